@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and `make run` need.
+# Idempotent: installs only what is missing, and refreshes the package lists only then.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # UI
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-declarative-private-dev qt6-svg-dev
+  qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
+  qml6-module-qtquick-shapes qml6-module-qttest
+  libgl-dev fonts-dejavu-core fontconfig
+  # runtime, network, crypto, data
+  libboost1.81-dev libcurl4-openssl-dev libssl-dev openssl libspdlog-dev libfmt-dev
+  nlohmann-json3-dev libzstd-dev libnice-dev libglib2.0-dev libdbus-1-dev
+  # tests, benchmarks and the headless display
+  libgtest-dev libgmock-dev libbenchmark-dev dbus dbus-bin gnome-keyring xvfb xauth
+  libnotify-bin xdg-utils procps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

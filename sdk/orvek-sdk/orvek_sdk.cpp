@@ -1,0 +1,2 @@
+// The SDK library games link grows here.
+namespace orvek {}

@@ -1,0 +1,2 @@
+// Backend records and request functions grow here.
+namespace halvenport::api {}

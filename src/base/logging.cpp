@@ -1,0 +1,331 @@
+#include "base/logging.hpp"
+
+#include "base/log_sink.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "base/version.hpp"
+
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ansicolor_sink.h>
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <unistd.h>
+
+namespace halvenport::base {
+
+namespace {
+
+spdlog::level::level_enum to_spdlog(LogLevel level) {
+    switch (level) {
+        case LogLevel::trace: return spdlog::level::trace;
+        case LogLevel::debug: return spdlog::level::debug;
+        case LogLevel::info: return spdlog::level::info;
+        case LogLevel::warn: return spdlog::level::warn;
+        case LogLevel::error: return spdlog::level::err;
+        case LogLevel::off: return spdlog::level::off;
+    }
+    return spdlog::level::off;
+}
+
+// Level names as they appear in our lines: upper case, right-aligned to five columns.
+class LevelFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        std::string_view name;
+        switch (msg.level) {
+            case spdlog::level::trace: name = "TRACE"; break;
+            case spdlog::level::debug: name = "DEBUG"; break;
+            case spdlog::level::info: name = " INFO"; break;
+            case spdlog::level::warn: name = " WARN"; break;
+            default: name = "ERROR"; break;
+        }
+        dest.append(name.data(), name.data() + name.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
+};
+
+std::unique_ptr<spdlog::formatter> make_formatter(bool with_thread) {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
+    formatter->add_flag<LevelFlag>('*');
+    formatter->set_pattern(with_thread ? "%Y-%m-%dT%H:%M:%S.%fZ %* %t %n: %v" : "%Y-%m-%dT%H:%M:%S.%fZ %^%*%$ %n: %v");
+    return formatter;
+}
+
+spdlog::sink_ptr make_console_sink() {
+    // Always coloured, whatever NO_COLOR or the terminal say.
+    auto sink = std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::always);
+    sink->set_formatter(make_formatter(false));
+    return sink;
+}
+
+struct LogSystem {
+    std::mutex mutex;
+    LogFilter filter = LogFilter::default_filter();
+    std::vector<spdlog::sink_ptr> sinks;
+    std::shared_ptr<DailyUtcFileSink> file;
+    std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
+
+    LogSystem() {
+        auto console = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::automatic);
+        console->set_formatter(make_formatter(false));
+        sinks.push_back(std::move(console));
+    }
+
+    std::shared_ptr<spdlog::logger> get(std::string_view target) {
+        std::lock_guard lock(mutex);
+        if (auto found = loggers.find(target); found != loggers.end()) return found->second;
+        auto logger = std::make_shared<spdlog::logger>(std::string(target), sinks.begin(), sinks.end());
+        logger->set_level(to_spdlog(filter.threshold(target)));
+        loggers.emplace(std::string(target), logger);
+        return logger;
+    }
+
+    // Called at start-up, before other threads log.
+    void reconfigure(LogFilter new_filter, std::vector<spdlog::sink_ptr> new_sinks,
+                     std::shared_ptr<DailyUtcFileSink> new_file) {
+        std::lock_guard lock(mutex);
+        filter = std::move(new_filter);
+        sinks = std::move(new_sinks);
+        file = std::move(new_file);
+        for (auto& [target, logger] : loggers) {
+            logger->sinks() = sinks;
+            logger->set_level(to_spdlog(filter.threshold(target)));
+        }
+    }
+};
+
+LogSystem& log_system() {
+    static auto* system = new LogSystem();  // never destroyed: detached threads may log at exit
+    return *system;
+}
+
+// --- crash handlers ---------------------------------------------------------------------------
+
+std::atomic<int> g_crash_fd{-1};
+std::atomic<bool> g_crash_record_enabled{true};
+std::atomic<bool> g_terminating{false};
+
+std::size_t append(char* out, std::size_t at, std::size_t cap, std::string_view text) {
+    for (char c : text) {
+        if (at + 1 >= cap) break;
+        out[at++] = c;
+    }
+    return at;
+}
+
+std::size_t append_number(char* out, std::size_t at, std::size_t cap, long value, int width) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 20);
+    while (n < width) digits[n++] = '0';
+    while (n > 0 && at + 1 < cap) out[at++] = digits[--n];
+    return at;
+}
+
+const char* signal_name(int sig) {
+    switch (sig) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+        default: return "signal";
+    }
+}
+
+// Runs inside a signal handler: no allocation, no locks, only write(2).
+void fatal_signal_handler(int sig) {
+    if (g_crash_record_enabled.load() && !g_terminating.load()) {
+        char line[256];
+        std::size_t at = 0;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        // Civil date from days since the epoch (Howard Hinnant's algorithm).
+        long days = now.tv_sec / 86400;
+        long secs = now.tv_sec % 86400;
+        days += 719468;
+        const long era = days / 146097;
+        const long doe = days - era * 146097;
+        const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const long mp = (5 * doy + 2) / 153;
+        const long day = doy - (153 * mp + 2) / 5 + 1;
+        const long month = mp < 10 ? mp + 3 : mp - 9;
+        const long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        at = append_number(line, at, sizeof line, year, 4);
+        at = append(line, at, sizeof line, "-");
+        at = append_number(line, at, sizeof line, month, 2);
+        at = append(line, at, sizeof line, "-");
+        at = append_number(line, at, sizeof line, day, 2);
+        at = append(line, at, sizeof line, "T");
+        at = append_number(line, at, sizeof line, secs / 3600, 2);
+        at = append(line, at, sizeof line, ":");
+        at = append_number(line, at, sizeof line, secs / 60 % 60, 2);
+        at = append(line, at, sizeof line, ":");
+        at = append_number(line, at, sizeof line, secs % 60, 2);
+        at = append(line, at, sizeof line, ".");
+        at = append_number(line, at, sizeof line, now.tv_nsec / 1000, 6);
+        at = append(line, at, sizeof line,
+                    "Z ERROR crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled panic at "
+                    "<unknown>: fatal signal ");
+        at = append(line, at, sizeof line, signal_name(sig));
+        at = append(line, at, sizeof line, " location=<unknown> payload=fatal signal ");
+        at = append(line, at, sizeof line, signal_name(sig));
+        at = append(line, at, sizeof line, "\n");
+        if (const int fd = g_crash_fd.load(); fd >= 0) (void)!::write(fd, line, at);
+        (void)!::write(STDERR_FILENO, line, at);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void terminate_handler() {
+    static std::atomic<bool> once{false};
+    if (!once.exchange(true)) {
+        std::string payload = "Unknown panic payload";
+        if (auto error = std::current_exception()) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                payload = e.what();
+            } catch (...) {
+            }
+        }
+        log_panic("<unknown>", payload);
+        flush_logs();
+    }
+    // The record is written; abort without a second one from the signal handler.
+    g_terminating = true;
+    std::signal(SIGABRT, SIG_DFL);
+    std::abort();
+}
+
+void install_crash_handlers() {
+    // An alternate stack lets the handler run after a stack overflow on the main thread.
+    static std::vector<char> alt_stack(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+    stack_t stack{};
+    stack.ss_sp = alt_stack.data();
+    stack.ss_size = alt_stack.size();
+    sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_handler = fatal_signal_handler;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
+    std::set_terminate(terminate_handler);
+}
+
+void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool console) {
+    std::vector<spdlog::sink_ptr> sinks;
+    if (file) {
+        file->set_formatter(make_formatter(true));
+        sinks.push_back(file);
+    }
+    if (console) sinks.push_back(make_console_sink());
+    g_crash_fd = file ? file->current_fd() : -1;
+    g_crash_record_enabled = filter.enabled("crash_handler", LogLevel::error);
+    log_system().reconfigure(std::move(filter), std::move(sinks), std::move(file));
+}
+
+}  // namespace
+
+Logger::Logger(std::string_view target) : m_logger(log_system().get(target)) {}
+
+const std::string& Logger::target() const { return m_logger->name(); }
+
+bool Logger::enabled(LogLevel level) const { return m_logger->should_log(to_spdlog(level)); }
+
+void Logger::write(LogLevel level, std::string_view message, LogFields fields) const {
+    if (fields.size() == 0) {
+        m_logger->log(to_spdlog(level), spdlog::string_view_t(message.data(), message.size()));
+        return;
+    }
+    std::string text(message);
+    for (const auto& field : fields) {
+        text += ' ';
+        text += field.name;
+        text += '=';
+        text += field.value;
+    }
+    m_logger->log(to_spdlog(level), spdlog::string_view_t(text.data(), text.size()));
+}
+
+LogGuard::LogGuard(LogGuard&& other) noexcept : m_active(std::exchange(other.m_active, false)) {}
+
+LogGuard& LogGuard::operator=(LogGuard&& other) noexcept {
+    if (this != &other) {
+        this->~LogGuard();
+        m_active = std::exchange(other.m_active, false);
+    }
+    return *this;
+}
+
+LogGuard::~LogGuard() {
+    if (!m_active) return;
+    m_active = false;
+    std::shared_ptr<DailyUtcFileSink> file;
+    {
+        std::lock_guard lock(log_system().mutex);
+        file = log_system().file;
+    }
+    if (file) file->stop();
+}
+
+LogGuard init_logging() {
+    const auto dir = logs_dir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+
+    auto filter = LogFilter::default_filter();
+    if (auto text = env_text(kLogFilterVariable)) {
+        if (auto parsed = LogFilter::parse(*text)) filter = std::move(*parsed);
+    }
+
+    auto file = DailyUtcFileSink::open(dir, "halvenport.log");
+    if (!file) {
+        // Without a log file the launcher still runs, logging to the console only.
+        std::fprintf(stderr, "initializing rolling file appender failed: %s\n", file.error().message().c_str());
+    }
+    install(std::move(filter), file ? std::move(*file) : nullptr, true);
+    install_crash_handlers();
+    Logger("halvenport::base::logging")
+        .info({{"version", std::string(kVersion)}, {"log_dir", dir.string()}},
+              "Halvenport logging initialized successfully");
+    return LogGuard(true);
+}
+
+LogGuard init_logging_at(const std::filesystem::path& dir, const LogFilter& filter, bool console) {
+    auto file = DailyUtcFileSink::open(dir, "halvenport.log");
+    install(filter, file ? std::move(*file) : nullptr, console);
+    return LogGuard(true);
+}
+
+void log_panic(std::string_view location, std::string_view payload) {
+    Logger("crash_handler")
+        .error({{"location", std::string(location)}, {"payload", std::string(payload)}},
+               "CRITICAL FATAL PANIC: Application encountered an unhandled panic at {}: {}", location, payload);
+}
+
+void flush_logs() {
+    std::shared_ptr<DailyUtcFileSink> file;
+    {
+        std::lock_guard lock(log_system().mutex);
+        file = log_system().file;
+    }
+    if (file) file->flush();
+}
+
+std::string log_file_name_for(std::chrono::system_clock::time_point when) {
+    return log_file_name("halvenport.log", utc_day_of(when));
+}
+
+}  // namespace halvenport::base

@@ -1,0 +1,99 @@
+#include "base/paths.hpp"
+
+#include "base/process.hpp"
+#include "base/text.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <system_error>
+
+namespace halvenport::base {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kAppDir = "halvenport";
+
+std::optional<fs::path> home_dir() {
+    if (auto home = env_text("HOME"); home && !home->empty()) return fs::path(*home);
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && *pw->pw_dir != '\0')
+        return fs::path(pw->pw_dir);
+    return std::nullopt;
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else HOME joined with the fallback.
+std::optional<fs::path> xdg_base(const char* variable, std::string_view fallback) {
+    if (auto value = env_text(variable); value && fs::path(*value).is_absolute()) return fs::path(*value);
+    if (auto home = home_dir()) return *home / fallback;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> filter_profile_name(std::string_view raw) {
+    std::string name;
+    for (const char c : trim(raw)) {
+        if (name.size() == 32) break;
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                             c == '_' || c == '-';
+        if (allowed) name.push_back(c);
+    }
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+const std::optional<std::string>& active_profile() {
+    static const std::optional<std::string> profile = [] -> std::optional<std::string> {
+        auto raw = env_text("HALVENPORT_PROFILE");
+        if (!raw) return std::nullopt;
+        return filter_profile_name(*raw);
+    }();
+    return profile;
+}
+
+fs::path config_path() {
+    if (auto path = env_text("HALVENPORT_CONFIG_PATH")) return fs::path(*path);
+    auto base = xdg_base("XDG_CONFIG_HOME", ".config");
+    if (!base) return fs::path("launcher_config.json");
+    fs::path dir = *base / kAppDir;
+    if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    return dir / "config.json";
+}
+
+fs::path logs_dir() {
+    if (auto path = env_text("HALVENPORT_LOGS_DIR")) return fs::path(*path);
+    auto base = xdg_base("XDG_DATA_HOME", ".local/share");
+    if (!base) return fs::path("./logs");
+    fs::path dir = *base / kAppDir / "logs";
+    if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;
+    return dir;
+}
+
+fs::path game_log_dir(std::string_view game_id) {
+    std::string name;
+    name.reserve(game_id.size() + 4);
+    for (std::size_t i = 0; i < game_id.size();) {
+        const auto c = static_cast<unsigned char>(game_id[i]);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+        name.push_back(keep ? static_cast<char>(c) : '_');
+        // A multi-byte character becomes one '_': skip its continuation bytes.
+        ++i;
+        if (c >= 0xC0) {
+            while (i < game_id.size() && (static_cast<unsigned char>(game_id[i]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    name += ".log";
+    return logs_dir() / "games" / name;
+}
+
+void open_logs_dir() {
+    const fs::path dir = logs_dir();
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    (void)spawn_detached({"xdg-open", dir.string()});
+}
+
+}  // namespace halvenport::base

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenport::base {
+
+// Side-by-side profile from HALVENPORT_PROFILE, computed once per process.
+const std::optional<std::string>& active_profile();
+
+// The profile filter itself: trimmed, only [A-Za-z0-9_-] kept, at most 32 kept; empty gives none.
+std::optional<std::string> filter_profile_name(std::string_view raw);
+
+// The configuration file; creates its directory when it lives under the per-user config base.
+std::filesystem::path config_path();
+
+// The logs directory; creates nothing.
+std::filesystem::path logs_dir();
+
+// The log file of one game: <logs>/games/<sanitised id>.log; creates nothing.
+std::filesystem::path game_log_dir(std::string_view game_id);
+
+// Creates the logs directory and opens it in the desktop's file manager, detached.
+void open_logs_dir();
+
+}  // namespace halvenport::base

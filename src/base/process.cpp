@@ -1,0 +1,74 @@
+#include "base/process.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace halvenport::base {
+namespace fs = std::filesystem;
+
+void ensure_standard_fds() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() returns the lowest free descriptor, which is the closed one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd && opened >= 0) close(opened);
+    }
+}
+
+void close_inherited_fds() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return;
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        int fd = -1;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (ec != std::errc{} || end != name.data() + name.size() || fd <= 2 || fd == own) continue;
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+    closedir(dir);
+}
+
+std::expected<fs::path, std::error_code> current_executable() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::unexpected(ec);
+    return exe;
+}
+
+void remove_previous_executable() {
+    auto exe = current_executable();
+    if (!exe) return;
+    std::error_code ignored;
+    fs::remove(fs::path(exe->string() + ".old"), ignored);
+}
+
+std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return pid;
+}
+
+}  // namespace halvenport::base

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace halvenport::base {
+
+// Reopens any of descriptors 0-2 that is closed on /dev/null, so the first file the launcher
+// opens never lands on a standard descriptor.
+void ensure_standard_fds();
+
+// Marks every inherited descriptor above 2 close-on-exec, so games, the overlay host and
+// terminals inherit none. Standard descriptors stay inheritable: xdg-open and a restarted
+// launcher need them.
+void close_inherited_fds();
+
+// The running executable's path, when the system can tell.
+std::expected<std::filesystem::path, std::error_code> current_executable();
+
+// Deletes "<executable>.old", left behind by a self-update; every failure is ignored.
+void remove_previous_executable();
+
+// Starts a program with the given argv (searched in PATH), inheriting the standard streams,
+// and never waits for it (a reaper thread collects its exit status).
+std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace halvenport::base

@@ -1,0 +1,152 @@
+#include "base/runtime.hpp"
+
+#include "base/logging.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace halvenport::base {
+
+struct Runtime::State {
+    explicit State(Options opts) : options(opts), io(static_cast<int>(opts.worker_threads)) {}
+
+    Options options;
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
+
+    std::mutex mutex;
+    std::condition_variable wake;      // a blocking job arrived, or stopping
+    std::condition_variable finished;  // a worker or blocking thread ended, or a job finished
+    std::deque<std::move_only_function<void()>> jobs;
+    unsigned workers_running = 0;
+    unsigned blocking_threads = 0;
+    unsigned blocking_idle = 0;
+    bool stopping = false;
+    bool shut_down = false;
+};
+
+namespace {
+
+// Every thread holds the state, so threads left behind at shutdown never touch freed memory.
+void run_worker(std::shared_ptr<Runtime::State> state) {
+    while (true) {
+        try {
+            state->io.run();
+            break;
+        } catch (...) {
+            log_escaped_exception(std::current_exception());
+        }
+    }
+    std::lock_guard lock(state->mutex);
+    --state->workers_running;
+    state->finished.notify_all();
+}
+
+void run_blocking_thread(std::shared_ptr<Runtime::State> state) {
+    std::unique_lock lock(state->mutex);
+    while (true) {
+        ++state->blocking_idle;
+        const bool woke = state->wake.wait_for(lock, state->options.blocking_idle_timeout,
+                                               [&] { return !state->jobs.empty() || state->stopping; });
+        --state->blocking_idle;
+        if (!woke || state->jobs.empty()) break;  // idle too long, or stopping with nothing queued
+        auto job = std::move(state->jobs.front());
+        state->jobs.pop_front();
+        lock.unlock();
+        try {
+            job();
+        } catch (...) {
+            log_escaped_exception(std::current_exception());
+        }
+        job = nullptr;
+        lock.lock();
+    }
+    --state->blocking_threads;
+    state->finished.notify_all();
+}
+
+}  // namespace
+
+Runtime::Runtime() : Runtime(Options{}) {}
+
+Runtime::Runtime(Options options) {
+    if (options.worker_threads == 0) options.worker_threads = std::max(1u, std::thread::hardware_concurrency());
+    if (options.max_blocking_threads == 0) options.max_blocking_threads = 1;
+    m_state = std::make_shared<State>(options);
+    std::lock_guard lock(m_state->mutex);
+    for (unsigned i = 0; i < options.worker_threads; ++i) {
+        std::thread(run_worker, m_state).detach();
+        ++m_state->workers_running;
+    }
+}
+
+Runtime::~Runtime() { shutdown(); }
+
+asio::any_io_executor Runtime::executor() const { return m_state->io.get_executor(); }
+
+void Runtime::spawn(asio::awaitable<void> task) {
+    asio::co_spawn(m_state->io, std::move(task), [](std::exception_ptr error) {
+        if (error) log_escaped_exception(error);
+    });
+}
+
+void Runtime::spawn_blocking(std::move_only_function<void()> job) {
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stopping) return;
+    m_state->jobs.push_back(std::move(job));
+    // Grow only when every existing thread is busy.
+    if (m_state->blocking_idle < m_state->jobs.size() &&
+        m_state->blocking_threads < m_state->options.max_blocking_threads) {
+        ++m_state->blocking_threads;
+        std::thread(run_blocking_thread, m_state).detach();
+    }
+    m_state->wake.notify_one();
+}
+
+void Runtime::shutdown(std::chrono::milliseconds grace) {
+    std::unique_lock lock(m_state->mutex);
+    if (m_state->shut_down) return;
+    m_state->shut_down = true;
+    m_state->stopping = true;
+    m_state->jobs.clear();
+    m_state->work.reset();
+    m_state->io.stop();
+    m_state->wake.notify_all();
+    m_state->finished.wait_for(lock, grace,
+                               [&] { return m_state->workers_running == 0 && m_state->blocking_threads == 0; });
+}
+
+unsigned Runtime::worker_count() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->workers_running;
+}
+
+unsigned Runtime::blocking_thread_count() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->blocking_threads;
+}
+
+void log_escaped_exception(std::exception_ptr error) noexcept {
+    try {
+        std::string payload = "Unknown panic payload";
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            payload = e.what();
+        } catch (const std::string& text) {
+            payload = text;
+        } catch (const char* text) {
+            payload = text;
+        } catch (...) {
+        }
+        log_panic("<unknown>", payload);
+    } catch (...) {
+    }
+}
+
+}  // namespace halvenport::base

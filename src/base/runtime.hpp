@@ -1,0 +1,98 @@
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace halvenport::base {
+
+namespace asio = boost::asio;
+
+// The process's async runtime: one io_context run by one thread per CPU for network work, and a
+// blocking pool (threads made on demand, at most 512) for hashing, decompression and copying.
+// An exception escaping a task is logged under "crash_handler" and the worker thread goes on.
+class Runtime {
+public:
+    struct Options {
+        unsigned worker_threads = 0;  // 0: one per CPU
+        unsigned max_blocking_threads = 512;
+        std::chrono::seconds blocking_idle_timeout{10};
+    };
+
+    Runtime();
+    explicit Runtime(Options options);
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+    // Shuts down with the default 2 s grace when shutdown() was not called.
+    ~Runtime();
+
+    asio::any_io_executor executor() const;
+
+    // Runs a coroutine on the workers.
+    void spawn(asio::awaitable<void> task);
+
+    // Runs `job` on the blocking pool, fire and forget.
+    void spawn_blocking(std::move_only_function<void()> job);
+
+    // Runs `job` on the blocking pool and resumes the awaiting coroutine with its result
+    // (or its exception) on the coroutine's own executor.
+    template <typename F>
+    auto run_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
+
+    // Stops the workers, waits up to `grace` for running tasks and blocking jobs, and leaves
+    // behind (detached, still safe) whatever is still busy then.
+    void shutdown(std::chrono::milliseconds grace = std::chrono::seconds(2));
+
+    unsigned worker_count() const;
+    unsigned blocking_thread_count() const;
+
+    struct State;  // shared with every thread, so threads left behind never outlive it
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+// Logs an exception that escaped a task, under "crash_handler"; never throws.
+void log_escaped_exception(std::exception_ptr error) noexcept;
+
+template <typename F>
+auto Runtime::run_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>> {
+    using R = std::invoke_result_t<F&>;
+    using Stored = std::conditional_t<std::is_void_v<R>, bool, R>;
+    auto executor = co_await asio::this_coro::executor;
+    auto initiate = [this, executor, job = std::move(job)](auto handler) mutable {
+        spawn_blocking([executor, job = std::move(job), handler = std::move(handler)]() mutable {
+            std::exception_ptr error;
+            std::optional<Stored> result;
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    job();
+                    result.emplace(true);
+                } else {
+                    result.emplace(job());
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            asio::post(executor, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+                std::move(handler)(error, std::move(result));
+            });
+        });
+    };
+    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable),
+                                                void(std::exception_ptr, std::optional<Stored>)>(
+        std::move(initiate), asio::use_awaitable);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*result);
+}
+
+}  // namespace halvenport::base

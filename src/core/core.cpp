@@ -1,0 +1,2 @@
+// Services without UI grow here.
+namespace halvenport::core {}

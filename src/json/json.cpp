@@ -1,0 +1,2 @@
+// The JSON reader and writer grow here.
+namespace halvenport::json {}

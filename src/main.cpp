@@ -1,0 +1,100 @@
+// Process entry: descriptor hygiene, logging, the special modes, the runtime, the main window,
+// the UI event loop and the orderly shutdown.
+
+#include "args.hpp"
+#include "base/logging.hpp"
+#include "base/process.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "base/version.hpp"
+#include "installer_options.hpp"
+#include "overlay_host.hpp"
+#include "quit_signals.hpp"
+#include "ui/qt_log.hpp"
+#include "ui/qt_ui_poster.hpp"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
+
+namespace {
+
+using halvenport::base::Logger;
+
+int fail(const std::string& error) {
+    std::fprintf(stderr, "Error: %s\n", error.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace base = halvenport::base;
+
+    base::ensure_standard_fds();
+    base::close_inherited_fds();
+    base::LogGuard log_guard = base::init_logging();
+    const Logger log("halvenport");
+    log.info("Starting Halvenport v{}", halvenport::kVersion);
+
+    const auto args = halvenport::LaunchArguments::scan(argc, argv);
+    if (args.overlay_ui_host) {
+        auto result = halvenport::run_overlay_ui_host(argc, argv);
+        if (!result) {
+            log_guard = {};
+            return fail(result.error());
+        }
+        return 0;
+    }
+    if (args.apply_installer_options) {
+        if (auto result = halvenport::apply_installer_options(args.all); !result)
+            log.error("Failed to apply installer options: {}", result.error());
+        return 0;
+    }
+
+    base::remove_previous_executable();
+
+    std::unique_ptr<base::Runtime> runtime;
+    try {
+        runtime = std::make_unique<base::Runtime>();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    QApplication app(argc, argv);
+    // Closing every window must not end the process: the launcher lives on in the tray.
+    QApplication::setQuitOnLastWindowClosed(false);
+    halvenport::ui::route_qt_messages_to_log();
+    halvenport::ui::install_qt_ui_poster();
+    halvenport::install_quit_signals(app);
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->load(QUrl(QStringLiteral("qrc:/Halvenport/windows/MainWindow.qml")));
+    auto* main_window = engine->rootObjects().isEmpty()
+                            ? nullptr
+                            : qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    if (main_window == nullptr) return fail("the main window could not be created");
+
+    // The Wayland app id must be known before the first window is shown.
+    QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
+    log.info("Desktop application id set: Ok(\"halvenport\")");
+
+    main_window->show();
+    if (args.updated) log.info("Started right after a self-update");
+
+    const int status = QApplication::exec();
+    base::clear_ui_poster();
+    if (status != 0) return fail("the event loop ended with status " + std::to_string(status));
+
+    log.info("Event loop stopped; shutting down Halvenport");
+    runtime->shutdown(std::chrono::seconds(2));
+    engine.reset();
+    runtime.reset();
+    return 0;
+}

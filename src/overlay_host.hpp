@@ -1,0 +1,11 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+namespace halvenport {
+
+// Runs this process as the overlay host that renders the in-game overlay for a game.
+std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv);
+
+}  // namespace halvenport

@@ -1,0 +1,10 @@
+#pragma once
+
+class QCoreApplication;
+
+namespace halvenport {
+
+// SIGINT and SIGTERM end the event loop through the normal shutdown path.
+void install_quit_signals(QCoreApplication& app);
+
+}  // namespace halvenport

@@ -1,0 +1,62 @@
+#include "base/format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace hb = halvenport::base;
+
+TEST(FormatBytes, StepsOf1024WithOneDecimal) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        {1'048'575, "1024.0 KB"},
+        {1'048'576, "1.0 MB"},
+        {std::uint64_t{1} << 30, "1.0 GB"},
+        {(std::uint64_t{1} << 40) * 3 / 2, "1.5 TB"},
+        {std::uint64_t{1} << 50, "1024.0 TB"},
+        // 1.25 KB and 1.75 KB are exact binary ties: they go to the even digit.
+        {1280, "1.2 KB"},
+        {1792, "1.8 KB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(hb::format_bytes(bytes), text) << bytes;
+}
+
+TEST(FormatPlaytime, ThresholdsAndTies) {
+    const std::map<std::string, std::uint64_t, std::less<>> playtime = {
+        {"zero", 0}, {"s1", 1}, {"s59", 59}, {"s60", 60}, {"s3599", 3599},
+        {"s3600", 3600}, {"s5400", 5400}, {"tie", 900 + 3600}, {"tie_odd", 3 * 900 + 3600}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"absent", "Nunca jogado"},      {"zero", "Nunca jogado"},   {"s1", "< 1 min jogado"},
+        {"s59", "< 1 min jogado"},       {"s60", "1 min jogados"},   {"s3599", "59 min jogados"},
+        {"s3600", "1.0 h jogadas"},      {"s5400", "1.5 h jogadas"},
+        {"tie", "1.2 h jogadas"},        // 1.25 h, an exact tie, goes to the even digit
+        {"tie_odd", "1.8 h jogadas"},    // 1.75 h
+    };
+    for (const auto& [id, text] : cases) EXPECT_EQ(hb::format_playtime(playtime, id), text) << id;
+}
+
+TEST(FormatOneDecimal, IgnoresTheProcessLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no comma locale installed";
+    EXPECT_EQ(hb::format_one_decimal(1.5), "1.5");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(DiskSpaceAt, WalksUpToTheNearestExistingAncestor) {
+    const auto tmp = std::filesystem::temp_directory_path();
+    const auto existing = hb::disk_space_at(tmp);
+    ASSERT_TRUE(existing);
+    EXPECT_GT(existing->total, 0u);
+    EXPECT_LE(existing->available, existing->total);
+
+    const auto missing = hb::disk_space_at(tmp / "does-not-exist" / "deeper");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->total, existing->total);
+
+    EXPECT_FALSE(hb::disk_space_at("no-such-relative-dir-a1/b2/c3"));
+}

@@ -1,0 +1,108 @@
+#include "base/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace hb = halvenport::base;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or unsets environment variables for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old) setenv(m_name, m_old->c_str(), 1);
+        else unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "hp-paths-XXXXXX").string();
+        m_path = mkdtemp(templ.data());
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+}  // namespace
+
+TEST(ProfileName, FilterTable) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"  te.st-1_x!  ", "test-1_x"},
+        {"...  !!", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN", "abcdefghijklmnopqrstuvwxyzABCDEF"},
+        {"a b", "ab"},
+        {"ção", "o"},
+    };
+    for (const auto& [raw, expected] : cases) EXPECT_EQ(hb::filter_profile_name(raw), expected) << raw;
+}
+
+TEST(GameLogDir, SanitisesEveryOddCharacterToOneUnderscore) {
+    ScopedEnv logs("HALVENPORT_LOGS_DIR", "/var/tmp/hp-logs");
+    const std::pair<const char*, const char*> cases[] = {
+        {"my game/1", "my_game_1.log"},
+        {"star-fall", "star-fall.log"},
+        {"café", "caf_.log"},
+        {"a_b", "a_b.log"},
+        {"", ".log"},
+    };
+    for (const auto& [id, file] : cases)
+        EXPECT_EQ(hb::game_log_dir(id), fs::path("/var/tmp/hp-logs/games") / file) << id;
+}
+
+TEST(ConfigPath, EnvironmentOverridesAndXdgRules) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().c_str());
+    ScopedEnv cfg_unset("HALVENPORT_CONFIG_PATH", nullptr);
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");  // relative: ignored
+        const auto path = hb::config_path();
+        EXPECT_EQ(path, home.path() / ".config/halvenport/config.json");
+        EXPECT_TRUE(fs::is_directory(path.parent_path()));
+        EXPECT_EQ(hb::config_path(), path);
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", (home.path() / "cfg").c_str());
+        EXPECT_EQ(hb::config_path(), home.path() / "cfg/halvenport/config.json");
+    }
+    {
+        ScopedEnv explicit_path("HALVENPORT_CONFIG_PATH", "");
+        EXPECT_EQ(hb::config_path(), fs::path(""));
+    }
+}
+
+TEST(LogsDir, EnvironmentOverridesAndXdgRules) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().c_str());
+    ScopedEnv logs_unset("HALVENPORT_LOGS_DIR", nullptr);
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(hb::logs_dir(), home.path() / ".local/share/halvenport/logs");
+        EXPECT_FALSE(fs::exists(hb::logs_dir()));  // nothing is created
+    }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data");
+        EXPECT_EQ(hb::logs_dir(), fs::path("/data/halvenport/logs"));
+    }
+    ScopedEnv explicit_dir("HALVENPORT_LOGS_DIR", "/x/y");
+    EXPECT_EQ(hb::logs_dir(), fs::path("/x/y"));
+}
