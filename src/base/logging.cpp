@@ -110,6 +110,7 @@ LogSystem& log_system() {
 std::atomic<int> g_crash_fd{-1};
 std::atomic<bool> g_crash_record_enabled{true};
 std::atomic<bool> g_terminating{false};
+std::terminate_handler g_previous_terminate = nullptr;
 
 std::size_t append(char* out, std::size_t at, std::size_t cap, std::string_view text) {
     for (char c : text) {
@@ -203,9 +204,11 @@ void terminate_handler() {
         log_panic("<unknown>", payload);
         flush_logs();
     }
-    // The record is written; abort without a second one from the signal handler.
+    // The record is written; the previous handler prints its report to standard error and aborts,
+    // without a second record from the signal handler.
     g_terminating = true;
     std::signal(SIGABRT, SIG_DFL);
+    if (g_previous_terminate != nullptr) g_previous_terminate();
     std::abort();
 }
 
@@ -221,7 +224,8 @@ void install_crash_handlers() {
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
-    std::set_terminate(terminate_handler);
+    if (auto previous = std::set_terminate(terminate_handler); previous != terminate_handler)
+        g_previous_terminate = previous;
 }
 
 void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool console) {

@@ -1,0 +1,169 @@
+// Runs the launcher binary with a private HOME and checks what it leaves behind.
+
+#include "base/logging.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "hp-start-XXXXXX").string();
+        m_home = mkdtemp(templ.data());
+    }
+    void TearDown() override {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        fs::remove_all(m_home);
+    }
+
+    fs::path logs_dir() const { return m_home / ".local/share/halvenport/logs"; }
+    fs::path log_file() const { return logs_dir() / halvenport::base::log_file_name_for(std::chrono::system_clock::now()); }
+
+    // Starts the launcher with standard output captured to a file.
+    void start(std::vector<std::string> extra_args, std::vector<std::string> extra_env = {},
+               const fs::path& exe = HALVENPORT_EXE) {
+        std::vector<std::string> args = {exe.string()};
+        args.insert(args.end(), extra_args.begin(), extra_args.end());
+        std::vector<std::string> env = {
+            "HOME=" + m_home.string(),
+            "PATH=/usr/bin:/bin",
+            "QT_QPA_PLATFORM=offscreen",
+            "QT_QUICK_BACKEND=software",
+            "XDG_RUNTIME_DIR=" + m_home.string(),
+            "HALVENPORT_DISABLE_VAULT=1",
+            "HALVENPORT_TEST_ENV=1",
+        };
+        for (const char* keep : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const auto out = (m_home / "stdout.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Waits for the child to exit; returns its exit status, or -signal.
+    int wait_exit() {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return -1000;
+            std::this_thread::sleep_for(20ms);
+        }
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+
+    bool wait_for_log(std::string_view text) const {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (read_all(log_file()).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    fs::path m_home;
+    pid_t m_pid = -1;
+};
+
+}  // namespace
+
+TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
+    start({}, {"NO_COLOR=1"});
+    ASSERT_TRUE(wait_for_log("Desktop application id set")) << read_all(log_file());
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+
+    const auto text = read_all(log_file());
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u) << text;
+    EXPECT_NE(lines.front().find("Halvenport logging initialized successfully version=0.3.19 log_dir="),
+              std::string::npos);
+    EXPECT_NE(lines[1].find("halvenport: Starting Halvenport v0.3.19"), std::string::npos);
+    EXPECT_NE(lines.back().find("Event loop stopped; shutting down Halvenport"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "the file never carries colour codes";
+
+    const auto console = read_all(m_home / "stdout.txt");
+    EXPECT_NE(console.find("\x1b["), std::string::npos) << "the console is coloured even with NO_COLOR";
+    EXPECT_NE(console.find("Starting Halvenport v0.3.19"), std::string::npos);
+}
+
+TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {
+    // The leftover sits beside the executable, which the test cannot touch; run a copy instead.
+    const auto exe = m_home / "halvenport";
+    fs::copy_file(HALVENPORT_EXE, exe);
+    std::ofstream(m_home / "halvenport.old") << "previous build";
+    start({}, {}, exe);
+    ASSERT_TRUE(wait_for_log("Desktop application id set"));
+    EXPECT_FALSE(fs::exists(m_home / "halvenport.old"));
+    kill(m_pid, SIGINT);
+    EXPECT_EQ(wait_exit(), 0);
+}
+
+TEST_F(Launcher, InstallerOptionsModeEndsWithSuccessEvenWhenItFails) {
+    start({"--apply-installer-options", "--autostart=true"});
+    EXPECT_EQ(wait_exit(), 0);
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("Starting Halvenport v0.3.19"), std::string::npos);
+    EXPECT_EQ(text.find("Desktop application id set"), std::string::npos) << "no window in this mode";
+}
+
+TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {
+    start({"--apply-installer-options", "--overlay-ui-host"});
+    const int status = wait_exit();
+    const auto text = read_all(log_file());
+    EXPECT_NE(text.find("halvenport::overlay_host"), std::string::npos) << text;
+    EXPECT_EQ(text.find("installer"), std::string::npos) << text;
+    EXPECT_NE(status, -1000);
+}
+
+TEST_F(Launcher, KeepsRunningWithConsoleLoggingWhenTheLogFolderIsUnwritable) {
+    start({}, {"HALVENPORT_LOGS_DIR=/proc/halvenport-logs"});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::string console;
+    while (std::chrono::steady_clock::now() < deadline &&
+           console.find("Desktop application id set") == std::string::npos) {
+        std::this_thread::sleep_for(20ms);
+        console = read_all(m_home / "stdout.txt");
+    }
+    ASSERT_NE(console.find("Desktop application id set"), std::string::npos) << console;
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
+}

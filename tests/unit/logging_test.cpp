@@ -1,0 +1,178 @@
+#include "base/log_sink.hpp"
+#include "base/logging.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace hb = halvenport::base;
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+fs::path make_temp_dir() {
+    std::string templ = (fs::temp_directory_path() / "hp-log-XXXXXX").string();
+    return mkdtemp(templ.data());
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+spdlog::details::log_msg message_at(system_clock::time_point when, std::string_view text) {
+    spdlog::details::log_msg msg(spdlog::source_loc{}, "halvenport", spdlog::level::info,
+                                 spdlog::string_view_t(text.data(), text.size()));
+    msg.time = when;
+    return msg;
+}
+
+}  // namespace
+
+TEST(LogFileName, UsesTheUtcDate) {
+    const auto late = sys_days{2026y / December / 31} + 23h + 59min + 59s;
+    EXPECT_EQ(hb::log_file_name_for(late), "halvenport.log.2026-12-31");
+    EXPECT_EQ(hb::log_file_name_for(late + 2s), "halvenport.log.2027-01-01");
+}
+
+TEST(DailyUtcFileSink, RollsToANewFileAtUtcMidnight) {
+    const auto dir = make_temp_dir();
+    auto sink = hb::DailyUtcFileSink::open(dir, "halvenport.log");
+    ASSERT_TRUE(sink) << sink.error().message();
+    (*sink)->set_pattern("%v");
+    const auto midnight = sys_days{2030y / March / 5};
+    (*sink)->log(message_at(midnight - 1s, "before"));
+    (*sink)->log(message_at(midnight + 1s, "after"));
+    (*sink)->flush();
+    EXPECT_EQ(read_all(dir / "halvenport.log.2030-03-04"), "before\n");
+    EXPECT_EQ(read_all(dir / "halvenport.log.2030-03-05"), "after\n");
+    fs::remove_all(dir);
+}
+
+TEST(DailyUtcFileSink, UnwritableDirectoryFailsAtOpen) {
+    EXPECT_FALSE(hb::DailyUtcFileSink::open("/proc/no-such-dir", "halvenport.log"));
+}
+
+// A FIFO in place of today's file lets the test stall the writer: a full queue must drop the
+// newest lines and never block the emitting thread.
+TEST(DailyUtcFileSink, FullQueueDropsNewLines) {
+    const auto dir = make_temp_dir();
+    const auto path = dir / hb::log_file_name("halvenport.log", hb::utc_day_of(system_clock::now()));
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    auto sink = hb::DailyUtcFileSink::open(dir, "halvenport.log", 4);
+    ASSERT_TRUE(sink);
+    (*sink)->set_pattern("%v");
+    const std::string padding(1000, 'x');
+    constexpr int kLines = 400;  // far more than the pipe and the queue hold together
+    for (int i = 0; i < kLines; ++i)
+        (*sink)->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
+    EXPECT_GT((*sink)->dropped_lines(), 0u);
+
+    std::string received;
+    std::thread drain([&] {
+        fcntl(reader, F_SETFL, 0);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(reader, buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<size_t>(n));
+    });
+    (*sink)->stop();
+    const auto dropped = (*sink)->dropped_lines();
+    sink->reset();  // closes the write end, so the drain sees end of file
+    drain.join();
+    close(reader);
+
+    std::istringstream lines(received);
+    std::string line;
+    int count = 0;
+    int last = -1;
+    while (std::getline(lines, line)) {
+        const int number = std::stoi(line.substr(0, line.find(' ')));
+        ASSERT_GT(number, last) << "lines arrive in order";
+        last = number;
+        ++count;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(count) + dropped, static_cast<std::size_t>(kLines));
+    // The writer was stalled when the last lines came: those new lines are the ones lost.
+    EXPECT_LT(last, kLines - 1);
+    fs::remove_all(dir);
+}
+
+TEST(Logger, FiltersWritesFieldsAndKeepsColourOutOfTheFile) {
+    const auto dir = make_temp_dir();
+    {
+        auto guard = hb::init_logging_at(dir, hb::LogFilter::default_filter(), false);
+        hb::Logger("halvenport::lifecycle").debug({{"reason", "tray"}}, "closing {}", 1);
+        hb::Logger("boost::beast").debug("library chatter");
+        hb::Logger("qt.qpa.clipboard").info("clipboard chatter");
+        hb::flush_logs();
+    }
+    const auto text = read_all(dir / hb::log_file_name_for(system_clock::now()));
+    EXPECT_NE(text.find(" DEBUG "), std::string::npos);
+    EXPECT_NE(text.find("halvenport::lifecycle: closing 1 reason=tray\n"), std::string::npos);
+    EXPECT_EQ(text.find("library chatter"), std::string::npos);
+    EXPECT_EQ(text.find("clipboard chatter"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    fs::remove_all(dir);
+}
+
+class CrashRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        m_dir = make_temp_dir();
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string log_text() const { return read_all(m_dir / hb::log_file_name_for(system_clock::now())); }
+
+    // Runs in the forked child: full logging with its crash handlers, into the test's directory.
+    void start_logging() const {
+        setenv("HALVENPORT_LOGS_DIR", m_dir.c_str(), 1);
+        unsetenv(hb::kLogFilterVariable);
+        static hb::LogGuard guard;
+        guard = hb::init_logging();
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(CrashRecord, FatalSignalWritesTheRecordAndReRaises) {
+    EXPECT_EXIT(
+        {
+            start_logging();
+            std::raise(SIGSEGV);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "CRITICAL FATAL PANIC: .* fatal signal SIGSEGV");
+    const auto text = log_text();
+    EXPECT_NE(text.find("ERROR crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled panic at "
+                        "<unknown>: fatal signal SIGSEGV"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(CrashRecord, UncaughtExceptionIsLoggedOnceThenAborts) {
+    EXPECT_EXIT(
+        {
+            start_logging();
+            std::thread([] { throw std::runtime_error("boom"); }).join();
+        },
+        ::testing::KilledBySignal(SIGABRT), "what\\(\\): +boom");
+    const auto text = log_text();
+    const auto first = text.find("CRITICAL FATAL PANIC");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("location=<unknown> payload=boom"), std::string::npos);
+    EXPECT_EQ(text.find("CRITICAL FATAL PANIC", first + 1), std::string::npos) << "one record only";
+}

@@ -1,0 +1,121 @@
+#include "base/runtime.hpp"
+
+#include "base/ui_post.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace hb = halvenport::base;
+namespace asio = boost::asio;
+
+TEST(Runtime, RunsCoroutinesAndAwaitsBlockingJobs) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 2});
+    std::promise<std::pair<int, std::thread::id>> done;
+    // Coroutine lambdas take their state as parameters: captures die with the lambda object.
+    runtime.spawn([](hb::Runtime& rt, auto& result) -> asio::awaitable<void> {
+        const auto worker = std::this_thread::get_id();
+        std::thread::id blocking_thread;
+        const int value = co_await rt.run_blocking([&] {
+            blocking_thread = std::this_thread::get_id();
+            return 41;
+        });
+        EXPECT_NE(blocking_thread, worker);
+        co_await rt.run_blocking([] {});  // void jobs too
+        result.set_value({value + 1, blocking_thread});
+    }(runtime, done));
+    EXPECT_EQ(done.get_future().get().first, 42);
+}
+
+TEST(Runtime, BlockingExceptionReachesTheAwaitingCoroutine) {
+    hb::Runtime runtime;
+    std::promise<std::string> caught;
+    runtime.spawn([](hb::Runtime& rt, auto& result) -> asio::awaitable<void> {
+        try {
+            co_await rt.run_blocking([]() -> int { throw std::runtime_error("disk gone"); });
+            result.set_value("no exception");
+        } catch (const std::exception& e) {
+            result.set_value(e.what());
+        }
+    }(runtime, caught));
+    EXPECT_EQ(caught.get_future().get(), "disk gone");
+}
+
+TEST(Runtime, WorkersSurviveAnEscapingException) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
+    runtime.spawn([]() -> asio::awaitable<void> {
+        throw std::runtime_error("task failed");
+        co_return;
+    }());
+    runtime.spawn_blocking([] { throw 7; });
+    std::promise<bool> after;
+    runtime.spawn([](auto& result) -> asio::awaitable<void> {
+        result.set_value(true);
+        co_return;
+    }(after));
+    EXPECT_TRUE(after.get_future().get());
+    EXPECT_EQ(runtime.worker_count(), 1u);
+}
+
+TEST(Runtime, BlockingPoolGrowsOnDemandUpToItsLimit) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 3});
+    EXPECT_EQ(runtime.blocking_thread_count(), 0u);  // nothing made before it is needed
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started = 0;
+    std::atomic<int> finished = 0;
+    for (int i = 0; i < 6; ++i) {
+        runtime.spawn_blocking([&, released] {
+            ++started;
+            released.wait();
+            ++finished;
+        });
+    }
+    while (started < 3) std::this_thread::yield();
+    EXPECT_EQ(runtime.blocking_thread_count(), 3u);
+    EXPECT_EQ(started.load(), 3);  // the other three wait for a free thread
+    release.set_value();
+    while (finished < 6) std::this_thread::yield();
+}
+
+TEST(Runtime, ShutdownLeavesAStuckJobBehindAfterTheGrace) {
+    auto runtime = std::make_unique<hb::Runtime>(hb::Runtime::Options{.worker_threads = 1});
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    std::promise<void> running;
+    runtime->spawn_blocking([opened, &running] {
+        running.set_value();
+        opened.wait();
+    });
+    running.get_future().wait();
+    runtime->shutdown(std::chrono::milliseconds(50));
+    EXPECT_EQ(runtime->blocking_thread_count(), 1u);
+    runtime.reset();  // destroying the handle with a thread still inside a job is safe
+    gate->set_value();
+}
+
+TEST(Runtime, SpawnAfterShutdownIsDropped) {
+    hb::Runtime runtime;
+    runtime.shutdown();
+    bool ran = false;
+    runtime.spawn_blocking([&] { ran = true; });
+    EXPECT_FALSE(ran);
+}
+
+TEST(PostToUi, DeliversThroughThePosterAndDropsWithoutOne) {
+    std::vector<int> delivered;
+    std::vector<hb::UiClosure> queue;
+    hb::set_ui_poster([&](hb::UiClosure closure) { queue.push_back(std::move(closure)); });
+    hb::post_to_ui([&] { delivered.push_back(1); });
+    ASSERT_EQ(queue.size(), 1u);
+    queue.front()();
+    EXPECT_EQ(delivered, std::vector<int>{1});
+
+    hb::clear_ui_poster();
+    hb::post_to_ui([&] { delivered.push_back(2); });
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(delivered, std::vector<int>{1});
+}
