@@ -17,4 +17,7 @@ bool env_is_set(const char* name);
 
 std::string_view trim(std::string_view text);
 
+// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string decode_lossy_utf8(std::string_view bytes);
+
 }  // namespace halvenport::base

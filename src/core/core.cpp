@@ -1,2 +1,0 @@
-// Services without UI grow here.
-namespace halvenport::core {}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenport::core::hosting {
+
+// Older games announce a hosted world with one line "HOSTING <game id> <address> [<ipc token>]"
+// sent to this loopback port; newer ones use the SDK channel.
+inline constexpr std::uint16_t kHostingPort = 47829;
+
+struct HostingNotice {
+    std::string game_id;
+    std::string address;
+    std::optional<std::string> token;
+    bool operator==(const HostingNotice&) const = default;
+};
+
+// The game session the launcher runs, as the listener needs it.
+struct RunningSession {
+    std::optional<std::string> game_id;
+    std::optional<std::string> ipc_token;
+};
+
+// Reads one notice; anything malformed gives none.
+std::optional<HostingNotice> parse_hosting_notice(std::string_view bytes);
+
+enum class Verdict { accepted, accepted_legacy, game_not_running, invalid_token };
+
+// Judges a notice against the running session (the token compared in constant time); logs the
+// warnings that go with each refusal and with a legacy notice.
+Verdict judge_hosting_notice(const HostingNotice& notice, const RunningSession& session);
+
+struct BindRetry {
+    int attempts = 60;
+    std::chrono::milliseconds pause{2000};
+};
+
+class HostingListener {
+public:
+    using SessionSource = std::function<RunningSession()>;
+    using OnHosted = std::function<void(const std::string& game_id, const std::string& address)>;
+
+    HostingListener(std::uint16_t port, SessionSource session, OnHosted on_hosted, BindRetry retry = {});
+
+    // Binds (with retries) and serves until stop(); returns at once when the port stays unavailable.
+    void serve();
+    // Wakes serve() and makes it return; safe from any thread.
+    void stop();
+    // The bound port once serve() has bound (useful with port 0), else 0.
+    std::uint16_t bound_port() const { return m_bound_port.load(); }
+
+private:
+    void handle(int fd);
+
+    std::uint16_t m_port;
+    SessionSource m_session;
+    OnHosted m_on_hosted;
+    BindRetry m_retry;
+    std::atomic<int> m_fd{-1};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::uint16_t> m_bound_port{0};
+};
+
+}  // namespace halvenport::core::hosting

@@ -1,0 +1,180 @@
+#include "core/instance.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace halvenport::core::instance;
+using namespace std::chrono_literals;
+
+namespace {
+
+class InstanceSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "hp-inst-XXXXXX").string();
+        m_dir = mkdtemp(templ.data());
+        setenv("XDG_RUNTIME_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override {
+        take_instance_listener();
+        unsetenv("XDG_RUNTIME_DIR");
+        fs::remove_all(m_dir);
+    }
+
+    // Serves the kept listener on a thread, as the running launcher does, collecting commands.
+    std::future<std::vector<InstanceCommand>> serve_kept_listener(int& listener_fd) {
+        auto listener = take_instance_listener();
+        EXPECT_TRUE(listener);
+        listener_fd = listener->fd();
+        return std::async(std::launch::async, [l = std::move(*listener)]() mutable {
+            std::vector<InstanceCommand> received;
+            serve_instance_commands(std::move(l), [&](InstanceCommand c) { received.push_back(std::move(c)); });
+            return received;
+        });
+    }
+
+    static constexpr InstanceTiming kFast{.tries = 3, .tries_after_update = 5, .pause = 10ms};
+    fs::path m_dir;
+};
+
+}  // namespace
+
+TEST(InstanceMessage, LaunchWinsOverHiddenWhichWinsOverShow) {
+    EXPECT_EQ(instance_message({.launch_id = "the-gloam", .hidden = true}), "LAUNCH the-gloam\n");
+    EXPECT_EQ(instance_message({.hidden = true}), "PING\n");
+    EXPECT_EQ(instance_message({}), "SHOW\n");
+}
+
+TEST(ParseInstanceCommand, Table) {
+    const std::pair<std::string, std::optional<InstanceCommand>> cases[] = {
+        {"SHOW\n", InstanceCommand{}},
+        {"  SHOW  ", InstanceCommand{}},
+        {"LAUNCH the-gloam_2\n", InstanceCommand{"the-gloam_2"}},
+        {"LAUNCH   spaced  \n", InstanceCommand{"spaced"}},
+        {"LAUNCH a/b", std::nullopt},
+        {"LAUNCH a b", std::nullopt},
+        {"PING\n", std::nullopt},
+        {"show", std::nullopt},
+        {"", std::nullopt},
+        {"\xff\xfe", std::nullopt},
+    };
+    for (const auto& [bytes, expected] : cases) EXPECT_EQ(parse_instance_command(bytes), expected) << bytes;
+}
+
+TEST_F(InstanceSocket, PathsShareThePrivateRuntimeDirectory) {
+    const auto path = instance_socket_path();
+    EXPECT_EQ(path, m_dir / "halvenport" / "instance.sock");
+    EXPECT_EQ(sdk_socket_path(), (m_dir / "halvenport" / "sdk.sock").string());
+    EXPECT_EQ(ui_socket_path("7"), (m_dir / "halvenport" / "ui-7.sock").string());
+    struct stat info{};
+    ASSERT_EQ(stat(path.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(InstanceSocket, SecondStartHandsItsCommandOverAndTheFirstServesIt) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    EXPECT_TRUE(fs::exists(instance_socket_path()));
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+
+    EXPECT_EQ(acquire_single_instance({.launch_id = "star-fall", .hidden = true}, kFast), InstanceOutcome::handed_over);
+    EXPECT_EQ(acquire_single_instance({.hidden = true}, kFast), InstanceOutcome::handed_over);
+    EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::handed_over);
+    // A client that never writes must not hold the next one up for more than the read limit.
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, instance_socket_path().c_str());
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(acquire_single_instance({.launch_id = "after-silent"}, kFast), InstanceOutcome::handed_over);
+
+    std::this_thread::sleep_for(100ms);
+    shutdown(listener_fd, SHUT_RDWR);
+    const auto commands = served.get();
+    close(silent);
+    const std::vector<InstanceCommand> expected = {{"star-fall"}, {}, {"after-silent"}};  // PING does nothing
+    EXPECT_EQ(commands, expected);
+}
+
+TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {
+    const auto path = instance_socket_path();
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);  // the file stays, nobody listens
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+}
+
+TEST_F(InstanceSocket, AfterAnUpdateTheNewStartWaitsForTheOldOneToLeave) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    auto old_launcher = take_instance_listener();
+    auto leaving = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(20ms);
+        old_launcher.reset();
+    });
+    EXPECT_EQ(acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 500, .pause = 10ms}),
+              InstanceOutcome::owner);
+}
+
+TEST_F(InstanceSocket, AfterAnUpdateAnOldLauncherThatStaysGetsTheCommandOnTheLastTry) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    EXPECT_EQ(acquire_single_instance({.updated = true}, kFast), InstanceOutcome::handed_over);
+    std::this_thread::sleep_for(50ms);
+    shutdown(listener_fd, SHUT_RDWR);
+    EXPECT_EQ(served.get(), std::vector<InstanceCommand>{InstanceCommand{}});
+}
+
+TEST_F(InstanceSocket, UnreachableEndpointFailsAfterItsTries) {
+    // A directory where the socket should be: neither connect nor bind can succeed.
+    fs::create_directories(instance_socket_path());
+    EXPECT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::failed);
+}
+
+TEST_F(InstanceSocket, XdgRuntimeDirThatIsAFileFallsBackToTheDataDirectory) {
+    const auto file = m_dir / "not-a-dir";
+    std::ofstream(file) << "x";
+    setenv("XDG_RUNTIME_DIR", file.c_str(), 1);
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", m_dir.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(instance_socket_path(), m_dir / ".local/share/halvenport/halvenport/instance.sock");
+    setenv("HOME", old_home.c_str(), 1);
+}
+
+TEST_F(InstanceSocket, SharedTemporaryFallbackMustBeOurPrivateDirectory) {
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    unsetenv("HOME");
+    unsetenv("XDG_DATA_HOME");
+    setenv("TMPDIR", m_dir.c_str(), 1);
+
+    auto dir = runtime_dir();
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(*dir, m_dir / "halvenport");
+
+    // Someone else's link in our place is refused, not followed.
+    fs::remove_all(m_dir / "halvenport");
+    fs::create_directory(m_dir / "elsewhere");
+    fs::create_directory_symlink(m_dir / "elsewhere", m_dir / "halvenport");
+    EXPECT_FALSE(runtime_dir());
+    EXPECT_EQ(instance_socket_path(), fs::path());
+
+    unsetenv("TMPDIR");
+    setenv("HOME", old_home.c_str(), 1);
+}
