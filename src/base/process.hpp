@@ -27,4 +27,8 @@ void remove_previous_executable();
 // and never waits for it (a reaper thread collects its exit status).
 std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv);
 
+// Runs a program (searched in PATH), waits for it and returns what it wrote to standard output.
+// A program that cannot be started is an error; its exit status is not looked at.
+std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv);
+
 }  // namespace halvenport::base
