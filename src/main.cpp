@@ -7,6 +7,7 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
+#include "core/instance.hpp"
 #include "installer_options.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
@@ -59,6 +60,16 @@ int main(int argc, char** argv) {
     }
 
     base::remove_previous_executable();
+
+    namespace instance = halvenport::core::instance;
+    switch (instance::acquire_single_instance(
+        {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated})) {
+        case instance::InstanceOutcome::owner: break;
+        case instance::InstanceOutcome::handed_over:
+            log.warn("Another instance of Halvenport is already running. Notified and exiting gracefully.");
+            return 0;
+        case instance::InstanceOutcome::failed: return fail("could not reach the running launcher");
+    }
 
     std::unique_ptr<base::Runtime> runtime;
     try {

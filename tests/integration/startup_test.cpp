@@ -127,12 +127,13 @@ TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
 
 TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {
     // The leftover sits beside the executable, which the test cannot touch; run a copy instead.
-    const auto exe = m_home / "halvenport";
+    fs::create_directory(m_home / "bin");
+    const auto exe = m_home / "bin/halvenport";
     fs::copy_file(HALVENPORT_EXE, exe);
-    std::ofstream(m_home / "halvenport.old") << "previous build";
+    std::ofstream(m_home / "bin/halvenport.old") << "previous build";
     start({}, {}, exe);
     ASSERT_TRUE(wait_for_log("Desktop application id set"));
-    EXPECT_FALSE(fs::exists(m_home / "halvenport.old"));
+    EXPECT_FALSE(fs::exists(m_home / "bin/halvenport.old"));
     kill(m_pid, SIGINT);
     EXPECT_EQ(wait_exit(), 0);
 }
@@ -152,6 +153,20 @@ TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {
     EXPECT_NE(text.find("halvenport::overlay_host"), std::string::npos) << text;
     EXPECT_EQ(text.find("installer"), std::string::npos) << text;
     EXPECT_NE(status, -1000);
+}
+
+TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
+    start({});
+    ASSERT_TRUE(wait_for_log("Desktop application id set"));
+    const pid_t first = m_pid;
+
+    start({"--minimized"});
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_TRUE(wait_for_log("Another instance of Halvenport is already running. Notified and exiting gracefully."));
+
+    m_pid = first;
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(wait_exit(), 0);
 }
 
 TEST_F(Launcher, KeepsRunningWithConsoleLoggingWhenTheLogFolderIsUnwritable) {
