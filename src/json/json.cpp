@@ -1,2 +1,0 @@
-// The JSON reader and writer grow here.
-namespace halvenport::json {}
