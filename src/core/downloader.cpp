@@ -1,0 +1,701 @@
+#include "core/downloader.hpp"
+
+#include "api/url.hpp"
+#include "base/logging.hpp"
+#include "core/patcher.hpp"
+#include "core/safe_paths.hpp"
+#include "core/zstd_stream.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+
+namespace halvenport::core {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::core::downloader");
+    return logger;
+}
+
+// Why a file task stopped.
+struct Stop {
+    enum class Kind { Paused, Cancelled, Failed };
+    Kind kind = Kind::Failed;
+    std::string text;
+};
+using Step = std::expected<void, Stop>;
+
+Stop failed(std::string text) { return Stop{Stop::Kind::Failed, std::move(text)}; }
+
+// Transport failures (drops, stalls) are retried this many times, resuming where they stopped.
+constexpr int kTransportRetries = 2;
+
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1) : m_fd(fd) {}
+    OwnedFd(OwnedFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    OwnedFd& operator=(OwnedFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~OwnedFd() { reset(); }
+    void reset() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string_view parent_of(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Opens a staging file below `root` (creating its directories), never through a link.
+std::expected<OwnedFd, std::error_code> open_staged(const fs::path& root, const std::string& relative, int flags) {
+    if (auto made = create_real_directories(root, parent_of(relative)); !made) return std::unexpected(made.error());
+    auto fd = open_below(root, relative, flags, 0644);
+    if (!fd) return std::unexpected(fd.error());
+    return OwnedFd(*fd);
+}
+
+std::uint64_t file_size(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Hashes the first `size` bytes of a descriptor (the part of a resumed download already on disk).
+bool hash_prefix(int fd, std::uint64_t size, Sha256& hash) {
+    std::vector<std::byte> buffer(1 << 20);
+    for (std::uint64_t offset = 0; offset < size;) {
+        ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - offset), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        hash.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// The start offset of a 206 reply's "Content-Range: bytes START-END/TOTAL".
+std::optional<std::uint64_t> content_range_start(std::optional<std::string_view> header) {
+    if (!header) return std::nullopt;
+    std::string_view text = *header;
+    if (!text.starts_with("bytes ")) return std::nullopt;
+    text.remove_prefix(6);
+    std::uint64_t start = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+    if (error != std::errc() || end == text.data() + text.size() || *end != '-') return std::nullopt;
+    return start;
+}
+
+class InstallRun;
+
+// One GET of an object from `offset` on, with the 403 re-sign rule; the callbacks see the body.
+struct Transfer {
+    std::string object;
+    std::uint64_t offset = 0;
+    // Called with the status of the final response; false stops the transfer.
+    std::function<bool(const api::HttpHead&)> on_head;
+    std::function<bool(std::string_view)> on_data;
+};
+
+struct TransferResult {
+    std::optional<int> status;  // the final status, when a head arrived
+    std::optional<api::HttpError> error;
+    bool ok() const { return !error && status && *status >= 200 && *status < 300; }
+};
+
+class InstallRun : public std::enable_shared_from_this<InstallRun> {
+public:
+    InstallRun(InstallJob job, InstallContext context)
+        : m_job(std::move(job)),
+          m_context(std::move(context)),
+          m_meter(total_bytes(m_job), static_cast<std::uint32_t>(m_job.pending.size()),
+                  [emit = m_context.on_progress](const DownloadProgress& event) {
+                      if (emit) emit(event);
+                  }) {}
+
+    asio::awaitable<InstallOutcome> run();
+
+private:
+    static std::uint64_t total_bytes(const InstallJob& job) {
+        std::uint64_t total = 0;
+        for (auto index : job.pending) total += job.accepted.manifest.files[index].object_size;
+        return total;
+    }
+
+    const ManifestFile& file(std::size_t index) const { return m_job.accepted.manifest.files[index]; }
+    std::optional<Stop> flag_stop() const {
+        if (m_context.handle.cancel->load()) return Stop{Stop::Kind::Cancelled, std::string(kDownloadCancelledText)};
+        if (m_context.handle.pause->load()) return Stop{Stop::Kind::Paused, std::string(kDownloadPausedText)};
+        return std::nullopt;
+    }
+    bool stopping() const { return m_stop_requested.load() || flag_stop().has_value(); }
+
+    template <typename F>
+    asio::awaitable<std::invoke_result_t<F&>> blocking(F job) {
+        co_return co_await m_context.runtime->run_blocking(std::move(job));
+    }
+
+    asio::awaitable<TransferResult> transfer(const api::HttpClient& client, Transfer request);
+    asio::awaitable<Step> download_object(const ManifestFile& file, const std::string& object, const std::string& part,
+                                          std::uint64_t expected_size, Sha256* hash);
+    asio::awaitable<Step> fetch_whole(std::size_t index);
+    asio::awaitable<Step> fetch_plain(std::size_t index);
+    asio::awaitable<Step> fetch_zstd(std::size_t index);
+    asio::awaitable<std::expected<bool, Stop>> fetch_delta(std::size_t index);
+    asio::awaitable<Step> fetch_file(std::size_t index);
+    asio::awaitable<void> worker();
+    asio::awaitable<void> ticker();
+    Step finish_staged(const ManifestFile& file);
+    void record_stop(Stop stop);
+
+    InstallJob m_job;
+    InstallContext m_context;
+    ProgressMeter m_meter;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::uint32_t> m_started{0};
+    std::atomic<bool> m_stop_requested{false};
+    std::atomic<std::uint64_t> m_network{0};
+    std::mutex m_mutex;
+    std::optional<Stop> m_stop;
+};
+
+void InstallRun::record_stop(Stop stop) {
+    std::lock_guard lock(m_mutex);
+    m_stop_requested = true;
+    // Pause and cancel win over failures they may have caused.
+    if (!m_stop || (m_stop->kind == Stop::Kind::Failed && stop.kind != Stop::Kind::Failed)) m_stop = std::move(stop);
+}
+
+asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& client, Transfer request) {
+    bool resigned = false;
+    for (;;) {
+        auto url = co_await m_context.locator->url_for(request.object);
+        if (!url) co_return TransferResult{std::nullopt, api::HttpError{api::HttpError::Kind::Request, std::nullopt, url.error(), {}}};
+        api::HttpRequest http;
+        http.url = std::move(*url);
+        if (request.offset > 0) http.range_start = request.offset;
+        int status = 0;
+        api::BodySink sink{
+            [&](const api::HttpHead& head) {
+                status = head.status;
+                if (head.status == 403) return false;
+                return request.on_head(head);
+            },
+            [&](std::string_view data) { return request.on_data(data); },
+        };
+        auto result = co_await client.send_streaming(std::move(http), std::move(sink), m_context.handle.transfer_flags());
+        if (status == 403 && !resigned && m_context.locator->forget(request.object)) {
+            log().info({{"object", request.object}}, "Presigned URL rejected; re-signing");
+            resigned = true;
+            continue;
+        }
+        TransferResult out;
+        if (status != 0) out.status = status;
+        if (!result) out.error = std::move(result.error());
+        co_return out;
+    }
+}
+
+// GETs an object into `part` below the partial directory, resuming what is there, never writing past
+// `expected_size`; feeds `hash` (when given) with every byte of the object in order.
+asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, const std::string& object,
+                                                  const std::string& part, std::uint64_t expected_size, Sha256* hash) {
+    const fs::path partial = m_job.layout.partial_dir();
+    int transport_failures = 0;
+    bool restarted_416 = false;
+    for (;;) {
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        auto opened = open_staged(partial, part, O_RDWR | O_CREAT);
+        if (!opened) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, opened.error().message())));
+        OwnedFd fd = std::move(*opened);
+        std::uint64_t offset = file_size(fd.get());
+        if (offset > expected_size) {
+            (void)::ftruncate(fd.get(), 0);
+            offset = 0;
+        }
+        if (hash) {
+            *hash = Sha256();
+            if (offset > 0) {
+                bool hashed = co_await blocking([&] { return hash_prefix(fd.get(), offset, *hash); });
+                if (!hashed) {
+                    (void)::ftruncate(fd.get(), 0);
+                    offset = 0;
+                    *hash = Sha256();
+                }
+            }
+        }
+        ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET);
+        m_meter.add_done(offset);
+        if (offset == expected_size) co_return Step{};
+
+        std::uint64_t written = offset;
+        bool overflow = false;
+        bool write_failed = false;
+        bool range_ignored = false;
+        Transfer request{
+            object,
+            offset,
+            [&](const api::HttpHead& head) {
+                if (head.status == 206) {
+                    if (content_range_start(head.header("content-range")) != written) {
+                        range_ignored = true;
+                        return false;
+                    }
+                    return true;
+                }
+                if (head.status >= 200 && head.status < 300) {
+                    // The whole object again: start the file over.
+                    if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
+                        write_failed = true;
+                        return false;
+                    }
+                    m_meter.undo_done(written);
+                    written = 0;
+                    if (hash) *hash = Sha256();
+                    return true;
+                }
+                return false;
+            },
+            [&](std::string_view data) {
+                if (data.size() > expected_size - written) {
+                    overflow = true;
+                    return false;
+                }
+                if (!write_all(fd.get(), data.data(), data.size())) {
+                    write_failed = true;
+                    return false;
+                }
+                if (hash) hash->update(data);
+                written += data.size();
+                m_network += data.size();
+                m_meter.add_network(data.size());
+                m_meter.add_disk(data.size());
+                m_meter.add_done(data.size());
+                return true;
+            },
+        };
+        auto result = co_await transfer(m_context.handle.client, std::move(request));
+        fd.reset();
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        if (write_failed) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(errno))));
+        if (result.ok() && written == expected_size) co_return Step{};
+        if (overflow) {
+            // More bytes than the manifest declares: the object is not the published one.
+            log().warn({{"object", object}}, "Object larger than declared");
+            remove_file_below(partial, part);
+            m_meter.undo_done(written);
+            co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file.path)));
+        }
+        if (result.status == 416 && !restarted_416) {
+            remove_file_below(partial, part);
+            m_meter.undo_done(written);
+            restarted_416 = true;
+            continue;
+        }
+        if (range_ignored) {
+            remove_file_below(partial, part);
+            m_meter.undo_done(written);
+            if (++transport_failures > kTransportRetries)
+                co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: resposta parcial inválida", file.path)));
+            continue;
+        }
+        if (result.status && (*result.status < 200 || *result.status >= 300))
+            co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
+        // A dropped or stalled transfer: resume from what reached the disk.
+        std::string reason = result.error ? result.error->to_error().message() : "resposta incompleta";
+        log().warn({{"object", object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
+                   written, expected_size, result.error ? result.error->to_error().detailed() : reason);
+        m_meter.undo_done(written);
+        if (++transport_failures > kTransportRetries)
+            co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: {}", file.path, reason)));
+    }
+}
+
+Step InstallRun::finish_staged(const ManifestFile& f) {
+    const fs::path complete = m_job.layout.complete_dir();
+    if (auto made = create_real_directories(complete, parent_of(f.path)); !made)
+        return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, made.error().message())));
+    std::error_code error;
+    fs::rename(m_job.layout.partial_dir() / InstallLayout::part_name(f.path), complete / f.path, error);
+    if (error) return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, error.message())));
+    return {};
+}
+
+asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
+    const ManifestFile& f = file(index);
+    const std::string part = InstallLayout::part_name(f.path);
+    for (int attempt = 0;; ++attempt) {
+        Sha256 hash;
+        auto step = co_await download_object(f, f.object, part, f.size, &hash);
+        if (!step) co_return step;
+        if (to_hex(hash.finish()) == f.sha256) co_return finish_staged(f);
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "SHA-256 mismatch after download");
+        remove_file_below(m_job.layout.partial_dir(), part);
+        m_meter.undo_done(f.size);
+        if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+    }
+}
+
+asio::awaitable<Step> InstallRun::fetch_zstd(std::size_t index) {
+    const ManifestFile& f = file(index);
+    const std::string part = InstallLayout::part_name(f.path);
+    const std::string zst_part = InstallLayout::zst_part_name(f.path);
+    const fs::path partial = m_job.layout.partial_dir();
+    for (int attempt = 0;; ++attempt) {
+        auto step = co_await download_object(f, f.object, zst_part, f.object_size, nullptr);
+        if (!step) co_return step;
+        m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+        m_meter.tick();
+        auto decoded = co_await blocking([&]() -> std::expected<bool, std::string> {
+            auto in = open_below(partial, zst_part, O_RDONLY);
+            auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
+            if (!in || !out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+            OwnedFd input(*in);
+            ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            ZstdStreamDecoder decoder(f.size);
+            Sha256 hash;
+            bool write_failed = false;
+            auto sink = [&](std::span<const std::byte> bytes) {
+                if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+                    write_failed = true;
+                    return false;
+                }
+                hash.update(bytes);
+                m_meter.add_disk(bytes.size());
+                m_meter.tick();
+                return !stopping();
+            };
+            std::vector<std::byte> buffer(1 << 20);
+            for (;;) {
+                ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
+                if (n == 0) break;
+                if (auto fed = decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), sink); !fed) {
+                    if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+                    if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());  // stopping
+                    return false;
+                }
+            }
+            return decoder.finish().has_value() && decoder.produced() == f.size && to_hex(hash.finish()) == f.sha256;
+        });
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        if (!decoded) {
+            if (decoded.error().empty()) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}", f.path)));
+            co_return std::unexpected(failed(decoded.error()));
+        }
+        m_meter.set_phase(DownloadPhase::Downloading, m_started.load(), f.path);
+        if (*decoded) {
+            remove_file_below(partial, zst_part);
+            co_return finish_staged(f);
+        }
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+        remove_file_below(partial, zst_part);
+        remove_file_below(partial, part);
+        m_meter.undo_done(f.object_size);
+        if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+    }
+}
+
+asio::awaitable<Step> InstallRun::fetch_whole(std::size_t index) {
+    co_return co_await (file(index).zstd() ? fetch_zstd(index) : fetch_plain(index));
+}
+
+// Rebuilds the file from the old copy and fetched blocks. Returns false when it did not work out and
+// the whole file should be fetched instead.
+asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t index) {
+    const ManifestFile& f = file(index);
+    const fs::path partial = m_job.layout.partial_dir();
+    const std::string part = InstallLayout::part_name(f.path);
+    auto old = open_below(m_job.layout.game_dir(), f.path, O_RDONLY);
+    if (!old) co_return false;
+    OwnedFd old_fd(*old);
+    struct stat st {};
+    if (::fstat(old_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) co_return false;
+    auto params = m_job.accepted.manifest.chunking.params();
+    auto plan = co_await blocking([&] { return plan_delta(old_fd.get(), f, params); });
+    if (!plan || plan->fetch_object_bytes >= f.object_size) co_return false;
+    log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta update: {} bytes reused, {} to fetch",
+                plan->reused_bytes, plan->fetch_object_bytes);
+
+    auto opened = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!opened) co_return false;
+    OwnedFd out = std::move(*opened);
+    Sha256 file_hash;
+    // The file counts as object_size towards the total; each rebuilt chunk counts its share.
+    auto share = [&](std::uint64_t bytes) { return f.size == 0 ? 0 : bytes * f.object_size / f.size; };
+    std::uint64_t counted = 0;
+    auto count = [&](std::uint64_t bytes) {
+        auto amount = share(bytes);
+        counted += amount;
+        m_meter.add_done(amount);
+    };
+    auto give_up = [&]() -> std::expected<bool, Stop> {
+        m_meter.undo_done(counted);
+        remove_file_below(partial, part);
+        return false;
+    };
+
+    for (std::size_t s = 0; s < plan->steps.size();) {
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        const auto& step = plan->steps[s];
+        if (step.old_offset) {
+            // Copy a run of reused chunks in one blocking job.
+            std::size_t end = s;
+            std::uint64_t bytes = 0;
+            while (end < plan->steps.size() && plan->steps[end].old_offset && bytes < (64u << 20)) {
+                bytes += f.chunks[plan->steps[end].chunk].size;
+                ++end;
+            }
+            auto copied = co_await blocking([&]() -> bool {
+                for (std::size_t k = s; k < end; ++k) {
+                    const auto& c = f.chunks[plan->steps[k].chunk];
+                    if (!copy_range_hashed(old_fd.get(), *plan->steps[k].old_offset, c.size, out.get(), file_hash)) return false;
+                    m_meter.add_disk(c.size);
+                }
+                return true;
+            });
+            if (!copied) co_return give_up();
+            count(bytes);
+            s = end;
+            continue;
+        }
+        const FileChunk& chunk = f.chunks[step.chunk];
+        std::string block;
+        bool overflow = false;
+        auto result = co_await transfer(m_context.patcher_client,
+                                        Transfer{chunk.object, 0, [](const api::HttpHead&) { return true; },
+                                                 [&](std::string_view data) {
+                                                     if (data.size() > chunk.object_size - block.size()) {
+                                                         overflow = true;
+                                                         return false;
+                                                     }
+                                                     block.append(data);
+                                                     m_network += data.size();
+                                                     m_meter.add_network(data.size());
+                                                     return true;
+                                                 }});
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        if (!result.ok() || overflow || block.size() != chunk.object_size) {
+            log().warn({{"object", chunk.object}, {"path", f.path}}, "Delta block fetch failed; fetching the whole file");
+            co_return give_up();
+        }
+        auto written = co_await blocking([&]() -> bool {
+            ZstdStreamDecoder decoder(chunk.size);
+            Sha256 chunk_hash;
+            bool ok = true;
+            auto fed = decoder.feed(std::as_bytes(std::span(block.data(), block.size())), [&](std::span<const std::byte> bytes) {
+                chunk_hash.update(bytes);
+                file_hash.update(bytes);
+                ok = write_all(out.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                return ok;
+            });
+            return fed && ok && decoder.finish() && decoder.produced() == chunk.size &&
+                   to_hex(chunk_hash.finish()) == chunk.sha256;
+        });
+        if (!written) co_return give_up();
+        m_meter.add_disk(chunk.size);
+        count(chunk.size);
+        ++s;
+    }
+    out.reset();
+    if (to_hex(file_hash.finish()) != f.sha256) {
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta result failed its SHA-256; fetching the whole file");
+        co_return give_up();
+    }
+    m_meter.add_done(f.object_size - std::min(counted, f.object_size));
+    if (auto finished = finish_staged(f); !finished) co_return std::unexpected(finished.error());
+    co_return true;
+}
+
+asio::awaitable<Step> InstallRun::fetch_file(std::size_t index) {
+    const ManifestFile& f = file(index);
+    m_meter.set_phase(DownloadPhase::Downloading, m_started.fetch_add(1) + 1, f.path);
+    // Verified in an earlier run and still intact: nothing to fetch.
+    const fs::path complete = m_job.layout.complete_dir();
+    if (auto staged = open_below(complete, f.path, O_RDONLY)) {
+        OwnedFd fd(*staged);
+        auto digest = co_await blocking([&] { return sha256_fd(fd.get()); });
+        if (digest && to_hex(*digest) == f.sha256) {
+            m_meter.add_done(f.object_size);
+            co_return Step{};
+        }
+        remove_file_below(complete, f.path);
+    }
+    if (!f.chunks.empty()) {
+        auto delta = co_await fetch_delta(index);
+        if (!delta) co_return std::unexpected(delta.error());
+        if (*delta) co_return Step{};
+    }
+    co_return co_await fetch_whole(index);
+}
+
+asio::awaitable<void> InstallRun::worker() {
+    for (;;) {
+        if (m_stop_requested.load()) co_return;
+        if (auto stop = flag_stop()) {
+            record_stop(*stop);
+            co_return;
+        }
+        std::size_t slot = m_next.fetch_add(1);
+        if (slot >= m_job.pending.size()) co_return;
+        auto step = co_await fetch_file(m_job.pending[slot]);
+        if (!step) {
+            record_stop(std::move(step.error()));
+            co_return;
+        }
+        m_meter.file_finished();
+        m_meter.tick();
+    }
+}
+
+asio::awaitable<void> InstallRun::ticker() {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    while (!m_stop_requested.load()) {
+        timer.expires_after(ProgressMeter::kMinInterval);
+        co_await timer.async_wait(asio::use_awaitable);
+        m_meter.tick();
+    }
+}
+
+asio::awaitable<InstallOutcome> InstallRun::run() {
+    auto self = shared_from_this();
+    auto executor = co_await asio::this_coro::executor;
+    auto& layout = m_job.layout;
+    log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}}, "Install run started");
+    if (auto staged = create_staging(layout); !staged) co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
+
+    // The workers run concurrently and each reports its end on the channel.
+    unsigned workers = std::max(1u, std::min<unsigned>(m_context.parallel_files, static_cast<unsigned>(m_job.pending.size())));
+    using Ended = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+    auto ended = std::make_shared<Ended>(executor, workers);
+    for (unsigned i = 0; i < workers; ++i) {
+        asio::co_spawn(executor, worker(), [self, ended](std::exception_ptr error) {
+            if (error) {
+                base::log_escaped_exception(error);
+                self->record_stop(failed("Erro interno no download"));
+            }
+            ended->try_send(boost::system::error_code());
+        });
+    }
+    asio::co_spawn(executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
+    for (unsigned i = 0; i < workers; ++i) co_await ended->async_receive(asio::use_awaitable);
+    m_stop_requested = true;
+
+    InstallOutcome outcome;
+    outcome.network_bytes = m_network.load();
+    if (!m_stop) {
+        if (auto stop = flag_stop()) m_stop = stop;
+    }
+    if (m_stop) {
+        switch (m_stop->kind) {
+            case Stop::Kind::Cancelled:
+                co_await blocking([&] { discard_staging(layout); });
+                log().info({{"game_id", layout.game_id()}}, "Download cancelled; staging removed");
+                outcome.kind = InstallOutcome::Kind::Cancelled;
+                break;
+            case Stop::Kind::Paused:
+                log().info({{"game_id", layout.game_id()}}, "Download paused");
+                outcome.kind = InstallOutcome::Kind::Paused;
+                break;
+            case Stop::Kind::Failed:
+                log().warn({{"game_id", layout.game_id()}}, "Download interrupted: {}", m_stop->text);
+                outcome.kind = InstallOutcome::Kind::Interrupted;
+                break;
+        }
+        outcome.message = m_stop->text;
+        co_return outcome;
+    }
+
+    m_meter.set_phase(DownloadPhase::Verifying, static_cast<std::uint32_t>(m_job.pending.size()), {});
+    auto committed = co_await blocking([&] {
+        InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch};
+        auto previous = read_installed_manifest_paths(layout.game_dir());
+        return commit_install(layout, m_job.accepted.manifest, previous,
+                              InstallMetadata{serialize_marker(marker), m_job.accepted.bytes, m_job.accepted.signature});
+    });
+    if (!committed) {
+        outcome.kind = InstallOutcome::Kind::Interrupted;
+        outcome.message = committed.error();
+        co_return outcome;
+    }
+    log().info({{"game_id", layout.game_id()}, {"version", m_job.accepted.manifest.version},
+                {"network_bytes", std::to_string(outcome.network_bytes)}},
+               "Install finished");
+    outcome.kind = InstallOutcome::Kind::Finished;
+    co_return outcome;
+}
+
+}  // namespace
+
+PlainObjectLocator::PlainObjectLocator(std::string base_url) : m_base(api::trim_trailing_slashes(base_url)) {}
+
+asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url_for(const std::string& object_path) {
+    std::string path;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = object_path.find('/', start);
+        if (!path.empty()) path += '/';
+        path += api::percent_encode_bytes(std::string_view(object_path).substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    co_return api::join_url(m_base, path);
+}
+
+bool PlainObjectLocator::forget(const std::string&) { return false; }
+
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
+                                                                   std::optional<std::string> signature,
+                                                                   std::span<const std::uint8_t> publisher_key,
+                                                                   std::string_view launcher_version) {
+    // The signature covers the raw bytes: nothing is parsed before it verifies.
+    std::string signature_text = signature.value_or(std::string());
+    if (auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text); !verified)
+        return std::unexpected(ManifestRejection{ManifestRejection::Kind::BadSignature, verified.error(),
+                                                 signature ? "signature rejected" : "signature missing"});
+    auto manifest = parse_manifest(bytes, game_id, launcher_version);
+    if (!manifest) return std::unexpected(manifest.error());
+    return AcceptedManifest{std::move(*manifest), std::move(bytes), std::move(signature_text)};
+}
+
+asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
+    auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));
+    co_return co_await run->run();
+}
+
+}  // namespace halvenport::core

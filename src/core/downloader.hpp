@@ -1,0 +1,100 @@
+#pragma once
+
+#include "api/api_client.hpp"
+#include "api/http_client.hpp"
+#include "base/runtime.hpp"
+#include "core/installer.hpp"
+#include "core/manifest.hpp"
+#include "core/progress.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::core {
+
+namespace asio = boost::asio;
+
+// Turns object paths into URLs: the storage base in plain mode, signed URLs in signed mode.
+class ObjectLocator {
+public:
+    virtual ~ObjectLocator() = default;
+    // The URL to GET for an object path, or the user-facing failure text.
+    virtual asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) = 0;
+    // Storage refused the URL (403): drop what is cached for it. False when asking again cannot help.
+    virtual bool forget(const std::string& object_path) = 0;
+};
+
+// Objects straight under a base URL, each path segment percent-encoded.
+class PlainObjectLocator final : public ObjectLocator {
+public:
+    explicit PlainObjectLocator(std::string base_url);
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override;
+    bool forget(const std::string& object_path) override;
+
+private:
+    std::string m_base;
+};
+
+// A manifest that passed its signature check and validation, with the raw bytes kept for the copy
+// beside the marker.
+struct AcceptedManifest {
+    GameManifest manifest;
+    std::string bytes;
+    std::string signature;
+};
+
+inline constexpr std::string_view kConnectionFailedText = "Falha na conexão com o servidor";
+inline constexpr std::string_view kVersionUnavailableText = "Versão não disponível";
+
+// Checks the signature over the raw bytes (a missing signature is a rejection), then parses and
+// validates them for this game and this launcher.
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
+                                                                   std::optional<std::string> signature,
+                                                                   std::span<const std::uint8_t> publisher_key,
+                                                                   std::string_view launcher_version);
+
+// Everything one install run needs, as plain values.
+struct InstallJob {
+    InstallLayout layout;
+    AcceptedManifest accepted;
+    // Indices into accepted.manifest.files of the files to fetch (from check_local_files).
+    std::vector<std::size_t> pending;
+    std::optional<std::string> branch;
+};
+
+struct InstallContext {
+    base::Runtime* runtime = nullptr;
+    api::DownloadHandle handle;
+    // Fetches delta blocks.
+    api::HttpClient patcher_client;
+    std::shared_ptr<ObjectLocator> locator;
+    // Receives progress events (at most one every 100 ms), from any thread.
+    std::function<void(const DownloadProgress&)> on_progress;
+    unsigned parallel_files = 4;
+};
+
+struct InstallOutcome {
+    enum class Kind { Finished, Paused, Cancelled, Interrupted };
+    Kind kind = Kind::Finished;
+    // The failure text when interrupted; "Download pausado pelo usuário" / "Download cancelado pelo usuário".
+    std::string message;
+    // What the run fetched over the network, for the log and the benchmarks.
+    std::uint64_t network_bytes = 0;
+};
+
+inline constexpr std::string_view kDownloadCancelledText = "Download cancelado pelo usuário";
+inline constexpr std::string_view kDownloadPausedText = "Download pausado pelo usuário";
+
+// Downloads every pending file into staging (resuming partial transfers with Range, zstd objects
+// decompressed in a second phase, delta blocks when an old copy exists), checks each file's SHA-256,
+// then commits the install. Runs up to `parallel_files` transfers at once and never holds a whole file
+// in memory. Staging is kept when paused or interrupted and removed when cancelled.
+asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context);
+
+}  // namespace halvenport::core

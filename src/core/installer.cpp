@@ -1,0 +1,226 @@
+#include "core/installer.hpp"
+
+#include "base/atomic_file.hpp"
+#include "base/logging.hpp"
+#include "core/safe_paths.hpp"
+#include "core/sha256.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <thread>
+#include <unordered_set>
+
+namespace halvenport::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::core::installer");
+    return logger;
+}
+
+std::string error_text(const std::error_code& error) { return error.message(); }
+
+std::string_view parent_of(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Sets the committed mode of one file through a descriptor opened without following links.
+std::expected<void, std::error_code> set_mode_below(const fs::path& root, std::string_view path, mode_t mode) {
+    auto fd = open_below(root, path, O_RDONLY);
+    if (!fd) return std::unexpected(fd.error());
+    struct stat st {};
+    std::expected<void, std::error_code> result;
+    if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode))
+        result = std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    else if ((st.st_mode & 07777) != mode && ::fchmod(*fd, mode) != 0)
+        result = std::unexpected(std::error_code(errno, std::generic_category()));
+    ::close(*fd);
+    return result;
+}
+
+bool regular_file_below(const fs::path& root, std::string_view path, std::uint64_t* size) {
+    auto fd = open_below(root, path, O_RDONLY);
+    if (!fd) return false;
+    struct stat st {};
+    bool ok = ::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && size) *size = static_cast<std::uint64_t>(st.st_size);
+    ::close(*fd);
+    return ok;
+}
+
+}  // namespace
+
+std::optional<InstallLayout> InstallLayout::make(std::filesystem::path library_folder, std::string game_id) {
+    if (!is_plain_game_id(game_id) || library_folder.empty()) return std::nullopt;
+    return InstallLayout(std::move(library_folder), std::move(game_id));
+}
+
+std::filesystem::path InstallLayout::staging_dir() const { return m_library / kStagingDirName / m_game_id; }
+
+std::expected<void, std::string> create_staging(const InstallLayout& layout) {
+    std::string staging = fmt::format("{}/{}", kStagingDirName, layout.game_id());
+    for (const char* sub : {"/complete", "/partial"}) {
+        if (auto made = create_real_directories(layout.library_folder(), staging + sub); !made)
+            return std::unexpected(fmt::format("Não foi possível criar a pasta de download: {}", error_text(made.error())));
+    }
+    return {};
+}
+
+bool staging_has_files(const InstallLayout& layout) {
+    auto stats = measure_tree(layout.staging_dir());
+    return stats && stats->files > 0;
+}
+
+void discard_staging(const InstallLayout& layout) {
+    if (auto removed = remove_tree(layout.staging_dir()); !removed)
+        log().warn({{"game_id", layout.game_id()}}, "Failed to remove staging: {}", removed.error().message());
+}
+
+bool gets_exec_mode(std::string_view path) {
+    for (std::string_view suffix : {".json", ".md", ".txt", ".png", ".jpg"}) {
+        if (path.ends_with(suffix)) return false;
+    }
+    return true;
+}
+
+std::expected<void, std::string> commit_install(const InstallLayout& layout, const GameManifest& manifest,
+                                                const std::optional<std::vector<std::string>>& previous_paths,
+                                                const InstallMetadata& metadata) {
+    const fs::path game_dir = layout.game_dir();
+    const fs::path complete = layout.complete_dir();
+    auto fail = [&](std::string_view what, std::string_view path, const std::error_code& error) {
+        log().error({{"game_id", layout.game_id()}, {"path", std::string(path)}}, "Commit failed to {}: {}", what,
+                    error.message());
+        return std::unexpected(fmt::format("Falha ao instalar {}: {}", path, error.message()));
+    };
+    if (auto made = create_real_directories(layout.library_folder(), layout.game_id()); !made)
+        return fail("create the game directory", layout.game_id(), made.error());
+
+    for (const auto& file : manifest.files) {
+        mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
+        std::uint64_t staged_size = 0;
+        if (regular_file_below(complete, file.path, &staged_size)) {
+            if (auto set = set_mode_below(complete, file.path, mode); !set) return fail("set the mode of", file.path, set.error());
+            if (auto made = create_real_directories(game_dir, parent_of(file.path)); !made)
+                return fail("create the directory of", file.path, made.error());
+            // Directories on the way are real (checked above), and rename replaces a link itself.
+            if (std::error_code error; fs::rename(complete / file.path, game_dir / file.path, error), error)
+                return fail("move", file.path, error);
+        } else if (auto set = set_mode_below(game_dir, file.path, mode); !set) {
+            // The file should have been in place already.
+            return fail("find", file.path, set.error());
+        }
+    }
+
+    if (previous_paths) {
+        std::unordered_set<std::string_view> current;
+        for (const auto& file : manifest.files) current.insert(file.path);
+        for (const auto& old : *previous_paths) {
+            if (current.contains(old) || !is_safe_relative_path(old)) continue;
+            if (auto removed = remove_file_below(game_dir, old); !removed)
+                log().warn({{"game_id", layout.game_id()}, {"path", old}}, "Could not prune: {}", removed.error().message());
+            else if (*removed)
+                log().debug({{"game_id", layout.game_id()}, {"path", old}}, "Pruned file no longer in the manifest");
+        }
+    }
+
+    struct Item {
+        std::string_view name;
+        const std::string* data;
+    };
+    for (auto [name, data] : {Item{kManifestCopyName, &metadata.manifest_bytes},
+                              Item{kManifestSignatureCopyName, &metadata.signature_text},
+                              Item{kInstalledMarkerName, &metadata.marker_json}}) {
+        auto target = game_dir / name;
+        if (auto written = base::write_file_atomically(target, fs::path(target) += ".tmp", *data, 0644); !written)
+            return fail("write", name, written.error());
+    }
+    discard_staging(layout);
+    return {};
+}
+
+std::expected<LocalCheckResult, std::string> check_local_files(const GameManifest& manifest,
+                                                               const InstallLayout& layout,
+                                                               const std::optional<std::string>& installed_version,
+                                                               CheckDepth depth, ProgressMeter* meter,
+                                                               const std::atomic<bool>* cancel, unsigned threads) {
+    const fs::path game_dir = layout.game_dir();
+    const bool hash_all = depth == CheckDepth::Deep || installed_version != manifest.version;
+    std::vector<char> pending(manifest.files.size(), 0);
+    std::vector<std::size_t> to_hash;
+    for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+        std::uint64_t size = 0;
+        if (!regular_file_below(game_dir, manifest.files[i].path, &size) || size != manifest.files[i].size)
+            pending[i] = 1;
+        else if (hash_all)
+            to_hash.push_back(i);
+        if (meter && !hash_all) meter->file_finished();
+    }
+    if (meter && hash_all) {
+        for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+            if (pending[i]) meter->file_finished();
+        }
+    }
+    std::ranges::sort(to_hash, [&](std::size_t a, std::size_t b) { return manifest.files[a].size > manifest.files[b].size; });
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint32_t> started{0};
+    std::atomic<bool> stopped{false};
+    auto worker = [&] {
+        for (;;) {
+            std::size_t slot = next.fetch_add(1);
+            if (slot >= to_hash.size() || stopped.load()) return;
+            const auto& file = manifest.files[to_hash[slot]];
+            if (meter) {
+                meter->set_phase(DownloadPhase::Verifying, started.fetch_add(1) + 1, file.path);
+                meter->tick();
+            }
+            bool match = false;
+            if (auto fd = open_below(game_dir, file.path, O_RDONLY); fd) {
+                std::uint64_t reported = 0;
+                auto digest = sha256_fd(*fd, [&](std::uint64_t done) {
+                    if (meter) {
+                        meter->add_disk(done - reported);
+                        reported = done;
+                        meter->tick();
+                    }
+                    return !(cancel && cancel->load()) && !stopped.load();
+                });
+                ::close(*fd);
+                if (!digest && digest.error() == std::errc::operation_canceled) {
+                    stopped = true;
+                    return;
+                }
+                match = digest && to_hex(*digest) == file.sha256;
+            }
+            if (!match) pending[to_hash[slot]] = 1;
+            if (meter) meter->file_finished();
+        }
+    };
+    unsigned count = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(to_hash.size())));
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
+        worker();
+    }
+    if (stopped || (cancel && cancel->load())) return std::unexpected(std::string(kVerificationCancelledText));
+
+    LocalCheckResult result;
+    for (std::size_t i = 0; i < manifest.files.size(); ++i) {
+        if (!pending[i]) continue;
+        result.pending.push_back(i);
+        result.pending_bytes += manifest.files[i].object_size;
+    }
+    result.partial_found = !result.pending.empty() && staging_has_files(layout);
+    if (meter) meter->tick();
+    return result;
+}
+
+}  // namespace halvenport::core

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/config.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenport::core {
+
+// Library folders and game locations. These take the configuration, change it and return; the caller
+// saves it under the shared-state lock. Nothing here touches a file outside the given paths.
+
+inline constexpr std::string_view kFolderAlreadyAddedText = "Esta pasta já foi adicionada à biblioteca.";
+inline constexpr std::string_view kOnlyFolderText = "Não é possível remover a única pasta de biblioteca existente.";
+inline constexpr std::string_view kFolderNotFoundText = "Pasta de biblioteca não encontrada.";
+inline constexpr std::string_view kNotInstalledAtSourceText = "O jogo não se encontra instalado no diretório de origem.";
+inline constexpr std::string_view kTargetNotEmptyText = "A pasta de destino já contém arquivos deste jogo.";
+inline constexpr std::string_view kInvalidGameIdText = "Identificador de jogo inválido.";
+
+// The configured folders in order, or one default folder at install_dir when none is configured.
+std::vector<config::LibraryFolder> list_library_folders(const config::LauncherConfig& config);
+
+// The first folder marked default, else the first folder, else install_dir.
+std::filesystem::path default_library_path(const config::LauncherConfig& config);
+
+// The game's directory: its recorded location when that directory exists, else the first library
+// folder holding a directory named after it, else the default folder. Pure: creates nothing.
+std::filesystem::path game_install_dir(const config::LauncherConfig& config, std::string_view game_id);
+
+// The configured library folder that holds the game's directory (its parent, matched against the folders,
+// resolved with realpath when needed); the default folder when none matches.
+std::filesystem::path game_library_folder(const config::LauncherConfig& config, std::string_view game_id);
+
+// The ids, in the given order, whose directory folder/id exists and holds at least one entry.
+std::vector<std::string> installed_games_in_folder(const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& game_ids);
+
+std::expected<void, std::string> add_library_folder(config::LauncherConfig& config, const std::filesystem::path& path,
+                                                    std::optional<std::string> label);
+std::expected<void, std::string> remove_library_folder(config::LauncherConfig& config,
+                                                       const std::filesystem::path& path);
+std::expected<void, std::string> set_default_library_folder(config::LauncherConfig& config,
+                                                            const std::filesystem::path& path);
+
+// Resolves where a move goes, under the caller's lock. Equal paths give an empty plan (nothing to do).
+struct MovePlan {
+    std::string game_id;
+    std::filesystem::path source;
+    std::filesystem::path target;
+    std::filesystem::path destination_folder;
+    bool nothing_to_do() const { return source == target; }
+};
+std::expected<MovePlan, std::string> plan_move(const config::LauncherConfig& config, std::string_view game_id,
+                                               const std::filesystem::path& destination_folder);
+
+// Copies the game's tree to the target (links as links, never followed), checks the copy against
+// the source, and only then removes the source. A failed copy is removed and the source left as it
+// was. Runs outside any lock; `progress` (optional) sees the bytes copied so far.
+std::expected<void, std::string> execute_move(const MovePlan& plan,
+                                              const std::function<bool(std::uint64_t)>& progress = {});
+
+// Records the finished move: the game's location becomes the destination folder.
+void record_move(config::LauncherConfig& config, const MovePlan& plan);
+
+// Removes the game's directory with everything in it, never following a link out of it. Refuses an id
+// that is not a plain name and a directory that is a library folder itself.
+std::expected<void, std::string> uninstall_game_files(const config::LauncherConfig& config, std::string_view game_id);
+
+}  // namespace halvenport::core

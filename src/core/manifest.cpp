@@ -1,0 +1,182 @@
+#include "core/manifest.hpp"
+
+#include "base/text.hpp"
+#include "core/safe_paths.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+namespace halvenport::core {
+namespace {
+
+std::uint32_t parse_version_piece(std::string_view piece) {
+    piece = piece.substr(0, piece.find('-'));
+    if (!piece.empty() && piece.front() == '+') piece.remove_prefix(1);
+    if (piece.empty()) return 0;
+    std::uint32_t value = 0;
+    auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value, 10);
+    if (error != std::errc() || end != piece.data() + piece.size()) return 0;
+    return value;
+}
+
+ManifestRejection malformed(std::string detail) {
+    return {ManifestRejection::Kind::Malformed, std::string(kInvalidManifestText), std::move(detail)};
+}
+
+bool is_reserved_name(std::string_view path) {
+    return path == kInstalledMarkerName || path == kManifestCopyName || path == kManifestSignatureCopyName;
+}
+
+std::expected<void, ManifestRejection> validate_chunks(const ManifestFile& file, const ChunkingParams& params) {
+    std::uint64_t expected_offset = 0;
+    for (const auto& chunk : file.chunks) {
+        if (chunk.offset != expected_offset)
+            return std::unexpected(malformed(fmt::format("chunks of {} do not tile the file at {}", file.path, expected_offset)));
+        if (chunk.size == 0 || chunk.size > params.max_size)
+            return std::unexpected(malformed(fmt::format("chunk of {} at {} has size {}", file.path, chunk.offset, chunk.size)));
+        if (!parse_sha256_hex(chunk.sha256))
+            return std::unexpected(malformed(fmt::format("chunk of {} at {} has a bad digest", file.path, chunk.offset)));
+        if (!is_safe_relative_path(chunk.object))
+            return std::unexpected(malformed(fmt::format("chunk of {} at {} has a bad object path", file.path, chunk.offset)));
+        if (chunk.object_size == 0)
+            return std::unexpected(malformed(fmt::format("chunk of {} at {} has an empty object", file.path, chunk.offset)));
+        expected_offset += chunk.size;
+    }
+    if (!file.chunks.empty() && expected_offset != file.size)
+        return std::unexpected(malformed(fmt::format("chunks of {} cover {} of {} bytes", file.path, expected_offset, file.size)));
+    return {};
+}
+
+// Reads a small file beside the game's files, refusing links and anything above `limit` bytes.
+std::optional<std::string> read_small_file(const std::filesystem::path& dir, std::string_view name, std::uint64_t limit) {
+    auto fd = open_below(dir, name, O_RDONLY);
+    if (!fd) return std::nullopt;
+    std::optional<std::string> result;
+    struct stat st {};
+    if (::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit) {
+        std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::read(*fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == bytes.size()) result = std::move(bytes);
+    }
+    ::close(*fd);
+    return result;
+}
+
+}  // namespace
+
+std::optional<InstalledMarker> read_installed_marker(const std::filesystem::path& game_dir) {
+    auto bytes = read_small_file(game_dir, kInstalledMarkerName, kMaxMarkerBytes);
+    if (!bytes) return std::nullopt;
+    auto marker = json::read_json_record<InstalledMarker>(*bytes);
+    if (!marker) return std::nullopt;
+    return std::move(*marker);
+}
+
+std::string serialize_marker(const InstalledMarker& marker) { return json::write_json_pretty(marker); }
+
+std::optional<std::vector<std::string>> read_installed_manifest_paths(const std::filesystem::path& game_dir) {
+    auto bytes = read_small_file(game_dir, kManifestCopyName, kMaxManifestBytes);
+    if (!bytes) return std::nullopt;
+    auto manifest = json::read_json_record<GameManifest>(*bytes);
+    if (!manifest) return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(manifest->files.size());
+    for (auto& file : manifest->files) paths.push_back(std::move(file.path));
+    return paths;
+}
+
+std::string serialize_manifest(const GameManifest& manifest) { return json::write_json_pretty(manifest); }
+
+std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
+                                                              std::string_view launcher_version) {
+    if (bytes.size() > kMaxManifestBytes) return std::unexpected(malformed("manifest too large"));
+    auto manifest = json::read_json_record<GameManifest>(bytes);
+    if (!manifest) return std::unexpected(malformed(manifest.error().to_string()));
+    if (auto valid = validate_manifest(*manifest, game_id, launcher_version); !valid) return std::unexpected(valid.error());
+    return std::move(*manifest);
+}
+
+Version parse_version(std::string_view text) {
+    text = base::trim(text);
+    while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
+    while (!text.empty() && text.front() == 'V') text.remove_prefix(1);
+    std::uint32_t pieces[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        std::size_t dot = text.find('.');
+        pieces[i] = parse_version_piece(text.substr(0, dot));
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    return {pieces[0], pieces[1], pieces[2]};
+}
+
+std::vector<std::string> manifest_signature_parts(std::string_view game_id) {
+    return {std::string(game_id), "linux"};
+}
+
+std::expected<void, std::string> verify_manifest_signature(std::span<const std::uint8_t> key, std::string_view game_id,
+                                                           std::string_view manifest_bytes,
+                                                           std::string_view signature_text) {
+    auto parts = manifest_signature_parts(game_id);
+    return verify_ed25519_statement(key, kGameManifestContext, parts, sha256_of(manifest_bytes), signature_text);
+}
+
+std::expected<void, ManifestRejection> validate_manifest(const GameManifest& manifest, std::string_view game_id,
+                                                         std::string_view launcher_version) {
+    using Kind = ManifestRejection::Kind;
+    if (manifest.game_id != game_id)
+        return std::unexpected(ManifestRejection{Kind::WrongGame, std::string(kInvalidManifestText),
+                                                 fmt::format("manifest is for game {:?}", manifest.game_id)});
+    if (manifest.min_launcher_version &&
+        parse_version(*manifest.min_launcher_version) > parse_version(launcher_version))
+        return std::unexpected(ManifestRejection{Kind::LauncherTooOld, std::string(kLauncherTooOldText),
+                                                 fmt::format("needs launcher {}", *manifest.min_launcher_version)});
+    if (manifest.chunking.scheme != kFastCdcScheme)
+        return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText),
+                                                 fmt::format("chunking scheme {:?}", manifest.chunking.scheme)});
+    if (auto problem = chunking_params_problem(manifest.chunking.params()); !problem.empty())
+        return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText), problem});
+    if (manifest.version.empty()) return std::unexpected(malformed("empty version"));
+    if (!is_safe_relative_path(manifest.exec_linux) || is_reserved_name(manifest.exec_linux))
+        return std::unexpected(malformed("unsafe exec_linux"));
+
+    std::unordered_set<std::string_view> files;
+    std::set<std::string_view> directories;
+    for (const auto& file : manifest.files) {
+        if (!is_safe_relative_path(file.path) || is_reserved_name(file.path))
+            return std::unexpected(malformed(fmt::format("unsafe path {:?}", file.path)));
+        if (!files.insert(file.path).second) return std::unexpected(malformed(fmt::format("duplicate path {}", file.path)));
+        for (std::size_t slash = file.path.find('/'); slash != std::string::npos; slash = file.path.find('/', slash + 1))
+            directories.insert(std::string_view(file.path).substr(0, slash));
+        if (!parse_sha256_hex(file.sha256)) return std::unexpected(malformed(fmt::format("bad digest for {}", file.path)));
+        if (file.compression != "none" && file.compression != "zstd")
+            return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText),
+                                                     fmt::format("compression {:?}", file.compression)});
+        if (!is_safe_relative_path(file.object))
+            return std::unexpected(malformed(fmt::format("bad object path for {}", file.path)));
+        if (!file.zstd() && file.object_size != file.size)
+            return std::unexpected(malformed(fmt::format("object size of {} differs from its size", file.path)));
+        if (auto chunks = validate_chunks(file, manifest.chunking.params()); !chunks) return chunks;
+    }
+    for (auto directory : directories) {
+        if (files.contains(directory))
+            return std::unexpected(malformed(fmt::format("{} is both a file and a directory", directory)));
+    }
+    return {};
+}
+
+}  // namespace halvenport::core

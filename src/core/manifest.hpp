@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/fastcdc.hpp"
+#include "core/signature.hpp"
+#include "json/json.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace halvenport::core {
+
+// One content-defined block of a file, offered for delta updates; its object is zstd-compressed.
+struct FileChunk {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    std::string sha256;
+    std::string object;
+    std::uint64_t object_size = 0;
+    bool operator==(const FileChunk&) const = default;
+
+    static constexpr auto json_fields() {
+        using R = FileChunk;
+        return json::record<R>("FileChunk", json::required("offset", &R::offset), json::required("size", &R::size),
+                               json::required("sha256", &R::sha256), json::required("object", &R::object),
+                               json::required("object_size", &R::object_size));
+    }
+};
+
+struct ManifestFile {
+    std::string path;
+    std::uint64_t size = 0;
+    std::string sha256;
+    std::string object;
+    std::string compression = "none";  // "none" or "zstd"
+    std::uint64_t object_size = 0;
+    std::vector<FileChunk> chunks;
+    bool operator==(const ManifestFile&) const = default;
+
+    bool zstd() const { return compression == "zstd"; }
+
+    static constexpr auto json_fields() {
+        using R = ManifestFile;
+        return json::record<R>("ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
+                               json::required("sha256", &R::sha256), json::required("object", &R::object),
+                               json::defaulted("compression", &R::compression),
+                               json::required("object_size", &R::object_size), json::defaulted("chunks", &R::chunks));
+    }
+};
+
+struct ChunkingInfo {
+    std::string scheme;
+    std::uint32_t min_size = 0;
+    std::uint32_t avg_size = 0;
+    std::uint32_t max_size = 0;
+    bool operator==(const ChunkingInfo&) const = default;
+
+    static constexpr auto json_fields() {
+        using R = ChunkingInfo;
+        return json::record<R>("ChunkingInfo", json::required("scheme", &R::scheme),
+                               json::required("min_size", &R::min_size), json::required("avg_size", &R::avg_size),
+                               json::required("max_size", &R::max_size));
+    }
+
+    ChunkingParams params() const { return {min_size, avg_size, max_size}; }
+};
+
+// A signed game manifest.
+struct GameManifest {
+    std::string game_id;
+    std::optional<std::string> name;
+    std::string version;
+    std::string exec_linux;
+    std::optional<std::string> min_launcher_version;
+    ChunkingInfo chunking;
+    std::vector<ManifestFile> files;
+    bool operator==(const GameManifest&) const = default;
+
+    static constexpr auto json_fields() {
+        using R = GameManifest;
+        return json::record<R>("GameManifest", json::required("game_id", &R::game_id), json::optional("name", &R::name),
+                               json::required("version", &R::version), json::required("exec_linux", &R::exec_linux),
+                               json::optional("min_launcher_version", &R::min_launcher_version),
+                               json::required("chunking", &R::chunking), json::required("files", &R::files));
+    }
+};
+
+// The install marker `.halvenport_installed.json` of a game directory.
+struct InstalledMarker {
+    std::string version;
+    std::optional<std::string> exec_linux;
+    std::optional<std::string> branch;
+    bool operator==(const InstalledMarker&) const = default;
+
+    static constexpr auto json_fields() {
+        using R = InstalledMarker;
+        return json::record<R>("InstalledMarker", json::required("version", &R::version),
+                               json::optional("exec_linux", &R::exec_linux), json::optional("branch", &R::branch));
+    }
+};
+
+// The largest marker the launcher reads.
+inline constexpr std::uint64_t kMaxMarkerBytes = 64u << 10;
+
+// The marker of a game directory, or nothing when it is missing, too large, unreadable or malformed.
+std::optional<InstalledMarker> read_installed_marker(const std::filesystem::path& game_dir);
+std::string serialize_marker(const InstalledMarker& marker);
+
+// The file paths of the manifest accepted by the last install (its copy beside the marker), or
+// nothing when there is no readable copy.
+std::optional<std::vector<std::string>> read_installed_manifest_paths(const std::filesystem::path& game_dir);
+
+// The manifest as the publisher writes it.
+std::string serialize_manifest(const GameManifest& manifest);
+
+// The largest manifest the launcher reads or downloads.
+inline constexpr std::uint64_t kMaxManifestBytes = 64ull << 20;
+
+using Version = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+
+// "v1.2.3-beta" → (1, 2, 3); bad, empty or overflowing pieces count as 0; never fails.
+Version parse_version(std::string_view text);
+
+// Why a manifest cannot be used; `message` is what the card shows.
+struct ManifestRejection {
+    enum class Kind {
+        Malformed,         // unreadable, or unsafe or inconsistent content
+        WrongGame,         // signed for another game
+        LauncherTooOld,    // min_launcher_version above ours
+        UnsupportedChunking,
+        BadSignature,      // missing, malformed or not the publisher's
+    };
+    Kind kind = Kind::Malformed;
+    std::string message;
+    std::string detail;  // for the log
+};
+
+inline constexpr std::string_view kLauncherTooOldText = "Atualize o Halvenport para instalar esta versão.";
+inline constexpr std::string_view kUnsupportedManifestText = "Formato de manifesto não suportado.";
+inline constexpr std::string_view kInvalidManifestText = "Manifesto inválido.";
+
+// Checks everything a manifest promises before any of it is used: the game it names, the launcher
+// version it needs, the chunking scheme and sizes, every path (relative, inside the game directory,
+// not a reserved name, no duplicates, no file where another file needs a directory), the digests,
+// the compression, and that each file's chunks tile it exactly.
+std::expected<void, ManifestRejection> validate_manifest(const GameManifest& manifest, std::string_view game_id,
+                                                         std::string_view launcher_version);
+
+// The parts of a manifest's signed statement: the game id and the platform. Binding the id keeps a
+// validly signed manifest of one game from being served as another's (the catalogue is not signed).
+std::vector<std::string> manifest_signature_parts(std::string_view game_id);
+
+// Checks the detached signature of the raw manifest bytes, before anything parses them.
+std::expected<void, std::string> verify_manifest_signature(std::span<const std::uint8_t> key, std::string_view game_id,
+                                                           std::string_view manifest_bytes,
+                                                           std::string_view signature_text);
+
+// Parses and validates manifest bytes (that have already passed the signature check).
+std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
+                                                              std::string_view launcher_version);
+
+}  // namespace halvenport::core

@@ -1,0 +1,292 @@
+#include "core/safe_paths.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvenport::core {
+namespace {
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+Fd open_dir_at(int parent, const char* name) {
+    return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Entry names of an open directory, "." and ".." left out.
+std::expected<std::vector<std::string>, std::error_code> list_dir(int dir_fd) {
+    int dup = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return std::unexpected(last_error());
+    DIR* dir = ::fdopendir(dup);
+    if (dir == nullptr) {
+        auto error = last_error();
+        ::close(dup);
+        return std::unexpected(error);
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    auto error = errno != 0 ? last_error() : std::error_code();
+    ::closedir(dir);
+    if (error) return std::unexpected(error);
+    return names;
+}
+
+std::expected<void, std::error_code> remove_at(int parent, const char* name) {
+    struct stat st {};
+    if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) return {};
+        return std::unexpected(last_error());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Fd dir = open_dir_at(parent, name);
+        if (!dir) return std::unexpected(last_error());
+        auto names = list_dir(dir.get());
+        if (!names) return std::unexpected(names.error());
+        for (const auto& child : *names) {
+            if (auto removed = remove_at(dir.get(), child.c_str()); !removed) return removed;
+        }
+        if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) return std::unexpected(last_error());
+        return {};
+    }
+    if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, const char* name, mode_t mode,
+                                                  CopyStats& stats, const CopyProgress& progress) {
+    Fd in(::openat(src_dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in) return std::unexpected(last_error());
+    Fd out(::openat(dst_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
+    if (!out) return std::unexpected(last_error());
+    for (;;) {
+        ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+            // Fall back to plain reads and writes.
+            std::vector<char> buffer(1 << 20);
+            for (;;) {
+                ssize_t r = ::read(in.get(), buffer.data(), buffer.size());
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) return std::unexpected(last_error());
+                if (r == 0) break;
+                for (ssize_t done = 0; done < r;) {
+                    ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(r - done));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w < 0) return std::unexpected(last_error());
+                    done += w;
+                }
+                stats.bytes += static_cast<std::uint64_t>(r);
+            }
+            break;
+        }
+        if (n < 0) return std::unexpected(last_error());
+        if (n == 0) break;
+        stats.bytes += static_cast<std::uint64_t>(n);
+    }
+    if (::fchmod(out.get(), mode & 07777) != 0) return std::unexpected(last_error());
+    if (::fsync(out.get()) != 0) return std::unexpected(last_error());
+    ++stats.files;
+    if (progress && !progress(stats.bytes)) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+    return {};
+}
+
+std::expected<void, std::error_code> copy_dir_contents(int src_dir, int dst_dir, CopyStats& stats,
+                                                       const CopyProgress& progress) {
+    auto names = list_dir(src_dir);
+    if (!names) return std::unexpected(names.error());
+    for (const auto& name : *names) {
+        struct stat st {};
+        if (::fstatat(src_dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
+        if (S_ISDIR(st.st_mode)) {
+            if (::mkdirat(dst_dir, name.c_str(), 0755) != 0) return std::unexpected(last_error());
+            Fd src_child = open_dir_at(src_dir, name.c_str());
+            Fd dst_child = open_dir_at(dst_dir, name.c_str());
+            if (!src_child || !dst_child) return std::unexpected(last_error());
+            if (auto copied = copy_dir_contents(src_child.get(), dst_child.get(), stats, progress); !copied)
+                return copied;
+            ::fchmod(dst_child.get(), st.st_mode & 07777);
+            ++stats.directories;
+        } else if (S_ISLNK(st.st_mode)) {
+            std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+            ssize_t n = ::readlinkat(src_dir, name.c_str(), target.data(), target.size());
+            if (n < 0) return std::unexpected(last_error());
+            target.resize(static_cast<std::size_t>(n));
+            if (::symlinkat(target.c_str(), dst_dir, name.c_str()) != 0) return std::unexpected(last_error());
+            ++stats.links;
+        } else if (S_ISREG(st.st_mode)) {
+            if (auto copied = copy_file_at(src_dir, dst_dir, name.c_str(), st.st_mode, stats, progress); !copied)
+                return copied;
+        }
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> measure_dir(int dir_fd, CopyStats& stats) {
+    auto names = list_dir(dir_fd);
+    if (!names) return std::unexpected(names.error());
+    for (const auto& name : *names) {
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(last_error());
+        if (S_ISDIR(st.st_mode)) {
+            Fd child = open_dir_at(dir_fd, name.c_str());
+            if (!child) return std::unexpected(last_error());
+            if (auto measured = measure_dir(child.get(), stats); !measured) return measured;
+            ++stats.directories;
+        } else if (S_ISLNK(st.st_mode)) {
+            ++stats.links;
+        } else if (S_ISREG(st.st_mode)) {
+            ++stats.files;
+            stats.bytes += static_cast<std::uint64_t>(st.st_size);
+        }
+    }
+    return {};
+}
+
+// Opens the directory that holds the last component of `relative`, walking each parent without
+// following links; `leaf` receives that last component.
+std::expected<Fd, std::error_code> open_parent_below(const std::filesystem::path& root, std::string_view relative,
+                                                     std::string& leaf) {
+    if (!is_safe_relative_path(relative)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return std::unexpected(last_error());
+    std::size_t start = 0;
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
+        std::string part(relative.substr(start, slash - start));
+        Fd next = open_dir_at(dir.get(), part.c_str());
+        if (!next) return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
+        dir = std::move(next);
+        start = slash + 1;
+    }
+    leaf = std::string(relative.substr(start));
+    return dir;
+}
+
+}  // namespace
+
+std::expected<int, std::error_code> open_below(const std::filesystem::path& root, std::string_view relative, int flags,
+                                               mode_t mode) {
+    std::string leaf;
+    auto parent = open_parent_below(root, relative, leaf);
+    if (!parent) return std::unexpected(parent.error());
+    int fd = ::openat(parent->get(), leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return std::unexpected(last_error());
+    return fd;
+}
+
+std::expected<bool, std::error_code> remove_file_below(const std::filesystem::path& root, std::string_view relative) {
+    std::string leaf;
+    auto parent = open_parent_below(root, relative, leaf);
+    if (!parent) {
+        auto error = parent.error();
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return false;
+        return std::unexpected(error);
+    }
+    struct stat st {};
+    if (::fstatat(parent->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::expected<bool, std::error_code>(false) : std::unexpected(last_error());
+    if (S_ISDIR(st.st_mode)) return false;
+    if (::unlinkat(parent->get(), leaf.c_str(), 0) != 0) return std::unexpected(last_error());
+    return true;
+}
+
+bool is_safe_relative_path(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = path.find('/', start);
+        std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+        if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+bool is_plain_game_id(std::string_view id) {
+    return !id.empty() && id != "." && id != ".." && id != kStagingDirName &&
+           id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+}
+
+std::expected<void, std::error_code> create_real_directories(const std::filesystem::path& root,
+                                                             std::string_view relative) {
+    if (!relative.empty() && !is_safe_relative_path(relative))
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return std::unexpected(last_error());
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t slash = relative.find('/', start);
+        std::string part(relative.substr(start, slash == std::string_view::npos ? relative.npos : slash - start));
+        if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+        // O_NOFOLLOW|O_DIRECTORY refuses a symlink or a file in the way.
+        Fd next = open_dir_at(dir.get(), part.c_str());
+        if (!next) return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
+        dir = std::move(next);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return {};
+}
+
+std::expected<void, std::error_code> remove_tree(const std::filesystem::path& path) {
+    auto parent = path.parent_path();
+    Fd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return errno == ENOENT ? std::expected<void, std::error_code>() : std::unexpected(last_error());
+    return remove_at(dir.get(), path.filename().c_str());
+}
+
+std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path& source,
+                                                    const std::filesystem::path& target,
+                                                    const CopyProgress& progress) {
+    Fd src(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!src) return std::unexpected(last_error());
+    if (::mkdir(target.c_str(), 0755) != 0) return std::unexpected(last_error());
+    Fd dst(::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dst) return std::unexpected(last_error());
+    CopyStats stats;
+    if (auto copied = copy_dir_contents(src.get(), dst.get(), stats, progress); !copied)
+        return std::unexpected(copied.error());
+    return stats;
+}
+
+std::expected<CopyStats, std::error_code> measure_tree(const std::filesystem::path& root) {
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir) return std::unexpected(last_error());
+    CopyStats stats;
+    if (auto measured = measure_dir(dir.get(), stats); !measured) return std::unexpected(measured.error());
+    return stats;
+}
+
+}  // namespace halvenport::core

@@ -1,0 +1,119 @@
+#include "publisher.hpp"
+
+#include "core/fastcdc.hpp"
+#include "core/zstd_stream.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace halvenport::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const std::byte> as_bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// Stores `bytes` at a content-addressed object path; returns that path.
+std::string store_object(const fs::path& store_dir, std::string_view game_id, std::string_view kind,
+                         std::string_view bytes) {
+    std::string object = std::string(game_id) + "/" + std::string(kind) + "/" + core::to_hex(core::sha256_of(bytes));
+    if (!fs::exists(store_dir / object)) write_file_bytes(store_dir / object, bytes);
+    return object;
+}
+
+}  // namespace
+
+std::string read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file_bytes(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_synthetic_file(const fs::path& path, std::uint64_t size, std::uint64_t seed, bool compressible) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> block(1 << 20);
+    std::uint64_t state = seed * 0x9e3779b97f4a7c15ULL + 1;
+    for (std::uint64_t written = 0; written < size;) {
+        for (std::size_t i = 0; i < block.size(); i += 8) {
+            state ^= state >> 12;
+            state ^= state << 25;
+            state ^= state >> 27;
+            std::uint64_t word = state * 0x2545f4914f6cdd1dULL;
+            for (std::size_t k = 0; k < 8 && i + k < block.size(); ++k) {
+                // Compressible data: a small alphabet, so zstd gets about 2:1.
+                block[i + k] = compressible ? static_cast<char>('a' + (word >> (8 * k)) % 16)
+                                            : static_cast<char>(word >> (8 * k));
+            }
+        }
+        auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - written));
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        written += n;
+    }
+}
+
+Publication publish_directory(const fs::path& source_dir, const fs::path& store_dir, const PublishOptions& options,
+                              const SigningKey& key) {
+    core::GameManifest manifest;
+    manifest.game_id = options.game_id;
+    manifest.name = options.name;
+    manifest.version = options.version;
+    manifest.exec_linux = options.exec_linux;
+    manifest.min_launcher_version = options.min_launcher_version;
+    manifest.chunking = {std::string(core::kFastCdcScheme), options.chunking.min_size, options.chunking.avg_size,
+                         options.chunking.max_size};
+
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(source_dir)) {
+        if (entry.is_regular_file()) sources.push_back(entry.path());
+    }
+    std::ranges::sort(sources);
+    for (const auto& source : sources) {
+        std::string bytes = read_file_bytes(source);
+        core::ManifestFile file;
+        file.path = fs::relative(source, source_dir).generic_string();
+        file.size = bytes.size();
+        file.sha256 = core::to_hex(core::sha256_of(bytes));
+        if (file.size >= options.zstd_from) {
+            std::string compressed = core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
+            file.compression = "zstd";
+            file.object = store_object(store_dir, options.game_id, "files", compressed);
+            file.object_size = compressed.size();
+        } else {
+            file.object = store_object(store_dir, options.game_id, "files", bytes);
+            file.object_size = bytes.size();
+        }
+        if (file.size >= options.chunks_from) {
+            core::chunk_bytes(as_bytes_of(bytes), options.chunking, [&](const core::ChunkInfo& info) {
+                std::string_view piece = std::string_view(bytes).substr(info.offset, info.size);
+                std::string block = core::zstd_compress(as_bytes_of(piece), options.zstd_level);
+                file.chunks.push_back({info.offset, info.size, core::to_hex(info.sha256),
+                                       store_object(store_dir, options.game_id, "blocks", block), block.size()});
+                return true;
+            });
+        }
+        manifest.files.push_back(std::move(file));
+    }
+
+    Publication publication;
+    publication.manifest_bytes = core::serialize_manifest(manifest);
+    publication.manifest = std::move(manifest);
+    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes);
+    publication.manifest_object = options.game_id + "/" + options.version + "/manifest.json";
+    publication.signature_object = publication.manifest_object + ".sig";
+    write_file_bytes(store_dir / publication.manifest_object, publication.manifest_bytes);
+    write_file_bytes(store_dir / publication.signature_object, publication.signature);
+    return publication;
+}
+
+}  // namespace halvenport::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/manifest.hpp"
+#include "dev_signing_key.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace halvenport::test {
+
+struct PublishOptions {
+    std::string game_id = "emberfold";
+    std::string version = "1.0.0";
+    std::string exec_linux = "emberfold.x86_64";
+    std::optional<std::string> name = "Emberfold";
+    std::optional<std::string> min_launcher_version;
+    core::ChunkingParams chunking{256u << 10, 1u << 20, 4u << 20};
+    int zstd_level = 3;
+    // Files at least this large are stored as zstd objects; smaller ones plain.
+    std::uint64_t zstd_from = 1;
+    // Files at least this large also get delta blocks.
+    std::uint64_t chunks_from = 1;
+};
+
+struct Publication {
+    core::GameManifest manifest;
+    std::string manifest_bytes;
+    std::string signature;
+    // Object paths of the manifest and its signature inside the store.
+    std::string manifest_object;
+    std::string signature_object;
+};
+
+// Publishes the files of `source_dir` into the object-storage folder `store_dir` the way the studio's
+// tools do: each file body as an object (zstd when large enough), delta blocks cut with FastCDC and
+// stored zstd-compressed, content-addressed so versions share what did not change; then the manifest
+// and its `.sig` under "<game>/<version>/manifest.json".
+Publication publish_directory(const std::filesystem::path& source_dir, const std::filesystem::path& store_dir,
+                              const PublishOptions& options, const SigningKey& key = dev_signing_key());
+
+// Writes a file of the given size with reproducible pseudo-random content (compressible when
+// `compressible`), streaming so that large files need little memory.
+void write_synthetic_file(const std::filesystem::path& path, std::uint64_t size, std::uint64_t seed, bool compressible);
+
+std::string read_file_bytes(const std::filesystem::path& path);
+void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace halvenport::test

@@ -1,0 +1,291 @@
+#include "core/activity.hpp"
+#include "core/installer.hpp"
+#include "core/patcher.hpp"
+#include "core/safe_paths.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace halvenport::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+ManifestFile file_entry(std::string path, std::string_view content) {
+    ManifestFile file;
+    file.path = std::move(path);
+    file.size = content.size();
+    file.sha256 = to_hex(sha256_of(content));
+    file.object = "objects/" + file.sha256;
+    file.object_size = content.size();
+    return file;
+}
+
+class InstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::path(::testing::TempDir()) /
+                 ("hp_installer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "library");
+        m_layout = *InstallLayout::make(m_root / "library", "emberfold");
+        m_manifest.game_id = "emberfold";
+        m_manifest.version = "2.0.0";
+        m_manifest.exec_linux = "bin/emberfold";
+        m_manifest.chunking = {"fastcdc-2020", 64, 256, 1024};
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    // Puts a file into staging as a finished download would.
+    void stage(std::string_view path, std::string_view content) { write_text(m_layout.complete_dir() / path, content); }
+    void add(std::string path, std::string_view content) { m_manifest.files.push_back(file_entry(std::move(path), content)); }
+
+    InstallMetadata metadata() const { return {R"({"version":"2.0.0"})", "{manifest}", "c2ln"}; }
+
+    fs::path m_root;
+    InstallLayout m_layout = *InstallLayout::make("/nonexistent", "x");
+    GameManifest m_manifest;
+};
+
+TEST(InstallLayoutTest, RefusesIdsThatAreNotPlainNames) {
+    for (std::string_view id : {"", ".", "..", "downloading", "a/b"}) EXPECT_FALSE(InstallLayout::make("/lib", std::string(id)));
+    auto layout = InstallLayout::make("/lib", "emberfold");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->game_dir(), fs::path("/lib/emberfold"));
+    EXPECT_EQ(layout->staging_dir(), fs::path("/lib/downloading/emberfold"));
+}
+
+TEST(InstallModes, DocumentsAndImagesKeepTheirMode) {
+    for (std::string_view path : {"bin/game", "lib/libx.so", "data.pak", "README.MD", "a.jpeg"}) EXPECT_TRUE(gets_exec_mode(path)) << path;
+    for (std::string_view path : {"a.json", "docs/readme.md", "EULA.txt", "icon.png", "cover.jpg"}) EXPECT_FALSE(gets_exec_mode(path)) << path;
+}
+
+TEST_F(InstallerTest, CommitMovesStagedFilesSetsModesAndWritesMarkerLast) {
+    add("bin/emberfold", "ELF");
+    add("readme.txt", "hello");
+    add("data/level1.pak", "level one");
+    ASSERT_TRUE(create_staging(m_layout).has_value());
+    stage("bin/emberfold", "ELF");
+    stage("readme.txt", "hello");
+    // data/level1.pak is already in place and up to date.
+    write_text(m_layout.game_dir() / "data/level1.pak", "level one");
+    auto committed = commit_install(m_layout, m_manifest, std::nullopt, metadata());
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    auto game = m_layout.game_dir();
+    EXPECT_EQ(read_text(game / "bin/emberfold"), "ELF");
+    EXPECT_EQ(fs::status(game / "bin/emberfold").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(game / "data/level1.pak").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(game / "readme.txt").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(read_text(game / ".halvenport_installed.json"), R"({"version":"2.0.0"})");
+    EXPECT_EQ(read_text(game / ".halvenport_manifest.json"), "{manifest}");
+    EXPECT_EQ(read_text(game / ".halvenport_manifest.json.sig"), "c2ln");
+    EXPECT_FALSE(fs::exists(m_layout.staging_dir()));
+    EXPECT_TRUE(fs::exists(m_root / "library" / "downloading"));
+}
+
+TEST_F(InstallerTest, PruneRemovesOnlyFilesTheOldManifestListed) {
+    add("bin/emberfold", "v2");
+    auto game = m_layout.game_dir();
+    write_text(game / "bin/emberfold", "v1");
+    write_text(game / "old/removed.pak", "gone in v2");
+    write_text(game / "saves/slot1.sav", "precious save");
+    write_text(m_root / "outside.txt", "outside");
+    fs::create_directory_symlink(m_root, game / "link");
+    create_staging(m_layout);
+    stage("bin/emberfold", "v2");
+    std::vector<std::string> previous{"bin/emberfold", "old/removed.pak", "link/outside.txt", "../outside.txt"};
+    ASSERT_TRUE(commit_install(m_layout, m_manifest, previous, metadata()).has_value());
+    EXPECT_EQ(read_text(game / "bin/emberfold"), "v2");
+    EXPECT_FALSE(fs::exists(game / "old/removed.pak"));
+    EXPECT_EQ(read_text(game / "saves/slot1.sav"), "precious save");
+    // A path through a planted link is never followed, and an unsafe path is ignored.
+    EXPECT_EQ(read_text(m_root / "outside.txt"), "outside");
+}
+
+TEST_F(InstallerTest, PruneWithoutAnOldListRemovesNothing) {
+    add("bin/emberfold", "v2");
+    write_text(m_layout.game_dir() / "stray.bin", "stray");
+    create_staging(m_layout);
+    stage("bin/emberfold", "v2");
+    ASSERT_TRUE(commit_install(m_layout, m_manifest, std::nullopt, metadata()).has_value());
+    EXPECT_TRUE(fs::exists(m_layout.game_dir() / "stray.bin"));
+}
+
+TEST_F(InstallerTest, CommitNeverWritesThroughAPlantedDirectoryLink) {
+    add("data/file.pak", "payload");
+    fs::create_directories(m_root / "elsewhere");
+    fs::create_directories(m_layout.game_dir());
+    fs::create_directory_symlink(m_root / "elsewhere", m_layout.game_dir() / "data");
+    create_staging(m_layout);
+    stage("data/file.pak", "payload");
+    auto committed = commit_install(m_layout, m_manifest, std::nullopt, metadata());
+    EXPECT_FALSE(committed.has_value());
+    EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "file.pak"));
+    EXPECT_FALSE(fs::exists(m_layout.game_dir() / ".halvenport_installed.json"));
+}
+
+TEST_F(InstallerTest, CommitReplacesAFileLinkInsteadOfWritingItsTarget) {
+    add("game.bin", "new");
+    write_text(m_root / "target.txt", "must stay");
+    fs::create_directories(m_layout.game_dir());
+    fs::create_symlink(m_root / "target.txt", m_layout.game_dir() / "game.bin");
+    create_staging(m_layout);
+    stage("game.bin", "new");
+    ASSERT_TRUE(commit_install(m_layout, m_manifest, std::nullopt, metadata()).has_value());
+    EXPECT_FALSE(fs::is_symlink(m_layout.game_dir() / "game.bin"));
+    EXPECT_EQ(read_text(m_layout.game_dir() / "game.bin"), "new");
+    EXPECT_EQ(read_text(m_root / "target.txt"), "must stay");
+}
+
+TEST_F(InstallerTest, QuickCheckComparesSizesAndHashesOnlyWhenTheVersionDiffers) {
+    add("a.bin", "aaaa");
+    add("b.bin", "bbbb");
+    add("c.bin", "cccc");
+    write_text(m_layout.game_dir() / "a.bin", "aaaa");
+    write_text(m_layout.game_dir() / "b.bin", "XXXX");  // same size, other bytes
+    // c.bin missing
+    auto same_version = check_local_files(m_manifest, m_layout, "2.0.0", CheckDepth::Quick, nullptr, nullptr, 2);
+    ASSERT_TRUE(same_version.has_value());
+    EXPECT_EQ(same_version->pending, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(same_version->pending_bytes, 4u);
+    EXPECT_FALSE(same_version->partial_found);
+    auto other_version = check_local_files(m_manifest, m_layout, "1.0.0", CheckDepth::Quick, nullptr, nullptr, 2);
+    EXPECT_EQ(other_version->pending, (std::vector<std::size_t>{1, 2}));
+    auto no_marker = check_local_files(m_manifest, m_layout, std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    EXPECT_EQ(no_marker->pending, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST_F(InstallerTest, DeepCheckFindsAModifiedFileAndReportsProgress) {
+    for (int i = 0; i < 20; ++i) {
+        std::string content(1000 + i, static_cast<char>('a' + i));
+        add("data/f" + std::to_string(i), content);
+        write_text(m_layout.game_dir() / ("data/f" + std::to_string(i)), content);
+    }
+    std::string tampered(1007, 'h');
+    tampered[500] = 'Z';
+    write_text(m_layout.game_dir() / "data/f7", tampered);
+    fs::create_directories(m_layout.partial_dir());
+    write_text(m_layout.partial_dir() / "data/f7.part", "hh");
+    std::vector<DownloadProgress> events;
+    ProgressMeter meter(0, static_cast<std::uint32_t>(m_manifest.files.size()),
+                        [&](const DownloadProgress& e) { events.push_back(e); });
+    auto result = check_local_files(m_manifest, m_layout, "2.0.0", CheckDepth::Deep, &meter, nullptr, 4);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->pending, (std::vector<std::size_t>{7}));
+    EXPECT_TRUE(result->partial_found);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().phase, DownloadPhase::Verifying);
+    EXPECT_EQ(events.front().file_count, 20u);
+    EXPECT_FLOAT_EQ(meter.snapshot().fraction, 1.0f);
+}
+
+TEST_F(InstallerTest, ChecksNeverFollowALinkOutOfTheGameDirectory) {
+    add("data/secret.txt", "outside secret");
+    write_text(m_root / "outside/secret.txt", "outside secret");
+    fs::create_directories(m_layout.game_dir());
+    fs::create_directory_symlink(m_root / "outside", m_layout.game_dir() / "data");
+    auto result = check_local_files(m_manifest, m_layout, std::nullopt, CheckDepth::Deep, nullptr, nullptr, 1);
+    EXPECT_EQ(result->pending, (std::vector<std::size_t>{0}));
+}
+
+TEST_F(InstallerTest, CancelStopsAVerification) {
+    add("a.bin", "aaaa");
+    write_text(m_layout.game_dir() / "a.bin", "aaaa");
+    std::atomic<bool> cancel{true};
+    auto result = check_local_files(m_manifest, m_layout, std::nullopt, CheckDepth::Deep, nullptr, &cancel, 1);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), kVerificationCancelledText);
+}
+
+TEST(DeltaPlanTest, ReusesUnchangedChunksAndFetchesTheRest) {
+    ChunkingParams params{64, 256, 1024};
+    std::string old_content;
+    for (int i = 0; i < 20000; ++i) old_content.push_back(static_cast<char>((i * 2654435761u) >> 13));
+    std::string new_content = old_content;
+    for (int i = 0; i < 40; ++i) new_content[10000 + i] = 'X';
+    ManifestFile file = file_entry("big.bin", new_content);
+    chunk_bytes(std::as_bytes(std::span(new_content.data(), new_content.size())), params, [&](const ChunkInfo& c) {
+        file.chunks.push_back({c.offset, c.size, to_hex(c.sha256), "blocks/" + to_hex(c.sha256), c.size / 2 + 1});
+        return true;
+    });
+    auto path = fs::path(::testing::TempDir()) / "delta_old.bin";
+    write_text(path, old_content);
+    int fd = ::open(path.c_str(), O_RDONLY);
+    auto plan = plan_delta(fd, file, params);
+    ASSERT_TRUE(plan.has_value());
+    ASSERT_EQ(plan->steps.size(), file.chunks.size());
+    std::size_t fetched = 0;
+    for (const auto& step : plan->steps) fetched += step.old_offset ? 0 : 1;
+    EXPECT_GE(fetched, 1u);
+    EXPECT_LE(fetched, 6u);  // only the chunks around the 40 edited bytes
+    EXPECT_GT(plan->reused_bytes, 18000u);
+
+    // Rebuilding from the plan gives the new file (copies only; the fetched chunks come from memory here).
+    auto out_path = fs::path(::testing::TempDir()) / "delta_new.bin";
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Sha256 hash;
+    for (const auto& step : plan->steps) {
+        const auto& chunk = file.chunks[step.chunk];
+        if (step.old_offset) {
+            ASSERT_TRUE(copy_range_hashed(fd, *step.old_offset, chunk.size, out, hash).has_value());
+        } else {
+            std::string_view piece = std::string_view(new_content).substr(chunk.offset, chunk.size);
+            hash.update(piece);
+            ASSERT_EQ(::write(out, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        }
+    }
+    ::close(out);
+    ::close(fd);
+    EXPECT_EQ(to_hex(hash.finish()), file.sha256);
+    EXPECT_EQ(read_text(out_path), new_content);
+    fs::remove(path);
+    fs::remove(out_path);
+}
+
+TEST(ContentActivityTest, OneDownloadAtATimeAndMovesRefusedWhileBusy) {
+    ContentActivity activity;
+    ContentActivity::DownloadFlags first{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    auto download = activity.begin_download("emberfold", first);
+    ASSERT_TRUE(download.has_value());
+    EXPECT_EQ(activity.downloading_game(), "emberfold");
+    EXPECT_EQ(activity.begin_move("emberfold").error(), kBusyWithDownloadText);
+    EXPECT_EQ(activity.begin_verification("emberfold").error(), kBusyWithDownloadText);
+
+    // Starting another game's download pauses the running one, which stays resumable.
+    ContentActivity::DownloadFlags second{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    auto other = activity.begin_download("the-gloam", second);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_TRUE(first.pause->load());
+    EXPECT_FALSE(second.pause->load());
+    // The paused task ending does not clear the newer record.
+    download->release();
+    EXPECT_EQ(activity.downloading_game(), "the-gloam");
+
+    auto move = activity.begin_move("emberfold");
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(activity.begin_move("zephyr").error(), kMoveInProgressText);
+    EXPECT_EQ(activity.begin_download("emberfold", first).error(), kMoveInProgressText);
+    EXPECT_EQ(activity.begin_verification("emberfold").error(), kMoveInProgressText);
+    EXPECT_TRUE(activity.is_busy("emberfold"));
+    move->release();
+    EXPECT_FALSE(activity.is_busy("emberfold"));
+    other->release();
+    EXPECT_FALSE(activity.downloading_game().has_value());
+}
+
+}  // namespace
+}  // namespace halvenport::core
