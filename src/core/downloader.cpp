@@ -679,20 +679,6 @@ asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url
 
 bool PlainObjectLocator::forget(const std::string&) { return false; }
 
-std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
-                                                                   std::optional<std::string> signature,
-                                                                   std::span<const std::uint8_t> publisher_key,
-                                                                   std::string_view launcher_version) {
-    // The signature covers the raw bytes: nothing is parsed before it verifies.
-    std::string signature_text = signature.value_or(std::string());
-    if (auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text); !verified)
-        return std::unexpected(ManifestRejection{ManifestRejection::Kind::BadSignature, verified.error(),
-                                                 signature ? "signature rejected" : "signature missing"});
-    auto manifest = parse_manifest(bytes, game_id, launcher_version);
-    if (!manifest) return std::unexpected(manifest.error());
-    return AcceptedManifest{std::move(*manifest), std::move(bytes), std::move(signature_text)};
-}
-
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));
     co_return co_await run->run();

@@ -41,24 +41,6 @@ private:
     std::string m_base;
 };
 
-// A manifest that passed its signature check and validation, with the raw bytes kept for the copy
-// beside the marker.
-struct AcceptedManifest {
-    GameManifest manifest;
-    std::string bytes;
-    std::string signature;
-};
-
-inline constexpr std::string_view kConnectionFailedText = "Falha na conexão com o servidor";
-inline constexpr std::string_view kVersionUnavailableText = "Versão não disponível";
-
-// Checks the signature over the raw bytes (a missing signature is a rejection), then parses and
-// validates them for this game and this launcher.
-std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
-                                                                   std::optional<std::string> signature,
-                                                                   std::span<const std::uint8_t> publisher_key,
-                                                                   std::string_view launcher_version);
-
 // Everything one install run needs, as plain values.
 struct InstallJob {
     InstallLayout layout;

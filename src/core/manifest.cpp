@@ -110,6 +110,20 @@ std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view b
     return std::move(*manifest);
 }
 
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
+                                                                   std::optional<std::string> signature,
+                                                                   std::span<const std::uint8_t> publisher_key,
+                                                                   std::string_view launcher_version) {
+    // The signature covers the raw bytes: nothing is parsed before it verifies.
+    std::string signature_text = signature.value_or(std::string());
+    if (auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text); !verified)
+        return std::unexpected(ManifestRejection{ManifestRejection::Kind::BadSignature, verified.error(),
+                                                 signature ? "signature rejected" : "signature missing"});
+    auto manifest = parse_manifest(bytes, game_id, launcher_version);
+    if (!manifest) return std::unexpected(manifest.error());
+    return AcceptedManifest{std::move(*manifest), std::move(bytes), std::move(signature_text)};
+}
+
 Version parse_version(std::string_view text) {
     text = base::trim(text);
     while (!text.empty() && text.front() == 'v') text.remove_prefix(1);

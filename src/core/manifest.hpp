@@ -165,4 +165,22 @@ std::expected<void, std::string> verify_manifest_signature(std::span<const std::
 std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
                                                               std::string_view launcher_version);
 
+// A manifest that passed its signature check and validation, with the raw bytes kept for the copy
+// beside the marker.
+struct AcceptedManifest {
+    GameManifest manifest;
+    std::string bytes;
+    std::string signature;
+};
+
+inline constexpr std::string_view kConnectionFailedText = "Falha na conexão com o servidor";
+inline constexpr std::string_view kVersionUnavailableText = "Versão não disponível";
+
+// Checks the signature over the raw bytes (a missing signature is a rejection), then parses and
+// validates them for this game and this launcher.
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
+                                                                   std::optional<std::string> signature,
+                                                                   std::span<const std::uint8_t> publisher_key,
+                                                                   std::string_view launcher_version);
+
 }  // namespace halvenport::core
