@@ -1,2 +1,0 @@
-// Backend records and request functions grow here.
-namespace halvenport::api {}
