@@ -27,13 +27,6 @@ GameCatalog builtin_catalog() {
     return catalog;
 }
 
-std::string join_url(std::string_view base, std::string_view path) {
-    std::string url(base);
-    if (!url.ends_with('/')) url += '/';
-    url += path;
-    return url;
-}
-
 std::optional<std::string> platform_manifest_url(const GameEntry& game, std::string_view server_url) {
     const auto linux_entry = game.platforms.find("linux");
     if (linux_entry == game.platforms.end()) return std::nullopt;

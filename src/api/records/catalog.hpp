@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/url.hpp"
 #include "json/json.hpp"
 
 namespace halvenport::api {
@@ -53,9 +54,6 @@ struct GameCatalog {
 
 // The two games the launcher knows before it has fetched "catalog.json"; a fresh value at each call.
 GameCatalog builtin_catalog();
-
-// `base` joined with `path`, with a "/" between them unless `base` already ends with one.
-std::string join_url(std::string_view base, std::string_view path);
 
 // Where this launcher fetches a game's manifest: its "linux" entry, used unchanged when it is an absolute
 // http(s) URL, otherwise joined to the object-storage base. None when the game has no "linux" entry.

@@ -1,0 +1,499 @@
+#include "api/http_client.hpp"
+
+#include "api/url.hpp"
+#include "base/logging.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace halvenport::api {
+
+namespace {
+
+const base::Logger& http_log() {
+    static const base::Logger logger("halvenport::api::http");
+    return logger;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            // Without libcurl there is no network at all; nothing sensible can go on.
+            http_log().error("libcurl could not be initialised");
+            std::abort();
+        }
+    });
+}
+
+bool is_redirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+constexpr long kMaxRedirects = 10;
+
+}  // namespace
+
+std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name) {
+    for (const auto& [key, value] : headers) {
+        if (iequals(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+bool is_valid_header_value(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte == '\t' || (byte >= 32 && byte != 127);
+    });
+}
+
+HttpRequest json_request(std::string method, std::string url, std::string json_body) {
+    HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.body = std::move(json_body);
+    request.content_type = "application/json";
+    return request;
+}
+
+RequestError HttpError::to_error() const {
+    if (detail.empty()) return RequestError(message);
+    return RequestError(message, RequestError(detail));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The transfer engine: one curl multi handle and the thread that drives it.
+
+namespace {
+
+struct Transfer {
+    CURL* easy = nullptr;
+    curl_slist* header_list = nullptr;
+    HttpRequest request;
+    std::string safe_url;  // the URL without query, for texts
+    std::optional<BodySink> sink;
+    TransferFlags flags;
+    std::move_only_function<void(HttpResult)> done;
+
+    HttpHead head;                 // the head being received
+    std::optional<int> final_status;  // set once the final head is complete
+    bool head_delivered = false;
+    bool sink_refused = false;
+    std::string body;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (header_list != nullptr) curl_slist_free_all(header_list);
+        if (easy != nullptr) curl_easy_cleanup(easy);
+    }
+
+    bool deliver_head() {
+        if (head_delivered) return true;
+        head_delivered = true;
+        if (sink && sink->on_head && !sink->on_head(head)) {
+            sink_refused = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t on_header_line(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        // A new response begins (after 1xx or a followed redirect): forget the previous head.
+        transfer->head = {};
+        transfer->final_status.reset();
+        const auto first_blank = line.find(' ');
+        if (first_blank != std::string_view::npos) {
+            int status = 0;
+            const std::string_view code = line.substr(first_blank + 1, 3);
+            for (const char c : code) {
+                if (c < '0' || c > '9') break;
+                status = status * 10 + (c - '0');
+            }
+            transfer->head.status = status;
+        }
+        return line.size();
+    }
+    const std::string_view content = trim_blanks(line);
+    if (content.empty()) {
+        const int status = transfer->head.status;
+        const bool followed = is_redirect(status) && transfer->head.header("location").has_value();
+        if (status >= 200 && !followed) transfer->final_status = status;
+        return line.size();
+    }
+    const auto colon = content.find(':');
+    if (colon == std::string_view::npos) return line.size();
+    std::string name(content.substr(0, colon));
+    std::ranges::transform(name, name.begin(), lower);
+    transfer->head.headers.emplace_back(std::move(name), std::string(trim_blanks(content.substr(colon + 1))));
+    return line.size();
+}
+
+size_t on_body_data(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view piece(data, size * count);
+    if (!transfer->deliver_head()) return CURL_WRITEFUNC_ERROR;
+    if (transfer->sink) {
+        if (transfer->sink->on_data && !transfer->sink->on_data(piece)) {
+            transfer->sink_refused = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+    } else {
+        transfer->body.append(piece);
+    }
+    return piece.size();
+}
+
+bool flag_set(const std::shared_ptr<const std::atomic<bool>>& flag) {
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+// Shared between the handles (through Engine) and the transfer thread, so the thread never outlives it.
+struct EngineCore {
+    HttpClientOptions options;
+    CURLM* multi = nullptr;
+
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> queued;  // guarded by mutex
+    bool stopping = false;                         // guarded by mutex
+
+    // Touched by the transfer thread only.
+    std::list<std::unique_ptr<Transfer>> active;
+
+    explicit EngineCore(HttpClientOptions opts) : options(std::move(opts)), multi(curl_multi_init()) {}
+    ~EngineCore() {
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
+
+    void run();
+    void start(std::unique_ptr<Transfer> transfer);
+    void finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLcode code);
+    void fail(std::unique_ptr<Transfer> transfer, HttpError error);
+    HttpError error_for(const Transfer& transfer, CURLcode code) const;
+};
+
+struct HttpClient::Engine {
+    std::shared_ptr<EngineCore> core;
+    std::thread thread;
+
+    explicit Engine(HttpClientOptions options) : core(std::make_shared<EngineCore>(std::move(options))) {
+        if (core->multi == nullptr) {
+            http_log().error("libcurl could not create a transfer handle");
+            std::abort();
+        }
+        thread = std::thread([c = core] { c->run(); });
+    }
+
+    ~Engine() {
+        {
+            std::lock_guard lock(core->mutex);
+            core->stopping = true;
+        }
+        curl_multi_wakeup(core->multi);
+        // The last handle may be dropped by a completion running on the transfer thread itself.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
+};
+
+void EngineCore::fail(std::unique_ptr<Transfer> transfer, HttpError error) {
+    auto done = std::move(transfer->done);
+    transfer.reset();
+    done(std::unexpected(std::move(error)));
+}
+
+void EngineCore::start(std::unique_ptr<Transfer> transfer) {
+    auto& request = transfer->request;
+    transfer->safe_url = strip_url_query(request.url);
+    const auto request_error = [&](std::string detail) {
+        return HttpError{HttpError::Kind::Request, std::nullopt,
+                         fmt::format("error sending request for url ({})", transfer->safe_url), std::move(detail)};
+    };
+
+    // libcurl passes CR and LF in header values through, which would let a value add headers of its own.
+    for (const auto& [name, value] : request.headers) {
+        if (!is_valid_header_value(value) || !is_valid_header_value(name) || name.find(':') != std::string::npos) {
+            fail(std::move(transfer), request_error("invalid HTTP header value"));
+            return;
+        }
+    }
+    if (!is_valid_header_value(options.user_agent) || !is_valid_header_value(request.content_type)) {
+        fail(std::move(transfer), request_error("invalid HTTP header value"));
+        return;
+    }
+
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        fail(std::move(transfer), request_error("out of transfer handles"));
+        return;
+    }
+    transfer->easy = easy;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.ca_file.c_str());
+    if (!options.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
+    if (options.timeout) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout->count()));
+    if (options.low_speed_time) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time->count()));
+    }
+
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    } else if (request.method != "GET" && request.method != "HEAD") {
+        // A bodiless POST, PUT or DELETE still states its length, as servers expect.
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    }
+    if (request.range_start) {
+        const std::string range = request.range_end ? fmt::format("{}-{}", *request.range_start, *request.range_end)
+                                                    : fmt::format("{}-", *request.range_start);
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());  // copied by libcurl
+    }
+
+    curl_slist* list = nullptr;
+    const auto add_header = [&](std::string line) {
+        curl_slist* next = curl_slist_append(list, line.c_str());
+        if (next != nullptr) list = next;
+        return next != nullptr;
+    };
+    bool headers_ok = true;
+    for (const auto& [name, value] : request.headers) {
+        // "Name;" is libcurl's way of sending a header whose value is empty.
+        headers_ok = headers_ok && add_header(value.empty() ? name + ";" : name + ": " + value);
+    }
+    if (request.body) {
+        headers_ok = headers_ok && add_header(request.content_type.empty() ? std::string("Content-Type:")
+                                                                            : "Content-Type: " + request.content_type);
+    } else {
+        headers_ok = headers_ok && add_header("Content-Type:");
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    headers_ok = headers_ok && add_header("Expect:");
+    transfer->header_list = list;
+    if (!headers_ok) {
+        fail(std::move(transfer), request_error("out of memory"));
+        return;
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body_data);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+
+    if (const CURLMcode added = curl_multi_add_handle(multi, easy); added != CURLM_OK) {
+        fail(std::move(transfer), request_error(curl_multi_strerror(added)));
+        return;
+    }
+    active.push_back(std::move(transfer));
+}
+
+HttpError EngineCore::error_for(const Transfer& transfer, CURLcode code) const {
+    HttpError error;
+    error.status = transfer.final_status;
+    std::string detail = transfer.error_buffer[0] != '\0' ? transfer.error_buffer : curl_easy_strerror(code);
+    error.detail = redact_url_queries(detail);
+    if (transfer.sink_refused) {
+        error.kind = HttpError::Kind::Aborted;
+        error.message = "transfer stopped by its receiver";
+        error.detail.clear();
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        error.kind = HttpError::Kind::Timeout;
+        error.message = "operation timed out";
+    } else if (error.status) {
+        error.kind = HttpError::Kind::Body;
+        error.message = "error reading a body from connection";
+    } else {
+        error.kind = HttpError::Kind::Request;
+        error.message = fmt::format("error sending request for url ({})", transfer.safe_url);
+    }
+    return error;
+}
+
+void EngineCore::finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLcode code) {
+    std::unique_ptr<Transfer> transfer = std::move(*it);
+    active.erase(it);
+    curl_multi_remove_handle(multi, transfer->easy);
+    if (code != CURLE_OK) {
+        HttpError error = error_for(*transfer, code);
+        fail(std::move(transfer), std::move(error));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer->head.status = static_cast<int>(status);
+    if (!transfer->deliver_head()) {
+        HttpError error = error_for(*transfer, code);
+        fail(std::move(transfer), std::move(error));
+        return;
+    }
+    HttpResponse response{std::move(transfer->head), std::move(transfer->body)};
+    auto done = std::move(transfer->done);
+    transfer.reset();
+    done(std::move(response));
+}
+
+void EngineCore::run() {
+    while (true) {
+        std::deque<std::unique_ptr<Transfer>> incoming;
+        bool stop = false;
+        {
+            std::lock_guard lock(mutex);
+            incoming.swap(queued);
+            stop = stopping;
+        }
+        for (auto& transfer : incoming) {
+            if (stop) {
+                fail(std::move(transfer), HttpError{HttpError::Kind::Request, std::nullopt,
+                                                    "error sending request: client shut down", {}});
+            } else {
+                start(std::move(transfer));
+            }
+        }
+        if (stop) break;
+
+        // Cancel and pause act between reads, so a stalled connection cannot hold them up.
+        bool watching_flags = false;
+        for (auto it = active.begin(); it != active.end();) {
+            Transfer& transfer = **it;
+            const bool cancel = flag_set(transfer.flags.cancel);
+            const bool pause = !cancel && flag_set(transfer.flags.pause);
+            watching_flags = watching_flags || transfer.flags.cancel || transfer.flags.pause;
+            if (!cancel && !pause) {
+                ++it;
+                continue;
+            }
+            std::unique_ptr<Transfer> stopped = std::move(*it);
+            it = active.erase(it);
+            curl_multi_remove_handle(multi, stopped->easy);
+            HttpError error{cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused, stopped->final_status,
+                            cancel ? "transfer cancelled" : "transfer paused", {}};
+            fail(std::move(stopped), std::move(error));
+        }
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            const auto it = std::ranges::find_if(active, [&](const auto& t) { return t->easy == message->easy_handle; });
+            if (it != active.end()) finish(it, message->data.result);
+        }
+
+        const int wait_ms = watching_flags ? 200 : 60'000;
+        curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+    }
+
+    // Whatever is still running ends now.
+    while (!active.empty()) {
+        std::unique_ptr<Transfer> transfer = std::move(active.front());
+        active.pop_front();
+        curl_multi_remove_handle(multi, transfer->easy);
+        HttpError error{HttpError::Kind::Request, transfer->final_status, "error sending request: client shut down", {}};
+        fail(std::move(transfer), std::move(error));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+HttpClient::HttpClient(HttpClientOptions options) {
+    init_curl_once();
+    m_engine = std::make_shared<Engine>(std::move(options));
+}
+
+const HttpClientOptions& HttpClient::options() const { return m_engine->core->options; }
+
+void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
+                        std::move_only_function<void(HttpResult)> done) const {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->sink = std::move(sink);
+    transfer->flags = std::move(flags);
+    transfer->done = std::move(done);
+    EngineCore& core = *m_engine->core;
+    {
+        std::lock_guard lock(core.mutex);
+        core.queued.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(core.multi);
+}
+
+namespace {
+
+asio::awaitable<HttpResult> await_transfer(HttpClient client, HttpRequest request, std::optional<BodySink> sink,
+                                           TransferFlags flags) {
+    auto executor = co_await asio::this_coro::executor;
+    auto initiate = [&](auto handler) {
+        client.submit(std::move(request), std::move(sink), std::move(flags),
+                      [executor, handler = std::move(handler)](HttpResult result) mutable {
+                          asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+                              std::move(handler)(std::move(result));
+                          });
+                      });
+    };
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(HttpResult)>(std::move(initiate),
+                                                                                             asio::use_awaitable);
+}
+
+}  // namespace
+
+asio::awaitable<HttpResult> HttpClient::send(HttpRequest request, TransferFlags flags) const {
+    return await_transfer(*this, std::move(request), std::nullopt, std::move(flags));
+}
+
+asio::awaitable<HttpResult> HttpClient::send_streaming(HttpRequest request, BodySink sink, TransferFlags flags) const {
+    return await_transfer(*this, std::move(request), std::move(sink), std::move(flags));
+}
+
+}  // namespace halvenport::api

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "api/request_error.hpp"
+#include "base/runtime.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvenport::api {
+
+namespace asio = boost::asio;
+
+// Header names are kept as sent; response header names are lower-cased.
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The first header of that name (case-insensitive), if any.
+std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name);
+
+// True when every byte may stand in an HTTP header value: tab, 32-126, or 128 and above.
+bool is_valid_header_value(std::string_view value);
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    // Sent as is, with content_type; absent means no body and no content type.
+    std::optional<std::string> body;
+    std::string content_type;
+    // Ask for the bytes from `range_start` on (to `range_end` inclusive, when given).
+    std::optional<std::uint64_t> range_start;
+    std::optional<std::uint64_t> range_end;
+};
+
+// A request with a JSON body.
+HttpRequest json_request(std::string method, std::string url, std::string json_body);
+
+// The status line and headers of the final response (redirects already followed).
+struct HttpHead {
+    int status = 0;
+    HttpHeaders headers;
+
+    std::optional<std::string_view> header(std::string_view name) const { return find_header(headers, name); }
+};
+
+struct HttpResponse {
+    HttpHead head;
+    std::string body;
+
+    int status() const { return head.status; }
+    std::optional<std::string_view> header(std::string_view name) const { return head.header(name); }
+};
+
+// A transfer that ended without a complete response. Its texts never hold a URL query or a header value.
+struct HttpError {
+    enum class Kind {
+        Request,    // nothing usable arrived: bad URL or header, resolving, connecting, TLS, sending
+        Timeout,    // the client's whole-request limit or the low-speed limit was reached
+        Body,       // the head arrived but the body could not be read to its end
+        Cancelled,  // the request's cancel flag was set
+        Paused,     // the request's pause flag was set
+        Aborted,    // the body sink refused more data
+    };
+
+    Kind kind = Kind::Request;
+    // The status when the response head had arrived before the failure.
+    std::optional<int> status;
+    // The client's own description, e.g. "error sending request for url (https://host/path)".
+    std::string message;
+    // What the HTTP library said, e.g. "Could not resolve host: host".
+    std::string detail;
+
+    bool head_received() const { return status.has_value(); }
+    // The message with the library's detail as its cause.
+    RequestError to_error() const;
+};
+
+using HttpResult = std::expected<HttpResponse, HttpError>;
+
+// Receives a streamed response body on the client's transfer thread, so it must be quick (a file write).
+struct BodySink {
+    // Called once with the final head, before the first body byte; false stops the transfer (Aborted).
+    std::move_only_function<bool(const HttpHead&)> on_head;
+    // Called with each piece of the body; false stops the transfer (Aborted).
+    std::move_only_function<bool(std::string_view)> on_data;
+};
+
+// Flags a caller may set from any thread while a transfer runs; the transfer stops within a second,
+// even when the connection is stalled.
+struct TransferFlags {
+    std::shared_ptr<const std::atomic<bool>> cancel;
+    std::shared_ptr<const std::atomic<bool>> pause;
+};
+
+struct HttpClientOptions {
+    // The whole-request limit, from the start of sending until the body has been read; none: unlimited.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Fail a transfer that receives nothing for this long; none: no such limit.
+    std::optional<std::chrono::seconds> low_speed_time;
+    // Sent as User-Agent when not empty.
+    std::string user_agent;
+    // A PEM file of trusted roots in place of the system bundle; for tests with their own CA.
+    std::string ca_file;
+};
+
+// An HTTP/1.1 and HTTP/2 client over libcurl: one multi handle, driven by a thread of its own, with its
+// connection cache. Requests are submitted from any thread and awaited from coroutines; the result
+// resumes on the awaiting coroutine's executor. Copies share the connections; the thread stops with the
+// last copy.
+class HttpClient {
+public:
+    explicit HttpClient(HttpClientOptions options = {});
+
+    // Sends the request and collects the whole body.
+    asio::awaitable<HttpResult> send(HttpRequest request, TransferFlags flags = {}) const;
+
+    // Sends the request and hands the body to `sink` as it arrives; the result's body stays empty.
+    asio::awaitable<HttpResult> send_streaming(HttpRequest request, BodySink sink, TransferFlags flags = {}) const;
+
+    // Callback form of the two above for code outside coroutines; `done` runs on the transfer thread.
+    void submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
+                std::move_only_function<void(HttpResult)> done) const;
+
+    const HttpClientOptions& options() const;
+
+    struct Engine;
+
+private:
+    std::shared_ptr<Engine> m_engine;
+};
+
+}  // namespace halvenport::api

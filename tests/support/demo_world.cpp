@@ -1,0 +1,251 @@
+// The small world the standalone fake backend serves, so the launcher can be tried with nothing else.
+#include "fake_backend.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <mutex>
+
+namespace halvenport::testing {
+
+namespace {
+
+using nlohmann::json;
+
+struct Account {
+    std::string id;
+    std::string username;
+    std::string email;
+    std::string password;
+    std::string display_name;
+    int account_id = 0;
+    int wallet_balance_cents = 0;
+    std::vector<std::string> owned_game_ids;
+};
+
+json user_json(const Account& a) {
+    return json{{"id", a.id},
+                {"username", a.username},
+                {"email", a.email},
+                {"display_name", a.display_name},
+                {"avatar_url", nullptr},
+                {"is_admin", false},
+                {"is_banned", false},
+                {"account_id", a.account_id},
+                {"wallet_balance_cents", a.wallet_balance_cents},
+                {"owned_game_ids", a.owned_game_ids},
+                {"bio", ""},
+                {"country", "Brasil"}};
+}
+
+json store_games() {
+    json emberfold = {
+        {"id", "emberfold"},
+        {"app_id", 1002},
+        {"title", "Emberfold"},
+        {"tagline", "Sobreviva, construa e explore juntos."},
+        {"description", "Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
+                        "Jogue sozinho ou com amigos."},
+        {"price_cents", 4990},
+        {"original_price_cents", 5990},
+        {"discount_percent", 17},
+        {"tags", "Sobrevivência, Cooperativo, Mundo aberto"},
+        {"is_featured", true},
+        {"release_date", "12 de março de 2025"},
+        {"author", "Orvek Studios"},
+        {"supports_windows", true},
+        {"supports_linux", true},
+        {"visibility", "public"},
+        {"has_achievements", true},
+        {"has_cloud_saves", true},
+        {"org_name", "Orvek Studios"},
+        {"page",
+         {{"genres", {"sobrevivencia", "sandbox"}},
+          {"features", {"single_player", "coop_online"}},
+          {"languages", {{{"code", "pt-BR"}, {"interface", true}, {"audio", true}, {"subtitles", true}}}},
+          {"age_rating", {{"rating", "12"}, {"descriptors", {"violencia"}}}}}},
+    };
+    json gloam = {
+        {"id", "the-gloam"},
+        {"app_id", 1001},
+        {"title", "The Gloam"},
+        {"tagline", "O escuro tem memória."},
+        {"description", "Explore catacumbas misteriosas e enfrente criaturas antigas."},
+        {"price_cents", 2990},
+        {"tags", "Terror, Sobrevivência"},
+        {"release_date", "Em breve"},
+        {"author", "Orvek Studios"},
+        {"supports_windows", true},
+        {"supports_linux", false},
+        {"visibility", "coming_soon"},
+        {"org_name", "Orvek Studios"},
+    };
+    json lanterns = {
+        {"id", "lanterns"},
+        {"app_id", nullptr},
+        {"title", "Lanterns"},
+        {"tagline", "Um pequeno quebra-cabeça de luz."},
+        {"description", "Acenda todas as lanternas."},
+        {"price_cents", 0},
+        {"tags", "Puzzle, Casual"},
+        {"release_date", "2 de janeiro de 2024"},
+        {"author", "Orvek Studios"},
+        {"supports_linux", true},
+    };
+    return json::array({emberfold, gloam, lanterns});
+}
+
+json game_catalog() {
+    return json{{"games",
+                 {{{"id", "the-gloam"},
+                   {"app_id", 1001},
+                   {"name", "The Gloam"},
+                   {"description", "Explore catacumbas misteriosas e enfrente criaturas antigas neste survival "
+                                   "horror desenvolvido na Unreal Engine."},
+                   {"platforms", {{"windows", {{"manifest", "the-gloam/manifest-windows.json"}}}}}},
+                  {{"id", "emberfold"},
+                   {"app_id", 1002},
+                   {"name", "Emberfold"},
+                   {"description", "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
+                                   "Linux, Windows e macOS."},
+                   {"platforms",
+                    {{"windows", {{"manifest", "emberfold/manifest-windows.json"}}},
+                     {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}}}}};
+}
+
+json inventory_for(const Account& a) {
+    return json::array({{{"id", "inv-" + a.id + "-1"},
+                         {"user_id", a.id},
+                         {"item_def_id", "founder-badge"},
+                         {"name", "Fundador"},
+                         {"description", "Esteve aqui desde o começo."},
+                         {"item_type", "badge"},
+                         {"rarity", "legendary"},
+                         {"icon_url", nullptr},
+                         {"acquired_at", "2025-01-10T12:00:00Z"}}});
+}
+
+struct World {
+    std::mutex mutex;
+    std::vector<Account> accounts;
+    std::map<std::string, std::string> sessions;  // token -> account id
+    int next_id = 3;
+
+    Account* find_by_login(std::string_view login) {
+        for (auto& a : accounts) {
+            if (a.username == login || a.email == login) return &a;
+        }
+        return nullptr;
+    }
+    Account* find_by_token(const RecordedRequest& request) {
+        const auto header = request.header("authorization");
+        if (!header || !header->starts_with("Bearer ")) return nullptr;
+        const auto it = sessions.find(header->substr(7));
+        if (it == sessions.end()) return nullptr;
+        for (auto& a : accounts) {
+            if (a.id == it->second) return &a;
+        }
+        return nullptr;
+    }
+    std::string open_session(const Account& a) {
+        std::string token = "demo-token-" + a.id + "-" + std::to_string(sessions.size() + 1);
+        sessions[token] = a.id;
+        return token;
+    }
+};
+
+ScriptedReply error_reply(int status, std::string_view text) {
+    return json_reply(status, json{{"error", text}}.dump());
+}
+
+ScriptedReply unauthorized() { return error_reply(401, "Sessão inválida ou expirada"); }
+
+std::optional<json> parse_body(const RecordedRequest& request) {
+    json body = json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    return body;
+}
+
+std::string text_member(const json& body, const char* key) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void install_demo_world(FakeBackend& backend) {
+    auto world = std::make_shared<World>();
+    world->accounts = {
+        Account{"u-1", "demo", "demo@example.com", "demo1234", "Demo", 1001, 15000, {"emberfold"}},
+        Account{"u-2", "amiga", "amiga@example.com", "amiga1234", "Amiga", 1002, 500, {}},
+    };
+
+    backend.route("POST", "/api/auth/login", [world](const RecordedRequest& request) {
+        const auto body = parse_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        std::lock_guard lock(world->mutex);
+        Account* account = world->find_by_login(text_member(*body, "login"));
+        if (account == nullptr || account->password != text_member(*body, "password")) {
+            return error_reply(401, "Usuário ou senha incorretos");
+        }
+        return json_reply(200, json{{"token", world->open_session(*account)}, {"user", user_json(*account)}}.dump());
+    });
+
+    backend.route("POST", "/api/auth/register", [world](const RecordedRequest& request) {
+        const auto body = parse_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        const std::string username = text_member(*body, "username");
+        const std::string email = text_member(*body, "email");
+        const std::string password = text_member(*body, "password");
+        if (username.size() < 3) return error_reply(400, "Nome de usuário muito curto");
+        if (email.find('@') == std::string::npos) return error_reply(400, "E-mail inválido");
+        if (password.size() < 8) return error_reply(400, "A senha deve ter pelo menos 8 caracteres");
+        std::lock_guard lock(world->mutex);
+        if (world->find_by_login(username) != nullptr || world->find_by_login(email) != nullptr) {
+            return error_reply(409, "Nome de usuário ou e-mail já cadastrado");
+        }
+        Account account{"u-" + std::to_string(world->next_id), username, email, password, username,
+                        1000 + world->next_id, 0, {}};
+        ++world->next_id;
+        world->accounts.push_back(account);
+        return json_reply(200, json{{"token", world->open_session(account)}, {"user", user_json(account)}}.dump());
+    });
+
+    backend.route("GET", "/api/users/me", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        return json_reply(200, json{{"user", user_json(*account)}}.dump());
+    });
+
+    for (const char* path : {"/api/auth/logout", "/api/auth/logout-all"}) {
+        backend.route("POST", path, [world](const RecordedRequest& request) {
+            std::lock_guard lock(world->mutex);
+            const auto header = request.header("authorization");
+            if (header && header->starts_with("Bearer ")) world->sessions.erase(header->substr(7));
+            return json_reply(204, "");
+        });
+    }
+
+    const std::string catalog = store_games().dump();
+    backend.route("GET", "/api/store/catalog", json_reply(200, catalog));
+    backend.route("GET", "/api/store/game/*", [games = store_games()](const RecordedRequest& request) {
+        const std::string id = request.path.substr(request.path.rfind('/') + 1);
+        for (const auto& game : games) {
+            if (game["id"] == id) return json_reply(200, game.dump());
+        }
+        return error_reply(404, "Jogo não encontrado");
+    });
+
+    backend.route("GET", "/api/inventory/me", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        return json_reply(200, inventory_for(*account).dump());
+    });
+
+    // Object storage: the game catalogue under the object-storage base "/cdn/".
+    backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
+}
+
+}  // namespace halvenport::testing

@@ -1,0 +1,452 @@
+#include "fake_backend.hpp"
+
+#include "test_ca.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace halvenport::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::vector<std::string_view> split_path(std::string_view path) {
+    std::vector<std::string_view> segments;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = path.find('/', start);
+        segments.push_back(path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return segments;
+}
+
+bool path_matches(std::string_view pattern, std::string_view path) {
+    const auto want = split_path(pattern);
+    const auto have = split_path(path);
+    if (want.size() != have.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (want[i] != "*" && want[i] != have[i]) return false;
+    }
+    return true;
+}
+
+std::string reason_for(int status) {
+    const auto phrase = http::obsolete_reason(http::int_to_status(static_cast<unsigned>(status)));
+    return std::string(phrase);
+}
+
+struct Route {
+    std::string method;
+    std::string pattern;
+    RouteHandler handler;
+};
+
+struct StoredObject {
+    std::string bytes;
+    ObjectFaults faults;
+};
+
+// "bytes=a-b", "bytes=a-" or "bytes=-n" against an object of `size` bytes: [first, last], or none when
+// the range cannot be satisfied. A header that is not one such range is ignored (the whole object).
+struct ByteRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+std::optional<std::optional<ByteRange>> parse_range(std::string_view header, std::size_t size) {
+    if (!header.starts_with("bytes=")) return std::optional<ByteRange>{};
+    header.remove_prefix(6);
+    const auto dash = header.find('-');
+    if (dash == std::string_view::npos || header.find(',') != std::string_view::npos) return std::optional<ByteRange>{};
+    const auto number = [](std::string_view text) -> std::optional<std::size_t> {
+        std::size_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+        return value;
+    };
+    const std::string_view first_text = header.substr(0, dash);
+    const std::string_view last_text = header.substr(dash + 1);
+    if (first_text.empty()) {
+        const auto suffix = number(last_text);
+        if (!suffix || *suffix == 0 || size == 0) return std::nullopt;
+        const std::size_t length = std::min(*suffix, size);
+        return std::optional<ByteRange>{ByteRange{size - length, size - 1}};
+    }
+    const auto first = number(first_text);
+    if (!first) return std::optional<ByteRange>{};
+    if (*first >= size) return std::nullopt;
+    std::size_t last = size - 1;
+    if (!last_text.empty()) {
+        const auto given = number(last_text);
+        if (!given || *given < *first) return std::optional<ByteRange>{};
+        last = std::min(*given, size - 1);
+    }
+    return std::optional<ByteRange>{ByteRange{*first, last}};
+}
+
+}  // namespace
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+    const std::string wanted = lower(name);
+    for (const auto& [key, value] : headers) {
+        if (key == wanted) return value;
+    }
+    return std::nullopt;
+}
+
+ScriptedReply json_reply(int status, std::string body) {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+// Connection coroutines hold a plain pointer: they are destroyed with `io`, before the rest of the state.
+struct FakeBackend::State {
+    std::optional<asio::ssl::context> ssl;
+    std::optional<TestCertificates> certificates;
+    asio::io_context io;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<tcp::acceptor> tls_acceptor;
+    std::thread thread;
+
+    mutable std::mutex mutex;
+    std::vector<Route> routes;
+    RouteHandler fallback;
+    std::map<std::string, StoredObject, std::less<>> objects;
+    std::vector<RecordedRequest> recorded;
+    std::vector<std::string> ws_messages;
+
+    ScriptedReply answer(const RecordedRequest& request);
+    std::optional<ScriptedReply> answer_object(const RecordedRequest& request);
+};
+
+std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedRequest& request) {
+    if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
+    std::lock_guard lock(mutex);
+    const auto it = objects.find(request.path);
+    if (it == objects.end()) return std::nullopt;
+    StoredObject& object = it->second;
+    const std::size_t size = object.bytes.size();
+
+    ScriptedReply reply;
+    reply.content_type = "application/octet-stream";
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
+    const auto range_header = request.header("range");
+    const auto range = range_header ? parse_range(*range_header, size) : std::optional<std::optional<ByteRange>>{
+                                                                             std::optional<ByteRange>{}};
+    if (!range) {
+        reply.status = 416;
+        reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return reply;
+    }
+    if (*range) {
+        const ByteRange r = **range;
+        reply.status = 206;
+        reply.body = object.bytes.substr(r.first, r.last - r.first + 1);
+        reply.headers.emplace_back("Content-Range",
+                                   "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" +
+                                       std::to_string(size));
+    } else {
+        reply.body = object.bytes;
+    }
+    if (object.faults.stall) reply.stall_after_head = true;
+    if (object.faults.drops > 0 && request.method == "GET") {
+        --object.faults.drops;
+        reply.drop_after = std::min(object.faults.drop_after, reply.body.size());
+    }
+    return reply;
+}
+
+ScriptedReply FakeBackend::State::answer(const RecordedRequest& request) {
+    RouteHandler handler;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = routes.rbegin(); it != routes.rend(); ++it) {
+            if (it->method == request.method && path_matches(it->pattern, request.path)) {
+                handler = it->handler;
+                break;
+            }
+        }
+    }
+    if (handler) return handler(request);
+    if (auto reply = answer_object(request)) return std::move(*reply);
+    {
+        std::lock_guard lock(mutex);
+        handler = fallback;
+    }
+    if (handler) return handler(request);
+    return json_reply(404, R"({"error":"not found"})");
+}
+
+namespace {
+
+template <typename Stream>
+void close_stream(Stream& stream) {
+    beast::error_code ignored;
+    auto& socket = beast::get_lowest_layer(stream).socket();
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+// Waits until the peer closes the connection (or the server stops).
+template <typename Stream>
+asio::awaitable<void> wait_for_close(Stream& stream) {
+    char byte = 0;
+    while (true) {
+        auto [ec, n] = co_await stream.async_read_some(asio::buffer(&byte, 1), use_tuple);
+        if (ec) co_return;
+    }
+}
+
+template <typename Stream>
+asio::awaitable<void> echo_websocket(FakeBackend::State* state, Stream stream,
+                                     http::request<http::string_body> request) {
+    websocket::stream<Stream> ws(std::move(stream));
+    auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
+    if (accept_ec) co_return;
+    beast::flat_buffer buffer;
+    while (true) {
+        auto [ec, n] = co_await ws.async_read(buffer, use_tuple);
+        if (ec) co_return;
+        std::string message = beast::buffers_to_string(buffer.data());
+        {
+            std::lock_guard lock(state->mutex);
+            state->ws_messages.push_back(message);
+        }
+        ws.text(ws.got_text());
+        auto [write_ec, written] = co_await ws.async_write(asio::buffer(message), use_tuple);
+        if (write_ec) co_return;
+        buffer.consume(buffer.size());
+    }
+}
+
+template <typename Stream>
+asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream, bool tls) {
+    beast::flat_buffer buffer;
+    while (true) {
+        http::request_parser<http::string_body> parser;
+        parser.body_limit(512 * 1024 * 1024);
+        auto [read_ec, read_n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+        if (read_ec) co_return;
+        http::request<http::string_body> request = parser.release();
+
+        RecordedRequest recorded;
+        recorded.method = std::string(request.method_string());
+        recorded.target = std::string(request.target());
+        const auto question = recorded.target.find('?');
+        recorded.path = recorded.target.substr(0, question);
+        if (question != std::string::npos) recorded.query = recorded.target.substr(question + 1);
+        for (const auto& field : request) {
+            recorded.headers.emplace_back(lower(field.name_string()), std::string(field.value()));
+        }
+        recorded.body = request.body();
+        recorded.tls = tls;
+        {
+            std::lock_guard lock(state->mutex);
+            state->recorded.push_back(recorded);
+        }
+
+        if (websocket::is_upgrade(request) && recorded.path == "/ws") {
+            co_await echo_websocket(state, std::move(stream), std::move(request));
+            co_return;
+        }
+
+        ScriptedReply reply = state->answer(recorded);
+        if (reply.delay.count() > 0) {
+            asio::steady_timer timer(co_await asio::this_coro::executor, reply.delay);
+            co_await timer.async_wait(use_tuple);
+        }
+
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_for(reply.status) + "\r\n";
+        if (!reply.content_type.empty() && (!reply.body.empty() || reply.status != 204)) {
+            head += "Content-Type: " + reply.content_type + "\r\n";
+        }
+        for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+        if (reply.status != 204 && reply.status != 304) {
+            head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        }
+        const bool keep_alive = request.keep_alive() && !reply.drop_after && !reply.stall_after_head;
+        head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+        std::string_view body = recorded.method == "HEAD" ? std::string_view{} : std::string_view(reply.body);
+
+        auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
+        if (head_ec) co_return;
+        if (reply.stall_after_head) {
+            co_await wait_for_close(stream);
+            co_return;
+        }
+        if (reply.drop_after) body = body.substr(0, std::min(*reply.drop_after, body.size()));
+        if (reply.trickle) {
+            asio::steady_timer timer(co_await asio::this_coro::executor);
+            for (std::size_t i = 0; i < body.size(); ++i) {
+                auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body.data() + i, 1), use_tuple);
+                if (ec) co_return;
+                timer.expires_after(*reply.trickle);
+                co_await timer.async_wait(use_tuple);
+            }
+        } else if (!body.empty()) {
+            auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
+            if (ec) co_return;
+        }
+        if (!keep_alive) {
+            close_stream(stream);
+            co_return;
+        }
+    }
+}
+
+asio::awaitable<void> accept_plain(FakeBackend::State* state) {
+    while (true) {
+        auto [ec, socket] = co_await state->acceptor->async_accept(use_tuple);
+        if (ec) co_return;
+        asio::co_spawn(state->io, serve_connection(state, beast::tcp_stream(std::move(socket)), false),
+                       asio::detached);
+    }
+}
+
+asio::awaitable<void> handshake_and_serve(FakeBackend::State* state, tcp::socket socket) {
+    beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *state->ssl);
+    auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, use_tuple);
+    if (ec) co_return;
+    co_await serve_connection(state, std::move(stream), true);
+}
+
+asio::awaitable<void> accept_tls(FakeBackend::State* state) {
+    while (true) {
+        auto [ec, socket] = co_await state->tls_acceptor->async_accept(use_tuple);
+        if (ec) co_return;
+        asio::co_spawn(state->io, handshake_and_serve(state, std::move(socket)), asio::detached);
+    }
+}
+
+tcp::acceptor open_acceptor(asio::io_context& io, std::uint16_t port) {
+    tcp::acceptor acceptor(io);
+    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    acceptor.bind(endpoint);
+    acceptor.listen();
+    return acceptor;
+}
+
+}  // namespace
+
+FakeBackend::FakeBackend() : FakeBackend(Options{}) {}
+
+FakeBackend::FakeBackend(Options options) : m_state(std::make_unique<State>()) {
+    m_state->acceptor.emplace(open_acceptor(m_state->io, options.port));
+    asio::co_spawn(m_state->io, accept_plain(m_state.get()), asio::detached);
+    if (options.tls) {
+        m_state->certificates.emplace(make_test_certificates());
+        m_state->ssl.emplace(asio::ssl::context::tls_server);
+        m_state->ssl->use_certificate_chain(asio::buffer(m_state->certificates->server_certificate_pem));
+        m_state->ssl->use_private_key(asio::buffer(m_state->certificates->server_key_pem), asio::ssl::context::pem);
+        m_state->tls_acceptor.emplace(open_acceptor(m_state->io, 0));
+        asio::co_spawn(m_state->io, accept_tls(m_state.get()), asio::detached);
+    }
+    m_state->thread = std::thread([state = m_state.get()] { state->io.run(); });
+}
+
+FakeBackend::~FakeBackend() {
+    m_state->io.stop();
+    m_state->thread.join();
+}
+
+std::uint16_t FakeBackend::port() const { return m_state->acceptor->local_endpoint().port(); }
+
+std::string FakeBackend::base_url() const { return "http://127.0.0.1:" + std::to_string(port()); }
+
+std::string FakeBackend::tls_base_url() const {
+    if (!m_state->tls_acceptor) throw std::logic_error("the fake backend has no TLS listener");
+    return "https://localhost:" + std::to_string(m_state->tls_acceptor->local_endpoint().port());
+}
+
+std::string FakeBackend::ca_file() const {
+    if (!m_state->certificates) throw std::logic_error("the fake backend has no TLS listener");
+    return m_state->certificates->ca_file.string();
+}
+
+void FakeBackend::route(std::string method, std::string path, ScriptedReply reply) {
+    route(std::move(method), std::move(path), [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+void FakeBackend::route(std::string method, std::string path, RouteHandler handler) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->routes.push_back(Route{std::move(method), std::move(path), std::move(handler)});
+}
+
+void FakeBackend::fallback(RouteHandler handler) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->fallback = std::move(handler);
+}
+
+void FakeBackend::put_object(std::string path, std::string bytes, ObjectFaults faults) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->objects[std::move(path)] = StoredObject{std::move(bytes), faults};
+}
+
+std::optional<std::string> FakeBackend::object(std::string_view path) const {
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->objects.find(path);
+    if (it == m_state->objects.end()) return std::nullopt;
+    return it->second.bytes;
+}
+
+std::vector<RecordedRequest> FakeBackend::requests() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->recorded;
+}
+
+std::vector<RecordedRequest> FakeBackend::requests_to(std::string_view path) const {
+    std::lock_guard lock(m_state->mutex);
+    std::vector<RecordedRequest> matching;
+    for (const auto& request : m_state->recorded) {
+        if (request.path == path) matching.push_back(request);
+    }
+    return matching;
+}
+
+void FakeBackend::clear_requests() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->recorded.clear();
+}
+
+std::vector<std::string> FakeBackend::websocket_messages() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->ws_messages;
+}
+
+}  // namespace halvenport::testing

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvenport::testing {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// One request as the server received it. Header names are lower-case.
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // path and query, as sent
+    std::string path;    // without the query, still percent-encoded
+    std::string query;   // without the "?"
+    Headers headers;
+    std::string body;
+    bool tls = false;
+
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// What a route answers, and how badly.
+struct ScriptedReply {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    Headers headers;
+    // Waits this long before sending anything.
+    std::chrono::milliseconds delay{0};
+    // Announces the whole body, sends only this many bytes of it and closes the connection.
+    std::optional<std::size_t> drop_after;
+    // Sends the head and then nothing at all, until the client goes away.
+    bool stall_after_head = false;
+    // Sends the body one byte at a time with this pause between bytes.
+    std::optional<std::chrono::milliseconds> trickle;
+};
+
+ScriptedReply json_reply(int status, std::string body);
+
+using RouteHandler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+// Faults of one stored object, applied to its next GETs.
+struct ObjectFaults {
+    // The next `drops` GETs send this many body bytes and close the connection.
+    std::size_t drop_after = 0;
+    int drops = 0;
+    // Every GET sends its head and then stalls.
+    bool stall = false;
+};
+
+// A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, run by a thread of its own.
+// Routes answer scripted replies, stored objects are served with Range support, every request is
+// recorded, and "/ws" accepts WebSocket upgrades and echoes each message.
+class FakeBackend {
+public:
+    struct Options {
+        // Also listen with TLS, under a certificate for "localhost" from a CA made now.
+        bool tls = false;
+        // 0 picks a free port.
+        std::uint16_t port = 0;
+    };
+
+    FakeBackend();
+    explicit FakeBackend(Options options);
+    ~FakeBackend();
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    std::uint16_t port() const;
+    // "http://127.0.0.1:<port>"
+    std::string base_url() const;
+    // "https://localhost:<tls port>"; only with Options::tls.
+    std::string tls_base_url() const;
+    // The PEM file of the test CA that signed the TLS certificate; only with Options::tls.
+    std::string ca_file() const;
+
+    // Answers METHOD PATH (PATH without query; a "*" segment matches any one segment). Later routes win.
+    void route(std::string method, std::string path, ScriptedReply reply);
+    void route(std::string method, std::string path, RouteHandler handler);
+    // Fallback for requests no route matches (after the stored objects); default: 404 {"error":"not found"}.
+    void fallback(RouteHandler handler);
+
+    // Serves GET and HEAD of `path` from these bytes, with Range support.
+    void put_object(std::string path, std::string bytes, ObjectFaults faults = {});
+    std::optional<std::string> object(std::string_view path) const;
+
+    std::vector<RecordedRequest> requests() const;
+    // The requests whose path (without query) is `path`.
+    std::vector<RecordedRequest> requests_to(std::string_view path) const;
+    void clear_requests();
+
+    // Messages received on "/ws" connections, in order.
+    std::vector<std::string> websocket_messages() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+// Fills a backend with a small consistent world: accounts, a store, an inventory, the game catalogue and
+// object storage. The accounts are "demo"/"demo1234" and "amiga"/"amiga1234".
+void install_demo_world(FakeBackend& backend);
+
+}  // namespace halvenport::testing

@@ -1,0 +1,319 @@
+#include "api/api_client.hpp"
+#include "api/http_client.hpp"
+#include "fake_backend.hpp"
+#include "run_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace halvenport::api {
+namespace {
+
+using testing::FakeBackend;
+using testing::ObjectFaults;
+using testing::ScriptedReply;
+using testing::json_reply;
+using testing::run_task;
+using namespace std::chrono_literals;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpResult send(const HttpClient& client, HttpRequest request, TransferFlags flags = {}) {
+        return run_task(runtime, client.send(std::move(request), std::move(flags)));
+    }
+
+    HttpRequest get(std::string path) {
+        HttpRequest request;
+        request.url = server.base_url() + path;
+        return request;
+    }
+
+    // Waits until the server has seen `count` requests to `path`.
+    void wait_for_requests(std::string_view path, std::size_t count) {
+        while (server.requests_to(path).size() < count) std::this_thread::sleep_for(10ms);
+    }
+
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    FakeBackend server;
+    HttpClient client;
+};
+
+TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBodyAndSendsOnlyWhatItWasGiven) {
+    ScriptedReply reply = json_reply(200, R"({"ok":true})");
+    reply.headers.emplace_back("X-Extra", "  spaced value ");
+    server.route("GET", "/hello", reply);
+
+    HttpRequest request = get("/hello?x=1");
+    request.headers.emplace_back("X-Custom", "abc");
+    const HttpResult result = send(client, request);
+
+    ASSERT_TRUE(result.has_value()) << result.error().to_error().detailed();
+    EXPECT_EQ(result->status(), 200);
+    EXPECT_EQ(result->body, R"({"ok":true})");
+    EXPECT_EQ(result->header("content-type"), "application/json");
+    EXPECT_EQ(result->header("X-EXTRA"), "spaced value");
+
+    const auto seen = server.requests_to("/hello");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].query, "x=1");
+    EXPECT_EQ(seen[0].header("x-custom"), "abc");
+    EXPECT_FALSE(seen[0].header("content-type"));
+    EXPECT_FALSE(seen[0].header("user-agent"));
+    EXPECT_FALSE(seen[0].header("authorization"));
+}
+
+TEST_F(HttpClientTest, JsonAndRawBodiesAreSentByteForByteWithTheirContentType) {
+    server.route("POST", "/json", json_reply(201, "{}"));
+    server.route("PUT", "/raw", json_reply(200, "{}"));
+    server.route("DELETE", "/none", json_reply(204, ""));
+
+    const std::string json_body = "{\"a\":\"ção\",\"b\":null}";
+    ASSERT_TRUE(send(client, json_request("POST", server.base_url() + "/json", json_body)));
+
+    HttpRequest raw = get("/raw");
+    raw.method = "PUT";
+    raw.body = std::string("\x89PNG\r\n\x1a\n\0\xff", 10);
+    raw.content_type = "application/octet-stream";
+    ASSERT_TRUE(send(client, raw));
+
+    HttpRequest none = get("/none");
+    none.method = "DELETE";
+    const HttpResult deleted = send(client, none);
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->status(), 204);
+    EXPECT_EQ(deleted->body, "");
+
+    const auto posted = server.requests_to("/json");
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].body, json_body);
+    EXPECT_EQ(posted[0].header("content-type"), "application/json");
+    const auto put = server.requests_to("/raw");
+    ASSERT_EQ(put.size(), 1u);
+    EXPECT_EQ(put[0].body, *raw.body);
+    EXPECT_EQ(put[0].header("content-type"), "application/octet-stream");
+    const auto removed = server.requests_to("/none");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].body, "");
+    EXPECT_FALSE(removed[0].header("content-type"));
+}
+
+TEST_F(HttpClientTest, HeaderValuesThatCouldSmuggleHeadersAreRefusedBeforeSending) {
+    server.route("GET", "/h", json_reply(200, "{}"));
+    for (const std::string& value :
+         std::vector<std::string>{"a\r\nX-Injected: 1", "a\nb", std::string("a\0b", 3), "a\x7f"}) {
+        HttpRequest request = get("/h");
+        request.headers.emplace_back("Authorization", "Bearer " + value);
+        const HttpResult result = send(client, request);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, HttpError::Kind::Request);
+        EXPECT_FALSE(result.error().head_received());
+        // The refused value never shows up in the texts.
+        EXPECT_EQ(result.error().to_error().detailed().find("Bearer"), std::string::npos);
+    }
+    EXPECT_TRUE(server.requests_to("/h").empty());
+
+    HttpRequest fine = get("/h");
+    fine.headers.emplace_back("Authorization", "Bearer t\xc3\xa9st\tx");
+    EXPECT_TRUE(send(client, fine));
+}
+
+TEST_F(HttpClientTest, TransportFailureNamesTheUrlWithoutItsQuery) {
+    // A port nobody listens on: bind one, then close it.
+    std::uint16_t port = 0;
+    {
+        FakeBackend gone;
+        port = gone.port();
+    }
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/file.pak?X-Signature=secret&token=abc";
+    const HttpResult result = send(client, request);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Request);
+    EXPECT_EQ(result.error().message,
+              "error sending request for url (http://127.0.0.1:" + std::to_string(port) + "/file.pak)");
+    const std::string detailed = result.error().to_error().detailed();
+    EXPECT_EQ(detailed.find("secret"), std::string::npos);
+    EXPECT_EQ(detailed.find('?'), std::string::npos);
+}
+
+TEST_F(HttpClientTest, WholeRequestLimitCoversATricklingBody) {
+    ScriptedReply slow = json_reply(200, std::string(200, 'x'));
+    slow.trickle = 20ms;
+    server.route("GET", "/slow", slow);
+    const HttpClient limited(HttpClientOptions{.timeout = 300ms});
+
+    const HttpResult result = send(limited, get("/slow"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Timeout);
+    EXPECT_EQ(result.error().status, 200);  // the head had arrived: the body could not be read
+    EXPECT_EQ(result.error().message, "operation timed out");
+}
+
+TEST_F(HttpClientTest, WholeRequestLimitCoversAServerThatNeverAnswers) {
+    ScriptedReply late = json_reply(200, "{}");
+    late.delay = 5s;
+    server.route("GET", "/late", late);
+    const HttpClient limited(HttpClientOptions{.timeout = 200ms});
+
+    const HttpResult result = send(limited, get("/late"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Timeout);
+    EXPECT_FALSE(result.error().head_received());
+}
+
+TEST_F(HttpClientTest, LowSpeedLimitEndsAStalledTransfer) {
+    server.put_object("/stalled.bin", std::string(1000, 'a'), ObjectFaults{.stall = true});
+    const HttpClient watchful(HttpClientOptions{.low_speed_time = 1s});
+
+    const HttpResult result = send(watchful, get("/stalled.bin"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Timeout);
+}
+
+TEST_F(HttpClientTest, DownloadResumesWithRangeAfterTheServerDropsTheConnection) {
+    std::string object;
+    for (int i = 0; i < 50'000; ++i) object += static_cast<char>('a' + i % 26);
+    server.put_object("/game/data.pak", object, ObjectFaults{.drop_after = 12'345, .drops = 1});
+    const DownloadHandle downloader = new_downloader();
+
+    std::string received;
+    const auto sink = [&received] {
+        return BodySink{.on_head = [](const HttpHead&) { return true; },
+                        .on_data = [&received](std::string_view piece) {
+                            received.append(piece);
+                            return true;
+                        }};
+    };
+
+    const HttpResult first =
+        run_task(runtime, downloader.client.send_streaming(get("/game/data.pak"), sink(), downloader.transfer_flags()));
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error().kind, HttpError::Kind::Body);
+    EXPECT_EQ(first.error().status, 200);
+    ASSERT_EQ(received.size(), 12'345u);
+
+    HttpRequest rest = get("/game/data.pak");
+    rest.range_start = received.size();
+    int resumed_status = 0;
+    BodySink resume = sink();
+    resume.on_head = [&resumed_status](const HttpHead& head) {
+        resumed_status = head.status;
+        return true;
+    };
+    const HttpResult second =
+        run_task(runtime, downloader.client.send_streaming(rest, std::move(resume), downloader.transfer_flags()));
+    ASSERT_TRUE(second) << second.error().to_error().detailed();
+    EXPECT_EQ(resumed_status, 206);
+    EXPECT_EQ(second->header("content-range"), "bytes 12345-49999/50000");
+    EXPECT_EQ(received, object);
+
+    const auto seen = server.requests_to("/game/data.pak");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].header("range"));
+    EXPECT_EQ(seen[1].header("range"), "bytes=12345-");
+    EXPECT_EQ(seen[1].header("user-agent"), "Halvenport/0.1.0");
+}
+
+TEST_F(HttpClientTest, CancelAndPauseStopATransferOnAStalledServer) {
+    server.put_object("/stall.bin", std::string(4096, 'z'), ObjectFaults{.stall = true});
+    for (const bool use_cancel : {true, false}) {
+        const DownloadHandle downloader = new_downloader();
+        std::thread setter([&] {
+            wait_for_requests("/stall.bin", use_cancel ? 1 : 2);
+            std::this_thread::sleep_for(100ms);
+            (use_cancel ? downloader.cancel : downloader.pause)->store(true);
+        });
+        const HttpResult result = send(downloader.client, get("/stall.bin"), downloader.transfer_flags());
+        setter.join();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, use_cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused);
+        EXPECT_EQ(result.error().status, 200);
+        EXPECT_EQ(downloader.cancel->load(), use_cancel);
+        EXPECT_EQ(downloader.pause->load(), !use_cancel);
+    }
+}
+
+TEST_F(HttpClientTest, ASinkThatRefusesDataStopsTheTransfer) {
+    server.put_object("/big.bin", std::string(100'000, 'q'));
+    const HttpResult result = run_task(
+        runtime, client.send_streaming(get("/big.bin"), BodySink{.on_head = [](const HttpHead& head) {
+                                                                     return head.status == 404;
+                                                                 },
+                                                                 .on_data = [](std::string_view) { return true; }}));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Aborted);
+}
+
+TEST_F(HttpClientTest, ManyConcurrentRequestsShareOneClient) {
+    server.route("GET", "/n/*", [](const testing::RecordedRequest& request) {
+        return json_reply(200, request.path.substr(3));
+    });
+    std::vector<std::future<HttpResult>> results;
+    for (int i = 0; i < 40; ++i) {
+        results.push_back(boost::asio::co_spawn(runtime.executor(), client.send(get("/n/" + std::to_string(i))),
+                                                boost::asio::use_future));
+    }
+    for (int i = 0; i < 40; ++i) {
+        const HttpResult result = results[static_cast<std::size_t>(i)].get();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->body, std::to_string(i));
+    }
+}
+
+TEST(HttpClientTls, TrustsTheGivenRootsAndChecksTheHostName) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    FakeBackend server(FakeBackend::Options{.tls = true});
+    server.route("GET", "/secure", json_reply(200, "secret-ok"));
+
+    const HttpClient trusting(HttpClientOptions{.ca_file = server.ca_file()});
+    HttpRequest request;
+    request.url = server.tls_base_url() + "/secure";
+    const HttpResult ok = run_task(runtime, trusting.send(request));
+    ASSERT_TRUE(ok) << ok.error().to_error().detailed();
+    EXPECT_EQ(ok->body, "secret-ok");
+    ASSERT_EQ(server.requests_to("/secure").size(), 1u);
+    EXPECT_TRUE(server.requests_to("/secure")[0].tls);
+
+    // The system bundle does not know the test CA.
+    const HttpClient system_roots;
+    const HttpResult refused = run_task(runtime, system_roots.send(request));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, HttpError::Kind::Request);
+
+    // The certificate names "localhost" only; the same server reached by its address fails the name check.
+    HttpRequest other_name;
+    other_name.url = "https://127.0.0.1:" + server.tls_base_url().substr(std::string("https://localhost:").size()) +
+                     "/secure";
+    const HttpResult mismatch = run_task(runtime, trusting.send(other_name));
+    ASSERT_FALSE(mismatch);
+    EXPECT_EQ(mismatch.error().kind, HttpError::Kind::Request);
+}
+
+TEST(FakeBackendWebSocket, EchoesEachMessage) {
+    namespace beast = boost::beast;
+    FakeBackend server;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::resolver resolver(io);
+    beast::websocket::stream<beast::tcp_stream> ws(io);
+    beast::get_lowest_layer(ws).connect(
+        boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
+    ws.handshake("127.0.0.1", "/ws");
+    ws.write(boost::asio::buffer(std::string(R"({"type":"ping"})")));
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"type":"ping"})");
+    ws.close(beast::websocket::close_code::normal);
+    EXPECT_EQ(server.websocket_messages(), std::vector<std::string>{R"({"type":"ping"})"});
+}
+
+}  // namespace
+}  // namespace halvenport::api
