@@ -217,7 +217,8 @@ asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& clie
             },
             [&](std::string_view data) { return request.on_data(data); },
         };
-        auto result = co_await client.send_streaming(std::move(http), std::move(sink), m_context.handle.transfer_flags());
+        api::TransferFlags flags = m_context.handle.transfer_flags();
+        auto result = co_await client.send_streaming(std::move(http), std::move(sink), std::move(flags));
         if (status == 403 && !resigned && m_context.locator->forget(request.object)) {
             log().info({{"object", request.object}}, "Presigned URL rejected; re-signing");
             resigned = true;
@@ -432,7 +433,8 @@ asio::awaitable<Step> InstallRun::fetch_zstd(std::size_t index) {
 }
 
 asio::awaitable<Step> InstallRun::fetch_whole(std::size_t index) {
-    co_return co_await (file(index).zstd() ? fetch_zstd(index) : fetch_plain(index));
+    if (file(index).zstd()) co_return co_await fetch_zstd(index);
+    co_return co_await fetch_plain(index);
 }
 
 // Rebuilds the file from the old copy and fetched blocks. Returns false when it did not work out and
@@ -497,18 +499,19 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         const FileChunk& chunk = f.chunks[step.chunk];
         std::string block;
         bool overflow = false;
-        auto result = co_await transfer(m_context.patcher_client,
-                                        Transfer{chunk.object, 0, [](const api::HttpHead&) { return true; },
-                                                 [&](std::string_view data) {
-                                                     if (data.size() > chunk.object_size - block.size()) {
-                                                         overflow = true;
-                                                         return false;
-                                                     }
-                                                     block.append(data);
-                                                     m_network += data.size();
-                                                     m_meter.add_network(data.size());
-                                                     return true;
-                                                 }});
+        // Named, not a temporary in the co_await: GCC 12 mishandles such temporaries.
+        Transfer request{chunk.object, 0, [](const api::HttpHead&) { return true; },
+                         [&](std::string_view data) {
+                             if (data.size() > chunk.object_size - block.size()) {
+                                 overflow = true;
+                                 return false;
+                             }
+                             block.append(data);
+                             m_network += data.size();
+                             m_meter.add_network(data.size());
+                             return true;
+                         }};
+        auto result = co_await transfer(m_context.patcher_client, std::move(request));
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!result.ok() || overflow || block.size() != chunk.object_size) {
             log().warn({{"object", chunk.object}, {"path", f.path}}, "Delta block fetch failed; fetching the whole file");

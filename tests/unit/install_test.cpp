@@ -1,0 +1,333 @@
+#include "core/downloader.hpp"
+#include "core/installer.hpp"
+#include "fake_backend.hpp"
+#include "publisher.hpp"
+#include "run_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace halvenport::core {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Publication;
+using test::PublishOptions;
+
+// Signs object URLs the way the content API does: a query the storage ignores, a new one per signing.
+class CountingSigner final : public ObjectLocator {
+public:
+    explicit CountingSigner(std::string base) : m_base(std::move(base)) {}
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+        std::lock_guard lock(m_mutex);
+        auto& count = m_signed[object_path];
+        if (count == 0) count = 1;
+        co_return m_base + "/" + object_path + "?sig=" + std::to_string(count);
+    }
+    bool forget(const std::string& object_path) override {
+        std::lock_guard lock(m_mutex);
+        ++m_signed[object_path];
+        ++forgotten;
+        return true;
+    }
+    int forgotten = 0;
+
+private:
+    std::string m_base;
+    std::mutex m_mutex;
+    std::map<std::string, int> m_signed;
+};
+
+class InstallPipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::path(::testing::TempDir()) /
+                 ("hp_install_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "library");
+        m_options.chunking = {16u << 10, 64u << 10, 256u << 10};
+        m_options.zstd_from = 4096;
+        m_options.chunks_from = 128u << 10;
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    fs::path source(const std::string& version) const { return m_root / "src" / version; }
+    fs::path store() const { return m_root / "store"; }
+    fs::path game_dir() const { return m_root / "library" / m_options.game_id; }
+    InstallLayout layout() const { return *InstallLayout::make(m_root / "library", m_options.game_id); }
+
+    // Publishes a version and serves everything in the store under "/cdn/".
+    Publication publish(const std::string& version) {
+        m_options.version = version;
+        auto publication = test::publish_directory(source(version), store(), m_options);
+        for (const auto& entry : fs::recursive_directory_iterator(store())) {
+            if (!entry.is_regular_file()) continue;
+            auto path = "/cdn/" + fs::relative(entry.path(), store()).generic_string();
+            if (!m_backend.object(path)) m_backend.put_object(path, test::read_file_bytes(entry.path()));
+        }
+        return publication;
+    }
+
+    void write_version_one() {
+        test::write_synthetic_file(source("1.0.0") / "emberfold.x86_64", 300'000, 1, false);
+        test::write_synthetic_file(source("1.0.0") / "data/world.pak", 1'500'000, 2, true);
+        test::write_file_bytes(source("1.0.0") / "README.txt", "Emberfold\n");
+        test::write_file_bytes(source("1.0.0") / "data/old_level.pak", "level that v2 drops");
+    }
+
+    api::DownloadHandle handle(std::chrono::seconds low_speed = 30s) const {
+        return api::DownloadHandle{api::HttpClient(api::HttpClientOptions{.low_speed_time = low_speed})};
+    }
+
+    struct Run {
+        InstallOutcome outcome;
+        std::vector<DownloadProgress> events;
+    };
+
+    Run install(const Publication& publication, api::DownloadHandle download, std::shared_ptr<ObjectLocator> locator = {},
+                CheckDepth depth = CheckDepth::Quick) {
+        auto accepted = accept_manifest(m_options.game_id, publication.manifest_bytes, publication.signature,
+                                        test::dev_public_key(), "0.3.19");
+        EXPECT_TRUE(accepted.has_value());
+        auto marker = read_installed_marker(game_dir());
+        auto check = check_local_files(accepted->manifest, layout(), marker ? std::optional(marker->version) : std::nullopt,
+                                       depth, nullptr, nullptr, 2);
+        EXPECT_TRUE(check.has_value());
+        auto events = std::make_shared<std::vector<DownloadProgress>>();
+        auto mutex = std::make_shared<std::mutex>();
+        InstallContext context{&m_runtime,
+                               std::move(download),
+                               api::HttpClient(api::HttpClientOptions{.low_speed_time = 30s}),
+                               locator ? locator : std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+                               [events, mutex](const DownloadProgress& e) {
+                                   std::lock_guard lock(*mutex);
+                                   events->push_back(e);
+                               },
+                               4};
+        InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
+        auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+        std::lock_guard lock(*mutex);
+        return Run{outcome, *events};
+    }
+
+    void expect_installed(const std::string& version) {
+        for (const auto& entry : fs::recursive_directory_iterator(source(version))) {
+            if (!entry.is_regular_file()) continue;
+            auto relative = fs::relative(entry.path(), source(version));
+            EXPECT_EQ(sha256_file(game_dir() / relative), sha256_file(entry.path())) << relative;
+        }
+        auto marker = read_installed_marker(game_dir());
+        ASSERT_TRUE(marker.has_value());
+        EXPECT_EQ(marker->version, version);
+        EXPECT_FALSE(fs::exists(layout().staging_dir()));
+    }
+
+    std::string object_path(const Publication& publication, std::string_view file) const {
+        for (const auto& f : publication.manifest.files) {
+            if (f.path == file) return "/cdn/" + f.object;
+        }
+        ADD_FAILURE() << "no file " << file;
+        return {};
+    }
+
+    fs::path m_root;
+    PublishOptions m_options;
+    testing::FakeBackend m_backend;
+    base::Runtime m_runtime{base::Runtime::Options{.worker_threads = 2}};
+};
+
+TEST_F(InstallPipeline, FullInstallCommitsEveryFileWithModesAndMarker) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto run = install(v1, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("1.0.0");
+    EXPECT_EQ(fs::status(game_dir() / "emberfold.x86_64").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(game_dir() / "README.txt").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(test::read_file_bytes(game_dir() / ".halvenport_manifest.json"), v1.manifest_bytes);
+    EXPECT_EQ(test::read_file_bytes(game_dir() / ".halvenport_manifest.json.sig"), v1.signature);
+    ASSERT_FALSE(run.events.empty());
+    EXPECT_EQ(run.events.front().file_count, 4u);
+    for (const auto& e : run.events) {
+        EXPECT_GE(e.fraction, 0.0f);
+        EXPECT_LE(e.fraction, 1.0f);
+        EXPECT_LE(e.done_bytes, e.total_bytes);
+    }
+    // A second check finds nothing to do.
+    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    auto check = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Deep, nullptr, nullptr, 2);
+    EXPECT_TRUE(check->pending.empty());
+}
+
+TEST_F(InstallPipeline, KilledTransferResumesWithRangeWithoutRefetchingBytesOnDisk) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto exe = object_path(v1, "emberfold.x86_64");
+    auto pak = object_path(v1, "data/world.pak");
+    // Every attempt dies after 100000 bytes of the body: the run gives up with those bytes staged.
+    m_backend.put_object(exe, *m_backend.object(exe), testing::ObjectFaults{.drop_after = 100'000, .drops = 3});
+    m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.drop_after = 50'000, .drops = 3});
+    auto first = install(v1, handle());
+    ASSERT_EQ(first.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_TRUE(fs::exists(layout().partial_dir() / "emberfold.x86_64.zst.part"));
+    auto exe_requests = m_backend.requests_to(exe);
+    ASSERT_EQ(exe_requests.size(), 3u);  // two retries, each resuming
+    EXPECT_FALSE(exe_requests[0].header("range").has_value());
+    EXPECT_EQ(exe_requests[1].header("range"), "bytes=100000-");
+    EXPECT_EQ(exe_requests[2].header("range"), "bytes=200000-");
+
+    m_backend.clear_requests();
+    auto second = install(v1, handle());
+    ASSERT_EQ(second.outcome.kind, InstallOutcome::Kind::Finished) << second.outcome.message;
+    expect_installed("1.0.0");
+    ASSERT_EQ(m_backend.requests_to(exe).size(), 1u);
+    EXPECT_EQ(m_backend.requests_to(exe)[0].header("range"), "bytes=300000-");
+    ASSERT_EQ(m_backend.requests_to(pak).size(), 1u);
+    EXPECT_EQ(m_backend.requests_to(pak)[0].header("range"), "bytes=150000-");
+}
+
+TEST_F(InstallPipeline, StalledServerHitsTheLowSpeedLimitAndKeepsStaging) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto pak = object_path(v1, "data/world.pak");
+    m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.stall = true});
+    auto run = install(v1, handle(1s));
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_TRUE(run.outcome.message.starts_with("Falha ao baixar data/world.pak")) << run.outcome.message;
+    EXPECT_TRUE(fs::exists(layout().staging_dir()));
+    EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
+}
+
+TEST_F(InstallPipeline, RejectedSignedUrlIsSignedAgainOnce) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto readme = object_path(v1, "README.txt");
+    auto body = *m_backend.object(readme);
+    m_backend.route("GET", readme, [body](const testing::RecordedRequest& request) {
+        testing::ScriptedReply reply;
+        reply.status = request.query == "sig=1" ? 403 : 200;
+        reply.body = reply.status == 200 ? body : "expired";
+        return reply;
+    });
+    auto signer = std::make_shared<CountingSigner>(m_backend.base_url() + "/cdn");
+    auto run = install(v1, handle(), signer);
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    EXPECT_EQ(signer->forgotten, 1);
+    auto requests = m_backend.requests_to(readme);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].query, "sig=2");
+
+    // Refused again after re-signing: the run stops with the status.
+    m_backend.route("GET", readme, testing::ScriptedReply{.status = 403, .body = "no"});
+    fs::remove_all(game_dir());
+    auto refused = install(v1, handle(), std::make_shared<CountingSigner>(m_backend.base_url() + "/cdn"));
+    ASSERT_EQ(refused.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_EQ(refused.outcome.message, "Servidor de conteúdo retornou HTTP 403");
+}
+
+TEST_F(InstallPipeline, CorruptedObjectsAreRejectedRetriedOnceThenFail) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto exe = object_path(v1, "emberfold.x86_64");
+    auto pak = object_path(v1, "data/world.pak");
+    auto bad = *m_backend.object(exe);
+    bad[1234] ^= 0x40;
+    m_backend.put_object(exe, bad);
+    auto bad_pak = *m_backend.object(pak);
+    bad_pak[bad_pak.size() / 2] ^= 0x01;
+    m_backend.put_object(pak, bad_pak);
+    auto run = install(v1, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_TRUE(run.outcome.message.starts_with("SHA-256 inválido para ")) << run.outcome.message;
+    EXPECT_EQ(m_backend.requests_to(exe).size() + m_backend.requests_to(pak).size() >= 2u, true);
+    EXPECT_LE(m_backend.requests_to(exe).size(), 2u);
+    EXPECT_LE(m_backend.requests_to(pak).size(), 2u);
+    EXPECT_FALSE(fs::exists(game_dir() / "emberfold.x86_64"));
+
+    // An object longer than declared is cut off at its declared size.
+    m_backend.put_object(exe, *m_backend.object(exe) + std::string(10, 'x'));
+    m_backend.put_object(pak, bad_pak.substr(0, 10));
+    auto longer = install(v1, handle());
+    EXPECT_EQ(longer.outcome.kind, InstallOutcome::Kind::Interrupted);
+}
+
+TEST_F(InstallPipeline, UpdateFetchesOnlyChangedBlocksAndPrunesDroppedFiles) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    test::write_file_bytes(game_dir() / "saves/slot1.sav", "player progress");
+
+    // Version 2: one 4 KiB edit in the middle of the large file, one file dropped.
+    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+    fs::remove(source("2.0.0") / "data/old_level.pak");
+    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+    for (std::size_t i = 0; i < 4096; ++i) pak[700'000 + i] = static_cast<char>('A' + i % 7);
+    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+    auto v2 = publish("2.0.0");
+    m_backend.clear_requests();
+    auto run = install(v2, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("2.0.0");
+    EXPECT_FALSE(fs::exists(game_dir() / "data/old_level.pak"));
+    EXPECT_EQ(test::read_file_bytes(game_dir() / "saves/slot1.sav"), "player progress");
+    // Only blocks were fetched, far less than the whole object.
+    EXPECT_TRUE(m_backend.requests_to(object_path(v2, "data/world.pak")).empty());
+    std::uint64_t whole = 0;
+    for (const auto& f : v2.manifest.files) {
+        if (f.path == "data/world.pak") whole = f.object_size;
+    }
+    EXPECT_LT(run.outcome.network_bytes, whole / 4) << run.outcome.network_bytes << " of " << whole;
+    EXPECT_GT(run.outcome.network_bytes, 0u);
+}
+
+TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto pak = object_path(v1, "data/world.pak");
+    m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.stall = true});
+    auto download = handle();
+    std::thread pauser([flag = download.pause] {
+        std::this_thread::sleep_for(300ms);
+        flag->store(true);
+    });
+    auto paused = install(v1, download);
+    pauser.join();
+    EXPECT_EQ(paused.outcome.kind, InstallOutcome::Kind::Paused);
+    EXPECT_EQ(paused.outcome.message, kDownloadPausedText);
+    EXPECT_TRUE(staging_has_files(layout()));
+
+    auto cancelled_handle = handle();
+    cancelled_handle.cancel->store(true);
+    auto cancelled = install(v1, cancelled_handle);
+    EXPECT_EQ(cancelled.outcome.kind, InstallOutcome::Kind::Cancelled);
+    EXPECT_EQ(cancelled.outcome.message, kDownloadCancelledText);
+    EXPECT_FALSE(fs::exists(layout().staging_dir()));
+}
+
+TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    auto pak = test::read_file_bytes(game_dir() / "data/world.pak");
+    pak[10] ^= 1;
+    test::write_file_bytes(game_dir() / "data/world.pak", pak);
+    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    auto quick = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Quick, nullptr, nullptr, 2);
+    EXPECT_TRUE(quick->pending.empty()) << "same size and version: the quick check trusts it";
+    auto deep = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Deep, nullptr, nullptr, 2);
+    ASSERT_EQ(deep->pending.size(), 1u);
+    EXPECT_EQ(accepted->manifest.files[deep->pending[0]].path, "data/world.pak");
+    // Repairing fetches just that file (by blocks: the old copy is mostly right).
+    m_backend.clear_requests();
+    auto repaired = install(v1, handle(), {}, CheckDepth::Deep);
+    ASSERT_EQ(repaired.outcome.kind, InstallOutcome::Kind::Finished);
+    expect_installed("1.0.0");
+    EXPECT_TRUE(m_backend.requests_to(object_path(v1, "data/world.pak")).empty());
+}
+
+}  // namespace
+}  // namespace halvenport::core
