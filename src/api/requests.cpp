@@ -1,0 +1,72 @@
+#include "api/requests.hpp"
+
+#include "api/charset.hpp"
+
+namespace halvenport::api {
+
+RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::string password) {
+    co_return co_await request_json<AuthResponse>(api.client, routes::login(api.base_url, login, password),
+                                                  failure_texts(RequestFunction::login_request));
+}
+
+RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email,
+                                           std::string password, std::optional<std::string> invite_code) {
+    co_return co_await request_json<AuthResponse>(
+        api.client, routes::register_account(api.base_url, username, email, password, invite_code),
+        failure_texts(RequestFunction::register_request));
+}
+
+namespace {
+
+RequestTask<AuthUserInfo> check_session(ApiClient api, std::string token, const FailureTexts& texts) {
+    auto response = co_await send_request(api.client, routes::users_me(api.base_url, token), texts);
+    if (!response) co_return std::unexpected(std::move(response.error()));
+
+    const auto content_type = response->header("content-type");
+    const std::string text =
+        decode_text(response->body, content_type_charset(content_type.value_or("")).value_or(""));
+    if (auto wrapped = json::read_json_record<MeWrapper>(text)) co_return std::move(wrapped->user);
+    if (auto bare = json::read_json_record<AuthUserInfo>(text)) co_return std::move(*bare);
+    co_return std::unexpected(RequestError(std::string(texts.invalid_shape)));
+}
+
+}  // namespace
+
+RequestTask<AuthUserInfo> validate_session(ApiClient api, std::string token) {
+    co_return co_await check_session(std::move(api), std::move(token),
+                                     failure_texts(RequestFunction::validate_session));
+}
+
+RequestTask<AuthUserInfo> refresh_owned_games(std::string base_url, std::string token) {
+    co_return co_await check_session(new_api_client(base_url), std::move(token),
+                                     failure_texts(RequestFunction::refresh_owned_games));
+}
+
+RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std::string user_id) {
+    co_return co_await request_json<FullProfileData>(api.client, routes::profile(api.base_url, token, user_id),
+                                                     failure_texts(RequestFunction::fetch_profile));
+}
+
+RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
+                                                     std::string comment) {
+    co_return co_await request_json<FullProfileComment>(
+        api.client, routes::post_comment(api.base_url, token, user_id, comment),
+        failure_texts(RequestFunction::post_profile_comment));
+}
+
+RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api) {
+    co_return co_await request_json<std::vector<StoreGame>>(api.client, routes::store_catalog(api.base_url),
+                                                            failure_texts(RequestFunction::fetch_store_catalog));
+}
+
+RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id) {
+    co_return co_await request_json<StoreGame>(api.client, routes::store_game(api.base_url, game_id),
+                                               failure_texts(RequestFunction::fetch_store_game));
+}
+
+RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token) {
+    co_return co_await request_json<std::vector<InventoryItem>>(api.client, routes::inventory(api.base_url, token),
+                                                                failure_texts(RequestFunction::fetch_inventory));
+}
+
+}  // namespace halvenport::api

@@ -1,0 +1,41 @@
+#pragma once
+
+// The request functions of the account, profile, store and inventory routes. Each yields its reply
+// record or a RequestError whose message is the fixed sentence its caller shows.
+
+#include "api/api_client.hpp"
+#include "api/records/account.hpp"
+#include "api/records/store.hpp"
+#include "api/request.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::api {
+
+template <class T>
+using RequestTask = boost::asio::awaitable<RequestResult<T>>;
+
+// Account and profile.
+RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::string password);
+// The invite code is sent trimmed, and only when something is left.
+RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email,
+                                           std::string password, std::optional<std::string> invite_code);
+// The token's owner; the reply may be {"user": {...}} or the user object itself.
+RequestTask<AuthUserInfo> validate_session(ApiClient api, std::string token);
+// validate_session through a fresh client for `base_url`.
+RequestTask<AuthUserInfo> refresh_owned_games(std::string base_url, std::string token);
+// Signed out (empty token) the profile is asked for without a session header.
+RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std::string user_id);
+RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
+                                                     std::string comment);
+
+// Store and inventory.
+RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
+RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
+RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token);
+
+}  // namespace halvenport::api

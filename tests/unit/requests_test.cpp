@@ -1,0 +1,369 @@
+#include "api/api_error.hpp"
+#include "api/game_catalog.hpp"
+#include "api/requests.hpp"
+#include "core/content_api.hpp"
+#include "fake_backend.hpp"
+#include "run_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace halvenport::api {
+namespace {
+
+using testing::FakeBackend;
+using testing::RecordedRequest;
+using testing::ScriptedReply;
+using testing::json_reply;
+using testing::run_task;
+
+constexpr std::string_view kUser = R"({"id":"u-1","username":"demo","email":"demo@example.com"})";
+
+// What a call ended with: "ok", "no object", or the message the user would see.
+using Outcome = boost::asio::awaitable<std::string>;
+
+template <class T>
+std::string outcome_of(const RequestResult<T>& result) {
+    return result ? "ok" : result.error().message();
+}
+
+struct Function {
+    std::string name;
+    std::function<Outcome(ApiClient)> call;
+};
+
+const std::vector<Function>& functions() {
+    static const std::vector<Function> all = {
+        {"login_request",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await login_request(api, "demo", "pw")); }},
+        {"register_request",
+         [](ApiClient api) -> Outcome {
+             co_return outcome_of(co_await register_request(api, "demo", "d@x", "pw", std::nullopt));
+         }},
+        {"validate_session",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await validate_session(api, "tok")); }},
+        {"refresh_owned_games",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await refresh_owned_games(api.base_url, "tok")); }},
+        {"fetch_profile",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_profile(api, "tok", "u-2")); }},
+        {"post_profile_comment",
+         [](ApiClient api) -> Outcome {
+             co_return outcome_of(co_await post_profile_comment(api, "tok", "u-2", "oi"));
+         }},
+        {"fetch_store_catalog",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_catalog(api)); }},
+        {"fetch_store_game",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_game(api, "emberfold")); }},
+        {"fetch_inventory",
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_inventory(api, "tok")); }},
+        {"sign_download_urls",
+         [](ApiClient api) -> Outcome {
+             core::DownloadSource source{
+                 .signer = core::new_download_url_signer(core::new_content_api_client(api.base_url, "tok"), "1002",
+                                                         "linux", {"a.pak"})};
+             co_return outcome_of(co_await core::sign_download_urls(source, "a.pak"));
+         }},
+        {"get_signed_object",
+         [](ApiClient api) -> Outcome {
+             auto result = co_await core::get_signed_object(core::new_content_api_client(api.base_url, "tok"),
+                                                            api.base_url + "/objects/a.pak?sig=1");
+             if (!result) co_return result.error().message();
+             co_return result->has_value() ? "bytes: " + **result : std::string("no object");
+         }},
+        {"read_api_error",
+         [](ApiClient api) -> Outcome {
+             HttpRequest request;
+             request.url = api.base_url + "/api/stats/1002";
+             auto response = co_await api.client.send(request);
+             if (!response) co_return response.error().message;
+             co_return read_api_error(*response).message();
+         }},
+    };
+    return all;
+}
+
+const Function& function(std::string_view name) {
+    for (const auto& f : functions()) {
+        if (f.name == name) return f;
+    }
+    throw std::invalid_argument(std::string(name));
+}
+
+class RequestFailureTexts : public ::testing::Test {
+protected:
+    RequestFailureTexts() {
+        server.fallback([this](const RecordedRequest&) {
+            std::lock_guard lock(mutex);
+            return reply;
+        });
+    }
+
+    std::string run(std::string_view name, ScriptedReply scripted, const ApiClient& api) {
+        {
+            std::lock_guard lock(mutex);
+            reply = std::move(scripted);
+        }
+        return run_task(runtime, function(name).call(api));
+    }
+    std::string run(std::string_view name, ScriptedReply scripted) {
+        return run(name, std::move(scripted), new_api_client(server.base_url()));
+    }
+
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    FakeBackend server;
+    std::mutex mutex;
+    ScriptedReply reply;
+};
+
+ScriptedReply html(int status) {
+    ScriptedReply r = json_reply(status, "<html><body><h1>Bad gateway</h1></body></html>");
+    r.content_type = "text/html";
+    return r;
+}
+
+TEST_F(RequestFailureTexts, EachFunctionWordsEachReplyExactly) {
+    const std::string user(kUser);
+    const std::string auth = R"({"token":"t","user":)" + user + "}";
+    struct Case {
+        std::string function;
+        ScriptedReply reply;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        // The error member, whatever the status; else the template with the registered phrase.
+        {"login_request", json_reply(401, R"({"error":"Usuário ou senha incorretos"})"), "Usuário ou senha incorretos"},
+        {"login_request", json_reply(500, R"({"error":"Manutenção"})"), "Manutenção"},
+        {"login_request", html(503), "Erro HTTP 503 Service Unavailable"},
+        {"login_request", json_reply(401, ""), "Erro HTTP 401 Unauthorized"},
+        {"login_request", json_reply(400, R"({"error":null})"), "Erro HTTP 400 Bad Request"},
+        {"login_request", json_reply(400, R"({"message":"campo ausente"})"), "Erro HTTP 400 Bad Request"},
+        {"login_request", json_reply(418, R"({"error":5})"), "Erro HTTP 418 I'm a teapot"},
+        {"login_request", json_reply(599, ""), "Erro HTTP 599 <unknown status code>"},
+        {"login_request", json_reply(429, R"({"error":"a","error":"b"})"), "Erro HTTP 429 Too Many Requests"},
+        {"login_request", json_reply(403, R"({"error":"Conta banida"} x)"), "Erro HTTP 403 Forbidden"},
+        {"login_request", json_reply(200, auth), "ok"},
+        {"login_request", json_reply(200, "\n " + auth + " \r\n"), "ok"},
+        {"login_request", json_reply(200, R"({"user":)" + user + "}"), "Resposta inválida do servidor"},
+        {"login_request", json_reply(200, ""), "Resposta inválida do servidor"},
+        {"login_request", json_reply(200, auth + "x"), "Resposta inválida do servidor"},
+        {"login_request", json_reply(200, R"("token")"), "Resposta inválida do servidor"},
+        {"register_request", json_reply(409, R"({"error":"Nome de usuário já existe"})"), "Nome de usuário já existe"},
+        {"register_request", html(500), "Erro HTTP 500 Internal Server Error"},
+        {"register_request", json_reply(200, "{}"), "Resposta inválida do servidor"},
+        {"validate_session", html(500), "Sessão expirada (500 Internal Server Error)"},
+        {"validate_session", json_reply(401, R"({"error":"Token revogado"})"), "Token revogado"},
+        {"validate_session", json_reply(404, ""), "Sessão expirada (404 Not Found)"},
+        {"validate_session", json_reply(200, "[]"), "Perfil retornado em formato inválido ou corrompido"},
+        {"validate_session", json_reply(200, R"({"user":)" + user + "}"), "ok"},
+        {"validate_session", json_reply(200, user), "ok"},
+        {"validate_session", json_reply(200, R"({"user":)" + user + R"(,"user":)" + user + "}"),
+         "Perfil retornado em formato inválido ou corrompido"},
+        {"refresh_owned_games", json_reply(403, ""), "Sessão expirada (403 Forbidden)"},
+        {"refresh_owned_games", json_reply(200, "{}"), "Perfil retornado em formato inválido ou corrompido"},
+        {"fetch_profile", json_reply(404, ""), "Usuário não encontrado (404 Not Found)"},
+        {"fetch_profile", json_reply(500, html(500).body), "Usuário não encontrado (500 Internal Server Error)"},
+        {"fetch_profile", json_reply(403, R"({"error":"Perfil privado"})"), "Perfil privado"},
+        {"fetch_profile", json_reply(200, "{}"), "Resposta de perfil inválida"},
+        {"post_profile_comment", json_reply(500, ""), "Erro ao postar comentário (500 Internal Server Error)"},
+        {"post_profile_comment", json_reply(429, R"({"error":"Devagar"})"), "Devagar"},
+        {"post_profile_comment", json_reply(200, "x"), "Resposta de comentário inválida"},
+        // The store routes never read a failure body.
+        {"fetch_store_catalog", json_reply(404, R"({"error":"não mostrar"})"),
+         "Erro ao carregar catálogo da loja: HTTP 404 Not Found"},
+        {"fetch_store_catalog", json_reply(502, ""), "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway"},
+        {"fetch_store_catalog", json_reply(200, "{}"), "Resposta inválida da loja"},
+        {"fetch_store_catalog", json_reply(200, R"([{"id":"a","title":"A"},{"id":"b"}])"),
+         "Resposta inválida da loja"},
+        {"fetch_store_catalog", json_reply(200, "[]"), "ok"},
+        {"fetch_store_game", json_reply(404, R"({"error":"não mostrar"})"),
+         "Erro ao obter detalhes do jogo: HTTP 404 Not Found"},
+        {"fetch_store_game", json_reply(200, R"("emberfold")"), "Resposta inválida do jogo"},
+        {"fetch_store_game", json_reply(200, R"({"id":"emberfold","title":"Emberfold"})"), "ok"},
+        {"fetch_inventory", json_reply(401, R"({"error":"Faça login"})"), "Faça login"},
+        {"fetch_inventory", json_reply(401, ""), "Erro ao obter inventário (HTTP 401 Unauthorized)"},
+        {"fetch_inventory", json_reply(200, "{}"), "Resposta inválida do inventário"},
+        {"fetch_inventory", json_reply(200, "[]"), "ok"},
+        // Fixed sentences for some codes; the body is never read.
+        {"sign_download_urls", json_reply(401, R"({"error":"x"})"), "Sessão expirada. Faça login novamente."},
+        {"sign_download_urls", json_reply(403, ""), "Você não possui este jogo"},
+        {"sign_download_urls", json_reply(429, ""), "Limite de downloads atingido. Tente novamente mais tarde."},
+        {"sign_download_urls", json_reply(500, R"({"error":"x"})"),
+         "Falha ao autorizar download (HTTP 500 Internal Server Error)"},
+        {"sign_download_urls", json_reply(200, "{}"), "Resposta inválida ao assinar URLs"},
+        {"sign_download_urls", json_reply(200, R"({"urls":{"b.pak":"u"},"expires_in":3600})"),
+         "A API não autorizou o download de a.pak"},
+        {"sign_download_urls", json_reply(200, R"({"urls":{"a.pak":"u"},"expires_in":3600})"), "ok"},
+        {"get_signed_object", json_reply(404, "<Error/>"), "no object"},
+        {"get_signed_object", json_reply(403, "<Error/>"), "no object"},
+        {"get_signed_object", json_reply(500, ""), "Servidor de conteúdo retornou HTTP 500 Internal Server Error"},
+        {"get_signed_object", json_reply(200, "raw"), "bytes: raw"},
+        {"read_api_error", json_reply(500, R"({"error":"Conquista desconhecida"})"), "Conquista desconhecida"},
+        {"read_api_error", json_reply(400, R"({"error":5})"), "Erro HTTP 400 Bad Request"},
+        {"read_api_error", html(404), "Erro HTTP 404 Not Found"},
+        {"read_api_error", json_reply(500, "[]"), "Erro HTTP 500 Internal Server Error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.function, c.reply), c.text) << c.function << " with " << c.reply.status << " " << c.reply.body;
+    }
+}
+
+TEST_F(RequestFailureTexts, TransportFailuresUseEachFunctionsSentence) {
+    std::string dead_base;
+    {
+        FakeBackend gone;
+        dead_base = gone.base_url();
+    }
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"login_request", "Não foi possível conectar ao servidor de autenticação"},
+        {"register_request", "Não foi possível conectar ao servidor de cadastro"},
+        {"validate_session", "Não foi possível validar sessão"},
+        {"refresh_owned_games", "Não foi possível validar sessão"},
+        {"fetch_profile", "Não foi possível consultar perfil"},
+        {"post_profile_comment", "Não foi possível postar comentário"},
+        {"fetch_store_catalog", "Não foi possível conectar à loja Orvek Studios"},
+        {"fetch_store_game", "Não foi possível carregar detalhes do jogo"},
+        {"fetch_inventory", "Não foi possível conectar ao inventário Orvek Studios"},
+        // These two have no sentence: the transport error itself, without any query.
+        {"sign_download_urls", "error sending request for url (" + dead_base + "/api/content/1002/linux/urls)"},
+        {"get_signed_object", "error sending request for url (" + dead_base + "/objects/a.pak)"},
+    };
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(run(name, json_reply(200, "{}"), new_api_client(dead_base)), text) << name;
+    }
+}
+
+TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
+    ScriptedReply slow = json_reply(200, R"({"token":"t","user":{"id":"u","username":"u","email":"e"}})");
+    slow.trickle = std::chrono::milliseconds(30);
+    const ApiClient impatient{server.base_url(), HttpClient(HttpClientOptions{.timeout = std::chrono::milliseconds(300)})};
+    EXPECT_EQ(run("login_request", slow, impatient), "Resposta inválida do servidor");
+    slow.status = 500;
+    EXPECT_EQ(run("login_request", slow, impatient), "Erro HTTP 500 Internal Server Error");
+    ScriptedReply late = json_reply(200, "{}");
+    late.delay = std::chrono::seconds(3);
+    EXPECT_EQ(run("login_request", late, impatient), "Não foi possível conectar ao servidor de autenticação");
+}
+
+TEST_F(RequestFailureTexts, TokensThatCannotBeHeadersFailBeforeSending) {
+    const ApiClient api = new_api_client(server.base_url());
+    const auto validated = run_task(runtime, validate_session(api, "tok\r\nX-Evil: 1"));
+    ASSERT_FALSE(validated);
+    EXPECT_EQ(validated.error().message(), "Não foi possível validar sessão");
+    EXPECT_EQ(validated.error().detailed().find("X-Evil"), std::string::npos);
+    const auto profile = run_task(runtime, fetch_profile(api, "a\nb", "u-2"));
+    ASSERT_FALSE(profile);
+    EXPECT_EQ(profile.error().message(), "Não foi possível consultar perfil");
+    const auto game = run_task(runtime, fetch_store_game(api, ".."));
+    ASSERT_FALSE(game);
+    EXPECT_EQ(game.error().message(), "Não foi possível carregar detalhes do jogo");
+    EXPECT_EQ(game.error().detailed(), "Não foi possível carregar detalhes do jogo: invalid path segment");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(RequestFailureTexts, AnUnreadableReplyKeepsTheDecodingErrorAsItsCause) {
+    {
+        std::lock_guard lock(mutex);
+        reply = json_reply(200, "{}");
+    }
+    const auto result = run_task(runtime, login_request(new_api_client(server.base_url()), "a", "b"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().detailed(),
+              "Resposta inválida do servidor: error decoding response body: missing field `token` at line 1 column 2");
+}
+
+TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
+    {
+        std::lock_guard lock(mutex);
+        reply = json_reply(200, R"({"user":)" + std::string(kUser) + "}");
+    }
+    const ApiClient api = new_api_client(server.base_url() + "//");
+    const auto user = run_task(runtime, validate_session(api, "tok-9"));
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->username, "demo");
+    const auto seen = server.requests_to("/api/users/me");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("authorization"), "Bearer tok-9");
+
+    server.clear_requests();
+    run_task(runtime, fetch_profile(api, "", "a/b"));
+    run_task(runtime, fetch_store_catalog(api));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/users/profile/a%2Fb");
+    EXPECT_FALSE(requests[0].header("authorization"));
+    EXPECT_EQ(requests[1].path, "/api/store/catalog");
+    EXPECT_FALSE(requests[1].header("authorization"));
+}
+
+TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
+    ScriptedReply latin1 =
+        json_reply(200, "{\"user\":{\"id\":\"u-1\",\"username\":\"Jos\xE9\",\"email\":\"j@x\",\"bio\":\"ol\xE1\"}}");
+    latin1.content_type = "application/json; charset=ISO-8859-1";
+    {
+        std::lock_guard lock(mutex);
+        reply = latin1;
+    }
+    const ApiClient api = new_api_client(server.base_url());
+    auto user = run_task(runtime, validate_session(api, "t"));
+    ASSERT_TRUE(user) << user.error().detailed();
+    EXPECT_EQ(user->username, "José");
+    EXPECT_EQ(user->bio, "olá");
+
+    // Without a charset the bytes are UTF-8, and a byte that is not becomes U+FFFD instead of failing.
+    latin1.content_type = "application/json";
+    {
+        std::lock_guard lock(mutex);
+        reply = latin1;
+    }
+    user = run_task(runtime, validate_session(api, "t"));
+    ASSERT_TRUE(user) << user.error().detailed();
+    EXPECT_EQ(user->username, "Jos\xEF\xBF\xBD");
+}
+
+TEST(ExtractApiError, TakesOnlyAStringErrorMemberOfAnObject) {
+    const auto extract = [](std::string_view body) {
+        const auto value = parse_json_value(body);
+        return extract_api_error(value ? &*value : nullptr);
+    };
+    EXPECT_EQ(extract(R"({"error":"x"})"), "x");
+    EXPECT_EQ(extract(R"({"message":"x"})"), std::nullopt);
+    EXPECT_EQ(extract(R"({"error":null})"), std::nullopt);
+    EXPECT_EQ(extract(R"({"error":5})"), std::nullopt);
+    EXPECT_EQ(extract(R"({"error":{"text":"x"}})"), std::nullopt);
+    EXPECT_EQ(extract(R"(["error"])"), std::nullopt);
+    EXPECT_EQ(extract("<html>"), std::nullopt);
+    EXPECT_EQ(extract(""), std::nullopt);
+    const nlohmann::ordered_json ordered = {{"error", "y"}};
+    EXPECT_EQ(extract_api_error(&ordered), "y");
+    EXPECT_EQ(wishlist_error_text(std::nullopt), "Falha na lista de desejos");
+    EXPECT_EQ(wishlist_error_text("Jogo já está na lista"), "Jogo já está na lista");
+}
+
+TEST(GameCatalogFetch, ReadsTheCatalogueAndReportsEveryFailure) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    FakeBackend server;
+    server.put_object("/cdn/catalog.json", R"({"games":[{"id":"x","name":"X","description":"D",
+        "platforms":{"linux":{"manifest":"x/manifest-linux.json"}}}]})");
+    server.put_object("/bad/catalog.json", R"({"games":[{"id":"x","name":"X"}]})");
+
+    EXPECT_EQ(catalog_url(server.base_url() + "/cdn"), server.base_url() + "/cdn/catalog.json");
+    EXPECT_EQ(catalog_url(server.base_url() + "/cdn/"), server.base_url() + "/cdn/catalog.json");
+
+    const auto catalog = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/cdn/")));
+    ASSERT_TRUE(catalog) << catalog.error().detailed();
+    ASSERT_EQ(catalog->games.size(), 1u);
+    EXPECT_EQ(catalog->games[0].platforms.at("linux").manifest, "x/manifest-linux.json");
+    EXPECT_FALSE(server.requests_to("/cdn/catalog.json")[0].header("authorization"));
+
+    const auto bad = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/bad")));
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().detailed(), "error decoding response body: missing field `description` at line 1 column 31");
+    const auto missing = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/none")));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "HTTP 404 Not Found");
+}
+
+}  // namespace
+}  // namespace halvenport::api
