@@ -1,11 +1,52 @@
 #!/usr/bin/env bash
-# Starts the launcher from the dev build; without a display it runs under Xvfb and says so.
+# Starts the fake backend on a free loopback port and the launcher in the side-by-side profile "demo",
+# configured to talk to that backend; stops the backend when the launcher exits. Without a display the
+# launcher runs under Xvfb and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build/dev/src/halvenport
+backend=build/dev/tests/support/halvenport-fake-backend
+demo_dir="$PWD/build/demo"
+
+mkdir -p "$demo_dir"
+rm -f "$demo_dir/backend.port"
+"$backend" --port-file "$demo_dir/backend.port" >"$demo_dir/backend.log" 2>&1 &
+backend_pid=$!
+stop_backend() {
+  kill "$backend_pid" 2>/dev/null || true
+  wait "$backend_pid" 2>/dev/null || true
+}
+trap stop_backend EXIT
+
+for _ in $(seq 200); do
+  [ -s "$demo_dir/backend.port" ] && break
+  if ! kill -0 "$backend_pid" 2>/dev/null; then
+    echo "run: the fake backend did not start:" >&2
+    cat "$demo_dir/backend.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+port="$(cat "$demo_dir/backend.port")"
+base="http://127.0.0.1:$port"
+
+# A fresh configuration each time: the fake world lives in memory and starts over with the backend.
+rm -f "$demo_dir/config.json"
+(umask 077 && cat >"$demo_dir/config.json" <<JSON
+{
+  "api_url": "$base",
+  "server_url": "$base/cdn/"
+}
+JSON
+)
+
+echo "run: fake backend at $base (accounts demo/demo1234 and amiga/amiga1234), log in $demo_dir/backend.log"
+export HALVENPORT_PROFILE=demo
+export HALVENPORT_CONFIG_PATH="$demo_dir/config.json"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting the launcher under Xvfb (virtual display :${XVFB_DISPLAY:-99})."
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24" "$exe" "$@"
+  xvfb-run --auto-servernum --server-args="-screen 0 1600x1000x24" "$exe" "$@"
+else
+  "$exe" "$@"
 fi
-exec "$exe" "$@"
