@@ -8,13 +8,26 @@ namespace halvenport::base {
 
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+class WriteCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "halvenport::base::write"; }
+    std::string message(int) const override { return "failed to write whole buffer"; }
+};
 
 }  // namespace
 
+std::error_code write_zero_error() {
+    static const WriteCategory category;
+    return {1, category};
+}
+
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
-                                                           const std::filesystem::path& temp,
-                                                           std::string_view data, mode_t mode) {
+                                                           const std::filesystem::path& temp, std::string_view data,
+                                                           mode_t mode) {
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return std::unexpected(last_error());
     // A leftover temporary file keeps its old mode through O_CREAT; force ours before writing.
@@ -25,6 +38,8 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
         if (n < 0) {
             if (errno == EINTR) continue;
             failure = last_error();
+        } else if (n == 0) {
+            failure = write_zero_error();  // a device that takes nothing would otherwise spin here forever
         } else {
             written += static_cast<std::size_t>(n);
         }

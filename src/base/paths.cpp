@@ -35,8 +35,8 @@ std::optional<std::string> filter_profile_name(std::string_view raw) {
     std::string name;
     for (const char c : trim(raw)) {
         if (name.size() == 32) break;
-        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-';
+        const bool allowed =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (allowed) name.push_back(c);
     }
     if (name.empty()) return std::nullopt;
@@ -52,6 +52,10 @@ const std::optional<std::string>& active_profile() {
     return profile;
 }
 
+std::optional<fs::path> data_base_dir() {
+    return xdg_base("XDG_DATA_HOME", ".local/share");
+}
+
 fs::path config_path() {
     if (auto path = env_text("HALVENPORT_CONFIG_PATH")) return fs::path(*path);
     auto base = xdg_base("XDG_CONFIG_HOME", ".config");
@@ -65,7 +69,7 @@ fs::path config_path() {
 
 fs::path logs_dir() {
     if (auto path = env_text("HALVENPORT_LOGS_DIR")) return fs::path(*path);
-    auto base = xdg_base("XDG_DATA_HOME", ".local/share");
+    auto base = data_base_dir();
     if (!base) return fs::path("./logs");
     fs::path dir = *base / kAppDir / "logs";
     if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;

@@ -13,6 +13,9 @@ const std::optional<std::string>& active_profile();
 // The profile filter itself: trimmed, only [A-Za-z0-9_-] kept, at most 32 kept; empty gives none.
 std::optional<std::string> filter_profile_name(std::string_view raw);
 
+// The per-user data base: XDG_DATA_HOME when absolute, else ~/.local/share; none without a home.
+std::optional<std::filesystem::path> data_base_dir();
+
 // The configuration file; creates its directory when it lives under the per-user config base.
 std::filesystem::path config_path();
 

@@ -604,8 +604,10 @@ struct MapKind {
 };
 }  // namespace detail
 
-template <class V>
-struct Kind<std::map<std::string, V>> : detail::MapKind<std::map<std::string, V>> {};
+// Any ordering: maps keyed by game id use std::less<> for lookups by string_view.
+template <class V, class Compare, class Allocator>
+struct Kind<std::map<std::string, V, Compare, Allocator>>
+    : detail::MapKind<std::map<std::string, V, Compare, Allocator>> {};
 template <class V>
 struct Kind<std::unordered_map<std::string, V>> : detail::MapKind<std::unordered_map<std::string, V>> {};
 

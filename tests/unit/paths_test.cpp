@@ -1,4 +1,5 @@
 #include "base/paths.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,40 +9,8 @@
 namespace hb = halvenport::base;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Sets or unsets environment variables for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "hp-paths-XXXXXX").string();
-        m_path = mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-}  // namespace
+using halvenport::test::ScopedEnv;
+using halvenport::test::TempDir;
 
 TEST(ProfileName, FilterTable) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {

@@ -1,0 +1,303 @@
+#include "config_fixtures.hpp"
+#include "core/config.hpp"
+#include "test_env.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace cfg = halvenport::core::config;
+namespace secrets = halvenport::core::secrets;
+namespace fs = std::filesystem;
+using namespace halvenport::test;
+
+namespace {
+
+constexpr std::string_view kTopLevelKeys[] = {
+    "server_url",      "api_url",           "saved_accounts",   "auth_token",       "auth_user",
+    "install_dir",     "library_folders",   "game_locations",   "selected_game_id", "language",
+    "setup_completed", "start_with_system", "auto_update",      "menu_shortcut",    "extra_args",
+    "persona_status",  "game_settings",     "playtime_seconds", "offline_mode",
+};
+
+// A configuration file of its own in a temporary directory; saves really write (the vault stays
+// off, as for every test that does not start its own).
+class ConfigFileTest : public ::testing::Test {
+protected:
+    fs::path path() const { return dir / "profile" / "config.json"; }
+    void write_file(std::string_view text) {
+        fs::create_directories(path().parent_path());
+        spit(path(), text);
+    }
+    cfg::LauncherConfig load() { return cfg::load_config(vault); }
+    cfg::LauncherConfig reread() {
+        auto parsed = cfg::parse_config(slurp(path()));
+        EXPECT_TRUE(parsed) << slurp(path());
+        return parsed ? *parsed : cfg::LauncherConfig{};
+    }
+    std::vector<fs::path> set_aside_files() const {
+        std::vector<fs::path> found;
+        std::error_code missing;
+        for (const auto& entry : fs::directory_iterator(path().parent_path(), missing)) {
+            if (entry.path().filename().string().starts_with("config.json.bad-")) found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    TempDir dir;
+    ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (dir.path() / "profile" / "config.json").c_str()};
+    ScopedEnv writes_allowed{"HALVENPORT_TEST_ENV", nullptr};
+    ScopedEnv vault_off{"HALVENPORT_DISABLE_VAULT", ""};
+    ScopedEnv data_home{"XDG_DATA_HOME", (dir.path() / "data").c_str()};
+    secrets::Vault vault;
+};
+
+}  // namespace
+
+TEST_F(ConfigFileTest, NoFileGivesDefaultsAndCreatesTheFile) {
+    const auto config = load();
+    EXPECT_EQ(config, cfg::default_config());
+    ASSERT_TRUE(fs::exists(path()));
+    EXPECT_EQ(mode_of(path()), 0600u);
+    const std::string text = slurp(path());
+    std::size_t at = 0;
+    for (auto key : kTopLevelKeys) {
+        const auto found = text.find(fmt::format("\n  \"{}\": ", key), at);
+        ASSERT_NE(found, std::string::npos) << key << " missing or out of order";
+        at = found;
+    }
+    EXPECT_EQ(reread(), config);
+    EXPECT_FALSE(fs::exists(cfg::temporary_path_for(path())));
+}
+
+TEST_F(ConfigFileTest, UnreadableFileIsSetAsideAndReplaced) {
+    const std::pair<std::string, std::string> broken[] = {
+        {"{", "brace only"},
+        {"{\"language\": \"pt\xff\"}", "not UTF-8"},
+        {"{\"selected_game_id\": null}", "null in a defaulted key"},
+        {"{\"saved_accounts\": [{\"token\": \"secret-token\"}]}", "account without user"},
+    };
+    for (const auto& [content, why] : broken) {
+        SCOPED_TRACE(why);
+        for (const auto& old : set_aside_files()) fs::remove(old);
+        write_file(content);
+        LogCapture logs;
+        EXPECT_EQ(load(), cfg::default_config());
+        EXPECT_EQ(reread(), cfg::default_config());
+        const auto aside = set_aside_files();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(slurp(aside[0]), content);
+        EXPECT_EQ(logs.count("Configuration file is unreadable; it was set aside"), 1u);
+        EXPECT_EQ(logs.text().find("secret-token"), std::string::npos);
+    }
+}
+
+TEST(ConfigLoad, UnreadableFileThatCannotBeMovedIsNotOverwritten) {
+    // The set-aside name would be longer than a file name may be, so the rename fails (even as root).
+    TempDir dir;
+    const fs::path path = dir / (std::string(240, 'c') + ".json");
+    ScopedEnv config_path("HALVENPORT_CONFIG_PATH", path.c_str());
+    ScopedEnv writes_allowed("HALVENPORT_TEST_ENV", nullptr);
+    ScopedEnv vault_off("HALVENPORT_DISABLE_VAULT", "");
+    secrets::Vault vault;
+    spit(path, "{");
+    LogCapture logs;
+    EXPECT_EQ(cfg::load_config(vault), cfg::default_config());
+    EXPECT_EQ(slurp(path), "{");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(logs.count("could not be set aside; using the defaults without saving them"), 1u);
+}
+
+TEST_F(ConfigFileTest, TestEnvironmentRenamesAndWritesNothing) {
+    ScopedEnv test_env("HALVENPORT_TEST_ENV", "");
+    write_file("{");
+    EXPECT_EQ(load(), cfg::default_config());
+    EXPECT_EQ(slurp(path()), "{");
+    EXPECT_TRUE(set_aside_files().empty());
+
+    write_file(R"({"api_url": "", "library_folders": []})");
+    const auto before = fs::last_write_time(path());
+    const auto repaired = load();
+    EXPECT_EQ(repaired.api_url, cfg::default_api_url());
+    EXPECT_EQ(repaired.library_folders.size(), 1u);
+    EXPECT_EQ(fs::last_write_time(path()), before);
+    EXPECT_EQ(slurp(path()), R"({"api_url": "", "library_folders": []})");
+    EXPECT_TRUE(cfg::save_config(repaired, vault));
+    EXPECT_EQ(fs::last_write_time(path()), before);
+}
+
+TEST_F(ConfigFileTest, EachRepairIsSaved) {
+    const std::string dev_manifest = R"({"server_url": "http://localhost:8080/manifest.json"})";
+    const std::string u1 = user_json("u1");
+    struct Case {
+        std::string file;
+        std::function<void(const cfg::LauncherConfig&)> check;
+    };
+    const Case cases[] = {
+        {dev_manifest, [](const auto& c) { EXPECT_EQ(c.server_url, cfg::default_server_url()); }},
+        {R"({"server_url": "http://localhost:8080/manifest.json/"})",
+         [](const auto& c) { EXPECT_EQ(c.server_url, "http://localhost:8080/manifest.json/"); }},
+        {R"({"api_url": ""})", [](const auto& c) { EXPECT_EQ(c.api_url, cfg::default_api_url()); }},
+        {R"({"api_url": "http://localhost:8080"})",
+         [](const auto& c) { EXPECT_EQ(c.api_url, cfg::default_api_url()); }},
+        {R"({"api_url": "http://localhost:8080/"})",
+         [](const auto& c) { EXPECT_EQ(c.api_url, "http://localhost:8080/"); }},
+        {R"({"api_url": "http://127.0.0.1:9"})", [](const auto& c) { EXPECT_EQ(c.api_url, "http://127.0.0.1:9"); }},
+        {R"({"auth_token": "T", "auth_user": )" + u1 + "}",
+         [](const auto& c) {
+             ASSERT_EQ(c.saved_accounts.size(), 1u);
+             EXPECT_EQ(c.saved_accounts[0], (cfg::SavedAccount{"T", make_user("u1"), 1}));
+             EXPECT_EQ(c.auth_token, "T");
+         }},
+        {R"({"install_dir": "/srv/games", "library_folders": []})",
+         [](const auto& c) {
+             EXPECT_EQ(c.library_folders, (std::vector<cfg::LibraryFolder>{{"/srv/games", "Biblioteca Padrão", true}}));
+         }},
+        {R"({"install_dir": "/old", "library_folders": [{"path": "/a", "label": "A"}, {"path": "/b", "label": "B"}]})",
+         [](const auto& c) {
+             EXPECT_TRUE(c.library_folders.at(0).is_default);
+             EXPECT_FALSE(c.library_folders.at(1).is_default);
+             EXPECT_EQ(c.install_dir, "/a");
+         }},
+        {R"({"install_dir": "/old", "library_folders": [{"path": "/a", "label": "A", "is_default": true},
+            {"path": "/b", "label": "B", "is_default": true}]})",
+         [](const auto& c) {
+             EXPECT_TRUE(c.library_folders.at(0).is_default && c.library_folders.at(1).is_default);
+             EXPECT_EQ(c.install_dir, "/old");
+         }},
+    };
+    for (const auto& [file, check] : cases) {
+        SCOPED_TRACE(file);
+        write_file(file);
+        const auto loaded = load();
+        check(loaded);
+        check(reread());
+        EXPECT_EQ(reread(), loaded);
+    }
+}
+
+TEST_F(ConfigFileTest, VaultOffKeepsTokensInTheFileAndTheAccounts) {
+    const std::string u1 = user_json("u1");
+    const std::string u2 = user_json("u2");
+    write_file(R"({"auth_token": "T", "auth_user": )" + u1 + R"(, "saved_accounts": [{"token": "T", "user": )" + u1 +
+               R"(}, {"token": "", "user": )" + u2 + "}]}");
+    LogCapture logs;
+    const auto config = load();
+    // The second account's token cannot be read now; it is kept, with an empty token.
+    ASSERT_EQ(config.saved_accounts.size(), 2u);
+    EXPECT_EQ(config.saved_accounts[1].token, "");
+    EXPECT_EQ(config.auth_token, "T");
+    EXPECT_EQ(logs.count("Migrating session tokens"), 0u);
+
+    ASSERT_TRUE(cfg::save_config(config, vault));
+    const auto saved = reread();
+    EXPECT_EQ(saved.auth_token, "T");
+    EXPECT_EQ(saved.saved_accounts.at(0).token, "T");
+    EXPECT_EQ(mode_of(path()), 0600u);
+}
+
+TEST_F(ConfigFileTest, SingleAccountFormWithVaultOffKeepsTheTokenTwice) {
+    write_file(R"({"auth_token": "T", "auth_user": )" + user_json("u1") + "}");
+    LogCapture logs;
+    const auto config = load();
+    ASSERT_EQ(config.saved_accounts.size(), 1u);
+    const auto saved = reread();
+    EXPECT_EQ(saved.auth_token, "T");
+    ASSERT_EQ(saved.saved_accounts.size(), 1u);
+    EXPECT_EQ(saved.saved_accounts[0].token, "T");
+    EXPECT_EQ(saved.saved_accounts[0].last_used, 1u);
+    EXPECT_EQ(logs.count("Migrating session tokens"), 0u);
+}
+
+TEST_F(ConfigFileTest, ActiveUserWithoutTokenStaysSignedInWithoutOne) {
+    write_file(R"({"auth_user": )" + user_json("u1") + R"(, "saved_accounts": [{"user": )" + user_json("u1") + "}]}");
+    const auto config = load();
+    EXPECT_FALSE(config.auth_token);
+    ASSERT_TRUE(config.auth_user);
+    EXPECT_EQ(config.auth_user->id, "u1");
+    EXPECT_EQ(config.saved_accounts.size(), 1u);
+}
+
+TEST(ConfigSave, OverridePathWritesEvenInTheTestEnvironment) {
+    TempDir dir;
+    ScopedEnv test_env("HALVENPORT_TEST_ENV", "");
+    ScopedEnv vault_off("HALVENPORT_DISABLE_VAULT", "");
+    secrets::Vault vault;
+    auto config = cfg::default_config();
+    config.path_override = dir / "deep" / "er" / "settings";
+    config.auth_token = "tok";
+    config.auth_user = make_user("u1");
+    ASSERT_TRUE(cfg::save_config(config, vault));
+    const fs::path written = dir / "deep" / "er" / "settings";
+    EXPECT_EQ(mode_of(written), 0600u);
+    auto back = cfg::parse_config(slurp(written));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->path_override);
+    config.path_override.reset();
+    EXPECT_EQ(*back, config);
+    EXPECT_FALSE(fs::exists(dir / "deep" / "er" / "settings.json.tmp"));
+}
+
+TEST(ConfigSave, LeftoverTemporaryFileNeverWidensTheMode) {
+    TempDir dir;
+    ScopedEnv vault_off("HALVENPORT_DISABLE_VAULT", "");
+    secrets::Vault vault;
+    const fs::path target = dir / "config.json";
+    spit(cfg::temporary_path_for(target), "leftover from a crash, much longer than what comes next............");
+    chmod(cfg::temporary_path_for(target).c_str(), 0666);
+    auto config = cfg::default_config();
+    config.auth_token = "tok";
+    ASSERT_TRUE(cfg::write_config_file(config, target, vault));
+    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(cfg::parse_config(slurp(target)), config);
+}
+
+TEST(ConfigSave, FailuresLeaveTheOldFileAlone) {
+    TempDir dir;
+    ScopedEnv vault_off("HALVENPORT_DISABLE_VAULT", "");
+    secrets::Vault vault;
+    const auto config = cfg::default_config();
+
+    // The parent "directory" is a file.
+    spit(dir / "plain", "x");
+    auto failed = cfg::write_config_file(config, dir / "plain" / "config.json", vault);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().code);
+    EXPECT_TRUE(failed.error().message.ends_with(fmt::format("(os error {})", failed.error().code.value())))
+        << failed.error().message;
+    EXPECT_EQ(slurp(dir / "plain"), "x");
+
+    // The target is a directory: the rename fails, and what was there stays.
+    fs::create_directories(dir / "taken" / "inside");
+    failed = cfg::write_config_file(config, dir / "taken", vault);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().code, std::error_code(EISDIR, std::generic_category()));
+    EXPECT_EQ(failed.error().message, "Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(dir / "taken" / "inside"));
+
+    // A path the file cannot hold: nothing is written at all.
+    auto bad = config;
+    bad.install_dir = "/x/\xc3";
+    failed = cfg::write_config_file(bad, dir / "config.json", vault);
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().code);
+    EXPECT_EQ(failed.error().message, "path contains invalid UTF-8 characters");
+    EXPECT_FALSE(fs::exists(dir / "config.json"));
+    EXPECT_FALSE(fs::exists(dir / "config.json.tmp"));
+}
+
+TEST(ConfigSave, ReadOnlyDirectoryFailsWithTheSystemError) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+    TempDir dir;
+    ScopedEnv vault_off("HALVENPORT_DISABLE_VAULT", "");
+    secrets::Vault vault;
+    auto config = cfg::default_config();
+    ASSERT_TRUE(cfg::write_config_file(config, dir / "config.json", vault));
+    const std::string before = slurp(dir / "config.json");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    config.language = "en";
+    auto failed = cfg::write_config_file(config, dir / "config.json", vault);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "Permission denied (os error 13)");
+    EXPECT_EQ(slurp(dir / "config.json"), before);
+}
