@@ -255,8 +255,19 @@ bool read_elements(Reader& r, OnElement&& on_element) {
     return true;
 }
 
-inline std::string record_expected(std::string_view name) {
-    return "struct " + std::string(name);
+// The number of elements of the array whose '[' was just eaten, found on a copy of the reader so that
+// a problem further on is still reported in document order by the real pass. 0 when it is malformed.
+inline std::size_t count_elements(const Reader& reader) {
+    Reader probe = reader;
+    std::size_t count = 0;
+    if (probe.skip_whitespace() == ']') return 0;
+    for (;;) {
+        if (!probe.ignore_value()) return 0;
+        ++count;
+        const int c = probe.skip_whitespace();
+        if (c != ',') return c == ']' ? count : 0;
+        probe.eat();
+    }
 }
 
 template <class T, class Table>
@@ -561,6 +572,9 @@ struct Kind<std::vector<T>> {
         if (c != '[') return c >= 0 && r.invalid_type("a sequence");
         if (!r.enter()) return false;
         r.eat();
+        // Large elements: count them first so the list is allocated once. Growing a list of big records
+        // step by step costs more in fresh pages and moves than the counting pass costs.
+        if constexpr (sizeof(T) >= 256) out.reserve(detail::count_elements(r));
         const bool ok = detail::read_elements(r, [&] { return Kind<T>::read(r, out.emplace_back()); });
         r.leave();
         return ok;

@@ -144,6 +144,8 @@ TEST(StoreRecords, Failures) {
     });
     expect_failures<std::vector<StoreGame>>({
         {R"([{"id":"a","title":"A"},{"id":"b"}])", "missing field `title`"},
+        // Counting the elements ahead must not let a later syntax error overtake an earlier one.
+        {R"([{"id":5,"title":"T"},{])", "invalid type: integer `5`, expected a string"},
     });
 }
 
