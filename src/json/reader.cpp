@@ -434,17 +434,6 @@ bool Reader::parse_colon() {
     return peek_error("expected `:`");
 }
 
-bool Reader::end_map() {
-    const int c = skip_whitespace();
-    if (c == '}') {
-        eat();
-        return true;
-    }
-    if (c == ',') return peek_error("trailing comma");
-    if (c < 0) return peek_error("EOF while parsing an object");
-    return peek_error("trailing characters");
-}
-
 bool Reader::end_seq() {
     const int c = skip_whitespace();
     if (c == ']') {

@@ -95,8 +95,7 @@ public:
     }
     void leave() { ++m_remaining_depth; }
 
-    // The closing of an object or array whose members were read up to the closing bracket or an error.
-    bool end_map();
+    // The closing of an array whose elements were read: "]" or the error for what stands there instead.
     bool end_seq();
     // Where a record-level error (missing or duplicate field) is reported: the reader first settles
     // on the closing brace of the object, if it is next.
