@@ -15,12 +15,16 @@ namespace {
 
 constexpr std::string_view kAppDir = "halvenport";
 
+}  // namespace
+
 std::optional<fs::path> home_dir() {
     if (auto home = env_text("HOME"); home && !home->empty()) return fs::path(*home);
     if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && *pw->pw_dir != '\0')
         return fs::path(pw->pw_dir);
     return std::nullopt;
 }
+
+namespace {
 
 // An XDG base directory: the variable when it holds an absolute path, else HOME joined with the fallback.
 std::optional<fs::path> xdg_base(const char* variable, std::string_view fallback) {
@@ -56,9 +60,19 @@ std::optional<fs::path> data_base_dir() {
     return xdg_base("XDG_DATA_HOME", ".local/share");
 }
 
+std::optional<fs::path> config_base_dir() {
+    return xdg_base("XDG_CONFIG_HOME", ".config");
+}
+
+std::optional<fs::path> launcher_data_dir() {
+    auto base = data_base_dir();
+    if (!base) return std::nullopt;
+    return *base / kAppDir;
+}
+
 fs::path config_path() {
     if (auto path = env_text("HALVENPORT_CONFIG_PATH")) return fs::path(*path);
-    auto base = xdg_base("XDG_CONFIG_HOME", ".config");
+    auto base = config_base_dir();
     if (!base) return fs::path("launcher_config.json");
     fs::path dir = *base / kAppDir;
     if (const auto& profile = active_profile()) dir = dir / "profiles" / *profile;

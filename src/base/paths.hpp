@@ -13,6 +13,15 @@ const std::optional<std::string>& active_profile();
 // The profile filter itself: trimmed, only [A-Za-z0-9_-] kept, at most 32 kept; empty gives none.
 std::optional<std::string> filter_profile_name(std::string_view raw);
 
+// The user's home: HOME when set and not empty, else the password database's entry.
+std::optional<std::filesystem::path> home_dir();
+
+// The per-user config base: XDG_CONFIG_HOME when absolute, else ~/.config; none without a home.
+std::optional<std::filesystem::path> config_base_dir();
+
+// The launcher's own per-user data directory, <data base>/halvenport; none without a home.
+std::optional<std::filesystem::path> launcher_data_dir();
+
 // The per-user data base: XDG_DATA_HOME when absolute, else ~/.local/share; none without a home.
 std::optional<std::filesystem::path> data_base_dir();
 

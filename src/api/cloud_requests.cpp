@@ -1,0 +1,141 @@
+#include "api/cloud_requests.hpp"
+
+#include "api/api_error.hpp"
+#include "api/routes.hpp"
+#include "api/status.hpp"
+#include "api/url.hpp"
+#include "json/value.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace halvenport::api {
+
+namespace {
+
+constexpr std::chrono::seconds kCloudRequestLimit{120};
+
+RequestError build_failure(BuildFailure failure) {
+    switch (failure) {
+        case BuildFailure::invalid_token_header:
+            return RequestError(std::string(kInvalidTokenHeader));
+        case BuildFailure::invalid_path_segment:
+        case BuildFailure::stats_batch_too_large:
+            break;
+    }
+    return RequestError(std::string(kInvalidPathSegment));
+}
+
+RequestError unreadable_reply(const json::JsonReadError& error) {
+    return RequestError("error decoding response body: " + error.to_string());
+}
+
+// Sends an API request; a success status gives the reply, any other status read_cloud_error.
+CloudTask<HttpResponse> send_cloud_request(const SessionApiClient& client, BuiltRequest built) {
+    if (!built) co_return std::unexpected(build_failure(built.error()));
+    HttpResult result = co_await client.api.client.send(std::move(*built));
+    if (!result) co_return std::unexpected(result.error().to_error());
+    if (!is_success_status(result->status())) co_return std::unexpected(read_cloud_error(*result));
+    co_return std::move(*result);
+}
+
+template <class Reply>
+CloudTask<Reply> cloud_json_request(const SessionApiClient& client, BuiltRequest built) {
+    auto response = co_await send_cloud_request(client, std::move(built));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    auto reply = json::read_json_record<Reply>(response->body);
+    if (!reply) co_return std::unexpected(unreadable_reply(reply.error()));
+    co_return std::move(*reply);
+}
+
+nlohmann::json file_entries(const std::vector<CloudFileEntry>& files) {
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& file : files) {
+        entries.push_back({{"path", file.path}, {"sha256", file.sha256}, {"size", file.size}});
+    }
+    return entries;
+}
+
+// Sends to a signed URL; 400 to 599 is a failure worded like a transport error, with the URL's query cut.
+CloudTask<HttpResponse> send_signed(const SessionApiClient& client, HttpRequest request) {
+    const std::string safe_url = strip_url_query(request.url);
+    HttpResult result = co_await client.api.client.send(std::move(request));
+    if (!result) co_return std::unexpected(result.error().to_error());
+    const int status = result->status();
+    if (status >= 400 && status <= 599) {
+        co_return std::unexpected(
+            RequestError(fmt::format("HTTP status {} error ({}) for url ({})", status < 500 ? "client" : "server",
+                                     status_text(status), safe_url)));
+    }
+    co_return std::move(*result);
+}
+
+}  // namespace
+
+SessionApiClient new_session_api_client(std::string_view base_url, std::string token) {
+    return SessionApiClient{
+        ApiClient{trim_trailing_slashes(base_url), HttpClient(HttpClientOptions{.timeout = kCloudRequestLimit})},
+        std::move(token)};
+}
+
+RequestError read_cloud_error(const HttpResponse& response) {
+    const auto value = parse_json_value(response.body);
+    if (auto text = extract_api_error(value ? &*value : nullptr)) return RequestError(std::move(*text));
+    return RequestError("HTTP " + status_text(response.status()));
+}
+
+CloudTask<std::optional<CloudStatus>> fetch_cloud_status(SessionApiClient client, std::string game_id) {
+    auto built = routes::cloud_status(client.api.base_url, client.token, game_id);
+    if (!built) co_return std::unexpected(build_failure(built.error()));
+    HttpResult result = co_await client.api.client.send(std::move(*built));
+    if (!result) co_return std::unexpected(result.error().to_error());
+    if (result->status() == 404) co_return std::nullopt;
+    if (!is_success_status(result->status())) co_return std::unexpected(read_cloud_error(*result));
+    auto status = json::read_json_record<CloudStatus>(result->body);
+    if (!status) co_return std::unexpected(unreadable_reply(status.error()));
+    co_return std::move(*status);
+}
+
+CloudTask<Urls> request_cloud_download(SessionApiClient client, std::string game_id, std::vector<std::string> paths) {
+    co_return co_await cloud_json_request<Urls>(
+        client, routes::cloud_download(client.api.base_url, client.token, game_id, paths));
+}
+
+CloudTask<Urls> request_cloud_upload(SessionApiClient client, std::string game_id, std::vector<CloudFileEntry> files,
+                                     std::vector<std::string> deleted) {
+    co_return co_await cloud_json_request<Urls>(
+        client, routes::cloud_upload(client.api.base_url, client.token, game_id, file_entries(files), deleted));
+}
+
+CloudTask<void> commit_cloud_upload(SessionApiClient client, std::string game_id, std::vector<CloudFileEntry> files,
+                                    std::vector<std::string> deleted) {
+    auto response = co_await send_cloud_request(
+        client, routes::cloud_commit(client.api.base_url, client.token, game_id, file_entries(files), deleted));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    // The reply's content is unused, but it must be JSON: anything else is not the commit's answer.
+    if (auto reply = json::read_json_record<nlohmann::json>(response->body); !reply) {
+        co_return std::unexpected(RequestError(reply.error().to_string()));
+    }
+    co_return std::expected<void, RequestError>{};
+}
+
+CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    auto response = co_await send_signed(client, std::move(request));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    co_return std::move(response->body);
+}
+
+CloudTask<void> put_cloud_file(SessionApiClient client, std::string url, std::string bytes) {
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = std::move(url);
+    request.body = std::move(bytes);
+    auto response = co_await send_signed(client, std::move(request));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    co_return std::expected<void, RequestError>{};
+}
+
+}  // namespace halvenport::api

@@ -1,0 +1,64 @@
+#pragma once
+
+// The cloud-save routes and the transfers through their signed URLs. Every request of one sync step
+// goes through one SessionApiClient, whose client gives each request, file transfers included, 120 s.
+
+#include "api/api_client.hpp"
+#include "api/records/content.hpp"
+#include "api/request_error.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenport::api {
+
+// The API handle of one cloud step: the base without trailing "/", the session token, a 120 s client.
+struct SessionApiClient {
+    ApiClient api;
+    std::string token;
+};
+
+SessionApiClient new_session_api_client(std::string_view base_url, std::string token);
+
+template <class T>
+using CloudTask = boost::asio::awaitable<std::expected<T, RequestError>>;
+
+// A refused cloud request in words: the reply's "error" member when it is a string, else
+// "HTTP 503 Service Unavailable".
+RequestError read_cloud_error(const HttpResponse& response);
+
+// The user's saves of one game. None on 404: the game keeps no saves in the cloud.
+CloudTask<std::optional<CloudStatus>> fetch_cloud_status(SessionApiClient client, std::string game_id);
+
+// Signed GET URLs for these remote paths; a path the reply leaves out has none.
+CloudTask<Urls> request_cloud_download(SessionApiClient client, std::string game_id, std::vector<std::string> paths);
+
+// One file of an upload, as announced and as committed.
+struct CloudFileEntry {
+    std::string path;
+    std::string sha256;
+    std::uint64_t size = 0;
+};
+
+// Announces a change set and gets signed PUT URLs for its files.
+CloudTask<Urls> request_cloud_upload(SessionApiClient client, std::string game_id, std::vector<CloudFileEntry> files,
+                                     std::vector<std::string> deleted);
+
+// Confirms the same change set once its files are sent. Any JSON reply is success; its content is unused.
+CloudTask<void> commit_cloud_upload(SessionApiClient client, std::string game_id, std::vector<CloudFileEntry> files,
+                                    std::vector<std::string> deleted);
+
+// GET of a signed URL (no session header); a status of 400 to 599 fails. Error texts never carry the
+// URL's query, which holds its credentials.
+CloudTask<std::string> get_cloud_file(SessionApiClient client, std::string url);
+
+// PUT of the bytes to a signed URL, under the same rules.
+CloudTask<void> put_cloud_file(SessionApiClient client, std::string url, std::string bytes);
+
+}  // namespace halvenport::api

@@ -1,0 +1,247 @@
+#pragma once
+
+// Cloud saves around a game session.
+//
+// Before a game starts, `download_cloud_saves` brings its save files up to date with the server; after
+// it exits, `upload_cloud_saves` sends what the game changed. Both compare the server's file list, a
+// fresh snapshot of the local save files and the sync state recorded at the last sync, and both run one
+// at a time per (user, game): a download waits while the upload of the previous session still runs.
+//
+// How the game session uses this (all on the async runtime; nothing here touches the UI):
+//
+//   Before the game (only with a session token, a signed-in user and offline mode off): post the status
+//   "Sincronizando saves na nuvem..." (the download may first wait for a running upload), then
+//
+//       auto result = co_await cloud_sync::download_cloud_saves(
+//           runtime, api::new_session_api_client(api_url, token),
+//           cloud_sync::cloud_sync_target(user_id, game_id, install_dir));
+//
+//   - error: WARN "Cloud save download failed: {}" with result.error().message(), and the toast
+//     "Não foi possível baixar seus saves da nuvem.";
+//   - a CloudDownloadOutcome: INFO "Cloud saves synced (down)" with its counts and, when it holds a
+//     backup, the toast naming outcome.first_backup_folder();
+//   - none (the game keeps no cloud saves): nothing.
+//
+//   At exit, still on the watch thread and before the session is marked idle, take the slot with
+//   `claim_cloud_sync(user_id, game_id)`, then spawn
+//
+//       cloud_sync::upload_cloud_saves(runtime, api::new_session_api_client(api_url, token),
+//                                      cloud_sync::cloud_sync_target(user_id, game_id, install_dir),
+//                                      std::move(claim));
+//
+//   which waits for its turn, syncs and releases the slot when it ends, whatever the result:
+//   - a CloudUploadOutcome: INFO "Cloud saves synced (up)" with `uploaded` and `deleted`;
+//   - error: WARN "Cloud save upload failed: {}" with result.error().message(), and the toast
+//     "Não foi possível enviar seus saves para a nuvem.";
+//   - none: nothing.
+//
+// Error texts never carry a signed URL's query (its credentials) nor the session token.
+
+#include "api/cloud_requests.hpp"
+#include "api/records/content.hpp"
+#include "api/request_error.hpp"
+#include "base/runtime.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenport::core::cloud_sync {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+using CloudError = api::RequestError;
+
+// ---------------------------------------------------------------------------------------------------
+// Rules and local files
+
+// The directories a rule's root key can name on this computer.
+struct SaveRoots {
+    fs::path home;         // "home"
+    fs::path config_home;  // "appdata" and "xdg_config"
+    fs::path data_home;    // "xdg_data" and "localappdata"
+    fs::path documents;    // "documents"
+    fs::path game_dir;     // "gamedir": the game's install directory
+};
+
+// The roots from the environment (XDG base and user directories); none without a home directory,
+// and then no rule resolves.
+std::optional<SaveRoots> current_save_roots(const fs::path& game_dir);
+
+// XDG_DOCUMENTS_DIR from <config home>/user-dirs.dirs ("$HOME/..." or an absolute path), else
+// <home>/Documents.
+fs::path documents_dir(const fs::path& home, const fs::path& config_home);
+
+// One (user, game) on this computer.
+struct CloudSyncTarget {
+    std::string user_id;
+    // The catalogue id: it names the cloud routes and the sync-state file.
+    std::string game_id;
+    std::optional<SaveRoots> roots;
+    // The launcher's per-user data directory (sync state, backups); none: no state file is kept.
+    std::optional<fs::path> data_dir;
+};
+
+// The target as the session runs it: roots and data directory from the environment.
+CloudSyncTarget cloud_sync_target(std::string user_id, std::string game_id, const fs::path& install_dir);
+
+std::optional<fs::path> resolve_cloud_root(std::string_view key, const std::optional<SaveRoots>& roots);
+
+// The directory of the rule at `index`: only "linux" and "all" rules, a resolving root and a relative
+// path without "..", a backslash or a leading "/" or ".".
+std::optional<fs::path> linux_rule_dirs(const std::vector<api::CloudRule>& rules, std::size_t index,
+                                        const std::optional<SaveRoots>& roots);
+
+// The local file of a remote path "<rule index>/<path below the rule directory>", or none when the
+// path is refused. This check keeps server-given paths inside the rule directories.
+std::optional<fs::path> resolve_save_targets(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                             const std::optional<SaveRoots>& roots);
+
+// A file name against a rule's pattern, per character, case-sensitive: "?" one character, "*" any run.
+bool wildcard_match(std::string_view name, std::string_view pattern);
+
+// One save file found on disk.
+struct LocalSaveFile {
+    fs::path local_path;
+    std::string sha256;  // 64 lower-case hex digits of what was read
+    std::uint64_t size = 0;
+    std::chrono::sys_time<std::chrono::nanoseconds> modified{};
+    // Where the walk found it, so it is opened again without following a link.
+    fs::path rule_dir;
+    std::string relative;  // below rule_dir, "/" between components, the names' own bytes
+
+    friend bool operator==(const LocalSaveFile&, const LocalSaveFile&) = default;
+};
+
+// Remote path -> local file, in ascending byte order (the order of uploads).
+using SaveSnapshot = std::map<std::string, LocalSaveFile>;
+
+// Walks every usable rule (regular files only, no link below a rule directory followed, depth 1 or 16)
+// and hashes what matches. Blocking.
+SaveSnapshot snapshot_save_files(const std::vector<api::CloudRule>& rules, const std::optional<SaveRoots>& roots);
+
+// ---------------------------------------------------------------------------------------------------
+// Sync state and backups
+
+// Remote path -> the digest both sides held at the last sync of that file.
+using CloudSyncState = std::map<std::string, std::string>;
+
+// <data dir>/cloud/<user>/<game>.json, both ids kept to ASCII letters, digits, "_" and "-".
+std::optional<fs::path> cloud_state_path(const std::optional<fs::path>& data_dir, std::string_view user_id,
+                                         std::string_view game_id);
+// <data dir>/cloud-backups/<user>/<game>, or "cloud-backups" without a data directory.
+fs::path cloud_backup_root(const std::optional<fs::path>& data_dir, std::string_view user_id, std::string_view game_id);
+
+// A missing or unreadable file is an empty state.
+CloudSyncState load_cloud_sync_state(const CloudSyncTarget& target);
+// Written whole and atomically; a failure leaves the old state for the next sync.
+void save_cloud_sync_state(const CloudSyncTarget& target, const CloudSyncState& state);
+
+// ---------------------------------------------------------------------------------------------------
+// Download before a session
+
+enum class CloudDownloadKind { fetch, fetch_conflict, delete_local };
+
+struct CloudDownloadStep {
+    CloudDownloadKind kind = CloudDownloadKind::fetch;
+    std::string remote_path;
+
+    friend bool operator==(const CloudDownloadStep&, const CloudDownloadStep&) = default;
+};
+
+// Steps for the server's files in their order, then the local deletions in sync-state order.
+using CloudDownloadPlan = std::vector<CloudDownloadStep>;
+
+CloudDownloadPlan plan_cloud_download(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
+                                      const CloudSyncState& state);
+
+// The name a download is written under before it replaces `file_name`: the extension replaced by
+// "orvek-cloud-tmp" (game.sav -> game.orvek-cloud-tmp, .profile -> .profile.orvek-cloud-tmp).
+std::string temporary_download_name(std::string_view file_name);
+
+struct CloudDownloadOutcome {
+    std::vector<fs::path> backups;  // local copies set aside, in the order made
+    std::uint64_t downloaded = 0;
+    std::uint64_t deleted = 0;
+    std::uint64_t conflicts = 0;  // the number of backups
+
+    // The folder holding the first backup (empty without one): what the conflict toast names.
+    fs::path first_backup_folder() const;
+};
+
+// None: the game keeps no cloud saves.
+using CloudDownloadResult = std::expected<std::optional<CloudDownloadOutcome>, CloudError>;
+
+// Fetches what changed on the server, backing up a local copy with unsynced changes before it is
+// replaced, deletes what the server dropped, and records the new sync state. Waits first for any
+// earlier cloud operation of the same (user, game). A failure ends it at once without saving the state.
+asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
+                                                          CloudSyncTarget target);
+
+// ---------------------------------------------------------------------------------------------------
+// Upload after a session
+
+struct CloudUploadSet {
+    std::vector<std::string> files;    // local files the server lacks or holds with another digest
+    std::vector<std::string> deleted;  // synced files removed here and unchanged on the server since
+
+    friend bool operator==(const CloudUploadSet&, const CloudUploadSet&) = default;
+};
+
+// After a failed download, files whose server copy changed since the last sync are left out: that copy
+// came from another computer and the next download settles them with its backups.
+CloudUploadSet collect_upload_set(const std::vector<api::RemoteFile>& remote, const SaveSnapshot& snapshot,
+                                  const CloudSyncState& state, bool after_failed_download);
+
+struct CloudUploadOutcome {
+    std::uint64_t uploaded = 0;  // paths in the set, sent or not
+    std::uint64_t deleted = 0;
+};
+
+using CloudUploadResult = std::expected<std::optional<CloudUploadOutcome>, CloudError>;
+
+// A place in the queue of cloud operations of one (user, game). Claims take their turn in the order
+// they were made; dropping or releasing a claim lets the next one go. Move-only.
+class CloudSyncClaim {
+public:
+    CloudSyncClaim() = default;
+    CloudSyncClaim(CloudSyncClaim&& other) noexcept;
+    CloudSyncClaim& operator=(CloudSyncClaim&& other) noexcept;
+    CloudSyncClaim(const CloudSyncClaim&) = delete;
+    CloudSyncClaim& operator=(const CloudSyncClaim&) = delete;
+    ~CloudSyncClaim();
+
+    // Resumes once every earlier claim of the same (user, game) has been released.
+    asio::awaitable<void> wait_turn();
+    void release();
+    explicit operator bool() const { return m_ticket != nullptr; }
+
+    struct Ticket;
+
+private:
+    friend CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
+    explicit CloudSyncClaim(std::shared_ptr<Ticket> ticket) : m_ticket(std::move(ticket)) {}
+
+    std::shared_ptr<Ticket> m_ticket;
+};
+
+// Queues a claim without waiting; callable from any thread, the game's watch thread included.
+CloudSyncClaim claim_cloud_sync(std::string_view user_id, std::string_view game_id);
+
+// Sends what changed locally (signed PUTs between the upload and commit requests) and records the new
+// state after the commit. Waits for the claim's turn (an empty claim is made here) and releases it
+// when it ends. Any failure leaves the state as it was, so the next upload computes the same set.
+asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, api::SessionApiClient client,
+                                                      CloudSyncTarget target, CloudSyncClaim claim);
+
+}  // namespace halvenport::core::cloud_sync
