@@ -17,6 +17,7 @@ stop_backend() {
   wait "$backend_pid" 2>/dev/null || true
 }
 trap stop_backend EXIT
+trap 'exit 130' INT TERM
 
 for _ in $(seq 200); do
   [ -s "$demo_dir/backend.port" ] && break

@@ -1,5 +1,6 @@
 #include "api/charset.hpp"
 
+#include "base/text.hpp"
 #include "json/utf8.hpp"
 
 #include <iconv.h>
@@ -17,12 +18,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
@@ -31,10 +26,10 @@ std::optional<std::string> content_type_charset(std::string_view content_type) {
     std::size_t start = content_type.find(';');
     while (start != std::string_view::npos) {
         const std::size_t end = content_type.find(';', start + 1);
-        const std::string_view parameter = trim_blanks(content_type.substr(start + 1, end - start - 1));
+        const std::string_view parameter = base::trim(content_type.substr(start + 1, end - start - 1));
         const auto equals = parameter.find('=');
-        if (equals != std::string_view::npos && lower(trim_blanks(parameter.substr(0, equals))) == "charset") {
-            std::string_view value = trim_blanks(parameter.substr(equals + 1));
+        if (equals != std::string_view::npos && lower(base::trim(parameter.substr(0, equals))) == "charset") {
+            std::string_view value = base::trim(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
             if (value.empty()) return std::nullopt;
             return lower(value);

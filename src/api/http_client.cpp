@@ -2,6 +2,7 @@
 
 #include "api/url.hpp"
 #include "base/logging.hpp"
+#include "base/text.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -32,13 +33,6 @@ bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return lower(x) == lower(y);
            });
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
 }
 
 void init_curl_once() {
@@ -144,7 +138,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
         }
         return line.size();
     }
-    const std::string_view content = trim_blanks(line);
+    const std::string_view content = base::trim(line);
     if (content.empty()) {
         const int status = transfer->head.status;
         const bool followed = is_redirect(status) && transfer->head.header("location").has_value();
@@ -155,7 +149,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     if (colon == std::string_view::npos) return line.size();
     std::string name(content.substr(0, colon));
     std::ranges::transform(name, name.begin(), lower);
-    transfer->head.headers.emplace_back(std::move(name), std::string(trim_blanks(content.substr(colon + 1))));
+    transfer->head.headers.emplace_back(std::move(name), std::string(base::trim(content.substr(colon + 1))));
     return line.size();
 }
 

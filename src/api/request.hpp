@@ -43,6 +43,9 @@ RequestResult<Reply> decode_reply(std::string_view body, const FailureTexts& tex
 }
 
 // send_request, then the success body decoded as `Reply`.
+// GCC 12 at -O2 mistakes Asio's coroutine frame allocator for a mismatched new/delete pair here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 template <class Reply>
 boost::asio::awaitable<RequestResult<Reply>> request_json(HttpClient client, BuiltRequest built,
                                                           const FailureTexts& texts) {
@@ -50,5 +53,6 @@ boost::asio::awaitable<RequestResult<Reply>> request_json(HttpClient client, Bui
     if (!response) co_return std::unexpected(std::move(response.error()));
     co_return decode_reply<Reply>(response->body, texts);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace halvenport::api

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace halvenport::api {
 namespace {
@@ -363,6 +371,69 @@ TEST(GameCatalogFetch, ReadsTheCatalogueAndReportsEveryFailure) {
     const auto missing = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/none")));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "HTTP 404 Not Found");
+}
+
+}  // namespace
+}  // namespace halvenport::api
+
+// The standalone program, as `make run` starts it, serves a world the request functions can read.
+namespace halvenport::api {
+namespace {
+
+TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
+    char dir_template[] = "/tmp/hp-fake-backend-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::filesystem::path dir(dir_template);
+    const std::string port_file = (dir / "port").string();
+
+    std::vector<std::string> args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+
+    std::string port;
+    for (int i = 0; i < 600 && port.empty(); ++i) {
+        std::ifstream(port_file) >> port;
+        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(port.empty());
+    const std::string base = "http://127.0.0.1:" + port;
+
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    const ApiClient api = new_api_client(base + "/");
+    const auto session = run_task(runtime, login_request(api, "demo", "demo1234"));
+    ASSERT_TRUE(session) << session.error().detailed();
+    EXPECT_EQ(session->user.username, "demo");
+    const auto me = run_task(runtime, validate_session(api, session->token));
+    ASSERT_TRUE(me) << me.error().detailed();
+    EXPECT_EQ(me->id, session->user.id);
+    EXPECT_EQ(run_task(runtime, login_request(api, "demo", "wrong")).error().message(), "Usuário ou senha incorretos");
+    EXPECT_EQ(run_task(runtime, validate_session(api, "forged")).error().message(), "Sessão inválida ou expirada");
+
+    const auto store = run_task(runtime, fetch_store_catalog(api));
+    ASSERT_TRUE(store) << store.error().detailed();
+    ASSERT_FALSE(store->empty());
+    const auto game = run_task(runtime, fetch_store_game(api, (*store)[0].id));
+    ASSERT_TRUE(game) << game.error().detailed();
+    EXPECT_EQ(game->title, (*store)[0].title);
+    const auto inventory = run_task(runtime, fetch_inventory(api, session->token));
+    ASSERT_TRUE(inventory) << inventory.error().detailed();
+    EXPECT_FALSE(inventory->empty());
+
+    // The catalogue names the games the store sells.
+    const auto catalog = run_task(runtime, fetch_game_catalog(catalog_url(base + "/cdn/")));
+    ASSERT_TRUE(catalog) << catalog.error().detailed();
+    for (const auto& entry : catalog->games) {
+        EXPECT_TRUE(std::ranges::any_of(*store, [&](const StoreGame& g) { return g.id == entry.id; })) << entry.id;
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
