@@ -182,7 +182,7 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
     } else {
         reply.body = object.bytes;
     }
-    if (object.faults.stall) reply.stall_after_head = true;
+    if (object.faults.stall) reply.stall_after = 0;
     if (object.faults.drops > 0 && request.method == "GET") {
         --object.faults.drops;
         reply.drop_after = std::min(object.faults.drop_after, reply.body.size());
@@ -298,17 +298,14 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         if (reply.status != 204 && reply.status != 304) {
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         }
-        const bool keep_alive = request.keep_alive() && !reply.drop_after && !reply.stall_after_head;
+        const bool keep_alive = request.keep_alive() && !reply.drop_after && !reply.stall_after;
         head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         std::string_view body = recorded.method == "HEAD" ? std::string_view{} : std::string_view(reply.body);
 
         auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
         if (head_ec) co_return;
-        if (reply.stall_after_head) {
-            co_await wait_for_close(stream);
-            co_return;
-        }
         if (reply.drop_after) body = body.substr(0, std::min(*reply.drop_after, body.size()));
+        if (reply.stall_after) body = body.substr(0, std::min(*reply.stall_after, body.size()));
         if (reply.trickle) {
             asio::steady_timer timer(co_await asio::this_coro::executor);
             for (std::size_t i = 0; i < body.size(); ++i) {
@@ -320,6 +317,10 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         } else if (!body.empty()) {
             auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
             if (ec) co_return;
+        }
+        if (reply.stall_after) {
+            co_await wait_for_close(stream);
+            co_return;
         }
         if (!keep_alive) {
             close_stream(stream);

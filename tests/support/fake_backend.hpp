@@ -37,8 +37,8 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0};
     // Announces the whole body, sends only this many bytes of it and closes the connection.
     std::optional<std::size_t> drop_after;
-    // Sends the head and then nothing at all, until the client goes away.
-    bool stall_after_head = false;
+    // Sends the head and this many body bytes, then nothing at all until the client goes away.
+    std::optional<std::size_t> stall_after;
     // Sends the body one byte at a time with this pause between bytes.
     std::optional<std::chrono::milliseconds> trickle;
 };

@@ -36,11 +36,6 @@ protected:
         return request;
     }
 
-    // Waits until the server has seen `count` requests to `path`.
-    void wait_for_requests(std::string_view path, std::size_t count) {
-        while (server.requests_to(path).size() < count) std::this_thread::sleep_for(10ms);
-    }
-
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     FakeBackend server;
     HttpClient client;
@@ -147,9 +142,9 @@ TEST_F(HttpClientTest, TransportFailureNamesTheUrlWithoutItsQuery) {
 
 TEST_F(HttpClientTest, WholeRequestLimitCoversATricklingBody) {
     ScriptedReply slow = json_reply(200, std::string(200, 'x'));
-    slow.trickle = 20ms;
+    slow.trickle = 50ms;  // ten seconds for the whole body; the head goes out at once
     server.route("GET", "/slow", slow);
-    const HttpClient limited(HttpClientOptions{.timeout = 300ms});
+    const HttpClient limited(HttpClientOptions{.timeout = 2s});
 
     const HttpResult result = send(limited, get("/slow"));
     ASSERT_FALSE(result);
@@ -224,19 +219,33 @@ TEST_F(HttpClientTest, DownloadResumesWithRangeAfterTheServerDropsTheConnection)
 }
 
 TEST_F(HttpClientTest, CancelAndPauseStopATransferOnAStalledServer) {
-    server.put_object("/stall.bin", std::string(4096, 'z'), ObjectFaults{.stall = true});
+    ScriptedReply stalled = json_reply(200, std::string(4096, 'z'));
+    stalled.content_type = "application/octet-stream";
+    stalled.stall_after = 1000;
+    server.route("GET", "/stall.bin", stalled);
     for (const bool use_cancel : {true, false}) {
         const DownloadHandle downloader = new_downloader();
-        std::thread setter([&] {
-            wait_for_requests("/stall.bin", use_cancel ? 1 : 2);
-            std::this_thread::sleep_for(100ms);
+        std::promise<void> first_bytes;
+        std::size_t received = 0;
+        BodySink sink{.on_head = [](const HttpHead&) { return true; },
+                      .on_data = [&](std::string_view piece) {
+                          if (received == 0) first_bytes.set_value();
+                          received += piece.size();
+                          return true;
+                      }};
+        // The flag goes up once the transfer is under way and the server has gone quiet.
+        std::thread setter([&, arrived = first_bytes.get_future()] {
+            arrived.wait();
+            std::this_thread::sleep_for(200ms);
             (use_cancel ? downloader.cancel : downloader.pause)->store(true);
         });
-        const HttpResult result = send(downloader.client, get("/stall.bin"), downloader.transfer_flags());
+        const HttpResult result = run_task(
+            runtime, downloader.client.send_streaming(get("/stall.bin"), std::move(sink), downloader.transfer_flags()));
         setter.join();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, use_cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused);
         EXPECT_EQ(result.error().status, 200);
+        EXPECT_EQ(received, 1000u);
         EXPECT_EQ(downloader.cancel->load(), use_cancel);
         EXPECT_EQ(downloader.pause->load(), !use_cancel);
     }

@@ -244,13 +244,14 @@ TEST_F(RequestFailureTexts, TransportFailuresUseEachFunctionsSentence) {
 
 TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
     ScriptedReply slow = json_reply(200, R"({"token":"t","user":{"id":"u","username":"u","email":"e"}})");
-    slow.trickle = std::chrono::milliseconds(30);
-    const ApiClient impatient{server.base_url(), HttpClient(HttpClientOptions{.timeout = std::chrono::milliseconds(300)})};
+    // The head goes out at once; the body would take seven seconds.
+    slow.trickle = std::chrono::milliseconds(100);
+    const ApiClient impatient{server.base_url(), HttpClient(HttpClientOptions{.timeout = std::chrono::seconds(2)})};
     EXPECT_EQ(run("login_request", slow, impatient), "Resposta inválida do servidor");
     slow.status = 500;
     EXPECT_EQ(run("login_request", slow, impatient), "Erro HTTP 500 Internal Server Error");
     ScriptedReply late = json_reply(200, "{}");
-    late.delay = std::chrono::seconds(3);
+    late.delay = std::chrono::seconds(6);
     EXPECT_EQ(run("login_request", late, impatient), "Não foi possível conectar ao servidor de autenticação");
 }
 
