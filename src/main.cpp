@@ -11,12 +11,13 @@
 #include "installer_options.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
+#include "ui/main_window.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/qt_ui_poster.hpp"
+#include "ui/style.hpp"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
@@ -85,18 +86,18 @@ int main(int argc, char** argv) {
     halvenport::ui::install_qt_ui_poster();
     halvenport::install_quit_signals(app);
 
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    engine->load(QUrl(QStringLiteral("qrc:/Halvenport/windows/MainWindow.qml")));
-    auto* main_window = engine->rootObjects().isEmpty()
-                            ? nullptr
-                            : qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
-    if (main_window == nullptr) return fail("the main window could not be created");
+    halvenport::ui::apply_app_style();
+    auto engine = std::make_unique<QQmlEngine>();
+    halvenport::ui::prepare_ui_engine(*engine);
+    auto created = halvenport::ui::MainWindow::create(*engine);
+    if (!created) return fail(created.error());
+    std::unique_ptr<halvenport::ui::MainWindow> main_window = std::move(*created);
 
     // The Wayland app id must be known before the first window is shown.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
     log.info("Desktop application id set: Ok(\"halvenport\")");
 
-    main_window->show();
+    main_window->window().show();
     if (args.updated) log.info("Started right after a self-update");
 
     const int status = QApplication::exec();
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
 
     log.info("Event loop stopped; shutting down Halvenport");
     runtime->shutdown(std::chrono::seconds(2));
+    main_window.reset();
     engine.reset();
     runtime.reset();
     return 0;

@@ -17,11 +17,19 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         category == nullptr || std::strcmp(category, "default") == 0 ? std::string_view("qt") : category;
     base::LogLevel level = base::LogLevel::debug;
     switch (type) {
-        case QtDebugMsg: level = base::LogLevel::debug; break;
-        case QtInfoMsg: level = base::LogLevel::info; break;
-        case QtWarningMsg: level = base::LogLevel::warn; break;
+        case QtDebugMsg:
+            level = base::LogLevel::debug;
+            break;
+        case QtInfoMsg:
+            level = base::LogLevel::info;
+            break;
+        case QtWarningMsg:
+            level = base::LogLevel::warn;
+            break;
         case QtCriticalMsg:
-        case QtFatalMsg: level = base::LogLevel::error; break;
+        case QtFatalMsg:
+            level = base::LogLevel::error;
+            break;
     }
     const base::Logger logger(target);
     if (logger.enabled(level)) logger.write(level, message.toStdString());
@@ -29,6 +37,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 }  // namespace
 
-void route_qt_messages_to_log() { qInstallMessageHandler(handle); }
+void route_qt_messages_to_log() {
+    qInstallMessageHandler(handle);
+}
 
 }  // namespace halvenport::ui

@@ -15,7 +15,8 @@ void install_qt_ui_poster() {
         if (app.isNull()) return;
         // Qt copies functors it queues; the closure itself is move-only, so share it.
         auto shared = std::make_shared<base::UiClosure>(std::move(closure));
-        QMetaObject::invokeMethod(app.data(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app.data(), [shared] { (*shared)(); }, Qt::QueuedConnection);
     });
 }
 

@@ -1,13 +1,29 @@
 import QtQuick
+import Halvenport
 
-// The launcher's main window; its contents arrive page by page.
-Window {
-    id: root
+// The launcher's main window: a frameless window around MainWindowRoot. Created hidden; the
+// start-up and the handlers show it.
+HpWindow {
+    id: window
     objectName: "mainWindow"
-    width: 1280
-    height: 800
-    minimumWidth: 960
-    minimumHeight: 600
-    color: "#0e0e0e"
-    title: "Halvenport"
+
+    required property MainWindowState win
+
+    width: 1040
+    height: 640
+    minimumWidth: 980
+    minimumHeight: 580
+    color: "#151515"
+    title: "Halvenport - " + win.selected_game_title
+
+    MainWindowRoot {
+        anchors.fill: parent
+        win: window.win
+    }
+
+    WindowResizeBorder {
+        anchors.fill: parent
+        border_width: 4
+        z: 1000
+    }
 }

@@ -1,0 +1,42 @@
+#include "ui/main_window.hpp"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+
+namespace halvenport::ui {
+
+std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
+                                                                        QObject* state) {
+    if (QGuiApplication::instance() == nullptr) return std::unexpected("no UI application is running");
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Halvenport/windows/") + file));
+    if (!component.isReady()) return std::unexpected(component.errorString().toStdString());
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(state)}}));
+    if (!object) return std::unexpected(component.errorString().toStdString());
+    auto* window = qobject_cast<QQuickWindow*>(object.get());
+    if (window == nullptr) return std::unexpected(file.toStdString() + " is not a window");
+    object.release();
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+MainWindow::MainWindow(std::unique_ptr<MainWindowState> state, std::unique_ptr<QQuickWindow> window)
+    : m_state(std::move(state)), m_window(std::move(window)) {
+    m_state->attach_window(m_window.get());
+}
+
+MainWindow::~MainWindow() {
+    // The QML bindings read the state until the window is gone.
+    m_window.reset();
+    m_state.reset();
+}
+
+std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(QQmlEngine& engine) {
+    auto state = std::make_unique<MainWindowState>();
+    QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
+    auto window = create_window(engine, QStringLiteral("MainWindow.qml"), state.get());
+    if (!window) return std::unexpected(window.error());
+    return std::unique_ptr<MainWindow>(new MainWindow(std::move(state), std::move(*window)));
+}
+
+}  // namespace halvenport::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+
+namespace halvenport::ui {
+
+// An image clipped to a rounded rectangle (Qt Quick can only clip to rectangles without
+// shaders). `source` is an image reference URL (image://hp/..., qrc:, file:); "" draws nothing.
+class RoundedImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString source READ source WRITE set_source NOTIFY source_changed)
+    Q_PROPERTY(double radius READ radius WRITE set_radius NOTIFY radius_changed)
+    Q_PROPERTY(FillMode fill_mode READ fill_mode WRITE set_fill_mode NOTIFY fill_mode_changed)
+    /// Whether the source decoded to a picture.
+    Q_PROPERTY(bool loaded READ loaded NOTIFY source_changed)
+
+public:
+    enum FillMode { Cover, Contain, Stretch };
+    Q_ENUM(FillMode)
+
+    explicit RoundedImage(QQuickItem* parent = nullptr);
+
+    QString source() const { return m_source; }
+    double radius() const { return m_radius; }
+    FillMode fill_mode() const { return m_fill_mode; }
+    bool loaded() const { return !m_image.isNull(); }
+    void set_source(const QString& source);
+    void set_radius(double radius);
+    void set_fill_mode(FillMode mode);
+
+    void paint(QPainter* painter) override;
+
+    // Where an image of `image_size` is drawn inside `bounds` for the fill mode.
+    static QRectF target_rect(QSizeF image_size, QRectF bounds, FillMode mode);
+
+signals:
+    void source_changed();
+    void radius_changed();
+    void fill_mode_changed();
+
+private:
+    QString m_source;
+    QImage m_image;
+    double m_radius = 0;
+    FillMode m_fill_mode = Cover;
+};
+
+}  // namespace halvenport::ui

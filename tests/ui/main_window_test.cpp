@@ -1,0 +1,190 @@
+#include "qml_harness.hpp"
+
+#include "ui/main_window_state.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+class MainWindowView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
+        ASSERT_NE(window, nullptr);
+        root = window->contentItem();
+    }
+
+    QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
+    bool exists(const char* name) { return item(name) != nullptr; }
+
+    MainWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QQuickItem* root = nullptr;
+};
+
+TEST_F(MainWindowView, FreshWindowShowsLibraryPageBetweenTheBarsAndNothingElse) {
+    EXPECT_TRUE(exists("libraryPage"));
+    EXPECT_TRUE(exists("topBar"));
+    EXPECT_TRUE(exists("bottomBar"));
+    for (const char* absent :
+         {"storePage", "communityPage", "profilePage", "downloadsPage", "accountSwitcher", "checkoutDialog",
+          "friendsChatPanel", "moveInstallDialog", "menuLayer", "navDropdownMenus"})
+        EXPECT_FALSE(exists(absent)) << absent;
+    EXPECT_EQ(window->title(), "Halvenport - ");
+    EXPECT_EQ(window->minimumSize(), QSize(980, 580));
+    EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
+}
+
+TEST_F(MainWindowView, ColumnGivesTheBarsTheirHeightsAndThePageAreaTheRest) {
+    window->resize(1040, 580);
+    harness.settle();
+    EXPECT_EQ(window_rect(item("topBar")), QRectF(0, 0, 1040, 72));
+    EXPECT_EQ(window_rect(item("pageArea")), QRectF(0, 72, 1040, 458));
+    EXPECT_EQ(window_rect(item("bottomBar")), QRectF(0, 530, 1040, 50));
+    EXPECT_DOUBLE_EQ(state.page_area_height(), 458);
+    EXPECT_DOUBLE_EQ(state.page_area_width(), 1040);
+
+    window->resize(1440, 900);
+    harness.settle();
+    EXPECT_DOUBLE_EQ(state.page_area_height(), 900 - 72 - 50);
+    EXPECT_DOUBLE_EQ(state.content_inset(), 80);
+    EXPECT_DOUBLE_EQ(state.overlay_width(), 1440);
+    window->resize(1280, 900);
+    harness.settle();
+    EXPECT_DOUBLE_EQ(state.content_inset(), 0);
+}
+
+TEST_F(MainWindowView, TitleFollowsTheSelectedGame) {
+    state.set_selected_game_title(QStringLiteral("Nebula Drift"));
+    EXPECT_EQ(window->title(), "Halvenport - Nebula Drift");
+}
+
+TEST_F(MainWindowView, PageSwitchCreatesOnePageAndDropsTheOther) {
+    state.set_current_page(0);
+    harness.settle();
+    EXPECT_TRUE(exists("storePage"));
+    EXPECT_FALSE(exists("libraryPage"));
+
+    for (const auto& [page, name] : {std::pair{2, "communityPage"}, {3, "profilePage"}, {4, "downloadsPage"}}) {
+        state.set_current_page(page);
+        harness.settle();
+        EXPECT_TRUE(exists(name)) << page;
+    }
+
+    for (int nowhere : {5, -1}) {
+        state.set_current_page(nowhere);
+        harness.settle();
+        for (const char* page : {"libraryPage", "storePage", "communityPage", "profilePage", "downloadsPage"})
+            EXPECT_FALSE(exists(page)) << nowhere << page;
+        EXPECT_TRUE(exists("topBar"));
+        EXPECT_TRUE(exists("bottomBar"));
+    }
+}
+
+TEST_F(MainWindowView, ComingBackBuildsAFreshPageThatFadesIn) {
+    auto* first = item("libraryPage");
+    first->setProperty("options_menu_open", true);
+    state.set_current_page(0);
+    harness.settle();
+    state.set_current_page(1);
+    QCoreApplication::processEvents();
+    auto* second = item("libraryPage");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->property("options_menu_open").toBool()) << "page state starts from its defaults";
+    EXPECT_LT(second->opacity(), 1.0) << "the page starts transparent and fades in";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->opacity() == 1.0; }, 2000));
+}
+
+TEST_F(MainWindowView, DialogsStackInChildOrderAboveThePage) {
+    state.set_friends_panel_open(true);
+    state.set_checkout_open(true);
+    state.set_account_dialog_open(true);
+    state.set_move_install_open(true);
+    harness.settle();
+    auto* host = item("pageHost");
+    QStringList order;
+    for (QQuickItem* loader : host->childItems()) {
+        const auto children = loader->childItems();
+        if (!children.isEmpty()) order << children.first()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"libraryPage", "accountSwitcher", "checkoutDialog", "friendsChatPanel",
+                                  "moveInstallDialog"}));
+    state.set_checkout_open(false);
+    harness.settle();
+    EXPECT_FALSE(exists("checkoutDialog"));
+    EXPECT_TRUE(exists("friendsChatPanel"));
+}
+
+TEST_F(MainWindowView, OpenMenuSwapsDropDownsForTheMenuLayer) {
+    state.set_signed_in(true);
+    harness.settle();
+    EXPECT_TRUE(exists("navDropdownMenus"));
+    EXPECT_FALSE(exists("menuLayer"));
+
+    state.set_open_menu(1);
+    harness.settle();
+    EXPECT_FALSE(exists("navDropdownMenus"));
+    EXPECT_TRUE(exists("menuLayer"));
+
+    state.set_signed_in(false);
+    state.set_open_menu(0);
+    harness.settle();
+    EXPECT_FALSE(exists("navDropdownMenus")) << "drop-downs come back only while signed in";
+    EXPECT_FALSE(exists("menuLayer"));
+}
+
+TEST_F(MainWindowView, WindowStateQueryFollowsVisibility) {
+    state.attach_window(window);
+    EXPECT_FALSE(state.query_main_window_state()) << "shown by the harness";
+    window->hide();
+    EXPECT_TRUE(state.query_main_window_state());
+}
+
+TEST_F(MainWindowView, BottomBarEventsReachTheirCallbacks) {
+    int resets = 0;
+    int downloads = 0;
+    int friends = 0;
+    state.on_reset_store_view().set_handler([&] { ++resets; });
+    state.on_open_downloads_page().set_handler([&] { ++downloads; });
+    state.on_open_friends_window().set_handler([&] { ++friends; });
+    auto* bar = item("bottomBar");
+    state.set_store_view(1);
+
+    QMetaObject::invokeMethod(bar, "add_game_clicked");
+    EXPECT_EQ(state.current_page(), 0);
+    EXPECT_EQ(resets, 1);
+    QMetaObject::invokeMethod(bar, "downloads_clicked");
+    EXPECT_EQ(state.current_page(), 4);
+    EXPECT_EQ(downloads, 1);
+    QMetaObject::invokeMethod(bar, "friends_clicked");
+    EXPECT_EQ(friends, 1);
+}
+
+TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {
+    QStringList raised;
+    state.on_close_main_window().set_handler([&] { raised << "close"; });
+    state.on_toggle_maximize_window().set_handler([&] { raised << "maximize"; });
+    state.on_minimize_window().set_handler([&] { raised << "minimize"; });
+    state.on_open_account_dialog().set_handler([&] { raised << "account"; });
+    state.on_refresh_all().set_handler([&](int page) { raised << QStringLiteral("page %1").arg(page); });
+    state.on_title_bar_pressed().set_handler([&] { raised << "title"; });
+
+    harness.click_item(item("closeButton"));
+    harness.click_item(item("maximizeButton"));
+    harness.click_item(item("minimizeButton"));
+    auto* bar = item("topBar");
+    QMetaObject::invokeMethod(bar, "sign_in_clicked");
+    QMetaObject::invokeMethod(bar, "tab_chosen", Q_ARG(int, 2));
+    harness.press({300, 10});
+    harness.release({300, 10});
+    EXPECT_EQ(raised, (QStringList{"close", "maximize", "minimize", "account", "page 2", "title"}));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+// Loads components of the Halvenport QML module into an off-screen window and lets tests look at
+// and poke what a user would see.
+
+#include <QPoint>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace halvenport::ui::testing {
+
+// Off-screen, software-rendered: the defaults tests run with, whatever the environment says.
+void use_offscreen_software_rendering();
+
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine& engine() { return *m_engine; }
+
+    // Creates `type` of the Halvenport module with `properties` inside a window of `size`;
+    // null (with the errors printed) when it cannot be created.
+    QQuickItem* load(const QString& type, const QVariantMap& properties, QSize size = {1040, 640});
+    // Creates one of the module's windows (windows/<file>) with `win` bound to `state`.
+    QQuickWindow* load_window(const QString& file, QObject* state, QSize size = {1040, 640});
+
+    QQuickWindow* window() const { return m_window; }
+
+    // Runs pending polishes (layouts), binding updates and deferred deletes.
+    void settle();
+
+    // Pointer input in window coordinates.
+    void hover(QPoint at);
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton);
+    void click_item(const QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+    void press(QPoint at);
+    void move_pressed(QPoint at);
+    void release(QPoint at);
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_owned_window;
+    std::unique_ptr<QObject> m_root;
+    QQuickWindow* m_window = nullptr;
+};
+
+// The item named `name` below `root` (depth-first over visual children); null if none.
+QQuickItem* find(QQuickItem* root, const QString& name);
+// Rectangle of `item` in window coordinates.
+QRectF window_rect(const QQuickItem* item);
+QPoint centre_of(const QQuickItem* item);
+
+}  // namespace halvenport::ui::testing

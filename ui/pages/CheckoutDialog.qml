@@ -1,0 +1,10 @@
+import QtQuick
+import Halvenport
+
+// The checkout dialog. Its content comes with its own feature; the frame creates it above the page
+// while its flag is set.
+Item {
+    id: dialog
+    objectName: "checkoutDialog"
+    required property MainWindowState win
+}

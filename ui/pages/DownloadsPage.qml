@@ -1,0 +1,12 @@
+import QtQuick
+import Halvenport
+
+// The downloads page. Its content comes with the page's own feature; the frame creates it while its page
+// is current and fades it in.
+Item {
+    id: page
+    objectName: "downloadsPage"
+    required property MainWindowState win
+    width: win.page_area_width
+    height: win.page_area_height
+}

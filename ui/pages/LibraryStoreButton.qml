@@ -1,0 +1,53 @@
+import QtQuick
+import Halvenport
+
+// The blue "to the store" button of the library's empty states: label and cart icon centred,
+// the background fading to a lighter blue while hovered.
+Rectangle {
+    id: button
+
+    property string text
+    property real font_size: 12
+    property real icon_size: 14
+    property real content_spacing: 8
+    signal clicked()
+
+    color: area.containsMouse ? "#3b82f6" : "#2563eb"
+    Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: "area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+
+    BoxLayout {
+        anchors.fill: parent
+        alignment: BoxLayout.Center
+        spacing: button.content_spacing
+
+        Text {
+            objectName: "label"
+            text: button.text
+            font.pixelSize: button.font_size
+            font.weight: 800
+            color: "#ffffff"
+            verticalAlignment: Text.AlignVCenter
+            BoxLayout.minimum: implicitWidth
+        }
+        SvgIcon {
+            objectName: "cartIcon"
+            source: "qrc:/Halvenport/icons/cart.svg"
+            color: "#ffffff"
+            implicitWidth: button.icon_size
+            implicitHeight: button.icon_size
+            BoxLayout.minimum: button.icon_size
+            BoxLayout.maximum: button.icon_size
+            BoxLayout.fill_cross: false
+            Accessible.role: Accessible.Graphic
+        }
+    }
+}

@@ -1,0 +1,23 @@
+import QtQuick
+
+// A conditional page: created while `active`, faded in over 160 ms (ease-out) each time it is
+// created, destroyed at once when `active` turns false.
+Loader {
+    id: loader
+
+    onLoaded: {
+        item.opacity = 0
+        fade.restart()
+    }
+
+    NumberAnimation {
+        id: fade
+        target: loader.item
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: Motion.page_fade_ms
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: Motion.ease_out
+    }
+}

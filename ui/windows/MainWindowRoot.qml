@@ -1,0 +1,164 @@
+import QtQuick
+import Halvenport
+
+// The main window's content: top bar, page area and bottom bar in one column, the overlay
+// layer above them. Pages, dialogs and overlays exist only while their conditions hold.
+Item {
+    id: root
+    objectName: "mainWindowRoot"
+
+    required property MainWindowState win
+
+    // Layout values the pages read from the window state.
+    Binding { target: root.win; property: "page_area_width"; value: root.width }
+    Binding { target: root.win; property: "page_area_height"; value: page_area.height }
+    Binding { target: root.win; property: "overlay_width"; value: root.width }
+    Binding { target: root.win; property: "content_inset"; value: root.width > 1280 ? (root.width - 1280) / 2 : 0 }
+
+    Rectangle {
+        id: frame
+        objectName: "frame"
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: "#262626"
+
+        BoxLayout {
+            id: column
+            objectName: "rootColumn"
+            anchors.fill: parent
+            orientation: BoxLayout.Vertical
+            alignment: BoxLayout.Stretch
+
+            TopBar {
+                id: top_bar
+                objectName: "topBar"
+                BoxLayout.minimum: implicitHeight
+                BoxLayout.maximum: implicitHeight
+                current_page: root.win.current_page
+                open_menu: root.win.open_menu
+                window_maximized: root.win.window_maximized
+                unread_notice_count: root.win.unread_notice_count
+                unread_notification_count: root.win.unread_notification_count
+                signed_in: root.win.signed_in
+                avatar_image: root.win.avatar_image
+                avatar_letter: root.win.avatar_letter
+                display_name: root.win.display_name
+                user_name: root.win.user_name
+                presence_status: root.win.presence_status
+                wallet_cents: root.win.wallet_cents
+                wallet_text: root.win.wallet_text
+                onClose_clicked: root.win.close_main_window()
+                onMaximize_clicked: root.win.toggle_maximize_window()
+                onMinimize_clicked: root.win.minimize_window()
+                onSign_in_clicked: root.win.open_account_dialog()
+                onTab_chosen: page => root.win.refresh_all(page)
+                onTitle_pressed: root.win.title_bar_pressed()
+                onOpen_menu_requested: menu => root.win.open_menu = menu
+            }
+
+            Item {
+                id: page_area
+                objectName: "pageArea"
+                BoxLayout.preferred: 0
+                BoxLayout.stretch: 1
+
+                Item {
+                    id: page_host
+                    objectName: "pageHost"
+                    width: root.win.page_area_width
+                    height: root.win.page_area_height
+                    clip: true
+
+                    PageLoader {
+                        objectName: "libraryPageLoader"
+                        active: root.win.current_page === 1
+                        sourceComponent: LibraryPage { win: root.win }
+                    }
+                    PageLoader {
+                        objectName: "storePageLoader"
+                        active: root.win.current_page === 0
+                        sourceComponent: StorePageView { win: root.win }
+                    }
+                    PageLoader {
+                        objectName: "communityPageLoader"
+                        active: root.win.current_page === 2
+                        sourceComponent: CommunityPage { win: root.win }
+                    }
+                    PageLoader {
+                        objectName: "profilePageLoader"
+                        active: root.win.current_page === 3
+                        sourceComponent: ProfilePage { win: root.win }
+                    }
+                    PageLoader {
+                        objectName: "downloadsPageLoader"
+                        active: root.win.current_page === 4
+                        sourceComponent: DownloadsPage { win: root.win }
+                    }
+                    Loader {
+                        objectName: "accountSwitcherLoader"
+                        active: root.win.account_dialog_open
+                        sourceComponent: AccountSwitcher { win: root.win }
+                    }
+                    Loader {
+                        objectName: "checkoutDialogLoader"
+                        active: root.win.checkout_open
+                        sourceComponent: CheckoutDialog { win: root.win }
+                    }
+                    Loader {
+                        objectName: "friendsChatPanelLoader"
+                        active: root.win.friends_panel_open
+                        sourceComponent: FriendsChatPanel { win: root.win }
+                    }
+                    Loader {
+                        objectName: "moveInstallDialogLoader"
+                        active: root.win.move_install_open
+                        sourceComponent: MoveInstallDialog { win: root.win }
+                    }
+                }
+            }
+
+            BottomBar {
+                id: bottom_bar
+                objectName: "bottomBar"
+                BoxLayout.minimum: 50
+                BoxLayout.maximum: 50
+                current_page: root.win.current_page
+                download_active: root.win.download_active
+                download_paused: root.win.download_paused
+                download_rate_text: root.win.download_rate_text
+                download_status_text: root.win.download_status_text
+                download_progress: root.win.download_progress
+                friends_count: root.win.friends_count
+                onAdd_game_clicked: {
+                    root.win.current_page = 0
+                    root.win.reset_store_view()
+                }
+                onDownloads_clicked: {
+                    root.win.current_page = 4
+                    root.win.open_downloads_page()
+                }
+                onFriends_clicked: root.win.open_friends_window()
+            }
+        }
+    }
+
+    Item {
+        id: overlay_layer
+        objectName: "overlayLayer"
+        anchors.fill: parent
+
+        Loader {
+            objectName: "menuLayerLoader"
+            anchors.fill: parent
+            active: root.win.open_menu > 0
+            sourceComponent: MenuLayer { win: root.win }
+        }
+        Loader {
+            objectName: "navDropdownMenusLoader"
+            anchors.fill: parent
+            active: root.win.open_menu === 0 && root.win.signed_in
+            sourceComponent: NavDropdownMenus { win: root.win }
+        }
+    }
+}

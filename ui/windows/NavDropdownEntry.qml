@@ -1,0 +1,51 @@
+import QtQuick
+import Halvenport
+
+// One entry of a navigation drop-down: a 28 px row whose background fades to #222222 while
+// hovered and whose label switches to its hover colour at once.
+Rectangle {
+    id: entry
+
+    property string text
+    property color idle_color: "#d9d9d9"
+    property color hover_color: "#ffffff"
+    readonly property alias hovered: area.containsMouse
+    signal clicked()
+
+    implicitHeight: 28
+    radius: 4
+    color: area.containsMouse ? "#222222" : "#00000000"
+    Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: "entryArea"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: entry.clicked()
+    }
+
+    BoxLayout {
+        anchors.fill: parent
+        left_padding: 8
+        right_padding: 8
+        spacing: 8
+        alignment: BoxLayout.Start
+
+        Text {
+            objectName: "label"
+            BoxLayout.minimum: 0
+            text: entry.text
+            textFormat: Text.PlainText
+            font.pixelSize: 11
+            font.weight: 600
+            color: area.containsMouse ? entry.hover_color : entry.idle_color
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

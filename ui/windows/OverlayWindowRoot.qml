@@ -1,0 +1,371 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvenport
+
+// The overlay profile window's content: title bar, profile header and a scrolling area with
+// the mutual friends and the profile comments.
+Item {
+    id: root
+    objectName: "overlayWindowRoot"
+
+    required property OverlayWindowState win
+
+    // Presence: avatar border, status text and status colour.
+    readonly property color presence_border: win.status === "in_game" ? "#22c55e"
+                                           : win.status === "online" ? "#3b82f6"
+                                           : win.status === "away" ? "#f59e0b" : "#383838"
+    readonly property string status_text: win.status === "in_game"
+                                          ? (win.current_game_id === "" ? "Em jogo" : "Em jogo: " + win.current_game_id)
+                                          : win.status === "online" ? "Online"
+                                          : win.status === "away" ? "Ausente" : "Offline"
+    readonly property color status_color: win.status === "in_game" ? "#22c55e"
+                                        : win.status === "online" ? "#60a5fa"
+                                        : win.status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property string handle_text: "@" + win.username + (win.account_id > 0 ? " • #" + win.account_id : "")
+
+    function submit() {
+        const text = comment_field.text
+        if (text === "")
+            return
+        win.submit_comment(text)
+        comment_field.text = ""
+    }
+
+    // The frame's fill shows through the title bar, so the rounded corners stay clean without
+    // a rounded clip.
+    Rectangle {
+        objectName: "frame"
+        anchors.fill: parent
+        color: "#151515"
+        radius: 10
+    }
+
+    BoxLayout {
+        objectName: "mainColumn"
+        anchors.fill: parent
+        anchors.margins: 1
+        orientation: BoxLayout.Vertical
+        alignment: BoxLayout.Stretch
+
+        Item {
+            objectName: "titleBar"
+            BoxLayout.minimum: 38
+            BoxLayout.maximum: 38
+
+            WindowDragArea {
+                objectName: "dragStrip"
+                anchors.fill: parent
+                threshold: 8
+            }
+
+            BoxLayout {
+                anchors.fill: parent
+                left_padding: 12
+                right_padding: 8
+                alignment: BoxLayout.SpaceBetween
+
+                BoxLayout {
+                    objectName: "titleGroup"
+                    spacing: 8
+                    alignment: BoxLayout.Start
+
+                    SvgIcon {
+                        BoxLayout.minimum: 14
+                        BoxLayout.maximum: 14
+                        BoxLayout.fill_cross: false
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        source: "qrc:/Halvenport/icons/user.svg"
+                        color: "#60a5fa"
+                        Accessible.role: Accessible.Graphic
+                    }
+                    Text {
+                        objectName: "title"
+                        BoxLayout.minimum: implicitWidth
+                        text: "Perfil Orvek - " + root.win.display_name
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.weight: 700
+                        color: "#d9d9d9"
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+
+                Item {
+                    objectName: "buttonGroup"
+                    BoxLayout.minimum: buttons.implicitWidth
+                    BoxLayout.maximum: buttons.implicitWidth
+                    BoxLayout.preferred: buttons.implicitWidth
+
+                    BoxLayout {
+                        id: buttons
+                        y: 7
+                        width: implicitWidth
+                        height: 24
+                        spacing: 4
+                        alignment: BoxLayout.End
+
+                        TitleButton {
+                            objectName: "launcherButton"
+                            BoxLayout.minimum: 26
+                            BoxLayout.maximum: 26
+                            implicitWidth: 26
+                            icon: "qrc:/Halvenport/icons/gamepad.svg"
+                            icon_size: 12
+                            hover_color: "#2b2b2b"
+                            pressed_color: "#2b2b2b"
+                            icon_hover_color: "#60a5fa"
+                            fade_ms: Motion.hover_ms
+                            onClicked: root.win.show_in_launcher()
+                        }
+                        TitleButton {
+                            objectName: "minimizeButton"
+                            BoxLayout.minimum: 26
+                            BoxLayout.maximum: 26
+                            implicitWidth: 26
+                            icon: "qrc:/Halvenport/icons/minus.svg"
+                            icon_size: 10
+                            onClicked: root.win.minimize_window()
+                        }
+                        TitleButton {
+                            objectName: "closeButton"
+                            BoxLayout.minimum: 26
+                            BoxLayout.maximum: 26
+                            implicitWidth: 26
+                            icon: "qrc:/Halvenport/icons/x.svg"
+                            icon_size: 10
+                            hover_color: "#ef4444"
+                            pressed_color: "#ef4444"
+                            onClicked: root.win.close_window()
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: "#222222" }
+
+        Rectangle {
+            objectName: "profileHeader"
+            BoxLayout.minimum: header_column.minimum_height
+            BoxLayout.preferred: header_column.implicitHeight
+            BoxLayout.maximum: header_column.implicitHeight
+            color: "#1b1b1b"
+
+            BoxLayout {
+                id: header_column
+                x: 14
+                width: parent.width - 28
+                height: parent.height
+                orientation: BoxLayout.Vertical
+                top_padding: 14
+                bottom_padding: 14
+                spacing: 12
+
+                BoxLayout {
+                    objectName: "avatarRow"
+                    spacing: 12
+                    alignment: BoxLayout.Start
+
+                    Rectangle {
+                        objectName: "avatarTile"
+                        BoxLayout.minimum: 56
+                        BoxLayout.maximum: 56
+                        BoxLayout.fill_cross: false
+                        BoxLayout.cross_alignment: Qt.AlignTop
+                        implicitWidth: 56
+                        implicitHeight: 56
+                        color: "#1b1b1b"
+                        border.width: 2
+                        border.color: root.presence_border
+                        radius: 6
+
+                        Text {
+                            objectName: "avatarLetter"
+                            anchors.centerIn: parent
+                            text: root.win.avatar_letter
+                            textFormat: Text.PlainText
+                            font.pixelSize: 22
+                            font.weight: 800
+                            color: "#ffffff"
+                        }
+                    }
+
+                    BoxLayout {
+                        objectName: "infoColumn"
+                        orientation: BoxLayout.Vertical
+                        alignment: BoxLayout.Center
+                        spacing: 3
+
+                        BoxLayout {
+                            objectName: "nameRow"
+                            spacing: 6
+                            alignment: BoxLayout.Start
+
+                            Text {
+                                objectName: "name"
+                                text: root.win.display_name
+                                textFormat: Text.PlainText
+                                font.pixelSize: 16
+                                font.weight: 800
+                                color: "#ffffff"
+                                elide: Text.ElideRight
+                                BoxLayout.fill_cross: false
+                            }
+                            Loader {
+                                objectName: "countryChipLoader"
+                                active: root.win.country !== ""
+                                sourceComponent: OverlayCountryChip { win: root.win }
+                            }
+                        }
+                        Text {
+                            objectName: "handle"
+                            BoxLayout.minimum: implicitHeight
+                            text: root.handle_text
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            color: "#a3a3a3"
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "status"
+                            BoxLayout.minimum: implicitHeight
+                            text: root.status_text
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            font.weight: 700
+                            color: root.status_color
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "bioBlockLoader"
+                    active: root.win.bio !== ""
+                    BoxLayout.minimum: implicitHeight
+                    sourceComponent: OverlayBioBlock { win: root.win }
+                }
+            }
+        }
+
+        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: "#222222" }
+
+        ScrollView {
+            id: scroll
+            objectName: "contentArea"
+            BoxLayout.minimum: 50
+            BoxLayout.preferred: 0
+            BoxLayout.stretch: 1
+            contentWidth: availableWidth
+            contentHeight: content_column.implicitHeight
+            clip: true
+
+            BoxLayout {
+                id: content_column
+                objectName: "contentColumn"
+                x: 12
+                width: scroll.availableWidth - 24
+                height: Math.max(implicitHeight, scroll.availableHeight)
+                orientation: BoxLayout.Vertical
+                alignment: BoxLayout.Start
+                top_padding: 12
+                bottom_padding: 12
+                spacing: 14
+
+                Loader {
+                    objectName: "mutualFriendsLoader"
+                    active: root.win.mutual_friends_count > 0
+                    BoxLayout.minimum: implicitHeight
+                    sourceComponent: OverlayMutualFriends { win: root.win }
+                }
+
+                BoxLayout {
+                    objectName: "commentsSection"
+                    orientation: BoxLayout.Vertical
+                    alignment: BoxLayout.Start
+                    spacing: 8
+
+                    Text {
+                        objectName: "commentsHeader"
+                        BoxLayout.minimum: implicitHeight
+                        text: "COMENTÁRIOS DO PERFIL (" + root.win.comment_count + ")"
+                        font.pixelSize: 11
+                        font.weight: 800
+                        color: "#a3a3a3"
+                    }
+
+                    BoxLayout {
+                        objectName: "composerRow"
+                        BoxLayout.minimum: 32
+                        spacing: 6
+
+                        TextField {
+                            id: comment_field
+                            objectName: "commentField"
+                            BoxLayout.minimum: 160
+                            BoxLayout.preferred: 0
+                            BoxLayout.stretch: 1
+                            implicitHeight: 32
+                            placeholderText: "Deixar um comentário..."
+                            onAccepted: root.submit()
+                        }
+                        Rectangle {
+                            objectName: "sendButton"
+                            BoxLayout.minimum: 70
+                            BoxLayout.maximum: 70
+                            BoxLayout.fill_cross: false
+                            BoxLayout.cross_alignment: Qt.AlignTop
+                            implicitWidth: 70
+                            implicitHeight: 32
+                            radius: 4
+                            color: comment_field.text !== "" ? "#3b82f6" : "#222222"
+
+                            MouseArea {
+                                objectName: "sendArea"
+                                anchors.fill: parent
+                                enabled: comment_field.text !== ""
+                                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                onClicked: root.submit()
+                            }
+                            Text {
+                                objectName: "sendLabel"
+                                anchors.centerIn: parent
+                                text: "Enviar"
+                                font.pixelSize: 10
+                                font.weight: 800
+                                color: comment_field.text !== "" ? "#ffffff" : "#6f6f6f"
+                            }
+                        }
+                    }
+
+                    Loader {
+                        objectName: "commentsEmptyLoader"
+                        active: root.win.comment_count === 0
+                        BoxLayout.minimum: implicitHeight
+                        sourceComponent: OverlayCommentsEmpty { win: root.win }
+                    }
+
+                    Repeater {
+                        objectName: "commentRows"
+                        model: root.win.comments
+                        delegate: OverlayCommentRow {
+                            win: root.win
+                            comment: model
+                            BoxLayout.minimum: implicitHeight
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The 1 px border above the content, so nothing paints over it.
+    Rectangle {
+        anchors.fill: parent
+        color: "transparent"
+        border.width: 1
+        border.color: "#262626"
+        radius: 10
+    }
+}
