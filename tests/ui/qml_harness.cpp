@@ -30,7 +30,7 @@ QmlHarness::~QmlHarness() {
 
 QQuickItem* QmlHarness::load(const QString& type, const QVariantMap& properties, QSize size) {
     QQmlComponent component(m_engine.get());
-    component.setData(QStringLiteral("import Halvenport\n%1 {}\n").arg(type).toUtf8(), QUrl());
+    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\n%1 {}\n").arg(type).toUtf8(), QUrl());
     if (!component.isReady()) {
         std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(type), qPrintable(component.errorString()));
         return nullptr;
@@ -48,6 +48,7 @@ QQuickItem* QmlHarness::load(const QString& type, const QVariantMap& properties,
     if (item->height() <= 0) item->setHeight(size.height());
     m_window = m_owned_window.get();
     m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window)) std::fprintf(stderr, "window not exposed\n");
     m_root = std::move(object);
     settle();
     return item;
@@ -63,6 +64,7 @@ QQuickWindow* QmlHarness::load_window(const QString& file, QObject* state, QSize
     m_window = m_owned_window.get();
     m_window->resize(size);
     m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window)) std::fprintf(stderr, "window not exposed\n");
     settle();
     return m_window;
 }
@@ -79,6 +81,8 @@ void QmlHarness::settle() {
 }
 
 void QmlHarness::hover(QPoint at) {
+    // The first move into a window only enters it; a second one hovers.
+    QTest::mouseMove(m_window, at + QPoint(1, 0));
     QTest::mouseMove(m_window, at);
     settle();
 }

@@ -1,0 +1,402 @@
+#include "ui/row_builders.hpp"
+
+#include <QHash>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace halvenport::ui {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+QString text_or_empty(const std::optional<std::string>& value) {
+    return value ? text(*value) : QString();
+}
+
+// Bytes 11 to 15 of an ISO time stamp ("2026-12-17T09:45:00Z" gives "09:45"), or "" when the
+// stamp is shorter than 16 bytes.
+QString stamp_time(const std::string& created_at) {
+    if (created_at.size() < 16) return {};
+    return QString::fromUtf8(created_at.data() + 11, 5);
+}
+
+bool mentions_hosting(const std::optional<std::string>& rich_presence) {
+    if (!rich_presence) return false;
+    const QString lowered = text(*rich_presence).toLower();
+    return lowered.contains(QStringLiteral("hospedando")) || lowered.contains(QStringLiteral("hosting"));
+}
+
+QString lookup(const QHash<QString, QString>& table, const QString& key) {
+    return table.value(key, key);
+}
+
+QString first_non_empty(std::initializer_list<const std::string*> candidates) {
+    for (const auto* candidate : candidates)
+        if (candidate != nullptr && !candidate->empty()) return text(*candidate);
+    return {};
+}
+
+QList<RequirementRow> requirement_rows(const api::Requirements& requirements) {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"Sistema operacional", &requirements.os},
+        {"Processador", &requirements.cpu},
+        {"Memória", &requirements.ram},
+        {"Placa de vídeo", &requirements.gpu},
+        {"Armazenamento", &requirements.storage},
+        {"API gráfica", &requirements.graphics_api},
+        {"Observações", &requirements.notes},
+    };
+    QList<RequirementRow> rows;
+    for (const auto& [label, value] : fields) {
+        const QString trimmed = text(*value).trimmed();
+        if (trimmed.isEmpty()) continue;
+        RequirementRow row;
+        row.label = QString::fromUtf8(label);
+        row.value = trimmed;
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<LinkRow> link_rows(const api::Links& links) {
+    const std::pair<const char*, const std::string*> fields[] = {{"Site oficial", &links.website},
+                                                                 {"Discord", &links.discord},
+                                                                 {"X (Twitter)", &links.x},
+                                                                 {"YouTube", &links.youtube}};
+    QList<LinkRow> rows;
+    for (const auto& [label, url] : fields) {
+        // Only web links open from the store page.
+        if (url->size() <= 7 || !url->starts_with("https://")) continue;
+        LinkRow row;
+        row.label = QString::fromUtf8(label);
+        row.url = text(*url);
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The block kind a description line's marker makes and the marker's length.
+std::optional<std::pair<int, qsizetype>> block_marker(const QString& line) {
+    static const std::pair<QString, int> markers[] = {
+        {QStringLiteral("# "), DescriptionBlock::kHeading},   {QStringLiteral("## "), DescriptionBlock::kHeading},
+        {QStringLiteral("### "), DescriptionBlock::kHeading}, {QStringLiteral("- "), DescriptionBlock::kListItem},
+        {QStringLiteral("* "), DescriptionBlock::kListItem},  {QStringLiteral("• "), DescriptionBlock::kListItem},
+    };
+    for (const auto& [marker, kind] : markers)
+        if (line.startsWith(marker)) return std::pair{kind, marker.size()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString avatar_letter(const QString& source) {
+    if (source.isEmpty()) return QStringLiteral("U");
+    const qsizetype length = source.at(0).isHighSurrogate() && source.size() > 1 ? 2 : 1;
+    const QString first = source.left(length);
+    const QChar c = first.at(0);
+    if (c >= u'a' && c <= u'z') return QString(QChar(c.unicode() - u'a' + u'A'));
+    return first;
+}
+
+QString money_text(std::int64_t cents) {
+    const std::int64_t magnitude = std::llabs(cents);
+    return QStringLiteral("R$ %1%2,%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString local_time_hhmm() {
+    return QTime::currentTime().toString(QStringLiteral("HH:mm"));
+}
+
+FriendItem friend_entry_to_item(const api::FriendEntry& entry) {
+    FriendItem item;
+    item.avatar_letter = avatar_letter(text(entry.display_name.empty() ? entry.username : entry.display_name));
+    item.avatar_url = text(entry.avatar_url);
+    item.current_game_id = text_or_empty(entry.current_game_id);
+    item.display_name = text(entry.display_name);
+    item.friendship_id = text(entry.friendship_id);
+    item.friendship_status = text(entry.friendship_status);
+    item.rich_presence = text_or_empty(entry.rich_presence);
+    item.status = text(entry.status);
+    item.user_id = text(entry.user_id);
+    item.username = text(entry.username);
+    item.account_id = entry.account_id.value_or(0);
+    item.unread_count = 0;
+    item.is_hosting = mentions_hosting(entry.rich_presence);
+    return item;
+}
+
+FriendItem profile_friend_to_item(const api::FullProfileFriend& entry) {
+    FriendItem item;
+    item.avatar_letter = avatar_letter(text(entry.username));
+    item.avatar_url = text(entry.avatar_url);
+    item.current_game_id = text_or_empty(entry.current_game_id);
+    item.display_name = text(entry.display_name.empty() ? entry.username : entry.display_name);
+    item.friendship_status = QStringLiteral("accepted");
+    item.rich_presence = text_or_empty(entry.rich_presence);
+    item.status = text(entry.status);
+    item.user_id = text(entry.user_id);
+    item.username = text(entry.username);
+    item.account_id = entry.account_id.value_or(0);
+    item.is_hosting = mentions_hosting(entry.rich_presence);
+    return item;
+}
+
+ChatMessageItem chat_history_item(const api::ChatMessageDto& message) {
+    ChatMessageItem item;
+    item.content = text(message.content);
+    item.id = text(message.id);
+    item.sender_id = text(message.sender_id);
+    item.sender_letter = text(message.sender_avatar_letter);
+    item.sender_name = text(message.sender_display_name);
+    item.time = stamp_time(message.created_at);
+    item.is_me = message.is_me;
+    return item;
+}
+
+ChatMessageItem pushed_chat_item(const api::ChatMessageDto& message, const QString& now) {
+    ChatMessageItem item = chat_history_item(message);
+    item.is_me = false;
+    if (message.created_at.size() < 16) item.time = now;
+    return item;
+}
+
+ChatMessageItem own_chat_item(const QString& content, const std::optional<api::AuthUserInfo>& user,
+                              const QString& now) {
+    QString name = QStringLiteral("Você");
+    if (user) {
+        name = user->display_name && !user->display_name->empty() ? text(*user->display_name) : text(user->username);
+    }
+    ChatMessageItem item;
+    item.content = content.trimmed();
+    item.sender_name = name;
+    item.sender_letter = name.isEmpty() ? QStringLiteral("V") : avatar_letter(name);
+    item.time = now;
+    item.is_me = true;
+    return item;
+}
+
+BetaItem beta_item(const api::BranchInfo& branch) {
+    BetaItem item;
+    item.name = text(branch.name);
+    item.label = branch.name == "default" ? QStringLiteral("Versão pública (recomendada)")
+                                          : item.name + QStringLiteral(" · beta");
+    QStringList parts;
+    if (branch.version) parts << QStringLiteral("v") + text(*branch.version);
+    if (branch.description) parts << text(*branch.description);
+    item.details = parts.join(QStringLiteral(" — "));
+    return item;
+}
+
+QString genre_name(const QString& key) {
+    static const QHash<QString, QString> names{
+        {"acao", "Ação"},
+        {"aventura", "Aventura"},
+        {"casual", "Casual"},
+        {"corrida", "Corrida"},
+        {"esportes", "Esportes"},
+        {"estrategia", "Estratégia"},
+        {"indie", "Indie"},
+        {"luta", "Luta"},
+        {"mundo_aberto", "Mundo aberto"},
+        {"plataforma", "Plataforma"},
+        {"puzzle", "Quebra-cabeça"},
+        {"roguelike", "Roguelike"},
+        {"rpg", "RPG"},
+        {"sandbox", "Sandbox"},
+        {"simulacao", "Simulação"},
+        {"sobrevivencia", "Sobrevivência"},
+        {"terror", "Terror"},
+        {"tiro", "Tiro"},
+    };
+    return lookup(names, key);
+}
+
+QString age_descriptor_name(const QString& key) {
+    static const QHash<QString, QString> names{
+        {"atos_criminosos", "Atos criminosos"},
+        {"drogas", "Drogas"},
+        {"drogas_licitas", "Drogas lícitas"},
+        {"linguagem_impropria", "Linguagem imprópria"},
+        {"medo", "Medo"},
+        {"nudez", "Nudez"},
+        {"sangue", "Sangue"},
+        {"sexo", "Conteúdo sexual"},
+        {"violencia", "Violência"},
+        {"violencia_extrema", "Violência extrema"},
+    };
+    return lookup(names, key);
+}
+
+QString language_name(const QString& code) {
+    static const QHash<QString, QString> names{
+        {"de", "Alemão"},  {"en", "Inglês"},   {"es", "Espanhol"},
+        {"fr", "Francês"}, {"it", "Italiano"}, {"ja", "Japonês"},
+        {"ko", "Coreano"}, {"pl", "Polonês"},  {"pt-BR", "Português (Brasil)"},
+        {"ru", "Russo"},   {"tr", "Turco"},    {"zh-CN", "Chinês simplificado"},
+    };
+    return lookup(names, code);
+}
+
+QColor age_rating_color(const QString& rating) {
+    static const QHash<QString, QColor> colors{
+        {"L", QColor(0x0c, 0x94, 0x47)},  {"10", QColor(0x0f, 0x7d, 0xc2)}, {"12", QColor(0xf8, 0xc4, 0x11)},
+        {"14", QColor(0xe6, 0x78, 0x24)}, {"16", QColor(0xdb, 0x28, 0x27)}, {"18", QColor(0x1d, 0x18, 0x15)},
+    };
+    return colors.value(rating, QColor(0x44, 0x44, 0x44));
+}
+
+FeatureBadge feature_badge(const QString& key) {
+    struct Feature {
+        const char* label;
+        const char* icon;
+    };
+    static const QHash<QString, Feature> features{
+        {"single_player", {"Um jogador", "user"}},
+        {"multiplayer_online", {"Multijogador online", "users"}},
+        {"coop_local", {"Cooperativo local", "users"}},
+        {"coop_online", {"Cooperativo online", "users"}},
+        {"pvp_local", {"JxJ local", "zap"}},
+        {"pvp_online", {"JxJ online", "zap"}},
+        {"controller_full", {"Suporte total a controle", "gamepad"}},
+        {"controller_partial", {"Suporte parcial a controle", "gamepad"}},
+        {"in_app_purchases", {"Compras no jogo", "store"}},
+        {"achievements", {"Conquistas Orvek", "trophy"}},
+        {"cloud_saves", {"Saves na nuvem", "refresh"}},
+    };
+    FeatureBadge badge;
+    const auto it = features.constFind(key);
+    badge.label = it == features.cend() ? key : QString::fromUtf8(it->label);
+    const QString icon = it == features.cend() ? QStringLiteral("check") : QString::fromUtf8(it->icon);
+    badge.icon = ImageRef{QStringLiteral("qrc:/Halvenport/icons/%1.svg").arg(icon), 24, 24};
+    return badge;
+}
+
+QList<DescriptionBlock> description_blocks(const QString& source) {
+    QList<DescriptionBlock> blocks;
+    QStringList paragraph;
+    const auto end_paragraph = [&] {
+        if (paragraph.isEmpty()) return;
+        blocks.append(DescriptionBlock{DescriptionBlock::kParagraph, paragraph.join(u'\n')});
+        paragraph.clear();
+    };
+    QString normalised = source;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QString line : normalised.split(u'\n')) {
+        line = line.remove(QStringLiteral("**")).trimmed();
+        const auto marked = block_marker(line);
+        if (marked) {
+            end_paragraph();
+            blocks.append(DescriptionBlock{marked->first, line.mid(marked->second).trimmed()});
+        } else if (line.isEmpty()) {
+            end_paragraph();
+        } else {
+            paragraph << line;
+        }
+    }
+    end_paragraph();
+    return blocks;
+}
+
+QString requirement_lines(const QString& source) {
+    QString normalised = source;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString& line : normalised.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) lines << QStringLiteral("• ") + trimmed;
+    }
+    return lines.join(u'\n');
+}
+
+StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<const std::string> owned_game_ids) {
+    const api::StorePage& page = game.page;
+    StoreGameItem item;
+
+    item.price_cents = game.price_cents;
+    item.price_text = game.price_cents == 0 ? QStringLiteral("GRÁTIS") : money_text(game.price_cents);
+    if (game.discount_percent > 0 && game.price_cents < game.original_price_cents) {
+        item.discount_percent = game.discount_percent;
+        item.original_price_text = money_text(game.original_price_cents);
+    }
+
+    item.owned = std::ranges::find(owned_game_ids, game.id) != owned_game_ids.end();
+    item.coming_soon = game.visibility == "coming_soon";
+    item.featured = game.is_featured;
+    item.supports_windows = game.supports_windows;
+    item.supports_linux = game.supports_linux;
+
+    item.id = text(game.id);
+    item.title = text(game.title);
+    item.tagline = text(game.tagline);
+    item.description = text(game.description);
+    item.banner_url = text(game.banner_url);
+    item.thumbnail_url = text(game.thumbnail_url);
+    item.tags = text(game.tags);
+    item.release_date = text(game.release_date);
+    item.cover_url = text(page.library_cover_url);
+    item.hero_url = text(page.library_hero_url);
+    item.icon_url = text(page.icon_url);
+    item.logo_url = text(page.logo_url);
+    item.trailer_youtube_id = text(page.trailer_youtube_id);
+
+    const std::string* organisation = game.org_name ? &*game.org_name : nullptr;
+    item.developer = first_non_empty({&page.developer, &game.author, organisation});
+    item.author = item.developer;
+    item.publisher = first_non_empty({&page.publisher, organisation});
+
+    for (const auto& key : page.genres) item.genres << genre_name(text(key));
+    if (!page.genres.empty()) {
+        item.genres_text = item.genres.join(QStringLiteral(" · "));
+    } else {
+        QStringList pieces;
+        for (const QString& piece : item.tags.split(u','))
+            if (const QString trimmed = piece.trimmed(); !trimmed.isEmpty()) pieces << trimmed;
+        item.genres_text = pieces.join(QStringLiteral(" · "));
+    }
+
+    item.age_rating = text(page.age_rating.rating);
+    item.age_rating_color = age_rating_color(item.age_rating);
+    QStringList descriptors;
+    for (const auto& key : page.age_rating.descriptors) descriptors << age_descriptor_name(text(key));
+    item.age_descriptors = descriptors.join(QStringLiteral(", "));
+
+    for (const auto& key : page.features) item.features.append(feature_badge(text(key)));
+    if (game.has_achievements) item.features.append(feature_badge(QStringLiteral("achievements")));
+    if (game.has_cloud_saves) item.features.append(feature_badge(QStringLiteral("cloud_saves")));
+
+    for (const auto& language : page.languages) {
+        LanguageRow row;
+        row.name = language_name(text(language.code));
+        row.interface = language.interface;
+        row.audio = language.audio;
+        row.subtitles = language.subtitles;
+        item.languages.append(row);
+    }
+
+    item.links = link_rows(page.links);
+    item.windows_min_requirements = requirement_rows(page.requirements.windows.minimum);
+    item.windows_rec_requirements = requirement_rows(page.requirements.windows.recommended);
+    item.linux_min_requirements = requirement_rows(page.requirements.linux.minimum);
+    item.linux_rec_requirements = requirement_rows(page.requirements.linux.recommended);
+    item.requirements_min = requirement_lines(text(game.requirements_min));
+    item.requirements_recommended = requirement_lines(text(game.requirements_recommended));
+
+    QString* const screenshots[] = {&item.screenshot_1, &item.screenshot_2, &item.screenshot_3, &item.screenshot_4};
+    for (std::size_t i = 0; i < std::size(screenshots) && i < game.screenshots.size(); ++i)
+        *screenshots[i] = text(game.screenshots[i]);
+    const auto filled = std::ranges::count_if(game.screenshots, [](const std::string& s) { return !s.empty(); });
+    item.screenshot_count = static_cast<int>(std::min<std::ptrdiff_t>(filled, 4));
+
+    item.description_blocks = description_blocks(item.description);
+    return item;
+}
+
+}  // namespace halvenport::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+// Builders of the UI rows from the backend's records. Pure functions: they run on the UI thread
+// but read nothing but their arguments.
+
+#include "api/records.hpp"
+#include "ui/row_types.hpp"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace halvenport::ui {
+
+// The letter on an avatar tile: the first character of `source`, ASCII a-z upper-cased (other
+// characters as they are), "U" for an empty text.
+QString avatar_letter(const QString& source);
+
+// Money as the store shows it: "R$ 19,90", "R$ 1234,56" (two decimals, no thousands separator).
+QString money_text(std::int64_t cents);
+
+// "hh:mm" of the local time now, as own and pushed chat messages show it.
+QString local_time_hhmm();
+
+FriendItem friend_entry_to_item(const api::FriendEntry& entry);
+FriendItem profile_friend_to_item(const api::FullProfileFriend& entry);
+
+// A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
+ChatMessageItem chat_history_item(const api::ChatMessageDto& message);
+// A direct message pushed by the realtime connection: never the user's own; without a usable
+// stamp it is shown at `now` ("hh:mm").
+ChatMessageItem pushed_chat_item(const api::ChatMessageDto& message, const QString& now);
+// The message the user has just sent, shown at once under the user's name ("Você" signed out).
+ChatMessageItem own_chat_item(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now);
+
+BetaItem beta_item(const api::BranchInfo& branch);
+
+// Display names of the store's keys; unknown keys come back unchanged.
+QString genre_name(const QString& key);
+QString age_descriptor_name(const QString& key);
+QString language_name(const QString& code);
+QColor age_rating_color(const QString& rating);
+FeatureBadge feature_badge(const QString& key);
+
+// The description cut into headings, paragraphs and list items.
+QList<DescriptionBlock> description_blocks(const QString& text);
+// Plain requirement text as bullet lines: "• line" joined by "\n", empty lines dropped.
+QString requirement_lines(const QString& text);
+
+// One catalogue game as the store shows it; images, `wishlisted` and `review_summary` stay empty
+// for the store's image, wishlist and review loaders.
+StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<const std::string> owned_game_ids);
+
+}  // namespace halvenport::ui

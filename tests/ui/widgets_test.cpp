@@ -1,0 +1,345 @@
+#include "qml_harness.hpp"
+
+#include "ui/box_layout.hpp"
+#include "ui/box_shadow.hpp"
+#include "ui/gradient_rect.hpp"
+#include "ui/image_cache.hpp"
+#include "ui/overlay_window_state.hpp"
+#include "ui/rounded_image.hpp"
+#include "ui/style.hpp"
+#include "ui/svg_icon.hpp"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+// --- DialogTitleBar
+
+class DialogTitleBarView : public ::testing::Test {
+protected:
+    QQuickItem* load(QVariantMap properties) {
+        properties.insert(QStringLiteral("title"), QStringLiteral("Sobre o Halvenport"));
+        bar = harness.load(QStringLiteral("DialogTitleBar"), properties, {500, 56});
+        return bar;
+    }
+    QQuickItem* item(const char* name) { return find(bar, QString::fromLatin1(name)); }
+
+    QmlHarness harness;
+    QQuickItem* bar = nullptr;
+};
+
+TEST_F(DialogTitleBarView, WithoutMinimizeOnlyTheCloseButtonAndTheTextsTakeTheRest) {
+    ASSERT_NE(load({{QStringLiteral("show_minimize"), false}}), nullptr);
+    EXPECT_EQ(item("minimizeButton")->childItems().size(), 0);
+    EXPECT_DOUBLE_EQ(item("buttonsCell")->width(), 28);
+    EXPECT_DOUBLE_EQ(item("textColumn")->width(), 500 - 20 - 14 - 2 * 12 - 32 - 28);
+    EXPECT_EQ(window_rect(item("badge")), QRectF(20, 12, 32, 32));
+    EXPECT_EQ(window_rect(item("closeButton")), QRectF(500 - 14 - 28, 14, 28, 28));
+}
+
+TEST_F(DialogTitleBarView, WithMinimizeTheButtonsCellIs60) {
+    ASSERT_NE(load({}), nullptr);
+    EXPECT_DOUBLE_EQ(item("buttonsCell")->width(), 60);
+    EXPECT_DOUBLE_EQ(item("textColumn")->width(), 500 - 20 - 14 - 2 * 12 - 32 - 60);
+}
+
+TEST_F(DialogTitleBarView, SubtitleLineExistsOnlyWithText) {
+    ASSERT_NE(load({}), nullptr);
+    EXPECT_TRUE(item("subtitle")->childItems().isEmpty());
+    auto* title = item("title");
+    EXPECT_NEAR(window_rect(title).center().y(), 28, 1) << "the title alone is centred";
+    bar->setProperty("subtitle", QStringLiteral("Propriedades do jogo"));
+    harness.settle();
+    ASSERT_FALSE(item("subtitle")->childItems().isEmpty());
+    EXPECT_DOUBLE_EQ(window_rect(item("subtitle")).top(), window_rect(title).bottom() + 2);
+}
+
+TEST_F(DialogTitleBarView, LongTitleIsElided) {
+    ASSERT_NE(load({}), nullptr);
+    bar->setProperty("title", QString(200, u'W'));
+    harness.settle();
+    auto* title = item("title");
+    EXPECT_TRUE(title->property("truncated").toBool());
+    EXPECT_LE(window_rect(title).right(), window_rect(item("buttonsCell")).left());
+}
+
+TEST_F(DialogTitleBarView, EachButtonRaisesExactlyItsCallbackAndTheTextsRaiseNone) {
+    ASSERT_NE(load({}), nullptr);
+    QSignalSpy minimize(bar, SIGNAL(minimize_clicked()));
+    QSignalSpy close(bar, SIGNAL(close_clicked()));
+    harness.click_item(item("badge"));
+    harness.click_item(item("title"));
+    EXPECT_EQ(minimize.size() + close.size(), 0);
+    harness.click_item(item("minimizeButton"));
+    harness.click_item(item("closeButton"));
+    EXPECT_EQ(minimize.size(), 1);
+    EXPECT_EQ(close.size(), 1);
+}
+
+TEST_F(DialogTitleBarView, CloseButtonTurnsRedOnHover) {
+    ASSERT_NE(load({}), nullptr);
+    auto* button = item("closeButton");
+    harness.hover(centre_of(button));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->property("color").value<QColor>() == QColor("#ef4444"); }, 2000));
+    EXPECT_EQ(find(button, "icon")->property("color").value<QColor>().name(), "#ffffff");
+}
+
+TEST_F(DialogTitleBarView, DragMovesOnlyPastEightPixels) {
+    ASSERT_NE(load({}), nullptr);
+    QSignalSpy moves(item("dragArea"), SIGNAL(move_started()));
+    harness.press({200, 20});
+    harness.move_pressed({206, 26});
+    harness.release({206, 26});
+    EXPECT_EQ(moves.size(), 0);
+    harness.press({200, 20});
+    harness.move_pressed({209, 20});
+    EXPECT_EQ(moves.size(), 1);
+    harness.move_pressed({230, 20});
+    harness.release({230, 20});
+    EXPECT_EQ(moves.size(), 1) << "one move per press";
+}
+
+// --- OverlayWindowRoot
+
+class OverlayView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = harness.load_window(QStringLiteral("OverlayWindow.qml"), &state, {460, 580});
+        ASSERT_NE(window, nullptr);
+    }
+    QString text_of(const char* name) {
+        return find(window->contentItem(), QString::fromLatin1(name))->property("text").toString();
+    }
+    QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
+
+    OverlayWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(OverlayView, DefaultsBeforeTheProfileArrives) {
+    EXPECT_EQ(window->title(), "Perfil - Usuário");
+    EXPECT_EQ(text_of("title"), "Perfil Orvek - Usuário");
+    EXPECT_EQ(text_of("name"), "Usuário");
+    EXPECT_EQ(text_of("handle"), "@");
+    EXPECT_EQ(text_of("avatarLetter"), "U");
+    EXPECT_EQ(text_of("status"), "Offline");
+    EXPECT_EQ(text_of("commentsHeader"), "COMENTÁRIOS DO PERFIL (0)");
+    EXPECT_FALSE(item("countryChipLoader")->childItems().isEmpty());
+    EXPECT_TRUE(item("bioBlockLoader")->childItems().isEmpty());
+    EXPECT_TRUE(item("mutualFriendsLoader")->childItems().isEmpty());
+    EXPECT_FALSE(item("commentsEmptyLoader")->childItems().isEmpty());
+    EXPECT_EQ(item("profileHeader")->height(), 84);
+}
+
+TEST_F(OverlayView, HandleAndPresenceTexts) {
+    state.set_username(QStringLiteral("marina"));
+    state.set_account_id(0);
+    EXPECT_EQ(text_of("handle"), "@marina");
+    state.set_account_id(48213);
+    EXPECT_EQ(text_of("handle"), "@marina • #48213");
+    state.set_username(QString());
+    EXPECT_EQ(text_of("handle"), "@ • #48213");
+
+    struct Case {
+        const char* status;
+        const char* game;
+        const char* text;
+        const char* color;
+        const char* border;
+    };
+    for (const Case& c :
+         {Case{"in_game", "", "Em jogo", "#22c55e", "#22c55e"},
+          Case{"in_game", "nebula", "Em jogo: nebula", "#22c55e", "#22c55e"},
+          Case{"online", "", "Online", "#60a5fa", "#3b82f6"}, Case{"away", "", "Ausente", "#f59e0b", "#f59e0b"},
+          Case{"busy", "", "Offline", "#6f6f6f", "#383838"}, Case{"", "", "Offline", "#6f6f6f", "#383838"}}) {
+        state.set_status(QString::fromLatin1(c.status));
+        state.set_current_game_id(QString::fromLatin1(c.game));
+        EXPECT_EQ(text_of("status"), c.text) << c.status;
+        EXPECT_EQ(item("status")->property("color").value<QColor>(), QColor(c.color)) << c.status;
+        auto* border = item("avatarTile")->property("border").value<QObject*>();
+        EXPECT_EQ(border->property("color").value<QColor>(), QColor(c.border)) << c.status;
+    }
+}
+
+TEST_F(OverlayView, ConditionalPiecesFollowTheirProperties) {
+    state.set_country(QString());
+    state.set_bio(QStringLiteral("Oi"));
+    state.set_mutual_friends_count(2);
+    state.set_comment_count(1);
+    harness.settle();
+    EXPECT_TRUE(item("countryChipLoader")->childItems().isEmpty());
+    EXPECT_FALSE(item("bioBlockLoader")->childItems().isEmpty());
+    EXPECT_FALSE(item("mutualFriendsLoader")->childItems().isEmpty());
+    EXPECT_TRUE(item("commentsEmptyLoader")->childItems().isEmpty()) << "count 1 removes the notice";
+}
+
+TEST_F(OverlayView, SendSubmitsTheTextUnchangedAndEmptiesTheField) {
+    QStringList sent;
+    state.on_submit_comment().set_handler([&](QString text) { sent << text; });
+    auto* field = item("commentField");
+    auto* button = item("sendButton");
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor("#222222"));
+    EXPECT_FALSE(item("sendArea")->property("enabled").toBool());
+    harness.click_item(button);
+    EXPECT_TRUE(sent.isEmpty());
+
+    field->setProperty("text", QStringLiteral("  "));
+    EXPECT_EQ(button->property("color").value<QColor>(), QColor("#3b82f6"));
+    harness.click_item(button);
+    EXPECT_EQ(sent, QStringList{"  "});
+    EXPECT_EQ(field->property("text").toString(), "");
+
+    field->forceActiveFocus();
+    for (const char c : std::string("boa partida")) QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    harness.settle();
+    EXPECT_EQ(sent, (QStringList{"  ", "boa partida"}));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(sent.size(), 2) << "Enter on an empty field does nothing";
+}
+
+TEST_F(OverlayView, TitleButtonsRaiseTheWindowCallbacks) {
+    QStringList raised;
+    state.on_show_in_launcher().set_handler([&] { raised << "launcher"; });
+    state.on_minimize_window().set_handler([&] { raised << "minimize"; });
+    state.on_close_window().set_handler([&] { raised << "close"; });
+    harness.click_item(item("launcherButton"));
+    harness.click_item(item("minimizeButton"));
+    harness.click_item(item("closeButton"));
+    EXPECT_EQ(raised, (QStringList{"launcher", "minimize", "close"}));
+}
+
+TEST_F(OverlayView, ContentAreaKeepsFiftyPixelsAtTheMinimumSize) {
+    window->resize(380, 480);
+    harness.settle();
+    EXPECT_GE(item("contentArea")->height(), 50);
+    EXPECT_DOUBLE_EQ(item("profileHeader")->height(), 84);
+}
+
+// --- paint items, colour helper and image cache
+
+TEST(ColourHelper, ReadsRgbaAndRgb) {
+    EXPECT_EQ(parse_rgba_hex(u"#000000cc"), QColor(0, 0, 0, 0xcc));
+    EXPECT_EQ(parse_rgba_hex(u"#1d4ed8"), QColor(0x1d, 0x4e, 0xd8));
+    EXPECT_EQ(parse_rgba_hex(u"#11223344"), QColor(0x11, 0x22, 0x33, 0x44));
+    for (const auto* bad : {u"", u"000000cc", u"#12345", u"#gg0000", u"#+1234567", u"#1234567890"})
+        EXPECT_FALSE(parse_rgba_hex(QStringView(bad)).has_value());
+    EXPECT_EQ(Hp().rgba(QStringLiteral("nonsense")).alpha(), 0);
+}
+
+TEST(SvgIconRender, CoveredPixelsTakeTheTintAndTheRestStaysClear) {
+    const QImage image =
+        SvgIcon::render(QUrl(QStringLiteral("qrc:/Halvenport/icons/minus.svg")), {24, 24}, QColor("#60a5fa"));
+    ASSERT_FALSE(image.isNull());
+    const QColor centre = image.pixelColor(12, 12);
+    EXPECT_EQ(centre.alpha(), 255);
+    EXPECT_EQ(centre.rgb(), QColor("#60a5fa").rgb());
+    EXPECT_EQ(image.pixelColor(12, 3).alpha(), 0);
+    EXPECT_TRUE(SvgIcon::render(QUrl(QStringLiteral("qrc:/missing.svg")), {24, 24}, Qt::white).isNull());
+}
+
+TEST(BoxShadowRender, BlurredAroundTheBoxAndFadingOutward) {
+    const QImage image = BoxShadow::render({100, 100}, 6, 14, 0, QColor(0, 0, 0, 204), 14);
+    ASSERT_EQ(image.size(), QSize(128, 128));
+    const auto alpha = [&](int x, int y) { return image.pixelColor(x, y).alpha(); };
+    EXPECT_NEAR(alpha(64, 64), 204, 2) << "well inside the box";
+    EXPECT_GT(alpha(10, 64), 0) << "the blur reaches past the edge";
+    EXPECT_LT(alpha(10, 64), alpha(20, 64));
+    EXPECT_LT(alpha(0, 64), alpha(10, 64));
+    EXPECT_LE(alpha(0, 0), 3);
+}
+
+TEST(GradientLine, FollowsTheCssAngle) {
+    const QLineF down = GradientRect::gradient_line({100, 50}, 180);
+    EXPECT_NEAR(down.p1().y(), 0, 1e-9);
+    EXPECT_NEAR(down.p2().y(), 50, 1e-9);
+    const QLineF diagonal = GradientRect::gradient_line({32, 32}, 135);
+    EXPECT_LT(diagonal.p1().x(), diagonal.p2().x());
+    EXPECT_LT(diagonal.p1().y(), diagonal.p2().y());
+    EXPECT_NEAR(diagonal.length(), 32 * std::sqrt(2.0), 1e-9);
+}
+
+TEST(RoundedImageTarget, CoverFillsAndCropsContainFits) {
+    EXPECT_EQ(RoundedImage::target_rect({64, 32}, {0, 0, 32, 32}, RoundedImage::Cover), QRectF(-16, 0, 64, 32));
+    EXPECT_EQ(RoundedImage::target_rect({64, 32}, {0, 0, 32, 32}, RoundedImage::Contain), QRectF(0, 8, 32, 16));
+}
+
+TEST(ImageCacheUrls, EveryInsertGetsANewVersionAndOldUrlsStopServing) {
+    ImageCache cache;
+    QImage red(10, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const ImageRef first = cache.insert(QStringLiteral("store/a b/banner"), red);
+    EXPECT_TRUE(first.url.startsWith(QStringLiteral("image://hp/store%2Fa%20b%2Fbanner?v=")));
+    EXPECT_EQ(first.size(), QSize(10, 4));
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    const ImageRef second = cache.insert(QStringLiteral("store/a b/banner"), blue);
+    EXPECT_NE(first.url, second.url);
+    EXPECT_TRUE(cache.load(first.url).isNull()) << "a replaced picture is never served under the old URL";
+    EXPECT_EQ(cache.load(second.url).pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(cache.find(QStringLiteral("store/a b/banner")), second);
+    EXPECT_TRUE(cache.insert(QStringLiteral("store/a b/banner"), QImage()).is_empty());
+    EXPECT_TRUE(cache.load(second.url).isNull());
+    EXPECT_TRUE(cache.find(QStringLiteral("missing")).is_empty());
+}
+
+TEST(ImageCacheUrls, QmlImagesLoadThroughTheProvider) {
+    QImage green(6, 3, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    const ImageRef ref = ImageCache::shared()->insert(QStringLiteral("test/provider"), green);
+    QmlHarness harness;
+    auto* image = harness.load(QStringLiteral("Image"), {{QStringLiteral("source"), ref.url}}, {100, 100});
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 2000));
+    EXPECT_EQ(image->implicitWidth(), 6);
+}
+
+// --- BoxLayout item
+
+TEST(BoxLayoutItem, PlacesChildrenAndReportsItsConstraints) {
+    QmlHarness harness;
+    auto* root = harness.load(QStringLiteral("Item"), {}, {300, 100});
+    ASSERT_NE(root, nullptr);
+    QQmlComponent component(&harness.engine());
+    component.setData(R"(
+        import QtQuick
+        import Halvenport
+        BoxLayout {
+            width: 300; height: 100; padding: 10; spacing: 5
+            Rectangle { objectName: "fixed"; BoxLayout.minimum: 40; BoxLayout.maximum: 40; implicitHeight: 20
+                        BoxLayout.fill_cross: false; BoxLayout.cross_alignment: Qt.AlignBottom }
+            Rectangle { objectName: "grow"; BoxLayout.stretch: 1; implicitWidth: 10 }
+            Rectangle { objectName: "hidden"; visible: false; implicitWidth: 500 }
+            Repeater { model: 2; Rectangle { objectName: "repeated" + index; implicitWidth: 30 } }
+        })",
+                      QUrl());
+    auto* layout = qobject_cast<BoxLayout*>(component.create());
+    ASSERT_NE(layout, nullptr) << component.errorString().toStdString();
+    layout->setParentItem(root);
+    harness.settle();
+    layout->force_layout();
+    EXPECT_EQ(QRectF(find(layout, "fixed")->position(), find(layout, "fixed")->size()), QRectF(10, 70, 40, 20));
+    EXPECT_EQ(QRectF(find(layout, "grow")->position(), find(layout, "grow")->size()), QRectF(55, 10, 165, 80));
+    EXPECT_DOUBLE_EQ(find(layout, "repeated0")->x(), 225);
+    EXPECT_DOUBLE_EQ(find(layout, "repeated1")->x(), 260);
+    EXPECT_DOUBLE_EQ(layout->implicitWidth(), 10 + 40 + 5 + 10 + 5 + 30 + 5 + 30 + 10);
+    EXPECT_DOUBLE_EQ(layout->minimum_width(), 10 + 40 + 15 + 10);
+
+    find(layout, "hidden")->setVisible(true);
+    harness.settle();
+    layout->force_layout();
+    EXPECT_GT(find(layout, "hidden")->width(), 0) << "a shown child takes a cell again";
+    EXPECT_LT(find(layout, "grow")->width(), 165);
+    delete layout;
+}
+
+}  // namespace

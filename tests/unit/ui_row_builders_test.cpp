@@ -1,0 +1,325 @@
+#include "ui/row_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace halvenport;
+using namespace halvenport::ui;
+
+api::FriendEntry friend_entry(std::string display_name, std::string username,
+                              std::optional<std::string> rich_presence = std::nullopt) {
+    api::FriendEntry entry;
+    entry.friendship_id = "f1";
+    entry.user_id = "u1";
+    entry.username = std::move(username);
+    entry.display_name = std::move(display_name);
+    entry.status = "online";
+    entry.friendship_status = "accepted";
+    entry.rich_presence = std::move(rich_presence);
+    return entry;
+}
+
+TEST(AvatarLetter, FirstCharacterWithAsciiUpperCased) {
+    const std::pair<QString, QString> cases[] = {
+        {"", "U"}, {"marina", "M"}, {"Zeta", "Z"}, {"élan", "é"}, {"9lives", "9"}, {"😀smile", "😀"},
+    };
+    for (const auto& [source, letter] : cases) EXPECT_EQ(avatar_letter(source), letter) << source.toStdString();
+}
+
+TEST(FriendEntryToItem, CopiesTheEntryAndDerivesLetterAndHosting) {
+    auto entry = friend_entry("", "", std::nullopt);
+    auto item = friend_entry_to_item(entry);
+    EXPECT_EQ(item.avatar_letter, "U");
+    EXPECT_FALSE(item.is_hosting);
+    EXPECT_EQ(item.account_id, 0);
+    EXPECT_EQ(item.current_game_id, "");
+
+    entry = friend_entry("", "bruno", "Jogando");
+    entry.account_id = 4321;
+    entry.current_game_id = "nebula";
+    item = friend_entry_to_item(entry);
+    EXPECT_EQ(item.avatar_letter, "B") << "user name when the display name is empty";
+    EXPECT_EQ(item.display_name, "") << "display name as sent";
+    EXPECT_EQ(item.account_id, 4321);
+    EXPECT_EQ(item.current_game_id, "nebula");
+    EXPECT_EQ(item.rich_presence, "Jogando");
+    EXPECT_EQ(item.friendship_id, "f1");
+    EXPECT_EQ(item.unread_count, 0);
+
+    for (const char* hosting : {"HOSPEDANDO uma partida", "Now Hosting", "hosting", "Servidor HoSpEdAnDo"})
+        EXPECT_TRUE(friend_entry_to_item(friend_entry("x", "x", hosting)).is_hosting) << hosting;
+    EXPECT_FALSE(friend_entry_to_item(friend_entry("x", "x", "No menu")).is_hosting);
+}
+
+TEST(ProfileFriendToItem, LetterFromUserNameAndAcceptedFriendship) {
+    api::FullProfileFriend entry;
+    entry.user_id = "u2";
+    entry.username = "zeta";
+    entry.display_name = "";
+    entry.status = "away";
+    auto item = profile_friend_to_item(entry);
+    EXPECT_EQ(item.avatar_letter, "Z");
+    EXPECT_EQ(item.display_name, "zeta");
+    EXPECT_EQ(item.friendship_status, "accepted");
+    EXPECT_EQ(item.friendship_id, "");
+    entry.display_name = "Alice";
+    EXPECT_EQ(profile_friend_to_item(entry).display_name, "Alice");
+    EXPECT_EQ(profile_friend_to_item(entry).avatar_letter, "Z");
+}
+
+TEST(ChatItems, HistoryTimeIsTheStampsHourAndMinute) {
+    api::ChatMessageDto message;
+    message.id = "m1";
+    message.sender_id = "s1";
+    message.sender_display_name = "Bia";
+    message.sender_avatar_letter = "B";
+    message.content = "oi";
+    message.is_me = true;
+    message.created_at = "2026-12-17T09:45:12Z";
+    auto item = chat_history_item(message);
+    EXPECT_EQ(item.time, "09:45");
+    EXPECT_EQ(item.sender_name, "Bia");
+    EXPECT_EQ(item.sender_letter, "B");
+    EXPECT_TRUE(item.is_me);
+
+    message.created_at = "2026-12-17T09:4";
+    EXPECT_EQ(chat_history_item(message).time, "");
+    const auto pushed = pushed_chat_item(message, "21:07");
+    EXPECT_EQ(pushed.time, "21:07");
+    EXPECT_FALSE(pushed.is_me);
+    message.created_at = "2026-12-17T23:59:00";
+    EXPECT_EQ(pushed_chat_item(message, "21:07").time, "23:59");
+}
+
+TEST(ChatItems, OwnMessageUsesTheUsersNameOrVoce) {
+    auto item = own_chat_item("  olá  ", std::nullopt, "10:00");
+    EXPECT_EQ(item.content, "olá");
+    EXPECT_EQ(item.sender_name, "Você");
+    EXPECT_EQ(item.sender_letter, "V");
+    EXPECT_TRUE(item.is_me);
+    EXPECT_EQ(item.id, "");
+    EXPECT_EQ(item.sender_id, "");
+    EXPECT_EQ(item.time, "10:00");
+
+    api::AuthUserInfo user;
+    user.username = "marina";
+    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_name, "marina");
+    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_letter, "M");
+    user.display_name = "Marina Costa";
+    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_name, "Marina Costa");
+    user.display_name = "";
+    user.username = "";
+    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_letter, "V");
+}
+
+TEST(BetaItemFromBranch, LabelsAndDetails) {
+    api::BranchInfo branch;
+    branch.name = "default";
+    EXPECT_EQ(beta_item(branch).label, "Versão pública (recomendada)");
+    EXPECT_EQ(beta_item(branch).details, "");
+    branch.name = "experimental";
+    branch.version = "1.4.0";
+    branch.description = "Novo mapa";
+    const auto item = beta_item(branch);
+    EXPECT_EQ(item.label, "experimental · beta");
+    EXPECT_EQ(item.details, "v1.4.0 — Novo mapa");
+    EXPECT_EQ(item.name, "experimental");
+    branch.version.reset();
+    EXPECT_EQ(beta_item(branch).details, "Novo mapa");
+}
+
+TEST(MoneyText, TwoDecimalsWithCommaAndNoThousandsSeparator) {
+    EXPECT_EQ(money_text(0), "R$ 0,00");
+    EXPECT_EQ(money_text(5), "R$ 0,05");
+    EXPECT_EQ(money_text(1990), "R$ 19,90");
+    EXPECT_EQ(money_text(123456), "R$ 1234,56");
+    EXPECT_EQ(money_text(-250), "R$ -2,50");
+}
+
+TEST(DescriptionBlocks, HeadingsParagraphsAndListItems) {
+    const auto blocks = description_blocks("Primeira linha\r\nsegunda linha\n\n## Título\n- item\n* **forte**");
+    ASSERT_EQ(blocks.size(), 4);
+    EXPECT_EQ(blocks[0], (DescriptionBlock{DescriptionBlock::kParagraph, "Primeira linha\nsegunda linha"}));
+    EXPECT_EQ(blocks[1], (DescriptionBlock{DescriptionBlock::kHeading, "Título"}));
+    EXPECT_EQ(blocks[2], (DescriptionBlock{DescriptionBlock::kListItem, "item"}));
+    EXPECT_EQ(blocks[3], (DescriptionBlock{DescriptionBlock::kListItem, "forte"}));
+
+    const auto mixed = description_blocks("# A\ntexto\n• ponto\nfim");
+    ASSERT_EQ(mixed.size(), 4);
+    EXPECT_EQ(mixed[1], (DescriptionBlock{DescriptionBlock::kParagraph, "texto"}));
+    EXPECT_EQ(mixed[3], (DescriptionBlock{DescriptionBlock::kParagraph, "fim"}));
+    EXPECT_TRUE(description_blocks("").isEmpty());
+    EXPECT_TRUE(description_blocks("\n  \n").isEmpty());
+}
+
+TEST(RequirementLines, BulletsTrimmedNonEmptyLines) {
+    EXPECT_EQ(requirement_lines("  8 GB RAM \r\n\r\nGTX 1060\n   \n"), "• 8 GB RAM\n• GTX 1060");
+    EXPECT_EQ(requirement_lines(""), "");
+}
+
+TEST(StoreTables, UnknownKeysComeBackUnchanged) {
+    EXPECT_EQ(genre_name("puzzle"), "Quebra-cabeça");
+    EXPECT_EQ(genre_name("metroidvania"), "metroidvania");
+    EXPECT_EQ(age_descriptor_name("sexo"), "Conteúdo sexual");
+    EXPECT_EQ(age_descriptor_name("x"), "x");
+    EXPECT_EQ(language_name("pt-BR"), "Português (Brasil)");
+    EXPECT_EQ(language_name("pt"), "pt");
+    EXPECT_EQ(age_rating_color("14"), QColor("#e67824"));
+    EXPECT_EQ(age_rating_color("L"), QColor("#0c9447"));
+    EXPECT_EQ(age_rating_color("A12"), QColor("#444444"));
+    EXPECT_EQ(feature_badge("coop_local").label, "Cooperativo local");
+    EXPECT_EQ(feature_badge("coop_local").icon.url, "qrc:/Halvenport/icons/users.svg");
+    EXPECT_EQ(feature_badge("vr").label, "vr");
+    EXPECT_EQ(feature_badge("vr").icon.url, "qrc:/Halvenport/icons/check.svg");
+}
+
+api::StoreGame sample_game() {
+    api::StoreGame game;
+    game.id = "nebula";
+    game.title = "Nebula Drift";
+    game.price_cents = 1990;
+    game.original_price_cents = 3990;
+    game.discount_percent = 50;
+    game.tags = "ação, , corrida ,";
+    game.visibility = "public";
+    game.author = "Autor";
+    game.org_name = "Orvek Studios";
+    return game;
+}
+
+TEST(BuildStoreGameDetail, PricesAndDiscount) {
+    auto game = sample_game();
+    auto item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.price_text, "R$ 19,90");
+    EXPECT_EQ(item.price_cents, 1990);
+    EXPECT_EQ(item.discount_percent, 50);
+    EXPECT_EQ(item.original_price_text, "R$ 39,90");
+
+    game.price_cents = game.original_price_cents;
+    item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.discount_percent, 0);
+    EXPECT_EQ(item.original_price_text, "");
+
+    game.price_cents = 0;
+    EXPECT_EQ(build_store_game_detail(game, {}).price_text, "GRÁTIS");
+}
+
+TEST(BuildStoreGameDetail, FlagsOwnershipAndLoadersFieldsStayEmpty) {
+    auto game = sample_game();
+    game.visibility = "coming_soon";
+    game.is_featured = true;
+    game.supports_linux = true;
+    const std::vector<std::string> owned{"other", "nebula"};
+    const auto item = build_store_game_detail(game, owned);
+    EXPECT_TRUE(item.owned);
+    EXPECT_TRUE(item.coming_soon);
+    EXPECT_TRUE(item.featured);
+    EXPECT_TRUE(item.supports_linux);
+    EXPECT_TRUE(item.supports_windows);
+    EXPECT_FALSE(item.wishlisted);
+    EXPECT_EQ(item.review_summary, "");
+    EXPECT_TRUE(item.banner_image.is_empty());
+    EXPECT_FALSE(build_store_game_detail(game, {}).owned);
+}
+
+TEST(BuildStoreGameDetail, DeveloperAndPublisherFallBack) {
+    auto game = sample_game();
+    game.page.developer = "Estúdio";
+    game.page.publisher = "Editora";
+    auto item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.developer, "Estúdio");
+    EXPECT_EQ(item.author, "Estúdio");
+    EXPECT_EQ(item.publisher, "Editora");
+
+    game.page.developer.clear();
+    game.page.publisher.clear();
+    item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.developer, "Autor");
+    EXPECT_EQ(item.publisher, "Orvek Studios");
+
+    game.author.clear();
+    EXPECT_EQ(build_store_game_detail(game, {}).developer, "Orvek Studios");
+    game.org_name.reset();
+    EXPECT_EQ(build_store_game_detail(game, {}).developer, "");
+    EXPECT_EQ(build_store_game_detail(game, {}).publisher, "");
+}
+
+TEST(BuildStoreGameDetail, GenresOrTagsAndRating) {
+    auto game = sample_game();
+    auto item = build_store_game_detail(game, {});
+    EXPECT_TRUE(item.genres.isEmpty());
+    EXPECT_EQ(item.genres_text, "ação · corrida");
+
+    game.page.genres = {"rpg", "mundo_aberto", "sci-fi"};
+    game.page.age_rating.rating = "16";
+    game.page.age_rating.descriptors = {"violencia", "medo"};
+    item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.genres, (QStringList{"RPG", "Mundo aberto", "sci-fi"}));
+    EXPECT_EQ(item.genres_text, "RPG · Mundo aberto · sci-fi");
+    EXPECT_EQ(item.age_rating, "16");
+    EXPECT_EQ(item.age_rating_color, QColor("#db2827"));
+    EXPECT_EQ(item.age_descriptors, "Violência, Medo");
+}
+
+TEST(BuildStoreGameDetail, FeaturesLanguagesLinksAndRequirements) {
+    auto game = sample_game();
+    game.page.features = {"single_player", "pvp_online"};
+    game.has_achievements = true;
+    game.has_cloud_saves = true;
+    game.page.languages = {{"pt-BR", true, true, false}, {"eo", false, false, true}};
+    game.page.links.website = "https://orvek.example";
+    game.page.links.discord = "http://discord.example";
+    game.page.links.x = "ftp://files.example";
+    game.page.links.youtube = "https://yt.example/c";
+    game.page.requirements.linux.minimum.os = "  Debian 12 ";
+    game.page.requirements.linux.minimum.ram = "8 GB";
+    game.page.requirements.linux.minimum.notes = "   ";
+    game.requirements_min = "CPU 4 núcleos\r\n8 GB";
+    const auto item = build_store_game_detail(game, {});
+
+    QStringList features;
+    for (const auto& badge : item.features) features << badge.label;
+    EXPECT_EQ(features, (QStringList{"Um jogador", "JxJ online", "Conquistas Orvek", "Saves na nuvem"}));
+    ASSERT_EQ(item.languages.size(), 2);
+    EXPECT_EQ(item.languages[0], (LanguageRow{true, true, "Português (Brasil)", false}));
+    EXPECT_EQ(item.languages[1].name, "eo");
+    ASSERT_EQ(item.links.size(), 2);
+    EXPECT_EQ(item.links[0], (LinkRow{"Site oficial", "https://orvek.example"}));
+    EXPECT_EQ(item.links[1].label, "YouTube");
+    ASSERT_EQ(item.linux_min_requirements.size(), 2);
+    EXPECT_EQ(item.linux_min_requirements[0], (RequirementRow{"Sistema operacional", "Debian 12"}));
+    EXPECT_EQ(item.linux_min_requirements[1], (RequirementRow{"Memória", "8 GB"}));
+    EXPECT_TRUE(item.windows_rec_requirements.isEmpty());
+    EXPECT_EQ(item.requirements_min, "• CPU 4 núcleos\n• 8 GB");
+}
+
+TEST(BuildStoreGameDetail, ScreenshotsFirstFourAndCountOfNonEmpty) {
+    auto game = sample_game();
+    game.screenshots = {"a", "b", "c", "d", "e", "f", "g"};
+    auto item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.screenshot_count, 4);
+    EXPECT_EQ(item.screenshot_4, "d");
+
+    game.screenshots = {"", "b"};
+    item = build_store_game_detail(game, {});
+    EXPECT_EQ(item.screenshot_count, 1);
+    EXPECT_EQ(item.screenshot_1, "");
+    EXPECT_EQ(item.screenshot_2, "b");
+    EXPECT_EQ(item.screenshot_3, "");
+}
+
+TEST(BuildStoreGameDetail, ExposesNestedListsToQmlAsGadgetLists) {
+    auto game = sample_game();
+    game.description = "## Sobre\ntexto";
+    const auto item = build_store_game_detail(game, {});
+    const QVariantList blocks = item.description_blocks_variant_list();
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].value<DescriptionBlock>().text, "Sobre");
+    EXPECT_EQ(blocks[1].value<DescriptionBlock>().kind, DescriptionBlock::kParagraph);
+}
+
+}  // namespace
