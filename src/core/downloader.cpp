@@ -409,10 +409,16 @@ asio::awaitable<Step> InstallRun::fetch_zstd(std::size_t index) {
                 if (auto fed = decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), sink); !fed) {
                     if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
                     if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());  // stopping
+                    log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
                     return false;
                 }
             }
-            return decoder.finish().has_value() && decoder.produced() == f.size && to_hex(hash.finish()) == f.sha256;
+            bool complete = decoder.finish().has_value();
+            bool verified = complete && decoder.produced() == f.size && to_hex(hash.finish()) == f.sha256;
+            if (!verified)
+                log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
+                            complete ? "complete" : "truncated");
+            return verified;
         });
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!decoded) {

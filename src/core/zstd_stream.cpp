@@ -26,8 +26,9 @@ std::expected<void, ZstdError> ZstdStreamDecoder::feed(std::span<const std::byte
             m_produced += out.pos;
             if (!sink(std::as_bytes(std::span(m_out.data(), out.pos)))) return std::unexpected(ZstdError::sink_failed);
         }
-        // A full output buffer may hide more output for input already consumed.
-        if (in.pos == in.size && out.pos < out.size) return {};
+        // A full output buffer may hide more output for input already consumed, unless the frame just
+        // ended (asking again would only start waiting for another frame).
+        if (in.pos == in.size && (out.pos < out.size || ret == 0)) return {};
     }
 }
 

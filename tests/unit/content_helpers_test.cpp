@@ -45,6 +45,16 @@ TEST(ZstdStream, DecodesInAnyPieceSize) {
     }
 }
 
+TEST(ZstdStream, FrameEndingExactlyAtTheOutputBufferSizeIsComplete) {
+    for (std::size_t size : {ZSTD_DStreamOutSize(), 2 * ZSTD_DStreamOutSize()}) {
+        std::string text(size, '\0');
+        for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i * 7919 % 16);
+        std::expected<void, ZstdError> status;
+        EXPECT_EQ(decode_all(zstd_compress(bytes_of(text), 3), text.size(), 1 << 20, &status), text);
+        EXPECT_TRUE(status.has_value()) << size;
+    }
+}
+
 TEST(ZstdStream, RejectsBombsTruncationGarbageAndHugeWindows) {
     std::string zeros(1 << 20, '\0');
     std::string bomb = zstd_compress(bytes_of(zeros), 19);

@@ -1,0 +1,154 @@
+#include "content_fixture.hpp"
+
+#include "core/installer.hpp"
+#include "dev_signing_key.hpp"
+#include "fake_backend.hpp"
+#include "run_task.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace halvenport::bench {
+
+fs::path scratch_dir(std::string_view name) {
+    auto dir = fs::temp_directory_path() / ("halvenport-bench-" + std::string(name));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+test::Publication publish_in_child(const fs::path& source, const fs::path& store, const test::PublishOptions& options) {
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        try {
+            test::publish_directory(source, store, options);
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("publishing failed");
+    // The manifest is small: read it back as the publisher wrote it.
+    test::Publication publication;
+    publication.manifest_object = options.game_id + "/" + options.version + "/manifest.json";
+    publication.signature_object = publication.manifest_object + ".sig";
+    publication.manifest_bytes = test::read_file_bytes(store / publication.manifest_object);
+    publication.signature = test::read_file_bytes(store / publication.signature_object);
+    auto accepted = core::accept_manifest(options.game_id, publication.manifest_bytes, publication.signature,
+                                          test::dev_public_key(), "0.3.19");
+    if (!accepted) throw std::runtime_error("published manifest rejected: " + accepted.error().detail);
+    publication.manifest = accepted->manifest;
+    return publication;
+}
+
+BackendProcess::BackendProcess(const fs::path& store) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    m_pid = ::fork();
+    if (m_pid < 0) throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+        ::close(fds[0]);
+        testing::FakeBackend backend;
+        for (const auto& entry : fs::recursive_directory_iterator(store)) {
+            if (entry.is_regular_file())
+                backend.put_object("/cdn/" + fs::relative(entry.path(), store).generic_string(),
+                                   test::read_file_bytes(entry.path()));
+        }
+        std::uint16_t port = backend.port();
+        (void)::write(fds[1], &port, sizeof port);
+        ::close(fds[1]);
+        for (;;) ::pause();
+    }
+    ::close(fds[1]);
+    if (::read(fds[0], &m_port, sizeof m_port) != sizeof m_port) throw std::runtime_error("backend did not start");
+    ::close(fds[0]);
+}
+
+BackendProcess::~BackendProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+std::string BackendProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+MemoryUse memory_use() {
+    std::ifstream status("/proc/self/status");
+    MemoryUse use;
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        std::uint64_t kib = 0;
+        fields >> key >> kib;
+        if (key == "VmRSS:") use.rss = kib * 1024;
+        if (key == "VmHWM:") use.peak = kib * 1024;
+    }
+    return use;
+}
+
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication, const fs::path& library,
+                                  const std::string& base_url) {
+    auto accepted = core::accept_manifest(publication.manifest.game_id, publication.manifest_bytes,
+                                          publication.signature, test::dev_public_key(), "0.3.19");
+    if (!accepted) throw std::runtime_error("manifest rejected");
+    auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
+    auto marker = core::read_installed_marker(layout.game_dir());
+    auto check = core::check_local_files(accepted->manifest, layout, marker ? std::optional(marker->version) : std::nullopt,
+                                         core::CheckDepth::Quick, nullptr, nullptr, 4);
+    if (!check) throw std::runtime_error("check failed");
+    core::InstallContext context{&runtime, api::new_downloader(), api::new_patcher_http_client(),
+                                 std::make_shared<core::PlainObjectLocator>(base_url + "/cdn"), {}, 4};
+    core::InstallJob job{layout, std::move(*accepted), check->pending, std::nullopt};
+    return testing::run_task(runtime, core::run_install(std::move(job), std::move(context)));
+}
+
+double sha256sum_seconds(const std::vector<fs::path>& files) {
+    // One sha256sum process over every file, as a user would run it; arguments go through a file list.
+    auto list = fs::temp_directory_path() / "halvenport-bench-sha256sum.list";
+    {
+        std::ofstream out(list, std::ios::binary);
+        for (const auto& file : files) out << file.string() << '\0';
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string command = "xargs -0 -a '" + list.string() + "' sha256sum > /dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("sha256sum failed");
+    double seconds = seconds_since(start);
+    fs::remove(list);
+    return seconds;
+}
+
+std::vector<fs::path> regular_files_below(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        auto name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.starts_with(".halvenport_")) files.push_back(entry.path());
+    }
+    return files;
+}
+
+std::uint64_t total_size(const std::vector<fs::path>& files) {
+    std::uint64_t total = 0;
+    for (const auto& file : files) total += fs::file_size(file);
+    return total;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace halvenport::bench

@@ -1,0 +1,65 @@
+#pragma once
+
+// Shared set-up of the content benchmarks: a synthetic game published into an object store, served by
+// the fake backend in a child process (so its copy of the objects never counts towards our memory),
+// and the measurements they report.
+
+#include "base/runtime.hpp"
+#include "core/downloader.hpp"
+#include "publisher.hpp"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace halvenport::bench {
+
+namespace fs = std::filesystem;
+
+// A scratch directory for one benchmark, emptied at start.
+fs::path scratch_dir(std::string_view name);
+
+// Publishes in a child process, so that its buffers never count towards this process's peak memory.
+test::Publication publish_in_child(const fs::path& source, const fs::path& store, const test::PublishOptions& options);
+
+// The fake backend serving everything under `store` at "/cdn/", in a child process.
+class BackendProcess {
+public:
+    explicit BackendProcess(const fs::path& store);
+    ~BackendProcess();
+    BackendProcess(const BackendProcess&) = delete;
+    BackendProcess& operator=(const BackendProcess&) = delete;
+    std::string base_url() const;
+
+private:
+    pid_t m_pid = -1;
+    std::uint16_t m_port = 0;
+};
+
+struct MemoryUse {
+    std::uint64_t rss = 0;
+    std::uint64_t peak = 0;
+};
+MemoryUse memory_use();
+// Starts a new peak measurement from the current resident size.
+void reset_peak_memory();
+
+// Installs (or updates) the published game into `library` from the backend, fetching what a quick
+// check finds missing or changed.
+core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication,
+                                  const fs::path& library, const std::string& base_url);
+
+// Seconds `sha256sum` takes over the given files (in one run, from the page cache).
+double sha256sum_seconds(const std::vector<fs::path>& files);
+
+std::vector<fs::path> regular_files_below(const fs::path& dir);
+std::uint64_t total_size(const std::vector<fs::path>& files);
+
+// Seconds since `start`.
+double seconds_since(std::chrono::steady_clock::time_point start);
+
+}  // namespace halvenport::bench
