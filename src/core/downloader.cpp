@@ -2,6 +2,7 @@
 
 #include "api/url.hpp"
 #include "base/logging.hpp"
+#include "core/io_buffer.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
 #include "core/zstd_stream.hpp"
@@ -97,7 +98,7 @@ std::uint64_t file_size(int fd) {
 
 // Hashes the first `size` bytes of a descriptor (the part of a resumed download already on disk).
 bool hash_prefix(int fd, std::uint64_t size, Sha256& hash) {
-    std::vector<std::byte> buffer(1 << 20);
+    auto buffer = thread_io_buffer();
     for (std::uint64_t offset = 0; offset < size;) {
         ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - offset), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -137,6 +138,18 @@ struct TransferResult {
     bool ok() const { return !error && status && *status >= 200 && *status < 300; }
 };
 
+// Tokens handed out and given back, as an awaitable counting semaphore.
+using Slots = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
+std::unique_ptr<Slots> make_slots(const asio::any_io_executor& executor, std::size_t count) {
+    auto slots = std::make_unique<Slots>(executor, count);
+    for (std::size_t i = 0; i < count; ++i) slots->try_send(boost::system::error_code());
+    return slots;
+}
+
+asio::awaitable<void> acquire(Slots& slots) { co_await slots.async_receive(asio::use_awaitable); }
+void release(Slots& slots) { slots.try_send(boost::system::error_code()); }
+
 class InstallRun : public std::enable_shared_from_this<InstallRun> {
 public:
     InstallRun(InstallJob job, InstallContext context)
@@ -172,11 +185,15 @@ private:
     asio::awaitable<TransferResult> transfer(const api::HttpClient& client, Transfer request);
     asio::awaitable<Step> download_object(const ManifestFile& file, const std::string& object, const std::string& part,
                                           std::uint64_t expected_size, Sha256* hash);
-    asio::awaitable<Step> fetch_whole(std::size_t index);
+    // The fetch functions return whether the file is still being finished by a task of its own.
+    asio::awaitable<std::expected<bool, Stop>> fetch_whole(std::size_t index);
     asio::awaitable<Step> fetch_plain(std::size_t index);
-    asio::awaitable<Step> fetch_zstd(std::size_t index);
+    asio::awaitable<std::expected<bool, Stop>> fetch_zstd(std::size_t index);
+    std::expected<bool, std::string> decode_staged(const ManifestFile& f);
+    asio::awaitable<void> decode_task(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_delta(std::size_t index);
-    asio::awaitable<Step> fetch_file(std::size_t index);
+    asio::awaitable<std::expected<bool, Stop>> fetch_file(std::size_t index);
+    void spawn_tracked(asio::awaitable<void> task);
     asio::awaitable<void> worker();
     asio::awaitable<void> ticker();
     Step finish_staged(const ManifestFile& file);
@@ -191,7 +208,24 @@ private:
     std::atomic<std::uint64_t> m_network{0};
     std::mutex m_mutex;
     std::optional<Stop> m_stop;
+    // Free transfer slots (at most parallel_files transfers at once) and decompression slots.
+    std::unique_ptr<Slots> m_transfer_slots;
+    std::unique_ptr<Slots> m_decode_slots;
+    // Every worker and decompression task reports its end here.
+    std::shared_ptr<Slots> m_ended;
+    std::atomic<unsigned> m_tracked{0};
 };
+
+void InstallRun::spawn_tracked(asio::awaitable<void> task) {
+    ++m_tracked;
+    asio::co_spawn(m_ended->get_executor(), std::move(task), [self = shared_from_this()](std::exception_ptr error) {
+        if (error) {
+            base::log_escaped_exception(error);
+            self->record_stop(failed("Erro interno no download"));
+        }
+        self->m_ended->try_send(boost::system::error_code());
+    });
+}
 
 void InstallRun::record_stop(Stop stop) {
     std::lock_guard lock(m_mutex);
@@ -309,7 +343,9 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                 return true;
             },
         };
+        co_await acquire(*m_transfer_slots);
         auto result = co_await transfer(m_context.handle.client, std::move(request));
+        release(*m_transfer_slots);
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (write_failed) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(errno))));
@@ -371,76 +407,108 @@ asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
     }
 }
 
-asio::awaitable<Step> InstallRun::fetch_zstd(std::size_t index) {
-    const ManifestFile& f = file(index);
+// Blocking: decompresses the staged object into `<path>.part`, checks size and SHA-256 of the output,
+// and moves a good file to complete/. False when the object did not check out; an error text for
+// failures of the disk (empty when the run is stopping).
+std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f) {
+    const fs::path partial = m_job.layout.partial_dir();
     const std::string part = InstallLayout::part_name(f.path);
     const std::string zst_part = InstallLayout::zst_part_name(f.path);
-    const fs::path partial = m_job.layout.partial_dir();
-    for (int attempt = 0;; ++attempt) {
-        auto step = co_await download_object(f, f.object, zst_part, f.object_size, nullptr);
-        if (!step) co_return step;
-        m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+    auto in = open_below(partial, zst_part, O_RDONLY);
+    auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!in || !out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+    OwnedFd input(*in);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    ZstdStreamDecoder decoder(f.size);
+    Sha256 hash;
+    bool write_failed = false;
+    auto sink = [&](std::span<const std::byte> bytes) {
+        if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+            write_failed = true;
+            return false;
+        }
+        hash.update(bytes);
+        m_meter.add_disk(bytes.size());
         m_meter.tick();
-        auto decoded = co_await blocking([&]() -> std::expected<bool, std::string> {
-            auto in = open_below(partial, zst_part, O_RDONLY);
-            auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
-            if (!in || !out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
-            OwnedFd input(*in);
-            ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-            ZstdStreamDecoder decoder(f.size);
-            Sha256 hash;
-            bool write_failed = false;
-            auto sink = [&](std::span<const std::byte> bytes) {
-                if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
-                    write_failed = true;
-                    return false;
-                }
-                hash.update(bytes);
-                m_meter.add_disk(bytes.size());
-                m_meter.tick();
-                return !stopping();
-            };
-            std::vector<std::byte> buffer(1 << 20);
-            for (;;) {
-                ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
-                if (n == 0) break;
-                if (auto fed = decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), sink); !fed) {
-                    if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
-                    if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());  // stopping
-                    log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
-                    return false;
-                }
-            }
-            bool complete = decoder.finish().has_value();
-            bool verified = complete && decoder.produced() == f.size && to_hex(hash.finish()) == f.sha256;
-            if (!verified)
-                log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
-                            complete ? "complete" : "truncated");
-            return verified;
-        });
-        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
-        if (!decoded) {
-            if (decoded.error().empty()) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}", f.path)));
-            co_return std::unexpected(failed(decoded.error()));
+        return !stopping();
+    };
+    auto buffer = thread_io_buffer();
+    for (;;) {
+        ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
+        if (n == 0) break;
+        if (auto fed = decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), sink); !fed) {
+            if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+            if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());
+            log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
+            return false;
         }
-        m_meter.set_phase(DownloadPhase::Downloading, m_started.load(), f.path);
-        if (*decoded) {
-            remove_file_below(partial, zst_part);
-            co_return finish_staged(f);
-        }
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+    }
+    out->reset();
+    bool complete = decoder.finish().has_value();
+    if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
+        log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
+                    complete ? "complete" : "truncated");
         remove_file_below(partial, zst_part);
         remove_file_below(partial, part);
-        m_meter.undo_done(f.object_size);
-        if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+        return false;
     }
+    remove_file_below(partial, zst_part);
+    if (auto staged = finish_staged(f); !staged) return std::unexpected(staged.error().text);
+    return true;
 }
 
-asio::awaitable<Step> InstallRun::fetch_whole(std::size_t index) {
+// Decompression runs apart from the transfers, so a transfer slot is free for the next file while
+// this one is decompressed and checked. A bad object is fetched once more.
+asio::awaitable<void> InstallRun::decode_task(std::size_t index) {
+    const ManifestFile& f = file(index);
+    for (int attempt = 0;; ++attempt) {
+        m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+        m_meter.tick();
+        auto decoded = co_await blocking([&] { return decode_staged(f); });
+        if (auto stop = flag_stop()) {
+            record_stop(*stop);
+            break;
+        }
+        if (!decoded) {
+            record_stop(failed(decoded.error().empty() ? fmt::format("Falha ao gravar {}", f.path) : decoded.error()));
+            break;
+        }
+        if (*decoded) {
+            m_meter.file_finished();
+            m_meter.tick();
+            break;
+        }
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+        m_meter.undo_done(f.object_size);
+        if (attempt == 1) {
+            record_stop(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+            break;
+        }
+        auto again = co_await download_object(f, f.object, InstallLayout::zst_part_name(f.path), f.object_size, nullptr);
+        if (!again) {
+            record_stop(std::move(again.error()));
+            break;
+        }
+    }
+    release(*m_decode_slots);
+}
+
+asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t index) {
+    const ManifestFile& f = file(index);
+    auto step = co_await download_object(f, f.object, InstallLayout::zst_part_name(f.path), f.object_size, nullptr);
+    if (!step) co_return std::unexpected(std::move(step.error()));
+    co_await acquire(*m_decode_slots);
+    spawn_tracked(decode_task(index));
+    co_return true;
+}
+
+asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_whole(std::size_t index) {
     if (file(index).zstd()) co_return co_await fetch_zstd(index);
-    co_return co_await fetch_plain(index);
+    auto step = co_await fetch_plain(index);
+    if (!step) co_return std::unexpected(std::move(step.error()));
+    co_return false;
 }
 
 // Rebuilds the file from the old copy and fetched blocks. Returns false when it did not work out and
@@ -517,7 +585,9 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
                              m_meter.add_network(data.size());
                              return true;
                          }};
+        co_await acquire(*m_transfer_slots);
         auto result = co_await transfer(m_context.patcher_client, std::move(request));
+        release(*m_transfer_slots);
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!result.ok() || overflow || block.size() != chunk.object_size) {
             log().warn({{"object", chunk.object}, {"path", f.path}}, "Delta block fetch failed; fetching the whole file");
@@ -551,7 +621,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     co_return true;
 }
 
-asio::awaitable<Step> InstallRun::fetch_file(std::size_t index) {
+asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t index) {
     const ManifestFile& f = file(index);
     m_meter.set_phase(DownloadPhase::Downloading, m_started.fetch_add(1) + 1, f.path);
     // Verified in an earlier run and still intact: nothing to fetch.
@@ -561,14 +631,14 @@ asio::awaitable<Step> InstallRun::fetch_file(std::size_t index) {
         auto digest = co_await blocking([&] { return sha256_fd(fd.get()); });
         if (digest && to_hex(*digest) == f.sha256) {
             m_meter.add_done(f.object_size);
-            co_return Step{};
+            co_return false;
         }
         remove_file_below(complete, f.path);
     }
     if (!f.chunks.empty()) {
         auto delta = co_await fetch_delta(index);
         if (!delta) co_return std::unexpected(delta.error());
-        if (*delta) co_return Step{};
+        if (*delta) co_return false;
     }
     co_return co_await fetch_whole(index);
 }
@@ -582,13 +652,15 @@ asio::awaitable<void> InstallRun::worker() {
         }
         std::size_t slot = m_next.fetch_add(1);
         if (slot >= m_job.pending.size()) co_return;
-        auto step = co_await fetch_file(m_job.pending[slot]);
-        if (!step) {
-            record_stop(std::move(step.error()));
+        auto deferred = co_await fetch_file(m_job.pending[slot]);
+        if (!deferred) {
+            record_stop(std::move(deferred.error()));
             co_return;
         }
-        m_meter.file_finished();
-        m_meter.tick();
+        if (!*deferred) {
+            m_meter.file_finished();
+            m_meter.tick();
+        }
     }
 }
 
@@ -608,21 +680,17 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}}, "Install run started");
     if (auto staged = create_staging(layout); !staged) co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
 
-    // The workers run concurrently and each reports its end on the channel.
-    unsigned workers = std::max(1u, std::min<unsigned>(m_context.parallel_files, static_cast<unsigned>(m_job.pending.size())));
-    using Ended = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
-    auto ended = std::make_shared<Ended>(executor, workers);
-    for (unsigned i = 0; i < workers; ++i) {
-        asio::co_spawn(executor, worker(), [self, ended](std::exception_ptr error) {
-            if (error) {
-                base::log_escaped_exception(error);
-                self->record_stop(failed("Erro interno no download"));
-            }
-            ended->try_send(boost::system::error_code());
-        });
-    }
+    // Workers pick files; each transfer holds one of `parallel_files` slots, and decompression runs in
+    // tasks of its own (bounded too) so the slots keep transferring meanwhile.
+    unsigned slots = std::max(1u, m_context.parallel_files);
+    unsigned workers = std::max(1u, std::min<unsigned>(slots, static_cast<unsigned>(m_job.pending.size())));
+    m_transfer_slots = make_slots(executor, slots);
+    m_decode_slots = make_slots(executor, 2 * slots);
+    m_ended = std::make_shared<Slots>(executor, workers + m_job.pending.size() + 1);
+    for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker());
     asio::co_spawn(executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
-    for (unsigned i = 0; i < workers; ++i) co_await ended->async_receive(asio::use_awaitable);
+    // A task only starts from inside another tracked task, so once every started task has ended, all have.
+    for (unsigned received = 0; received < m_tracked.load(); ++received) co_await m_ended->async_receive(asio::use_awaitable);
     m_stop_requested = true;
 
     InstallOutcome outcome;

@@ -65,6 +65,10 @@ std::optional<InstallLayout> InstallLayout::make(std::filesystem::path library_f
 std::filesystem::path InstallLayout::staging_dir() const { return m_library / kStagingDirName / m_game_id; }
 
 std::expected<void, std::string> create_staging(const InstallLayout& layout) {
+    // The library folder is the user's own choice; it may not exist yet on a fresh setup.
+    std::error_code error;
+    fs::create_directories(layout.library_folder(), error);
+    if (error) return std::unexpected(fmt::format("Não foi possível criar a pasta de download: {}", error_text(error)));
     std::string staging = fmt::format("{}/{}", kStagingDirName, layout.game_id());
     for (const char* sub : {"/complete", "/partial"}) {
         if (auto made = create_real_directories(layout.library_folder(), staging + sub); !made)

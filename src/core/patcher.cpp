@@ -1,5 +1,7 @@
 #include "core/patcher.hpp"
 
+#include "core/io_buffer.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,7 +39,7 @@ std::expected<DeltaPlan, std::error_code> plan_delta(int old_fd, const ManifestF
 
 std::expected<void, std::error_code> copy_range_hashed(int from, std::uint64_t offset, std::uint64_t size, int to,
                                                        Sha256& hash) {
-    std::vector<std::byte> buffer(std::min<std::uint64_t>(size, 1 << 20));
+    auto buffer = thread_io_buffer();
     while (size > 0) {
         ssize_t n = ::pread(from, buffer.data(), std::min<std::uint64_t>(size, buffer.size()), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;

@@ -1,5 +1,7 @@
 #include "core/sha256.hpp"
 
+#include "core/io_buffer.hpp"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -77,7 +79,7 @@ std::optional<Sha256Digest> parse_sha256_hex(std::string_view text) {
 
 std::expected<Sha256Digest, std::error_code> sha256_fd(int fd, const KeepGoing& keep_going) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<std::byte> buffer(1 << 20);
+    auto buffer = thread_io_buffer();
     Sha256 hash;
     std::uint64_t done = 0;
     for (;;) {

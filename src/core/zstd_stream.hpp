@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -44,7 +45,8 @@ private:
     std::uint64_t m_max_output;
     std::uint64_t m_produced = 0;
     std::size_t m_pending_hint = 0;  // last return of ZSTD_decompressStream; 0 = at a frame boundary
-    std::string m_out;
+    std::unique_ptr<char[]> m_out;
+    std::size_t m_out_size = 0;
 };
 
 // Compresses bytes into one frame (publisher and test support).

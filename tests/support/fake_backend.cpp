@@ -75,7 +75,8 @@ struct Route {
 };
 
 struct StoredObject {
-    std::string bytes;
+    // Shared with replies in flight, so serving a large object never copies it.
+    std::shared_ptr<const std::string> bytes;
     ObjectFaults faults;
 };
 
@@ -159,7 +160,7 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
     const auto it = objects.find(request.path);
     if (it == objects.end()) return std::nullopt;
     StoredObject& object = it->second;
-    const std::size_t size = object.bytes.size();
+    const std::size_t size = object.bytes->size();
 
     ScriptedReply reply;
     reply.content_type = "application/octet-stream";
@@ -175,17 +176,19 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
     if (*range) {
         const ByteRange r = **range;
         reply.status = 206;
-        reply.body = object.bytes.substr(r.first, r.last - r.first + 1);
+        reply.shared_body = object.bytes;
+        reply.shared_view = std::string_view(*object.bytes).substr(r.first, r.last - r.first + 1);
         reply.headers.emplace_back("Content-Range",
                                    "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" +
                                        std::to_string(size));
     } else {
-        reply.body = object.bytes;
+        reply.shared_body = object.bytes;
+        reply.shared_view = *object.bytes;
     }
     if (object.faults.stall) reply.stall_after = 0;
     if (object.faults.drops > 0 && request.method == "GET") {
         --object.faults.drops;
-        reply.drop_after = std::min(object.faults.drop_after, reply.body.size());
+        reply.drop_after = std::min(object.faults.drop_after, reply.shared_view.size());
     }
     return reply;
 }
@@ -291,16 +294,17 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_for(reply.status) + "\r\n";
-        if (!reply.content_type.empty() && (!reply.body.empty() || reply.status != 204)) {
+        const std::string_view content = reply.shared_body ? reply.shared_view : std::string_view(reply.body);
+        if (!reply.content_type.empty() && (!content.empty() || reply.status != 204)) {
             head += "Content-Type: " + reply.content_type + "\r\n";
         }
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
         if (reply.status != 204 && reply.status != 304) {
-            head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+            head += "Content-Length: " + std::to_string(content.size()) + "\r\n";
         }
         const bool keep_alive = request.keep_alive() && !reply.drop_after && !reply.stall_after;
         head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        std::string_view body = recorded.method == "HEAD" ? std::string_view{} : std::string_view(reply.body);
+        std::string_view body = recorded.method == "HEAD" ? std::string_view{} : content;
 
         auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
         if (head_ec) co_return;
@@ -315,7 +319,15 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
                 co_await timer.async_wait(use_tuple);
             }
         } else if (!body.empty()) {
-            auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
+            // Plain connections write straight to the socket: the stream wrapper's per-operation
+            // bookkeeping slows large bodies down several times.
+            boost::system::error_code ec;
+            if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+                std::tie(ec, std::ignore) =
+                    co_await asio::async_write(stream.socket(), asio::buffer(body), use_tuple);
+            } else {
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
+            }
             if (ec) co_return;
         }
         if (reply.stall_after) {
@@ -333,6 +345,8 @@ asio::awaitable<void> accept_plain(FakeBackend::State* state) {
     while (true) {
         auto [ec, socket] = co_await state->acceptor->async_accept(use_tuple);
         if (ec) co_return;
+        // The head and the body go out in two writes; without this the body waits for a delayed ACK.
+        socket.set_option(tcp::no_delay(true), ec);
         asio::co_spawn(state->io, serve_connection(state, beast::tcp_stream(std::move(socket)), false),
                        asio::detached);
     }
@@ -349,6 +363,7 @@ asio::awaitable<void> accept_tls(FakeBackend::State* state) {
     while (true) {
         auto [ec, socket] = co_await state->tls_acceptor->async_accept(use_tuple);
         if (ec) co_return;
+        socket.set_option(tcp::no_delay(true), ec);
         asio::co_spawn(state->io, handshake_and_serve(state, std::move(socket)), asio::detached);
     }
 }
@@ -416,14 +431,15 @@ void FakeBackend::fallback(RouteHandler handler) {
 
 void FakeBackend::put_object(std::string path, std::string bytes, ObjectFaults faults) {
     std::lock_guard lock(m_state->mutex);
-    m_state->objects[std::move(path)] = StoredObject{std::move(bytes), faults};
+    m_state->objects[std::move(path)] =
+        StoredObject{std::make_shared<const std::string>(std::move(bytes)), faults};
 }
 
 std::optional<std::string> FakeBackend::object(std::string_view path) const {
     std::lock_guard lock(m_state->mutex);
     const auto it = m_state->objects.find(path);
     if (it == m_state->objects.end()) return std::nullopt;
-    return it->second.bytes;
+    return *it->second.bytes;
 }
 
 std::vector<RecordedRequest> FakeBackend::requests() const {

@@ -31,6 +31,9 @@ struct RecordedRequest {
 struct ScriptedReply {
     int status = 200;
     std::string body;
+    // Instead of `body`: a view into shared bytes (stored objects), so large objects are not copied.
+    std::shared_ptr<const std::string> shared_body;
+    std::string_view shared_view;
     std::string content_type = "application/json";
     Headers headers;
     // Waits this long before sending anything.
