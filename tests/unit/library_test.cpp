@@ -1,0 +1,175 @@
+#include "core/activity.hpp"
+#include "core/library.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace halvenport::core {
+namespace {
+
+namespace fs = std::filesystem;
+using config::LauncherConfig;
+using config::LibraryFolder;
+
+class LibraryFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = fs::path(::testing::TempDir()) /
+                 ("hp_library_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "a");
+        fs::create_directories(m_root / "b");
+        m_config.install_dir = m_root / "a";
+        m_config.library_folders = {{m_root / "a", "Principal", true}, {m_root / "b", "Secundária", false}};
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+    static void write(const fs::path& path, std::string_view text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    fs::path m_root;
+    LauncherConfig m_config;
+};
+
+TEST_F(LibraryFolders, GameDirectoryPrefersRecordedLocationThenAnyFolderThenDefault) {
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "a" / "emberfold");
+    fs::create_directories(m_root / "b" / "emberfold");
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "b" / "emberfold");
+    EXPECT_EQ(game_library_folder(m_config, "emberfold"), m_root / "b");
+    fs::create_directories(m_root / "c" / "emberfold");
+    m_config.game_locations["emberfold"] = m_root / "c";
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "c" / "emberfold");
+    // A recorded location whose directory is gone falls back to the folders.
+    m_config.game_locations["emberfold"] = m_root / "gone";
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "b" / "emberfold");
+}
+
+TEST_F(LibraryFolders, DefaultsAndListing) {
+    EXPECT_EQ(default_library_path(m_config), m_root / "a");
+    m_config.library_folders[0].is_default = false;
+    EXPECT_EQ(default_library_path(m_config), m_root / "a");  // first folder
+    m_config.library_folders[1].is_default = true;
+    EXPECT_EQ(default_library_path(m_config), m_root / "b");
+    m_config.library_folders.clear();
+    EXPECT_EQ(default_library_path(m_config), m_root / "a");  // install_dir
+    auto listed = list_library_folders(m_config);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], (LibraryFolder{m_root / "a", "Biblioteca Padrão", true}));
+}
+
+TEST_F(LibraryFolders, InstalledGamesAreNonEmptyDirectoriesInOrder) {
+    write(m_root / "a" / "the-gloam" / "x", "1");
+    fs::create_directories(m_root / "a" / "emberfold");  // empty: not installed
+    write(m_root / "a" / "zephyr" / "y", "1");
+    EXPECT_EQ(installed_games_in_folder(m_root / "a", {"zephyr", "emberfold", "the-gloam", "..", ""}),
+              (std::vector<std::string>{"zephyr", "the-gloam"}));
+}
+
+TEST_F(LibraryFolders, AddRefusesDuplicatesAndNamesTheFolder) {
+    EXPECT_EQ(add_library_folder(m_config, m_root / "a" / "", std::nullopt).error(), kFolderAlreadyAddedText);
+    EXPECT_EQ(add_library_folder(m_config, m_root / "b" / "." , std::nullopt).error(), kFolderAlreadyAddedText);
+    ASSERT_TRUE(add_library_folder(m_config, m_root / "new" / "Jogos", std::nullopt).has_value());
+    EXPECT_TRUE(fs::is_directory(m_root / "new" / "Jogos"));
+    EXPECT_EQ(m_config.library_folders.back(), (LibraryFolder{fs::canonical(m_root / "new" / "Jogos"), "Jogos", false}));
+    ASSERT_TRUE(add_library_folder(m_config, m_root / "c", "Meu SSD").has_value());
+    EXPECT_EQ(m_config.library_folders.back().label, "Meu SSD");
+    LauncherConfig empty;
+    ASSERT_TRUE(add_library_folder(empty, m_root / "first", std::nullopt).has_value());
+    EXPECT_TRUE(empty.library_folders.front().is_default);
+}
+
+TEST_F(LibraryFolders, RemoveRefusesTheLastFolderAndFoldersHoldingGames) {
+    m_config.game_locations["emberfold"] = m_root / "b";
+    fs::create_directories(m_root / "b" / "emberfold");
+    auto installed = remove_library_folder(m_config, m_root / "b");
+    EXPECT_EQ(installed.error(),
+              "Não é possível remover: o jogo 'emberfold' está instalado nesta pasta. Mova ou desinstale o jogo antes.");
+    m_config.game_locations["emberfold"] = m_root / "elsewhere";
+    EXPECT_EQ(remove_library_folder(m_config, m_root / "b").error(),
+              "Não é possível remover: o jogo 'emberfold' está localizado nesta pasta.");
+    fs::remove_all(m_root / "b" / "emberfold");
+    // Removing the default folder makes the first remaining one default and the install dir.
+    ASSERT_TRUE(remove_library_folder(m_config, m_root / "a").has_value());
+    ASSERT_EQ(m_config.library_folders.size(), 1u);
+    EXPECT_TRUE(m_config.library_folders[0].is_default);
+    EXPECT_EQ(m_config.install_dir, m_root / "b");
+    EXPECT_EQ(remove_library_folder(m_config, m_root / "b").error(), kOnlyFolderText);
+}
+
+TEST_F(LibraryFolders, SetDefaultMatchesComponentWise) {
+    ASSERT_TRUE(set_default_library_folder(m_config, m_root / "b" / "").has_value());
+    EXPECT_FALSE(m_config.library_folders[0].is_default);
+    EXPECT_TRUE(m_config.library_folders[1].is_default);
+    EXPECT_EQ(m_config.install_dir, m_root / "b");
+    EXPECT_EQ(set_default_library_folder(m_config, m_root / "zzz").error(), kFolderNotFoundText);
+}
+
+TEST_F(LibraryFolders, MoveCopiesChecksThenRemovesTheSourceAndRecordsTheLocation) {
+    write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
+    write(m_root / "a" / "emberfold" / ".halvenport_installed.json", R"({"version":"1"})");
+    write(m_root / "outside" / "secret.txt", "not part of the game");
+    fs::create_directory_symlink(m_root / "outside", m_root / "a" / "emberfold" / "link");
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+    ASSERT_TRUE(execute_move(*plan).has_value());
+    record_move(m_config, *plan);
+    EXPECT_FALSE(fs::exists(m_root / "a" / "emberfold"));
+    EXPECT_EQ(m_config.game_locations["emberfold"], m_root / "b");
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "b" / "emberfold");
+    std::ifstream moved(m_root / "b" / "emberfold" / "bin" / "game");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), "binary");
+    // The planted link was moved as a link; what it pointed to was neither copied nor removed.
+    EXPECT_TRUE(fs::is_symlink(m_root / "b" / "emberfold" / "link"));
+    EXPECT_TRUE(fs::exists(m_root / "outside" / "secret.txt"));
+
+    // Moving to where it already is touches nothing.
+    auto same = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(same.has_value());
+    EXPECT_TRUE(same->nothing_to_do());
+}
+
+TEST_F(LibraryFolders, MoveRefusals) {
+    write(m_root / "a" / "emberfold" / "data", "x");
+    for (std::string_view id : {"", "..", ".", "downloading", "a/b"})
+        EXPECT_EQ(plan_move(m_config, id, m_root / "b").error(), kInvalidGameIdText) << id;
+    EXPECT_EQ(plan_move(m_config, "the-gloam", m_root / "b").error(), kNotInstalledAtSourceText);
+    write(m_root / "b" / "emberfold" / "other", "y");
+    EXPECT_EQ(plan_move(m_config, "emberfold", m_root / "b").error(), kTargetNotEmptyText);
+    EXPECT_FALSE(plan_move(m_config, "emberfold", m_root / "a" / "emberfold" / "inner").has_value());
+
+    // A move while the game downloads is refused by the engine's records.
+    ContentActivity activity;
+    auto download = activity.begin_download("emberfold", {});
+    EXPECT_EQ(activity.begin_move("emberfold").error(), kBusyWithDownloadText);
+}
+
+TEST_F(LibraryFolders, FailedCopyLeavesTheSourceAndRemovesThePartialCopy) {
+    write(m_root / "a" / "emberfold" / "one", std::string(1000, '1'));
+    write(m_root / "a" / "emberfold" / "two", std::string(1000, '2'));
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value());
+    // The copy stops after its first file (as a full disk or a cancel would).
+    auto result = execute_move(*plan, [](std::uint64_t) { return false; });
+    EXPECT_FALSE(result.has_value());
+    EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
+    EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "one"));
+    EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "two"));
+}
+
+TEST_F(LibraryFolders, UninstallRemovesTheGameButNeverTheFolderOrALinkTarget) {
+    write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
+    write(m_root / "outside" / "keep.txt", "keep");
+    fs::create_directory_symlink(m_root / "outside", m_root / "a" / "emberfold" / "link");
+    for (std::string_view id : {"", "..", ".", "downloading"})
+        EXPECT_EQ(uninstall_game_files(m_config, id).error(), kInvalidGameIdText) << id;
+    EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "bin" / "game"));
+    ASSERT_TRUE(uninstall_game_files(m_config, "emberfold").has_value());
+    EXPECT_FALSE(fs::exists(m_root / "a" / "emberfold"));
+    EXPECT_TRUE(fs::exists(m_root / "a"));
+    EXPECT_TRUE(fs::exists(m_root / "outside" / "keep.txt"));
+}
+
+}  // namespace
+}  // namespace halvenport::core
