@@ -253,7 +253,7 @@ asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& clie
         };
         api::TransferFlags flags = m_context.handle.transfer_flags();
         auto result = co_await client.send_streaming(std::move(http), std::move(sink), std::move(flags));
-        if (status == 403 && !resigned && m_context.locator->forget(request.object)) {
+        if (status == 403 && !resigned && co_await m_context.locator->forget(request.object)) {
             log().info({{"object", request.object}}, "Presigned URL rejected; re-signing");
             resigned = true;
             continue;
@@ -754,7 +754,7 @@ asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url
     co_return api::join_url(m_base, path);
 }
 
-bool PlainObjectLocator::forget(const std::string&) { return false; }
+asio::awaitable<bool> PlainObjectLocator::forget(const std::string&) { co_return false; }
 
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));

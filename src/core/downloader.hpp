@@ -27,7 +27,7 @@ public:
     // The URL to GET for an object path, or the user-facing failure text.
     virtual asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) = 0;
     // Storage refused the URL (403): drop what is cached for it. False when asking again cannot help.
-    virtual bool forget(const std::string& object_path) = 0;
+    virtual asio::awaitable<bool> forget(const std::string& object_path) = 0;
 };
 
 // Objects straight under a base URL, each path segment percent-encoded.
@@ -35,7 +35,7 @@ class PlainObjectLocator final : public ObjectLocator {
 public:
     explicit PlainObjectLocator(std::string base_url);
     asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override;
-    bool forget(const std::string& object_path) override;
+    asio::awaitable<bool> forget(const std::string& object_path) override;
 
 private:
     std::string m_base;

@@ -1,3 +1,4 @@
+#include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
 #include "fake_backend.hpp"
@@ -5,6 +6,7 @@
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -28,11 +30,11 @@ public:
         if (count == 0) count = 1;
         co_return m_base + "/" + object_path + "?sig=" + std::to_string(count);
     }
-    bool forget(const std::string& object_path) override {
+    asio::awaitable<bool> forget(const std::string& object_path) override {
         std::lock_guard lock(m_mutex);
         ++m_signed[object_path];
         ++forgotten;
-        return true;
+        co_return true;
     }
     int forgotten = 0;
 
@@ -327,6 +329,125 @@ TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
     ASSERT_EQ(repaired.outcome.kind, InstallOutcome::Kind::Finished);
     expect_installed("1.0.0");
     EXPECT_TRUE(m_backend.requests_to(object_path(v1, "data/world.pak")).empty());
+}
+
+api::GameEntry catalogue_entry(std::optional<std::uint32_t> app_id, std::optional<std::string> linux_manifest) {
+    api::GameEntry entry;
+    entry.id = "emberfold";
+    entry.app_id = app_id;
+    entry.name = "Emberfold";
+    if (linux_manifest) entry.platforms["linux"].manifest = *linux_manifest;
+    return entry;
+}
+
+TEST(ContentSourceChoice, SignedWithASessionPlainFromTheCatalogueElseNone) {
+    ContentSourceInputs inputs;
+    inputs.server_url = "http://cdn.test/";
+    auto plain = choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->mode, ContentSource::Mode::Plain);
+    EXPECT_EQ(plain->manifest_url, "http://cdn.test/emberfold/manifest-linux.json");
+
+    inputs.content_api = new_content_api_client("http://api.test", "token");
+    inputs.branch = "beta";
+    inputs.access_code = "s3cret";
+    auto signed_source = choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    ASSERT_TRUE(signed_source.has_value());
+    EXPECT_EQ(signed_source->mode, ContentSource::Mode::Signed);
+    EXPECT_EQ(signed_source->app_id, "1002");
+    EXPECT_EQ(signed_source->branch, "beta");
+    inputs.branch = "default";
+    EXPECT_FALSE(choose_content_source(catalogue_entry(1002, std::nullopt), inputs)->branch.has_value());
+
+    inputs.offline_mode = true;
+    EXPECT_EQ(choose_content_source(catalogue_entry(1002, "m.json"), inputs)->mode, ContentSource::Mode::Plain);
+    EXPECT_FALSE(choose_content_source(catalogue_entry(1002, std::nullopt), inputs).has_value());
+    inputs.offline_mode = false;
+    EXPECT_FALSE(choose_content_source(catalogue_entry(std::nullopt, std::nullopt), inputs).has_value());
+}
+
+class ManifestFetch : public InstallPipeline {
+protected:
+    std::expected<AcceptedManifest, ManifestFetchError> fetch(const ContentSource& source) {
+        return testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+    }
+    ContentSource plain_source(const Publication& publication) {
+        ContentSourceInputs inputs;
+        inputs.server_url = m_backend.base_url() + "/cdn/";
+        return *choose_content_source(catalogue_entry(std::nullopt, publication.manifest_object), inputs);
+    }
+};
+
+TEST_F(ManifestFetch, PlainModeAcceptsOnlyASignedUsableManifest) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto source = plain_source(v1);
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    EXPECT_EQ(accepted->bytes, v1.manifest_bytes);
+
+    auto sig_path = "/cdn/" + v1.signature_object;
+    m_backend.route("GET", sig_path, testing::ScriptedReply{.status = 404, .body = "none"});
+    auto unsigned_manifest = fetch(source);
+    ASSERT_FALSE(unsigned_manifest.has_value());
+    EXPECT_EQ(unsigned_manifest.error().status_text, "Falha na conexão com o servidor");
+    EXPECT_EQ(unsigned_manifest.error().detail_text, kBadSignatureFormatError);
+
+    auto forged = test::sign_manifest(test::generate_signing_key(), "emberfold", v1.manifest_bytes);
+    m_backend.route("GET", sig_path, testing::ScriptedReply{.status = 200, .body = forged});
+    EXPECT_EQ(fetch(source).error().detail_text, kSignatureMismatchError);
+
+    m_backend.route("GET", "/cdn/" + v1.manifest_object, testing::ScriptedReply{.status = 404, .body = "none"});
+    auto gone = fetch(source);
+    EXPECT_EQ(gone.error().kind, ManifestFetchError::Kind::Missing);
+    EXPECT_EQ(gone.error().status_text, "Versão não disponível");
+
+    m_backend.route("GET", "/cdn/" + v1.manifest_object, testing::ScriptedReply{.status = 500, .body = "oops"});
+    EXPECT_EQ(fetch(source).error().detail_text, "Servidor de conteúdo retornou HTTP 500");
+}
+
+TEST_F(ManifestFetch, ManifestNeedingANewerLauncherIsUnavailable) {
+    write_version_one();
+    m_options.min_launcher_version = "9.0.0";
+    auto newer = publish("1.0.0");
+    auto result = fetch(plain_source(newer));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, ManifestFetchError::Kind::Missing);
+    EXPECT_EQ(result.error().detail_text, kLauncherTooOldText);
+}
+
+TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    auto base = m_backend.base_url();
+    m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
+        return testing::json_reply(200, nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
+                                                       {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
+                                            .dump());
+    });
+    m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
+        nlohmann::json urls = nlohmann::json::object();
+        const auto asked = nlohmann::json::parse(request.body);
+        for (const auto& path : asked.at("paths")) {
+            urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
+        }
+        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
+    });
+    ContentSourceInputs inputs;
+    inputs.content_api = new_content_api_client(base, "session-token");
+    auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    auto locator = make_object_locator(source, object_paths_of(accepted->manifest, check->pending));
+    Publication publication = v1;
+    auto run = install(publication, handle(), locator);
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("1.0.0");
+    auto object_requests = m_backend.requests_to(object_path(v1, "data/world.pak"));
+    ASSERT_FALSE(object_requests.empty());
+    EXPECT_EQ(object_requests[0].query, "sig=1");
+    EXPECT_FALSE(m_backend.requests_to("/api/content/1002/linux/urls").empty());
 }
 
 }  // namespace

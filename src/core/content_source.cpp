@@ -1,0 +1,186 @@
+#include "core/content_source.hpp"
+
+#include "api/records/content.hpp"
+#include "api/routes.hpp"
+#include "api/url.hpp"
+#include "base/logging.hpp"
+
+#include <fmt/format.h>
+
+namespace halvenport::core {
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::core::manifest");
+    return logger;
+}
+
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
+
+ManifestFetchError connection_error(std::string detail) {
+    return {ManifestFetchError::Kind::Connection, std::string(kConnectionFailedText), std::move(detail)};
+}
+
+ManifestFetchError missing(std::string detail = {}) {
+    return {ManifestFetchError::Kind::Missing, std::string(kVersionUnavailableText), std::move(detail)};
+}
+
+// GET with a cap on the body: none for 403 and 404 (no such object), the bytes on success.
+asio::awaitable<std::expected<std::optional<std::string>, std::string>> get_capped(const api::HttpClient& client,
+                                                                                   std::string url,
+                                                                                   std::uint64_t limit) {
+    std::string body;
+    bool too_large = false;
+    int status = 0;
+    api::HttpRequest request;
+    request.url = std::move(url);
+    api::BodySink sink{
+        [&](const api::HttpHead& head) {
+            status = head.status;
+            return true;
+        },
+        [&](std::string_view data) {
+            if (data.size() > limit - body.size()) {
+                too_large = true;
+                return false;
+            }
+            body.append(data);
+            return true;
+        },
+    };
+    auto result = co_await client.send_streaming(std::move(request), std::move(sink));
+    if (too_large) co_return std::unexpected(std::string("Resposta inválida do servidor"));
+    if (status == 403 || status == 404) co_return std::optional<std::string>();
+    if (!result) co_return std::unexpected(result.error().to_error().message());
+    if (status < 200 || status >= 300) co_return std::unexpected(fmt::format("Servidor de conteúdo retornou HTTP {}", status));
+    co_return std::optional<std::string>(std::move(body));
+}
+
+struct RawManifest {
+    std::string bytes;
+    std::optional<std::string> signature;
+};
+
+asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(const ContentSource& source) {
+    auto path = api::routes::content_manifest_path(source.app_id, source.branch, source.access_code);
+    if (!path) co_return std::unexpected(missing());
+    auto reply = co_await content_api_get(*source.api, *path);
+    if (!reply) co_return std::unexpected(connection_error(reply.error().message()));
+    int status = reply->status();
+    if (status == 403 || status == 404) co_return std::unexpected(missing());
+    if (status < 200 || status >= 300)
+        co_return std::unexpected(connection_error(fmt::format("Servidor de conteúdo retornou HTTP {}", status)));
+    auto urls = json::read_json_record<api::ManifestUrls>(reply->body);
+    if (!urls) co_return std::unexpected(connection_error("Resposta inválida do servidor"));
+    auto manifest = co_await get_signed_object(*source.api, urls->manifest_url);
+    if (!manifest) co_return std::unexpected(connection_error(manifest.error().message()));
+    if (!*manifest) co_return std::unexpected(missing());
+    auto signature = co_await get_signed_object(*source.api, urls->signature_url);
+    if (!signature) co_return std::unexpected(connection_error(signature.error().message()));
+    co_return RawManifest{std::move(**manifest), std::move(*signature)};
+}
+
+asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_plain(const ContentSource& source,
+                                                                           const api::HttpClient& client) {
+    auto manifest = co_await get_capped(client, source.manifest_url, kMaxManifestBytes);
+    if (!manifest) co_return std::unexpected(connection_error(manifest.error()));
+    if (!*manifest) co_return std::unexpected(missing());
+    auto signature = co_await get_capped(client, source.manifest_url + ".sig", kMaxSignatureBytes);
+    if (!signature) co_return std::unexpected(connection_error(signature.error()));
+    co_return RawManifest{std::move(**manifest), std::move(*signature)};
+}
+
+// Signed URLs for the run's objects; a refused URL is signed once more.
+class SignedObjectLocator final : public ObjectLocator {
+public:
+    explicit SignedObjectLocator(std::shared_ptr<DownloadUrlSigner> signer) : m_signer(std::move(signer)) {}
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+        auto url = co_await m_signer->sign(object_path);
+        if (!url) co_return std::unexpected(url.error().message());
+        co_return std::move(*url);
+    }
+    asio::awaitable<bool> forget(const std::string& object_path) override {
+        co_await m_signer->forget(object_path);
+        co_return true;
+    }
+
+private:
+    std::shared_ptr<DownloadUrlSigner> m_signer;
+};
+
+}  // namespace
+
+std::optional<ContentSource> choose_content_source(const api::GameEntry& game, const ContentSourceInputs& inputs) {
+    ContentSource source;
+    source.game_id = game.id;
+    if (inputs.content_api && !inputs.content_api->token.empty() && !inputs.offline_mode && game.app_id) {
+        source.mode = ContentSource::Mode::Signed;
+        source.api = inputs.content_api;
+        source.app_id = std::to_string(*game.app_id);
+        if (!inputs.branch.empty() && inputs.branch != "default") {
+            source.branch = inputs.branch;
+            source.access_code = inputs.access_code;
+        }
+        return source;
+    }
+    if (auto url = api::platform_manifest_url(game, inputs.server_url)) {
+        source.mode = ContentSource::Mode::Plain;
+        source.manifest_url = std::move(*url);
+        source.files_base_url = inputs.server_url;
+        return source;
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manifest(
+    const ContentSource& source, api::HttpClient plain_client, std::span<const std::uint8_t> publisher_key,
+    std::string_view launcher_version) {
+    // Not a conditional expression around co_await: GCC 12 mishandles the temporaries.
+    std::expected<RawManifest, ManifestFetchError> raw;
+    if (source.mode == ContentSource::Mode::Signed)
+        raw = co_await fetch_signed(source);
+    else
+        raw = co_await fetch_plain(source, plain_client);
+    if (!raw) {
+        log().warn({{"game_id", source.game_id}}, "Manifest not available: {} {}", raw.error().status_text,
+                   raw.error().detail_text);
+        co_return std::unexpected(std::move(raw.error()));
+    }
+    auto accepted = accept_manifest(source.game_id, std::move(raw->bytes), std::move(raw->signature), publisher_key,
+                                    launcher_version);
+    if (!accepted) {
+        const auto& rejection = accepted.error();
+        log().warn({{"game_id", source.game_id}}, "Manifest rejected: {}", rejection.detail);
+        using Kind = ManifestRejection::Kind;
+        switch (rejection.kind) {
+            case Kind::BadSignature:
+            case Kind::WrongGame:
+            case Kind::Malformed:
+                co_return std::unexpected(connection_error(rejection.message));
+            case Kind::LauncherTooOld:
+            case Kind::UnsupportedChunking:
+                co_return std::unexpected(missing(rejection.message));
+        }
+    }
+    log().info({{"game_id", source.game_id}, {"version", accepted->manifest.version}}, "Manifest accepted");
+    co_return std::move(*accepted);
+}
+
+std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source, std::vector<std::string> object_paths) {
+    if (source.mode == ContentSource::Mode::Signed)
+        return std::make_shared<SignedObjectLocator>(
+            new_download_url_signer(*source.api, source.app_id, "linux", std::move(object_paths)));
+    return std::make_shared<PlainObjectLocator>(source.files_base_url);
+}
+
+std::vector<std::string> object_paths_of(const GameManifest& manifest, const std::vector<std::size_t>& pending) {
+    std::vector<std::string> paths;
+    for (auto index : pending) {
+        const auto& file = manifest.files[index];
+        paths.push_back(file.object);
+        for (const auto& chunk : file.chunks) paths.push_back(chunk.object);
+    }
+    return paths;
+}
+
+}  // namespace halvenport::core
