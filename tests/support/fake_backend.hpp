@@ -31,9 +31,6 @@ struct RecordedRequest {
 struct ScriptedReply {
     int status = 200;
     std::string body;
-    // Instead of `body`: a view into shared bytes (stored objects), so large objects are not copied.
-    std::shared_ptr<const std::string> shared_body;
-    std::string_view shared_view;
     std::string content_type = "application/json";
     Headers headers;
     // Waits this long before sending anything.
@@ -44,6 +41,9 @@ struct ScriptedReply {
     std::optional<std::size_t> stall_after;
     // Sends the body one byte at a time with this pause between bytes.
     std::optional<std::chrono::milliseconds> trickle;
+    // Instead of `body`: a view into shared bytes (stored objects), so large objects are not copied.
+    std::shared_ptr<const std::string> shared_body;
+    std::string_view shared_view;
 };
 
 ScriptedReply json_reply(int status, std::string body);
