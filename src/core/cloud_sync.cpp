@@ -728,21 +728,37 @@ auto on_pool(base::Runtime& runtime, F job) -> asio::awaitable<std::invoke_resul
     }
 }
 
-asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const api::SessionApiClient& client,
-                                                  const CloudSyncTarget& target) {
+// What a sync step compares: the server's status, a fresh snapshot and the recorded state.
+struct BothSides {
+    api::CloudStatus cloud;
+    SaveSnapshot snapshot;
+    CloudSyncState state;
+};
+
+// None when the game keeps no cloud saves.
+asio::awaitable<std::expected<std::optional<BothSides>, CloudError>> read_both_sides(
+    base::Runtime& runtime, const api::SessionApiClient& client, const CloudSyncTarget& target) {
     auto status = co_await api::fetch_cloud_status(client, target.game_id);
     if (!status) co_return std::unexpected(std::move(status.error()));
     if (!*status) co_return std::nullopt;
-    const api::CloudStatus& cloud = **status;
-
-    using Prepared = std::expected<std::pair<SaveSnapshot, CloudSyncState>, CloudError>;
-    auto prepared = co_await on_pool(runtime, [&cloud, &target]() -> Prepared {
-        SaveSnapshot snapshot = snapshot_save_files(cloud.rules, target.roots);
-        return std::pair{std::move(snapshot), load_cloud_sync_state(target)};
+    BothSides sides{std::move(**status), {}, {}};
+    auto local = co_await on_pool(runtime, [&]() -> std::expected<void, CloudError> {
+        sides.snapshot = snapshot_save_files(sides.cloud.rules, target.roots);
+        sides.state = load_cloud_sync_state(target);
+        return {};
     });
-    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-    const SaveSnapshot& snapshot = prepared->first;
-    CloudSyncState state = std::move(prepared->second);
+    if (!local) co_return std::unexpected(std::move(local.error()));
+    co_return std::move(sides);
+}
+
+asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const api::SessionApiClient& client,
+                                                  const CloudSyncTarget& target) {
+    auto sides = co_await read_both_sides(runtime, client, target);
+    if (!sides) co_return std::unexpected(std::move(sides.error()));
+    if (!*sides) co_return std::nullopt;
+    const api::CloudStatus& cloud = (*sides)->cloud;
+    const SaveSnapshot& snapshot = (*sides)->snapshot;
+    CloudSyncState state = std::move((*sides)->state);
 
     const CloudDownloadPlan plan = plan_cloud_download(cloud.files, snapshot, state);
     std::vector<std::string> wanted;
@@ -892,19 +908,12 @@ std::expected<std::string, CloudError> read_for_upload(const LocalSaveFile& file
 
 asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api::SessionApiClient& client,
                                               const CloudSyncTarget& target) {
-    auto status = co_await api::fetch_cloud_status(client, target.game_id);
-    if (!status) co_return std::unexpected(std::move(status.error()));
-    if (!*status) co_return std::nullopt;
-    const api::CloudStatus& cloud = **status;
-
-    using Prepared = std::expected<std::pair<SaveSnapshot, CloudSyncState>, CloudError>;
-    auto prepared = co_await on_pool(runtime, [&cloud, &target]() -> Prepared {
-        SaveSnapshot snapshot = snapshot_save_files(cloud.rules, target.roots);
-        return std::pair{std::move(snapshot), load_cloud_sync_state(target)};
-    });
-    if (!prepared) co_return std::unexpected(std::move(prepared.error()));
-    const SaveSnapshot& snapshot = prepared->first;
-    CloudSyncState state = std::move(prepared->second);
+    auto sides = co_await read_both_sides(runtime, client, target);
+    if (!sides) co_return std::unexpected(std::move(sides.error()));
+    if (!*sides) co_return std::nullopt;
+    const api::CloudStatus& cloud = (*sides)->cloud;
+    const SaveSnapshot& snapshot = (*sides)->snapshot;
+    CloudSyncState state = std::move((*sides)->state);
 
     const bool after_failed_download = last_download_failed(slot_key(target.user_id, target.game_id));
     const CloudUploadSet set = collect_upload_set(cloud.files, snapshot, state, after_failed_download);

@@ -628,13 +628,24 @@ TEST_F(CloudSyncLoopback, SymlinkPlantedBelowASaveDirectoryIsNeverFollowed) {
     EXPECT_EQ(cloud.file("0/sub/victim.sav")->bytes, "overwritten!");
 }
 
-TEST_F(CloudSyncLoopback, SignedUrlFailuresNeverShowTheirCredentials) {
+TEST_F(CloudSyncLoopback, RefusedTransferKeepsItsBackupAndHidesTheUrlCredentials) {
     Computer a;
-    cloud.put_file("0/slot.sav", "x");
+    write_text(a.saves() / "slot.sav", "mine");
+    set_mtime(a.saves() / "slot.sav", std::chrono::sys_seconds(1600000000s));
+    cloud.put_file("0/slot.sav", "x", "2024-01-01T00:00:00Z");
     cloud.fail_route("storage", 403, "denied");
     test::LogCapture logs;
     auto down = download(a);
     ASSERT_FALSE(down.has_value());
+    // The backup made before the failed transfer stays; the local file is untouched.
+    EXPECT_EQ(read_text(a.saves() / "slot.sav"), "mine");
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::recursive_directory_iterator(a.data() / "cloud-backups")) {
+        if (entry.is_regular_file()) backups.push_back(entry.path());
+    }
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(read_text(backups.front()), "mine");
+    EXPECT_TRUE(a.state().empty());
     const std::string text = down.error().detailed();
     EXPECT_NE(text.find("403 Forbidden"), std::string::npos) << text;
     EXPECT_NE(text.find("/cloud-store/orvek-quest/0/slot.sav"), std::string::npos) << text;
