@@ -65,25 +65,11 @@ BoxLayoutAttached* BoxLayout::qmlAttachedProperties(QObject* object) {
     return new BoxLayoutAttached(object);
 }
 
-void BoxLayout::set_layout_value(double& field, double value) {
-    if (field == value) return;
-    field = value;
-    emit layout_changed();
-    invalidate();
-}
-
 void BoxLayout::set_orientation(Orientation value) {
-    if (m_orientation == value) return;
-    m_orientation = value;
-    emit layout_changed();
-    invalidate();
+    set_layout_value(m_orientation, value);
 }
-
 void BoxLayout::set_alignment(Alignment value) {
-    if (m_alignment == value) return;
-    m_alignment = value;
-    emit layout_changed();
-    invalidate();
+    set_layout_value(m_alignment, value);
 }
 
 void BoxLayout::set_spacing(double value) {

@@ -161,7 +161,13 @@ private:
     };
 
     double side(double value) const { return value < 0 ? m_padding : value; }
-    void set_layout_value(double& field, double value);
+    template <typename T>
+    void set_layout_value(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        emit layout_changed();
+        invalidate();
+    }
     std::vector<Cell> cells() const;
     void watch(QQuickItem* child);
 

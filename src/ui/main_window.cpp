@@ -1,6 +1,7 @@
 #include "ui/main_window.hpp"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlComponent>
 
 namespace halvenport::ui {
@@ -17,6 +18,7 @@ std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngi
     if (window == nullptr) return std::unexpected(file.toStdString() + " is not a window");
     object.release();
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    window->setIcon(QIcon(QStringLiteral(":/Halvenport/icons/halvenport.svg")));
     return std::unique_ptr<QQuickWindow>(window);
 }
 

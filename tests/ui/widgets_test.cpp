@@ -343,3 +343,28 @@ TEST(BoxLayoutItem, PlacesChildrenAndReportsItsConstraints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DropDownFade, FadesItsTargetInOver110Milliseconds) {
+    halvenport::ui::testing::QmlHarness harness;
+    QQmlComponent component(&harness.engine());
+    component.setData(R"(
+        import QtQuick
+        import Halvenport
+        Rectangle {
+            id: panel
+            width: 50; height: 50; opacity: 0
+            DropDownFade { id: fade; target: panel; objectName: "fade" }
+            Component.onCompleted: fade.start()
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> panel(component.create());
+    ASSERT_NE(panel, nullptr) << component.errorString().toStdString();
+    auto* fade = panel->findChild<QObject*>(QStringLiteral("fade"));
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->property("duration").toInt(), 110);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->property("opacity").toDouble() == 1.0; }, 2000));
+}
+
+}  // namespace
