@@ -11,6 +11,8 @@
 #include "installer_options.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
+#include "startup.hpp"
+#include "core/config.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
         return fail(e.what());
     }
 
+    auto config = halvenport::core::config::load_config();
+    if (args.from_installer && !config.setup_completed) {
+        config.setup_completed = true;
+        (void)halvenport::core::config::save_config(config);
+    }
+
     QApplication app(argc, argv);
     // Closing every window must not end the process: the launcher lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -97,8 +105,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
     log.info("Desktop application id set: Ok(\"halvenport\")");
 
-    main_window->window().show();
-    if (args.updated) log.info("Started right after a self-update");
+    auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config),
+                                               halvenport::handlers::Services::placeholders());
 
     const int status = QApplication::exec();
     base::clear_ui_poster();
@@ -106,6 +114,7 @@ int main(int argc, char** argv) {
 
     log.info("Event loop stopped; shutting down Halvenport");
     runtime->shutdown(std::chrono::seconds(2));
+    launcher = {};
     main_window.reset();
     engine.reset();
     runtime.reset();

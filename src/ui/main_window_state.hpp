@@ -176,6 +176,8 @@ class MainWindowState : public QObject {
     // --- inventory and founder reward
     HP_UNTYPED_MODEL(inventory_rows)
     HP_PROPERTY(int, inventory_count, 0)
+    /// The inventory holds the founder badge.
+    HP_PROPERTY(bool, has_founder_badge, false)
     HP_PROPERTY(int, inventory_selected_index, -1)
     HP_PROPERTY(bool, inventory_detail_open, false)
     HP_PROPERTY(QString, founder_reward_status)

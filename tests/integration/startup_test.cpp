@@ -117,7 +117,10 @@ TEST_F(Launcher, StartsAndShutsDownCleanlyOnSigterm) {
     EXPECT_NE(lines.front().find("Halvenport logging initialized successfully version=0.3.19 log_dir="),
               std::string::npos);
     EXPECT_NE(lines[1].find("halvenport: Starting Halvenport v0.3.19"), std::string::npos);
-    EXPECT_NE(lines.back().find("Event loop stopped; shutting down Halvenport"), std::string::npos);
+    // Background threads may still log after it; the main thread's last word is the shutdown line.
+    const auto stopped = text.find("halvenport: Event loop stopped; shutting down Halvenport");
+    ASSERT_NE(stopped, std::string::npos) << text;
+    EXPECT_GT(stopped, text.find("Desktop application id set"));
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "the file never carries colour codes";
 
     const auto console = read_all(m_home / "stdout.txt");

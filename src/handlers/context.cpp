@@ -1,0 +1,19 @@
+#include "handlers/context.hpp"
+
+#include <QThread>
+
+namespace halvenport::handlers {
+
+bool HandlerContext::on_ui_thread() const { return QThread::currentThread() == ui_thread; }
+
+core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell() {
+    static auto* cell = new core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>();
+    return *cell;
+}
+
+core::Cell<std::shared_ptr<core::Locked<SocialState>>>& social_state_cell() {
+    static auto* cell = new core::Cell<std::shared_ptr<core::Locked<SocialState>>>();
+    return *cell;
+}
+
+}  // namespace halvenport::handlers

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "api/api_client.hpp"
+#include "api/records/store.hpp"
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
+#include "core/launcher_update.hpp"
+#include "core/realtime_handle.hpp"
+#include "core/shared.hpp"
+#include "handlers/services.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+
+namespace halvenport {
+class Tray;
+}
+
+namespace halvenport::ui {
+class MainWindow;
+class MainWindowState;
+}  // namespace halvenport::ui
+
+namespace halvenport::handlers {
+
+// The friends the launcher has loaded, shared by the friends list and the realtime events.
+struct SocialState {
+    std::vector<std::string> friend_ids;
+    bool loaded = false;
+};
+
+// The handles every handler registration receives; each registration copies what its closures need.
+struct HandlerContext {
+    QThread* ui_thread = nullptr;
+    QPointer<ui::MainWindowState> main_window;
+    ui::MainWindow* main_window_handle = nullptr;  // the window itself; lives as long as the process
+    core::SharedAppState app_state;
+    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    // The four backend clients: three with the 35 s limit, the last one (social, SDK) with 10 s.
+    api::ApiClient api_main;
+    api::ApiClient api_account;
+    api::ApiClient api_social;
+    api::ApiClient api_short;
+    std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
+    std::shared_ptr<core::Locked<SocialState>> social_state;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+    std::shared_ptr<Tray> tray;
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const Services> services;
+
+    bool on_ui_thread() const;
+};
+
+// Process-wide cells for code that does not receive the context.
+core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
+core::Cell<std::shared_ptr<core::Locked<SocialState>>>& social_state_cell();
+
+}  // namespace halvenport::handlers

@@ -1,0 +1,243 @@
+#include "lifecycle.hpp"
+
+#include "api/api_client.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+using halvenport::Lifecycle;
+using namespace std::chrono_literals;
+
+namespace {
+
+class FakeConnection final : public hc::RealtimeConnection {
+public:
+    bool queue_disconnect() override {
+        ++disconnects;
+        return true;
+    }
+    std::atomic<int> disconnects = 0;
+};
+
+// Waits, running the Qt loop, until `done` holds or a generous limit passes.
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    LifecycleTest() : services(hh::Services::placeholders()) {
+        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+            toasts.push_back(toast);
+        };
+        services.show_login_window = [this] { ++login_windows; };
+        services.check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
+            ++checks;
+            co_return std::optional<hc::LauncherUpdate>{};
+        };
+        app_state->with([](hc::AppState& state) { state.config.auto_update = true; });
+    }
+
+    Lifecycle::Context context(bool has_tray) {
+        return {.ui_thread = QThread::currentThread(),
+                .main_window = &state,
+                .main_qwindow = &window,
+                .app_state = app_state,
+                .realtime = realtime,
+                .pending_update = pending,
+                .has_tray = has_tray,
+                .runtime = &runtime,
+                .services = &services,
+                .stop_event_loop = [this] { ++stops; },
+                .now = [this] { return now; },
+                .realtime_grace = 10ms,
+                .launch_delay = 1ms};
+    }
+
+    halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
+    hh::Services services;
+    halvenport::ui::MainWindowState state;
+    QQuickWindow window;
+    hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();
+    hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
+    std::vector<hh::Toast> toasts;
+    int login_windows = 0;
+    std::atomic<int> checks = 0;
+    std::atomic<int> stops = 0;
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 24h;
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
+    auto connection = std::make_shared<FakeConnection>();
+    realtime->with([&](auto& slot) { slot = connection; });
+    auto download = std::make_shared<halvenport::api::DownloadHandle>(halvenport::api::new_downloader());
+    app_state->with([&](hc::AppState& s) { s.active_download = download; });
+    window.show();
+
+    Lifecycle life(context(false));
+    life.request_shutdown("exit chosen from tray menu");
+    life.request_shutdown("Halvenport menu");
+    EXPECT_TRUE(life.quitting());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(download->pause->load());
+    EXPECT_EQ(connection->disconnects, 1);
+    ASSERT_TRUE(wait_until([&] { return stops > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
+    Lifecycle without_tray(context(false));
+    without_tray.on_main_window_closed();
+    without_tray.on_main_window_closed();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, "O Halvenport continua em execução em segundo plano.");
+    EXPECT_EQ(toasts[0].detail, "Para encerrar, use \"Sair\" no menu Halvenport.");
+    EXPECT_EQ(toasts[0].kind, "info");
+
+    Lifecycle with_tray(context(true));
+    with_tray.on_main_window_closed();
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
+    int installs = 0;
+    services.install_launcher_update = [&](hc::LauncherUpdate, bool silent)
+        -> boost::asio::awaitable<std::expected<void, std::string>> {
+        EXPECT_TRUE(silent);
+        ++installs;
+        co_return std::unexpected(std::string("disk full"));
+    };
+    pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
+    window.hide();
+    Lifecycle life(context(true));
+    life.on_main_window_closed();
+    EXPECT_TRUE(toasts.empty());
+    ASSERT_TRUE(wait_until([&] { return installs == 1 && !life.background_install_running(); }));
+    // The failed installation may be tried again by the next close.
+    life.on_main_window_closed();
+    EXPECT_TRUE(wait_until([&] { return installs == 2; }));
+}
+
+TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
+    Lifecycle life(context(true));
+    EXPECT_TRUE(life.can_auto_install_update());
+    for (int busy_state : {1, 3}) {
+        app_state->with([&](hc::AppState& s) { s.install_state = busy_state; });
+        EXPECT_FALSE(life.can_auto_install_update()) << busy_state;
+    }
+    app_state->with([](hc::AppState& s) {
+        s.install_state = 4;
+        s.running_game = hc::RunningGame{.game_id = "g"};
+    });
+    EXPECT_FALSE(life.can_auto_install_update());
+    app_state->with([](hc::AppState& s) {
+        s.running_game.reset();
+        s.config.auto_update = false;
+    });
+    EXPECT_FALSE(life.can_auto_install_update());
+    app_state->with([](hc::AppState& s) { s.config.auto_update = true; });
+
+    auto after_update = context(true);
+    after_update.started_after_update = true;
+    EXPECT_FALSE(Lifecycle(after_update).can_auto_install_update());
+}
+
+TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld) {
+    app_state->with([](hc::AppState& s) {
+        s.config.auth_token = "t";
+        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    });
+    Lifecycle life(context(false));
+    life.record_update_check_time();
+    now += 5min;
+    life.restore_from_tray(std::nullopt);
+    EXPECT_TRUE(window.isVisible());
+    now += 5min;
+    life.restore_from_tray(std::nullopt);
+    EXPECT_TRUE(wait_until([&] { return checks == 1; }));
+    QThread::msleep(20);
+    EXPECT_EQ(checks, 1);
+}
+
+TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuitting) {
+    services.updater_window_open = [] { return true; };
+    Lifecycle life(context(false));
+    life.restore_from_tray(std::nullopt);
+    EXPECT_EQ(login_windows, 0);
+    services.updater_window_open = [] { return false; };
+    life.request_shutdown("test");
+    life.restore_from_tray("game");
+    EXPECT_EQ(login_windows, 0);
+}
+
+TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
+    std::vector<std::string> opened;
+    services.open_updater_window = [&](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
+    pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
+    app_state->with([](hc::AppState& s) {
+        s.config.auth_token = "t";
+        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    });
+    Lifecycle life(context(false));
+    life.restore_from_tray(std::nullopt);
+    EXPECT_EQ(opened, std::vector<std::string>{"0.4.0"});
+    EXPECT_FALSE(window.isVisible());
+
+    app_state->with([](hc::AppState& s) { s.config.auto_update = false; });
+    life.restore_from_tray(std::nullopt);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(LifecycleTest, ShowingThePrimaryWindowSignedOutOpensTheLoginWindow) {
+    Lifecycle life(context(false));
+    life.show_primary_window("star-fall");
+    EXPECT_EQ(login_windows, 1);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
+    app_state->with([](hc::AppState& s) {
+        s.config.auth_token = "t";
+        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    });
+    std::vector<QString> selected;
+    int actions = 0;
+    state.on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });
+    state.on_run_game_action().set_handler([&] { ++actions; });
+    Lifecycle life(context(false));
+    life.show_primary_window("star-fall");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(selected, std::vector<QString>{"star-fall"});
+    EXPECT_TRUE(wait_until([&] { return actions == 1; }));
+}
+
+TEST_F(LifecycleTest, TheSameUpdateVersionIsAnnouncedOnce) {
+    Lifecycle life(context(false));
+    window.show();
+    life.store_pending_launcher_update({.version = "0.4.0"});
+    life.store_pending_launcher_update({.version = "0.4.0"});
+    ASSERT_TRUE(wait_until([&] { return state.launcher_update_available(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.launcher_update_label(), "Atualizar (v0.4.0)");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Atualização Disponível");
+    EXPECT_EQ(toasts[0].message, "Halvenport v0.4.0 está disponível.");
+}

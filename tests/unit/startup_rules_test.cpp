@@ -1,0 +1,53 @@
+#include "session_tasks.hpp"
+#include "startup.hpp"
+
+#include <gtest/gtest.h>
+
+using halvenport::FirstWindow;
+using halvenport::choose_first_window;
+using halvenport::initial_selected_game_id;
+namespace cfg = halvenport::core::config;
+namespace api = halvenport::api;
+
+TEST(InitialSelectedGame, DecisionTable) {
+    const std::vector<api::GameEntry> catalog = {{.id = "the-gloam"}, {.id = "star-fall"}};
+    struct Case {
+        std::optional<std::string> launch;
+        std::string stored;
+        bool has_user;
+        std::optional<std::vector<std::string>> owned;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"not-in-catalog", "star-fall", false, std::nullopt, "not-in-catalog"},  // a launch id always wins
+        {std::nullopt, "star-fall", false, std::nullopt, "star-fall"},
+        {std::nullopt, "unknown", false, std::nullopt, "the-gloam"},             // catalogue's first game
+        {std::nullopt, "star-fall", true, std::nullopt, "star-fall"},            // user without an owned list
+        {std::nullopt, "star-fall", true, std::vector<std::string>{}, "star-fall"},
+        {std::nullopt, "unknown", true, std::vector<std::string>{}, ""},
+        {std::nullopt, "star-fall", true, std::vector<std::string>{"the-gloam", "star-fall"}, "star-fall"},
+        {std::nullopt, "star-fall", true, std::vector<std::string>{"the-gloam"}, "the-gloam"},
+        {std::nullopt, "owned-unknown", true, std::vector<std::string>{"owned-unknown", "x"}, "owned-unknown"},
+    };
+    for (const auto& c : cases) {
+        cfg::LauncherConfig config = cfg::default_config();
+        config.selected_game_id = c.stored;
+        if (c.has_user) config.auth_user = api::AuthUserInfo{.id = "u1", .owned_game_ids = c.owned};
+        EXPECT_EQ(initial_selected_game_id(c.launch, config, catalog), c.expected)
+            << c.launch.value_or("-") << " " << c.stored;
+    }
+    EXPECT_EQ(initial_selected_game_id(std::nullopt, cfg::default_config(), {}), "");
+}
+
+TEST(FirstWindowChoice, DecisionTable) {
+    EXPECT_EQ(choose_first_window(false, false), FirstWindow::setup_wizard);
+    EXPECT_EQ(choose_first_window(false, true), FirstWindow::nothing);
+    EXPECT_EQ(choose_first_window(true, true), FirstWindow::nothing);
+    EXPECT_EQ(choose_first_window(true, false), FirstWindow::primary);
+}
+
+TEST(FounderBadge, MatchesTheExactItemId) {
+    EXPECT_TRUE(halvenport::has_founder_badge({{.item_def_id = "hat"}, {.item_def_id = "founder-badge"}}));
+    EXPECT_FALSE(halvenport::has_founder_badge({{.item_def_id = "Founder-Badge"}}));
+    EXPECT_FALSE(halvenport::has_founder_badge({}));
+}
