@@ -9,8 +9,11 @@ backend=build/dev/tests/support/halvenport-fake-backend
 demo_dir="$PWD/build/demo"
 
 mkdir -p "$demo_dir"
-rm -f "$demo_dir/backend.port"
-"$backend" --port-file "$demo_dir/backend.port" >"$demo_dir/backend.log" 2>&1 &
+rm -f "$demo_dir/backend.port" "$demo_dir/config.json"
+# A fresh configuration each time, written by the backend: the fake world lives in memory and starts
+# over with it, and the launcher starts set up and signed in to the demo account.
+(umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
+  >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
@@ -31,18 +34,10 @@ done
 port="$(cat "$demo_dir/backend.port")"
 base="http://127.0.0.1:$port"
 
-# A fresh configuration each time: the fake world lives in memory and starts over with the backend.
-rm -f "$demo_dir/config.json"
-(umask 077 && cat >"$demo_dir/config.json" <<JSON
-{
-  "api_url": "$base",
-  "server_url": "$base/cdn/"
-}
-JSON
-)
-
 echo "run: fake backend at $base (accounts demo/demo1234 and amiga/amiga1234), log in $demo_dir/backend.log"
 export HALVENPORT_PROFILE=demo
+# The demo session never goes near the desktop's real keyring.
+export HALVENPORT_DISABLE_VAULT=1
 export HALVENPORT_CONFIG_PATH="$demo_dir/config.json"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -173,12 +173,14 @@ std::string text_member(const json& body, const char* key) {
 
 }  // namespace
 
-void install_demo_world(FakeBackend& backend) {
+DemoSession install_demo_world(FakeBackend& backend) {
     auto world = std::make_shared<World>();
     world->accounts = {
         Account{"u-1", "demo", "demo@example.com", "demo1234", "Demo", 1001, 15000, {"emberfold"}},
         Account{"u-2", "amiga", "amiga@example.com", "amiga1234", "Amiga", 1002, 500, {}},
     };
+    // A session of the demo account opened in advance, so a launcher can start signed in.
+    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump()};
 
     backend.route("POST", "/api/auth/login", [world](const RecordedRequest& request) {
         const auto body = parse_body(request);
@@ -246,6 +248,7 @@ void install_demo_world(FakeBackend& backend) {
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
+    return demo;
 }
 
 }  // namespace halvenport::testing

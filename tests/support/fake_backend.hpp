@@ -111,6 +111,12 @@ private:
 
 // Fills a backend with a small consistent world: accounts, a store, an inventory, the game catalogue and
 // object storage. The accounts are "demo"/"demo1234" and "amiga"/"amiga1234".
-void install_demo_world(FakeBackend& backend);
+// A session of the demo account, opened when the world is installed.
+struct DemoSession {
+    std::string token;
+    std::string user_json;
+};
+
+DemoSession install_demo_world(FakeBackend& backend);
 
 }  // namespace halvenport::testing

@@ -1,10 +1,13 @@
 // halvenport-fake-backend: the fake backend as a program, serving the demo world on 127.0.0.1.
 //
-//   halvenport-fake-backend [--port N] [--port-file PATH]
+//   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]
 //
 // Prints "listening on http://127.0.0.1:<port>" and, with --port-file, writes the port there once it
-// listens. Runs until SIGINT or SIGTERM.
+// listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
+// and signed in to the demo account. Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <cstdio>
@@ -16,14 +19,17 @@
 int main(int argc, char** argv) {
     std::uint16_t port = 0;
     std::string port_file;
+    std::string demo_config;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
             port = static_cast<std::uint16_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--port-file" && i + 1 < argc) {
             port_file = argv[++i];
+        } else if (arg == "--demo-config" && i + 1 < argc) {
+            demo_config = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: halvenport-fake-backend [--port N] [--port-file PATH]\n");
+            std::fprintf(stderr, "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]\n");
             return 2;
         }
     }
@@ -35,7 +41,19 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server thread starts, so it inherits the mask
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
-    halvenport::testing::install_demo_world(backend);
+    const auto demo = halvenport::testing::install_demo_world(backend);
+    if (!demo_config.empty()) {
+        const nlohmann::json config = {
+            {"api_url", backend.base_url()},
+            {"server_url", backend.base_url() + "/cdn/"},
+            {"setup_completed", true},
+            {"auth_token", demo.token},
+            {"auth_user", nlohmann::json::parse(demo.user_json)},
+        };
+        const std::string temporary = demo_config + ".tmp";
+        std::ofstream(temporary) << config.dump(2) << "\n";
+        std::rename(temporary.c_str(), demo_config.c_str());
+    }
     if (!port_file.empty()) {
         const std::string temporary = port_file + ".tmp";
         std::ofstream(temporary) << backend.port() << "\n";
