@@ -16,6 +16,8 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 using namespace std::chrono_literals;
 
 namespace {
@@ -61,6 +63,7 @@ protected:
         for (const char* keep : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* value = getenv(keep)) env.push_back(std::string(keep) + "=" + value);
         env.insert(env.end(), extra_env.begin(), extra_env.end());
+        env.insert(env.end(), m_extra_env.begin(), m_extra_env.end());
 
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -99,6 +102,7 @@ protected:
 
     fs::path m_home;
     pid_t m_pid = -1;
+    std::vector<std::string> m_extra_env;
 };
 
 }  // namespace
@@ -159,6 +163,20 @@ TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {
 }
 
 TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
+    // Both starts use a configuration signed in to the fake backend's demo account.
+    const auto config = m_home / "config.json";
+    const auto port_file = m_home / "backend.port";
+    pid_t backend = 0;
+    std::vector<std::string> backend_args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file.string(), "--demo-config",
+                                             config.string()};
+    std::vector<char*> backend_argv;
+    for (auto& a : backend_args) backend_argv.push_back(a.data());
+    backend_argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
+    for (int i = 0; i < 2000 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(config));
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
+
     start({});
     ASSERT_TRUE(wait_for_log("Desktop application id set"));
     const pid_t first = m_pid;
@@ -170,6 +188,8 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     m_pid = first;
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
+    kill(backend, SIGTERM);
+    waitpid(backend, nullptr, 0);
 }
 
 TEST_F(Launcher, KeepsRunningWithConsoleLoggingWhenTheLogFolderIsUnwritable) {

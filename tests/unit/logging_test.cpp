@@ -77,7 +77,7 @@ TEST(DailyUtcFileSink, FullQueueDropsNewLines) {
     ASSERT_TRUE(sink);
     (*sink)->set_pattern("%v");
     const std::string padding(1000, 'x');
-    constexpr int kLines = 400;  // far more than the pipe and the queue hold together
+    constexpr int kLines = 4000;  // far more than the pipe and the queue hold together
     for (int i = 0; i < kLines; ++i)
         (*sink)->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
     EXPECT_GT((*sink)->dropped_lines(), 0u);

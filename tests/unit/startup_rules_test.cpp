@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 using halvenport::FirstWindow;
 using halvenport::choose_first_window;
 using halvenport::initial_selected_game_id;
@@ -50,4 +54,37 @@ TEST(FounderBadge, MatchesTheExactItemId) {
     EXPECT_TRUE(halvenport::has_founder_badge({{.item_def_id = "hat"}, {.item_def_id = "founder-badge"}}));
     EXPECT_FALSE(halvenport::has_founder_badge({{.item_def_id = "Founder-Badge"}}));
     EXPECT_FALSE(halvenport::has_founder_badge({}));
+}
+
+TEST(SharedState, ConcurrentChangesSavedUnderTheLockAllSurvive) {
+    namespace fs = std::filesystem;
+    std::string templ = (fs::temp_directory_path() / "hp-state-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    auto state = std::make_shared<halvenport::core::Locked<halvenport::core::AppState>>();
+    state->with([&](halvenport::core::AppState& s) {
+        s.config = cfg::default_config();
+        s.config.path_override = dir / "config.json";
+    });
+    auto change = [&](auto edit) {
+        return std::thread([&, edit] {
+            for (int i = 0; i < 20; ++i) {
+                state->with([&](halvenport::core::AppState& s) {
+                    edit(s.config, i);
+                    ASSERT_TRUE(cfg::save_config(s.config));
+                });
+            }
+        });
+    };
+    auto first = change([](cfg::LauncherConfig& c, int i) { c.playtime_seconds["the-gloam"] = 100 + i; });
+    auto second = change([](cfg::LauncherConfig& c, int i) { c.selected_game_id = "star-fall-" + std::to_string(i); });
+    first.join();
+    second.join();
+
+    std::ifstream in(dir / "config.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto saved = cfg::parse_config(text);
+    ASSERT_TRUE(saved) << text;
+    EXPECT_EQ(saved->playtime_seconds.at("the-gloam"), 119u);
+    EXPECT_EQ(saved->selected_game_id, "star-fall-19");
+    fs::remove_all(dir);
 }
