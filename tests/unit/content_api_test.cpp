@@ -3,6 +3,8 @@
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include <boost/asio/co_spawn.hpp>
@@ -169,13 +171,19 @@ TEST_F(SignerTest, ForgettingAUrlMakesTheNextCallSignAgain) {
 TEST_F(SignerTest, ParallelTasksShareOneSigningRequest) {
     const auto signer = make_signer();
     std::vector<std::future<std::expected<std::string, api::RequestError>>> results;
-    for (std::size_t i = 0; i < 24; ++i) {
+    const auto spawn = [&](std::size_t i) {
         results.push_back(boost::asio::co_spawn(runtime.executor(),
                                                 sign_download_urls(DownloadSource{.signer = signer}, paths[i]),
                                                 boost::asio::use_future));
-    }
+    };
+    // The batch starts at the path that asks first, so the first path must ask first; the rest
+    // come while its request is out and must be served by it.
+    spawn(0);
+    while (rounds() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (std::size_t i = 1; i < 24; ++i) spawn(i);
     for (std::size_t i = 0; i < results.size(); ++i) {
-        EXPECT_EQ(results[i].get(), "https://cdn.example/" + paths[i] + "?sig=1");
+        const auto result = results[i].get();
+        EXPECT_EQ(result, "https://cdn.example/" + paths[i] + "?sig=1") << (result ? std::string() : result.error().message());
     }
     EXPECT_EQ(rounds(), 1u);
 }

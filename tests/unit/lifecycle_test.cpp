@@ -51,6 +51,17 @@ protected:
         app_state->with([](hc::AppState& state) { state.config.auto_update = true; });
     }
 
+    // Tasks and posted jobs of the lifecycle must end while everything they touch still exists.
+    ~LifecycleTest() override {
+        runtime.shutdown();
+        QCoreApplication::processEvents();
+    }
+
+    Lifecycle& make(Lifecycle::Context ctx) {
+        lives.push_back(std::make_unique<Lifecycle>(std::move(ctx)));
+        return *lives.back();
+    }
+
     Lifecycle::Context context(bool has_tray) {
         return {.ui_thread = QThread::currentThread(),
                 .main_window = &state,
@@ -79,6 +90,7 @@ protected:
     std::atomic<int> checks = 0;
     std::atomic<int> stops = 0;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 24h;
+    std::vector<std::unique_ptr<Lifecycle>> lives;
 };
 
 }  // namespace
@@ -90,7 +102,7 @@ TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
     app_state->with([&](hc::AppState& s) { s.active_download = download; });
     window.show();
 
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.request_shutdown("exit chosen from tray menu");
     life.request_shutdown("Halvenport menu");
     EXPECT_TRUE(life.quitting());
@@ -103,7 +115,7 @@ TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
 }
 
 TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
-    Lifecycle without_tray(context(false));
+    Lifecycle& without_tray = make(context(false));
     without_tray.on_main_window_closed();
     without_tray.on_main_window_closed();
     ASSERT_EQ(toasts.size(), 1u);
@@ -111,7 +123,7 @@ TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
     EXPECT_EQ(toasts[0].detail, "Para encerrar, use \"Sair\" no menu Halvenport.");
     EXPECT_EQ(toasts[0].kind, "info");
 
-    Lifecycle with_tray(context(true));
+    Lifecycle& with_tray = make(context(true));
     with_tray.on_main_window_closed();
     EXPECT_EQ(toasts.size(), 1u);
 }
@@ -126,7 +138,7 @@ TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
     };
     pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
     window.hide();
-    Lifecycle life(context(true));
+    Lifecycle& life = make(context(true));
     life.on_main_window_closed();
     EXPECT_TRUE(toasts.empty());
     ASSERT_TRUE(wait_until([&] { return installs == 1 && !life.background_install_running(); }));
@@ -136,7 +148,7 @@ TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
 }
 
 TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
-    Lifecycle life(context(true));
+    Lifecycle& life = make(context(true));
     EXPECT_TRUE(life.can_auto_install_update());
     for (int busy_state : {1, 3}) {
         app_state->with([&](hc::AppState& s) { s.install_state = busy_state; });
@@ -164,7 +176,7 @@ TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld
         s.config.auth_token = "t";
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.record_update_check_time();
     now += 5min;
     life.restore_from_tray(std::nullopt);
@@ -178,13 +190,15 @@ TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld
 
 TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuitting) {
     services.updater_window_open = [] { return true; };
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(login_windows, 0);
     services.updater_window_open = [] { return false; };
     life.request_shutdown("test");
     life.restore_from_tray("game");
     EXPECT_EQ(login_windows, 0);
+    // The loop's stop arrives later; let it land while this test's counters still exist.
+    EXPECT_TRUE(wait_until([&] { return stops > 0; }));
 }
 
 TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
@@ -195,7 +209,7 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
         s.config.auth_token = "t";
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(opened, std::vector<std::string>{"0.4.0"});
     EXPECT_FALSE(window.isVisible());
@@ -207,7 +221,7 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
 }
 
 TEST_F(LifecycleTest, ShowingThePrimaryWindowSignedOutOpensTheLoginWindow) {
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.show_primary_window("star-fall");
     EXPECT_EQ(login_windows, 1);
     EXPECT_FALSE(window.isVisible());
@@ -222,7 +236,7 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
     int actions = 0;
     state.on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });
     state.on_run_game_action().set_handler([&] { ++actions; });
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     life.show_primary_window("star-fall");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(selected, std::vector<QString>{"star-fall"});
@@ -230,7 +244,7 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
 }
 
 TEST_F(LifecycleTest, TheSameUpdateVersionIsAnnouncedOnce) {
-    Lifecycle life(context(false));
+    Lifecycle& life = make(context(false));
     window.show();
     life.store_pending_launcher_update({.version = "0.4.0"});
     life.store_pending_launcher_update({.version = "0.4.0"});
