@@ -236,7 +236,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     // 34. The hourly check, in every case.
     life.spawn_periodic_update_check();
 
-    return Launcher{std::move(context), std::move(shared_services)};
+    return Launcher{std::move(context)};
 }
 
 }  // namespace halvenport

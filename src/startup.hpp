@@ -35,8 +35,7 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
 // Everything start-up built that lives until the event loop ends.
 struct Launcher {
-    std::shared_ptr<handlers::HandlerContext> context;
-    std::shared_ptr<handlers::Services> services;
+    std::shared_ptr<handlers::HandlerContext> context;  // holds the services too
 };
 
 // The launcher's start-up between the main window's creation and the event loop, in order: shared
