@@ -157,13 +157,13 @@ TEST_F(MainWindowView, BottomBarEventsReachTheirCallbacks) {
     auto* bar = item("bottomBar");
     state.set_store_view(1);
 
-    QMetaObject::invokeMethod(bar, "add_game_clicked");
+    QMetaObject::invokeMethod(bar, "add_game");
     EXPECT_EQ(state.current_page(), 0);
     EXPECT_EQ(resets, 1);
-    QMetaObject::invokeMethod(bar, "downloads_clicked");
+    QMetaObject::invokeMethod(bar, "open_downloads");
     EXPECT_EQ(state.current_page(), 4);
     EXPECT_EQ(downloads, 1);
-    QMetaObject::invokeMethod(bar, "friends_clicked");
+    QMetaObject::invokeMethod(bar, "open_friends");
     EXPECT_EQ(friends, 1);
 }
 
@@ -180,10 +180,10 @@ TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {
     harness.click_item(item("maximizeButton"));
     harness.click_item(item("minimizeButton"));
     auto* bar = item("topBar");
-    QMetaObject::invokeMethod(bar, "sign_in_clicked");
-    QMetaObject::invokeMethod(bar, "tab_chosen", Q_ARG(int, 2));
-    harness.press({300, 10});
-    harness.release({300, 10});
+    QMetaObject::invokeMethod(bar, "sign_in_requested");
+    QMetaObject::invokeMethod(bar, "navigate", Q_ARG(int, 2));
+    harness.press({600, 10});
+    harness.release({600, 10});
     EXPECT_EQ(raised, (QStringList{"close", "maximize", "minimize", "account", "page 2", "title"}));
 }
 

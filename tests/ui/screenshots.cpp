@@ -12,9 +12,12 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQuickItem>
 #include <QTest>
 
 #include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 
@@ -59,6 +62,104 @@ void fill_library(MainWindowState& state) {
     state.set_library_count(3);
     state.set_selected_game_title(nebula.title);
 }
+
+StoreGameItem card_game(const char* title, int cents, const char* price, int discount = 0, const char* full = "",
+                        bool soon = false) {
+    StoreGameItem game;
+    game.title = QString::fromUtf8(title);
+    game.price_cents = cents;
+    game.price_text = QString::fromUtf8(price);
+    game.discount_percent = discount;
+    game.original_price_text = QString::fromUtf8(full);
+    game.coming_soon = soon;
+    game.supports_windows = true;
+    game.supports_linux = cents % 2 == 0;
+    return game;
+}
+
+// A scene written in QML over the module, shown in its own window.
+struct Scene {
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    bool load(QQmlEngine& engine, const QByteArray& qml, QSize size) {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Halvenport\n" + qml, QUrl());
+        root.reset(component.create());
+        auto* item = qobject_cast<QQuickItem*>(root.get());
+        if (item == nullptr) {
+            std::fprintf(stderr, "screenshots: %s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        window.resize(size);
+        item->setParentItem(window.contentItem());
+        window.show();
+        return true;
+    }
+    template <class T>
+    void set(const char* name, const char* property, const T& value) {
+        if (auto* object = root->findChild<QObject*>(QString::fromLatin1(name)))
+            object->setProperty(property, QVariant::fromValue(value));
+    }
+};
+
+constexpr const char* kBarsScene = R"(
+Rectangle {
+    width: 1040; height: 380; color: "#0e0e0e"
+    Column {
+        spacing: 16
+        TopBar {
+            width: 1040; height: 72
+            signed_in: true; display_name: "Marina Costa"; user_name: "marina"; avatar_letter: "M"
+            presence_status: "online"; wallet_cents: 12590; wallet_text: "R$ 125,90"
+            unread_notice_count: 2; unread_notification_count: 5; current_page: 0; open_menu: 4
+        }
+        TopBar { width: 1040; height: 72; window_maximized: true }
+        BottomBar {
+            width: 1040; height: 50; friends_count: 12; download_active: true
+            download_game_name: "Nebula Drift"; download_progress: 0.62; download_rate_text: "8.4 MB/s"
+        }
+        BottomBar {
+            width: 1040; height: 50; download_paused: true; download_game_name: "Ember Keep"; download_progress: 0.3
+        }
+        BottomBar { width: 1040; height: 50; downloads_page_active: true }
+    }
+})";
+
+constexpr const char* kCardsScene = R"(
+Rectangle {
+    width: 760; height: 330; color: "#151515"
+    StoreSectionLabel { x: 16; y: 14; text: "TODOS OS JOGOS" }
+    Row {
+        x: 16; y: 40; spacing: 16
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                width: 170; height: 170; radius: 6; color: "#1b1b1b"
+                StoreCoverArt { objectName: "cover" + index; x: 0; y: 0; width: 170; height: 96; corner_radius: 4; title_size: 16 }
+                PlatformIcons { objectName: "platforms" + index; x: 8; y: 104; width: 60; height: 16 }
+                PriceTag { objectName: "price" + index; x: 8; y: 134; width: 154; height: 28 }
+            }
+        }
+    }
+    Row {
+        x: 16; y: 230; spacing: 8
+        StoreShelfStrip { label: "Todos"; selected: true }
+        StoreShelfStrip { label: "Ação" }
+        StoreShelfStrip { label: "Estratégia" }
+        PlatformBadge { label: "WINDOWS"; show_icon: true; icon: "qrc:/Halvenport/icons/windows.svg"; height: 24 }
+        PlatformBadge { label: "LINUX"; show_icon: true; icon: "qrc:/Halvenport/icons/linux.svg"; height: 24; active: false }
+        StoreBackBarWidget { label: "← Voltar"; height: 24 }
+        StoreBackBarWidget { label: "Loja"; height: 24; active: true }
+    }
+    Column {
+        x: 16; y: 266; width: 360
+        StoreFactRow { width: 360; height: 20; label: "LANÇAMENTO"; value: "12 de março de 2026" }
+        StoreFactRow { width: 360; height: 20; label: "DESENVOLVEDOR"; value: "Orvek Studios"; accent: true }
+        StoreFactRow { width: 360; height: 20; label: "DISTRIBUIDORA"; value: "Orvek Studios Publishing and Distribution Worldwide"; accent: true }
+    }
+})";
 
 bool save(QQuickWindow* window, const QString& path) {
     QTest::qWait(600);  // pages fade in over 160 ms
@@ -129,6 +230,32 @@ int main(int argc, char** argv) {
         auto* window = harness.load_window(QStringLiteral("OverlayWindow.qml"), &state, {460, 580});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("overlay_window.png")));
+    }
+    {
+        QmlHarness harness;
+        Scene bars;
+        if (!bars.load(harness.engine(), kBarsScene, {1040, 380})) return 1;
+        ok &= save(&bars.window, out.filePath(QStringLiteral("bars.png")));
+    }
+    {
+        QmlHarness harness;
+        Scene cards;
+        if (!cards.load(harness.engine(), kCardsScene, {760, 330})) return 1;
+        const StoreGameItem games[] = {
+            card_game("Nebula Drift", 5990, "R$ 59,90"),
+            card_game("Ember Keep: The Long Winter", 5000, "R$ 50,00", 50, "R$ 100,00"),
+            card_game("Tides of Orvek", 0, "GRÁTIS"),
+            card_game("Starfall Legacy", 8990, "R$ 89,90", 0, "", true),
+        };
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            cards.set(("price" + n).constData(), "game", games[i]);
+            cards.set(("cover" + n).constData(), "title", games[i].title);
+            cards.set(("platforms" + n).constData(), "show_windows", games[i].supports_windows);
+            cards.set(("platforms" + n).constData(), "show_linux", games[i].supports_linux);
+        }
+        cards.set("cover0", "image", sample_art(QStringLiteral("cards/nebula"), QColor("#1d4ed8"), QColor("#60a5fa")));
+        ok &= save(&cards.window, out.filePath(QStringLiteral("store_cards.png")));
     }
     return ok ? 0 : 1;
 }

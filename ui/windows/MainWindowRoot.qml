@@ -48,12 +48,12 @@ Item {
                 presence_status: root.win.presence_status
                 wallet_cents: root.win.wallet_cents
                 wallet_text: root.win.wallet_text
-                onClose_clicked: root.win.close_main_window()
-                onMaximize_clicked: root.win.toggle_maximize_window()
-                onMinimize_clicked: root.win.minimize_window()
-                onSign_in_clicked: root.win.open_account_dialog()
-                onTab_chosen: page => root.win.refresh_all(page)
-                onTitle_pressed: root.win.title_bar_pressed()
+                onMinimize_window: root.win.minimize_window()
+                onToggle_maximize: root.win.toggle_maximize_window()
+                onClose_window: root.win.close_main_window()
+                onDrag_window: root.win.title_bar_pressed()
+                onSign_in_requested: root.win.open_account_dialog()
+                onNavigate: page => root.win.refresh_all(page)
                 onOpen_menu_requested: menu => root.win.open_menu = menu
             }
 
@@ -123,22 +123,23 @@ Item {
                 objectName: "bottomBar"
                 BoxLayout.minimum: 50
                 BoxLayout.maximum: 50
-                current_page: root.win.current_page
+                downloads_page_active: root.win.current_page === 4
                 download_active: root.win.download_active
                 download_paused: root.win.download_paused
                 download_rate_text: root.win.download_rate_text
-                download_status_text: root.win.download_status_text
+                download_game_name: root.win.download_game_name
                 download_progress: root.win.download_progress
                 friends_count: root.win.friends_count
-                onAdd_game_clicked: {
+                // The page switch is the window's own, so it works before any handler registers.
+                onAdd_game: {
                     root.win.current_page = 0
                     root.win.reset_store_view()
                 }
-                onDownloads_clicked: {
+                onOpen_downloads: {
                     root.win.current_page = 4
                     root.win.open_downloads_page()
                 }
-                onFriends_clicked: root.win.open_friends_window()
+                onOpen_friends: root.win.open_friends_window()
             }
         }
     }

@@ -1,92 +1,438 @@
 import QtQuick
 import Halvenport
 
-// The main window's title and menu bar: a 32 px upper row and a 40 px tab row. This frame only
-// holds its interface, the window drag area and the window buttons; the menus, account button
-// and tabs belong to the top bar itself.
-Rectangle {
+// The main window's own title bar in two rows: the 32 px menu row (brand menu, text menus,
+// drag area, notices and notifications, account button, window buttons) and the 40 px row of
+// page tabs. It only shows its inputs and reports clicks: the menu buttons ask for a new
+// `open_menu`, the tabs ask for a page; the main window writes both values back.
+Item {
     id: bar
 
     property int current_page: 1
     property int open_menu: 0
-    property bool window_maximized: false
-    property int unread_notice_count: 0
-    property int unread_notification_count: 0
     property bool signed_in: false
-    property imageRef avatar_image
-    property string avatar_letter
+    property bool window_maximized: false
     property string display_name
     property string user_name
-    property string presence_status
+    property string avatar_letter: "O"
+    property imageRef avatar_image
+    property string presence_status: "offline"
     property int wallet_cents: 0
-    property string wallet_text
+    property string wallet_text: "R$ 0,00"
+    property int unread_notice_count: 0
+    property int unread_notification_count: 0
 
-    signal close_clicked()
-    signal maximize_clicked()
-    signal minimize_clicked()
-    signal sign_in_clicked()
-    signal tab_chosen(int page)
-    signal title_pressed()
+    signal minimize_window()
+    signal toggle_maximize()
+    signal close_window()
+    signal drag_window()
+    signal sign_in_requested()
+    signal navigate(int page)
+    // The value `open_menu` should take after a menu button was clicked.
     signal open_menu_requested(int menu)
 
-    implicitHeight: 72
-    color: "#151515"
-
-    WindowDragArea {
-        objectName: "topBarDragArea"
-        x: 0
-        y: 0
-        width: buttons.x
-        height: 32
-        onDrag_pressed: bar.title_pressed()
+    // One click on button k opens menu k, or closes it when it is the open one.
+    function toggle_menu(k) {
+        open_menu_requested(open_menu === k ? 0 : k)
     }
 
-    Row {
-        id: buttons
-        anchors.right: parent.right
-        anchors.rightMargin: 6
-        y: 4
-        spacing: 2
+    function presence_color(key) {
+        switch (key) {
+        case "in_game": return "#22c55e"
+        case "online": return "#3b82f6"
+        case "away": return "#f59e0b"
+        default: return "#383838"
+        }
+    }
 
-        TitleButton {
-            objectName: "minimizeButton"
-            width: 28
-            height: 24
-            icon: "qrc:/Halvenport/icons/minus.svg"
-            fade_ms: Motion.hover_ms
-            onClicked: bar.minimize_clicked()
+    readonly property string account_label: !signed_in ? "Entrar" : display_name !== "" ? display_name : user_name
+    readonly property string profile_tab_label: display_name !== "" ? "MEU PERFIL (" + display_name + ")"
+                                                : user_name !== "" ? "MEU PERFIL (" + user_name + ")" : "MEU PERFIL"
+
+    implicitWidth: Math.max(menu_row.implicitWidth, nav_row.implicitWidth)
+    implicitHeight: 72
+
+    Rectangle {
+        objectName: "menuRow"
+        width: bar.width
+        height: 32
+        color: "#151515"
+
+        Rectangle {
+            y: 31
+            width: parent.width
+            height: 1
+            color: "#222222"
         }
-        TitleButton {
-            objectName: "maximizeButton"
-            width: 28
-            height: 24
-            icon: "qrc:/Halvenport/icons/maximize.svg"
-            fade_ms: Motion.hover_ms
-            onClicked: bar.maximize_clicked()
-        }
-        TitleButton {
-            objectName: "closeButton"
-            width: 28
-            height: 24
-            icon: "qrc:/Halvenport/icons/x.svg"
-            hover_color: "#ef4444"
-            pressed_color: "#ef4444"
-            fade_ms: Motion.hover_ms
-            onClicked: bar.close_clicked()
+
+        BoxLayout {
+            id: menu_row
+            anchors.fill: parent
+            left_padding: 8
+            right_padding: 0
+            spacing: 4
+            alignment: BoxLayout.Stretch
+
+            BoxLayout {
+                id: left_group
+                objectName: "leftMenuGroup"
+                spacing: 2
+                alignment: BoxLayout.Stretch
+
+                TopBarMenuButton {
+                    id: brand_button
+                    objectName: "brandMenuButton"
+                    menu_number: 1
+                    open_menu: bar.open_menu
+                    implicitWidth: brand_row.implicitWidth
+                    BoxLayout.fill_cross: false
+                    onClicked: bar.toggle_menu(menu_number)
+
+                    BoxLayout {
+                        id: brand_row
+                        anchors.fill: parent
+                        left_padding: 6
+                        right_padding: 8
+                        spacing: 6
+
+                        Rectangle {
+                            objectName: "brandLogoTile"
+                            implicitWidth: 16
+                            implicitHeight: 16
+                            BoxLayout.minimum: 16
+                            BoxLayout.maximum: 16
+                            BoxLayout.fill_cross: false
+                            radius: 3
+                            color: "#3b82f6"
+
+                            Text {
+                                x: (16 - width) / 2
+                                y: (16 - height) / 2
+                                text: "O"
+                                font.pixelSize: 10
+                                font.weight: 900
+                                color: "#ffffff"
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                        Text {
+                            objectName: "brandName"
+                            text: "HALVENPORT"
+                            font.pixelSize: 11
+                            font.weight: 800
+                            color: brand_button.active ? "#ffffff" : "#d9d9d9"
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        Text {
+                            objectName: "brandCaret"
+                            text: "▾"
+                            font.pixelSize: 9
+                            color: brand_button.active ? "#60a5fa" : "#6f6f6f"
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: [{ label: "View", number: 2 }, { label: "Friends", number: 3 },
+                            { label: "Games", number: 4 }, { label: "Help", number: 5 }]
+
+                    TopBarMenuButton {
+                        id: text_button
+                        required property var modelData
+                        objectName: "menuButton" + modelData.label
+                        menu_number: modelData.number
+                        open_menu: bar.open_menu
+                        implicitWidth: menu_label.implicitWidth + 16
+                        BoxLayout.fill_cross: false
+                        onClicked: bar.toggle_menu(menu_number)
+
+                        Text {
+                            id: menu_label
+                            objectName: "menuLabel"
+                            x: 8
+                            height: 24
+                            text: text_button.modelData.label
+                            font.pixelSize: 11
+                            font.weight: 600
+                            color: text_button.active ? "#ffffff" : "#a3a3a3"
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+            }
+
+            WindowDragArea {
+                objectName: "topBarDragArea"
+                BoxLayout.minimum: 0
+                BoxLayout.preferred: 0
+                BoxLayout.stretch: 1
+                onDrag_pressed: bar.drag_window()
+            }
+
+            BoxLayout {
+                id: right_group
+                objectName: "rightGroup"
+                spacing: 4
+                alignment: BoxLayout.Stretch
+
+                Repeater {
+                    model: [{ name: "noticesButton", dot: "TopBarNoticesDot", icon: "megaphone", number: 6, dot_color: "#3b82f6" },
+                            { name: "notificationsButton", dot: "TopBarNotificationsDot", icon: "bell", number: 7, dot_color: "#22c55e" }]
+
+                    TopBarMenuButton {
+                        id: icon_button
+                        required property var modelData
+                        readonly property int unread: modelData.number === 6 ? bar.unread_notice_count
+                                                                              : bar.unread_notification_count
+                        objectName: modelData.name
+                        menu_number: modelData.number
+                        open_menu: bar.open_menu
+                        implicitWidth: 28
+                        BoxLayout.minimum: 28
+                        BoxLayout.maximum: 28
+                        BoxLayout.fill_cross: false
+                        onClicked: bar.toggle_menu(menu_number)
+
+                        SvgIcon {
+                            objectName: "icon"
+                            x: 7.5
+                            y: 5.5
+                            width: 13
+                            height: 13
+                            source: "qrc:/Halvenport/icons/" + icon_button.modelData.icon + ".svg"
+                            color: icon_button.active ? "#ffffff" : "#a3a3a3"
+                        }
+                        Loader {
+                            objectName: icon_button.modelData.dot + "Loader"
+                            active: icon_button.unread > 0
+                            sourceComponent: Rectangle {
+                                objectName: icon_button.modelData.dot
+                                x: 21
+                                y: 3
+                                width: 6
+                                height: 6
+                                radius: 3
+                                color: icon_button.modelData.dot_color
+                            }
+                        }
+                    }
+                }
+
+                TopBarMenuButton {
+                    id: account_button
+                    objectName: "accountButton"
+                    menu_number: 8
+                    open_menu: bar.open_menu
+                    hover_border_color: "#383838"
+                    implicitWidth: account_row.implicitWidth
+                    BoxLayout.fill_cross: false
+                    onClicked: {
+                        if (!bar.signed_in)
+                            bar.sign_in_requested()
+                        else
+                            bar.toggle_menu(menu_number)
+                    }
+
+                    BoxLayout {
+                        id: account_row
+                        anchors.fill: parent
+                        left_padding: 6
+                        right_padding: 8
+                        spacing: 6
+                        alignment: BoxLayout.Stretch
+
+                        Rectangle {
+                            objectName: "avatarFrame"
+                            implicitWidth: 18
+                            implicitHeight: 18
+                            BoxLayout.minimum: 18
+                            BoxLayout.maximum: 18
+                            BoxLayout.fill_cross: false
+                            radius: 4
+                            color: "#222222"
+                            border.width: 1.5
+                            border.color: bar.presence_color(bar.presence_status)
+
+                            // The picture is cut to the frame's rounded inside; the letter
+                            // only to its box.
+                            Item {
+                                anchors.fill: parent
+                                clip: true
+
+                                Loader {
+                                    objectName: "TopBarAvatarImageLoader"
+                                    active: bar.avatar_image.width !== 0
+                                    sourceComponent: RoundedImage {
+                                        objectName: "TopBarAvatarImage"
+                                        width: 18
+                                        height: 18
+                                        radius: 4
+                                        fill_mode: RoundedImage.Cover
+                                        source: bar.avatar_image.url
+                                    }
+                                }
+                                Loader {
+                                    objectName: "TopBarAvatarLetterLoader"
+                                    active: bar.avatar_image.width === 0
+                                    sourceComponent: Text {
+                                        objectName: "TopBarAvatarLetter"
+                                        x: (18 - width) / 2
+                                        y: (18 - height) / 2
+                                        text: bar.avatar_letter
+                                        font.pixelSize: 10
+                                        font.weight: 800
+                                        color: "#ffffff"
+                                        horizontalAlignment: Text.AlignHCenter
+                                        verticalAlignment: Text.AlignVCenter
+                                        textFormat: Text.PlainText
+                                    }
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "accountName"
+                            text: bar.account_label
+                            font.pixelSize: 11
+                            font.weight: 700
+                            color: account_button.active ? "#ffffff" : "#d9d9d9"
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.PlainText
+                        }
+                        Loader {
+                            objectName: "TopBarWalletChipLoader"
+                            active: bar.signed_in && bar.wallet_cents > 0
+                            BoxLayout.fill_cross: false
+                            sourceComponent: Rectangle {
+                                objectName: "TopBarWalletChip"
+                                implicitWidth: wallet_label.implicitWidth + 12
+                                implicitHeight: 18
+                                radius: 3
+                                color: "#1b1b1b"
+                                border.width: 1
+                                border.color: Hp.rgba("#22c55e45")
+
+                                Text {
+                                    id: wallet_label
+                                    objectName: "walletText"
+                                    x: 6
+                                    width: parent.width - 12
+                                    height: 18
+                                    text: bar.wallet_text
+                                    font.pixelSize: 10
+                                    font.weight: 800
+                                    color: "#22c55e"
+                                    verticalAlignment: Text.AlignVCenter
+                                    textFormat: Text.PlainText
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Rectangle {
+                    objectName: "windowControlsSeparator"
+                    implicitWidth: 1
+                    implicitHeight: 14
+                    BoxLayout.minimum: 1
+                    BoxLayout.maximum: 1
+                    BoxLayout.fill_cross: false
+                    color: "#222222"
+                }
+
+                Item {
+                    objectName: "windowControls"
+                    implicitWidth: 134
+                    BoxLayout.minimum: 134
+                    BoxLayout.maximum: 134
+
+                    TitleButton {
+                        objectName: "minimizeButton"
+                        width: 44
+                        height: 32
+                        icon: "qrc:/Halvenport/icons/minus.svg"
+                        onClicked: bar.minimize_window()
+                    }
+                    TitleButton {
+                        objectName: "maximizeButton"
+                        x: 44
+                        width: 44
+                        height: 32
+                        icon: bar.window_maximized ? "qrc:/Halvenport/icons/restore.svg"
+                                                   : "qrc:/Halvenport/icons/maximize.svg"
+                        onClicked: bar.toggle_maximize()
+                    }
+                    TitleButton {
+                        objectName: "closeButton"
+                        x: 88
+                        width: 46
+                        height: 32
+                        icon: "qrc:/Halvenport/icons/x.svg"
+                        hover_color: "#ef4444"
+                        pressed_color: "#ef4444"
+                        onClicked: bar.close_window()
+                    }
+                }
+            }
         }
     }
 
     Rectangle {
+        objectName: "navRow"
         y: 32
-        width: parent.width
+        width: bar.width
         height: 40
         color: "#151515"
 
         Rectangle {
-            anchors.bottom: parent.bottom
+            y: 39
             width: parent.width
             height: 1
             color: "#222222"
+        }
+
+        BoxLayout {
+            id: nav_row
+            anchors.fill: parent
+            left_padding: 10
+            right_padding: 12
+            spacing: 8
+            alignment: BoxLayout.Stretch
+
+            BoxLayout {
+                objectName: "tabGroup"
+                spacing: 4
+                alignment: BoxLayout.Start
+                BoxLayout.fill_cross: false
+                BoxLayout.cross_minimum: 30
+                BoxLayout.cross_maximum: 30
+
+                Repeater {
+                    model: [{ page: 0, label: "LOJA", icon: "cart", size: 13 },
+                            { page: 1, label: "BIBLIOTECA", icon: "gamepad", size: 14 },
+                            { page: 2, label: "COMUNIDADE", icon: "globe", size: 14 },
+                            { page: 3, label: "", icon: "user", size: 13 }]
+
+                    TopBarTab {
+                        required property var modelData
+                        objectName: "tab" + modelData.page
+                        page: modelData.page
+                        current_page: bar.current_page
+                        label: modelData.page === 3 ? bar.profile_tab_label : modelData.label
+                        icon: "qrc:/Halvenport/icons/" + modelData.icon + ".svg"
+                        icon_size: modelData.size
+                        onClicked: bar.navigate(page)
+                    }
+                }
+            }
+
+            Item {
+                objectName: "navFiller"
+                BoxLayout.minimum: 0
+                BoxLayout.preferred: 0
+                BoxLayout.stretch: 1
+            }
         }
     }
 }

@@ -1,0 +1,181 @@
+#include "handlers/window.hpp"
+
+#include "base/logging.hpp"
+#include "base/process.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QEvent>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+
+#include <utility>
+
+namespace halvenport::handlers::window {
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::window");
+    return logger;
+}
+
+// Wraps `change` so it runs only on the UI thread and only while the window exists.
+template <class F>
+auto on_window(QPointer<ui::MainWindowState> weak, QThread* ui_thread, F change) {
+    return [weak, ui_thread, change = std::move(change)](auto&&... args) mutable {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        change(*weak, std::forward<decltype(args)>(args)...);
+    };
+}
+
+// Sees the window manager's close requests; the window itself still answers them by hiding.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* parent, std::function<void()> on_close) : QObject(parent), m_on_close(std::move(on_close)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) m_on_close();
+        return false;
+    }
+
+private:
+    std::function<void()> m_on_close;
+};
+
+// The window-system members left empty act on the window the state is attached to.
+void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) {
+    auto qwindow = [weak]() -> QQuickWindow* { return weak.isNull() ? nullptr : weak->window(); };
+    if (!deps.hide_window)
+        deps.hide_window = [qwindow] {
+            if (auto* w = qwindow()) w->hide();
+        };
+    if (!deps.minimize)
+        deps.minimize = [qwindow] {
+            if (auto* w = qwindow()) w->showMinimized();
+        };
+    if (!deps.is_maximized)
+        deps.is_maximized = [qwindow] {
+            auto* w = qwindow();
+            return w != nullptr && w->visibility() == QWindow::Maximized;
+        };
+    if (!deps.set_maximized)
+        deps.set_maximized = [qwindow](bool maximized) {
+            auto* w = qwindow();
+            if (w == nullptr) return;
+            if (maximized)
+                w->showMaximized();
+            else
+                w->showNormal();
+        };
+}
+
+}  // namespace
+
+bool TitleBarPresses::press() {
+    const auto now = m_now();
+    if (m_last) {
+        // A clock reading before the remembered one counts as no time at all.
+        const auto elapsed = now < *m_last ? std::chrono::nanoseconds::zero() : now - *m_last;
+        if (elapsed <= kDoublePressWindow) {
+            m_last.reset();
+            return true;
+        }
+    }
+    m_last = now;
+    return false;
+}
+
+bool tick_toast_countdown(ui::MainWindowState& win) {
+    if (!win.toast_visible()) return false;
+    const double remaining = win.toast_opacity() - 1.0 / 60.0;
+    if (remaining > 0) {
+        win.set_toast_opacity(remaining);
+        return false;
+    }
+    win.set_toast_visible(false);
+    win.set_toast_opacity(1.0);
+    return true;
+}
+
+std::string about_link_address(std::string_view key) {
+    std::string_view path;
+    if (key == "about")
+        path = "/sobre";
+    else if (key == "support")
+        path = "/suporte";
+    return std::string(kWebStoreBase) + std::string(path);
+}
+
+bool is_openable_store_link(const QString& address) {
+    if (!address.startsWith(QStringLiteral("https://"))) return false;
+    // QChar::isSpace covers every Unicode white-space character, line and paragraph separators included.
+    for (const QChar c : address)
+        if (c.isSpace()) return false;
+    return true;
+}
+
+void open_url(const std::string& target) {
+    if (auto started = base::spawn_detached({"xdg-open", target}); !started)
+        log().debug("xdg-open could not be started: {}", started.error().message());
+}
+
+void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
+    const QPointer<ui::MainWindowState> weak = &win;
+    QThread* const ui_thread = deps.ui_thread;
+    fill_window_defaults(deps, weak);
+    auto shared = std::make_shared<const WindowDeps>(std::move(deps));
+
+    win.on_close_main_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState&) {
+        shared->hide_window();
+        shared->on_main_window_closed();
+    }));
+    // The window manager's close button: the launcher stays in the background, the window hides
+    // as the default answer to the request.
+    if (QQuickWindow* qwindow = win.window())
+        qwindow->installEventFilter(new CloseWatcher(&win, [shared] { shared->on_main_window_closed(); }));
+
+    win.on_quit_launcher().set_handler([shared] { shared->request_shutdown("exit chosen from Halvenport menu"); });
+
+    win.on_minimize_window().set_handler(
+        on_window(weak, ui_thread, [shared](ui::MainWindowState&) { shared->minimize(); }));
+
+    win.on_toggle_maximize_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+        const bool maximized = !shared->is_maximized();
+        shared->set_maximized(maximized);
+        w.set_window_maximized(maximized);
+    }));
+
+    // The drag area starts the system move itself on the press; a second press within 450 ms
+    // toggles maximise instead.
+    win.on_title_bar_pressed().set_handler(
+        on_window(weak, ui_thread, [presses = TitleBarPresses(shared->now)](ui::MainWindowState& w) mutable {
+            if (presses.press()) w.toggle_maximize_window();
+        }));
+
+    auto* countdown = new QTimer(&win);
+    countdown->setInterval(kToastTick);
+    auto tick = on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+        if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
+    });
+    QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
+    countdown->start();
+
+    win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
+        w.set_current_page(page);
+        switch (page) {
+            case 0: shared->reload_store_page(); break;
+            case 1: shared->rebuild_library_list(); break;
+            case 3: shared->reload_profile_page(); break;
+            default: break;
+        }
+    }));
+
+    win.on_open_link().set_handler([shared](const QString& address) {
+        if (is_openable_store_link(address)) shared->open_url(address.toStdString());
+    });
+}
+
+}  // namespace halvenport::handlers::window

@@ -1,0 +1,91 @@
+#pragma once
+
+// The main window's own callbacks: the title bar's close, minimise, maximise and drag, quitting
+// from the product menu, the toast countdown, page switching with its reloads, and the link
+// routines. Everything here runs on the UI thread.
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QThread;
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers::window {
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Built-in addresses of the studio's sites (https, no trailing slash).
+inline constexpr std::string_view kWebStoreBase = "https://store.orvekstudios.com";
+
+// How long the second press of a double press on the title bar may come after the first.
+inline constexpr std::chrono::nanoseconds kDoublePressWindow = std::chrono::milliseconds(450);
+inline constexpr std::chrono::milliseconds kToastTick{200};
+
+// Tells a second press on the title bar within 450 ms from a first one. A double press is
+// forgotten once seen, so a third press starts over.
+class TitleBarPresses {
+public:
+    explicit TitleBarPresses(Clock now) : m_now(std::move(now)) {}
+
+    // True when this press completes a double press; otherwise it is remembered.
+    bool press();
+
+private:
+    Clock m_now;
+    std::optional<std::chrono::steady_clock::time_point> m_last;
+};
+
+// One tick of the toast countdown: takes a sixtieth off the remaining time of a shown toast and
+// hides it when nothing is left. True when the toast expired on this tick.
+bool tick_toast_countdown(ui::MainWindowState& win);
+
+// The address the About window's link key opens: "about" and "support" have their pages, any
+// other key opens the store's front page.
+std::string about_link_address(std::string_view key);
+
+// Store links come from the backend: only https addresses without any white space are opened.
+bool is_openable_store_link(const QString& address);
+
+// Opens an address or folder with the desktop's default handler, without waiting for it;
+// a failure to start is ignored.
+void open_url(const std::string& target);
+
+// What the callbacks need from the rest of the launcher, so tests can stand in for each part.
+struct WindowDeps {
+    QThread* ui_thread = nullptr;
+    Clock now = [] { return std::chrono::steady_clock::now(); };
+
+    // The launcher's lifecycle.
+    std::function<void()> on_main_window_closed;
+    std::function<void(std::string_view reason)> request_shutdown;
+
+    // The window system; the defaults act on the state's attached window.
+    std::function<void()> hide_window;
+    std::function<void()> minimize;
+    std::function<bool()> is_maximized;
+    std::function<void(bool)> set_maximized;
+
+    // Page reloads started by refresh_all.
+    std::function<void()> reload_store_page;
+    std::function<void()> rebuild_library_list;
+    // Reloads account, profile and inventory; does nothing while signed out.
+    std::function<void()> reload_profile_page;
+
+    // Drops the invitation offered in an expiring toast.
+    std::function<void()> clear_pending_game_invite;
+    std::function<void(const std::string&)> open_url = &window::open_url;
+};
+
+// Connects the window-wide callbacks of `win` and starts its toast countdown (a timer owned by
+// the window). Window-system members of `deps` left empty act on `win`'s attached window.
+void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
+
+}  // namespace halvenport::handlers::window

@@ -1,0 +1,193 @@
+#include "handlers/window.hpp"
+
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::ui::MainWindowState;
+namespace window = halvenport::handlers::window;
+
+// Timers need an application object; the handler's tests share one.
+void ensure_core_application() {
+    static int argc = 1;
+    static char name[] = "hp_app_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+}
+
+class WindowHandler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensure_core_application();
+        window::WindowDeps deps;
+        deps.ui_thread = QThread::currentThread();
+        deps.now = [this] { return clock; };
+        deps.on_main_window_closed = [this] { calls.push_back("background"); };
+        deps.request_shutdown = [this](std::string_view reason) { calls.push_back("quit: " + std::string(reason)); };
+        deps.hide_window = [this] { calls.push_back("hide"); };
+        deps.minimize = [this] { calls.push_back("minimize"); };
+        deps.is_maximized = [this] { return maximized; };
+        deps.set_maximized = [this](bool value) {
+            maximized = value;
+            calls.push_back(value ? "maximize" : "restore");
+        };
+        deps.reload_store_page = [this] { calls.push_back("reload store"); };
+        deps.rebuild_library_list = [this] { calls.push_back("rebuild library"); };
+        deps.reload_profile_page = [this] { calls.push_back("reload profile"); };
+        deps.clear_pending_game_invite = [this] { calls.push_back("drop invite"); };
+        deps.open_url = [this](const std::string& url) { calls.push_back("open " + url); };
+        window::register_window_callbacks(state, std::move(deps));
+    }
+
+    void press_title_bar_at(std::chrono::milliseconds at) {
+        clock = std::chrono::steady_clock::time_point(at);
+        state.title_bar_pressed();
+    }
+    void tick() {
+        auto* timer = state.findChild<QTimer*>();
+        ASSERT_NE(timer, nullptr);
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    }
+
+    MainWindowState state;
+    std::chrono::steady_clock::time_point clock{};
+    bool maximized = false;
+    std::vector<std::string> calls;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(WindowHandler, CloseHidesTheWindowAndKeepsTheLauncherInTheBackground) {
+    state.close_main_window();
+    EXPECT_EQ(calls, (Calls{"hide", "background"}));
+}
+
+TEST_F(WindowHandler, QuitFromTheProductMenuAsksForShutdownWithItsReason) {
+    state.quit_launcher();
+    EXPECT_EQ(calls, (Calls{"quit: exit chosen from Halvenport menu"}));
+}
+
+TEST_F(WindowHandler, MaximizeTogglesTheWindowAndMirrorsTheNewState) {
+    state.toggle_maximize_window();
+    EXPECT_TRUE(state.window_maximized());
+    state.toggle_maximize_window();
+    EXPECT_FALSE(state.window_maximized());
+    state.minimize_window();
+    EXPECT_EQ(calls, (Calls{"maximize", "restore", "minimize"}));
+}
+
+TEST_F(WindowHandler, SecondTitleBarPressWithin450MsTogglesMaximizeOnce) {
+    press_title_bar_at(1000ms);
+    press_title_bar_at(1450ms);
+    EXPECT_EQ(calls, (Calls{"maximize"}));
+    // The double press was forgotten: a third press right after is a first press again.
+    press_title_bar_at(1460ms);
+    EXPECT_EQ(calls.size(), 1u);
+    // 451 ms later is two single presses.
+    press_title_bar_at(5000ms);
+    press_title_bar_at(5451ms);
+    EXPECT_EQ(calls.size(), 1u);
+    // A clock that went backwards counts as no time elapsed.
+    press_title_bar_at(5000ms);
+    EXPECT_EQ(calls, (Calls{"maximize", "restore"}));
+    EXPECT_FALSE(state.window_maximized());
+}
+
+TEST_F(WindowHandler, RefreshAllSwitchesThePageAndReloadsWhatItShows) {
+    const struct {
+        int page;
+        Calls reloads;
+    } cases[] = {{0, {"reload store"}}, {1, {"rebuild library"}}, {2, {}},
+                 {3, {"reload profile"}}, {4, {}},                {7, {}}};
+    for (const auto& c : cases) {
+        calls.clear();
+        state.refresh_all(c.page);
+        EXPECT_EQ(state.current_page(), c.page);
+        EXPECT_EQ(calls, c.reloads) << c.page;
+    }
+}
+
+TEST_F(WindowHandler, ToastCountdownHidesAfterSixtyTicksAndDropsThePendingInvite) {
+    EXPECT_EQ(state.findChild<QTimer*>()->interval(), 200);
+    tick();  // nothing shown, nothing happens
+    EXPECT_TRUE(calls.empty());
+
+    state.set_toast_visible(true);
+    state.set_toast_opacity(1.0);
+    int ticks = 0;
+    while (state.toast_visible() && ticks < 100) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 60);
+    EXPECT_DOUBLE_EQ(state.toast_opacity(), 1.0);
+    EXPECT_EQ(calls, (Calls{"drop invite"}));
+}
+
+TEST_F(WindowHandler, ANewToastGetsTheFullTimeAgain) {
+    state.set_toast_visible(true);
+    for (int i = 0; i < 25; ++i) tick();
+    EXPECT_NEAR(state.toast_opacity(), 1.0 - 25.0 / 60.0, 1e-9);
+    state.set_toast_opacity(1.0);  // what showing a toast writes
+    int ticks = 0;
+    while (state.toast_visible()) {
+        tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 60);
+}
+
+TEST_F(WindowHandler, StoreLinksOpenOnlyHttpsAddressesWithoutWhiteSpace) {
+    const struct {
+        const char16_t* address;
+        bool opened;
+    } cases[] = {
+        {u"https://orvek.example/game", true}, {u"http://orvek.example/game", false},
+        {u"https://orvek.example/a b", false}, {u"https://orvek.example/\ta", false},
+        {u"https://orvek.example/\u00a0", false}, {u"https://orvek.example/\u2028", false},
+        {u"https://orvek.example/\u3000", false}, {u"HTTPS://orvek.example", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        state.open_link(QString::fromUtf16(c.address));
+        EXPECT_EQ(calls.size(), c.opened ? 1u : 0u) << QString::fromUtf16(c.address).toStdString();
+    }
+}
+
+TEST(WindowLinks, AboutKeysMapToTheStorePages) {
+    const std::string base(window::kWebStoreBase);
+    EXPECT_EQ(window::about_link_address("about"), base + "/sobre");
+    EXPECT_EQ(window::about_link_address("support"), base + "/suporte");
+    EXPECT_EQ(window::about_link_address("site"), base);
+    EXPECT_TRUE(base.starts_with("https://"));
+    EXPECT_FALSE(base.ends_with("/"));
+}
+
+TEST_F(WindowHandler, CallbacksOffTheUiThreadOrAfterTheWindowIsGoneDoNothing) {
+    QThread other;
+    bool ran = false;
+    QObject::connect(&other, &QThread::started, [&] {
+        state.close_main_window();
+        state.refresh_all(0);
+        ran = true;
+        other.quit();
+    });
+    other.start();
+    other.wait();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(state.current_page(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+import QtQuick
+import Halvenport
+
+// The price state of one store game: "EM BREVE", a discount chip followed by the old and new
+// price, or the regular price ("Gratuito" when free). At most one display shows; a negative
+// discount shows none.
+Item {
+    id: tag
+
+    property storeGameItem game
+    property bool large: false
+    // "end" packs the blocks against the right edge, "start" against the left.
+    property string alignment: "end"
+
+    readonly property bool show_coming_soon: game.coming_soon
+    readonly property bool show_discount: !game.coming_soon && game.discount_percent > 0
+    readonly property bool show_regular: !game.coming_soon && game.discount_percent === 0
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    BoxLayout {
+        id: row
+        anchors.fill: parent
+        spacing: 0
+        alignment: tag.alignment === "start" ? BoxLayout.Start : BoxLayout.End
+
+        Loader {
+            objectName: "PriceTagComingSoonLoader"
+            active: tag.show_coming_soon
+            BoxLayout.minimum: implicitWidth
+            BoxLayout.maximum: implicitWidth
+            BoxLayout.fill_cross: false
+            BoxLayout.cross_alignment: Qt.AlignTop
+            sourceComponent: Rectangle {
+                objectName: "PriceTagComingSoon"
+                implicitWidth: soon_label.implicitWidth + 14
+                implicitHeight: tag.large ? 26 : 20
+                radius: 3
+                color: "#2b2b2b"
+
+                Text {
+                    id: soon_label
+                    x: (parent.width - width) / 2
+                    y: (parent.height - height) / 2
+                    text: "EM BREVE"
+                    color: "#f59e0b"
+                    font.weight: 800
+                    font.pixelSize: tag.large ? 11 : 10
+                }
+            }
+        }
+        Loader {
+            objectName: "PriceTagDiscountLoader"
+            active: tag.show_discount
+            BoxLayout.minimum: implicitWidth
+            BoxLayout.maximum: implicitWidth
+            BoxLayout.fill_cross: false
+            BoxLayout.cross_alignment: Qt.AlignTop
+            sourceComponent: Rectangle {
+                objectName: "PriceTagDiscount"
+                implicitWidth: discount_label.implicitWidth + 10
+                implicitHeight: tag.large ? 34 : 24
+                radius: 3
+                color: "#16a34a"
+
+                Text {
+                    id: discount_label
+                    objectName: "discountText"
+                    x: (parent.width - width) / 2
+                    y: (parent.height - height) / 2
+                    text: "-" + tag.game.discount_percent + "%"
+                    color: "#ffffff"
+                    font.weight: 900
+                    font.pixelSize: tag.large ? 15 : 12
+                }
+            }
+        }
+        Loader {
+            objectName: "PriceTagSalePriceLoader"
+            active: tag.show_discount
+            BoxLayout.minimum: implicitWidth
+            BoxLayout.maximum: implicitWidth
+            BoxLayout.fill_cross: false
+            BoxLayout.cross_alignment: Qt.AlignTop
+            sourceComponent: Rectangle {
+                id: sale_box
+                objectName: "PriceTagSalePrice"
+                readonly property real inner_width: Math.max(old_price.implicitWidth, new_price.implicitWidth)
+                implicitWidth: inner_width + 14
+                implicitHeight: tag.large ? 34 : 24
+                color: "#2b2b2b"
+
+                // Both lines right-aligned in the same width, so the amounts end together.
+                Column {
+                    x: 7
+                    y: (sale_box.height - implicitHeight) / 2
+                    Text {
+                        id: old_price
+                        objectName: "fullPriceText"
+                        width: sale_box.inner_width
+                        text: tag.game.original_price_text
+                        color: "#6f6f6f"
+                        font.pixelSize: 9
+                        horizontalAlignment: Text.AlignRight
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        id: new_price
+                        objectName: "salePriceText"
+                        width: sale_box.inner_width
+                        text: tag.game.price_text
+                        color: "#ffffff"
+                        font.pixelSize: tag.large ? 13 : 11
+                        font.weight: 800
+                        horizontalAlignment: Text.AlignRight
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+        }
+        Loader {
+            objectName: "PriceTagRegularPriceLoader"
+            active: tag.show_regular
+            BoxLayout.minimum: implicitWidth
+            sourceComponent: Text {
+                objectName: "PriceTagRegularPrice"
+                readonly property bool free: Math.abs(tag.game.price_cents) < 0.000001
+                text: free ? "Gratuito" : tag.game.price_text
+                color: free ? "#22c55e" : "#ffffff"
+                font.pixelSize: tag.large ? 15 : 12
+                font.weight: 800
+                verticalAlignment: Text.AlignVCenter
+                textFormat: Text.PlainText
+            }
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import Halvenport
+
+// The store's media box: the game's picture scaled to cover it, or while there is none the
+// title in heavy letters on a dark gradient.
+GradientRect {
+    id: art
+
+    property imageRef image
+    property string title
+    property real title_size: 14
+    property real corner_radius: 0
+
+    angle: 135
+    start_color: "#2b2b2b"
+    end_color: "#0e0e0e"
+    radius: corner_radius
+
+    // Square corners on purpose: a picture covers the rounded background edge to edge.
+    Item {
+        objectName: "coverArtClip"
+        anchors.fill: parent
+        clip: true
+
+        Loader {
+            objectName: "StoreCoverArtTitleLoader"
+            active: art.image.width === 0
+            sourceComponent: Text {
+                objectName: "StoreCoverArtTitle"
+                x: 8
+                y: (art.height - height) / 2
+                width: art.width - 16
+                text: art.title
+                font.pixelSize: art.title_size
+                font.weight: 900
+                color: "#d9d9d9"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
+        }
+        Loader {
+            objectName: "StoreCoverArtPictureLoader"
+            active: art.image.width !== 0
+            sourceComponent: Image {
+                objectName: "StoreCoverArtPicture"
+                width: art.width
+                height: art.height
+                source: art.image.url
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+                asynchronous: false
+            }
+        }
+    }
+}
