@@ -98,8 +98,9 @@ struct Scene {
     }
     template <class T>
     void set(const char* name, const char* property, const T& value) {
-        if (auto* object = root->findChild<QObject*>(QString::fromLatin1(name)))
-            object->setProperty(property, QVariant::fromValue(value));
+        // Repeater delegates are found in the item tree, not among the QObject children.
+        if (auto* item = halvenport::ui::testing::find(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name)))
+            item->setProperty(property, QVariant::fromValue(value));
     }
 };
 
