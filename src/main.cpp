@@ -8,6 +8,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/instance.hpp"
+#include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
@@ -105,8 +106,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
     log.info("Desktop application id set: Ok(\"halvenport\")");
 
-    auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config),
-                                               halvenport::handlers::Services::placeholders());
+    auto services = halvenport::handlers::Services::placeholders();
+    services.register_main_window_callbacks = &halvenport::handlers::window::register_main_window_callbacks;
+    auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();
     base::clear_ui_poster();

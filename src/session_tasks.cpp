@@ -8,8 +8,6 @@
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 
-#include <QEvent>
-#include <QQuickWindow>
 #include <QThread>
 
 #include <algorithm>
@@ -41,10 +39,16 @@ void post_catalog(const handlers::HandlerContext& context, std::vector<api::Stor
     });
 }
 
-asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::vector<std::string> owned) {
+std::vector<std::string> owned_game_ids(core::AppState& state) {
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids) return *state.config.auth_user->owned_game_ids;
+    return {};
+}
+
+// The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
+asio::awaitable<void> catalog_task(handlers::HandlerContext context) {
     auto games = co_await api::fetch_store_catalog(context.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(context, std::move(*games), std::move(owned));
+    post_catalog(context, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
 asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::string token) {
@@ -58,6 +62,29 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::stri
         win.set_inventory_count(static_cast<int>(items.size()));
         win.set_has_founder_badge(founder);
     });
+}
+
+// The profile page's reload: the account, then its profile, then its inventory. A failed step ends
+// the reload quietly; the page keeps what it showed.
+asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std::string api_url, std::string token) {
+    api::ApiClient api = api::new_api_client(api_url);
+    auto user = co_await api::validate_session(api, token);
+    if (!user) co_return;
+    auto config = context.app_state->with([&](core::AppState& state) {
+        state.config.auth_user = *user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    post_to_window(context.main_window, [services = context.services, config](ui::MainWindowState& win) {
+        services->apply_user_to_main_window(win, config, true, 0);
+    });
+    if (auto profile = co_await api::fetch_profile(api, token, user->id)) {
+        post_to_window(context.main_window, [services = context.services, profile = std::move(*profile)](
+                                                ui::MainWindowState& win) { services->show_profile(win, profile); });
+    }
+    handlers::HandlerContext with_client = context;
+    with_client.api_account = std::move(api);
+    co_await inventory_task(std::move(with_client), std::move(token));
 }
 
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::string token) {
@@ -98,7 +125,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
         handlers::HandlerContext fresh = context;
         fresh.api_main = api::new_api_client(api_url);
         return fresh;
-    }(), owned));
+    }()));
     context.services->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
@@ -108,17 +135,6 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
     }
 }
 
-// The window manager's close (a title-bar button, Alt+F4) hides the window like ours does.
-class CloseWatcher final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
-            if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
-        }
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -126,13 +142,15 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
     return std::ranges::any_of(items, [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const handlers::HandlerContext& context) {
-    std::vector<std::string> owned = context.app_state->with([](core::AppState& state) {
-        if (state.config.auth_user && state.config.auth_user->owned_game_ids)
-            return *state.config.auth_user->owned_game_ids;
-        return std::vector<std::string>{};
+void spawn_catalog_task(const handlers::HandlerContext& context) { context.runtime->spawn(catalog_task(context)); }
+
+void spawn_profile_reload_task(const handlers::HandlerContext& context) {
+    auto session = context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
+        if (!state.config.auth_token) return std::nullopt;
+        return std::pair{state.config.api_url, *state.config.auth_token};
     });
-    context.runtime->spawn(catalog_task(context, std::move(owned)));
+    if (!session) return;
+    context.runtime->spawn(profile_reload_task(context, std::move(session->first), std::move(session->second)));
 }
 
 void spawn_inventory_task(const handlers::HandlerContext& context, std::string token) {
@@ -167,12 +185,6 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
         log().info("Handling request_instance_restore callback");
         restore_from_tray(std::nullopt);
     });
-    // Closing never quits: the window hides and the launcher stays in the background.
-    win.on_close_main_window().set_handler([window = context.main_window_handle] {
-        window->window().hide();
-        if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
-    });
-    context.main_window_handle->window().installEventFilter(new CloseWatcher(&win));
 }
 
 }  // namespace halvenport

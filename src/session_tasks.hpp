@@ -13,6 +13,9 @@ class MainWindowState;
 // The store catalogue for a signed-out start: fetched, then installed on the main window.
 void spawn_catalog_task(const handlers::HandlerContext& context);
 
+// The profile page's reload while signed in: the account, its profile and its inventory.
+void spawn_profile_reload_task(const handlers::HandlerContext& context);
+
 // The stored user's inventory: fetched, cached, then shown with the founder flag.
 void spawn_inventory_task(const handlers::HandlerContext& context, std::string token);
 

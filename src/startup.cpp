@@ -116,6 +116,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->social_state = std::make_shared<core::Locked<handlers::SocialState>>();
     handlers::social_state_cell().fill(context->social_state);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
+    context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->runtime = &runtime;
     auto shared_services = std::make_shared<handlers::Services>(std::move(services));
     context->services = shared_services;

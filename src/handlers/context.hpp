@@ -34,6 +34,15 @@ struct SocialState {
     bool loaded = false;
 };
 
+// The one game invitation offered in the toast, until it is accepted, declined or expires.
+struct PendingGameInvite {
+    std::string from_user_id;
+    std::string from_username;
+    std::string game_id;
+    std::string game_name;
+    std::string connect_string;  // an address, "p2p:" and the host's user id, or exactly "p2p"
+};
+
 // The handles every handler registration receives; each registration copies what its closures need.
 struct HandlerContext {
     QThread* ui_thread = nullptr;
@@ -49,6 +58,7 @@ struct HandlerContext {
     std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
     std::shared_ptr<core::Locked<SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::SharedSlot<PendingGameInvite> pending_invite;
     std::shared_ptr<Tray> tray;
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const Services> services;

@@ -51,6 +51,7 @@ Services Services::placeholders() {
     stand_in(s.hide_login_window, "hide_login_window");
     stand_in(s.start_presence_connection, "start_presence_connection");
     stand_in(s.show_inventory_rows, "show_inventory_rows");
+    stand_in(s.show_profile, "show_profile");
     stand_in(s.register_main_window_auth_callbacks, "register_main_window_auth_callbacks");
     stand_in(s.spawn_friends_refresh, "spawn_friends_refresh");
     stand_in(s.hide_social_windows, "hide_social_windows");
@@ -60,7 +61,6 @@ Services Services::placeholders() {
     stand_in(s.refresh_library_folder_models, "refresh_library_folder_models");
     stand_in(s.register_downloads_callbacks, "register_downloads_callbacks");
     stand_in(s.register_storage_callbacks, "register_storage_callbacks");
-    stand_in(s.register_main_window_callbacks, "register_main_window_callbacks");
     stand_in(s.install_catalog, "install_catalog");
     stand_in(s.register_store_callbacks, "register_store_callbacks");
     stand_in(s.register_inventory_callbacks, "register_inventory_callbacks");

@@ -4,6 +4,7 @@
 // placeholder that logs at debug level and does nothing; the module that builds the real thing sets
 // it when it registers, and tests put recording fakes in.
 
+#include "api/records/account.hpp"
 #include "api/records/store.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
@@ -49,6 +50,8 @@ struct Services {
                                               const std::string& token, const std::string& persona_status)>
         start_presence_connection;
     std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
+    // Shows a fetched profile on the profile page.
+    std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
     // Hides the friends and chat windows (the quit path).

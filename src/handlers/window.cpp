@@ -2,6 +2,8 @@
 
 #include "base/logging.hpp"
 #include "base/process.hpp"
+#include "lifecycle.hpp"
+#include "session_tasks.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>
@@ -176,6 +178,26 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     win.on_open_link().set_handler([shared](const QString& address) {
         if (is_openable_store_link(address)) shared->open_url(address.toStdString());
     });
+}
+
+void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    WindowDeps deps;
+    deps.ui_thread = context.ui_thread;
+    deps.on_main_window_closed = [] {
+        if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
+    };
+    deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+    deps.reload_store_page = [context] { spawn_catalog_task(context); };
+    deps.rebuild_library_list = [context] {
+        if (context.main_window.isNull()) return;
+        context.app_state->with(
+            [&](core::AppState& state) { context.services->build_library_model(*context.main_window, state); });
+    };
+    deps.reload_profile_page = [context] { spawn_profile_reload_task(context); };
+    deps.clear_pending_game_invite = [slot = context.pending_invite] {
+        slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+    };
+    register_window_callbacks(win, std::move(deps));
 }
 
 }  // namespace halvenport::handlers::window

@@ -4,6 +4,8 @@
 // from the product menu, the toast countdown, page switching with its reloads, and the link
 // routines. Everything here runs on the UI thread.
 
+#include "handlers/context.hpp"
+
 #include <QString>
 
 #include <chrono>
@@ -87,5 +89,9 @@ struct WindowDeps {
 // Connects the window-wide callbacks of `win` and starts its toast countdown (a timer owned by
 // the window). Window-system members of `deps` left empty act on `win`'s attached window.
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
+
+// The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
+// and the pending invitation of `context`.
+void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context);
 
 }  // namespace halvenport::handlers::window

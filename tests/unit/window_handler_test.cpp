@@ -2,6 +2,8 @@
 
 #include "ui/main_window_state.hpp"
 
+#include "core/app_state.hpp"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -188,6 +190,37 @@ TEST_F(WindowHandler, CallbacksOffTheUiThreadOrAfterTheWindowIsGoneDoNothing) {
     EXPECT_TRUE(ran);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(state.current_page(), 1);
+}
+
+// The launcher's registration: the countdown drops the pending invitation, and the library page
+// is rebuilt from the shared state through the library's service.
+TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuilds) {
+    namespace hh = halvenport::handlers;
+    namespace hc = halvenport::core;
+    MainWindowState state;
+    hh::Services services = hh::Services::placeholders();
+    int rebuilt = 0;
+    services.build_library_model = [&](MainWindowState&, hc::AppState&) { ++rebuilt; };
+    hh::HandlerContext context;
+    context.ui_thread = QThread::currentThread();
+    context.main_window = &state;
+    context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
+    context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
+    context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
+    context.services = std::make_shared<const hh::Services>(services);
+    window::register_main_window_callbacks(state, context);
+
+    state.refresh_all(1);
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(state.current_page(), 1);
+
+    state.set_toast_visible(true);
+    state.set_toast_opacity(1.0 / 60.0);
+    auto* timer = state.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+    EXPECT_FALSE(state.toast_visible());
+    EXPECT_FALSE(context.pending_invite->copy().has_value());
 }
 
 }  // namespace
