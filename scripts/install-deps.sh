@@ -19,6 +19,8 @@ packages=(
   # tests, benchmarks and the headless display
   libgtest-dev libgmock-dev libbenchmark-dev dbus dbus-bin gnome-keyring xvfb xauth
   libnotify-bin xdg-utils procps
+  # the TURN relay the friend-session tests start on 127.0.0.1 (its system service stays off)
+  coturn
 )
 
 missing=()
@@ -37,4 +39,20 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Packages must not start system services here (coturn would listen on every interface): a policy
+# script that denies every start is put in place for the install, unless the system has its own.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  own_policy=1
+fi
+status=0
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+if [ "$own_policy" -eq 1 ]; then $SUDO rm -f "$policy"; fi
+# A relay installed here stays off at the next boot as well; one installed before is left alone.
+if [[ " ${missing[*]} " == *" coturn "* ]] && [ -d /run/systemd/system ] && command -v systemctl >/dev/null; then
+  $SUDO systemctl disable --now coturn >/dev/null 2>&1 || true
+fi
+exit "$status"
