@@ -60,11 +60,7 @@ BackendProcess::BackendProcess(const fs::path& store) {
     if (m_pid == 0) {
         ::close(fds[0]);
         testing::FakeBackend backend;
-        for (const auto& entry : fs::recursive_directory_iterator(store)) {
-            if (entry.is_regular_file())
-                backend.put_object("/cdn/" + fs::relative(entry.path(), store).generic_string(),
-                                   test::read_file_bytes(entry.path()));
-        }
+        test::serve_store(backend, store, "/cdn/");
         std::uint16_t port = backend.port();
         (void)::write(fds[1], &port, sizeof port);
         ::close(fds[1]);

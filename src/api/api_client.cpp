@@ -26,7 +26,10 @@ std::expected<HttpHeaders, RequestError> bearer_header(std::string_view token) {
 }
 
 HttpClient new_patcher_http_client() {
-    return HttpClient(HttpClientOptions{.user_agent = "Halvenport/0.1.5 (Delta-Patcher)"});
+    // No whole-request limit, but like the downloader it gives up on a transfer that receives nothing
+    // for 30 s, so a delta update never hangs on a stalled server.
+    return HttpClient(HttpClientOptions{.low_speed_time = std::chrono::seconds(30),
+                                        .user_agent = "Halvenport/0.1.5 (Delta-Patcher)"});
 }
 
 DownloadHandle new_downloader() {

@@ -28,7 +28,7 @@ inline constexpr std::string_view kInvalidTokenHeader = "Token inválido para ca
 // The session header, {"Authorization", "Bearer <token>"}; fails when the token cannot stand in a header.
 std::expected<HttpHeaders, RequestError> bearer_header(std::string_view token);
 
-// The delta patcher's client: no time limit.
+// The delta patcher's client: no whole-request limit; a transfer that receives nothing for 30 s fails.
 HttpClient new_patcher_http_client();
 
 // The game downloader's client with the flags the download handlers set to stop it.

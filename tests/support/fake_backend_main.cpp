@@ -6,6 +6,7 @@
 // listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
 // and signed in to the demo account. Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
+#include "publisher.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
     const auto demo = halvenport::testing::install_demo_world(backend);
+    halvenport::test::install_demo_game(backend);
     if (!demo_config.empty()) {
         const nlohmann::json config = {
             {"api_url", backend.base_url()},

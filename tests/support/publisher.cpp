@@ -3,6 +3,8 @@
 #include "core/fastcdc.hpp"
 #include "core/zstd_stream.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
@@ -109,11 +111,40 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
     publication.manifest_bytes = core::serialize_manifest(manifest);
     publication.manifest = std::move(manifest);
     publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes);
-    publication.manifest_object = options.game_id + "/" + options.version + "/manifest.json";
+    publication.manifest_object =
+        options.manifest_object.value_or(options.game_id + "/" + options.version + "/manifest.json");
     publication.signature_object = publication.manifest_object + ".sig";
     write_file_bytes(store_dir / publication.manifest_object, publication.manifest_bytes);
     write_file_bytes(store_dir / publication.signature_object, publication.signature);
     return publication;
+}
+
+void serve_store(testing::FakeBackend& backend, const fs::path& store_dir, std::string_view prefix) {
+    for (const auto& entry : fs::recursive_directory_iterator(store_dir)) {
+        if (entry.is_regular_file())
+            backend.put_object(std::string(prefix) + fs::relative(entry.path(), store_dir).generic_string(),
+                               read_file_bytes(entry.path()));
+    }
+}
+
+void install_demo_game(testing::FakeBackend& backend) {
+    char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+    const fs::path root(pattern);
+    write_file_bytes(root / "src" / "emberfold.x86_64",
+                     "#!/bin/sh\necho \"Emberfold (demo) running with $*\"\nsleep 5\n");
+    write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
+    write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
+    write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);
+    PublishOptions options;
+    options.version = "1.0.0";
+    options.chunking = {16u << 10, 64u << 10, 256u << 10};
+    options.chunks_from = 1u << 20;
+    options.zstd_from = 4096;
+    options.manifest_object = "emberfold/manifest-linux.json";
+    publish_directory(root / "src", root / "store", options);
+    serve_store(backend, root / "store", "/cdn/");
+    fs::remove_all(root);
 }
 
 }  // namespace halvenport::test

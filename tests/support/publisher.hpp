@@ -2,6 +2,7 @@
 
 #include "core/manifest.hpp"
 #include "dev_signing_key.hpp"
+#include "fake_backend.hpp"
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@ struct PublishOptions {
     std::uint64_t zstd_from = 1;
     // Files at least this large also get delta blocks.
     std::uint64_t chunks_from = 1;
+    // Where the manifest goes in the store; "<game>/<version>/manifest.json" when not given.
+    std::optional<std::string> manifest_object;
 };
 
 struct Publication {
@@ -45,5 +48,12 @@ void write_synthetic_file(const std::filesystem::path& path, std::uint64_t size,
 
 std::string read_file_bytes(const std::filesystem::path& path);
 void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Loads every file of an object-storage folder into the fake backend under `prefix` (e.g. "/cdn/").
+void serve_store(testing::FakeBackend& backend, const std::filesystem::path& store_dir, std::string_view prefix);
+
+// Publishes the small installable demo game "emberfold" (signed with the development key) into the
+// backend's object storage, at the linux manifest path its catalogue lists.
+void install_demo_game(testing::FakeBackend& backend);
 
 }  // namespace halvenport::test

@@ -450,5 +450,26 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     EXPECT_FALSE(m_backend.requests_to("/api/content/1002/linux/urls").empty());
 }
 
+TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
+    testing::FakeBackend demo;
+    testing::install_demo_world(demo);
+    test::install_demo_game(demo);
+    ContentSourceInputs inputs;
+    inputs.server_url = demo.base_url() + "/cdn/";
+    auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
+    auto accepted = testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    InstallContext context{&m_runtime, handle(), api::new_patcher_http_client(),
+                           make_object_locator(source, object_paths_of(accepted->manifest, check->pending)), {}, 4};
+    InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
+    auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+    ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
+    auto marker = read_installed_marker(game_dir());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->exec_linux, "emberfold.x86_64");
+    EXPECT_EQ(fs::status(game_dir() / "emberfold.x86_64").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+}
+
 }  // namespace
 }  // namespace halvenport::core
