@@ -246,6 +246,13 @@ DemoSession install_demo_world(FakeBackend& backend) {
         return json_reply(200, inventory_for(*account).dump());
     });
 
+    // The demo backend runs no TURN relay: signed-in launchers get an empty ICE server list.
+    backend.route("POST", "/api/net/ice-servers", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        if (world->find_by_token(request) == nullptr) return unauthorized();
+        return json_reply(200, R"({"ice_servers":[]})");
+    });
+
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
     return demo;

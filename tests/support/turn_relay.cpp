@@ -1,0 +1,144 @@
+#include "turn_relay.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace halvenport::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool udp_port_free(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A STUN binding request answered on `port`: the relay is up.
+bool answers_stun(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    timeval tv{0, 100'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const unsigned char request[20] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ::sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    unsigned char reply[512];
+    const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    ::close(fd);
+    return n >= 20 && reply[0] == 0x01 && reply[1] == 0x01;
+}
+
+}  // namespace
+
+std::unique_ptr<TurnRelay> TurnRelay::start() {
+    std::unique_ptr<TurnRelay> relay(new TurnRelay());
+    std::string pattern = (std::filesystem::temp_directory_path() / "hp-turn-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return nullptr;
+    relay->m_dir = pattern;
+
+    // A random block of ports per run: the listening port and a small relay range right after it.
+    std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> block(0, 1999);
+    std::uint16_t base = 0;
+    for (int attempt = 0; attempt < 50 && base == 0; ++attempt) {
+        const auto candidate = static_cast<std::uint16_t>(30000 + block(random) * 16);
+        bool all_free = true;
+        for (std::uint16_t p = candidate; p < candidate + 16 && all_free; ++p) all_free = udp_port_free(p);
+        if (all_free) base = candidate;
+    }
+    if (base == 0) return nullptr;
+    relay->m_port = base;
+
+    const std::string dir = relay->m_dir.string();
+    std::vector<std::string> args = {
+        "turnserver", "-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1",
+        "--listening-port=" + std::to_string(base), "--min-port=" + std::to_string(base + 1),
+        "--max-port=" + std::to_string(base + 15), "--lt-cred-mech",
+        "--user=" + relay->m_username + ":" + relay->m_password, "--realm=halvenport.test", "--no-cli", "--no-tls",
+        "--no-dtls", "--allow-loopback-peers", "--relay-threads=1", "--userdb=" + dir + "/turn.db",
+        "--pidfile=" + dir + "/turn.pid", "--log-file=stdout", "--simple-log"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log_path = dir + "/turn.log";
+    posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "turnserver", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return nullptr;
+    relay->m_pid = pid;
+
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!answers_stun(base)) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            relay->m_pid = -1;
+            return nullptr;
+        }
+        if (std::chrono::steady_clock::now() > give_up) return nullptr;
+        std::this_thread::sleep_for(50ms);
+    }
+    return relay;
+}
+
+TurnRelay::~TurnRelay() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::error_code ignored;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+}
+
+std::string TurnRelay::url() const { return "turn:127.0.0.1:" + std::to_string(m_port) + "?transport=udp"; }
+
+std::string TurnRelay::ice_servers_json() const {
+    return R"({"ice_servers":[{"urls":[")" + url() + R"("],"username":")" + m_username + R"(","credential":")" +
+           m_password + R"("}]})";
+}
+
+std::string TurnRelay::log() const {
+    std::ifstream in(m_dir / "turn.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace halvenport::testing
