@@ -1,2 +1,0 @@
-// The SDK library games link grows here.
-namespace orvek {}
