@@ -10,6 +10,7 @@
 #include "core/instance.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
+#include "net_bridge/launcher_bridge.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
 #include "startup.hpp"
@@ -106,8 +107,16 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
     log.info("Desktop application id set: Ok(\"halvenport\")");
 
+    // The launcher's one network bridge: friend sessions, hosted worlds and joins.
+    auto bridge = halvenport::net_bridge::NetBridge::create({});
     auto services = halvenport::handlers::Services::placeholders();
     services.register_main_window_callbacks = &halvenport::handlers::window::register_main_window_callbacks;
+    services.init_net_bridge = [bridge](const halvenport::handlers::HandlerContext& context) {
+        halvenport::net_bridge::init_launcher_bridge(*bridge, context);
+    };
+    services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
+        bridge->register_hosted_game(game_id, address);
+    };
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();

@@ -72,8 +72,7 @@ Services Services::placeholders() {
     stand_in(s.set_image_base_url, "set_image_base_url");
     stand_in(s.open_game_settings_window, "open_game_settings_window");
     stand_in(s.spawn_sdk_server_thread, "spawn_sdk_server_thread");
-    stand_in(s.init_net_bridge, "init_net_bridge");
-    stand_in(s.register_hosted_game, "register_hosted_game");
+    stand_in(s.mark_friends_window_hosting, "mark_friends_window_hosting");
     stand_in(s.check_launcher_version, "check_launcher_version");
     s.install_launcher_update = [](core::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
         log().debug("install_launcher_update is not available in this build");

@@ -86,6 +86,8 @@ struct Services {
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
     std::function<void(const HandlerContext&)> init_net_bridge;
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
+    // Marks the open friends window as hosting (the friends window's own handler sets it).
+    std::function<void()> mark_friends_window_hosting;
 
     // --- self-update, desktop integration and the launcher's own windows
     std::function<boost::asio::awaitable<VersionCheckResult>()> check_launcher_version;

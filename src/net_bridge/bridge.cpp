@@ -204,7 +204,7 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
 
 asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> self, std::string peer,
                                                   std::string session_id, p2p::Signal offer, udp::endpoint game_address,
-                                                  p2p::SignalReceiver signals, p2p::StopFlag stop_flag,
+                                                  p2p::SignalReceiver friend_signals, p2p::StopFlag stop_flag,
                                                   p2p::SignalSink sink) {
     const Context* ctx = self->context();
     std::vector<api::IceServer> servers;
@@ -216,7 +216,7 @@ asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> sel
     p2p::NegotiationRole role = p2p::HostRole{std::move(offer)};
     auto established = co_await p2p::establish_ice_session(*self->m_settings.agent_factory, std::move(servers),
                                                            self->m_settings.negotiation_timeout, true, session_id,
-                                                           std::move(sink), std::move(role), std::move(signals));
+                                                           std::move(sink), std::move(role), std::move(friend_signals));
     std::expected<udp::socket, p2p::P2pError> socket = std::unexpected(p2p::P2pError(""));
     if (established) socket = bind_loopback_socket(co_await asio::this_coro::executor);
     if (!established || !socket) {
@@ -242,7 +242,7 @@ void NetBridge::end_game_networking() {
     }
     for (auto& [session_id, entry] : m_sessions.take_all()) {
         entry.stop_flag->store(true);
-        (void)entry.signals.send(p2p::Signal{p2p::SignalBye{}});
+        (void)entry.friend_signals.send(p2p::Signal{p2p::SignalBye{}});
         send_p2p_signal({entry.peer, session_id}, p2p::Signal{p2p::SignalBye{}});
     }
 }

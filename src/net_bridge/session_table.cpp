@@ -44,7 +44,7 @@ std::optional<SignalSender> SessionTable::route(const std::string& session_id, c
     std::lock_guard lock(m_mutex);
     auto it = m_entries.find(session_id);
     if (it == m_entries.end() || it->second.peer != from_user_id) return std::nullopt;
-    return it->second.signals;
+    return it->second.friend_signals;
 }
 
 std::size_t SessionTable::hosted_count() {

@@ -42,7 +42,7 @@ inline std::pair<SignalSender, p2p::SignalReceiver> make_signal_channel() {
 
 struct FriendSessionEntry {
     std::string peer;  // only this user's signals reach the session
-    SignalSender signals;
+    SignalSender friend_signals;
     p2p::StopFlag stop_flag;
     bool hosted = false;
 };

@@ -3,6 +3,8 @@
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
 #include "net_bridge/ice_servers.hpp"
+#include "net_bridge/launcher_bridge.hpp"
+#include "ui/main_window_state.hpp"
 #include "net_bridge_support.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
@@ -412,6 +414,30 @@ TEST(SessionTableTest, ReplacingAnEntryClosesTheOldChannelAndUnknownIdsChangeNot
     EXPECT_EQ(table.take_all().size(), 1u);
     EXPECT_TRUE(second_receiver->closed());
     EXPECT_EQ(table.size(), 0u);
+}
+
+}  // namespace
+}  // namespace halvenport::net_bridge
+
+namespace halvenport::net_bridge {
+namespace {
+
+TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
+    ui::MainWindowState window;
+    window.set_selected_game_id(QStringLiteral("the-gloam"));
+    mark_main_window_hosting(window, "emberfold");
+    EXPECT_TRUE(window.hosting_game());
+    EXPECT_EQ(window.status_text(), QStringLiteral("Pronto para jogar"));
+    window.set_selected_game_id(QStringLiteral("emberfold"));
+    mark_main_window_hosting(window, "emberfold");
+    EXPECT_EQ(window.status_text(), QStringLiteral("Hospedando um mundo"));
+}
+
+TEST(LauncherBridge, WithoutARealtimeConnectionMessagesAreDropped) {
+    auto slot = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    const RealtimeLink link = realtime_link(slot);
+    EXPECT_FALSE(link.connected());
+    EXPECT_FALSE(link.send(PresenceMessage{"in_game", "emberfold", 1001, "Hospedando um mundo"}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ protected:
     Negotiation() : runtime(base::Runtime::Options{.worker_threads = 2}) {}
     ~Negotiation() override {
         // Watchers and waits still running end before the runtime does.
-        signals->close();
+        friend_signals->close();
         sent->close();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -38,7 +38,7 @@ protected:
                               std::vector<api::IceServer> servers = kRelay) {
         return boost::asio::co_spawn(runtime.executor(),
                                      establish_ice_session(factory, std::move(servers), timeout, true, kSession, sink,
-                                                           std::move(role), signals),
+                                                           std::move(role), friend_signals),
                                      boost::asio::use_future);
     }
 
@@ -66,7 +66,7 @@ protected:
     std::shared_ptr<AsyncQueue<Signal>> sent = AsyncQueue<Signal>::create();
     SignalSink sink = std::make_shared<const std::function<void(const Signal&)>>(
         [queue = sent](const Signal& signal) { queue->push(signal); });
-    SignalReceiver signals = SignalChannel::create();
+    SignalReceiver friend_signals = SignalChannel::create();
     KeyPair friend_keys = *generate_key_pair();
 };
 
@@ -82,7 +82,7 @@ TEST_F(Negotiation, JoinerOffersFirstThenConnectsThroughTheRelayAfterTheAnswer) 
     ASSERT_TRUE(candidate && candidate->is<SignalCandidate>());
     EXPECT_TRUE(parse_candidate(std::get<SignalCandidate>(candidate->value).candidate).has_value());
 
-    signals->push(answer_from(friend_keys));
+    friend_signals->push(answer_from(friend_keys));
     auto session = result.get();
     ASSERT_TRUE(session.has_value()) << session.error().detailed();
     EXPECT_EQ(session->path_kind, PathKind::relay);
@@ -95,24 +95,24 @@ TEST_F(Negotiation, JoinerOffersFirstThenConnectsThroughTheRelayAfterTheAnswer) 
     EXPECT_EQ(agent->dialled_ufrag(), "host-ufrag");
     EXPECT_EQ(agent->close_count(), 0);
     EXPECT_EQ(logs.count("P2P: friend accepted, checking network paths"), 1u);
-    signals->close();
+    friend_signals->close();
 }
 
 TEST_F(Negotiation, CandidatesBeforeTheAnswerReachTheAgentAtOnceAndOnlyRelaysCount) {
     auto result = start(JoinerRole{"emberfold"});
     ASSERT_TRUE(next_sent().has_value());
-    signals->push({SignalCandidate{"9 1 udp 100 10.1.1.1 4000 typ host"}});
-    signals->push({SignalCandidate{"8 1 udp 100 10.1.1.2 4001 typ relay raddr 10.1.1.1 rport 4000"}});
-    signals->push({SignalCandidate{"not a candidate"}});
+    friend_signals->push({SignalCandidate{"9 1 udp 100 10.1.1.1 4000 typ host"}});
+    friend_signals->push({SignalCandidate{"8 1 udp 100 10.1.1.2 4001 typ relay raddr 10.1.1.1 rport 4000"}});
+    friend_signals->push({SignalCandidate{"not a candidate"}});
     std::string oversized = "8 1 udp 100 10.1.1.3 4002 typ relay raddr 10.1.1.1 rport 4000 x ";
     oversized += std::string(513 - oversized.size() - 1, 'y') + "y";
     ASSERT_EQ(oversized.size(), 513u);
-    signals->push({SignalCandidate{oversized}});
+    friend_signals->push({SignalCandidate{oversized}});
     std::string largest = "8 1 udp 100 10.1.1.4 4003 typ relay raddr 10.1.1.1 rport 4000 x ";
     largest += std::string(512 - largest.size(), 'z');
     ASSERT_EQ(largest.size(), 512u);
-    signals->push({SignalCandidate{largest}});
-    signals->push(answer_from(friend_keys));
+    friend_signals->push({SignalCandidate{largest}});
+    friend_signals->push(answer_from(friend_keys));
     auto session = result.get();
     ASSERT_TRUE(session.has_value()) << session.error().detailed();
     const auto added = factory.last_agent()->remote_candidates();
@@ -122,7 +122,7 @@ TEST_F(Negotiation, CandidatesBeforeTheAnswerReachTheAgentAtOnceAndOnlyRelaysCou
     EXPECT_EQ(logs.count("P2P: non-relay remote candidate ignored"), 1u);
     EXPECT_EQ(logs.count("malformed remote candidate"), 1u);
     EXPECT_EQ(logs.count("10.1.1.3"), 0u);  // over 512 bytes: ignored without a log
-    signals->close();
+    friend_signals->close();
 }
 
 TEST_F(Negotiation, JoinerFailuresWhileWaitingForTheAnswer) {
@@ -142,11 +142,11 @@ TEST_F(Negotiation, JoinerFailuresWhileWaitingForTheAnswer) {
          std::string(kInvalidPeerKey)},
     };
     for (const Case& c : cases) {
-        signals = SignalChannel::create();
+        friend_signals = SignalChannel::create();
         auto result = start(JoinerRole{"emberfold"});
         ASSERT_TRUE(next_sent().has_value()) << c.name;  // the offer
-        for (const Signal& s : c.pushed) signals->push(s);
-        if (c.close_channel) signals->close();
+        for (const Signal& s : c.pushed) friend_signals->push(s);
+        if (c.close_channel) friend_signals->close();
         auto session = result.get();
         ASSERT_FALSE(session.has_value()) << c.name;
         EXPECT_EQ(session.error().message(), c.error) << c.name;
@@ -159,7 +159,7 @@ TEST_F(Negotiation, JoinerFailuresWhileWaitingForTheAnswer) {
 TEST_F(Negotiation, AnOfferWhileWaitingIsIgnoredAndTheDeadlineStaysTheFirstOne) {
     auto result = start(JoinerRole{"emberfold"}, 600ms);
     ASSERT_TRUE(next_sent().has_value());
-    signals->push(offer_from(friend_keys));
+    friend_signals->push(offer_from(friend_keys));
     auto session = result.get();
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(session.error().message(), kFriendDidNotAnswer);
@@ -172,13 +172,13 @@ TEST_F(Negotiation, TheConnectionGetsOnlyWhatIsLeftOfTheDeadline) {
     ASSERT_TRUE(next_sent().has_value());
     std::this_thread::sleep_for(400ms);
     const auto answered = std::chrono::steady_clock::now();
-    signals->push(answer_from(friend_keys));
+    friend_signals->push(answer_from(friend_keys));
     ASSERT_TRUE(result.get().has_value());
     const auto deadline = factory.last_agent()->connect_deadline();
     ASSERT_TRUE(deadline.has_value());
     EXPECT_GE(*deadline, before + 3s);
     EXPECT_LE(*deadline, answered + 3s - 400ms);
-    signals->close();
+    friend_signals->close();
 }
 
 TEST_F(Negotiation, NotConnectedByTheDeadline) {
@@ -190,7 +190,7 @@ TEST_F(Negotiation, NotConnectedByTheDeadline) {
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(session.error().message(), kConnectTimedOut);
     EXPECT_EQ(factory.last_agent()->close_count(), 1);
-    signals->close();
+    friend_signals->close();
 }
 
 TEST_F(Negotiation, HostAnswersBeforeItsCandidatesAndAccepts) {
@@ -214,7 +214,7 @@ TEST_F(Negotiation, HostAnswersBeforeItsCandidatesAndAccepts) {
     ASSERT_TRUE(joiner_cipher.has_value());
     const Bytes hello{'h', 'i'};
     EXPECT_EQ((*joiner_cipher)->open(*session->cipher->seal(hello)), hello);
-    signals->close();
+    friend_signals->close();
 }
 
 TEST_F(Negotiation, HostRefusesBadOffersBeforeAnswering) {
@@ -258,8 +258,8 @@ TEST_F(Negotiation, ByeAfterKeyAgreementClosesTheAgentWhileItConnects) {
     factory.set_behaviour(never);
     auto result = start(HostRole{offer_from(friend_keys)}, 10s);
     ASSERT_TRUE(next_sent().has_value());
-    signals->push({SignalCandidate{"8 1 udp 100 10.1.1.2 4001 typ relay"}});
-    signals->push({SignalBye{}});
+    friend_signals->push({SignalCandidate{"8 1 udp 100 10.1.1.2 4001 typ relay"}});
+    friend_signals->push({SignalBye{}});
     auto session = result.get();
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(logs.count("P2P: friend ended the session"), 1u);
@@ -276,7 +276,7 @@ TEST_F(Negotiation, NoSelectedPairMeansUnknownPath) {
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->path_kind, PathKind::unknown);
     EXPECT_TRUE(session->path.empty());
-    signals->close();
+    friend_signals->close();
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ void add_remote_candidate(IceAgent& agent, std::string_view text, SharedCounts& 
 
 asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
     IceAgentFactory& factory, std::vector<api::IceServer> ice_servers, std::chrono::milliseconds timeout,
-    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver signals) {
+    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver friend_signals) {
     const Clock::time_point deadline = Clock::now() + timeout;
     const std::string short_id = short_session_id(session_id);
     const bool joiner = std::holds_alternative<JoinerRole>(role);
@@ -186,7 +186,7 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
         (*signal_sink)(Signal{SignalOffer{std::get<JoinerRole>(role).game_id, own_ufrag, own_pwd, own_pubkey}});
         if (auto gathering = agent->gather(); !gathering) failure = P2pError(gathering.error());
         while (!failure) {
-            auto popped = co_await signals->pop(deadline);
+            auto popped = co_await friend_signals->pop(deadline);
             if (popped.status == PopStatus::timed_out) {
                 failure = P2pError(std::string(kFriendDidNotAnswer));
                 break;
@@ -245,7 +245,7 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
     }
 
     asio::co_spawn(co_await asio::this_coro::executor,
-                   watch_session_signals(short_id, std::move(signals), agent, remote_counts, relay_only),
+                   watch_session_signals(short_id, std::move(friend_signals), agent, remote_counts, relay_only),
                    [](std::exception_ptr error) {
                        if (error) base::log_escaped_exception(error);
                    });
@@ -266,10 +266,10 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
     co_return session;
 }
 
-asio::awaitable<void> watch_session_signals(std::string short_id, SignalReceiver signals, IceAgentPtr agent,
+asio::awaitable<void> watch_session_signals(std::string short_id, SignalReceiver friend_signals, IceAgentPtr agent,
                                             std::shared_ptr<SharedCounts> remote_counts, bool relay_only) {
     for (;;) {
-        auto popped = co_await signals->pop();
+        auto popped = co_await friend_signals->pop();
         if (popped.status != PopStatus::item) co_return;
         const Signal& signal = *popped.item;
         if (const auto* candidate = std::get_if<SignalCandidate>(&signal.value)) {

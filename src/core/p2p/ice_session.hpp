@@ -82,11 +82,11 @@ void add_remote_candidate(IceAgent& agent, std::string_view text, SharedCounts& 
 
 asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
     IceAgentFactory& factory, std::vector<api::IceServer> ice_servers, std::chrono::milliseconds timeout,
-    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver signals);
+    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver friend_signals);
 
 // Keeps listening to the friend once the keys are agreed: candidates go to the agent; a reject or bye
 // closes it. Ends when the channel closes.
-asio::awaitable<void> watch_session_signals(std::string short_id, SignalReceiver signals, IceAgentPtr agent,
+asio::awaitable<void> watch_session_signals(std::string short_id, SignalReceiver friend_signals, IceAgentPtr agent,
                                             std::shared_ptr<SharedCounts> remote_counts, bool relay_only);
 
 }  // namespace halvenport::core::p2p
