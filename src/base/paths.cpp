@@ -90,7 +90,7 @@ fs::path logs_dir() {
     return dir;
 }
 
-fs::path game_log_dir(std::string_view game_id) {
+fs::path game_log_path(std::string_view game_id) {
     std::string name;
     name.reserve(game_id.size() + 4);
     for (std::size_t i = 0; i < game_id.size();) {

@@ -53,15 +53,23 @@ void remove_previous_executable() {
     fs::remove(fs::path(exe->string() + ".old"), ignored);
 }
 
-std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv) {
+std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv, ChildStreams streams) {
     if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (streams == ChildStreams::null_device) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
     std::thread([pid] {
         int status = 0;

@@ -23,9 +23,13 @@ std::expected<std::filesystem::path, std::error_code> current_executable();
 // Deletes "<executable>.old", left behind by a self-update; every failure is ignored.
 void remove_previous_executable();
 
-// Starts a program with the given argv (searched in PATH), inheriting the standard streams,
-// and never waits for it (a reaper thread collects its exit status).
-std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv);
+enum class ChildStreams { inherit, null_device };
+
+// Starts a program with the given argv (searched in PATH), with the launcher's standard streams or
+// the null device on all three, and never waits for it (a reaper thread collects its exit status,
+// so no SIGCHLD handler or waitpid(-1) can steal another child's status).
+std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv,
+                                                   ChildStreams streams = ChildStreams::inherit);
 
 // Runs a program (searched in PATH), waits for it and returns what it wrote to standard output.
 // A program that cannot be started is an error; its exit status is not looked at.

@@ -35,7 +35,7 @@ TEST(GameLogDir, SanitisesEveryOddCharacterToOneUnderscore) {
         {"", ".log"},
     };
     for (const auto& [id, file] : cases)
-        EXPECT_EQ(hb::game_log_dir(id), fs::path("/var/tmp/hp-logs/games") / file) << id;
+        EXPECT_EQ(hb::game_log_path(id), fs::path("/var/tmp/hp-logs/games") / file) << id;
 }
 
 TEST(ConfigPath, EnvironmentOverridesAndXdgRules) {
