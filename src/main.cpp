@@ -13,6 +13,7 @@
 #include "net_bridge/launcher_bridge.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
+#include "sdk_server/server.hpp"
 #include "startup.hpp"
 #include "core/config.hpp"
 #include "ui/main_window.hpp"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
         bridge->register_hosted_game(game_id, address);
     };
+    services.spawn_sdk_server_thread = halvenport::sdk_server::spawn_sdk_server_thread;
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();

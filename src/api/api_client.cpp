@@ -18,6 +18,10 @@ ApiClient new_short_api_client(std::string_view base_url) {
     return make_api_client(base_url, std::chrono::seconds(10));
 }
 
+ApiClient new_stats_api_client(std::string_view base_url) {
+    return make_api_client(base_url, std::chrono::seconds(20));
+}
+
 std::expected<HttpHeaders, RequestError> bearer_header(std::string_view token) {
     std::string value = "Bearer ";
     value += token;

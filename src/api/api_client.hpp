@@ -22,6 +22,8 @@ struct ApiClient {
 ApiClient new_api_client(std::string_view base_url);
 // The same with a 10 s limit: the social refresh after realtime events and the local SDK server.
 ApiClient new_short_api_client(std::string_view base_url);
+// The same with a 20 s limit: the statistics requests of games.
+ApiClient new_stats_api_client(std::string_view base_url);
 
 inline constexpr std::string_view kInvalidTokenHeader = "Token inválido para cabeçalho HTTP";
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ struct RunningGame {
     // Handed to the game in its environment; a game's hosting notice must carry it back.
     std::string ipc_token;
     std::chrono::steady_clock::time_point started_at{};
+    std::string game_name;
+    // Set by the game through the SDK; shown to friends with the presence.
+    std::optional<std::string> rich_presence;
+    std::optional<std::uint32_t> app_id;
 };
 
 // The launcher's one shared record, behind one lock (SharedAppState). Whoever changes `config`

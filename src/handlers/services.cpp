@@ -71,10 +71,24 @@ Services Services::placeholders() {
     stand_in(s.prune_image_cache, "prune_image_cache");
     stand_in(s.set_image_base_url, "set_image_base_url");
     stand_in(s.open_game_settings_window, "open_game_settings_window");
-    stand_in(s.spawn_sdk_server_thread, "spawn_sdk_server_thread");
     stand_in(s.mark_friends_window_hosting, "mark_friends_window_hosting");
+    stand_in(s.send_typing_notice, "send_typing_notice");
+    stand_in(s.send_presence_update, "send_presence_update");
+    stand_in(s.send_game_invite, "send_game_invite");
+    s.start_overlay_ui_host = [](const std::string&,
+                                 const std::string&) -> std::expected<OverlayHostAddress, std::string> {
+        log().debug("start_overlay_ui_host is not available in this build");
+        return std::unexpected(std::string("not available in this build"));
+    };
+    s.connect_friend_game =
+        [](const std::string&,
+           const std::string&) -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
+        log().debug("connect_friend_game is not available in this build");
+        co_return std::unexpected(std::string("rede P2P não inicializada"));
+    };
     stand_in(s.check_launcher_version, "check_launcher_version");
-    s.install_launcher_update = [](core::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
+    s.install_launcher_update = [](core::LauncherUpdate,
+                                   bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
         log().debug("install_launcher_update is not available in this build");
         co_return std::unexpected(std::string("self-update is not available in this build"));
     };

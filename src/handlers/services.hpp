@@ -11,7 +11,9 @@
 #include "core/realtime_handle.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/udp.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -38,6 +40,12 @@ struct Toast {
 };
 
 using VersionCheckResult = std::expected<std::optional<core::LauncherUpdate>, std::string>;
+
+// Where a game finds the overlay host that renders its overlay.
+struct OverlayHostAddress {
+    std::string endpoint;
+    std::string token;
+};
 
 struct Services {
     // --- accounts and the realtime connection
@@ -88,6 +96,24 @@ struct Services {
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
     // Marks the open friends window as hosting (the friends window's own handler sets it).
     std::function<void()> mark_friends_window_hosting;
+    // What games ask of the realtime connection; each queues one message and returns at once, and does
+    // nothing while there is no connection.
+    std::function<void(const std::string& target_user_id, bool is_typing)> send_typing_notice;
+    std::function<void(const std::string& status, const std::optional<std::string>& game_id,
+                       std::optional<std::int32_t> app_id, const std::optional<std::string>& rich_presence)>
+        send_presence_update;
+    // True when the invitation was queued on a connection.
+    std::function<bool(const std::string& target_username, const std::string& game_id, const std::string& game_name,
+                       const std::string& connect_string)>
+        send_game_invite;
+    // Starts (or reuses) the overlay host of the running game; the error is the system's text.
+    std::function<std::expected<OverlayHostAddress, std::string>(const std::string& ipc_token,
+                                                                 const std::string& game_id)>
+        start_overlay_ui_host;
+    // Bridges the world a friend hosts to a local UDP socket: its address, or the failure's full text.
+    std::function<boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>>(
+        const std::string& friend_user_id, const std::string& game_id)>
+        connect_friend_game;
 
     // --- self-update, desktop integration and the launcher's own windows
     std::function<boost::asio::awaitable<VersionCheckResult>()> check_launcher_version;

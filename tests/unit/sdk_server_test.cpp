@@ -1,0 +1,733 @@
+// The SDK server on a real Unix socket, with real orvek-sdk clients (and raw sockets where the exact
+// bytes matter), against the fake backend.
+
+#include "api/records/account.hpp"
+#include "base/process.hpp"
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "orvek/client.hpp"
+#include "orvek/line_io.hpp"
+#include "sdk_server/registry.hpp"
+#include "sdk_server/requests.hpp"
+#include "sdk_server/server.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace halvenport::sdk_server {
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::testing::FakeBackend;
+using halvenport::testing::json_reply;
+using halvenport::testing::RecordedRequest;
+using Json = nlohmann::json;
+
+constexpr const char* kToken = "ipc-secret-token";
+
+// The runtime request tasks run on; it outlives every detached connection thread of the test binary.
+base::Runtime& test_runtime() {
+    static auto* runtime = new base::Runtime(base::Runtime::Options{.worker_threads = 2});
+    return *runtime;
+}
+
+// Runs the Qt loop until `done` holds or a generous bound has passed.
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 5000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// A raw connection for tests that look at the exact lines.
+class RawConnection {
+public:
+    explicit RawConnection(const std::string& path) {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        EXPECT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        m_reader.emplace(m_fd);
+    }
+    ~RawConnection() { ::close(m_fd); }
+
+    void send(std::string_view bytes) { EXPECT_TRUE(orvek::write_all(m_fd, bytes)); }
+    // For a line the server may stop reading halfway.
+    void send_unchecked(std::string_view bytes) { (void)orvek::write_all(m_fd, bytes); }
+    void send_line(std::string_view line) { send(std::string(line) + "\n"); }
+    // The next line without its line feed; "<end>" when the connection ended.
+    std::string line() {
+        std::string text;
+        if (!m_reader->read_line(text)) return "<end>";
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // True when nothing arrives for a moment (a message that gets no answer).
+    bool quiet() {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 100) == 0;
+    }
+    void hello(std::string_view token = kToken, std::string_view game = "emberfold") {
+        send_line(R"({"type":"hello","protocol":1,"token":")" + std::string(token) + R"(","game_id":")" +
+                  std::string(game) + R"(","sdk_version":"test"})");
+    }
+
+private:
+    int m_fd = -1;
+    std::optional<orvek::LineReader> m_reader;
+};
+
+class SdkServerTest : public ::testing::Test {
+protected:
+    SdkServerTest() {
+        drop_sdk_connections();
+        auto recording = std::make_shared<handlers::Services>(handlers::Services::placeholders());
+        recording->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) { toasts.push_back(toast); };
+        recording->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
+            std::lock_guard lock(mutex);
+            hosted.push_back(game_id + " " + address);
+        };
+        recording->send_presence_update = [this](const std::string& status, const std::optional<std::string>& game_id,
+                                                 std::optional<std::int32_t> app_id,
+                                                 const std::optional<std::string>& text) {
+            record(presences,
+                   {status, game_id.value_or("-"), text.value_or("-"), app_id ? std::to_string(*app_id) : "-"});
+        };
+        recording->send_typing_notice = [this](const std::string& target, bool is_typing) {
+            record(typing, {target, is_typing ? "true" : "false"});
+        };
+        recording->send_game_invite = [this](const std::string& target, const std::string& game_id,
+                                             const std::string& game_name, const std::string& connect_string) {
+            record(invites, {target, game_id, game_name, connect_string});
+            return true;
+        };
+        services = recording;
+        app_state->with([&](core::AppState& state) {
+            state.config.api_url = backend.base_url() + "/";
+            state.config.auth_token = "session-token";
+            state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
+            state.running_game = core::RunningGame{
+                .game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002};
+        });
+        auto listener = SdkListener::bind(socket_path());
+        EXPECT_TRUE(listener.has_value()) << listener.error();
+        m_listener = std::move(*listener);
+        m_serving = std::thread([this, context = context()] { m_listener->serve(context); });
+    }
+
+    ~SdkServerTest() override {
+        for (const auto& client : m_clients) orvek::sdk_client_shutdown(client);
+        m_listener->stop();
+        m_serving.join();
+        drop_sdk_connections();
+        QCoreApplication::processEvents();
+    }
+
+    SdkServerContext context() {
+        return {
+            .runtime = test_runtime().executor(), .app_state = app_state, .main_window = &window, .services = services};
+    }
+
+    std::string socket_path() const { return (m_dir / "sdk.sock").string(); }
+
+    orvek::SdkClient client(std::string token = kToken, std::string game_id = "emberfold") {
+        auto made = orvek::sdk_client_init_with({.endpoint = socket_path(),
+                                                 .token = std::move(token),
+                                                 .game_id = std::move(game_id),
+                                                 .first_retry_delay = 1ms,
+                                                 .max_retry_delay = 5ms});
+        EXPECT_TRUE(made.has_value());
+        m_clients.push_back(*made);
+        return *made;
+    }
+
+    // Polls until `count` events have arrived (or a generous bound has passed).
+    static std::vector<orvek::SdkEvent> events(const orvek::SdkClient& c, std::size_t count) {
+        std::vector<orvek::SdkEvent> got;
+        wait_until([&] {
+            for (auto& event : orvek::sdk_client_poll(c)) got.push_back(std::move(event));
+            return got.size() >= count;
+        });
+        return got;
+    }
+
+    static orvek::ServerMessage message_of(const orvek::SdkEvent& event) {
+        const auto* message = std::get_if<orvek::SdkEvent::Message>(&event.value);
+        EXPECT_NE(message, nullptr);
+        return message ? message->message : orvek::ServerMessage{orvek::Pong{}};
+    }
+
+    // A welcomed client, its welcome already taken.
+    orvek::SdkClient connected() {
+        auto c = client();
+        const auto welcome = events(c, 1);
+        EXPECT_EQ(welcome.size(), 1u);
+        EXPECT_TRUE(!welcome.empty() && std::holds_alternative<orvek::SdkEvent::Connected>(welcome[0].value));
+        return c;
+    }
+
+    // Sends a request and returns the answer that carries its id (events in between are kept aside).
+    orvek::ServerMessage ask(const orvek::SdkClient& c, orvek::ClientMessage request, std::size_t answers = 1) {
+        EXPECT_TRUE(orvek::sdk_client_send(c, request));
+        const auto got = events(c, answers);
+        EXPECT_EQ(got.size(), answers);
+        return got.empty() ? orvek::ServerMessage{orvek::Pong{}} : message_of(got.back());
+    }
+
+    test::TempDir m_dir;
+    FakeBackend backend;
+    core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<const handlers::Services> services;
+    ui::MainWindowState window;
+    using Calls = std::vector<std::vector<std::string>>;
+    void record(Calls& calls, std::vector<std::string> call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
+    }
+    Calls recorded(const Calls& calls) {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+
+    std::mutex mutex;
+    Calls presences;
+    Calls typing;
+    Calls invites;
+    std::vector<std::string> hosted;
+    std::vector<handlers::Toast> toasts;
+
+private:
+    std::unique_ptr<SdkListener> m_listener;
+    std::thread m_serving;
+    std::vector<orvek::SdkClient> m_clients;
+};
+
+TEST_F(SdkServerTest, TheSocketFileIsPrivate) {
+    struct stat info {};
+    ASSERT_EQ(::stat(socket_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A second server finds this one listening and leaves its socket alone.
+    const auto second = SdkListener::bind(socket_path());
+    EXPECT_FALSE(second.has_value());
+    RawConnection still_served(socket_path());
+    still_served.send_line(R"({"type":"ping"})");
+    EXPECT_EQ(still_served.line(), R"({"type":"rejected","reason":"expected hello"})");
+}
+
+TEST(SdkListenerBind, ReplacesAStaleSocketNobodyListensOn) {
+    test::TempDir dir;
+    const std::string path = (dir / "sdk.sock").string();
+    {
+        // A socket file left behind by a run that crashed.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.data(), path.size());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    EXPECT_TRUE(SdkListener::bind(path).has_value());
+    // A plain file of that name is not ours to delete.
+    const std::string other = (dir / "other.sock").string();
+    { std::ofstream(other) << "data"; }
+    EXPECT_FALSE(SdkListener::bind(other).has_value());
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
+    {
+        RawConnection raw(socket_path());
+        raw.send_line(R"({"type":"ping"})");
+        EXPECT_EQ(raw.line(), R"({"type":"rejected","reason":"expected hello"})");
+        EXPECT_EQ(raw.line(), "<end>");
+    }
+    {
+        RawConnection raw(socket_path());
+        raw.send_line("{");
+        EXPECT_EQ(raw.line(), R"({"type":"rejected","reason":"expected hello"})");
+    }
+    {
+        RawConnection raw(socket_path());
+        raw.send_unchecked(std::string(70000, 'x') + "\n");
+        EXPECT_EQ(raw.line(), "<end>");
+    }
+    // A wrong protocol is the first thing checked after the hello itself, even signed out and with no game.
+    app_state->with([](core::AppState& state) {
+        state.running_game.reset();
+        state.config.auth_token.reset();
+    });
+    {
+        RawConnection raw(socket_path());
+        raw.send_line(R"({"type":"hello","protocol":2,"token":"x","game_id":"y","sdk_version":"v"})");
+        EXPECT_EQ(raw.line(), R"({"type":"rejected","reason":"unsupported protocol version"})");
+    }
+
+    struct Case {
+        std::string token;
+        std::string game_id;
+        bool game_running;
+        bool signed_in;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {kToken, "emberfold", false, true, "invalid session"},
+        {kToken, "Emberfold", true, true, "invalid session"},
+        {std::string(kToken) + "x", "emberfold", true, true, "invalid session"},
+        {"ipc-secret-tokeN", "emberfold", true, true, "invalid session"},
+        {kToken, "emberfold", false, false, "invalid session"},
+        {kToken, "emberfold", true, false, "not logged in"},
+    };
+    for (const auto& c : cases) {
+        app_state->with([&](core::AppState& state) {
+            state.running_game.reset();
+            if (c.game_running) state.running_game = core::RunningGame{.game_id = "emberfold", .ipc_token = kToken};
+            state.config.auth_token.reset();
+            if (c.signed_in) state.config.auth_token = "session-token";
+        });
+        auto refused = client(c.token, c.game_id);
+        const auto got = events(refused, 1);
+        ASSERT_EQ(got.size(), 1u) << c.reason;
+        EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Rejected{c.reason}})) << c.token << " " << c.game_id;
+    }
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+TEST_F(SdkServerTest, WelcomeGivesTheUserAndRegistersTheGame) {
+    EXPECT_FALSE(sdk_games_connected());
+    auto c = client();
+    auto got = events(c, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", "Demo"}}}));
+    // Registered just after the welcome is written.
+    EXPECT_TRUE(wait_until([] { return sdk_games_connected(); }));
+    EXPECT_EQ(sdk_session_user_id(), "u1");
+
+    // Without a display name the user name stands in; an empty one is kept.
+    app_state->with([](core::AppState& state) { state.config.auth_user->display_name.reset(); });
+    got = events(client(), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", "demo"}}}));
+    app_state->with([](core::AppState& state) { state.config.auth_user->display_name = ""; });
+    got = events(client(), 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", ""}}}));
+}
+
+TEST_F(SdkServerTest, UnreadableLinesAfterTheWelcomeAreAnsweredAndReadingGoesOn) {
+    RawConnection raw(socket_path());
+    raw.hello();
+    EXPECT_EQ(raw.line(),
+              R"({"type":"welcome","protocol":1,"user":{"id":"u1","username":"demo","display_name":"Demo"}})");
+    const std::string invalid = R"({"type":"error","request_id":null,"message":"invalid message"})";
+    raw.send_line("");
+    EXPECT_EQ(raw.line(), invalid);
+    raw.send_line(R"({"type":"get_friends","request_id":1.0})");
+    EXPECT_EQ(raw.line(), invalid);
+    raw.send_line(R"({"type":"get_friends","request_id":-1})");
+    EXPECT_EQ(raw.line(), invalid);
+    raw.hello();  // a second hello gets nothing
+    EXPECT_TRUE(raw.quiet());
+    raw.send("  {\"x\":1,\"type\":\"ping\"}\r\n");
+    EXPECT_EQ(raw.line(), R"({"type":"pong"})");
+    raw.send_line(R"(["ping"])");
+    EXPECT_EQ(raw.line(), R"({"type":"pong"})");
+    // The longest line is read; one byte more ends the connection: nothing is read or answered after it.
+    const std::string prefix = R"({"type":"ping","pad":")";
+    raw.send(prefix + std::string(orvek::kMaxLineBytes - prefix.size() - 3, 'p') + "\"}\n");
+    EXPECT_EQ(raw.line(), R"({"type":"pong"})");
+    raw.send_unchecked(std::string(orvek::kMaxLineBytes, 'p') + "\n");
+    raw.send_unchecked(R"({"type":"ping"})"
+                       "\n");
+    EXPECT_TRUE(raw.quiet());
+}
+
+TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine) {
+    RawConnection raw(socket_path());
+    raw.hello();
+    (void)raw.line();
+    raw.send_line(R"({"type":"ping"})");
+    EXPECT_EQ(raw.line(), R"({"type":"pong"})");
+    app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+    raw.send_line(R"({"type":"ping"})");
+    EXPECT_TRUE(raw.quiet());
+    // The session is back, but that connection has ended: its lines are no longer read.
+    app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
+    raw.send_line(R"({"type":"ping"})");
+    EXPECT_TRUE(raw.quiet());
+    // The game exits: its writer goes with the registry's entry and the socket closes.
+    drop_sdk_connections();
+    EXPECT_EQ(raw.line(), "<end>");
+}
+
+Json friend_entry(std::string id, std::string name, std::optional<std::string> game) {
+    return {{"friendship_id", "f-" + id},
+            {"user_id", id},
+            {"account_id", 7},
+            {"username", name},
+            {"display_name", name + "!"},
+            {"avatar_url", ""},
+            {"status", "online"},
+            {"current_game_id", game ? Json(*game) : Json(nullptr)},
+            {"rich_presence", nullptr},
+            {"friendship_status", "accepted"},
+            {"since", "2025"}};
+}
+
+Json chat_message(std::string id, std::string content) {
+    return {{"id", id},
+            {"sender_id", "u2"},
+            {"sender_username", "amiga"},
+            {"sender_display_name", "Amiga"},
+            {"sender_avatar_letter", "A"},
+            {"recipient_id", "u1"},
+            {"content", content},
+            {"is_me", false},
+            {"created_at", "2025-03-09T18:07:12Z"}};
+}
+
+TEST_F(SdkServerTest, FriendsComeFromTheBackendInItsOrder) {
+    backend.route(
+        "GET", "/api/friends",
+        json_reply(
+            200,
+            Json::array({friend_entry("u2", "amiga", "emberfold"), friend_entry("u3", "bia", std::nullopt)}).dump()));
+    auto c = connected();
+    auto answer = ask(c, {orvek::GetFriends{18446744073709551615u}});
+    const orvek::Friends expected{18446744073709551615u,
+                                  {{"u2", "amiga", "amiga!", "online", "emberfold", std::nullopt, "accepted"},
+                                   {"u3", "bia", "bia!", "online", std::nullopt, std::nullopt, "accepted"}}};
+    EXPECT_EQ(answer, (orvek::ServerMessage{expected}));
+    const auto requests = backend.requests_to("/api/friends");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer session-token");
+
+    backend.route("GET", "/api/friends", json_reply(200, "[]"));
+    EXPECT_EQ(ask(c, {orvek::GetFriends{0}}), (orvek::ServerMessage{orvek::Friends{0, {}}}));
+    backend.route("GET", "/api/friends", json_reply(403, R"({"error":"Sessão inválida"})"));
+    EXPECT_EQ(ask(c, {orvek::GetFriends{5}}), (orvek::ServerMessage{orvek::Error{5, "Sessão inválida"}}));
+    backend.route("GET", "/api/friends", json_reply(500, "oops"));
+    EXPECT_EQ(
+        ask(c, {orvek::GetFriends{6}}),
+        (orvek::ServerMessage{orvek::Error{6, "Erro ao obter lista de amigos (HTTP 500 Internal Server Error)"}}));
+    backend.route("GET", "/api/friends", json_reply(200, "{}"));
+    const auto invalid = std::get<orvek::Error>(ask(c, {orvek::GetFriends{7}}).value);
+    EXPECT_TRUE(invalid.message.starts_with("Resposta inválida da lista de amigos: ")) << invalid.message;
+}
+
+TEST_F(SdkServerTest, ChatHistoryAndSendingGoThroughTheChatRoutes) {
+    backend.route("GET", "/api/chat/*", json_reply(200, Json::array({chat_message("m1", "oi")}).dump()));
+    backend.route("POST", "/api/chat/*", [](const RecordedRequest& request) {
+        return json_reply(201, chat_message("m2", Json::parse(request.body).at("content")).dump());
+    });
+    auto c = connected();
+    const orvek::SdkChatMessage m1{"m1", "u2", "Amiga", "u1", "oi", false, "2025-03-09T18:07:12Z"};
+    EXPECT_EQ(ask(c, {orvek::GetChatHistory{1, "u2/../x"}}),
+              (orvek::ServerMessage{orvek::ChatHistory{1, "u2/../x", {m1}}}));
+    // The id stays one path segment.
+    EXPECT_EQ(backend.requests().back().path, "/api/chat/u2%2F..%2Fx");
+
+    const auto sent = std::get<orvek::ChatSent>(ask(c, {orvek::SendChat{2, "u2", "  olá  \n"}}).value);
+    EXPECT_EQ(sent.message.content, "olá");
+    EXPECT_EQ(Json::parse(backend.requests().back().body), (Json{{"content", "olá"}}));
+
+    // 2,000 two-byte characters go; one more does not, nor does a text of spaces.
+    std::string longest;
+    for (int i = 0; i < 2000; ++i) longest += "é";
+    EXPECT_TRUE(std::holds_alternative<orvek::ChatSent>(ask(c, {orvek::SendChat{3, "u2", longest}}).value));
+    backend.clear_requests();
+    const orvek::ServerMessage refused{orvek::Error{4, "mensagem vazia ou longa demais"}};
+    EXPECT_EQ(ask(c, {orvek::SendChat{4, "u2", longest + "é"}}), refused);
+    EXPECT_EQ(ask(c, {orvek::SendChat{4, "u2", " \t "}}), refused);
+    EXPECT_TRUE(backend.requests().empty());
+
+    backend.route("GET", "/api/chat/*", json_reply(404, "not found"));
+    EXPECT_EQ(ask(c, {orvek::GetChatHistory{5, "u2"}}),
+              (orvek::ServerMessage{orvek::Error{5, "Erro ao carregar mensagens: not found"}}));
+    backend.route("POST", "/api/chat/*", json_reply(500, ""));
+    EXPECT_EQ(ask(c, {orvek::SendChat{6, "u2", "oi"}}),
+              (orvek::ServerMessage{orvek::Error{6, "Erro ao enviar mensagem: "}}));
+}
+
+TEST_F(SdkServerTest, ProfilesAndCommentsAreMappedForTheGame) {
+    const Json comment = {{"id", "c1"},
+                          {"author_id", "u2"},
+                          {"author_username", "amiga"},
+                          {"author_display_name", "Amiga"},
+                          {"author_avatar_url", "a.png"},
+                          {"content", "gg"},
+                          {"created_at", "2025-03-09T18:07:12Z"},
+                          {"can_delete", false}};
+    const Json profile_friend = {{"user_id", "u3"},       {"account_id", 9},  {"username", "bia"},
+                                 {"display_name", "Bia"}, {"avatar_url", ""}, {"status", "away"}};
+    backend.route("GET", "/api/users/profile/*",
+                  json_reply(200, Json{{"id", "u2"},
+                                       {"username", "amiga"},
+                                       {"status", "online"},
+                                       {"is_own_profile", false},
+                                       {"friends_count", 12},
+                                       {"mutual_friends", Json::array({profile_friend})},
+                                       {"friends", Json::array()},
+                                       {"comments", Json::array({comment})}}
+                                      .dump()));
+    backend.route("POST", "/api/users/*/comments", json_reply(201, comment.dump()));
+    auto c = connected();
+    const orvek::SdkProfileComment sdk_comment{"c1", "u2", "amiga", "Amiga", "gg", "2025-03-09T18:07:12Z", false};
+    const orvek::SdkProfile expected{.user_id = "u2",
+                                     .username = "amiga",
+                                     .status = "online",
+                                     .friends_count = 12,
+                                     .mutual_friends = {{"u3", "bia", "Bia", "away", {}, {}, "accepted"}},
+                                     .comments = {sdk_comment}};
+    EXPECT_EQ(ask(c, {orvek::GetProfile{1, "u2"}}), (orvek::ServerMessage{orvek::Profile{1, expected}}));
+    EXPECT_EQ(ask(c, {orvek::AddProfileComment{2, "u2", "gg"}}),
+              (orvek::ServerMessage{orvek::CommentAdded{2, sdk_comment}}));
+    backend.route("GET", "/api/users/profile/*", json_reply(404, R"({"error":"Usuário não existe"})"));
+    EXPECT_EQ(ask(c, {orvek::GetProfile{3, "u9"}}), (orvek::ServerMessage{orvek::Error{3, "Usuário não existe"}}));
+}
+
+TEST_F(SdkServerTest, StatisticsAreReadAndStoredWithUnlocksAnnounced) {
+    backend.route("GET", "/api/stats/emberfold", json_reply(200, R"({"stats":{"b":1,"a":2.5},"achievements":["x"]})"));
+    const Json unlocked =
+        Json::array({{{"api_name", "first"}, {"display_name", "Primeira"}, {"description", "D1"}, {"icon_url", "i1"}},
+                     {{"api_name", "second"}, {"display_name", "Segunda"}}});
+    backend.route("POST", "/api/stats/emberfold", json_reply(200, Json{{"unlocked", unlocked}}.dump()));
+    auto c = connected();
+    EXPECT_EQ(ask(c, {orvek::RequestStats{1}}),
+              (orvek::ServerMessage{orvek::Stats{1, {{"a", 2.5}, {"b", 1.0}}, {"x"}}}));
+    EXPECT_EQ(backend.requests_to("/api/stats/emberfold")[0].header("authorization"), "Bearer session-token");
+
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::StoreStats{2, {"first", "second"}, {{"kills", 5.0}}}}));
+    const auto got = events(c, 3);
+    ASSERT_EQ(got.size(), 3u);
+    const orvek::SdkAchievement first{"first", "Primeira", "D1", "i1"};
+    const orvek::SdkAchievement second{"second", "Segunda", "", ""};
+    EXPECT_EQ(message_of(got[0]), (orvek::ServerMessage{orvek::AchievementUnlocked{first}}));
+    EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::AchievementUnlocked{second}}));
+    EXPECT_EQ(message_of(got[2]), (orvek::ServerMessage{orvek::StatsStored{2, {first, second}}}));
+    EXPECT_EQ(backend.requests().back().body, R"({"achievements":["first","second"],"stats":{"kills":5.0}})");
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts[0].title, "CONQUISTA DESBLOQUEADA");
+    EXPECT_EQ(toasts[0].message, "Primeira");
+    EXPECT_EQ(toasts[0].detail, "D1");
+    EXPECT_EQ(toasts[0].kind, "system");
+    EXPECT_EQ(toasts[0].icon, "🏆");
+    EXPECT_EQ(toasts[1].message, "Segunda");
+
+    // Over the batch limits nothing reaches the backend.
+    backend.clear_requests();
+    std::vector<std::string> many(501, "a");
+    EXPECT_EQ(ask(c, {orvek::StoreStats{3, many, {}}}),
+              (orvek::ServerMessage{orvek::Error{3, "Lote de estatísticas grande demais"}}));
+    orvek::StatsMap too_many;
+    for (int i = 0; i < 201; ++i) too_many["s" + std::to_string(i)] = i;
+    EXPECT_EQ(ask(c, {orvek::StoreStats{4, {}, too_many}}),
+              (orvek::ServerMessage{orvek::Error{4, "Lote de estatísticas grande demais"}}));
+    EXPECT_TRUE(backend.requests().empty());
+
+    backend.route("GET", "/api/stats/emberfold", json_reply(401, R"({"error":"Sessão expirada"})"));
+    EXPECT_EQ(ask(c, {orvek::RequestStats{5}}), (orvek::ServerMessage{orvek::Error{5, "Sessão expirada"}}));
+    backend.route("GET", "/api/stats/emberfold", json_reply(200, R"({"stats":{}} x)"));
+    const auto invalid = std::get<orvek::Error>(ask(c, {orvek::RequestStats{6}}).value);
+    EXPECT_TRUE(invalid.message.starts_with("Resposta inválida de estatísticas: ")) << invalid.message;
+}
+
+TEST_F(SdkServerTest, PresenceTypingHostingAndInvitationsReachTheirServices) {
+    backend.route("GET", "/api/friends",
+                  json_reply(200, Json::array({friend_entry("u2", "amiga", std::nullopt)}).dump()));
+    auto c = connected();
+    std::string long_text;
+    for (int i = 0; i < 200; ++i) long_text += "á";
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::SetRichPresence{long_text}}));
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::SetTyping{"u2", true}}));
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::Hosting{std::string(64, '1')}}));
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::Hosting{std::string(65, '2')}}));
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::InviteFriend{"u9"}}));  // not a friend: nothing
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::InviteFriend{"u2"}}));
+    ASSERT_TRUE(orvek::sdk_client_send(c, {orvek::SetRichPresence{std::nullopt}}));
+    // A ping answered after them all means the reader has handled every line before it.
+    EXPECT_EQ(ask(c, {orvek::Ping{}}), (orvek::ServerMessage{orvek::Pong{}}));
+
+    std::string kept;
+    for (int i = 0; i < 128; ++i) kept += "á";
+    EXPECT_EQ(recorded(presences),
+              (Calls{{"in_game", "emberfold", kept, "1002"}, {"in_game", "emberfold", "-", "1002"}}));
+    EXPECT_FALSE(app_state->with([](core::AppState& state) { return state.running_game->rich_presence; }));
+    EXPECT_EQ(recorded(typing), (Calls{{"u2", "true"}}));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(hosted, std::vector<std::string>{"emberfold " + std::string(64, '1')});
+    }
+    ASSERT_TRUE(wait_until([&] { return !recorded(invites).empty(); }));
+    EXPECT_EQ(recorded(invites), (Calls{{"amiga", "emberfold", "Emberfold", "p2p:u1"}}));
+}
+
+TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
+    auto c = connected();
+    EXPECT_EQ(ask(c, {orvek::OpenOverlayUi{1}}),
+              (orvek::ServerMessage{orvek::Error{1, "overlay UI host: not available in this build"}}));
+    EXPECT_EQ(ask(c, {orvek::JoinFriend{2, "u2"}}),
+              (orvek::ServerMessage{orvek::Error{2, "rede P2P não inicializada"}}));
+}
+
+TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
+    int built = 0;
+    const GameEventBuilder count_builds = [&](const std::optional<std::string>&) {
+        ++built;
+        return std::optional{friends_changed_event()};
+    };
+    forward_realtime_event_to_games(count_builds);
+    EXPECT_EQ(built, 0);  // no game: nothing is built
+
+    auto game = connected();
+    auto overlay = connected();
+    forward_realtime_event_to_games([](const std::optional<std::string>& me) {
+        return std::optional{chat_received_event("m1", "u1", "Demo", "u2", "oi", "t", me)};
+    });
+    forward_realtime_event_to_games([](const std::optional<std::string>&) {
+        return std::optional{friend_presence_event("u2", "online", std::nullopt, std::nullopt)};
+    });
+    forward_realtime_event_to_games([](const std::optional<std::string>&) { return std::nullopt; });
+    for (const auto& c : {game, overlay}) {
+        const auto got = events(c, 2);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(message_of(got[0]),
+                  (orvek::ServerMessage{orvek::ChatReceived{{"m1", "u1", "Demo", "u2", "oi", true, "t"}}}));
+        EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::FriendPresence{"u2", "online", {}, {}}}));
+    }
+    EXPECT_FALSE(
+        std::get<orvek::ChatReceived>(chat_received_event("m", "u2", "A", "u1", "c", "t", std::string("u1")).value)
+            .message.is_me);
+
+    // The game exits: both entries go together.
+    drop_sdk_connections();
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+TEST(SdkBroadcast, DropsSendersWhoseWriterHasEnded) {
+    auto [alive, alive_receiver] = OutgoingChannel::make();
+    std::vector<OutgoingSender> list;
+    {
+        auto [gone, gone_receiver] = OutgoingChannel::make();
+        list = {gone, alive};
+    }
+    broadcast_sdk_event(list, friends_changed_event());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(alive_receiver.receive(), friends_changed_event());
+}
+
+}  // namespace
+}  // namespace halvenport::sdk_server
+
+namespace halvenport::sdk_server {
+namespace {
+
+// The example game's direct dependencies, as its dynamic section lists them.
+std::vector<std::string> needed_libraries(const std::string& binary) {
+    std::vector<std::string> needed;
+    const auto dump = base::run_capture({"readelf", "-d", binary});
+    EXPECT_TRUE(dump.has_value());
+    if (!dump) return needed;
+    std::istringstream lines(*dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(NEEDED)") == std::string::npos) continue;
+        const auto open = line.find('[');
+        const auto close = line.find(']', open);
+        if (open != std::string::npos && close != std::string::npos)
+            needed.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return needed;
+}
+
+TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
+    const auto needed = needed_libraries(HP_EXAMPLE_GAME_EXE);
+    ASSERT_FALSE(needed.empty());
+    // The C++ runtime, and the sanitiser runtimes of checked builds; no Qt, spdlog, fmt, Boost or curl.
+    const std::vector<std::string_view> allowed = {"libstdc++.so", "libm.so",    "libgcc_s.so", "libc.so",
+                                                   "ld-linux",     "libasan.so", "libubsan.so", "libpthread.so"};
+    for (const auto& library : needed) {
+        EXPECT_TRUE(std::ranges::any_of(allowed, [&](std::string_view prefix) { return library.starts_with(prefix); }))
+            << library;
+    }
+}
+
+// Starts the example game with the environment the launcher gives games and returns all it wrote.
+std::string run_example_game(const std::string& endpoint, const std::string& token, const std::string& game_id) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return "<no pipe>";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> environment = {"ORVEK_SDK_ENDPOINT=" + endpoint, "ORVEK_LAUNCHER_IPC_TOKEN=" + token,
+                                            "ORVEK_GAME_ID=" + game_id};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    if (const char* lsan = std::getenv("LSAN_OPTIONS")) environment.push_back(std::string("LSAN_OPTIONS=") + lsan);
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = HP_EXAMPLE_GAME_EXE;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, static_cast<std::size_t>(got));
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        output += "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    }
+    ::close(out[0]);
+    return output;
+}
+
+TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
+    backend.route("GET", "/api/friends",
+                  json_reply(200, Json::array({friend_entry("u2", "amiga", std::nullopt)}).dump()));
+    backend.route("GET", "/api/stats/emberfold", json_reply(200, R"({"stats":{"kills":3}})"));
+    const std::string output = run_example_game(socket_path(), kToken, "emberfold");
+    EXPECT_NE(output.find("connected as demo\n"), std::string::npos) << output;
+    EXPECT_NE(output.find(R"({"type":"friends","request_id":1,"friends":[{"user_id":"u2","username":"amiga")"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(R"({"type":"stats","request_id":2,"stats":{"kills":3.0},"achievements":[]})"
+                          "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(output.ends_with("done\nexit 0\n")) << output;
+
+    EXPECT_EQ(run_example_game(socket_path(), "wrong", "emberfold"), "rejected: invalid session\nexit 2\n");
+}
+
+}  // namespace
+}  // namespace halvenport::sdk_server
