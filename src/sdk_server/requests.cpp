@@ -291,14 +291,20 @@ struct Dispatcher {
     bool operator()(orvek::Ping&) const { return answer({orvek::Pong{}}); }
 };
 
-orvek::SdkFriend profile_friend(const api::FullProfileFriend& entry) {
+// A friend list's entry and a profile's friend carry the same fields under the same names.
+template <class Entry>
+orvek::SdkFriend sdk_friend(const Entry& entry, std::string friendship) {
     return {.user_id = entry.user_id,
             .username = entry.username,
             .display_name = entry.display_name,
             .status = entry.status,
             .game_id = entry.current_game_id,
             .rich_presence = entry.rich_presence,
-            .friendship = "accepted"};
+            .friendship = std::move(friendship)};
+}
+
+orvek::SdkFriend profile_friend(const api::FullProfileFriend& entry) {
+    return sdk_friend(entry, "accepted");
 }
 
 }  // namespace
@@ -308,13 +314,7 @@ bool dispatch_sdk_message(SdkConnection& connection, orvek::ClientMessage messag
 }
 
 orvek::SdkFriend to_sdk_friend(const api::FriendEntry& entry) {
-    return {.user_id = entry.user_id,
-            .username = entry.username,
-            .display_name = entry.display_name,
-            .status = entry.status,
-            .game_id = entry.current_game_id,
-            .rich_presence = entry.rich_presence,
-            .friendship = entry.friendship_status};
+    return sdk_friend(entry, entry.friendship_status);
 }
 
 orvek::SdkChatMessage to_sdk_chat_message(const api::ChatMessageDto& message) {
