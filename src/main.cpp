@@ -8,6 +8,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/instance.hpp"
+#include "handlers/auth.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "overlay_host.hpp"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
 
     auto services = halvenport::handlers::Services::placeholders();
     services.register_main_window_callbacks = &halvenport::handlers::window::register_main_window_callbacks;
+    // Last: the account seams capture some of the others.
+    halvenport::handlers::install_account_services(services);
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();
