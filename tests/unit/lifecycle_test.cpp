@@ -51,6 +51,7 @@ protected:
             toasts.push_back(toast);
         };
         services.show_login_window = [this] { ++login_windows; };
+        services.hide_login_window = [] {};
         services.check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
