@@ -8,6 +8,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/instance.hpp"
+#include "handlers/auth.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "net_bridge/launcher_bridge.hpp"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
         bridge->register_hosted_game(game_id, address);
     };
     services.spawn_sdk_server_thread = halvenport::sdk_server::spawn_sdk_server_thread;
+    // Last: the account seams capture some of the others.
+    halvenport::handlers::install_account_services(services);
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();

@@ -76,7 +76,7 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
         return state.config;
     });
     post_to_window(context.main_window, [services = context.services, config](ui::MainWindowState& win) {
-        services->apply_user_to_main_window(win, config, true, 0);
+        services->apply_user_to_main_window(win, config, true, false);
     });
     if (auto profile = co_await api::fetch_profile(api, token, user->id)) {
         post_to_window(context.main_window, [services = context.services, profile = std::move(*profile)](
@@ -99,7 +99,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
         });
         context.realtime->with([](auto& slot) { slot.reset(); });
         post_to_window(context.main_window, [services = context.services, config](ui::MainWindowState& win) {
-            services->apply_user_to_main_window(win, config, false, 0);
+            services->apply_user_to_main_window(win, config, false, false);
         });
         co_return;
     }
@@ -116,7 +116,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
     });
     post_to_window(context.main_window, [services = context.services, app_state = context.app_state,
                                          config](ui::MainWindowState& win) {
-        services->apply_user_to_main_window(win, config, true, 0);
+        services->apply_user_to_main_window(win, config, true, false);
         app_state->with([&](core::AppState& state) { services->build_library_model(win, state); });
     });
 

@@ -97,7 +97,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     app_state->with([&](core::AppState& state) { services.build_library_model(win, state); });
-    services.apply_user_to_main_window(win, config, false, 0);
+    services.apply_user_to_main_window(win, config, false, false);
 
     // 21. The remaining shared handles.
     auto context = std::make_shared<handlers::HandlerContext>();
@@ -113,7 +113,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     services.set_image_base_url(config.api_url);
     context->api_social = api::new_api_client(config.api_url);
     context->api_short = api::new_short_api_client(config.api_url);
-    context->social_state = std::make_shared<core::Locked<handlers::SocialState>>();
+    context->social_state = std::make_shared<core::Locked<core::SocialState>>();
     handlers::social_state_cell().fill(context->social_state);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
@@ -130,7 +130,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                                                         config.persona_status);
         if (connection && config.offline_mode) (void)connection->queue_disconnect();
         context->realtime->with([&](auto& slot) { slot = connection; });
-        svc.apply_user_to_main_window(win, config, !config.offline_mode, 0);
+        svc.apply_user_to_main_window(win, config, !config.offline_mode, false);
         spawn_inventory_task(*context, *config.auth_token);
         spawn_session_restore_task(*context, *config.auth_token);
     }

@@ -69,4 +69,9 @@ RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::stri
                                                                 failure_texts(RequestFunction::fetch_inventory));
 }
 
+RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string token) {
+    co_return co_await request_json<std::vector<FriendEntry>>(api.client, routes::friends(api.base_url, token),
+                                                              failure_texts(RequestFunction::fetch_friends));
+}
+
 }  // namespace halvenport::api

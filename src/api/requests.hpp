@@ -5,6 +5,7 @@
 
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
+#include "api/records/social.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
 
@@ -37,5 +38,8 @@ RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string 
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token);
+
+// Friends and friend requests, in the server's order.
+RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string token);
 
 }  // namespace halvenport::api

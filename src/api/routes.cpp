@@ -412,14 +412,16 @@ BuiltRequest cloud_download(std::string_view base, std::string_view token, std::
 }
 
 std::string realtime_url(std::string_view base) {
+    while (base.ends_with('/')) base.remove_suffix(1);
     std::string url;
-    if (base.starts_with("https://")) {
+    if (base.starts_with("https://"))
         url = "wss://" + std::string(base.substr(8));
-    } else if (base.starts_with("http://")) {
+    else if (base.starts_with("http://"))
         url = "ws://" + std::string(base.substr(7));
-    } else {
+    else if (base.starts_with("ws://") || base.starts_with("wss://"))
         url = std::string(base);
-    }
+    else
+        url = "ws://" + std::string(base);
     return url + "/ws";
 }
 

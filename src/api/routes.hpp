@@ -119,7 +119,8 @@ BuiltRequest cloud_commit(std::string_view base, std::string_view token, std::st
 BuiltRequest cloud_download(std::string_view base, std::string_view token, std::string_view app_id,
                             const std::vector<std::string>& paths);
 
-// The realtime endpoint: "/ws" under the API base, "https" turned into "wss" and "http" into "ws".
+// The realtime endpoint: the API base without trailing "/", "https://" turned into "wss://", "http://" into
+// "ws://", a "ws://" or "wss://" base kept and any other base prefixed with "ws://"; then "/ws".
 std::string realtime_url(std::string_view base);
 
 }  // namespace routes

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <ctime>
 #include <array>
 
 namespace halvenport::base {
@@ -12,6 +14,28 @@ namespace fs = std::filesystem;
 std::string format_one_decimal(double value) {
     // fmt rounds the exact binary value, so only true ties meet the tie rule, and they go to even.
     return fmt::format("{:.1f}", value);
+}
+
+std::string format_playtime_short(std::int64_t seconds) {
+    if (seconds <= 0) return "Nunca";
+    if (seconds < 60) return "< 1 min";
+    if (seconds < 3600) return fmt::format("{} min", seconds / 60);
+    std::string hours = format_one_decimal(static_cast<double>(seconds) / 3600.0);
+    std::ranges::replace(hours, '.', ',');
+    return hours + " h";
+}
+
+std::string format_local_date(std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point now) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - stamp).count();
+    if (elapsed < 60) return "agora";
+    if (elapsed < 3600) return fmt::format("há {} min", elapsed / 60);
+    if (elapsed < 86400) return fmt::format("há {} h", elapsed / 3600);
+    if (elapsed < 172800) return "ontem";
+    if (elapsed < 604800) return fmt::format("há {} dias", elapsed / 86400);
+    const std::time_t time = std::chrono::system_clock::to_time_t(stamp);
+    std::tm local{};
+    localtime_r(&time, &local);
+    return fmt::format("{:02}/{:02}", local.tm_mday, local.tm_mon + 1);
 }
 
 std::string format_bytes(std::uint64_t bytes) {

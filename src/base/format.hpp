@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,13 @@ std::string format_playtime(const std::map<std::string, std::uint64_t, std::less
 
 // One digit after a point, never a comma whatever the locale; exact ties go to the even digit.
 std::string format_one_decimal(double value);
+
+// The short play-time text: "Nunca", "< 1 min", "N min" or "N,N h".
+std::string format_playtime_short(std::int64_t seconds);
+
+// How long ago `stamp` was, seen from `now`: "agora", "há N min", "há N h", "ontem", "há N dias", or the
+// stamp's local day and month "dd/mm" from a week on.
+std::string format_local_date(std::chrono::system_clock::time_point stamp, std::chrono::system_clock::time_point now);
 
 struct DiskSpace {
     std::uint64_t available = 0;

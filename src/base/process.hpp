@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -34,5 +35,11 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
 // Runs a program (searched in PATH), waits for it and returns what it wrote to standard output.
 // A program that cannot be started is an error; its exit status is not looked at.
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv);
+
+// Runs a program (searched in PATH) with its standard streams on the null device and waits for it,
+// killing it once `limit` has passed. A program that cannot be started is an error; its exit status
+// is not looked at.
+std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds limit);
 
 }  // namespace halvenport::base

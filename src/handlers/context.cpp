@@ -11,8 +11,8 @@ core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_c
     return *cell;
 }
 
-core::Cell<std::shared_ptr<core::Locked<SocialState>>>& social_state_cell() {
-    static auto* cell = new core::Cell<std::shared_ptr<core::Locked<SocialState>>>();
+core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell() {
+    static auto* cell = new core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>();
     return *cell;
 }
 

@@ -7,6 +7,7 @@
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
 #include "core/shared.hpp"
+#include "core/social.hpp"
 #include "handlers/services.hpp"
 
 #include <QPointer>
@@ -27,12 +28,6 @@ class MainWindowState;
 }  // namespace halvenport::ui
 
 namespace halvenport::handlers {
-
-// The friends the launcher has loaded, shared by the friends list and the realtime events.
-struct SocialState {
-    std::vector<std::string> friend_ids;
-    bool loaded = false;
-};
 
 // The one game invitation offered in the toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
@@ -56,9 +51,11 @@ struct HandlerContext {
     api::ApiClient api_social;
     api::ApiClient api_short;
     std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
-    std::shared_ptr<core::Locked<SocialState>> social_state;
+    std::shared_ptr<core::Locked<core::SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
     core::SharedSlot<PendingGameInvite> pending_invite;
+    // The sender of the last direct message shown as a toast, whose conversation "RESPONDER" opens.
+    std::shared_ptr<core::Locked<std::string>> last_chat_sender = std::make_shared<core::Locked<std::string>>();
     std::shared_ptr<Tray> tray;
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const Services> services;
@@ -68,6 +65,6 @@ struct HandlerContext {
 
 // Process-wide cells for code that does not receive the context.
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
-core::Cell<std::shared_ptr<core::Locked<SocialState>>>& social_state_cell();
+core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell();
 
 }  // namespace halvenport::handlers

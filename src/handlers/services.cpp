@@ -45,16 +45,17 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 
 Services Services::placeholders() {
     Services s;
-    stand_in(s.show_toast, "show_toast");
-    stand_in(s.apply_user_to_main_window, "apply_user_to_main_window");
-    stand_in(s.show_login_window, "show_login_window");
-    stand_in(s.hide_login_window, "hide_login_window");
-    stand_in(s.start_presence_connection, "start_presence_connection");
-    stand_in(s.show_inventory_rows, "show_inventory_rows");
-    stand_in(s.show_profile, "show_profile");
-    stand_in(s.register_main_window_auth_callbacks, "register_main_window_auth_callbacks");
-    stand_in(s.spawn_friends_refresh, "spawn_friends_refresh");
     stand_in(s.hide_social_windows, "hide_social_windows");
+    stand_in(s.sdk_game_connected, "sdk_game_connected");
+    stand_in(s.forward_realtime_event_to_games, "forward_realtime_event_to_games");
+    stand_in(s.handle_p2p_signal, "handle_p2p_signal");
+    stand_in(s.join_game_session, "join_game_session");
+    stand_in(s.clear_inbox_feed, "clear_inbox_feed");
+    stand_in(s.push_notification_item, "push_notification_item");
+    stand_in(s.push_announcement_item, "push_announcement_item");
+    stand_in(s.schedule_owned_games_refresh, "schedule_owned_games_refresh");
+    stand_in(s.load_user_avatar_image, "load_user_avatar_image");
+    stand_in(s.load_profile_avatar_image, "load_profile_avatar_image");
     stand_in(s.build_library_model, "build_library_model");
     stand_in(s.refresh_catalog, "refresh_catalog");
     stand_in(s.register_library_callbacks, "register_library_callbacks");

@@ -9,6 +9,7 @@
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
+#include "core/realtime_messages.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -27,10 +28,11 @@ class MainWindowState;
 namespace halvenport::handlers {
 
 struct HandlerContext;
+struct PendingGameInvite;
 
 // What a toast shows; `show_toast` also notifies the desktop when no game is connected.
 struct Toast {
-    std::string kind;  // success, info, warning, error, system
+    std::string kind;  // success, info, warning, error, system, friend, chat, invite
     std::string icon;
     std::string title;
     std::string message;
@@ -50,7 +52,7 @@ struct OverlayHostAddress {
 struct Services {
     // --- accounts and the realtime connection
     std::function<void(ui::MainWindowState&, const Toast&)> show_toast;
-    std::function<void(ui::MainWindowState&, const core::config::LauncherConfig&, bool online, int unread)>
+    std::function<void(ui::MainWindowState&, const core::config::LauncherConfig&, bool online, bool in_game)>
         apply_user_to_main_window;
     std::function<void()> show_login_window;
     std::function<void()> hide_login_window;
@@ -64,6 +66,14 @@ struct Services {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
     // Hides the friends and chat windows (the quit path).
     std::function<void()> hide_social_windows;
+    // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
+    std::function<bool()> sdk_game_connected;
+    // Hands an accepted realtime message to the connected games, then to the P2P sessions; both
+    // ignore the types they do not serve. Called on the connection's task.
+    std::function<void(const core::WsServerNotification&)> forward_realtime_event_to_games;
+    std::function<void(const core::WsServerNotification&)> handle_p2p_signal;
+    // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
+    std::function<void(ui::MainWindowState&, const HandlerContext&, const PendingGameInvite&)> join_game_session;
 
     // --- library, downloads and storage
     std::function<void(ui::MainWindowState&, core::AppState&)> build_library_model;
@@ -85,6 +95,17 @@ struct Services {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_avatar_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_friends_callbacks;
     std::function<void(const HandlerContext&)> load_inbox;
+    // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
+    std::function<void(ui::MainWindowState&)> clear_inbox_feed;
+    std::function<void(ui::MainWindowState&, const api::NotificationItem&)> push_notification_item;
+    std::function<void(ui::MainWindowState&, const api::AnnouncementItem&)> push_announcement_item;
+    // Reloads the account's owned games and wallet after a purchase notice.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
+    // Loads an avatar picture in the background into avatar_image, or profile_avatar_image of the
+    // profile with that user id; an empty address loads nothing.
+    std::function<void(ui::MainWindowState&, const std::string& avatar_url)> load_user_avatar_image;
+    std::function<void(ui::MainWindowState&, const std::string& avatar_url, const std::string& user_id)>
+        load_profile_avatar_image;
     std::function<void()> prune_image_cache;
     std::function<void(const std::string& api_url)> set_image_base_url;
     std::function<void(ui::MainWindowState&, const HandlerContext&, const std::string& game_id)>

@@ -92,9 +92,10 @@ bool TitleBarPresses::press() {
 
 bool tick_toast_countdown(ui::MainWindowState& win) {
     if (!win.toast_visible()) return false;
-    const double remaining = win.toast_opacity() - 1.0 / 60.0;
+    // Single precision, so sixty ticks leave a sliver and the toast goes on the 61st (12.0 to 12.2 s).
+    const float remaining = static_cast<float>(win.toast_opacity()) - 1.0f / 60.0f;
     if (remaining > 0) {
-        win.set_toast_opacity(remaining);
+        win.set_toast_opacity(static_cast<double>(remaining));
         return false;
     }
     win.set_toast_visible(false);

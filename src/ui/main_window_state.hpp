@@ -176,7 +176,7 @@ class MainWindowState : public QObject {
     HP_PROPERTY(bool, profile_upload_busy, false)
 
     // --- inventory and founder reward
-    HP_UNTYPED_MODEL(inventory_rows)
+    HP_MODEL(InventoryRow, inventory_rows)
     HP_PROPERTY(int, inventory_count, 0)
     /// The inventory holds the founder badge.
     HP_PROPERTY(bool, has_founder_badge, false)
@@ -190,6 +190,8 @@ class MainWindowState : public QObject {
     HP_PROPERTY(int, account_dialog_mode, 0)
     HP_PROPERTY(QString, account_dialog_error)
     HP_PROPERTY(bool, account_dialog_busy, false)
+    /// The create-account form's optional invite code (two-way).
+    HP_PROPERTY(QString, create_account_invite_code)
     HP_PROPERTY(bool, move_install_open, false)
     HP_PROPERTY(bool, move_in_progress, false)
     HP_PROPERTY(QString, move_status_text)
@@ -201,7 +203,8 @@ class MainWindowState : public QObject {
     HP_PROPERTY(bool, launcher_update_busy, false)
     HP_PROPERTY(QString, launcher_update_label, QStringLiteral("Atualizar Launcher"))
 
-    // --- toast (written by show_toast; nothing in the main window draws it)
+    // --- toast (written by show_toast; the banner draws it while toast_visible, its opacity following
+    // the countdown)
     HP_PROPERTY(bool, toast_visible, false)
     HP_PROPERTY(QString, toast_kind, QStringLiteral("invite"))
     HP_PROPERTY(QString, toast_title, QStringLiteral("CONVITE DE JOGO"))

@@ -399,4 +399,52 @@ StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<cons
     return item;
 }
 
+InventoryRow build_inventory_row(const api::InventoryItem& item) {
+    struct Rarity {
+        const char16_t* label;
+        const char16_t* icon;
+        QRgb color;
+    };
+    const QString rarity = QString::fromStdString(item.rarity).toLower();
+    Rarity look{u"COMUM", u"box", 0xa3a3a3};
+    if (rarity == u"legendary")
+        look = {u"LENDÁRIO", u"trophy", 0xf59e0b};
+    else if (rarity == u"epic")
+        look = {u"ÉPICO", u"flame", 0xa855f7};
+    else if (rarity == u"rare")
+        look = {u"RARO", u"sparkles", 0x60a5fa};
+    const QString type = QString::fromStdString(item.item_type).toLower();
+    QString kind = QStringLiteral("Item");
+    if (type == u"cosmetic")
+        kind = QStringLiteral("Cosmético");
+    else if (type == u"badge")
+        kind = QStringLiteral("Distintivo de Perfil");
+    else if (type == u"skin")
+        kind = QStringLiteral("Skin de Equipamento");
+
+    InventoryRow row;
+    row.acquired_at = QString::fromStdString(item.acquired_at);
+    row.description = QString::fromStdString(item.description);
+    row.icon = QString::fromUtf16(look.icon);
+    row.id = QString::fromStdString(item.id);
+    row.item_def_id = QString::fromStdString(item.item_def_id);
+    row.kind_label = kind;
+    row.name = QString::fromStdString(item.name);
+    row.rarity_label = QString::fromUtf16(look.label);
+    row.rarity_color = QColor::fromRgb(look.color);
+    row.rarity_background = QColor::fromRgb(look.color);
+    row.rarity_background.setAlpha(0x28);
+    return row;
+}
+
+SavedAccountRow saved_account_row(const api::AuthUserInfo& user) {
+    SavedAccountRow row;
+    row.avatar_letter = avatar_letter(QString::fromStdString(user.username));
+    row.display_name = QString::fromStdString(user.display_name.value_or(""));
+    row.email = QString::fromStdString(user.email);
+    row.user_id = QString::fromStdString(user.id);
+    row.username = QString::fromStdString(user.username);
+    return row;
+}
+
 }  // namespace halvenport::ui

@@ -40,6 +40,12 @@ ChatMessageItem own_chat_item(const QString& text, const std::optional<api::Auth
 
 BetaItem beta_item(const api::BranchInfo& branch);
 
+// One inventory item with its rarity label, icon key and colours and its kind label.
+InventoryRow build_inventory_row(const api::InventoryItem& item);
+
+// A remembered account of the login window's chooser.
+SavedAccountRow saved_account_row(const api::AuthUserInfo& user);
+
 // Display names of the store's keys; unknown keys come back unchanged.
 QString genre_name(const QString& key);
 QString age_descriptor_name(const QString& key);

@@ -205,4 +205,37 @@ public:
     bool operator==(const LibraryGameItem&) const = default;
 };
 
+// One remembered account of the login window's chooser.
+struct SavedAccountRow {
+    Q_GADGET
+    QML_VALUE_TYPE(savedAccountRow)
+    HP_FIELD(QString, avatar_letter)
+    HP_FIELD(QString, display_name)
+    HP_FIELD(QString, email)
+    HP_FIELD(QString, user_id)
+    HP_FIELD(QString, username)
+
+public:
+    bool operator==(const SavedAccountRow&) const = default;
+};
+
+// One item of the signed-in user's inventory on the profile page.
+struct InventoryRow {
+    Q_GADGET
+    QML_VALUE_TYPE(inventoryRow)
+    HP_FIELD(QString, acquired_at)
+    HP_FIELD(QString, description)
+    HP_FIELD(QString, icon)
+    HP_FIELD(QString, id)
+    HP_FIELD(QString, item_def_id)
+    HP_FIELD(QString, kind_label)
+    HP_FIELD(QString, name)
+    HP_FIELD(QString, rarity_label)
+    HP_FIELD(QColor, rarity_background)
+    HP_FIELD(QColor, rarity_color)
+
+public:
+    bool operator==(const InventoryRow&) const = default;
+};
+
 }  // namespace halvenport::ui

@@ -239,6 +239,24 @@ DemoSession install_demo_world(FakeBackend& backend) {
         return error_reply(404, "Jogo não encontrado");
     });
 
+    // demo and amiga are friends; every other account has none.
+    backend.route("GET", "/api/friends", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        json friends = json::array();
+        for (const auto& other : world->accounts) {
+            const bool pair = (account->username == "demo" && other.username == "amiga") ||
+                              (account->username == "amiga" && other.username == "demo");
+            if (!pair) continue;
+            friends.push_back({{"friendship_id", "f-1"}, {"user_id", other.id}, {"account_id", other.account_id},
+                               {"username", other.username}, {"display_name", other.display_name},
+                               {"avatar_url", ""}, {"status", "online"}, {"friendship_status", "accepted"},
+                               {"since", "2024-01-01T00:00:00Z"}});
+        }
+        return json_reply(200, friends.dump());
+    });
+
     backend.route("GET", "/api/inventory/me", [world](const RecordedRequest& request) {
         std::lock_guard lock(world->mutex);
         const Account* account = world->find_by_token(request);

@@ -11,6 +11,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/channel.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -32,6 +34,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
@@ -150,6 +153,17 @@ struct FakeBackend::State {
     std::vector<RecordedRequest> recorded;
     std::vector<std::string> ws_messages;
 
+    // Open realtime connections by number: what sends a text frame to the client, and what drops the
+    // connection. Both run on the io thread.
+    struct RealtimePeer {
+        std::function<void(std::string)> send;
+        std::function<void()> drop;
+    };
+    std::map<int, RealtimePeer> realtime_peers;
+    int next_peer = 0;
+    std::size_t realtime_accepted = 0;
+    int realtime_refusal = 0;
+
     ScriptedReply answer(const RecordedRequest& request);
     std::optional<ScriptedReply> answer_object(const RecordedRequest& request);
 };
@@ -234,12 +248,20 @@ asio::awaitable<void> wait_for_close(Stream& stream) {
     }
 }
 
-template <typename Stream>
-asio::awaitable<void> echo_websocket(FakeBackend::State* state, Stream stream,
-                                     http::request<http::string_body> request) {
-    websocket::stream<Stream> ws(std::move(stream));
-    auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
-    if (accept_ec) co_return;
+template <typename Ws>
+asio::awaitable<void> write_pushed(Ws& ws, asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
+    while (true) {
+        auto [ec, text] = co_await outgoing.async_receive(use_tuple);
+        if (ec) co_return;
+        ws.text(true);
+        auto [write_ec, written] = co_await ws.async_write(asio::buffer(text), use_tuple);
+        if (write_ec) co_return;
+    }
+}
+
+template <typename Ws>
+asio::awaitable<void> read_client_frames(FakeBackend::State* state, Ws& ws,
+                                         asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
     beast::flat_buffer buffer;
     while (true) {
         auto [ec, n] = co_await ws.async_read(buffer, use_tuple);
@@ -249,11 +271,49 @@ asio::awaitable<void> echo_websocket(FakeBackend::State* state, Stream stream,
             std::lock_guard lock(state->mutex);
             state->ws_messages.push_back(message);
         }
-        ws.text(ws.got_text());
-        auto [write_ec, written] = co_await ws.async_write(asio::buffer(message), use_tuple);
-        if (write_ec) co_return;
+        outgoing.try_send(beast::error_code{}, std::move(message));
         buffer.consume(buffer.size());
     }
+}
+
+// The realtime endpoint: records every client frame, echoes it, and sends what the test pushes.
+template <typename Stream>
+asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
+                                      http::request<http::string_body> request) {
+    int refusal = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        refusal = state->realtime_refusal;
+    }
+    if (refusal != 0) {
+        http::response<http::string_body> response{http::int_to_status(static_cast<unsigned>(refusal)), 11};
+        response.set(http::field::content_type, "application/json");
+        response.body() = R"({"error":"refused"})";
+        response.prepare_payload();
+        co_await http::async_write(stream, response, use_tuple);
+        close_stream(stream);
+        co_return;
+    }
+
+    websocket::stream<Stream> ws(std::move(stream));
+    auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
+    if (accept_ec) co_return;
+    asio::experimental::channel<void(beast::error_code, std::string)> outgoing(state->io, 1024);
+    int id = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        id = state->next_peer++;
+        ++state->realtime_accepted;
+        state->realtime_peers[id] = FakeBackend::State::RealtimePeer{
+            [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
+            [&ws] { close_stream(ws.next_layer()); }};
+    }
+    co_await (read_client_frames(state, ws, outgoing) || write_pushed(ws, outgoing));
+    {
+        std::lock_guard lock(state->mutex);
+        state->realtime_peers.erase(id);
+    }
+    close_stream(ws.next_layer());
 }
 
 template <typename Stream>
@@ -283,7 +343,7 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         if (websocket::is_upgrade(request) && recorded.path == "/ws") {
-            co_await echo_websocket(state, std::move(stream), std::move(request));
+            co_await serve_websocket(state, std::move(stream), std::move(request));
             co_return;
         }
 
@@ -464,6 +524,48 @@ void FakeBackend::clear_requests() {
 std::vector<std::string> FakeBackend::websocket_messages() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->ws_messages;
+}
+
+void FakeBackend::clear_websocket_messages() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->ws_messages.clear();
+}
+
+void FakeBackend::refuse_realtime(int status) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->realtime_refusal = status;
+}
+
+void FakeBackend::push_realtime(std::string text) {
+    asio::post(m_state->io, [state = m_state.get(), text = std::move(text)] {
+        std::vector<std::function<void(std::string)>> senders;
+        {
+            std::lock_guard lock(state->mutex);
+            for (auto& [id, peer] : state->realtime_peers) senders.push_back(peer.send);
+        }
+        for (auto& send : senders) send(text);
+    });
+}
+
+void FakeBackend::drop_realtime_connections() {
+    asio::post(m_state->io, [state = m_state.get()] {
+        std::vector<std::function<void()>> drops;
+        {
+            std::lock_guard lock(state->mutex);
+            for (auto& [id, peer] : state->realtime_peers) drops.push_back(peer.drop);
+        }
+        for (auto& drop : drops) drop();
+    });
+}
+
+std::size_t FakeBackend::realtime_connection_count() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->realtime_peers.size();
+}
+
+std::size_t FakeBackend::realtime_handshakes() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->realtime_accepted;
 }
 
 }  // namespace halvenport::testing

@@ -61,7 +61,8 @@ struct ObjectFaults {
 
 // A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, run by a thread of its own.
 // Routes answer scripted replies, stored objects are served with Range support, every request is
-// recorded, and "/ws" accepts WebSocket upgrades and echoes each message.
+// recorded, and "/ws" is the realtime endpoint: it accepts WebSocket upgrades (or refuses them with a
+// chosen status), records and echoes each client message, and sends what the test pushes.
 class FakeBackend {
 public:
     struct Options {
@@ -102,6 +103,16 @@ public:
 
     // Messages received on "/ws" connections, in order.
     std::vector<std::string> websocket_messages() const;
+    void clear_websocket_messages();
+    // Answers later upgrades with this HTTP status instead of accepting them; 0 accepts again.
+    void refuse_realtime(int status);
+    // Sends one text frame to every open realtime connection.
+    void push_realtime(std::string text);
+    // Closes every open realtime connection without a close frame.
+    void drop_realtime_connections();
+    std::size_t realtime_connection_count() const;
+    // Upgrades accepted so far.
+    std::size_t realtime_handshakes() const;
 
     struct State;
 

@@ -1,6 +1,7 @@
 #include "lifecycle.hpp"
 
 #include "api/api_client.hpp"
+#include "core/realtime_messages.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -20,6 +21,12 @@ namespace {
 
 class FakeConnection final : public hc::RealtimeConnection {
 public:
+    void set_presence(const hc::ws::SetPresence&) override {}
+    void queue_invite(std::string, std::string, std::string, std::string) override {}
+    void queue_typing(std::string, bool) override {}
+    void queue_p2p_signal(std::string, std::string, const nlohmann::json&) override {}
+    void queue_reconnect() override {}
+    bool connected() const override { return false; }
     bool queue_disconnect() override {
         ++disconnects;
         return true;
@@ -44,6 +51,7 @@ protected:
             toasts.push_back(toast);
         };
         services.show_login_window = [this] { ++login_windows; };
+        services.hide_login_window = [] {};
         services.check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};

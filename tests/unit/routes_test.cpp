@@ -209,8 +209,18 @@ TEST(RouteFailures, AreFoundBeforeAnythingIsSent) {
 }
 
 TEST(RouteRealtime, TurnsTheApiBaseIntoAWebSocketUrl) {
-    EXPECT_EQ(routes::realtime_url("https://api.example"), "wss://api.example/ws");
-    EXPECT_EQ(routes::realtime_url("http://127.0.0.1:5000"), "ws://127.0.0.1:5000/ws");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"https://api.example", "wss://api.example/ws"},
+        {"https://api.example//", "wss://api.example/ws"},
+        {"http://127.0.0.1:5000", "ws://127.0.0.1:5000/ws"},
+        {"ws://host/", "ws://host/ws"},
+        {"wss://host/base", "wss://host/base/ws"},
+        {"api.example", "ws://api.example/ws"},
+        {"HTTPS://api.example", "ws://HTTPS://api.example/ws"},  // scheme prefixes are lower case only
+        {"", "ws:///ws"},
+        {"///", "ws:///ws"},
+    };
+    for (const auto& [base, url] : cases) EXPECT_EQ(routes::realtime_url(base), url) << base;
 }
 
 }  // namespace

@@ -161,5 +161,26 @@ Item {
             active: root.win.open_menu === 0 && root.win.signed_in
             sourceComponent: NavDropdownMenus { win: root.win }
         }
+        Loader {
+            objectName: "toastLoader"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 66
+            active: root.win.toast_visible
+            sourceComponent: ToastBanner {
+                kind: root.win.toast_kind
+                title: root.win.toast_title
+                message: root.win.toast_message
+                detail: root.win.toast_detail
+                icon: root.win.toast_icon
+                actions_visible: root.win.toast_actions_visible
+                accept_label: root.win.toast_accept_label
+                decline_label: root.win.toast_decline_label
+                remaining: root.win.toast_opacity
+                onAccept: root.win.join_game_session()
+                onDecline: root.win.dismiss_toast()
+            }
+        }
     }
 }

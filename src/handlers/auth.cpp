@@ -1,0 +1,786 @@
+#include "handlers/auth.hpp"
+
+#include "api/requests.hpp"
+#include "api/routes.hpp"
+#include "base/format.hpp"
+#include "base/logging.hpp"
+#include "base/text.hpp"
+#include "base/ui_post.hpp"
+#include "core/saved_accounts.hpp"
+#include "handlers/realtime.hpp"
+#include "handlers/toast.hpp"
+#include "lifecycle.hpp"
+#include "session_tasks.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QQmlEngine>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace halvenport::handlers::auth {
+
+namespace asio = boost::asio;
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::auth");
+    return logger;
+}
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+std::string utf8(const QString& value) { return value.toStdString(); }
+
+constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
+constexpr std::string_view kSessionExpired = "Sessão expirada para esta conta. Faça login com sua senha.";
+constexpr std::chrono::milliseconds kWindowSwapDelay{60};
+
+// What the login window's and the sign-out callbacks share for the rest of the process; UI thread only.
+struct Session {
+    HandlerContext context;
+    WindowHost host;
+    ui::LoginWindowState* login = nullptr;  // created on first use, never destroyed
+};
+
+Session*& session_cell() {
+    static Session* session = nullptr;
+    return session;
+}
+
+bool on_ui(const HandlerContext& context) { return QThread::currentThread() == context.ui_thread; }
+
+// Runs `job` on the UI thread with the main window, unless the window is gone by then.
+template <class F>
+void post_to_window(const HandlerContext& context, F job) {
+    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        job(*weak);
+    });
+}
+
+template <class F>
+void post_to_login(F job) {
+    base::post_to_ui([job = std::move(job)]() mutable {
+        Session* session = session_cell();
+        if (session == nullptr || session->login == nullptr || !on_ui(session->context)) return;
+        job(*session->login);
+    });
+}
+
+void replace_connection(const HandlerContext& context, core::RealtimeConnectionPtr connection) {
+    core::RealtimeConnectionPtr previous;
+    context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
+        if (slot) previous = std::move(*slot);
+        if (connection)
+            slot = std::move(connection);
+        else
+            slot.reset();
+    });
+    // `previous` is released here, outside the slot's lock: that ends its connection.
+}
+
+// ---- activation
+
+void activate_user_session(const HandlerContext& context, const core::config::LauncherConfig& snapshot) {
+    if (!context.main_window.isNull()) {
+        ui::MainWindowState& win = *context.main_window;
+        win.set_signed_in(true);
+        context.services->apply_user_to_main_window(win, snapshot, true, false);
+        Session* session = session_cell();
+        context.app_state->with([&](core::AppState& state) {
+            context.services->build_library_model(win, state);
+            if (session != nullptr && session->host.show_main(win))
+                log().info("User session activated successfully");
+            else
+                log().error("Failed to show MainWindow in activate_user_session: {}", "the window could not be shown");
+        });
+    }
+    Session* session = session_cell();
+    if (session != nullptr && session->login != nullptr) {
+        session->login->set_is_busy(false);
+        session->login->set_error_message(QString());
+        QTimer::singleShot(kWindowSwapDelay, session->login, [] {
+            Session* s = session_cell();
+            if (s != nullptr && s->login != nullptr) s->host.hide_login(*s->login);
+        });
+    }
+}
+
+// Turns an accepted token and user into a running session (UI thread).
+void complete_sign_in(const HandlerContext& context, const std::string& token, const api::AuthUserInfo& user) {
+    const auto [api_url, snapshot_value] = context.app_state->with([&](core::AppState& state) {
+        if (user.owned_game_ids && !user.owned_game_ids->empty() &&
+            std::ranges::find(*user.owned_game_ids, state.selected_game_id) == user.owned_game_ids->end()) {
+            state.selected_game_id = user.owned_game_ids->front();
+            state.config.selected_game_id = user.owned_game_ids->front();
+        }
+        core::config::upsert_saved_account(state.config, token, user);
+        return std::pair{state.config.api_url, state.config};
+    });
+    const core::config::LauncherConfig snapshot = snapshot_value;
+    replace_connection(context,
+                       context.services->start_presence_connection(context, api_url, token, snapshot.persona_status));
+    base::post_to_ui([context, snapshot] {
+        if (on_ui(context)) activate_user_session(context, snapshot);
+    });
+    if (!snapshot.offline_mode) context.services->load_inbox(context);
+    spawn_catalog_task(context);
+    spawn_inventory_task(context, token);
+    if (!context.main_window.isNull()) context.services->spawn_friends_refresh(*context.main_window, context);
+}
+
+// ---- tasks
+
+void post_login_failure(const api::RequestError& error) {
+    post_to_login([message = error.message()](ui::LoginWindowState& w) {
+        w.set_is_busy(false);
+        w.set_error_message(text(message));
+    });
+}
+
+void post_complete_sign_in(const HandlerContext& context, api::AuthResponse reply) {
+    base::post_to_ui([context, reply = std::move(reply)] {
+        if (on_ui(context)) complete_sign_in(context, reply.token, reply.user);
+    });
+}
+
+asio::awaitable<void> login_task(HandlerContext context, std::string api_url, std::string login, std::string password) {
+    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+    if (reply)
+        post_complete_sign_in(context, std::move(*reply));
+    else
+        post_login_failure(reply.error());
+}
+
+asio::awaitable<void> register_task(HandlerContext context, std::string api_url, std::string username,
+                                    std::string email, std::string password, std::string invite_code) {
+    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
+                                                std::move(password), std::move(invite_code));
+    if (reply)
+        post_complete_sign_in(context, std::move(*reply));
+    else
+        post_login_failure(reply.error());
+}
+
+// The account dialog's path: the task stores the session itself and remembers no account.
+asio::awaitable<void> finish_dialog_sign_in(HandlerContext context, std::string api_url,
+                                            api::RequestResult<api::AuthResponse> reply) {
+    if (!reply) {
+        post_to_window(context, [message = reply.error().message()](ui::MainWindowState& win) {
+            win.set_account_dialog_busy(false);
+            win.set_account_dialog_error(text(message));
+        });
+        co_return;
+    }
+    auto snapshot = context.app_state->with([&](core::AppState& state) {
+        state.config.auth_token = reply->token;
+        state.config.auth_user = reply->user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    replace_connection(context, context.services->start_presence_connection(context, api_url, reply->token,
+                                                                            snapshot.persona_status));
+    spawn_inventory_task(context, reply->token);
+    post_to_window(context, [context, snapshot](ui::MainWindowState& win) {
+        context.services->apply_user_to_main_window(win, snapshot, true, false);
+        win.set_account_dialog_busy(false);
+        win.set_account_dialog_open(false);
+        // Every sign-in loads the friends the realtime filter judges by.
+        context.services->spawn_friends_refresh(win, context);
+    });
+}
+
+asio::awaitable<void> dialog_login_task(HandlerContext context, std::string api_url, std::string login,
+                                        std::string password) {
+    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+    co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
+}
+
+asio::awaitable<void> dialog_register_task(HandlerContext context, std::string api_url, std::string username,
+                                           std::string email, std::string password, std::string invite_code) {
+    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
+                                                std::move(password), std::move(invite_code));
+    co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
+}
+
+asio::awaitable<void> check_saved_session_task(HandlerContext context, std::string api_url, std::string token,
+                                               std::string user_id) {
+    auto api = api::new_api_client(api_url);
+    if (!token.empty()) {
+        if (auto user = co_await api::validate_session(api, token)) {
+            base::post_to_ui([context, token, user = std::move(*user)] {
+                if (on_ui(context)) complete_sign_in(context, token, user);
+            });
+            co_return;
+        }
+    }
+    // A refused token is dead: the next start must not show a signed-in launcher with it. A server
+    // that cannot be reached says nothing about the token, which stays.
+    bool refused = token.empty();
+    if (!refused) {
+        if (auto built = api::routes::users_me(api.base_url, token)) {
+            auto response = co_await api.client.send(std::move(*built));
+            refused = response && (response->status() == 401 || response->status() == 403);
+        }
+    }
+    if (refused) {
+        context.app_state->with([&](core::AppState& state) {
+            if (state.config.auth_user && state.config.auth_user->id == user_id) {
+                state.config.auth_token.reset();
+                state.config.auth_user.reset();
+                (void)core::config::save_config(state.config);
+            }
+        });
+    }
+    post_to_login([](ui::LoginWindowState& w) {
+        w.set_is_busy(false);
+        w.set_show_sign_in_forms(true);
+        w.set_active_tab(0);
+        w.set_error_message(text(kSessionExpired));
+    });
+}
+
+// Ends a session on the server; the user is never told, only the log.
+asio::awaitable<void> logout_task(std::string api_url, std::string token, bool everywhere) {
+    auto api = api::new_api_client(api_url);
+    auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
+    std::string failure;
+    if (!built) {
+        failure = everywhere ? "Não foi possível encerrar as sessões no servidor"
+                             : "Não foi possível encerrar a sessão no servidor";
+    } else if (auto response = co_await api.client.send(std::move(*built)); !response) {
+        failure = std::string(everywhere ? "Não foi possível encerrar as sessões no servidor"
+                                         : "Não foi possível encerrar a sessão no servidor") +
+                  ": " + response.error().message;
+    } else if (const int status = response->status(); status == 401 || status / 100 == 2) {
+        if (everywhere) log().info("All sessions of the account were revoked");
+        co_return;
+    } else {
+        failure = everywhere ? fmt::format("Servidor recusou encerrar as sessões ({})", status)
+                             : fmt::format("Servidor recusou o logout ({})", status);
+    }
+    if (everywhere)
+        log().warn("Server-side logout-all failed: {}", failure);
+    else
+        log().warn("Server-side logout failed: {}", failure);
+}
+
+void spawn_server_logout(const HandlerContext& context, const std::string& api_url, const std::string& token,
+                         bool everywhere) {
+    if (token.empty()) return;
+    context.runtime->spawn(logout_task(api_url, token, everywhere));
+}
+
+// ---- the login window
+
+void refresh_saved_account_list(ui::LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
+    QList<ui::SavedAccountRow> rows;
+    for (const auto& account : accounts) rows.push_back(ui::saved_account_row(account.user));
+    w.set_has_saved_accounts(!rows.isEmpty());
+    w.set_show_sign_in_forms(rows.isEmpty());
+    w.saved_accounts().set_rows(std::move(rows));
+}
+
+void register_login_callbacks(ui::LoginWindowState& w) {
+    w.on_close_window().set_handler([] {
+        if (Session* s = session_cell()) s->host.request_shutdown("login window closed");
+    });
+    w.on_minimize_window().set_handler([] {
+        Session* s = session_cell();
+        if (s != nullptr && s->login != nullptr && on_ui(s->context)) s->host.minimize_login(*s->login);
+    });
+    w.on_use_saved_account().set_handler([](const QString& user_id) {
+        Session* s = session_cell();
+        if (s == nullptr || !on_ui(s->context)) return;
+        const HandlerContext& context = s->context;
+        auto chosen = context.app_state->with([&](core::AppState& state) {
+            auto account = core::config::switch_saved_account(state.config, utf8(user_id));
+            return account ? std::optional{std::pair{state.config.api_url, std::move(*account)}} : std::nullopt;
+        });
+        if (!chosen) return;
+        if (s->login != nullptr) {
+            s->login->set_is_busy(true);
+            s->login->set_error_message(QString());
+        }
+        context.runtime->spawn(
+            check_saved_session_task(context, chosen->first, chosen->second.token, chosen->second.user.id));
+    });
+    w.on_forget_saved_account().set_handler([](const QString& user_id) {
+        Session* s = session_cell();
+        if (s == nullptr || !on_ui(s->context)) return;
+        const HandlerContext& context = s->context;
+        const std::string id = utf8(user_id);
+        auto accounts = context.app_state->with([&](core::AppState& state) {
+            const auto it = std::ranges::find(state.config.saved_accounts, id,
+                                              [](const core::config::SavedAccount& a) { return a.user.id; });
+            if (it != state.config.saved_accounts.end())
+                spawn_server_logout(context, state.config.api_url, it->token, false);
+            core::config::remove_saved_account(state.config, id);
+            return state.config.saved_accounts;
+        });
+        if (s->login != nullptr) refresh_saved_account_list(*s->login, accounts);
+    });
+    w.on_submit_login().set_handler([](const QString& login, const QString& password) {
+        Session* s = session_cell();
+        if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
+        const std::string trimmed(base::trim(utf8(login)));
+        if (trimmed.empty() || password.isEmpty()) {
+            s->login->set_error_message(text(kFillAllFields));
+            return;
+        }
+        s->login->set_is_busy(true);
+        s->login->set_error_message(QString());
+        const std::string api_url = s->context.app_state->with([](core::AppState& st) { return st.config.api_url; });
+        s->context.runtime->spawn(login_task(s->context, api_url, trimmed, utf8(password)));
+    });
+    w.on_submit_registration().set_handler([](const QString& username, const QString& email, const QString& password) {
+        Session* s = session_cell();
+        if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
+        const std::string name(base::trim(utf8(username)));
+        const std::string mail(base::trim(utf8(email)));
+        if (name.empty() || mail.empty() || password.isEmpty()) {
+            s->login->set_error_message(text(kFillAllFields));
+            return;
+        }
+        const std::string invite = utf8(s->login->invite_code());
+        s->login->set_is_busy(true);
+        s->login->set_error_message(QString());
+        const std::string api_url = s->context.app_state->with([](core::AppState& st) { return st.config.api_url; });
+        s->context.runtime->spawn(register_task(s->context, api_url, name, mail, utf8(password), invite));
+    });
+}
+
+// ---- sign-out and switching
+
+enum class Leave { sign_out, sign_out_everywhere, switch_account };
+
+void leave_session(const HandlerContext& context, Leave how) {
+    replace_connection(context, nullptr);
+    context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
+    // The next account must not inherit this one's friends.
+    context.social_state->with([](core::SocialState& social) { social.friends.clear(); });
+    context.pending_invite->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+    auto snapshot = context.app_state->with([&](core::AppState& state) {
+        if (how != Leave::switch_account && state.config.auth_token && state.config.auth_user) {
+            spawn_server_logout(context, state.config.api_url, *state.config.auth_token,
+                                how == Leave::sign_out_everywhere);
+            core::config::remove_saved_account(state.config, state.config.auth_user->id);
+        }
+        state.config.auth_token.reset();
+        state.config.auth_user.reset();
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    show_login_window();
+    if (context.main_window.isNull()) return;
+    ui::MainWindowState& win = *context.main_window;
+    win.inventory_rows().clear();
+    win.set_inventory_count(0);
+    win.set_has_founder_badge(false);
+    win.set_inventory_detail_open(false);
+    win.set_account_dialog_open(false);
+    win.set_signed_in(false);
+    win.friend_rows().clear();
+    win.set_friends_count(0);
+    win.set_incoming_request_count(0);
+    context.services->apply_user_to_main_window(win, snapshot, false, false);
+    QTimer::singleShot(kWindowSwapDelay, &win, [weak = QPointer<ui::MainWindowState>(&win)] {
+        Session* s = session_cell();
+        if (s != nullptr && !weak.isNull()) s->host.hide_main(*weak);
+    });
+}
+
+// ---- friends
+
+asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, std::string token) {
+    auto friends = co_await api::fetch_friends(api::new_api_client(api_url), std::move(token));
+    if (!friends) co_return;
+    context.social_state->with([&](core::SocialState& social) {
+        social.friends = *friends;
+        social.loaded = true;
+    });
+    post_to_window(context, [friends = std::move(*friends)](ui::MainWindowState& win) {
+        QList<ui::FriendItem> rows;
+        int accepted = 0;
+        int incoming = 0;
+        for (const auto& entry : friends) {
+            rows.push_back(ui::friend_entry_to_item(entry));
+            accepted += entry.friendship_status == "accepted" ? 1 : 0;
+            incoming += entry.friendship_status == "pending_incoming" ? 1 : 0;
+        }
+        win.friend_rows().set_rows(std::move(rows));
+        win.set_friends_count(accepted);
+        win.set_incoming_request_count(incoming);
+        win.set_friends_loading(false);
+    });
+}
+
+// ---- profile
+
+asio::awaitable<void> profile_task(HandlerContext context, std::string api_url, std::string token, std::string user_id,
+                                   bool quiet) {
+    auto profile = co_await api::fetch_profile(api::new_api_client(api_url), std::move(token), user_id);
+    if (!profile) {
+        if (quiet) co_return;
+        log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
+        post_to_window(context, [services = context.services, message = profile.error().message()](ui::MainWindowState& win) {
+            services->show_toast(win, Toast{"error", "O", "Perfil indisponível", message, "", {}, {}});
+        });
+        co_return;
+    }
+    post_to_window(context, [services = context.services, profile = std::move(*profile)](ui::MainWindowState& win) {
+        services->show_profile(win, profile);
+    });
+}
+
+asio::awaitable<void> comment_task(HandlerContext context, std::string api_url, std::string token, std::string user_id,
+                                   std::string content) {
+    auto api = api::new_api_client(api_url);
+    auto posted = co_await api::post_profile_comment(api, token, user_id, std::move(content));
+    if (!posted) {
+        post_to_window(context, [services = context.services, message = posted.error().message()](ui::MainWindowState& win) {
+            services->show_toast(win, Toast{"error", "O", "Comentário não publicado", message, "", {}, {}});
+        });
+        co_return;
+    }
+    co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
+}
+
+asio::awaitable<void> delete_comment_task(HandlerContext context, std::string api_url, std::string token,
+                                          std::string user_id, std::string comment_id) {
+    auto api = api::new_api_client(api_url);
+    auto built = api::routes::delete_comment(api.base_url, token, comment_id);
+    if (!built) co_return;
+    auto response = co_await api.client.send(std::move(*built));
+    if (!response || response->status() / 100 != 2) {
+        const std::string message = !response ? "Não foi possível remover comentário"
+                                               : fmt::format("Erro ao remover comentário ({})", response->status());
+        post_to_window(context, [services = context.services, message](ui::MainWindowState& win) {
+            services->show_toast(win, Toast{"error", "O", "Comentário não removido", message, "", {}, {}});
+        });
+        co_return;
+    }
+    co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
+}
+
+struct Credentials {
+    std::string api_url;
+    std::string token;
+    std::string user_id;
+};
+
+Credentials credentials(const HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) {
+        return Credentials{state.config.api_url, state.config.auth_token.value_or(""),
+                           state.config.auth_user ? state.config.auth_user->id : std::string()};
+    });
+}
+
+void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_open_profile().set_handler([context](const QString& user_id) {
+        const Credentials c = credentials(context);
+        context.runtime->spawn(profile_task(context, c.api_url, c.token, utf8(user_id), false));
+    });
+    win.on_refresh_profile().set_handler([context] {
+        const Credentials c = credentials(context);
+        if (c.user_id.empty()) return;
+        context.runtime->spawn(profile_task(context, c.api_url, c.token, c.user_id, true));
+    });
+    win.on_submit_profile_comment().set_handler([context, weak](const QString& content) {
+        if (!on_ui(context) || weak.isNull()) return;
+        const std::string user_id = utf8(weak->profile_user_id());
+        const Credentials c = credentials(context);
+        context.runtime->spawn(comment_task(context, c.api_url, c.token, user_id, utf8(content)));
+    });
+    win.on_delete_profile_comment().set_handler([context, weak](const QString& comment_id) {
+        if (!on_ui(context) || weak.isNull()) return;
+        const std::string user_id = utf8(weak->profile_user_id());
+        const Credentials c = credentials(context);
+        context.runtime->spawn(delete_comment_task(context, c.api_url, c.token, user_id, utf8(comment_id)));
+    });
+}
+
+}  // namespace
+
+WindowHost desktop_window_host(const HandlerContext& context) {
+    WindowHost host;
+    ui::MainWindow* main_window = context.main_window_handle;
+    host.create_login_window = [main_window]() -> ui::LoginWindowState* {
+        QQmlEngine* engine = main_window != nullptr ? qmlEngine(&main_window->window()) : nullptr;
+        if (engine == nullptr) {
+            log().error("Failed to instantiate LoginWindow: {}", "no QML engine");
+            return nullptr;
+        }
+        auto* state = new ui::LoginWindowState(engine);
+        QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+        auto window = ui::create_window(*engine, QStringLiteral("LoginWindow.qml"), state);
+        if (!window) {
+            log().error("Failed to instantiate LoginWindow: {}", window.error());
+            delete state;
+            return nullptr;
+        }
+        state->attach_window(window->release());
+        return state;
+    };
+    host.show_login = [](ui::LoginWindowState& w) {
+        QQuickWindow* window = w.window();
+        if (window == nullptr) return false;
+        if (window->visibility() == QWindow::Minimized) window->showNormal();
+        window->show();
+        window->raise();
+        window->requestActivate();
+        return true;
+    };
+    host.hide_login = [](ui::LoginWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->hide();
+    };
+    host.minimize_login = [](ui::LoginWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->showMinimized();
+    };
+    host.show_main = [main_window](ui::MainWindowState&) {
+        if (main_window == nullptr) return false;
+        QQuickWindow& window = main_window->window();
+        if (window.visibility() == QWindow::Minimized) window.showNormal();
+        window.show();
+        window.raise();
+        window.requestActivate();
+        return true;
+    };
+    host.hide_main = [main_window](ui::MainWindowState&) {
+        if (main_window != nullptr) main_window->window().hide();
+    };
+    host.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+    return host;
+}
+
+void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
+                               bool in_game, const Services& services) {
+    if (!config.auth_user) {
+        services.clear_inbox_feed(win);
+        win.set_avatar_image({});
+        win.set_signed_in(false);
+        win.set_friend_code(0);
+        win.set_user_name(QString());
+        win.set_display_name(QString());
+        win.set_user_email(QString());
+        win.set_avatar_letter(ui::MainWindowState::brand_initial());
+        win.write_presence_status(QStringLiteral("offline"));
+        win.set_chosen_presence_status(QStringLiteral("offline"));
+        win.set_wallet_cents(0);
+        win.set_wallet_text(QStringLiteral("R$ 0,00"));
+        win.set_profile_is_own(true);
+        win.set_profile_user_id(QString());
+        win.set_profile_user_name(QString());
+        win.set_profile_display_name(QString());
+        win.set_profile_bio(QString());
+        win.set_profile_country(QStringLiteral("Brasil"));
+        win.set_profile_comment_count(0);
+        win.profile_mutual_friend_rows().clear();
+        win.set_profile_mutual_friend_count(0);
+        win.profile_friend_rows().clear();
+        win.set_profile_friends_count(0);
+        return;
+    }
+    const api::AuthUserInfo& user = *config.auth_user;
+    const QString display = text(user.display_name.value_or(user.username));
+    const QString letter =
+        user.username.empty() ? ui::MainWindowState::brand_initial() : ui::avatar_letter(text(user.username));
+    win.set_signed_in(true);
+    win.set_user_name(text(user.username));
+    win.set_display_name(display);
+    win.set_user_email(text(user.email));
+    win.set_avatar_letter(letter);
+    win.set_avatar_image({});
+    services.load_user_avatar_image(win, user.avatar_url.value_or(""));
+
+    QString status = QStringLiteral("offline");
+    QString presence = QStringLiteral("offline");
+    if (!config.offline_mode) {
+        status = in_game ? QStringLiteral("in_game") : (online ? QStringLiteral("online") : QStringLiteral("offline"));
+        presence = online ? QStringLiteral("online") : QStringLiteral("offline");
+    }
+    win.write_presence_status(status);
+    win.set_chosen_presence_status(presence);
+    const std::int32_t cents = user.wallet_balance_cents.value_or(0);
+    win.set_wallet_cents(cents);
+    win.set_wallet_text(ui::money_text(cents));
+    win.set_friend_code(user.account_id.value_or(0));
+    win.set_profile_is_own(true);
+
+    win.set_profile_user_id(text(user.id));
+    win.set_profile_user_name(text(user.username));
+    win.set_profile_display_name(display);
+    win.set_profile_email(text(user.email));
+    win.set_profile_avatar_letter(letter);
+    win.set_profile_presence(status);
+    win.set_profile_bio(text(user.bio.value_or("")));
+    win.set_profile_country(text(user.country.value_or("Brasil")));
+    win.set_profile_account_id(user.account_id.value_or(0));
+}
+
+void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, WindowHost host) {
+    delete session_cell();
+    session_cell() = new Session{context, std::move(host), nullptr};
+    QPointer<ui::MainWindowState> weak = &win;
+    auto on_window = [weak, context](auto change) {
+        return [weak, context, change](auto&&... args) {
+            if (!on_ui(context) || weak.isNull()) return;
+            change(*weak, std::forward<decltype(args)>(args)...);
+        };
+    };
+
+    win.on_open_account_dialog().set_handler(on_window([context](ui::MainWindowState& w) {
+        const bool signed_in = context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
+        w.set_account_dialog_mode(signed_in ? 2 : 0);
+        w.set_account_dialog_error(QString());
+        w.set_account_dialog_busy(false);
+        w.set_account_dialog_open(true);
+    }));
+    win.on_hide_account_dialog().set_handler(on_window([](ui::MainWindowState& w) { w.set_account_dialog_open(false); }));
+    win.on_show_account_form().set_handler(on_window([](ui::MainWindowState& w, int mode) {
+        w.set_account_dialog_mode(mode);
+        w.set_account_dialog_error(QString());
+    }));
+    win.on_sign_in().set_handler(on_window([context](ui::MainWindowState& w, const QString& login, const QString& password) {
+        const std::string trimmed(base::trim(utf8(login)));
+        if (trimmed.empty() || password.isEmpty()) {
+            w.set_account_dialog_error(text(kFillAllFields));
+            return;
+        }
+        w.set_account_dialog_busy(true);
+        w.set_account_dialog_error(QString());
+        const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+        context.runtime->spawn(dialog_login_task(context, api_url, trimmed, utf8(password)));
+    }));
+    win.on_create_account().set_handler(on_window(
+        [context](ui::MainWindowState& w, const QString& username, const QString& email, const QString& password) {
+            const std::string name(base::trim(utf8(username)));
+            const std::string mail(base::trim(utf8(email)));
+            if (name.empty() || mail.empty() || password.isEmpty()) {
+                w.set_account_dialog_error(text(kFillAllFields));
+                return;
+            }
+            w.set_account_dialog_busy(true);
+            w.set_account_dialog_error(QString());
+            const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+            context.runtime->spawn(dialog_register_task(context, api_url, name, mail, utf8(password),
+                                                        utf8(w.create_account_invite_code())));
+        }));
+    win.on_sign_out().set_handler(on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out); }));
+    win.on_sign_out_everywhere().set_handler(
+        on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out_everywhere); }));
+    win.on_switch_account().set_handler(
+        on_window([context](ui::MainWindowState&) { leave_session(context, Leave::switch_account); }));
+    register_profile_callbacks(win, context);
+}
+
+void show_login_window() {
+    Session* s = session_cell();
+    if (s == nullptr || !on_ui(s->context)) return;
+    if (s->login == nullptr) {
+        s->login = s->host.create_login_window();
+        if (s->login == nullptr) return;
+        register_login_callbacks(*s->login);
+    }
+    const auto accounts = s->context.app_state->with([](core::AppState& state) { return state.config.saved_accounts; });
+    ui::LoginWindowState& w = *s->login;
+    w.set_show_sign_in_forms(false);
+    w.set_error_message(QString());
+    w.set_is_busy(false);
+    refresh_saved_account_list(w, accounts);
+    if (s->host.show_login(w))
+        log().info("LoginWindow shown successfully");
+    else
+        log().error("Failed to show LoginWindow: {}", "the window could not be shown");
+}
+
+void hide_login_window() {
+    Session* s = session_cell();
+    if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
+    s->host.hide_login(*s->login);
+}
+
+ui::LoginWindowState* login_window() {
+    Session* s = session_cell();
+    return s == nullptr ? nullptr : s->login;
+}
+
+void spawn_friends_refresh(ui::MainWindowState& win, const HandlerContext& context) {
+    const Credentials c = credentials(context);
+    if (c.token.empty()) return;
+    win.set_friends_loading(true);
+    context.runtime->spawn(friends_task(context, c.api_url, c.token));
+}
+
+void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
+    QList<ui::InventoryRow> rows;
+    for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
+    win.inventory_rows().set_rows(std::move(rows));
+}
+
+void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const Services& services) {
+    win.set_profile_is_own(profile.is_own_profile);
+    win.set_profile_user_id(text(profile.id));
+    win.set_profile_user_name(text(profile.username));
+    win.set_profile_display_name(text(profile.display_name.value_or(profile.username)));
+    win.set_profile_email(text(profile.email.value_or("")));
+    win.set_profile_avatar_letter(ui::avatar_letter(text(profile.username)));
+    win.set_profile_avatar_url(text(profile.avatar_url.value_or("")));
+    win.set_profile_avatar_image({});
+    services.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
+    win.set_profile_playtime_text(
+        profile.total_playtime_seconds < 1 ? QString() : text(base::format_playtime_short(profile.total_playtime_seconds)));
+    win.set_profile_presence(text(profile.status));
+    win.set_profile_bio(text(profile.bio.value_or("")));
+    win.set_profile_country(text(profile.country.value_or("Brasil")));
+    win.set_profile_account_id(profile.account_id.value_or(0));
+    win.set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
+    QList<ui::FriendItem> friends;
+    for (const auto& entry : profile.friends) friends.push_back(ui::profile_friend_to_item(entry));
+    win.profile_friend_rows().set_rows(std::move(friends));
+    QList<ui::FriendItem> mutual;
+    for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
+    win.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
+    win.profile_mutual_friend_rows().set_rows(std::move(mutual));
+    win.set_profile_comment_count(static_cast<int>(profile.comments.size()));
+}
+
+}  // namespace halvenport::handlers::auth
+
+namespace halvenport::handlers {
+
+void install_account_services(Services& services) {
+    services.show_toast = [connected = services.sdk_game_connected](ui::MainWindowState& win, const Toast& shown) {
+        toast::show_toast(win, shown, connected(), toast::desktop_notifier());
+    };
+    // The account area reaches the inbox and the avatar loader through the other seams.
+    Services seams;
+    seams.clear_inbox_feed = services.clear_inbox_feed;
+    seams.load_user_avatar_image = services.load_user_avatar_image;
+    seams.load_profile_avatar_image = services.load_profile_avatar_image;
+    auto shared_seams = std::make_shared<const Services>(std::move(seams));
+    services.apply_user_to_main_window = [shared_seams](ui::MainWindowState& win, const core::config::LauncherConfig& config,
+                                                        bool online, bool in_game) {
+        auth::apply_user_to_main_window(win, config, online, in_game, *shared_seams);
+    };
+    services.show_profile = [shared_seams](ui::MainWindowState& win, const api::FullProfileData& profile) {
+        auth::show_profile(win, profile, *shared_seams);
+    };
+    services.show_login_window = &auth::show_login_window;
+    services.hide_login_window = &auth::hide_login_window;
+    services.start_presence_connection = &realtime::start_presence_connection;
+    services.show_inventory_rows = &auth::show_inventory_rows;
+    services.spawn_friends_refresh = &auth::spawn_friends_refresh;
+    services.register_main_window_auth_callbacks = [](ui::MainWindowState& win, const HandlerContext& context) {
+        auth::register_main_window_auth_callbacks(win, context, auth::desktop_window_host(context));
+        realtime::register_toast_callbacks(win, context);
+    };
+}
+
+}  // namespace halvenport::handlers

@@ -1,0 +1,279 @@
+#include "handlers/realtime.hpp"
+
+#include "base/logging.hpp"
+#include "base/text.hpp"
+#include "base/ui_post.hpp"
+#include "core/presence.hpp"
+#include "core/social.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QThread>
+#include <QTime>
+
+namespace halvenport::handlers::realtime {
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::auth");
+    return logger;
+}
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+// Runs `job` on the UI thread with the main window, unless the window is gone by then.
+template <class F>
+void post_to_window(const HandlerContext& context, F job) {
+    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        job(*weak);
+    });
+}
+
+void post_toast(const HandlerContext& context, Toast toast) {
+    post_to_window(context, [services = context.services, toast = std::move(toast)](ui::MainWindowState& win) {
+        services->show_toast(win, toast);
+    });
+}
+
+Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+}
+
+struct OwnUser {
+    std::string id;
+    std::string username;
+};
+
+OwnUser own_user(const HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) {
+        if (!state.config.auth_user) return OwnUser{};
+        return OwnUser{state.config.auth_user->id, state.config.auth_user->username};
+    });
+}
+
+std::string code_text(const std::optional<std::int32_t>& account_id) {
+    return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
+}
+
+// The friends panel rows of the user in the update, with its presence; untouched when none match.
+void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::PresenceUpdate& update) {
+    auto rows = win.friend_rows().rows();
+    bool matched = false;
+    for (auto& row : rows) {
+        if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
+            continue;
+        row.status = text(update.status);
+        row.current_game_id = text(update.current_game_id.value_or(""));
+        row.rich_presence = text(update.rich_presence.value_or(""));
+        matched = true;
+    }
+    if (matched) win.friend_rows().set_rows(std::move(rows));
+}
+
+void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& context,
+                            const core::ws::DirectMessage& message, const std::string& time) {
+    const QString sender = text(message.sender_id);
+    // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
+    if (win.friends_panel_open() && win.friends_panel_view() == 1 && win.chat_peer_id() == sender) {
+        ui::ChatMessageItem item;
+        item.content = text(message.content);
+        item.sender_id = sender;
+        item.sender_letter = text(message.sender_avatar_letter);
+        item.sender_name = text(message.sender_display_name);
+        item.time = text(time);
+        item.is_me = false;
+        auto rows = win.chat_messages().rows();
+        rows.push_back(item);
+        win.chat_messages().set_rows(std::move(rows));
+        return;
+    }
+    auto rows = win.friend_rows().rows();
+    bool matched = false;
+    for (auto& row : rows) {
+        if (row.user_id != sender) continue;
+        ++row.unread_count;
+        matched = true;
+    }
+    if (matched) win.friend_rows().set_rows(std::move(rows));
+    context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
+    Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
+                              "Nova mensagem direta recebida");
+    toast.accept_label = "RESPONDER";
+    toast.decline_label = "FECHAR";
+    context.services->show_toast(win, toast);
+}
+
+void handle_presence(const HandlerContext& context, const core::ws::PresenceUpdate& update) {
+    const OwnUser own = own_user(context);
+    const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
+                         (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
+    if (is_self) {
+        log().info("Sincronização remota de status do jogador: {}", update.status);
+        const bool offline = update.status == "invisible" || update.status == "offline";
+        post_to_window(context, [app_state = context.app_state, status = update.status, offline](ui::MainWindowState& win) {
+            win.write_presence_status(text(status));
+            app_state->with([&](core::AppState& state) {
+                state.config.offline_mode = offline;
+                (void)core::config::save_config(state.config);
+            });
+        });
+        return;
+    }
+    auto previous = context.social_state->with(
+        [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
+    if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
+        post_toast(context, plain_toast("friend", sender_letter(update.username), "AMIGO JOGANDO",
+                                        update.username + " começou a jogar " +
+                                            update.current_game_id.value_or("um jogo") + "!",
+                                        update.rich_presence.value_or("")));
+    }
+    post_to_window(context, [update](ui::MainWindowState& win) { update_friend_rows_presence(win, update); });
+}
+
+}  // namespace
+
+std::string sender_letter(std::string_view name) {
+    if (name.empty()) return "O";
+    const unsigned char first = static_cast<unsigned char>(name.front());
+    if (first >= 'a' && first <= 'z') return std::string(1, static_cast<char>(first - 'a' + 'A'));
+    std::size_t length = 1;
+    if (first >= 0xf0)
+        length = 4;
+    else if (first >= 0xe0)
+        length = 3;
+    else if (first >= 0xc0)
+        length = 2;
+    return std::string(name.substr(0, std::min(length, name.size())));
+}
+
+std::string message_time(std::string_view created_at, std::string_view now) {
+    if (created_at.size() >= 16) {
+        const std::string_view hhmm = created_at.substr(11, 5);
+        if (base::is_valid_utf8(hhmm)) return std::string(hhmm);
+    }
+    return std::string(now);
+}
+
+void handle_realtime_event(const HandlerContext& context, const core::WsServerNotification& message) {
+    namespace ws = core::ws;
+    const std::string own_id = own_user(context).id;
+    const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
+        return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
+    });
+    if (reason) {
+        if (loaded)
+            log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
+        else
+            log().debug({{"reason", std::string(*reason)}},
+                        "Ignored platform notification received before the friends list loaded");
+        return;
+    }
+    if (message.get_if<ws::FriendRequestReceived>() || message.get_if<ws::FriendRequestAccepted>()) {
+        post_to_window(context, [context](ui::MainWindowState& win) {
+            if (context.app_state->with([](core::AppState& s) { return s.config.auth_token.has_value(); }))
+                context.services->spawn_friends_refresh(win, context);
+        });
+    }
+    context.services->forward_realtime_event_to_games(message);
+    context.services->handle_p2p_signal(message);
+
+    if (const auto* invite = message.get_if<ws::GameInvite>()) {
+        context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
+            slot = PendingGameInvite{invite->from_user_id, invite->from_username, invite->game_id, invite->game_name,
+                                     invite->connect_string};
+        });
+        Toast toast = plain_toast("invite", sender_letter(invite->from_username), "CONVITE DE JOGO",
+                                  invite->from_username + " convidou você para jogar " + invite->game_name + "!",
+                                  "Clique em Aceitar para entrar na partida.");
+        toast.accept_label = "ACEITAR";
+        toast.decline_label = "RECUSAR";
+        post_toast(context, std::move(toast));
+    } else if (const auto* update = message.get_if<ws::PresenceUpdate>()) {
+        handle_presence(context, *update);
+    } else if (const auto* request = message.get_if<ws::FriendRequestReceived>()) {
+        post_toast(context, plain_toast("friend", sender_letter(request->from_display_name), "PEDIDO DE AMIZADE",
+                                        request->from_display_name + " (@" + request->from_username + ")" +
+                                            code_text(request->from_account_id),
+                                        "Abra a Lista de Amigos no topo para aceitar ou recusar."));
+    } else if (const auto* accepted = message.get_if<ws::FriendRequestAccepted>()) {
+        post_toast(context, plain_toast("friend", sender_letter(accepted->by_display_name), "AMIZADE ACEITA!",
+                                        accepted->by_display_name + " agora é seu amigo!" +
+                                            code_text(accepted->by_account_id),
+                                        "Conecte-se com @" + accepted->by_username + " para jogar cooperativo."));
+    } else if (const auto* direct = message.get_if<ws::DirectMessage>()) {
+        const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
+        post_to_window(context, [context, direct = *direct, time = message_time(direct->created_at, now)](
+                                    ui::MainWindowState& win) { deliver_direct_message(win, context, direct, time); });
+    } else if (const auto* notification = message.get_if<ws::Notification>()) {
+        const api::NotificationItem& item = notification->notification;
+        if (item.kind == "purchase") {
+            post_to_window(context, [context, item](ui::MainWindowState& win) {
+                if (!win.checkout_open()) {
+                    Toast toast = plain_toast("system", "$", text(item.title).toUpper().toStdString(), item.body, "");
+                    toast.accept_label = "IR PARA BIBLIOTECA";
+                    toast.decline_label = "FECHAR";
+                    context.services->show_toast(win, toast);
+                }
+                context.services->schedule_owned_games_refresh(win, context);
+            });
+        } else if (item.kind == "profile_comment") {
+            post_toast(context, plain_toast("friend", sender_letter(item.actor_username.value_or("")),
+                                            "NOVO COMENTÁRIO", item.title, item.body));
+        }
+        post_to_window(context, [services = context.services, item](ui::MainWindowState& win) {
+            services->push_notification_item(win, item);
+        });
+    } else if (const auto* announcement = message.get_if<ws::Announcement>()) {
+        const api::AnnouncementItem& item = announcement->announcement;
+        post_toast(context, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
+        post_to_window(context, [services = context.services, item](ui::MainWindowState& win) {
+            services->push_announcement_item(win, item);
+        });
+    } else if (const auto* error = message.get_if<ws::Error>()) {
+        post_toast(context, plain_toast("system", "!", "AVISO DA PLATAFORMA", error->message, ""));
+    }
+}
+
+core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const std::string& api_url,
+                                                      const std::string& token, const std::string& persona_status) {
+    core::PresenceOptions options;
+    options.start_disconnected = context.app_state->with([](core::AppState& s) { return s.config.offline_mode; });
+    return core::start_presence_connection(
+        context.runtime->executor(), api_url, token, persona_status,
+        [context](const core::WsServerNotification& message) { handle_realtime_event(context, message); }, options);
+}
+
+void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_dismiss_toast().set_handler([weak, context] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        if (weak->toast_kind() == QStringLiteral("invite"))
+            context.pending_invite->with([](std::optional<PendingGameInvite>& slot) { slot.reset(); });
+        weak->set_toast_visible(false);
+    });
+    win.on_join_game_session().set_handler([weak, context] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        ui::MainWindowState& w = *weak;
+        w.set_toast_visible(false);
+        const QString kind = w.toast_kind();
+        if (kind == QStringLiteral("invite")) {
+            auto invite = context.pending_invite->with([](std::optional<PendingGameInvite>& slot) {
+                auto taken = std::move(slot);
+                slot.reset();
+                return taken;
+            });
+            if (invite) context.services->join_game_session(w, context, *invite);
+        } else if (kind == QStringLiteral("chat")) {
+            const std::string sender = context.last_chat_sender->copy();
+            if (sender.empty()) return;
+            w.set_friends_panel_open(true);
+            w.open_chat(text(sender));
+        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
+            w.invoke_refresh_all(1);
+        }
+    });
+}
+
+}  // namespace halvenport::handlers::realtime

@@ -1,0 +1,35 @@
+#pragma once
+
+// What happens to each message of the realtime connection: the event filter, the hand-off to games
+// and P2P, the pending invitation and the social state on the connection's task, then closures on
+// the UI thread for the friends panel and the toasts.
+
+#include "core/realtime_messages.hpp"
+#include "handlers/context.hpp"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace halvenport::handlers::realtime {
+
+// The initial of a sender for a toast icon: the first character, a-z upper-cased; "O" when empty.
+std::string sender_letter(std::string_view name);
+
+// The hour and minute of an ISO 8601 stamp (bytes 11 to 15), or `now` ("HH:MM") when the stamp is
+// too short or those bytes are not whole characters.
+std::string message_time(std::string_view created_at, std::string_view now);
+
+// Handles one server message; runs on the connection's task and never waits.
+void handle_realtime_event(const HandlerContext& context, const core::WsServerNotification& message);
+
+// Starts the session's realtime connection with the handler above; in offline mode it starts away.
+core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const std::string& api_url,
+                                                      const std::string& token, const std::string& persona_status);
+
+// The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
+// the library (purchase); the second drops an offered invitation. Both hide the toast.
+void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+
+}  // namespace halvenport::handlers::realtime

@@ -1,0 +1,328 @@
+#include "handlers/auth.hpp"
+#include "handlers/realtime.hpp"
+#include "handlers/toast.hpp"
+#include "handlers/window.hpp"
+
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "test_env.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeBackend;
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 1500 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+class AuthHandler : public ::testing::Test {
+protected:
+    AuthHandler() {
+        testing::install_demo_world(backend);
+        services = Services::placeholders();
+        services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        install_account_services(services);
+        services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+
+        auto state = std::make_shared<core::Locked<core::AppState>>();
+        state->with([&](core::AppState& s) { s.config.api_url = backend.base_url(); });
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &win;
+        context.app_state = state;
+        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+        context.api_main = api::new_api_client(backend.base_url());
+        context.api_account = api::new_api_client(backend.base_url());
+        context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
+        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
+        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
+        context.runtime = &runtime;
+        context.services = std::make_shared<const Services>(services);
+
+        auth::WindowHost host;
+        host.create_login_window = [this] {
+            login_state = std::make_unique<ui::LoginWindowState>();
+            return login_state.get();
+        };
+        host.show_login = [this](ui::LoginWindowState&) {
+            shown.push_back("login");
+            return true;
+        };
+        host.hide_login = [this](ui::LoginWindowState&) { shown.push_back("hide login"); };
+        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.show_main = [this](ui::MainWindowState&) {
+            shown.push_back("main");
+            return true;
+        };
+        host.hide_main = [this](ui::MainWindowState&) { shown.push_back("hide main"); };
+        host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
+        auth::register_main_window_auth_callbacks(win, context, std::move(host));
+        realtime::register_toast_callbacks(win, context);
+    }
+
+    ~AuthHandler() override {
+        context.realtime->with([](auto& slot) { slot.reset(); });
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+    }
+
+    core::config::LauncherConfig config() {
+        return context.app_state->with([](core::AppState& s) { return s.config; });
+    }
+
+    ui::LoginWindowState& open_login() {
+        auth::show_login_window();
+        EXPECT_NE(auth::login_window(), nullptr);
+        return *auth::login_window();
+    }
+
+    void sign_in_as(std::string_view login, std::string_view password) {
+        ui::LoginWindowState& login_window = open_login();
+        login_window.submit_login(QString::fromUtf8(login.data(), login.size()),
+                                  QString::fromUtf8(password.data(), password.size()));
+        ASSERT_TRUE(wait_until([&] { return win.signed_in() && !login_window.is_busy(); }));
+    }
+
+    bool realtime_connected() {
+        return context.realtime->with([](auto& slot) { return slot && (*slot)->connected(); });
+    }
+
+    base::Runtime runtime;
+    FakeBackend backend;
+    ui::MainWindowState win;
+    Services services;
+    HandlerContext context;
+    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::vector<Toast> toasts;
+    std::vector<std::string> shown;
+};
+
+TEST_F(AuthHandler, SignInFromTheLoginWindowStartsTheWholeSession) {
+    sign_in_as("  demo ", "demo1234");
+    const auto stored = config();
+    ASSERT_TRUE(stored.auth_user);
+    EXPECT_EQ(stored.auth_user->username, "demo");
+    ASSERT_EQ(stored.saved_accounts.size(), 1u);
+    EXPECT_EQ(win.user_name(), "demo");
+    EXPECT_EQ(win.display_name(), "Demo");
+    EXPECT_EQ(win.avatar_letter(), "D");
+    EXPECT_EQ(win.wallet_text(), "R$ 150,00");
+    EXPECT_EQ(win.friend_code(), 1001);
+    EXPECT_EQ(win.presence_status(), "online");
+    EXPECT_TRUE(wait_until([&] { return realtime_connected() && win.friends_count() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return std::ranges::count(shown, "hide login") == 1; }));
+    EXPECT_EQ(backend.requests_to("/ws").at(0).header("authorization"), "Bearer " + *stored.auth_token);
+
+    // Signing in again keeps one remembered entry.
+    context.realtime->with([](auto& slot) { slot.reset(); });
+    sign_in_as("demo@example.com", "demo1234");
+    EXPECT_EQ(config().saved_accounts.size(), 1u);
+}
+
+TEST_F(AuthHandler, RefusedAndIncompleteSignInsShowTheirTexts) {
+    ui::LoginWindowState& login = open_login();
+    login.submit_login(QStringLiteral("   "), QStringLiteral("x"));
+    EXPECT_EQ(login.error_message(), "Preencha todos os campos.");
+    EXPECT_FALSE(login.is_busy());
+    login.submit_login(QStringLiteral("demo"), QStringLiteral("errada"));
+    EXPECT_TRUE(login.is_busy());
+    ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
+    EXPECT_EQ(login.error_message(), "Usuário ou senha incorretos");
+    EXPECT_FALSE(config().auth_token);
+
+    backend.route("POST", "/api/auth/login", testing::json_reply(503, "<html>"));
+    login.submit_login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
+    EXPECT_EQ(login.error_message(), "Erro HTTP 503 Service Unavailable");
+}
+
+TEST_F(AuthHandler, RegistrationSignsTheNewAccountIn) {
+    ui::LoginWindowState& login = open_login();
+    login.set_invite_code(QStringLiteral(" CODE "));
+    login.submit_registration(QStringLiteral("novo"), QStringLiteral("novo@example.com"), QStringLiteral("senha1234"));
+    ASSERT_TRUE(wait_until([&] { return win.signed_in(); }));
+    EXPECT_EQ(config().auth_user->username, "novo");
+    const auto request = backend.requests_to("/api/auth/register").at(0);
+    EXPECT_NE(request.body.find(R"("invite_code":"CODE")"), std::string::npos);
+
+    login.submit_registration(QStringLiteral("novo"), QStringLiteral(" "), QStringLiteral("senha1234"));
+    EXPECT_EQ(login.error_message(), "Preencha todos os campos.");
+}
+
+TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
+    const std::string token = *config().auth_token;
+    win.sign_out();
+    EXPECT_FALSE(win.signed_in());
+    EXPECT_EQ(win.avatar_letter(), "O");
+    EXPECT_EQ(win.wallet_text(), "R$ 0,00");
+    EXPECT_EQ(win.friends_count(), 0);
+    EXPECT_TRUE(config().saved_accounts.empty());
+    EXPECT_FALSE(config().auth_token);
+    EXPECT_TRUE(context.social_state->with([](core::SocialState& s) { return s.friends.empty(); }));
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/auth/logout").size() == 1; }));
+    EXPECT_EQ(backend.requests_to("/api/auth/logout").at(0).header("authorization"), "Bearer " + token);
+    EXPECT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
+    EXPECT_TRUE(wait_until([&] { return std::ranges::count(shown, "hide main") == 1; }));
+    EXPECT_TRUE(auth::login_window()->show_sign_in_forms());
+}
+
+TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPassword) {
+    sign_in_as("demo", "demo1234");
+    win.switch_account();
+    EXPECT_FALSE(config().auth_token);
+    ui::LoginWindowState& login = *auth::login_window();
+    ASSERT_EQ(login.saved_accounts().size(), 1);
+    EXPECT_TRUE(login.has_saved_accounts());
+    EXPECT_FALSE(login.show_sign_in_forms());
+    EXPECT_EQ(login.saved_accounts().row(0).avatar_letter, "D");
+    EXPECT_TRUE(backend.requests_to("/api/auth/logout").empty());
+
+    login.use_saved_account(QStringLiteral("u-1"));
+    ASSERT_TRUE(wait_until([&] { return win.signed_in(); }));
+    EXPECT_EQ(config().auth_user->id, "u-1");
+}
+
+TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
+    sign_in_as("demo", "demo1234");
+    win.switch_account();
+    backend.route("GET", "/api/users/me", testing::json_reply(401, R"({"error":"expirada"})"));
+    ui::LoginWindowState& login = *auth::login_window();
+    login.use_saved_account(QStringLiteral("u-1"));
+    ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
+    EXPECT_EQ(login.error_message(), "Sessão expirada para esta conta. Faça login com sua senha.");
+    EXPECT_TRUE(login.show_sign_in_forms());
+    EXPECT_FALSE(config().auth_token);
+    EXPECT_EQ(config().saved_accounts.size(), 1u);
+}
+
+TEST_F(AuthHandler, AccountDialogSignsInWithoutRememberingAndLoadsFriends) {
+    win.open_account_dialog();
+    EXPECT_TRUE(win.account_dialog_open());
+    EXPECT_EQ(win.account_dialog_mode(), 0);
+    win.show_account_form(1);
+    win.sign_in(QStringLiteral("demo"), QString());
+    EXPECT_EQ(win.account_dialog_error(), "Preencha todos os campos.");
+    win.sign_in(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(wait_until([&] { return !win.account_dialog_open(); }));
+    EXPECT_TRUE(config().saved_accounts.empty());
+    EXPECT_EQ(config().auth_user->username, "demo");
+    EXPECT_TRUE(wait_until([&] { return win.friends_count() == 1 && realtime_connected(); }));
+    win.open_account_dialog();
+    EXPECT_EQ(win.account_dialog_mode(), 2);
+}
+
+TEST_F(AuthHandler, AFriendsPresenceReachesTheFriendRowsRightAfterSignIn) {
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friend_rows().size() == 1; }));
+    backend.push_realtime(R"({"type":"presence_update","user_id":"u-9","username":"intrusa","status":"in_game"})");
+    backend.push_realtime(
+        R"({"type":"presence_update","user_id":"u-2","username":"amiga","status":"in_game","current_game_id":"emberfold"})");
+    ASSERT_TRUE(wait_until([&] { return win.friend_rows().row(0).status == "in_game"; }));
+    EXPECT_EQ(win.friend_rows().row(0).current_game_id, "emberfold");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
+    EXPECT_EQ(toasts[0].message, "amiga começou a jogar emberfold!");
+}
+
+TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends_count() == 1; }));
+    backend.push_realtime(
+        R"({"type":"game_invite","from_user_id":"u-2","from_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"-x","sent_at":"t"})");
+    backend.push_realtime(
+        R"({"type":"game_invite","from_user_id":"u-2","from_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"10.0.0.2:7777","sent_at":"t"})");
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, "amiga convidou você para jogar Mundo!");
+    EXPECT_EQ(toasts[0].accept_label, "ACEITAR");
+    const auto invite = context.pending_invite->copy();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->connect_string, "10.0.0.2:7777");
+}
+
+TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
+    ui::MainWindowState win;
+    toast::DesktopNotifier notifier;
+    toast::show_toast(win, Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"}, true, notifier);
+    EXPECT_TRUE(win.toast_visible());
+    EXPECT_TRUE(win.toast_actions_visible());
+    for (int tick = 1; tick <= 60; ++tick) ASSERT_FALSE(window::tick_toast_countdown(win)) << tick;
+    EXPECT_TRUE(win.toast_visible());
+    EXPECT_TRUE(window::tick_toast_countdown(win));
+    EXPECT_FALSE(win.toast_visible());
+    EXPECT_EQ(win.toast_opacity(), 1.0);
+
+    toast::show_toast(win, Toast{"success", "✓", "OK", "m", "", {}, {}}, true, notifier);
+    EXPECT_FALSE(win.toast_actions_visible());
+    EXPECT_EQ(win.toast_accept_label(), "");
+}
+
+TEST(DesktopNotification, BuildsTheBodyAndTheCommandLine) {
+    EXPECT_EQ(toast::notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
+    EXPECT_EQ(toast::notification_body("", "d"), "\nd");
+    EXPECT_EQ(toast::notification_body("&amp;", "x"), "&amp;amp;\nx");
+    for (const char* kind : {"chat", "invite", "friend"}) EXPECT_FALSE(toast::is_transient_kind(kind));
+    for (const char* kind : {"Chat", "invites", "", "error", "system"}) EXPECT_TRUE(toast::is_transient_kind(kind));
+    EXPECT_EQ(toast::notify_send_arguments({"T <x>", "b", false}).size(), 7u);
+    const auto transient = toast::notify_send_arguments({"T", "b", true});
+    ASSERT_EQ(transient.size(), 9u);
+    EXPECT_EQ(transient[4], "--hint=boolean:transient:true");
+    EXPECT_EQ(transient[5], "--expire-time=5000");
+    EXPECT_EQ(transient[6], "--");
+}
+
+TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
+    test::TempDir dir;
+    const auto record = dir / "args";
+    {
+        std::ofstream stub(dir / "notify-send");
+        stub << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << record.string() << "'; done\necho >> '"
+             << record.string() << "'\n";
+    }
+    std::filesystem::permissions(dir / "notify-send", std::filesystem::perms::owner_all);
+    const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    test::ScopedEnv env("PATH", path.c_str());
+
+    ui::MainWindowState win;
+    toast::DesktopNotifier notifier;
+    toast::show_toast(win, Toast{"system", "!", "AVISO", "a<b", "d", {}, {}}, true, notifier);
+    toast::show_toast(win, Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"}, false, notifier);
+    notifier.wait_idle();
+    std::ifstream in(record);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "--app-name=Halvenport|--icon=halvenport|--hint=string:desktop-entry:halvenport|--|Amiga|oi &amp; tchau|");
+}
+
+TEST(RealtimeText, SenderLettersAndMessageTimes) {
+    EXPECT_EQ(realtime::sender_letter("maria"), "M");
+    EXPECT_EQ(realtime::sender_letter("élan"), "é");
+    EXPECT_EQ(realtime::sender_letter(""), "O");
+    EXPECT_EQ(realtime::message_time("2024-05-01T21:07:33Z", "09:00"), "21:07");
+    EXPECT_EQ(realtime::message_time("2024-05-01", "09:00"), "09:00");
+}
+
+}  // namespace
+}  // namespace halvenport::handlers

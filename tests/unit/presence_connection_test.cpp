@@ -1,0 +1,165 @@
+#include "core/presence.hpp"
+
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "test_env.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace halvenport::core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeBackend;
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(10ms);
+    return done();
+}
+
+struct Received {
+    std::mutex mutex;
+    std::vector<WsServerNotification> messages;
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return messages.size();
+    }
+};
+
+class PresenceConnection : public ::testing::Test {
+protected:
+    PresenceOptions fast() {
+        PresenceOptions options;
+        options.retry_delay = 20ms;
+        options.handshake_timeout = 2s;
+        return options;
+    }
+
+    RealtimeConnectionPtr start(std::string_view status, PresenceOptions options) {
+        return start_presence_connection(
+            runtime.executor(), backend.base_url() + "/", "tok-1", status,
+            [received = received](const WsServerNotification& message) {
+                std::lock_guard lock(received->mutex);
+                received->messages.push_back(message);
+            },
+            options);
+    }
+
+    // Client frames of the realtime endpoint that are not pings.
+    std::vector<std::string> frames() {
+        std::vector<std::string> out;
+        for (auto& text : backend.websocket_messages())
+            if (text != R"({"type":"ping"})") out.push_back(text);
+        return out;
+    }
+
+    void TearDown() override { runtime.shutdown(1s); }
+
+    base::Runtime runtime;
+    FakeBackend backend;
+    std::shared_ptr<Received> received = std::make_shared<Received>();
+};
+
+TEST_F(PresenceConnection, AnnouncesThePresenceAndDeliversServerMessages) {
+    auto connection = start("Away", fast());
+    ASSERT_TRUE(wait_until([&] { return connection->connected() && backend.websocket_messages().size() >= 2; }));
+    const auto upgrade = backend.requests_to("/ws").at(0);
+    EXPECT_EQ(upgrade.header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(upgrade.header("x-orvek-presence"), "online");
+    const auto sent = backend.websocket_messages();
+    EXPECT_EQ(sent[0], R"({"type":"set_presence","status":"online"})");
+    EXPECT_EQ(sent[1], R"({"type":"ping"})");
+
+    backend.push_realtime("not json");
+    backend.push_realtime(R"({"type":"error","message":"manutenção"})");
+    ASSERT_TRUE(wait_until([&] { return received->size() == 1; }));
+    std::lock_guard lock(received->mutex);
+    ASSERT_NE(received->messages[0].get_if<ws::Error>(), nullptr);
+    EXPECT_EQ(received->messages[0].get_if<ws::Error>()->message, "manutenção");
+}
+
+TEST_F(PresenceConnection, ReconnectsAfterADroppedConnectionWithTheLatestPresence) {
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    connection->set_presence({"away", {}, {}, {}});
+    ASSERT_TRUE(wait_until([&] { return frames().size() == 2; }));
+    backend.clear_websocket_messages();
+
+    backend.drop_realtime_connections();
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() == 2 && !frames().empty(); }));
+    EXPECT_EQ(backend.requests_to("/ws").at(1).header("x-orvek-presence"), "away");
+    EXPECT_EQ(frames().at(0), R"({"type":"set_presence","status":"away"})");
+}
+
+TEST_F(PresenceConnection, StopsForGoodWhenTheSessionIsRefused) {
+    test::LogCapture logs;
+    backend.refuse_realtime(401);
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return logs.count("recusou a sessão (401)") == 1; }));
+    backend.refuse_realtime(0);
+    connection->queue_reconnect();
+    std::this_thread::sleep_for(200ms);  // ten retry periods
+    EXPECT_EQ(backend.requests_to("/ws").size(), 1u);
+    EXPECT_FALSE(connection->connected());
+}
+
+TEST_F(PresenceConnection, RetriesAfterAnyOtherRefusal) {
+    test::LogCapture logs;
+    backend.refuse_realtime(500);
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/ws").size() >= 2; }));
+    backend.refuse_realtime(0);
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    EXPECT_GE(logs.count("Tentando reconectar em 5s..."), 1u);
+}
+
+TEST_F(PresenceConnection, DisconnectAnnouncesOfflineAndReconnectComesBack) {
+    auto connection = start("busy", fast());
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    connection->queue_typing("u-2", true);
+    ASSERT_TRUE(connection->queue_disconnect());
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0 && !connection->connected(); }));
+    EXPECT_EQ(frames(), (std::vector<std::string>{R"({"type":"set_presence","status":"busy"})",
+                                                  R"({"type":"typing","target_user_id":"u-2","is_typing":true})",
+                                                  R"({"type":"set_presence","status":"offline"})"}));
+    connection->queue_typing("u-2", false);  // lost while disconnected
+    connection->set_presence({"away", {}, {}, {}});
+    connection->queue_reconnect();
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_handshakes() == 2 && frames().size() == 4; }));
+    EXPECT_EQ(frames().back(), R"({"type":"set_presence","status":"away"})");
+}
+
+TEST_F(PresenceConnection, OfflineStartWaitsForReconnect) {
+    auto options = fast();
+    options.start_disconnected = true;
+    auto connection = start("online", options);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(backend.requests_to("/ws").size(), 0u);
+    connection->queue_reconnect();
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+}
+
+TEST_F(PresenceConnection, ReleasingTheHandleEndsTheConnection) {
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
+    connection.reset();
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(backend.realtime_handshakes(), 1u);
+}
+
+TEST_F(PresenceConnection, UnusableUrlEndsAtOnce) {
+    test::LogCapture logs;
+    auto connection = start_presence_connection(runtime.executor(), "", "tok", "online", {}, fast());
+    EXPECT_EQ(logs.count("URL de WebSocket inválida"), 1u);
+    connection->queue_reconnect();
+    EXPECT_FALSE(connection->connected());
+}
+
+}  // namespace
+}  // namespace halvenport::core
