@@ -8,6 +8,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/instance.hpp"
+#include "handlers/library.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "net_bridge/launcher_bridge.hpp"
@@ -117,6 +118,9 @@ int main(int argc, char** argv) {
     services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
         bridge->register_hosted_game(game_id, address);
     };
+    services.build_library_model = &halvenport::handlers::library::build_library_model;
+    services.refresh_catalog = &halvenport::handlers::library::refresh_catalog;
+    services.register_library_callbacks = &halvenport::handlers::library::register_library_callbacks;
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();

@@ -5,6 +5,7 @@
 
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
+#include "api/records/achievements.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
 
@@ -37,5 +38,8 @@ RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string 
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token);
+
+// The player's achievements in one game.
+RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, std::string token, std::string game_id);
 
 }  // namespace halvenport::api

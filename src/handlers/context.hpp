@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/records/store.hpp"
 #include "base/runtime.hpp"
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
@@ -59,6 +60,9 @@ struct HandlerContext {
     std::shared_ptr<core::Locked<SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
     core::SharedSlot<PendingGameInvite> pending_invite;
+    // What the content engine is doing (the download, a verification, a move), shared by the library,
+    // downloads and storage handlers.
+    std::shared_ptr<core::ContentActivity> content_activity;
     std::shared_ptr<Tray> tray;
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const Services> services;
