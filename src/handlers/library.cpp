@@ -34,6 +34,7 @@ namespace halvenport::handlers::library {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
+using core::SharedAppState;
 
 namespace {
 
@@ -468,9 +469,9 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     const std::string game_id = inputs.game_id;
     const bool deep = inputs.deep;
     auto finish = [&] {
-        post(owner, [serial, game_id, deep, result = std::move(result)](LibraryController& self,
-                                                                        ui::MainWindowState&) mutable {
-            self.apply_prepared(serial, game_id, deep, std::move(result));
+        post(owner, [serial, game_id, deep, prepared_result = std::move(result)](LibraryController& self,
+                                                                                 ui::MainWindowState&) mutable {
+            self.apply_prepared(serial, game_id, deep, std::move(prepared_result));
         });
     };
     if (!inputs.source || !inputs.layout) {
@@ -480,7 +481,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         co_return;
     }
     auto accepted = co_await core::fetch_manifest(*inputs.source, api::HttpClient(), core::builtin_publisher_key(),
-                                                  base::kVersion);
+                                                  halvenport::kVersion);
     if (!accepted) {
         result.fetch_error = std::move(accepted.error());
         finish();
@@ -1013,19 +1014,19 @@ void LibraryController::connect(ui::MainWindowState& win) {
 void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
     const std::string server_url =
         context.app_state->with([](core::AppState& state) { return state.config.server_url; });
-    auto task = [](HandlerContext context, QPointer<ui::MainWindowState> window,
+    auto task = [](HandlerContext shared, QPointer<ui::MainWindowState> target,
                    std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(std::move(url));
         // A failure keeps the catalogue as it was, without a word.
-        if (catalog) context.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
-        base::post_to_ui([context, window] {
-            if (window.isNull()) return;
-            if (auto controller = controller_for(*window)) {
-                controller->refresh_views(*window);
+        if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
+        base::post_to_ui([shared, target] {
+            if (target.isNull()) return;
+            if (auto controller = controller_for(*target)) {
+                controller->refresh_views(*target);
                 return;
             }
-            context.app_state->with([&](core::AppState& state) { context.services->build_library_model(*window, state); });
-            refresh_game_achievements(context);
+            shared.app_state->with([&](core::AppState& state) { shared.services->build_library_model(*target, state); });
+            refresh_game_achievements(shared);
         });
     };
     context.runtime->spawn(task(context, QPointer<ui::MainWindowState>(&win), api::catalog_url(server_url)));
@@ -1057,25 +1058,25 @@ void refresh_game_achievements(const HandlerContext& context) {
         });
         return;
     }
-    auto task = [](HandlerContext context, QPointer<ui::MainWindowState> window, std::string api_url, std::string token,
-                   std::string game_id) -> asio::awaitable<void> {
+    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url,
+                   std::string token, std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(api::new_api_client(api_url), std::move(token), game_id);
-        base::post_to_ui([context, window, game_id, reply = std::move(reply)] {
+        base::post_to_ui([state, target, game_id, result = std::move(reply)] {
             const bool current =
-                context.app_state->with([&](core::AppState& state) { return state.selected_game_id == game_id; });
-            if (!current || window.isNull()) return;  // a late reply for a game no longer shown
-            if (!reply) {
-                achievements_log().debug("Achievements not loaded: {}", reply.error().detailed());
-                clear_game_achievements(*window);
+                state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
+            if (!current || target.isNull()) return;  // a late reply for a game no longer shown
+            if (!result) {
+                achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
+                clear_game_achievements(*target);
                 return;
             }
-            auto rows = ui::build_achievement_rows(*reply);
-            window->achievement_rows().set_rows(std::move(rows.rows));
-            window->set_achievements_total(rows.total);
-            window->set_achievements_unlocked(rows.unlocked);
+            auto rows = ui::build_achievement_rows(*result);
+            target->achievement_rows().set_rows(std::move(rows.rows));
+            target->set_achievements_total(rows.total);
+            target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    context.runtime->spawn(task(context, window, request.api_url, *request.token, request.game_id));
+    context.runtime->spawn(task(context.app_state, window, request.api_url, *request.token, request.game_id));
 }
 
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context) {

@@ -136,7 +136,8 @@ Item {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
-            contentWidth: Math.max(scroll.width, content.implicitWidth)
+            // The action card and the side column keep 260 px; narrower views scroll sideways.
+            contentWidth: Math.max(scroll.width, 660)
             contentHeight: Math.max(scroll.height, content.implicitHeight)
 
             Column {
@@ -148,7 +149,6 @@ Item {
                 readonly property real inner_width: Math.max(0, width - 64)
                 readonly property real side_width: Math.max(260, (inner_width - 24) * 38 / 100)
                 readonly property real main_width: Math.max(0, inner_width - 24 - side_width)
-                implicitWidth: 64 + Math.max(info_column.implicitWidth, 0) + 24 + 260
 
                 Loader {
                     objectName: "slot0PartA"
