@@ -480,8 +480,10 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         finish();
         co_return;
     }
-    auto accepted = co_await core::fetch_manifest(*inputs.source, api::HttpClient(), core::builtin_publisher_key(),
-                                                  halvenport::kVersion);
+    // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
+    api::HttpClient plain_client;
+    auto accepted =
+        co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(), halvenport::kVersion);
     if (!accepted) {
         result.fetch_error = std::move(accepted.error());
         finish();
@@ -513,11 +515,12 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         });
     });
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-    auto checked = co_await runtime->run_blocking([prepared, meter, version = inputs.installed_version, deep, threads] {
+    auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
         return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
                                        deep ? core::CheckDepth::Deep : core::CheckDepth::Quick, meter.get(), nullptr,
                                        threads);
-    });
+    };
+    auto checked = co_await runtime->run_blocking(std::move(check));
     ticket.release();
     if (!checked) {
         result.check_error = checked.error();
@@ -1060,7 +1063,8 @@ void refresh_game_achievements(const HandlerContext& context) {
     }
     auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url,
                    std::string token, std::string game_id) -> asio::awaitable<void> {
-        auto reply = co_await api::fetch_game_achievements(api::new_api_client(api_url), std::move(token), game_id);
+        api::ApiClient api = api::new_api_client(api_url);
+        auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
         base::post_to_ui([state, target, game_id, result = std::move(reply)] {
             const bool current =
                 state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });

@@ -100,7 +100,8 @@ TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     state.set_library_folder_label(QStringLiteral("Principal"));
     harness.settle();
     EXPECT_EQ(in_detail("pillText")->property("text").toString(), "INSTALADO & PRONTO");
-    EXPECT_EQ(color_of(in_detail("statusPill"), "border.color"), QColor("#22c55e"));
+    EXPECT_EQ(in_detail("statusPill")->property("border").value<QObject*>()->property("color").value<QColor>(),
+              QColor("#22c55e"));
     EXPECT_EQ(color_of(in_detail("statusPill")), QColor("#2622c55e"));
     EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "Principal");
@@ -186,8 +187,10 @@ TEST_F(GameDetailView, ProgressBarFillFollowsTheDownloadFraction) {
     harness.settle();
     auto* bar = loaded("slot8PartD");
     ASSERT_NE(bar, nullptr);
-    EXPECT_DOUBLE_EQ(bar->width(), 1280 - 48);
-    EXPECT_DOUBLE_EQ(find(bar, "fill")->width(), (1280 - 48) * 0.5);
+    // The detail page is what the 240 px list column leaves of the window.
+    EXPECT_DOUBLE_EQ(detail()->width(), 1280 - 240);
+    EXPECT_DOUBLE_EQ(bar->width(), detail()->width() - 48);
+    EXPECT_DOUBLE_EQ(find(bar, "fill")->width(), (detail()->width() - 48) * 0.5);
 }
 
 TEST_F(GameDetailView, ManageBarOffersTheInstalledGamesEntriesAndRaisesTheirCallbacks) {
@@ -217,6 +220,7 @@ TEST_F(GameDetailView, HeaderAndHubButtonsRaiseTheirCallbacks) {
 }
 
 TEST_F(GameDetailView, AchievementRowsHideFromTheSeventhUntilTheToggleExpandsThem) {
+    window->resize(1280, 1800);  // the whole section in view, toggle included
     QList<AchievementItem> rows;
     for (int i = 0; i < 7; ++i) rows << achievement(i, i < 3);
     state.achievement_rows().set_rows(rows);

@@ -132,13 +132,16 @@ Item {
         end_color: "#0e0e0e"
         clip: true
 
-        ScrollView {
+        Flickable {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
             // The action card and the side column keep 260 px; narrower views scroll sideways.
             contentWidth: Math.max(scroll.width, 660)
-            contentHeight: Math.max(scroll.height, content.implicitHeight)
+            contentHeight: content.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.horizontal: ScrollBar {}
 
             Column {
                 id: content
