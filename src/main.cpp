@@ -9,6 +9,7 @@
 #include "base/version.hpp"
 #include "core/instance.hpp"
 #include "handlers/auth.hpp"
+#include "handlers/library.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "net_bridge/launcher_bridge.hpp"
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
     services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
         bridge->register_hosted_game(game_id, address);
     };
+    services.build_library_model = &halvenport::handlers::library::build_library_model;
+    services.refresh_catalog = &halvenport::handlers::library::refresh_catalog;
+    services.register_library_callbacks = &halvenport::handlers::library::register_library_callbacks;
     services.spawn_sdk_server_thread = halvenport::sdk_server::spawn_sdk_server_thread;
     // Last: the account seams capture some of the others.
     halvenport::handlers::install_account_services(services);

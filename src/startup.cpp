@@ -117,6 +117,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     handlers::social_state_cell().fill(context->social_state);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
+    context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
     auto shared_services = std::make_shared<handlers::Services>(std::move(services));
     context->services = shared_services;

@@ -49,6 +49,7 @@ enum class RequestFunction : std::size_t {
     fetch_friends,
     sign_download_urls,
     get_signed_object,
+    fetch_game_achievements,
     count,
 };
 
@@ -91,6 +92,8 @@ inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFuncti
        {429, "Limite de downloads atingido. Tente novamente mais tarde."}}}},
     // get_signed_object (403 and 404 are not failures: there is no such object)
     {"", "", StatusRule::status_template, "Servidor de conteúdo retornou HTTP {}"},
+    // fetch_game_achievements (for the log only)
+    {"Sem conexão com a API", "Resposta inválida de conquistas", StatusRule::error_member, "Erro HTTP {}"},
 }};
 
 constexpr const FailureTexts& failure_texts(RequestFunction function) {

@@ -74,4 +74,9 @@ RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string t
                                                               failure_texts(RequestFunction::fetch_friends));
 }
 
+RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, std::string token, std::string game_id) {
+    co_return co_await request_json<GameAchievements>(api.client, routes::achievements(api.base_url, token, game_id),
+                                                      failure_texts(RequestFunction::fetch_game_achievements));
+}
+
 }  // namespace halvenport::api

@@ -6,6 +6,7 @@
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
 #include "api/records/social.hpp"
+#include "api/records/achievements.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
 
@@ -41,5 +42,7 @@ RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::stri
 
 // Friends and friend requests, in the server's order.
 RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string token);
+// The player's achievements in one game.
+RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, std::string token, std::string game_id);
 
 }  // namespace halvenport::api

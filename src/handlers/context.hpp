@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/records/store.hpp"
 #include "base/runtime.hpp"
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
@@ -56,6 +57,9 @@ struct HandlerContext {
     core::SharedSlot<PendingGameInvite> pending_invite;
     // The sender of the last direct message shown as a toast, whose conversation "RESPONDER" opens.
     std::shared_ptr<core::Locked<std::string>> last_chat_sender = std::make_shared<core::Locked<std::string>>();
+    // What the content engine is doing (the download, a verification, a move), shared by the library,
+    // downloads and storage handlers.
+    std::shared_ptr<core::ContentActivity> content_activity;
     std::shared_ptr<Tray> tray;
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const Services> services;

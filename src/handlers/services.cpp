@@ -56,12 +56,11 @@ Services Services::placeholders() {
     stand_in(s.schedule_owned_games_refresh, "schedule_owned_games_refresh");
     stand_in(s.load_user_avatar_image, "load_user_avatar_image");
     stand_in(s.load_profile_avatar_image, "load_profile_avatar_image");
-    stand_in(s.build_library_model, "build_library_model");
-    stand_in(s.refresh_catalog, "refresh_catalog");
-    stand_in(s.register_library_callbacks, "register_library_callbacks");
     stand_in(s.refresh_library_folder_models, "refresh_library_folder_models");
     stand_in(s.register_downloads_callbacks, "register_downloads_callbacks");
     stand_in(s.register_storage_callbacks, "register_storage_callbacks");
+    stand_in(s.request_game_launch, "request_game_launch");
+    stand_in(s.write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.install_catalog, "install_catalog");
     stand_in(s.register_store_callbacks, "register_store_callbacks");
     stand_in(s.register_inventory_callbacks, "register_inventory_callbacks");
@@ -98,6 +97,8 @@ Services Services::placeholders() {
     stand_in(s.install_desktop_integration, "install_desktop_integration");
     stand_in(s.refresh_game_desktop_entries, "refresh_game_desktop_entries");
     stand_in(s.open_setup_wizard, "open_setup_wizard");
+    stand_in(s.update_launcher_now, "update_launcher_now");
+    stand_in(s.check_for_launcher_update, "check_for_launcher_update");
     return s;
 }
 

@@ -18,7 +18,9 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvenport::ui {
@@ -39,6 +41,21 @@ struct Toast {
     std::string detail;
     std::optional<std::string> accept_label;
     std::optional<std::string> decline_label;
+};
+
+// What the game session needs to start a game the library has installed.
+struct GameSessionRequest {
+    std::string game_id;
+    std::string game_name;
+    std::string install_dir;
+    // The executable, relative to install_dir (checked to stay inside it).
+    std::string exec;
+    std::vector<std::string> session_args;
+    std::vector<std::pair<std::string, std::string>> session_env;
+    std::string rich_presence;
+    std::string status_title;
+    std::string status_detail;
+    std::optional<std::uint32_t> app_id;
 };
 
 using VersionCheckResult = std::expected<std::optional<core::LauncherUpdate>, std::string>;
@@ -82,6 +99,11 @@ struct Services {
     std::function<void(ui::MainWindowState&, core::AppState&)> refresh_library_folder_models;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_downloads_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_storage_callbacks;
+    // Starts an installed game (the game session).
+    std::function<void(ui::MainWindowState&, const HandlerContext&, const GameSessionRequest&)> request_game_launch;
+    // Writes the desktop entry of a freshly installed game.
+    std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
+        write_game_desktop_entry;
 
     // --- window handler
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_callbacks;
@@ -147,6 +169,10 @@ struct Services {
     std::function<void(const core::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
         refresh_game_desktop_entries;
     std::function<void(const HandlerContext&)> open_setup_wizard;
+    // Installs the pending launcher update now (refused while a game runs or a download is under way).
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> update_launcher_now;
+    // A check for a launcher update that the user asked for.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> check_for_launcher_update;
 
     // Every member set to its placeholder.
     static Services placeholders();

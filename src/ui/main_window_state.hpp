@@ -80,7 +80,7 @@ class MainWindowState : public QObject {
     HP_PROPERTY(ImageRef, selected_game_logo)
     HP_PROPERTY(ImageRef, selected_game_cover)
     HP_PROPERTY(QString, selected_game_developer)
-    HP_UNTYPED_MODEL(achievement_rows)
+    HP_MODEL(AchievementItem, achievement_rows)
     HP_PROPERTY(int, achievements_unlocked, 0)
     HP_PROPERTY(int, achievements_total, 0)
 
@@ -97,6 +97,12 @@ class MainWindowState : public QObject {
     HP_PROPERTY(QString, download_disk_rate)
     HP_PROPERTY(QString, download_amount_text)
     HP_PROPERTY(QString, download_eta_text)
+    HP_PROPERTY(QString, download_peak_rate)
+    HP_PROPERTY(QString, download_done_size)
+    HP_PROPERTY(QString, download_total_size)
+    /// The detail page's progress bar: shown from a download's start until it is cancelled, ends or
+    /// fails, and hidden when a deep check starts; a pause leaves it.
+    HP_PROPERTY(bool, show_download_progress, false)
 
     // --- store and checkout
     /// The whole catalogue in catalogue order; the three views below filter it.

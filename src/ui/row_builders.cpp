@@ -1,9 +1,11 @@
 #include "ui/row_builders.hpp"
 
+#include <QDateTime>
 #include <QHash>
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace halvenport::ui {
@@ -445,6 +447,49 @@ SavedAccountRow saved_account_row(const api::AuthUserInfo& user) {
     row.user_id = QString::fromStdString(user.id);
     row.username = QString::fromStdString(user.username);
     return row;
+}
+
+QString achievement_percent_text(double percent) {
+    if (!(percent > 0.0)) return {};
+    if (percent < 1.0) return QStringLiteral("<1% dos jogadores");
+    // nearbyint under the default rounding mode sends an exact half to the even neighbour.
+    return QString::number(static_cast<long long>(std::nearbyint(percent))) + QStringLiteral("% dos jogadores");
+}
+
+QString achievement_unlock_text(const QString& unlocked_at) {
+    const QDateTime when = QDateTime::fromString(unlocked_at.trimmed(), Qt::ISODateWithMs);
+    if (!when.isValid() || when.timeSpec() == Qt::LocalTime) return QStringLiteral("Desbloqueada");
+    return when.toLocalTime().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+AchievementRows build_achievement_rows(const api::GameAchievements& reply) {
+    std::vector<const api::AchievementView*> sorted;
+    sorted.reserve(reply.achievements.size());
+    for (const auto& a : reply.achievements) sorted.push_back(&a);
+    std::ranges::stable_sort(sorted, [](const api::AchievementView* a, const api::AchievementView* b) {
+        if (a->unlocked_at.has_value() != b->unlocked_at.has_value()) return a->unlocked_at.has_value();
+        if (a->unlocked_at) return *a->unlocked_at > *b->unlocked_at;
+        return a->global_percent > b->global_percent;
+    });
+
+    AchievementRows out;
+    int with_unlock = 0;
+    for (const api::AchievementView* a : sorted) {
+        AchievementItem item;
+        item.display_name = QString::fromStdString(a->display_name);
+        item.description = QString::fromStdString(a->description);
+        item.global_percent_text = achievement_percent_text(a->global_percent);
+        item.unlocked = a->unlocked_at.has_value();
+        if (item.unlocked) {
+            item.unlocked_at_text = achievement_unlock_text(QString::fromStdString(*a->unlocked_at));
+            ++with_unlock;
+        }
+        out.rows.append(std::move(item));
+    }
+    const auto listed = static_cast<std::uint64_t>(reply.achievements.size());
+    out.total = static_cast<int>(std::min<std::uint64_t>(std::max(reply.total, listed), INT32_MAX));
+    out.unlocked = reply.unlocked ? static_cast<int>(std::min<std::uint64_t>(*reply.unlocked, INT32_MAX)) : with_unlock;
+    return out;
 }
 
 }  // namespace halvenport::ui

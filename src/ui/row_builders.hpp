@@ -62,4 +62,18 @@ QString requirement_lines(const QString& text);
 // for the store's image, wishlist and review loaders.
 StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<const std::string> owned_game_ids);
 
+// The achievements of one game as the library shows them: unlocked first (latest unlock first), then
+// locked (most common first); pictures stay empty for the image loader.
+struct AchievementRows {
+    QList<AchievementItem> rows;
+    int total = 0;
+    int unlocked = 0;
+};
+AchievementRows build_achievement_rows(const api::GameAchievements& reply);
+
+// "<1% dos jogadores", "37% dos jogadores" (halves to the even neighbour); empty for 0 or less.
+QString achievement_percent_text(double percent);
+// The unlock time as a local date "dd/mm/yyyy", or "Desbloqueada" when it cannot be read.
+QString achievement_unlock_text(const QString& unlocked_at);
+
 }  // namespace halvenport::ui

@@ -238,4 +238,19 @@ public:
     bool operator==(const InventoryRow&) const = default;
 };
 
+// One achievement of the selected game, as the library's achievements section shows it.
+struct AchievementItem {
+    Q_GADGET
+    QML_VALUE_TYPE(achievementItem)
+    HP_FIELD(ImageRef, icon)
+    HP_FIELD(QString, display_name)
+    HP_FIELD(QString, description)
+    HP_FIELD(QString, global_percent_text)
+    HP_FIELD(QString, unlocked_at_text)
+    HP_FIELD(bool, unlocked, false)
+
+public:
+    bool operator==(const AchievementItem&) const = default;
+};
+
 }  // namespace halvenport::ui

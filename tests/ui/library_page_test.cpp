@@ -134,10 +134,13 @@ TEST_F(LibraryPageView, LeftClickClosesTheMenuAndSelectsRightClickOpensTheMenuFo
     fill({game("a", "Instalado", true), game("b", "Não instalado"), game("c", "Indisponível no OS")});
     auto* library = page();
     library->setProperty("options_menu_open", true);
+    // The open menu's overlay takes the press: it only closes the menu.
     harness.click_item(rows()[1]);
-    EXPECT_EQ(selected, QStringList{"b"});
+    EXPECT_TRUE(selected.isEmpty());
     EXPECT_FALSE(library->property("options_menu_open").toBool());
     EXPECT_EQ(find(library, "gameOptionsMenu"), nullptr);
+    harness.click_item(rows()[1]);
+    EXPECT_EQ(selected, QStringList{"b"});
 
     harness.click_item(rows()[0], Qt::RightButton);
     EXPECT_EQ(selected, (QStringList{"b", "a"}));
@@ -150,6 +153,8 @@ TEST_F(LibraryPageView, LeftClickClosesTheMenuAndSelectsRightClickOpensTheMenuFo
     EXPECT_DOUBLE_EQ(library->property("options_menu_y").toDouble(), 48);
     EXPECT_NE(find(library, "gameOptionsMenu"), nullptr);
 
+    harness.click_item(rows()[2], Qt::RightButton);  // closes the open menu
+    EXPECT_FALSE(library->property("options_menu_open").toBool());
     harness.click_item(rows()[2], Qt::RightButton);
     EXPECT_DOUBLE_EQ(library->property("options_menu_y").toDouble(), 48 + 2 * 56);
     EXPECT_FALSE(library->property("options_menu_game_installed").toBool());
@@ -164,6 +169,7 @@ TEST_F(LibraryPageView, OptionsMenuIsHeldAbovePageBottomAndBelow16) {
     auto* library = page();
     harness.click_item(rows()[2], Qt::RightButton);
     EXPECT_DOUBLE_EQ(library->property("options_menu_y").toDouble(), 160);
+    harness.click_item(rows()[3], Qt::RightButton);  // closes the open menu
     harness.click_item(rows()[3], Qt::RightButton);
     EXPECT_DOUBLE_EQ(library->property("options_menu_y").toDouble(), 178);
 }

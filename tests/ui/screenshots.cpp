@@ -63,6 +63,43 @@ void fill_library(MainWindowState& state) {
     state.set_selected_game_title(nebula.title);
 }
 
+// The selected game's detail in the library, before its install.
+void fill_detail(MainWindowState& state) {
+    fill_library(state);
+    state.set_selected_game_id(QStringLiteral("nebula-drift"));
+    state.set_selected_game_version(QStringLiteral("1.4.2"));
+    state.set_selected_game_description(
+        QStringLiteral("Pilote entre nebulosas instáveis, colete destroços e enfrente rivais em corridas orbitais. "
+                       "Jogue sozinho ou com amigos."));
+    state.set_selected_game_supports_linux(true);
+    state.set_selected_game_supports_windows(true);
+    state.set_selected_game_last_played(QStringLiteral("3h 20m"));
+    state.set_selected_game_developer(QStringLiteral("Orvek Studios"));
+    state.set_selected_game_installed(false);
+    state.set_status_text(QStringLiteral("3 arquivos pendentes para download"));
+    state.set_status_detail_text(QStringLiteral("Tamanho total do download: 1.42 GB"));
+    state.set_selected_game_action(QStringLiteral("download"));
+    state.set_selected_game_action_label(QStringLiteral("INSTALAR"));
+}
+
+void fill_achievements(MainWindowState& state) {
+    QList<AchievementItem> rows;
+    const char* names[] = {"Primeiro Voo", "Corredor Orbital", "Coletor", "Sem Arranhões",
+                           "Maratonista", "Lenda da Nebulosa", "Segredo do Núcleo", "Frota Completa"};
+    for (int i = 0; i < 8; ++i) {
+        AchievementItem item;
+        item.display_name = QString::fromUtf8(names[i]);
+        item.description = QStringLiteral("Complete o desafio %1 da campanha.").arg(i + 1);
+        item.unlocked = i < 3;
+        item.unlocked_at_text = item.unlocked ? QStringLiteral("1%1/03/2025").arg(i) : QString();
+        item.global_percent_text = QStringLiteral("%1% dos jogadores").arg(80 - i * 9);
+        rows << item;
+    }
+    state.achievement_rows().set_rows(rows);
+    state.set_achievements_total(8);
+    state.set_achievements_unlocked(3);
+}
+
 StoreGameItem card_game(const char* title, int cents, const char* price, int discount = 0, const char* full = "",
                         bool soon = false) {
     StoreGameItem game;
@@ -207,6 +244,52 @@ int main(int argc, char** argv) {
         harness.hover({420, 170});
         QTest::qWait(200);
         ok &= save(window, out.filePath(QStringLiteral("main_window_profile_dropdown.png")));
+    }
+    {
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        state.set_signed_in(true);
+        fill_detail(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("library_ready_to_install.png")));
+
+        state.set_status_text(QStringLiteral("Baixando [2/3]: 42% • 1m 12s restantes"));
+        state.set_status_detail_text(QStringLiteral("data/world.pak (612.4 MB/1.42 GB - 8.5 MB/s)"));
+        state.set_selected_game_action(QStringLiteral("cancel"));
+        state.set_selected_game_action_label(QStringLiteral("PAUSAR"));
+        state.set_show_download_progress(true);
+        state.set_download_pending(true);
+        state.set_download_active(true);
+        state.set_download_progress(0.42);
+        state.set_download_game_name(QStringLiteral("Nebula Drift"));
+        state.set_download_rate_text(QStringLiteral("8.5 MB/s"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("library_downloading.png")));
+
+        state.set_show_download_progress(false);
+        state.set_download_pending(false);
+        state.set_download_active(false);
+        state.set_selected_game_installed(true);
+        state.set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+        state.set_status_text(QStringLiteral("Todos os arquivos atualizados!"));
+        state.set_status_detail_text(QStringLiteral("Pronto para iniciar"));
+        state.set_selected_game_action(QStringLiteral("play"));
+        state.set_selected_game_action_label(QStringLiteral("JOGAR"));
+        fill_achievements(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("library_installed.png")));
+
+        QQuickItem* page = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("libraryPage"));
+        if (page != nullptr) {
+            page->setProperty("options_menu_game_id", "nebula-drift");
+            page->setProperty("options_menu_game_name", "Nebula Drift");
+            page->setProperty("options_menu_game_installed", true);
+            page->setProperty("options_menu_open", true);
+        }
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("library_options_menu.png")));
     }
     {
         QmlHarness harness;

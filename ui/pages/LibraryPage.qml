@@ -21,6 +21,8 @@ Item {
     property bool options_menu_game_installed: false
     property real options_menu_x: 210
     property real options_menu_y: 50
+    // Whether the achievements list shows every row; kept while the page lives, across games.
+    property bool achievements_expanded: false
 
     // Texts of the selected game for the detail children.
     readonly property string library_folder_label: win.library_folder_label

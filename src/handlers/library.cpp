@@ -1,0 +1,1095 @@
+#include "handlers/library.hpp"
+
+#include "api/game_catalog.hpp"
+#include "api/requests.hpp"
+#include "base/logging.hpp"
+#include "base/ui_post.hpp"
+#include "base/version.hpp"
+#include "core/activity.hpp"
+#include "core/config.hpp"
+#include "core/content_source.hpp"
+#include "core/downloader.hpp"
+#include "core/installer.hpp"
+#include "core/library.hpp"
+#include "core/manifest.hpp"
+#include "core/safe_paths.hpp"
+#include "core/signature.hpp"
+#include "handlers/window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QThread>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace halvenport::handlers::library {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using core::SharedAppState;
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::library");
+    return logger;
+}
+
+const base::Logger& achievements_log() {
+    static const base::Logger logger("halvenport::handlers::achievements");
+    return logger;
+}
+
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+const QString kZeroRate = QStringLiteral("0 B/s");
+
+// What the selected game's card shows: the two status lines and the primary button.
+struct CardView {
+    QString status;
+    QString detail;
+    QString action;
+    QString label;
+    bool enabled = true;
+};
+
+CardView card(std::string_view status, std::string_view detail, std::string_view action, std::string_view label,
+              bool enabled = true) {
+    return {q(status), q(detail), q(action), q(label), enabled};
+}
+
+void write_card(ui::MainWindowState& win, const CardView& view) {
+    win.set_status_text(view.status);
+    win.set_status_detail_text(view.detail);
+    win.set_selected_game_action(view.action);
+    win.set_selected_game_action_label(view.label);
+    win.set_selected_game_action_enabled(view.enabled);
+}
+
+const CardView& paused_card() {
+    static const CardView view =
+        card("Download pausado", "Pausado pelo usuário. Clique em RETOMAR para continuar.", "download", "RETOMAR");
+    return view;
+}
+
+bool directory_has_entries(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return false;
+    return fs::directory_iterator(dir, ec) != fs::directory_iterator();
+}
+
+std::vector<std::string> owned_game_ids(const core::AppState& state) {
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids) return *state.config.auth_user->owned_game_ids;
+    return {};
+}
+
+bool has_linux(const api::GameEntry& game) { return game.platforms.contains("linux"); }
+
+// The label of the library folder that holds a game: its configured label, else the folder's last
+// name, else "Principal".
+std::string library_label(const core::config::LauncherConfig& config, std::string_view game_id) {
+    const fs::path folder = core::game_library_folder(config, game_id);
+    for (const auto& entry : core::list_library_folders(config)) {
+        if (entry.path == folder) return entry.label;
+    }
+    const std::string name = folder.filename().string();
+    return name.empty() ? std::string("Principal") : name;
+}
+
+// Everything an install run of one game needs once its manifest is accepted and its files compared.
+struct Prepared {
+    std::string game_id;
+    std::string title;
+    std::optional<std::uint32_t> app_id;
+    core::ContentSource source;
+    core::AcceptedManifest accepted;
+    core::InstallLayout layout;
+    std::vector<std::size_t> pending;
+    std::uint64_t pending_bytes = 0;
+    std::optional<std::string> branch;
+};
+
+struct GameCard {
+    InstallState state = InstallState::Idle;
+    std::optional<CardView> view;  // the last view written for this game
+    std::shared_ptr<const Prepared> prepared;
+    std::uint64_t check_serial = 0;
+    // A play or install request made while the card was still being prepared.
+    bool run_when_ready = false;
+};
+
+// What a preparation needs, copied under the shared-state lock.
+struct PrepareInputs {
+    std::string game_id;
+    std::string title;
+    std::optional<std::uint32_t> app_id;
+    std::optional<core::ContentSource> source;
+    std::optional<core::InstallLayout> layout;
+    std::optional<std::string> installed_version;
+    std::optional<std::string> branch;
+    bool deep = false;
+};
+
+struct PrepareResult {
+    std::optional<core::ManifestFetchError> fetch_error;
+    std::optional<std::string> check_error;
+    std::shared_ptr<Prepared> prepared;
+    bool partial_found = false;
+};
+
+}  // namespace
+
+class LibraryController : public std::enable_shared_from_this<LibraryController> {
+public:
+    LibraryController(ui::MainWindowState& win, HandlerContext context)
+        : m_window(&win), m_context(std::move(context)) {
+        m_activity = m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
+    }
+
+    ui::MainWindowState* window() const { return m_window.data(); }
+    const HandlerContext& context() const { return m_context; }
+
+    void connect(ui::MainWindowState& win);
+
+    // Writes the stored card of the selected game over what the model builder wrote, so a rebuilt list
+    // does not hide a download or a check under way.
+    void reapply_selected_card(ui::MainWindowState& win, const std::string& selected) {
+        // The progress bar belongs to the download's own card.
+        win.set_show_download_progress(m_download && m_download->game_id == selected && win.download_pending());
+        const auto found = m_cards.find(selected);
+        if (found == m_cards.end() || !found->second.view) return;
+        if (found->second.state == InstallState::Idle) return;
+        write_card(win, *found->second.view);
+    }
+
+    // After the catalogue changed: the list, the achievements, and the card when nothing is known of it yet.
+    void refresh_views(ui::MainWindowState& win) {
+        const std::string selected = rebuild_model(win);
+        refresh_game_achievements(m_context);
+        if (selected.empty()) return;
+        const InstallState state = card_of(selected).state;
+        if (state == InstallState::Idle || state == InstallState::Failed) update_game_card(false);
+    }
+
+    void select_game(const QString& id_text);
+    void run_game_action();
+    void start_game_download();
+    void toggle_pause();
+    void cancel_download();
+    void check_game_files();
+    void uninstall_game();
+    void open_game_folder();
+    void start_launcher_update();
+    void update_game_card(bool deep);
+
+private:
+    struct ActiveDownload {
+        std::uint64_t serial = 0;
+        std::string game_id;
+        QString name;
+        api::DownloadHandle handle;
+        core::ContentActivity::Ticket ticket;
+        std::shared_ptr<const Prepared> prepared;
+        bool task_running = true;
+        bool paused = false;
+        bool resume_when_stopped = false;
+        std::uint64_t peak = 0;
+    };
+
+    std::string selected_id() const {
+        return m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+    }
+    GameCard& card_of(const std::string& id) { return m_cards[id]; }
+    bool is_download_game(const std::string& id) const {
+        return m_download && m_download->game_id == id && !m_download->paused;
+    }
+
+    std::string rebuild_model(ui::MainWindowState& win) {
+        return m_context.app_state->with([&](core::AppState& state) {
+            m_context.services->build_library_model(win, state);
+            return state.selected_game_id;
+        });
+    }
+
+    // Records a game's card and shows it when the game is the selected one.
+    void show(const std::string& game_id, InstallState state, const CardView& view) {
+        GameCard& entry = card_of(game_id);
+        entry.state = state;
+        entry.view = view;
+        if (ui::MainWindowState* win = window(); win && selected_id() == game_id) write_card(*win, view);
+        sync_shared_state();
+    }
+
+    // The shell's view of what the library is doing: 3 while a download runs, else the selected card.
+    void sync_shared_state() {
+        std::shared_ptr<api::DownloadHandle> handle;
+        if (m_download) handle = std::make_shared<api::DownloadHandle>(m_download->handle);
+        const bool running = m_download && !m_download->paused;
+        m_context.app_state->with([&](core::AppState& state) {
+            state.active_download = handle;
+            const auto found = m_cards.find(state.selected_game_id);
+            const InstallState selected = found == m_cards.end() ? InstallState::Idle : found->second.state;
+            state.install_state = static_cast<int>(running ? InstallState::Downloading : selected);
+            const auto prepared = found == m_cards.end() ? nullptr : found->second.prepared;
+            state.install_flag = prepared != nullptr;
+            state.prepared_install = prepared ? std::optional(prepared->game_id) : std::nullopt;
+        });
+    }
+
+    template <class F>
+    static void post(std::weak_ptr<LibraryController> owner, F job) {
+        base::post_to_ui([owner = std::move(owner), job = std::move(job)]() mutable {
+            auto self = owner.lock();
+            if (!self || !self->window()) return;
+            job(*self, *self->window());
+        });
+    }
+
+    static asio::awaitable<void> prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                              PrepareInputs inputs, base::Runtime* runtime,
+                                              std::shared_ptr<core::ContentActivity> activity,
+                                              core::ContentActivity::Ticket ticket);
+    static asio::awaitable<void> install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                              core::InstallJob job, core::InstallContext context);
+
+    void apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep, PrepareResult result);
+    void apply_verification_progress(std::uint64_t serial, const std::string& game_id, const core::DownloadProgress& e);
+    void apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event);
+    void apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome);
+    void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
+    void play(const std::string& game_id);
+    void pause_running();
+    void write_stopped_rates(ui::MainWindowState& win);
+    void write_cancelled_download(ui::MainWindowState& win);
+    void show_cancelled(const std::string& game_id, std::string_view detail);
+
+    QPointer<ui::MainWindowState> m_window;
+    HandlerContext m_context;
+    std::shared_ptr<core::ContentActivity> m_activity;
+    std::map<std::string, GameCard, std::less<>> m_cards;
+    std::optional<ActiveDownload> m_download;
+    std::uint64_t m_next_serial = 1;
+    // A cancelled run whose task has not reported back yet.
+    std::optional<std::pair<std::uint64_t, std::string>> m_cancelled;
+};
+
+namespace {
+
+core::Cell<std::weak_ptr<LibraryController>>& controller_cell() {
+    static core::Cell<std::weak_ptr<LibraryController>> cell;
+    return cell;
+}
+
+std::shared_ptr<LibraryController> controller_for(const ui::MainWindowState& win) {
+    auto weak = controller_cell().get();
+    if (!weak) return nullptr;
+    auto controller = weak->lock();
+    if (!controller || controller->window() != &win) return nullptr;
+    return controller;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// The list and the selected game
+
+void build_library_model(ui::MainWindowState& win, core::AppState& state) {
+    const auto owned = owned_game_ids(state);
+    std::vector<const api::GameEntry*> games;
+    for (const auto& game : state.catalog) {
+        if (std::ranges::find(owned, game.id) != owned.end()) games.push_back(&game);
+    }
+
+    std::string selected = state.selected_game_id.empty() ? state.config.selected_game_id : state.selected_game_id;
+    if (std::ranges::none_of(games, [&](const api::GameEntry* g) { return g->id == selected; }))
+        selected = games.empty() ? std::string() : games.front()->id;
+    state.selected_game_id = selected;
+
+    QList<ui::LibraryGameItem> rows;
+    const api::GameEntry* current = nullptr;
+    bool current_installed = false;
+    for (const api::GameEntry* game : games) {
+        ui::LibraryGameItem row;
+        row.id = QString::fromStdString(game->id);
+        row.title = QString::fromStdString(game->name);
+        row.available = has_linux(*game);
+        const bool installed =
+            core::is_plain_game_id(game->id) && directory_has_entries(core::game_install_dir(state.config, game->id));
+        row.status = !row.available ? QStringLiteral("Indisponível no OS")
+                                    : installed ? QStringLiteral("Instalado") : QStringLiteral("Não instalado");
+        row.selected = game->id == selected;
+        if (row.selected) {
+            current = game;
+            current_installed = installed;
+        }
+        rows.append(std::move(row));
+    }
+    win.library_games().set_rows(std::move(rows));
+    win.set_library_has_games(!games.empty());
+    win.set_library_count(static_cast<int>(games.size()));
+    win.set_selected_game_id(QString::fromStdString(selected));
+    if (!win.download_pending()) win.set_show_download_progress(false);
+
+    if (current == nullptr) {
+        win.set_selected_game_title({});
+        win.set_selected_game_description({});
+        win.set_selected_game_version({});
+        win.set_selected_game_last_played(QStringLiteral("Nunca jogado"));
+        win.set_selected_game_installed(false);
+        win.set_library_folder_label({});
+        write_card(win, card("Nenhum jogo na biblioteca",
+                             "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.", "primary",
+                             "EXPLORAR LOJA"));
+        return;
+    }
+
+    win.set_selected_game_title(QString::fromStdString(current->name));
+    win.set_selected_game_description(QString::fromStdString(current->description));
+    win.set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
+    win.set_selected_game_supports_linux(has_linux(*current));
+    win.set_selected_game_supports_macos(current->platforms.contains("macos"));
+    win.set_selected_game_supports_windows(current->platforms.contains("windows"));
+    win.set_selected_game_version_available(has_linux(*current));
+    win.set_selected_game_installed(current_installed);
+    win.set_library_folder_label(QString::fromStdString(library_label(state.config, current->id)));
+    std::optional<core::InstalledMarker> marker;
+    if (current_installed) marker = core::read_installed_marker(core::game_install_dir(state.config, current->id));
+    win.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
+
+    if (!has_linux(*current))
+        write_card(win, card(core::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
+    else if (current_installed)
+        write_card(win, card("Pronto para jogar", "", "play", "JOGAR"));
+    else
+        write_card(win, card("Jogo não instalado", "", "download", "INSTALAR"));
+
+    if (auto controller = controller_for(win)) controller->reapply_selected_card(win, selected);
+}
+
+void LibraryController::select_game(const QString& id_text) {
+    const std::string id = id_text.toStdString();
+    const bool changed = m_context.app_state->with([&](core::AppState& state) {
+        if (state.selected_game_id == id) return false;
+        state.selected_game_id = id;
+        state.config.selected_game_id = id;
+        if (auto saved = core::config::save_config(state.config); !saved)
+            log().warn("Could not save the selected game");
+        return true;
+    });
+    if (!changed) return;
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    const std::string selected = rebuild_model(*win);
+    refresh_game_achievements(m_context);
+    // A running download keeps its card; every other game is looked at again.
+    if (is_download_game(selected)) return;
+    update_game_card(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Preparation: manifest, local comparison, card
+
+void LibraryController::update_game_card(bool deep) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    PrepareInputs inputs;
+    inputs.deep = deep;
+    const bool found = m_context.app_state->with([&](core::AppState& state) {
+        inputs.game_id = state.selected_game_id;
+        const api::GameEntry* game = state.find_game(inputs.game_id);
+        if (game == nullptr || !core::is_plain_game_id(inputs.game_id)) return false;
+        inputs.title = game->name;
+        inputs.app_id = game->app_id;
+        const auto& config = state.config;
+        core::ContentSourceInputs source_inputs;
+        source_inputs.server_url = config.server_url;
+        source_inputs.offline_mode = config.offline_mode;
+        if (config.auth_token && !config.auth_token->empty())
+            source_inputs.content_api = core::new_content_api_client(config.api_url, *config.auth_token);
+        if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
+            source_inputs.branch = settings->second.branch;
+            if (!settings->second.branch_code_fallback.empty())
+                source_inputs.access_code = settings->second.branch_code_fallback;
+            if (!settings->second.branch.empty() && settings->second.branch != "default")
+                inputs.branch = settings->second.branch;
+        }
+        inputs.source = core::choose_content_source(*game, source_inputs);
+        const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
+        const bool installed = directory_has_entries(game_dir);
+        const fs::path folder =
+            installed ? core::game_library_folder(config, inputs.game_id) : core::default_library_path(config);
+        inputs.layout = core::InstallLayout::make(folder, inputs.game_id);
+        if (auto marker = core::read_installed_marker(game_dir)) inputs.installed_version = marker->version;
+        return true;
+    });
+    if (!found || inputs.game_id.empty()) return;
+
+    const std::string game_id = inputs.game_id;
+    GameCard& entry = card_of(game_id);
+    if (is_download_game(game_id)) return;
+
+    core::ContentActivity::Ticket ticket;
+    if (deep) {
+        auto started = m_activity->begin_verification(game_id);
+        if (!started) {
+            log().info("Deep verification not started: {}", started.error());
+            return;
+        }
+        ticket = std::move(*started);
+        win->set_show_download_progress(false);
+        show(game_id, InstallState::Checking,
+             card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
+    } else {
+        CardView view = entry.view.value_or(CardView{win->status_text(), {}, win->selected_game_action(),
+                                                      win->selected_game_action_label(),
+                                                      win->selected_game_action_enabled()});
+        view.status = QStringLiteral("Buscando atualizações...");
+        view.detail.clear();
+        show(game_id, InstallState::Checking, view);
+    }
+    const std::uint64_t serial = ++entry.check_serial;
+    m_context.runtime->spawn(prepare_task(weak_from_this(), serial, std::move(inputs), m_context.runtime, m_activity,
+                                          std::move(ticket)));
+}
+
+asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                      PrepareInputs inputs, base::Runtime* runtime,
+                                                      std::shared_ptr<core::ContentActivity> activity,
+                                                      core::ContentActivity::Ticket ticket) {
+    (void)activity;  // keeps the record behind `ticket` alive
+    PrepareResult result;
+    const std::string game_id = inputs.game_id;
+    const bool deep = inputs.deep;
+    auto finish = [&] {
+        post(owner, [serial, game_id, deep, prepared_result = std::move(result)](LibraryController& self,
+                                                                                 ui::MainWindowState&) mutable {
+            self.apply_prepared(serial, game_id, deep, std::move(prepared_result));
+        });
+    };
+    if (!inputs.source || !inputs.layout) {
+        result.fetch_error = core::ManifestFetchError{core::ManifestFetchError::Kind::Missing,
+                                                      std::string(core::kVersionUnavailableText), ""};
+        finish();
+        co_return;
+    }
+    // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
+    api::HttpClient plain_client;
+    auto accepted =
+        co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(), halvenport::kVersion);
+    if (!accepted) {
+        result.fetch_error = std::move(accepted.error());
+        finish();
+        co_return;
+    }
+    post(owner, [serial, game_id, title = inputs.title, version = accepted->manifest.version](
+                    LibraryController& self, ui::MainWindowState& win) {
+        const GameCard& entry = self.card_of(game_id);
+        if (entry.check_serial != serial || self.selected_id() != game_id) return;
+        win.set_selected_game_title(QString::fromStdString(title));
+        win.set_selected_game_version(QString::fromStdString(version));
+        if (entry.view && entry.view->action != QStringLiteral("secondary")) {
+            CardView view = *entry.view;
+            view.status = QStringLiteral("Verificando arquivos locais...");
+            self.show(game_id, InstallState::Checking, view);
+        }
+    });
+
+    auto prepared = std::make_shared<Prepared>(Prepared{game_id, inputs.title, inputs.app_id, *inputs.source,
+                                                        std::move(*accepted), *inputs.layout, {}, 0, inputs.branch});
+    std::uint64_t total = 0;
+    for (const auto& file : prepared->accepted.manifest.files) total += file.size;
+    const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
+    auto meter = std::make_shared<core::ProgressMeter>(total, file_count, [owner, serial, game_id, deep](
+                                                                              const core::DownloadProgress& e) {
+        if (!deep) return;
+        post(owner, [serial, game_id, e](LibraryController& self, ui::MainWindowState&) {
+            self.apply_verification_progress(serial, game_id, e);
+        });
+    });
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
+        return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
+                                       deep ? core::CheckDepth::Deep : core::CheckDepth::Quick, meter.get(), nullptr,
+                                       threads);
+    };
+    auto checked = co_await runtime->run_blocking(std::move(check));
+    ticket.release();
+    if (!checked) {
+        result.check_error = checked.error();
+    } else {
+        prepared->pending = checked->pending;
+        prepared->pending_bytes = checked->pending_bytes;
+        result.partial_found = checked->partial_found;
+        result.prepared = std::move(prepared);
+    }
+    finish();
+}
+
+void LibraryController::apply_verification_progress(std::uint64_t serial, const std::string& game_id,
+                                                    const core::DownloadProgress& e) {
+    const GameCard& entry = card_of(game_id);
+    if (entry.check_serial != serial || entry.state != InstallState::Checking) return;
+    ui::MainWindowState* win = window();
+    if (!win || selected_id() != game_id) return;
+    // A standalone check shows its progress in the card only; the download properties follow downloads.
+    win->set_status_text(q(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
+    win->set_status_detail_text(q(fmt::format("Validando integridade: {}", e.current_file)));
+}
+
+void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
+                                       PrepareResult result) {
+    GameCard& entry = card_of(game_id);
+    if (entry.check_serial != serial) return;
+    if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
+    const bool run_now = std::exchange(entry.run_when_ready, false);
+
+    const bool has_marker = m_context.app_state->with([&](core::AppState& state) {
+        return core::read_installed_marker(core::game_install_dir(state.config, game_id)).has_value();
+    });
+
+    if (result.fetch_error || result.check_error) {
+        entry.prepared = nullptr;
+        const std::string status =
+            result.fetch_error ? result.fetch_error->status_text : std::string(core::kConnectionFailedText);
+        const std::string detail = result.fetch_error ? result.fetch_error->detail_text : *result.check_error;
+        if (result.fetch_error)
+            log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
+        else
+            log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
+        if (has_marker && !deep) {
+            // Installed games stay playable without the server.
+            show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
+        } else if (result.fetch_error && result.fetch_error->kind == core::ManifestFetchError::Kind::Missing) {
+            show(game_id, InstallState::Failed, card(status, detail, "secondary", "INSTALAR", false));
+        } else {
+            show(game_id, InstallState::Failed, card(status, detail, "download", "TENTAR NOVAMENTE"));
+        }
+        if (run_now && entry.state == InstallState::ReadyToPlay) run_game_action();
+        return;
+    }
+
+    entry.prepared = result.prepared;
+    const Prepared& prepared = *result.prepared;
+    if (prepared.pending.empty() && has_marker) {
+        show(game_id, InstallState::ReadyToPlay, card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
+    } else {
+        const std::string count = fmt::format("{} arquivos pendentes para download", prepared.pending.size());
+        const std::string size =
+            fmt::format("Tamanho total do download: {}", core::format_download_size(prepared.pending_bytes));
+        if (result.partial_found)
+            show(game_id, InstallState::Paused, card(count, size, "download", "RETOMAR"));
+        else
+            show(game_id, InstallState::ReadyToInstall, card(count, size, "download", "INSTALAR"));
+    }
+    if (run_now) run_game_action();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Actions
+
+void LibraryController::run_game_action() {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    const std::string game_id = selected_id();
+    if (game_id.empty()) {
+        if (win->selected_game_action() == QStringLiteral("primary")) win->invoke_refresh_all(0);
+        return;
+    }
+    if (is_download_game(game_id)) {
+        pause_running();
+        return;
+    }
+    GameCard& entry = card_of(game_id);
+    switch (entry.state) {
+        case InstallState::Idle:
+        case InstallState::Checking:
+            // Kept and carried out when the preparation ends (a launch from a desktop entry, an early click).
+            entry.run_when_ready = true;
+            if (entry.state == InstallState::Idle) update_game_card(false);
+            break;
+        case InstallState::Paused:
+        case InstallState::ReadyToInstall: start_game_download(); break;
+        case InstallState::ReadyToPlay: play(game_id); break;
+        case InstallState::Failed: update_game_card(false); break;
+        case InstallState::Downloading: break;
+    }
+}
+
+void LibraryController::play(const std::string& game_id) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    GameSessionRequest request;
+    const bool ready = m_context.app_state->with([&](core::AppState& state) {
+        const api::GameEntry* game = state.find_game(game_id);
+        const fs::path dir = core::game_install_dir(state.config, game_id);
+        request.game_id = game_id;
+        request.game_name = game ? game->name : game_id;
+        request.app_id = game ? game->app_id : std::nullopt;
+        request.install_dir = dir.string();
+        if (const auto& prepared = card_of(game_id).prepared) {
+            request.exec = prepared->accepted.manifest.exec_linux;
+        } else if (auto marker = core::read_installed_marker(dir); marker && marker->exec_linux) {
+            request.exec = *marker->exec_linux;
+        }
+        return !request.exec.empty() && core::is_safe_relative_path(request.exec);
+    });
+    if (!ready) {
+        log().warn({{"game_id", game_id}}, "Cannot launch game: no valid executable is known");
+        return;
+    }
+    request.rich_presence = "Jogando " + request.game_name;
+    request.status_title = "Jogo em execução";
+    request.status_detail = "Divirta-se!";
+    m_context.services->request_game_launch(*win, m_context, request);
+}
+
+void LibraryController::start_game_download() {
+    const std::string game_id = selected_id();
+    GameCard& entry = card_of(game_id);
+    if (!entry.prepared) return;  // nothing prepared: nothing to start
+    if (m_download && m_download->game_id == game_id && m_download->task_running) {
+        // The previous run of this game is still winding down; it resumes once it has stopped.
+        m_download->resume_when_stopped = true;
+        return;
+    }
+    begin_download(game_id, entry.prepared);
+}
+
+void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    if (auto created = core::create_staging(prepared->layout); !created) {
+        show(game_id, InstallState::Failed, card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
+        return;
+    }
+    api::DownloadHandle handle = api::new_downloader();
+    auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
+    if (!ticket) {
+        log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
+        show(game_id, card_of(game_id).state, card(ticket.error(), "", "download", "INSTALAR"));
+        return;
+    }
+    // Another game's download was paused by the engine record; its own task reports it.
+    if (m_download && m_download->game_id != game_id && !m_download->paused) {
+        m_download->paused = true;
+        show(m_download->game_id, InstallState::Paused, paused_card());
+    }
+
+    const std::uint64_t serial = m_next_serial++;
+    const QString name = QString::fromStdString(
+        !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
+    m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
+
+    win->set_download_pending(true);
+    win->set_download_active(true);
+    win->set_download_paused(false);
+    win->set_download_progress(0.0);
+    win->set_download_game_name(name);
+    win->set_download_status_text({});
+    win->set_download_rate_text(kZeroRate);
+    win->set_download_network_rate(kZeroRate);
+    win->set_download_disk_rate(kZeroRate);
+    win->set_download_peak_rate(kZeroRate);
+    win->set_download_phase_text({});
+    win->set_download_eta_text({});
+    win->set_download_done_size(QStringLiteral("0 B"));
+    win->set_download_total_size(q(core::format_download_size(prepared->pending_bytes)));
+    if (selected_id() == game_id) win->set_show_download_progress(true);
+    show(game_id, InstallState::Downloading,
+         card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
+    log().info({{"game_id", game_id}}, "Starting game download");
+
+    core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->branch};
+    core::InstallContext context;
+    context.runtime = m_context.runtime;
+    context.handle = handle;
+    context.patcher_client = api::new_patcher_http_client();
+    context.locator =
+        core::make_object_locator(prepared->source, core::object_paths_of(prepared->accepted.manifest, prepared->pending));
+    // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
+    context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
+        post(owner, [serial, event](LibraryController& self, ui::MainWindowState&) {
+            self.apply_download_progress(serial, event);
+        });
+    };
+    m_context.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
+}
+
+asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                      core::InstallJob job, core::InstallContext context) {
+    const core::InstallOutcome outcome = co_await core::run_install(std::move(job), std::move(context));
+    post(owner, [serial, outcome](LibraryController& self, ui::MainWindowState&) { self.apply_outcome(serial, outcome); });
+}
+
+StatusLines write_download_progress(ui::MainWindowState& win, const core::DownloadProgress& e, std::uint64_t peak_bps) {
+    win.set_download_progress(e.fraction);
+    win.set_download_peak_rate(q(core::format_download_rate(peak_bps)));
+    if (e.phase != core::DownloadPhase::Downloading) {
+        const QString disk = q(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
+        win.set_download_network_rate(kZeroRate);
+        win.set_download_rate_text(kZeroRate);
+        win.set_download_disk_rate(disk);
+        win.set_download_eta_text({});
+        if (e.phase == core::DownloadPhase::Verifying) {
+            win.set_download_phase_text(QStringLiteral("Validando..."));
+            return {q(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
+                    q(fmt::format("Validando integridade: {}", e.current_file))};
+        }
+        win.set_download_phase_text(QStringLiteral("Descomprimindo..."));
+        return {q(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
+                q(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
+    }
+    const std::string network = core::format_download_rate(e.network_bps);
+    const std::string done = core::format_download_size(e.done_bytes);
+    const std::string total = core::format_download_size(e.total_bytes);
+    const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
+    win.set_download_network_rate(q(network));
+    win.set_download_rate_text(q(network));
+    win.set_download_disk_rate(q(core::format_download_rate(e.disk_bps)));
+    win.set_download_done_size(q(done));
+    win.set_download_total_size(q(total));
+    win.set_download_amount_text(q(fmt::format("{} / {}", done, total)));
+    win.set_download_eta_text(q(eta));
+    win.set_download_phase_text({});
+    const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
+    return {q(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
+                          eta.empty() ? std::string() : " • " + eta)),
+            q(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
+}
+
+void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {
+    ui::MainWindowState* win = window();
+    if (!win || !m_download || m_download->serial != serial || m_download->paused) return;
+    m_download->peak = std::max(m_download->peak, event.network_bps);
+    win->set_download_active(true);
+    const StatusLines lines = write_download_progress(*win, event, m_download->peak);
+    if (selected_id() == m_download->game_id) win->set_show_download_progress(true);
+    show(m_download->game_id, InstallState::Downloading, {lines.status, lines.detail, "cancel", "PAUSAR", true});
+}
+
+void LibraryController::write_stopped_rates(ui::MainWindowState& win) {
+    win.set_download_rate_text(kZeroRate);
+    win.set_download_network_rate(kZeroRate);
+    win.set_download_disk_rate(kZeroRate);
+    win.set_download_eta_text({});
+}
+
+void LibraryController::pause_running() {
+    ui::MainWindowState* win = window();
+    if (!win || !m_download || m_download->paused) return;
+    log().info("Pausing active download");
+    m_download->handle.pause->store(true);
+    m_download->paused = true;
+    win->set_download_paused(true);
+    win->set_download_active(false);
+    write_stopped_rates(*win);
+    win->set_download_phase_text(QStringLiteral("Pausado"));
+    show(m_download->game_id, InstallState::Paused, paused_card());
+}
+
+void LibraryController::toggle_pause() {
+    if (!m_download) return;
+    if (!m_download->paused) {
+        pause_running();
+        return;
+    }
+    log().info("Resuming paused download");
+    const std::string game_id = m_download->game_id;
+    if (m_download->task_running) {
+        m_download->resume_when_stopped = true;
+        return;
+    }
+    const auto& fresh = card_of(game_id).prepared;
+    begin_download(game_id, fresh ? fresh : m_download->prepared);
+}
+
+void LibraryController::write_cancelled_download(ui::MainWindowState& win) {
+    win.set_download_active(false);
+    win.set_download_paused(false);
+    win.set_download_pending(false);
+    win.set_show_download_progress(false);
+    win.set_download_progress(0.0);
+    write_stopped_rates(win);
+    win.set_download_peak_rate(kZeroRate);
+    win.set_download_done_size(QStringLiteral("0 B"));
+    win.set_download_amount_text(QStringLiteral("0 B"));
+    win.set_download_phase_text({});
+}
+
+void LibraryController::show_cancelled(const std::string& game_id, std::string_view detail) {
+    show(game_id, InstallState::ReadyToInstall, card("Download cancelado", detail, "download", "INSTALAR"));
+}
+
+void LibraryController::cancel_download() {
+    ui::MainWindowState* win = window();
+    if (!win || !m_download) return;
+    log().info("Cancelling download and purging staging area");
+    ActiveDownload download = std::move(*m_download);
+    m_download.reset();
+    download.handle.cancel->store(true);
+    if (download.task_running) {
+        m_cancelled = std::pair(download.serial, download.game_id);
+    } else {
+        // No task is left to discard what it staged.
+        m_context.runtime->spawn_blocking([layout = download.prepared->layout] { core::discard_staging(layout); });
+    }
+    // The cancelled game needs every file of its last preparation again.
+    card_of(download.game_id).prepared = download.prepared;
+    write_cancelled_download(*win);
+    show_cancelled(download.game_id, "Arquivos temporários excluídos do disco.");
+}
+
+void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    using Kind = core::InstallOutcome::Kind;
+    if (!m_download || m_download->serial != serial) {
+        // A cancelled run reports back: its reset is applied once more, the download properties only
+        // when no other download has taken over since.
+        if (m_cancelled && m_cancelled->first == serial) {
+            const std::string game_id = std::move(m_cancelled->second);
+            m_cancelled.reset();
+            if (!m_download) write_cancelled_download(*win);
+            if (card_of(game_id).state == InstallState::ReadyToInstall)
+                show_cancelled(game_id, "Arquivos temporários excluídos.");
+        }
+        return;
+    }
+
+    ActiveDownload& download = *m_download;
+    download.task_running = false;
+    download.ticket.release();
+    const std::string game_id = download.game_id;
+    const bool current_game = selected_id() == game_id;
+    switch (outcome.kind) {
+        case Kind::Finished: {
+            log().info({{"game_id", game_id}}, "Game download finished");
+            auto prepared = download.prepared;
+            m_download.reset();
+            win->set_download_active(false);
+            win->set_download_paused(false);
+            win->set_download_pending(false);
+            win->set_show_download_progress(false);
+            win->set_download_progress(1.0);
+            write_stopped_rates(*win);
+            win->set_download_phase_text(QStringLiteral("Concluído"));
+            // The files are in place; the prepared install now only names the executable.
+            auto done = std::make_shared<Prepared>(*prepared);
+            done->pending.clear();
+            done->pending_bytes = 0;
+            card_of(game_id).prepared = std::move(done);
+            card_of(game_id).state = InstallState::ReadyToPlay;
+            card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
+            rebuild_model(*win);
+            if (current_game) {
+                win->set_selected_game_installed(true);
+                win->set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
+            }
+            show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
+            const std::string directory = prepared->layout.game_dir().string();
+            m_context.services->write_game_desktop_entry(game_id, download.name.toStdString(), directory);
+            break;
+        }
+        case Kind::Paused:
+        case Kind::Interrupted: {
+            const bool interrupted = outcome.kind == Kind::Interrupted;
+            if (interrupted) log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
+            download.paused = true;
+            win->set_download_active(false);
+            win->set_download_paused(true);
+            write_stopped_rates(*win);
+            win->set_download_phase_text(QStringLiteral("Pausado"));
+            show(game_id, InstallState::Paused,
+                 interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
+            if (std::exchange(download.resume_when_stopped, false)) {
+                const auto& fresh = card_of(game_id).prepared;
+                begin_download(game_id, fresh ? fresh : download.prepared);
+            }
+            break;
+        }
+        case Kind::Cancelled:
+            m_download.reset();
+            write_cancelled_download(*win);
+            show_cancelled(game_id, "Arquivos temporários excluídos.");
+            break;
+    }
+    sync_shared_state();
+}
+
+void LibraryController::check_game_files() {
+    const std::string game_id = selected_id();
+    if (game_id.empty()) return;
+    if (is_download_game(game_id)) return;
+    const bool launched = m_context.app_state->with([&](core::AppState& state) {
+        return state.running_game && state.running_game->game_id == game_id;
+    });
+    if (launched) return;
+    update_game_card(true);
+}
+
+void LibraryController::uninstall_game() {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    const std::string game_id = selected_id();
+    if (!core::is_plain_game_id(game_id)) return;
+    if (m_activity->is_busy(game_id)) return;
+    std::optional<core::config::LauncherConfig> config = m_context.app_state->with(
+        [&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+            if (state.running_game && state.running_game->game_id == game_id) return std::nullopt;
+            return state.config;
+        });
+    if (!config) return;
+    if (auto removed = core::uninstall_game_files(*config, game_id); !removed) {
+        log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
+        show(game_id, InstallState::Failed, card(removed.error(), "", "download", "TENTAR NOVAMENTE"));
+        return;
+    }
+    log().info({{"game_id", game_id}}, "Game uninstalled");
+    GameCard& entry = card_of(game_id);
+    entry.prepared = nullptr;
+    entry.state = InstallState::Idle;
+    entry.view.reset();
+    rebuild_model(*win);
+    win->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    win->set_status_detail_text({});
+    update_game_card(false);
+    // The check that follows keeps the uninstall's words on the card until it has an answer.
+    win->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    win->set_status_detail_text({});
+}
+
+void LibraryController::open_game_folder() {
+    const std::string game_id = selected_id();
+    if (!core::is_plain_game_id(game_id)) return;
+    const fs::path dir = m_context.app_state->with(
+        [&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    window::open_url(fs::absolute(dir, ec).string());
+}
+
+void LibraryController::start_launcher_update() {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    const bool pending = m_context.pending_update &&
+                         m_context.pending_update->with([](const auto& update) { return update.has_value(); });
+    if (pending) {
+        m_context.services->update_launcher_now(*win, m_context);
+        return;
+    }
+    refresh_catalog(*win, m_context);
+    m_context.services->check_for_launcher_update(*win, m_context);
+}
+
+void LibraryController::connect(ui::MainWindowState& win) {
+    const std::weak_ptr<LibraryController> weak = weak_from_this();
+    QThread* const ui_thread = m_context.ui_thread;
+    auto on = [weak, ui_thread](auto action) {
+        return [weak, ui_thread, action](auto&&... args) {
+            if (QThread::currentThread() != ui_thread) return;
+            if (auto self = weak.lock(); self && self->window()) action(*self, args...);
+        };
+    };
+    win.on_run_game_action().set_handler(on([](LibraryController& c) { c.run_game_action(); }));
+    win.on_select_game().set_handler(on([](LibraryController& c, const QString& id) { c.select_game(id); }));
+    win.on_check_game_files().set_handler(on([](LibraryController& c) { c.check_game_files(); }));
+    win.on_uninstall_game().set_handler(on([](LibraryController& c) { c.uninstall_game(); }));
+    win.on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
+    win.on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
+    win.on_apply_launcher_update().set_handler(on([](LibraryController& c) {
+        if (ui::MainWindowState* w = c.window()) c.context().services->update_launcher_now(*w, c.context());
+    }));
+    win.on_pause_resume_download().set_handler(on([](LibraryController& c) { c.toggle_pause(); }));
+    win.on_cancel_download().set_handler(on([](LibraryController& c) { c.cancel_download(); }));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Catalogue and achievements
+
+void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
+    const std::string server_url =
+        context.app_state->with([](core::AppState& state) { return state.config.server_url; });
+    auto task = [](HandlerContext shared, QPointer<ui::MainWindowState> target,
+                   std::string url) -> asio::awaitable<void> {
+        auto catalog = co_await api::fetch_game_catalog(std::move(url));
+        // A failure keeps the catalogue as it was, without a word.
+        if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
+        base::post_to_ui([shared, target] {
+            if (target.isNull()) return;
+            if (auto controller = controller_for(*target)) {
+                controller->refresh_views(*target);
+                return;
+            }
+            shared.app_state->with([&](core::AppState& state) { shared.services->build_library_model(*target, state); });
+            refresh_game_achievements(shared);
+        });
+    };
+    context.runtime->spawn(task(context, QPointer<ui::MainWindowState>(&win), api::catalog_url(server_url)));
+}
+
+namespace {
+
+void clear_game_achievements(ui::MainWindowState& win) {
+    win.achievement_rows().set_rows({});
+    win.set_achievements_total(0);
+    win.set_achievements_unlocked(0);
+}
+
+}  // namespace
+
+void refresh_game_achievements(const HandlerContext& context) {
+    struct Request {
+        std::string api_url;
+        std::optional<std::string> token;
+        std::string game_id;
+    };
+    const Request request = context.app_state->with([](core::AppState& state) {
+        return Request{state.config.api_url, state.config.auth_token, state.selected_game_id};
+    });
+    const QPointer<ui::MainWindowState> window = context.main_window;
+    if (!request.token || request.token->empty() || request.game_id.empty()) {
+        base::post_to_ui([window] {
+            if (!window.isNull()) clear_game_achievements(*window);
+        });
+        return;
+    }
+    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url,
+                   std::string token, std::string game_id) -> asio::awaitable<void> {
+        api::ApiClient api = api::new_api_client(api_url);
+        auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
+        base::post_to_ui([state, target, game_id, result = std::move(reply)] {
+            const bool current =
+                state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
+            if (!current || target.isNull()) return;  // a late reply for a game no longer shown
+            if (!result) {
+                achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
+                clear_game_achievements(*target);
+                return;
+            }
+            auto rows = ui::build_achievement_rows(*result);
+            target->achievement_rows().set_rows(std::move(rows.rows));
+            target->set_achievements_total(rows.total);
+            target->set_achievements_unlocked(rows.unlocked);
+        });
+    };
+    context.runtime->spawn(task(context.app_state, window, request.api_url, *request.token, request.game_id));
+}
+
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    auto controller = std::make_shared<LibraryController>(win, context);
+    controller->connect(win);
+    // The callbacks and posted results hold weak references; the window keeps the controller.
+    auto* keeper = new QObject(&win);
+    QObject::connect(keeper, &QObject::destroyed, [controller]() mutable { controller.reset(); });
+    controller_cell().fill(controller);
+}
+
+}  // namespace halvenport::handlers::library

@@ -1,0 +1,296 @@
+// The library page's game detail view, manage bar, options menu and achievements: what they show for
+// the window's state and which callbacks their clicks raise.
+#include "qml_harness.hpp"
+
+#include "ui/image_cache.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+QColor color_of(const QQuickItem* item, const char* property = "color") {
+    return item->property(property).value<QColor>();
+}
+
+AchievementItem achievement(int i, bool unlocked) {
+    AchievementItem item;
+    item.display_name = QStringLiteral("Conquista %1").arg(i);
+    item.description = QStringLiteral("Descrição %1").arg(i);
+    item.unlocked = unlocked;
+    item.unlocked_at_text = unlocked ? QStringLiteral("05/03/2024") : QString();
+    item.global_percent_text = QStringLiteral("12% dos jogadores");
+    return item;
+}
+
+class GameDetailView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 900});
+        ASSERT_NE(window, nullptr);
+        LibraryGameItem row;
+        row.id = QStringLiteral("emberfold");
+        row.title = QStringLiteral("Emberfold");
+        row.status = QStringLiteral("Não instalado");
+        row.available = true;
+        row.selected = true;
+        state.library_games().set_rows({row});
+        state.set_library_has_games(true);
+        state.set_selected_game_id(QStringLiteral("emberfold"));
+        state.set_selected_game_title(QStringLiteral("Emberfold"));
+        state.set_selected_game_version(QStringLiteral("1.0.0"));
+        state.on_run_game_action().set_handler([this] { calls << "run_game_action"; });
+        state.on_cancel_download().set_handler([this] { calls << "cancel_download"; });
+        state.on_open_game_folder().set_handler([this] { calls << "open_game_folder"; });
+        state.on_check_game_files().set_handler([this] { calls << "check_game_files"; });
+        state.on_uninstall_game().set_handler([this] { calls << "uninstall_game"; });
+        state.on_start_launcher_update().set_handler([this] { calls << "start_launcher_update"; });
+        state.on_refresh_all().set_handler([this](int page) { calls << QStringLiteral("refresh_all %1").arg(page); });
+        state.on_open_game_properties().set_handler([this](QString id) { calls << "open_game_properties " + id; });
+        state.on_select_game().set_handler([](QString) {});
+        harness.settle();
+    }
+
+    QQuickItem* page() { return find(window->contentItem(), QStringLiteral("libraryPage")); }
+    QQuickItem* detail() { return find(window->contentItem(), QStringLiteral("gameDetailPage")); }
+    QQuickItem* in_detail(const char* name) { return find(detail(), QString::fromLatin1(name)); }
+    QQuickItem* loaded(const char* loader) {
+        auto* item = in_detail(loader);
+        return item ? item->property("item").value<QQuickItem*>() : nullptr;
+    }
+    void click(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        harness.click_item(item);
+        harness.settle();
+    }
+    void open_options_menu(bool installed) {
+        page()->setProperty("options_menu_game_id", "emberfold");
+        page()->setProperty("options_menu_game_name", "Emberfold");
+        page()->setProperty("options_menu_game_installed", installed);
+        page()->setProperty("options_menu_open", true);
+        harness.settle();
+    }
+    QQuickItem* menu() { return find(page(), QStringLiteral("gameOptionsMenu")); }
+
+    MainWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QStringList calls;
+};
+
+TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
+    ASSERT_NE(detail(), nullptr);
+    EXPECT_EQ(in_detail("pillText")->property("text").toString(), "PRONTO PARA INSTALAR");
+    EXPECT_EQ(color_of(in_detail("pillText")), QColor("#60a5fa"));
+    EXPECT_EQ(color_of(in_detail("statusPill")), QColor("#263b82f6"));
+    EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Não instalado");
+    EXPECT_EQ(color_of(find(in_detail("situationRow"), "value")), QColor("#f87171"));
+    EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "—");
+    EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Versão: 1.0.0");
+
+    state.set_selected_game_installed(true);
+    state.set_selected_game_developer(QStringLiteral("Orvek Studios"));
+    state.set_library_folder_label(QStringLiteral("Principal"));
+    harness.settle();
+    EXPECT_EQ(in_detail("pillText")->property("text").toString(), "INSTALADO & PRONTO");
+    EXPECT_EQ(in_detail("statusPill")->property("border").value<QObject*>()->property("color").value<QColor>(),
+              QColor("#22c55e"));
+    EXPECT_EQ(color_of(in_detail("statusPill")), QColor("#2622c55e"));
+    EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
+    EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "Principal");
+    EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Estúdio: Orvek Studios • Versão: 1.0.0");
+}
+
+TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
+    struct Case {
+        const char* action;
+        bool enabled;
+        const char* colour;
+        const char* label_colour;
+    };
+    const Case cases[] = {
+        {"play", true, "#22c55e", "#ffffff"},      {"download", true, "#2563eb", "#ffffff"},
+        {"cancel", true, "#ef4444", "#ffffff"},    {"primary", true, "#2b2b2b", "#ffffff"},
+        {"secondary", false, "#222222", "#6f6f6f"}, {"play", false, "#222222", "#6f6f6f"},
+    };
+    for (const Case& c : cases) {
+        state.set_selected_game_action(QString::fromLatin1(c.action));
+        state.set_selected_game_action_label(QStringLiteral("RÓTULO"));
+        state.set_selected_game_action_enabled(c.enabled);
+        harness.settle();
+        QTest::qWait(200);  // the colour fades over 150 ms
+        EXPECT_EQ(color_of(in_detail("primaryButton")), QColor(c.colour)) << c.action << c.enabled;
+        EXPECT_EQ(color_of(in_detail("primaryLabel")), QColor(c.label_colour)) << c.action;
+        EXPECT_EQ(in_detail("primaryLabel")->property("text").toString(), "RÓTULO");
+    }
+    // A disabled button reports no click.
+    click(in_detail("primaryButton"));
+    EXPECT_TRUE(calls.isEmpty());
+    state.set_selected_game_action_enabled(true);
+    harness.settle();
+    click(in_detail("primaryButton"));
+    EXPECT_EQ(calls, QStringList{"run_game_action"});
+}
+
+TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
+    auto exists = [&](const char* loader) { return loaded(loader) != nullptr; };
+    EXPECT_TRUE(exists("slot1PartB"));
+    EXPECT_FALSE(exists("slot0PartA"));
+    EXPECT_TRUE(exists("slot5IconButton"));
+    EXPECT_FALSE(exists("slot4PartC"));
+    EXPECT_TRUE(exists("slot3ManageMenu"));
+    EXPECT_FALSE(exists("slot2NotReleasedNotice"));
+    EXPECT_FALSE(exists("slot6Achievements"));
+    EXPECT_FALSE(exists("slot7About"));
+    EXPECT_FALSE(exists("slot8PartD"));
+    EXPECT_FALSE(exists("slot10CancelButton"));
+
+    QImage art(32, 32, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::red);
+    state.set_selected_game_hero(ImageCache::shared()->insert(QStringLiteral("test/hero"), art));
+    state.set_selected_game_cover(ImageCache::shared()->insert(QStringLiteral("test/cover"), art));
+    state.set_selected_game_version_available(false);
+    state.set_achievements_total(3);
+    state.set_selected_game_description(QStringLiteral("Um mundo."));
+    state.set_show_download_progress(true);
+    state.set_status_detail_text(QStringLiteral("Preparando arquivos no staging..."));
+    state.set_download_paused(true);
+    harness.settle();
+    EXPECT_TRUE(exists("slot0PartA"));
+    EXPECT_FALSE(exists("slot1PartB"));
+    EXPECT_TRUE(exists("slot4PartC"));
+    EXPECT_FALSE(exists("slot5IconButton"));
+    EXPECT_TRUE(exists("slot2NotReleasedNotice"));
+    EXPECT_FALSE(exists("slot3ManageMenu"));
+    EXPECT_EQ(find(loaded("slot2NotReleasedNotice"), "message")->property("text").toString(),
+              "A versão deste jogo para o seu sistema (LINUX) ainda não foi lançada.");
+    EXPECT_TRUE(exists("slot6Achievements"));
+    EXPECT_TRUE(exists("slot7About"));
+    EXPECT_TRUE(exists("slot8PartD"));
+    EXPECT_EQ(in_detail("statusDetail")->property("text").toString(), "Preparando arquivos no staging...");
+    EXPECT_TRUE(exists("slot10CancelButton"));
+
+    click(in_detail("gameDownloadCancelButton"));
+    EXPECT_EQ(calls, QStringList{"cancel_download"});
+}
+
+TEST_F(GameDetailView, ProgressBarFillFollowsTheDownloadFraction) {
+    state.set_show_download_progress(true);
+    state.set_download_progress(0.5);
+    harness.settle();
+    auto* bar = loaded("slot8PartD");
+    ASSERT_NE(bar, nullptr);
+    // The detail page is what the 240 px list column leaves of the window.
+    EXPECT_DOUBLE_EQ(detail()->width(), 1280 - 240);
+    EXPECT_DOUBLE_EQ(bar->width(), detail()->width() - 48);
+    EXPECT_DOUBLE_EQ(find(bar, "fill")->width(), (detail()->width() - 48) * 0.5);
+}
+
+TEST_F(GameDetailView, ManageBarOffersTheInstalledGamesEntriesAndRaisesTheirCallbacks) {
+    auto* bar = loaded("slot3ManageMenu");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(find(bar, "gameManageVerifyItem"), nullptr);
+    EXPECT_EQ(find(bar, "gameManageUninstallItem"), nullptr);
+    click(find(bar, "openFolderButton"));
+
+    state.set_selected_game_installed(true);
+    state.set_library_folder_label(QStringLiteral("Jogos"));
+    harness.settle();
+    EXPECT_NE(find(bar, "gameManageIconItem"), nullptr);
+    EXPECT_EQ(find(find(bar, "gameManageIconItem"), "label")->property("text").toString(), "Jogos");
+    // The move entry needs two library folders.
+    EXPECT_EQ(find(bar, "gameManageMoveItem"), nullptr);
+    click(find(bar, "gameManageVerifyItem"));
+    click(find(bar, "gameManageUninstallItem"));
+    EXPECT_EQ(calls, (QStringList{"open_game_folder", "check_game_files", "uninstall_game"}));
+}
+
+TEST_F(GameDetailView, HeaderAndHubButtonsRaiseTheirCallbacks) {
+    click(find(in_detail("checkUpdatesButton"), "area"));
+    click(find(in_detail("storeLink"), "area"));
+    click(find(in_detail("communityLink"), "area"));
+    EXPECT_EQ(calls, (QStringList{"start_launcher_update", "refresh_all 0", "refresh_all 2"}));
+}
+
+TEST_F(GameDetailView, AchievementRowsHideFromTheSeventhUntilTheToggleExpandsThem) {
+    window->resize(1280, 1800);  // the whole section in view, toggle included
+    QList<AchievementItem> rows;
+    for (int i = 0; i < 7; ++i) rows << achievement(i, i < 3);
+    state.achievement_rows().set_rows(rows);
+    state.set_achievements_total(12);
+    state.set_achievements_unlocked(3);
+    harness.settle();
+    auto* section = loaded("slot6Achievements");
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(find(section, "progressText")->property("text").toString(), "3 de 12 (25%)");
+
+    QList<QQuickItem*> items;
+    for (QQuickItem* child : find(section, "rows")->parentItem()->childItems())
+        if (child->objectName() == QStringLiteral("gameAchievementRow")) items << child;
+    ASSERT_EQ(items.size(), 7);
+    EXPECT_DOUBLE_EQ(items[5]->height(), 52);
+    EXPECT_DOUBLE_EQ(items[6]->height(), 0);
+    EXPECT_EQ(find(items[0], "status")->property("text").toString(), "05/03/2024");
+    EXPECT_EQ(color_of(find(items[0], "status")), QColor("#22c55e"));
+    EXPECT_EQ(find(items[4], "status")->property("text").toString(), "Bloqueada");
+    EXPECT_EQ(color_of(find(items[4], "name")), QColor("#a3a3a3"));
+
+    auto* toggle = find(section, "gameAchievementsToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(find(toggle, "label")->property("text").toString(), "Ver todas as 7 conquistas");
+    click(toggle);
+    EXPECT_TRUE(page()->property("achievements_expanded").toBool());
+    EXPECT_EQ(find(toggle, "label")->property("text").toString(), "Mostrar menos");
+    EXPECT_DOUBLE_EQ(items[6]->height(), 52);
+    click(toggle);
+    EXPECT_DOUBLE_EQ(items[6]->height(), 0);
+
+    // Six rows: no toggle.
+    rows.removeLast();
+    state.achievement_rows().set_rows(rows);
+    harness.settle();
+    EXPECT_EQ(find(section, "gameAchievementsToggle"), nullptr);
+}
+
+TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRaising) {
+    open_options_menu(false);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Instalar Jogo");
+    EXPECT_EQ(find(menu(), "gameOptionsVerifyItem"), nullptr);
+    EXPECT_EQ(find(menu(), "gameOptionsUninstallItem"), nullptr);
+    EXPECT_DOUBLE_EQ(find(menu(), "frame")->height(), 163);
+    EXPECT_DOUBLE_EQ(find(menu(), "frame")->x(), 210);
+    click(find(menu(), "propertiesEntry"));
+    EXPECT_FALSE(page()->property("options_menu_open").toBool());
+    EXPECT_EQ(calls, QStringList{"open_game_properties emberfold"});
+
+    open_options_menu(true);
+    EXPECT_EQ(find(find(menu(), "primaryEntry"), "label")->property("text").toString(), "Jogar Agora");
+    EXPECT_NE(find(menu(), "gameOptionsVerifyItem"), nullptr);
+    EXPECT_EQ(find(menu(), "gameOptionsMoveItem"), nullptr);
+    EXPECT_DOUBLE_EQ(find(menu(), "frame")->height(), 230);
+    click(find(menu(), "gameOptionsUninstallItem"));
+    EXPECT_FALSE(page()->property("options_menu_open").toBool());
+
+    open_options_menu(true);
+    click(find(menu(), "storeEntry"));
+    open_options_menu(true);
+    click(find(menu(), "primaryEntry"));
+    EXPECT_EQ(calls, (QStringList{"open_game_properties emberfold", "uninstall_game", "refresh_all 0", "run_game_action"}));
+
+    // A press outside the frame closes the menu without raising anything.
+    open_options_menu(true);
+    harness.click({1000, 800}, Qt::RightButton);
+    harness.settle();
+    EXPECT_FALSE(page()->property("options_menu_open").toBool());
+    EXPECT_EQ(calls.size(), 4);
+}
+
+}  // namespace

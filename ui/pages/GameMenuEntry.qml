@@ -1,0 +1,53 @@
+import QtQuick
+import Halvenport
+
+// One 28 px row of the game options menu: a tinted icon and a label; the background lights up
+// under the pointer. A click closes the menu first, then raises `clicked`.
+Rectangle {
+    id: entry
+    property string label
+    property url icon
+    property real icon_size: 12
+    property color icon_color: "#a3a3a3"
+    property color label_color: "#d9d9d9"
+    property int label_weight: 500
+    property color hover_color: "#222222"
+    signal clicked()
+
+    width: 208
+    height: 28
+    radius: 4
+    color: area.containsMouse ? hover_color : "#00000000"
+    Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: "area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: entry.clicked()
+    }
+    SvgIcon {
+        x: 8
+        y: (28 - height) / 2
+        width: entry.icon_size
+        height: entry.icon_size
+        source: entry.icon
+        color: entry.icon_color
+        Accessible.role: Accessible.Graphic
+    }
+    Text {
+        objectName: "label"
+        x: 16 + entry.icon_size
+        width: parent.width - x - 8
+        height: 28
+        verticalAlignment: Text.AlignVCenter
+        text: entry.label
+        font.pixelSize: 11
+        font.weight: entry.label_weight
+        color: entry.label_color
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}
