@@ -39,6 +39,9 @@ protected:
         services = Services::placeholders();
         services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
         services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        // The library's part is not under test here.
+        services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
         install_account_services(services);
         services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
 
