@@ -222,13 +222,14 @@ void handle_sdk_connection(const SdkServerContext& context, int fd) {
     if (!session.session_token || !session.user) return reject_sdk_connection(fd, "not logged in");
     record_sdk_session_user(session.user->id);
 
+    // Registered before the welcome goes out, so an event broadcast right after the game saw its
+    // welcome is queued for it (the writer starts after the welcome, keeping the order).
+    auto [sender, receiver] = OutgoingChannel::make();
+    register_sdk_connection(sender);
     const orvek::ServerMessage welcome{orvek::Welcome{orvek::kProtocolVersion, welcome_user(*session.user)}};
     if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
     log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
                "Game connected to the SDK server");
-
-    auto [sender, receiver] = OutgoingChannel::make();
-    register_sdk_connection(sender);
     if (!spawn_detached([receiver = std::move(receiver), stream]() mutable {
             write_sdk_line(std::move(receiver), std::move(stream));
         })) {
