@@ -14,15 +14,6 @@ namespace {
 
 using namespace halvenport::ui::testing;
 
-// `property` may name a grouped property, as "border.color".
-QColor colour_of(const QObject* item, const char* property = "color") {
-    const QByteArray path(property);
-    const int dot = path.indexOf('.');
-    if (dot < 0) return item->property(path.constData()).value<QColor>();
-    const auto* group = item->property(path.left(dot).constData()).value<QObject*>();
-    return group->property(path.mid(dot + 1).constData()).value<QColor>();
-}
-
 class DownloadBox : public ::testing::Test {
 protected:
     void load(QVariantMap properties) {

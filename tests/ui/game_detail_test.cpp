@@ -16,10 +16,6 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
-QColor color_of(const QQuickItem* item, const char* property = "color") {
-    return item->property(property).value<QColor>();
-}
-
 AchievementItem achievement(int i, bool unlocked) {
     AchievementItem item;
     item.display_name = QStringLiteral("Conquista %1").arg(i);
@@ -88,10 +84,10 @@ protected:
 TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     ASSERT_NE(detail(), nullptr);
     EXPECT_EQ(in_detail("pillText")->property("text").toString(), "PRONTO PARA INSTALAR");
-    EXPECT_EQ(color_of(in_detail("pillText")), QColor("#60a5fa"));
-    EXPECT_EQ(color_of(in_detail("statusPill")), QColor("#263b82f6"));
+    EXPECT_EQ(colour_of(in_detail("pillText")), QColor("#60a5fa"));
+    EXPECT_EQ(colour_of(in_detail("statusPill")), QColor("#263b82f6"));
     EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Não instalado");
-    EXPECT_EQ(color_of(find(in_detail("situationRow"), "value")), QColor("#f87171"));
+    EXPECT_EQ(colour_of(find(in_detail("situationRow"), "value")), QColor("#f87171"));
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "—");
     EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Versão: 1.0.0");
 
@@ -102,7 +98,7 @@ TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     EXPECT_EQ(in_detail("pillText")->property("text").toString(), "INSTALADO & PRONTO");
     EXPECT_EQ(in_detail("statusPill")->property("border").value<QObject*>()->property("color").value<QColor>(),
               QColor("#22c55e"));
-    EXPECT_EQ(color_of(in_detail("statusPill")), QColor("#2622c55e"));
+    EXPECT_EQ(colour_of(in_detail("statusPill")), QColor("#2622c55e"));
     EXPECT_EQ(find(in_detail("situationRow"), "value")->property("text").toString(), "Instalado");
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "Principal");
     EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Estúdio: Orvek Studios • Versão: 1.0.0");
@@ -126,8 +122,8 @@ TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
         state.set_selected_game_action_enabled(c.enabled);
         harness.settle();
         QTest::qWait(200);  // the colour fades over 150 ms
-        EXPECT_EQ(color_of(in_detail("primaryButton")), QColor(c.colour)) << c.action << c.enabled;
-        EXPECT_EQ(color_of(in_detail("primaryLabel")), QColor(c.label_colour)) << c.action;
+        EXPECT_EQ(colour_of(in_detail("primaryButton")), QColor(c.colour)) << c.action << c.enabled;
+        EXPECT_EQ(colour_of(in_detail("primaryLabel")), QColor(c.label_colour)) << c.action;
         EXPECT_EQ(in_detail("primaryLabel")->property("text").toString(), "RÓTULO");
     }
     // A disabled button reports no click.
@@ -238,9 +234,9 @@ TEST_F(GameDetailView, AchievementRowsHideFromTheSeventhUntilTheToggleExpandsThe
     EXPECT_DOUBLE_EQ(items[5]->height(), 52);
     EXPECT_DOUBLE_EQ(items[6]->height(), 0);
     EXPECT_EQ(find(items[0], "status")->property("text").toString(), "05/03/2024");
-    EXPECT_EQ(color_of(find(items[0], "status")), QColor("#22c55e"));
+    EXPECT_EQ(colour_of(find(items[0], "status")), QColor("#22c55e"));
     EXPECT_EQ(find(items[4], "status")->property("text").toString(), "Bloqueada");
-    EXPECT_EQ(color_of(find(items[4], "name")), QColor("#a3a3a3"));
+    EXPECT_EQ(colour_of(find(items[4], "name")), QColor("#a3a3a3"));
 
     auto* toggle = find(section, "gameAchievementsToggle");
     ASSERT_NE(toggle, nullptr);

@@ -129,4 +129,12 @@ QPoint centre_of(const QQuickItem* item) {
     return window_rect(item).center().toPoint();
 }
 
+QColor colour_of(const QObject* item, const char* property) {
+    const QByteArray path(property);
+    const int dot = path.indexOf('.');
+    if (dot < 0) return item->property(path.constData()).value<QColor>();
+    const auto* group = item->property(path.left(dot).constData()).value<QObject*>();
+    return group->property(path.mid(dot + 1).constData()).value<QColor>();
+}
+
 }  // namespace halvenport::ui::testing

@@ -3,6 +3,7 @@
 // Loads components of the Halvenport QML module into an off-screen window and lets tests look at
 // and poke what a user would see.
 
+#include <QColor>
 #include <QPoint>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -55,5 +56,7 @@ QQuickItem* find(QQuickItem* root, const QString& name);
 // Rectangle of `item` in window coordinates.
 QRectF window_rect(const QQuickItem* item);
 QPoint centre_of(const QQuickItem* item);
+// A colour property of `item`; `property` may name a grouped property, as "border.color".
+QColor colour_of(const QObject* item, const char* property = "color");
 
 }  // namespace halvenport::ui::testing

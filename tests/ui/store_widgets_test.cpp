@@ -18,15 +18,6 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
-// `property` may name a grouped property, as "border.color".
-QColor colour_of(const QObject* item, const char* property = "color") {
-    const QByteArray path(property);
-    const int dot = path.indexOf('.');
-    if (dot < 0) return item->property(path.constData()).value<QColor>();
-    const auto* group = item->property(path.left(dot).constData()).value<QObject*>();
-    return group->property(path.mid(dot + 1).constData()).value<QColor>();
-}
-
 StoreGameItem priced(int cents, const char* text, int discount = 0, const char* full = "", bool soon = false) {
     StoreGameItem game;
     game.price_cents = cents;

@@ -60,7 +60,7 @@ TEST(P2pCrypto, HkdfRfc5869CaseOne) {
 }
 
 TEST(P2pCrypto, Aes256GcmKnownAnswerSealsAndOpens) {
-    // GCM specification test case 16 (AES-256, 60-byte text, 20 bytes of associated data).
+    // Test case 16 of the original GCM paper (AES-256, 60-byte text, 20 bytes of associated data).
     const Bytes key = hex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
     const Bytes iv = hex("cafebabefacedbaddecaf888");
     const Bytes aad = hex("feedfacedeadbeeffeedfacedeadbeefabaddad2");
