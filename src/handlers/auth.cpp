@@ -44,7 +44,8 @@ constexpr std::chrono::milliseconds kWindowSwapDelay{60};
 struct Session {
     HandlerContext context;
     WindowHost host;
-    ui::LoginWindowState* login = nullptr;  // created on first use, never destroyed
+    // Created on first use and kept; it goes only with the QML engine that owns it.
+    QPointer<ui::LoginWindowState> login;
 };
 
 Session*& session_cell() {

@@ -113,6 +113,20 @@ void QmlHarness::release(QPoint at) {
     settle();
 }
 
+void QmlHarness::type(QQuickItem* field, const QString& text) {
+    click_item(field);
+    keys(text);
+}
+
+void QmlHarness::keys(const QString& text) {
+    type_keys(m_window, text);
+    settle();
+}
+
+void type_keys(QQuickWindow* window, const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
 QQuickItem* find(QQuickItem* root, const QString& name) {
     if (root == nullptr) return nullptr;
     if (root->objectName() == name) return root;

@@ -43,6 +43,10 @@ public:
     void press(QPoint at);
     void move_pressed(QPoint at);
     void release(QPoint at);
+    // Clicks into `field` and types `text` (Latin-1) there, key by key.
+    void type(QQuickItem* field, const QString& text);
+    // Types `text` (Latin-1) into whatever has the keyboard focus.
+    void keys(const QString& text);
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
@@ -50,6 +54,9 @@ private:
     std::unique_ptr<QObject> m_root;
     QQuickWindow* m_window = nullptr;
 };
+
+// Types `text` (Latin-1) key by key into the item of `window` that has the keyboard focus.
+void type_keys(QQuickWindow* window, const QString& text);
 
 // The item named `name` below `root` (depth-first over visual children); null if none.
 QQuickItem* find(QQuickItem* root, const QString& name);

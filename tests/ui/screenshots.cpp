@@ -3,6 +3,7 @@
 #include "qml_harness.hpp"
 
 #include "ui/image_cache.hpp"
+#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
 #include "ui/style.hpp"
@@ -210,6 +211,17 @@ bool save(QQuickWindow* window, const QString& path) {
     return true;
 }
 
+SavedAccountRow saved_account(const char* id, const char* letter, const char* username, const char* display_name,
+                              const char* email) {
+    SavedAccountRow row;
+    row.user_id = QString::fromUtf8(id);
+    row.avatar_letter = QString::fromUtf8(letter);
+    row.username = QString::fromUtf8(username);
+    row.display_name = QString::fromUtf8(display_name);
+    row.email = QString::fromUtf8(email);
+    return row;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +302,51 @@ int main(int argc, char** argv) {
         }
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_options_menu.png")));
+    }
+    {
+        LoginWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("LoginWindow.qml"), &state, {480, 570});
+        if (window == nullptr) return 1;
+        state.set_error_message(QStringLiteral("Usuário ou senha incorretos"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("login_window.png")));
+
+        state.set_error_message(QString());
+        state.set_active_tab(1);
+        state.set_invite_code(QStringLiteral("ORVEK-ALPHA-2026"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("login_window_registration.png")));
+
+        state.saved_accounts().set_rows(
+            {saved_account("u-1", "M", "marina", "Marina Costa", "marina@example.com"),
+             saved_account("u-2", "B", "bruno", "", "bruno.lima@example.com")});
+        state.set_has_saved_accounts(true);
+        harness.settle();
+        harness.hover({240, 66 + 48 + 60 + 30 + 130});
+        ok &= save(window, out.filePath(QStringLiteral("login_window_accounts.png")));
+    }
+    {
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
+        if (window == nullptr) return 1;
+        fill_library(state);
+        state.set_account_dialog_mode(0);
+        state.set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
+        state.set_account_dialog_open(true);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("account_popup.png")));
+
+        state.set_signed_in(true);
+        state.set_user_name(QStringLiteral("marina"));
+        state.set_display_name(QStringLiteral("Marina Costa"));
+        state.set_user_email(QStringLiteral("marina@example.com"));
+        state.set_avatar_letter(QStringLiteral("M"));
+        state.write_presence_status(QStringLiteral("online"));
+        state.set_account_dialog_mode(2);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("account_popup_signed_in.png")));
     }
     {
         QmlHarness harness;

@@ -1,10 +1,175 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Halvenport
 
-// The account dialogs (sign-in, create account, account switcher). Its content comes with its own feature; the frame creates it above the page
-// while its flag is set.
+// The main window's account popup: a dimmed backdrop over the page area (the top 38 px stay
+// uncovered) and a 440 px panel centred on it, holding the tabs and the sign-in or create-account
+// page while signed out, the signed-in account panel while signed in. A click on the backdrop or
+// the cross closes it; clicks inside the panel never do.
 Item {
     id: dialog
     objectName: "accountSwitcher"
+
     required property MainWindowState win
+
+    readonly property int mode: win.account_dialog_mode
+    // Room for the panel inside the backdrop's 24 px margins.
+    readonly property real room: height - 38 - 48
+    readonly property real panel_height: Math.max(content.minimum_height,
+                                                  Math.min(room, content.implicitHeight, content.maximum_height))
+
+    width: win.page_area_width
+    height: win.page_area_height
+
+    Rectangle {
+        id: backdrop
+        objectName: "accountBackdrop"
+        y: 38
+        width: dialog.width
+        height: dialog.height - 38
+        color: Hp.rgba("#0e0e0ef0")
+
+        // A panel taller than the room runs past the backdrop's bottom; the backdrop then scrolls so
+        // that the whole panel, its button included, can be reached.
+        Flickable {
+            id: scroller
+            objectName: "backdropScroller"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: Math.max(height, dialog.panel_height + 48)
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            MouseArea {
+                objectName: "backdropArea"
+                width: scroller.contentWidth
+                height: scroller.contentHeight
+                onClicked: dialog.win.hide_account_dialog()
+            }
+
+            Rectangle {
+                id: panel
+                objectName: "accountPanel"
+                x: 24 + Math.max(0, dialog.width - 48 - 440) / 2
+                y: 24 + Math.max(0, dialog.room - dialog.panel_height) / 2
+                width: 440
+                height: dialog.panel_height
+                radius: 10
+                color: "#151515"
+                border.width: 1
+                border.color: "#383838"
+                clip: true
+
+                // Keeps clicks on the panel from reaching the backdrop.
+                MouseArea {
+                    objectName: "panelArea"
+                    anchors.fill: parent
+                }
+
+                BoxLayout {
+                    id: content
+                    objectName: "panelColumn"
+                    width: 440
+                    height: dialog.panel_height
+                    orientation: BoxLayout.Vertical
+                    alignment: BoxLayout.Stretch
+                    padding: 24
+                    spacing: 16
+
+                    Item {
+                        objectName: "panelHeader"
+                        BoxLayout.minimum: 28
+                        BoxLayout.maximum: 28
+
+                        Rectangle {
+                            objectName: "brandMark"
+                            y: (parent.height - 24) / 2
+                            width: 24
+                            height: 24
+                            radius: 6
+                            color: "#3b82f6"
+                            Text {
+                                x: (24 - width) / 2
+                                y: (24 - height) / 2
+                                text: "O"
+                                font.pixelSize: 13
+                                font.weight: 900
+                                color: "#ffffff"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                        }
+                        Text {
+                            objectName: "panelTitle"
+                            x: 32
+                            height: parent.height
+                            text: dialog.mode === 2 ? "PERFIL ORVEK" : dialog.mode === 1 ? "CRIAR CONTA" : "INICIAR SESSÃO"
+                            font.pixelSize: 16
+                            font.weight: 800
+                            color: "#ffffff"
+                            verticalAlignment: Text.AlignVCenter
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        TitleButton {
+                            objectName: "popupCloseButton"
+                            x: parent.width - 28
+                            width: 28
+                            height: 28
+                            icon: "qrc:/Halvenport/icons/x.svg"
+                            icon_size: 12
+                            hover_color: "#2b2b2b"
+                            pressed_color: "#2b2b2b"
+                            fade_ms: Motion.hover_ms
+                            icon_fade_ms: 0
+                            onClicked: dialog.win.hide_account_dialog()
+                        }
+                    }
+
+                    Rectangle {
+                        objectName: "panelDivider"
+                        BoxLayout.minimum: 1
+                        BoxLayout.maximum: 1
+                        BoxLayout.preferred: 1
+                        BoxLayout.stretch: 1
+                        color: "#222222"
+                    }
+
+                    Loader {
+                        objectName: "accountTabsLoader"
+                        active: !dialog.win.signed_in
+                        BoxLayout.minimum: 36
+                        BoxLayout.maximum: 36
+                        sourceComponent: AccountSwitcherTabs {
+                            mode: dialog.mode
+                            onSelect: tab => dialog.win.show_account_form(tab)
+                        }
+                    }
+                    Loader {
+                        objectName: "signInDialogLoader"
+                        active: !dialog.win.signed_in && dialog.mode === 0
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                        sourceComponent: SignInDialog { win: dialog.win }
+                    }
+                    Loader {
+                        objectName: "createAccountDialogLoader"
+                        active: !dialog.win.signed_in && dialog.mode === 1
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                        sourceComponent: CreateAccountDialog { win: dialog.win }
+                    }
+                    Loader {
+                        objectName: "currentAccountPanelLoader"
+                        active: dialog.win.signed_in
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                        sourceComponent: CurrentAccountPanel { win: dialog.win }
+                    }
+                }
+            }
+        }
+    }
 }

@@ -13,6 +13,7 @@ Rectangle {
     property color icon_color: "#a3a3a3"
     property color icon_hover_color: "#ffffff"
     property int fade_ms: Motion.title_button_ms
+    property int icon_fade_ms: fade_ms
     readonly property alias hovered: area.containsMouse
     readonly property alias pressed: area.pressed
     signal clicked()
@@ -31,7 +32,7 @@ Rectangle {
         height: button.icon_size
         source: button.icon
         color: area.containsMouse ? button.icon_hover_color : button.icon_color
-        Behavior on color { ColorAnimation { duration: button.fade_ms } }
+        Behavior on color { ColorAnimation { duration: button.icon_fade_ms } }
     }
 
     MouseArea {

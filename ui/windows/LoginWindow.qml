@@ -1,8 +1,8 @@
 import QtQuick
 import Halvenport
 
-// The sign-in window, shown while no session is active. This is its frame only; the account
-// chooser and the forms bind to the same `win`.
+// The sign-in window, shown while no session is active: fixed 480 × 570, no system frame, a
+// transparent background so the rounded frame is the visible outline.
 HpWindow {
     id: window
     objectName: "loginWindow"
@@ -18,31 +18,5 @@ HpWindow {
     color: "transparent"
     title: "Entrar no Halvenport"
 
-    Rectangle {
-        objectName: "loginFrame"
-        width: window.win.frame_width
-        height: window.win.frame_height
-        radius: 12
-        color: "#151515"
-        border.width: 1
-        border.color: "#262626"
-
-        WindowDragArea {
-            threshold: 8
-            width: parent.width
-            height: 52
-        }
-
-        Text {
-            objectName: "loginError"
-            anchors.centerIn: parent
-            width: parent.width - 48
-            visible: window.win.error_message.length > 0
-            text: window.win.error_message
-            textFormat: Text.PlainText
-            color: "#f87171"
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
-    }
+    LoginFrame { win: window.win }
 }

@@ -1,0 +1,286 @@
+// Signing in and creating accounts through the real login window and the main window's account
+// popup, off-screen, with the real account handlers against the fake backend.
+#include "handlers/auth.hpp"
+#include "handlers/realtime.hpp"
+
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "qml_harness.hpp"
+#include "test_env.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/style.hpp"
+
+#include <QtQuickTest/quicktest.h>
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeBackend;
+using ui::testing::centre_of;
+using ui::testing::find;
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 1500 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+api::AuthUserInfo user(const char* id, const char* username, const char* email) {
+    api::AuthUserInfo info;
+    info.id = id;
+    info.username = username;
+    info.email = email;
+    return info;
+}
+
+class LoginFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo = testing::install_demo_world(backend);
+        ui::prepare_ui_engine(engine);
+        auto created = ui::MainWindow::create(engine);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        main_window = std::move(*created);
+
+        services = Services::placeholders();
+        services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        install_account_services(services);
+
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &main_window->state();
+        context.main_window_handle = main_window.get();
+        context.app_state = std::make_shared<core::Locked<core::AppState>>();
+        context.app_state->with([&](core::AppState& s) { s.config.api_url = backend.base_url(); });
+        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+        context.api_main = api::new_api_client(backend.base_url());
+        context.api_account = api::new_api_client(backend.base_url());
+        context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
+        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
+        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
+        context.runtime = &runtime;
+        context.services = std::make_shared<const Services>(services);
+
+        // The real windows; only quitting the application is recorded instead.
+        auth::WindowHost host = auth::desktop_window_host(context);
+        host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
+        auth::register_main_window_auth_callbacks(main_window->state(), context, std::move(host));
+        realtime::register_toast_callbacks(main_window->state(), context);
+    }
+
+    void TearDown() override {
+        context.realtime->with([](auto& slot) { slot.reset(); });
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+        if (ui::LoginWindowState* login = auth::login_window()) delete login->window();
+        main_window.reset();
+    }
+
+    QQuickWindow& main() { return main_window->window(); }
+    ui::MainWindowState& win() { return main_window->state(); }
+    ui::LoginWindowState& login() { return *auth::login_window(); }
+    QQuickWindow& login_window() { return *login().window(); }
+
+    ui::LoginWindowState& open_login() {
+        auth::show_login_window();
+        EXPECT_NE(auth::login_window(), nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&login_window()));
+        settle();
+        return login();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    QQuickItem* in_login(const char* name) { return find(login_window().contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* in_main(const char* name) { return find(main().contentItem(), QString::fromLatin1(name)); }
+
+    static void click(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        QQuickWindow* window = item->window();
+        // Layouts place their children at the next polish; click where the item will be.
+        if (QQuickTest::qIsPolishScheduled(window)) QQuickTest::qWaitForPolish(window, 1000);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre_of(item));
+        QCoreApplication::processEvents();
+    }
+    static void type(QQuickItem* form_field, const QString& text) {
+        ASSERT_NE(form_field, nullptr);
+        click(find(form_field, QStringLiteral("field")));
+        ui::testing::type_keys(form_field->window(), text);
+        QCoreApplication::processEvents();
+    }
+    QString message_in_login() {
+        QQuickItem* text = in_login("messageText");
+        return text == nullptr ? QString() : text->property("text").toString();
+    }
+    bool landed_in_main_window() {
+        return main().isVisible() && !login_window().isVisible() && win().signed_in() && !login().is_busy();
+    }
+    void remember(std::vector<core::config::SavedAccount> accounts) {
+        context.app_state->with([&](core::AppState& s) { s.config.saved_accounts = std::move(accounts); });
+    }
+
+    base::Runtime runtime;
+    FakeBackend backend;
+    testing::DemoSession demo;
+    QQmlEngine engine;
+    std::unique_ptr<ui::MainWindow> main_window;
+    Services services;
+    HandlerContext context;
+    std::vector<std::string> shutdowns;
+};
+
+TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
+    open_login();
+    ASSERT_NE(in_login("loginForm"), nullptr) << "no remembered accounts: the forms come first";
+    EXPECT_FALSE(main().isVisible());
+
+    click(in_login("submitButton"));
+    EXPECT_EQ(message_in_login(), "Preencha todos os campos.");
+    EXPECT_FALSE(login().is_busy());
+    EXPECT_TRUE(backend.requests_to("/api/auth/login").empty());
+
+    type(in_login("loginField"), QStringLiteral("demo"));
+    type(in_login("passwordField"), QStringLiteral("wrong-password"));
+    QTest::keyClick(&login_window(), Qt::Key_Return);
+    ASSERT_TRUE(wait_until([&] { return message_in_login() == "Usuário ou senha incorretos"; }));
+    EXPECT_FALSE(login().is_busy());
+    EXPECT_EQ(find(in_login("loginField"), QStringLiteral("field"))->property("text").toString(), "demo");
+
+    click(find(in_login("passwordField"), QStringLiteral("field")));
+    QTest::keyClick(&login_window(), Qt::Key_A, Qt::ControlModifier);
+    ui::testing::type_keys(&login_window(), QStringLiteral("demo1234"));
+    click(in_login("submitButton"));
+    ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+    EXPECT_EQ(win().user_name(), "demo");
+    EXPECT_EQ(win().display_name(), "Demo");
+    const auto config = context.app_state->with([](core::AppState& s) { return s.config; });
+    ASSERT_EQ(config.saved_accounts.size(), 1u);
+    EXPECT_EQ(config.saved_accounts.front().user.username, "demo");
+    EXPECT_EQ(login().error_message(), "");
+}
+
+TEST_F(LoginFlow, RegistrationThroughTheLoginWindowSendsTheInviteCodeAndSignsIn) {
+    open_login();
+    click(in_login("registrationTab"));
+    type(in_login("usernameField"), QStringLiteral("nova"));
+    type(in_login("emailField"), QStringLiteral("nova@example.com"));
+    type(in_login("inviteField"), QStringLiteral(" ABCDE-12345 "));
+    type(in_login("passwordField"), QStringLiteral("curta"));
+    click(in_login("submitButton"));
+    ASSERT_TRUE(wait_until([&] { return message_in_login() == "A senha deve ter pelo menos 8 caracteres"; }));
+
+    type(in_login("passwordField"), QStringLiteral("123"));
+    QTest::keyClick(&login_window(), Qt::Key_Return);
+    ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+    EXPECT_EQ(win().user_name(), "nova");
+    const auto requests = backend.requests_to("/api/auth/register");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests.back().body.find("\"invite_code\":\"ABCDE-12345\""), std::string::npos) << requests.back().body;
+}
+
+TEST_F(LoginFlow, RememberedAccountsArePickedForgottenOrSentBackToTheForms) {
+    remember({{demo.token, user("u-1", "demo", "demo@example.com"), 1},
+              {"dead-token", user("u-2", "amiga", "amiga@example.com"), 2},
+              {"another-dead-token", user("u-9", "velha", "velha@example.com"), 3}});
+    open_login();
+    ASSERT_NE(in_login("accountChooser"), nullptr);
+    ASSERT_NE(in_login("accountRow_u-9"), nullptr);
+
+    // Forgetting ends the session on the server and takes the row away.
+    click(find(in_login("accountRow_u-9"), QStringLiteral("removeButton")));
+    settle();
+    EXPECT_EQ(in_login("accountRow_u-9"), nullptr);
+    EXPECT_EQ(login().saved_accounts().rowCount(), 2);
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/auth/logout").size() == 1; }));
+
+    // A rejected session leads to the login form with the reason; the back link returns.
+    click(in_login("accountRow_u-2"));
+    ASSERT_TRUE(wait_until([&] { return in_login("loginForm") != nullptr && !login().is_busy(); }));
+    EXPECT_EQ(message_in_login(), "Sessão expirada para esta conta. Faça login com sua senha.");
+    click(in_login("backLinkPill"));
+    settle();
+    ASSERT_NE(in_login("accountChooser"), nullptr);
+    EXPECT_EQ(in_login("chooserMessage"), nullptr);
+
+    click(in_login("accountRow_u-1"));
+    ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+    EXPECT_EQ(win().user_name(), "demo");
+    EXPECT_TRUE(shutdowns.empty());
+
+    // "SAIR DO LAUNCHER" quits, as the close button does.
+    win().switch_account();
+    ASSERT_TRUE(wait_until([&] { return login_window().isVisible() && !main().isVisible(); }));
+    settle();
+    click(in_login("quitButton"));
+    EXPECT_EQ(shutdowns, std::vector<std::string>({"login window closed"}));
+}
+
+TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
+    main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+    win().open_account_dialog();
+    settle();
+    ASSERT_NE(in_main("signInDialog"), nullptr);
+
+    click(in_main("submitButton"));
+    settle();
+    ASSERT_NE(in_main("errorText"), nullptr);
+    EXPECT_EQ(in_main("errorText")->property("text").toString(), "Preencha todos os campos.");
+
+    // A click on the other tab clears the error; the new account signs in from the popup.
+    click(in_main("createAccountTab"));
+    settle();
+    ASSERT_NE(in_main("createAccountDialog"), nullptr);
+    EXPECT_EQ(in_main("errorText"), nullptr);
+    QQuickItem* scroller = in_main("backdropScroller");
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    settle();
+    type(in_main("usernameField"), QStringLiteral("popup"));
+    type(in_main("emailField"), QStringLiteral("popup@example.com"));
+    type(in_main("passwordField"), QStringLiteral("popup1234"));
+    click(in_main("submitButton"));
+    ASSERT_TRUE(wait_until([&] { return win().signed_in() && !win().account_dialog_open(); }));
+    EXPECT_EQ(win().user_name(), "popup");
+    EXPECT_TRUE(context.app_state->with([](core::AppState& s) { return s.config.saved_accounts.empty(); }))
+        << "the popup remembers no account";
+
+    // Signed in, the popup shows the account; switching returns to the login window.
+    win().open_account_dialog();
+    settle();
+    ASSERT_NE(in_main("currentAccountPanel"), nullptr);
+    EXPECT_EQ(in_main("currentAccountName")->property("text").toString(), "popup");
+    click(in_main("switchAccountButton"));
+    ASSERT_TRUE(wait_until([&] { return auth::login_window() != nullptr && login_window().isVisible(); }));
+    ASSERT_TRUE(wait_until([&] { return !main().isVisible(); }));
+    EXPECT_FALSE(win().account_dialog_open());
+    EXPECT_FALSE(win().signed_in());
+
+    // And the sign-in page of the popup works as well.
+    main().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+    win().open_account_dialog();
+    settle();
+    type(in_main("loginField"), QStringLiteral("amiga"));
+    type(in_main("passwordField"), QStringLiteral("amiga1234"));
+    click(in_main("submitButton"));
+    ASSERT_TRUE(wait_until([&] { return win().signed_in() && !win().account_dialog_open(); }));
+    EXPECT_EQ(win().user_name(), "amiga");
+}
+
+}  // namespace
+}  // namespace halvenport::handlers

@@ -1,0 +1,52 @@
+import QtQuick
+import Halvenport
+
+// "Voltar às contas salvas": a pill as wide as its content at the left of a 24 px row; only the
+// pill reacts to the pointer.
+Item {
+    id: link
+
+    signal clicked()
+
+    implicitHeight: 24
+
+    Rectangle {
+        id: pill
+        objectName: "backLinkPill"
+        width: Math.min(6 + 11 + 6 + label.implicitWidth + 6, link.width)
+        height: 24
+        radius: 4
+        color: area.containsMouse ? "#222222" : "transparent"
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }
+
+        MouseArea {
+            id: area
+            objectName: "backLinkArea"
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: link.clicked()
+        }
+        SvgIcon {
+            objectName: "backArrow"
+            x: 6
+            y: 6.5
+            width: 11
+            height: 11
+            source: "qrc:/Halvenport/icons/arrow-left.svg"
+            color: "#60a5fa"
+        }
+        Text {
+            id: label
+            objectName: "backLinkLabel"
+            x: 23
+            height: 24
+            text: "Voltar às contas salvas"
+            font.pixelSize: 11
+            font.weight: 700
+            color: "#60a5fa"
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}
