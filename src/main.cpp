@@ -12,10 +12,12 @@
 #include "handlers/library.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
+#include "game_session.hpp"
+#include "handlers/invite_join.hpp"
 #include "net_bridge/launcher_bridge.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
-#include "sdk_server/server.hpp"
+#include "sdk_server/launcher_sdk.hpp"
 #include "startup.hpp"
 #include "core/config.hpp"
 #include "ui/main_window.hpp"
@@ -114,16 +116,13 @@ int main(int argc, char** argv) {
     auto bridge = halvenport::net_bridge::NetBridge::create({});
     auto services = halvenport::handlers::Services::placeholders();
     services.register_main_window_callbacks = &halvenport::handlers::window::register_main_window_callbacks;
-    services.init_net_bridge = [bridge](const halvenport::handlers::HandlerContext& context) {
-        halvenport::net_bridge::init_launcher_bridge(*bridge, context);
-    };
-    services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
-        bridge->register_hosted_game(game_id, address);
-    };
+    halvenport::net_bridge::install_bridge_services(services, bridge);
     services.build_library_model = &halvenport::handlers::library::build_library_model;
     services.refresh_catalog = &halvenport::handlers::library::refresh_catalog;
     services.register_library_callbacks = &halvenport::handlers::library::register_library_callbacks;
-    services.spawn_sdk_server_thread = halvenport::sdk_server::spawn_sdk_server_thread;
+    halvenport::sdk_server::install_sdk_services(services);
+    halvenport::game_session::install_game_session_services(services);
+    services.join_game_session = &halvenport::handlers::invite_join::join_game_session;
     // Last: the account seams capture some of the others.
     halvenport::handlers::install_account_services(services);
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));

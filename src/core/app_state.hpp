@@ -30,6 +30,10 @@ struct RunningGame {
     std::optional<std::uint32_t> app_id;
 };
 
+// Whether a game launch is under way; one value for the whole launcher. Downloads, verifications
+// and moves keep their own records (ContentActivity).
+enum class LibraryActivity { idle, launching };
+
 // The launcher's one shared record, behind one lock (SharedAppState). Whoever changes `config`
 // saves it while still holding the lock; the lock is what keeps two saves from overlapping.
 struct AppState {
@@ -42,6 +46,7 @@ struct AppState {
     // The game whose install was prepared (its directory chosen) and not yet started.
     std::optional<std::string> prepared_install;
     std::optional<RunningGame> running_game;
+    LibraryActivity library_activity = LibraryActivity::idle;
     // Reset whenever a download starts; shared with the download in progress.
     std::shared_ptr<std::atomic<bool>> stop_flag = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<api::DownloadHandle> active_download;

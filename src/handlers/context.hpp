@@ -71,4 +71,7 @@ struct HandlerContext {
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
 core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell();
 
+// The signed-in session's realtime connection, if there is one now.
+core::RealtimeConnectionPtr current_realtime_connection();
+
 }  // namespace halvenport::handlers

@@ -46,10 +46,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 Services Services::placeholders() {
     Services s;
     stand_in(s.hide_social_windows, "hide_social_windows");
-    stand_in(s.sdk_game_connected, "sdk_game_connected");
-    stand_in(s.forward_realtime_event_to_games, "forward_realtime_event_to_games");
-    stand_in(s.handle_p2p_signal, "handle_p2p_signal");
-    stand_in(s.join_game_session, "join_game_session");
     stand_in(s.clear_inbox_feed, "clear_inbox_feed");
     stand_in(s.push_notification_item, "push_notification_item");
     stand_in(s.push_announcement_item, "push_announcement_item");
@@ -59,7 +55,6 @@ Services Services::placeholders() {
     stand_in(s.refresh_library_folder_models, "refresh_library_folder_models");
     stand_in(s.register_downloads_callbacks, "register_downloads_callbacks");
     stand_in(s.register_storage_callbacks, "register_storage_callbacks");
-    stand_in(s.request_game_launch, "request_game_launch");
     stand_in(s.write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.install_catalog, "install_catalog");
     stand_in(s.register_store_callbacks, "register_store_callbacks");
@@ -72,19 +67,10 @@ Services Services::placeholders() {
     stand_in(s.set_image_base_url, "set_image_base_url");
     stand_in(s.open_game_settings_window, "open_game_settings_window");
     stand_in(s.mark_friends_window_hosting, "mark_friends_window_hosting");
-    stand_in(s.send_typing_notice, "send_typing_notice");
-    stand_in(s.send_presence_update, "send_presence_update");
-    stand_in(s.send_game_invite, "send_game_invite");
     s.start_overlay_ui_host = [](const std::string&,
                                  const std::string&) -> std::expected<OverlayHostAddress, std::string> {
         log().debug("start_overlay_ui_host is not available in this build");
         return std::unexpected(std::string("not available in this build"));
-    };
-    s.connect_friend_game =
-        [](const std::string&,
-           const std::string&) -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
-        log().debug("connect_friend_game is not available in this build");
-        co_return std::unexpected(std::string("rede P2P não inicializada"));
     };
     stand_in(s.check_launcher_version, "check_launcher_version");
     s.install_launcher_update = [](core::LauncherUpdate,

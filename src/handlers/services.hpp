@@ -137,6 +137,9 @@ struct Services {
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
     std::function<void(const HandlerContext&)> init_net_bridge;
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
+    std::function<bool()> is_hosting_game;
+    // The game exited: its hosted world and every friend session end. Blocks only briefly.
+    std::function<void()> end_game_networking;
     // Marks the open friends window as hosting (the friends window's own handler sets it).
     std::function<void()> mark_friends_window_hosting;
     // What games ask of the realtime connection; each queues one message and returns at once, and does

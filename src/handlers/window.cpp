@@ -2,6 +2,7 @@
 
 #include "base/logging.hpp"
 #include "base/process.hpp"
+#include "handlers/presence.hpp"
 #include "lifecycle.hpp"
 #include "session_tasks.hpp"
 #include "ui/main_window_state.hpp"
@@ -199,6 +200,12 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
         slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     };
     register_window_callbacks(win, std::move(deps));
+
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_set_presence_status().set_handler([weak, context](const QString& key) {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        presence::set_presence_status(*weak, context, key.toStdString());
+    });
 }
 
 }  // namespace halvenport::handlers::window

@@ -51,12 +51,6 @@ std::optional<std::string> new_session_id() {
     return id;
 }
 
-std::string endpoint_text(const udp::endpoint& endpoint) {
-    const auto address = endpoint.address();
-    if (address.is_v6()) return "[" + address.to_string() + "]:" + std::to_string(endpoint.port());
-    return address.to_string() + ":" + std::to_string(endpoint.port());
-}
-
 std::expected<udp::socket, p2p::P2pError> bind_loopback_socket(const asio::any_io_executor& executor) {
     udp::socket socket(executor);
     boost::system::error_code error;
@@ -152,6 +146,12 @@ void NetBridge::register_hosted_game(std::string_view game_id, std::string_view 
 std::optional<HostedGame> NetBridge::hosted_game() {
     std::lock_guard lock(m_hosted_mutex);
     return m_hosted;
+}
+
+std::string endpoint_text(const asio::ip::udp::endpoint& endpoint) {
+    const std::string host = endpoint.address().to_string();
+    const std::string port = std::to_string(endpoint.port());
+    return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
 }
 
 bool NetBridge::is_hosting_game() { return hosted_game().has_value(); }

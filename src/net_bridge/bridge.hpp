@@ -88,6 +88,9 @@ inline constexpr std::string_view kHostingText = "Hospedando um mundo";
 // decimal digits up to 65535.
 std::optional<std::uint16_t> hosted_port(std::string_view address);
 
+// An address as games are given it: "a.b.c.d:port", or "[v6]:port".
+std::string endpoint_text(const asio::ip::udp::endpoint& endpoint);
+
 class NetBridge : public std::enable_shared_from_this<NetBridge> {
 public:
     struct Settings {

@@ -13,6 +13,10 @@ namespace halvenport::net_bridge {
 // main window's hosting marks for the worlds games report.
 void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context);
 
+// Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
+// signals, joining a friend's world and the end of a game's networking.
+void install_bridge_services(handlers::Services& services, NetBridgePtr bridge);
+
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
 

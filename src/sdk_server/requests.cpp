@@ -10,6 +10,7 @@
 #include "core/chat.hpp"
 #include "core/friends.hpp"
 #include "lifecycle.hpp"
+#include "net_bridge/bridge.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -68,17 +69,10 @@ asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::st
                               : error_answer(request_id, comment.error()));
 }
 
-// "a.b.c.d:port", or "[v6]:port".
-std::string address_text(const asio::ip::udp::endpoint& endpoint) {
-    const std::string host = endpoint.address().to_string();
-    const std::string port = std::to_string(endpoint.port());
-    return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
-}
-
 asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string friend_user_id, std::string game_id,
                                        OutgoingSender sender, std::shared_ptr<const handlers::Services> services) {
     auto address = co_await services->connect_friend_game(friend_user_id, game_id);
-    (void)sender.send(address ? orvek::ServerMessage{orvek::JoinReady{request_id, address_text(*address)}}
+    (void)sender.send(address ? orvek::ServerMessage{orvek::JoinReady{request_id, net_bridge::endpoint_text(*address)}}
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
 }
 

@@ -40,6 +40,14 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The whole file; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class TempDir {
 public:
     TempDir() {

@@ -1,0 +1,89 @@
+#include "handlers/presence.hpp"
+
+#include "base/logging.hpp"
+#include "base/ui_post.hpp"
+#include "core/presence.hpp"
+#include "ui/main_window_state.hpp"
+
+namespace halvenport::handlers::presence {
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::window");
+    return logger;
+}
+
+QString qtext(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+core::ws::SetPresence effective_presence(core::AppState& state) {
+    std::optional<core::PresenceGame> game;
+    if (const auto& running = state.running_game) {
+        game = core::PresenceGame{.id = running->game_id,
+                                  .name = running->game_name,
+                                  .rich_presence = running->rich_presence,
+                                  .app_id = running->app_id ? std::optional<std::int32_t>(
+                                                                  static_cast<std::int32_t>(*running->app_id))
+                                                            : std::nullopt};
+    }
+    return core::presence_line(state.presence_status, state.config.offline_mode, game);
+}
+
+void sync_effective_presence(const HandlerContext& context) {
+    auto [chosen, line] = context.app_state->with([](core::AppState& state) {
+        return std::pair{state.presence_status, effective_presence(state)};
+    });
+    log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
+               "Effective presence: offline, then invisible, then in game, then the chosen status");
+
+    if (context.realtime) {
+        context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
+            if (!slot || !*slot) return;
+            if (line.status == "offline") {
+                (void)(*slot)->queue_disconnect();
+            } else {
+                (*slot)->queue_reconnect();
+                (*slot)->set_presence(line);
+            }
+        });
+    }
+
+    const bool hosting = context.services->is_hosting_game();
+    base::post_to_ui([window = context.main_window, effective = line.status, chosen, hosting] {
+        if (window.isNull()) return;
+        window->write_presence_status(qtext(effective));
+        window->set_chosen_presence_status(qtext(chosen));
+        window->set_hosting_game(hosting);
+    });
+}
+
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const std::string& key) {
+    log().info("User requested status change to: {}", key);
+    const bool offline = key == "offline";
+    context.app_state->with([&](core::AppState& state) {
+        state.config.offline_mode = offline;
+        state.presence_status = key;
+        if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
+        (void)core::config::save_config(state.config);
+    });
+    sync_effective_presence(context);
+
+    if (offline) {
+        context.services->show_toast(win, Toast{.kind = "system",
+                                                .icon = "X",
+                                                .title = "MODO OFFLINE",
+                                                .message = "Você entrou no Modo Offline.",
+                                                .detail = "Jogos instalados continuam jogáveis. Presença e chat "
+                                                          "desconectados."});
+    } else {
+        context.services->show_toast(win, Toast{.kind = "system",
+                                                .icon = "✓",
+                                                .title = "STATUS ATUALIZADO",
+                                                .message = "Status alterado para " + key,
+                                                .detail = "Sincronizado com os servidores e lista de amigos."});
+    }
+}
+
+}  // namespace halvenport::handlers::presence

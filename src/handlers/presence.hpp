@@ -1,0 +1,28 @@
+#pragma once
+
+// The user's presence: the status chosen in the friends menus and the effective one the launcher
+// publishes, which also depends on offline mode and on the game the launcher is running.
+
+#include "core/realtime_messages.hpp"
+#include "handlers/context.hpp"
+
+#include <string>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers::presence {
+
+// The effective presence for the shared state as it is now.
+core::ws::SetPresence effective_presence(core::AppState& state);
+
+// Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
+// and posts the chosen and effective statuses to the main window. Callable from any thread.
+void sync_effective_presence(const HandlerContext& context);
+
+// The status the user chose in a menu: kept in the state, saved for "online", "away" and
+// "invisible", published, and confirmed with a toast. On the UI thread.
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const std::string& key);
+
+}  // namespace halvenport::handlers::presence

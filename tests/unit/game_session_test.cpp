@@ -1,0 +1,322 @@
+#include "game_session.hpp"
+
+#include "base/runtime.hpp"
+#include "core/cloud_sync.hpp"
+#include "fake_backend.hpp"
+#include "recording_connection.hpp"
+#include "run_task.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+namespace gs = halvenport::game_session;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// name=value lines as the game wrote them.
+std::map<std::string, std::string> read_variables(const fs::path& path) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(halvenport::test::read_text(path));
+    for (std::string line; std::getline(lines, line);) {
+        if (auto eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+// The first reading is the session's start; every later one is `length` after it.
+gs::SessionClock session_of(std::chrono::seconds length) {
+    auto start = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return {.now =
+                [start, length] {
+                    if (!*start) {
+                        *start = std::chrono::steady_clock::time_point(1h);
+                        return **start;
+                    }
+                    return **start + length;
+                },
+            .sleep = [](std::chrono::seconds) { std::this_thread::sleep_for(5ms); }};
+}
+
+class GameSessionTest : public ::testing::Test {
+protected:
+    GameSessionTest() {
+        m_backend.route("POST", "/api/users/me/playtime", halvenport::testing::json_reply(200, "{}"));
+        // The game writes its arguments and environment, then waits until the test lets it go.
+        const fs::path game = m_dir / "game" / "run.sh";
+        fs::create_directories(game.parent_path());
+        std::ofstream(game) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (m_dir / "args").string() << "'\n"
+                            << "env | grep '^ORVEK_' > '" << (m_dir / "env").string() << ".tmp'\n"
+                            << "mv '" << (m_dir / "env").string() << ".tmp' '" << (m_dir / "env").string() << "'\n"
+                            << "while [ ! -e '" << (m_dir / "quit").string() << "' ]; do sleep 0.02; done\n";
+        fs::permissions(game, fs::perms(0755));
+
+        m_services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+            m_toasts.push_back(toast.message);
+        };
+        m_services.end_game_networking = [this] { ++m_networking_ends; };
+        m_services.is_hosting_game = [] { return false; };
+        halvenport::game_session::install_game_session_services(m_services);
+        m_context.ui_thread = QThread::currentThread();
+        m_context.main_window = &m_window;
+        m_context.app_state = m_state;
+        m_context.realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>(m_connection);
+        m_context.runtime = &m_runtime;
+        m_context.content_activity = std::make_shared<hc::ContentActivity>();
+        m_context.services = std::make_shared<const hh::Services>(m_services);
+        m_window.set_selected_game_id(QStringLiteral("nebula"));
+        m_state->with([this](hc::AppState& s) {
+            s.presence_status = "online";
+            s.config.api_url = m_backend.base_url();
+            s.config.path_override = m_dir / "config.json";
+        });
+    }
+
+    ~GameSessionTest() override {
+        std::ofstream(m_dir / "quit") << "";
+        wait_until([this] { return !busy(); });
+        settle();
+        m_runtime.shutdown();
+        QCoreApplication::processEvents();
+    }
+
+    // Lets the requests that follow a session end before the runtime goes: the cloud upload gives up
+    // its place once it is done, and a report already answered finishes at once.
+    void settle() {
+        auto claim = hc::cloud_sync::claim_cloud_sync("u-1", "nebula");
+        halvenport::testing::run_task(m_runtime, claim.wait_turn());
+        QThread::msleep(50);
+    }
+
+    void sign_in(bool offline = false) {
+        m_state->with([offline](hc::AppState& s) {
+            s.config.auth_token = "session-token";
+            s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
+            s.config.offline_mode = offline;
+        });
+    }
+
+    hh::GameSessionRequest request() const {
+        return {.game_id = "nebula",
+                .game_name = "Nebula Drift",
+                .install_dir = (m_dir / "game").string(),
+                .exec = "run.sh",
+                .session_args = {"+connect", "10.0.0.2:7777"},
+                .session_env = {{"ORVEK_SERVER", "10.0.0.2:7777"}},
+                .rich_presence = "Jogando Nebula Drift",
+                .status_title = "Jogo em execução",
+                .status_detail = "Divirta-se!",
+                .app_id = 42};
+    }
+
+    void launch(gs::SessionClock clock = session_of(5s)) {
+        gs::request_game_launch(m_window, m_context, request(), std::move(clock));
+    }
+    bool busy() {
+        return m_state->with([](hc::AppState& s) {
+            return s.running_game.has_value() || s.library_activity != hc::LibraryActivity::idle;
+        });
+    }
+    bool game_started() { return fs::exists(m_dir / "env"); }
+    void end_game() {
+        std::ofstream(m_dir / "quit") << "";
+        ASSERT_TRUE(wait_until([this] { return !busy() && m_window.status_text() == "Pronto para jogar"; }));
+    }
+    std::vector<std::uint64_t> reported_seconds() const {
+        std::vector<std::uint64_t> seconds;
+        for (const auto& r : m_backend.requests_to("/api/users/me/playtime"))
+            seconds.push_back(nlohmann::json::parse(r.body).at("seconds").get<std::uint64_t>());
+        return seconds;
+    }
+
+    halvenport::test::TempDir m_dir;
+    halvenport::test::ScopedEnv m_logs{"HALVENPORT_LOGS_DIR", (m_dir / "logs").c_str()};
+    halvenport::test::ScopedEnv m_runtime_dir{"XDG_RUNTIME_DIR", m_dir.path().c_str()};
+    halvenport::testing::FakeBackend m_backend;
+    halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
+    hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
+    halvenport::ui::MainWindowState m_window;
+    hh::Services m_services = hh::Services::placeholders();
+    hh::HandlerContext m_context;
+    std::vector<std::string> m_toasts;
+    std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
+        std::make_shared<halvenport::testing::RecordingConnection>();
+    int m_networking_ends = 0;
+};
+
+TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsRecordedWhileItRuns) {
+    sign_in();
+    m_state->with([](hc::AppState& s) { s.config.extra_args = {"-windowed"}; });
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+
+    const auto env = read_variables(m_dir / "env");
+    const auto token = m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; });
+    EXPECT_EQ(env.at("ORVEK_GAME_ID"), "nebula");
+    EXPECT_EQ(env.at("ORVEK_API_URL"), m_backend.base_url());
+    EXPECT_EQ(env.at("ORVEK_LAUNCHER_IPC_TOKEN"), token);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(env.at("ORVEK_SDK_ENDPOINT"), (m_dir / "halvenport" / "sdk.sock").string());
+    EXPECT_EQ(env.at("ORVEK_USERNAME"), "ana");
+    EXPECT_EQ(env.at("ORVEK_USER_ID"), "u-1");
+    EXPECT_EQ(env.at("ORVEK_SERVER"), "10.0.0.2:7777");
+    EXPECT_EQ(halvenport::test::read_text(m_dir / "args"), "-windowed\n--username\nana\n+connect\n10.0.0.2:7777\n");
+
+    ASSERT_TRUE(wait_until([this] { return m_window.status_text() == "Jogo em execução"; }));
+    EXPECT_EQ(m_window.selected_game_action_label(), "JOGANDO...");
+    EXPECT_TRUE(wait_until([this] { return m_window.presence_status() == "in_game"; }));
+    EXPECT_EQ(m_window.chosen_presence_status(), "online");
+    EXPECT_FALSE(m_window.selected_game_action_enabled());
+    m_state->with([](hc::AppState& s) {
+        EXPECT_EQ(s.running_game->game_name, "Nebula Drift");
+        EXPECT_EQ(s.running_game->app_id, 42u);
+    });
+
+    // A second launch while the game runs changes nothing.
+    gs::request_game_launch(m_window, m_context, request(), session_of(5s));
+    EXPECT_EQ(m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; }), token);
+
+    end_game();
+    EXPECT_EQ(m_window.selected_game_action_label(), "JOGAR");
+    EXPECT_TRUE(m_window.selected_game_action_enabled());
+    const auto presences = m_connection->presences();
+    ASSERT_EQ(presences.size(), 2u);
+    EXPECT_EQ(presences[0], (hc::ws::SetPresence{"in_game", "nebula", 42, "Jogando Nebula Drift"}));
+    EXPECT_EQ(presences[1], (hc::ws::SetPresence{"online", {}, {}, {}}));
+    EXPECT_TRUE(wait_until([this] { return m_window.presence_status() == "online"; }));
+    EXPECT_EQ(m_networking_ends, 1);
+    // Online with a session: the saves were looked up before the game and after it.
+    settle();
+    EXPECT_EQ(m_backend.requests_to("/api/cloud/nebula").size(), 2u);
+}
+
+TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
+    sign_in();
+    struct Case {
+        std::chrono::seconds length;
+        std::vector<std::uint64_t> reported;
+    };
+    for (const auto& c : {Case{59s, {}}, Case{60s, {60}}, Case{30h, {86400}}}) {
+        m_backend.clear_requests();
+        fs::remove(m_dir / "quit");
+        fs::remove(m_dir / "env");
+        const auto before = m_state->with([](hc::AppState& s) { return s.config.playtime_seconds["nebula"]; });
+        launch(session_of(c.length));
+        ASSERT_TRUE(wait_until([this] { return game_started(); }));
+        end_game();
+        ASSERT_TRUE(wait_until([&] { return reported_seconds().size() == c.reported.size(); })) << c.length.count();
+        QThread::msleep(50);
+        EXPECT_EQ(reported_seconds(), c.reported) << c.length.count();
+        const auto after = m_state->with([](hc::AppState& s) { return s.config.playtime_seconds["nebula"]; });
+        // A minute's flush while running, then at least one second at exit.
+        EXPECT_GE(after - before, static_cast<std::uint64_t>(c.length.count())) << c.length.count();
+        EXPECT_LE(after - before, static_cast<std::uint64_t>(c.length.count()) + 1) << c.length.count();
+    }
+    EXPECT_NE(m_window.selected_game_last_played(), "Nunca jogado");
+}
+
+TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
+    sign_in(/*offline=*/true);
+    launch(session_of(2h));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_EQ(read_variables(m_dir / "env").at("ORVEK_USERNAME"), "ana");
+    end_game();
+    QThread::msleep(100);
+    EXPECT_TRUE(reported_seconds().empty());
+    EXPECT_TRUE(m_toasts.empty());
+    EXPECT_TRUE(m_backend.requests().empty());
+}
+
+TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
+    auto broken = request();
+    broken.exec = "missing.x86_64";
+    gs::request_game_launch(m_window, m_context, broken, session_of(1s));
+    ASSERT_TRUE(wait_until([this] { return m_window.status_text() == "Erro ao abrir jogo"; }));
+    EXPECT_EQ(m_window.status_detail_text().toStdString(),
+              "Executável não encontrado em: " + (m_dir / "game" / "missing.x86_64").string());
+    EXPECT_EQ(m_window.selected_game_action_label(), "JOGAR");
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(m_connection->presences().empty());
+
+    launch();
+    EXPECT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
+}
+
+TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunching) {
+    {
+        auto move = m_context.content_activity->begin_move("nebula");
+        ASSERT_TRUE(move.has_value());
+        launch();
+        EXPECT_FALSE(busy());
+    }
+    m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
+    gs::request_game_launch(m_window, m_context, request(), session_of(1s));
+    QThread::msleep(100);
+    EXPECT_FALSE(game_started());
+    m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
+}
+
+TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    m_window.set_selected_game_id(QStringLiteral("other"));
+    m_window.set_status_text(QStringLiteral("Não instalado"));
+    std::ofstream(m_dir / "quit") << "";
+    ASSERT_TRUE(wait_until([this] { return !busy(); }));
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_window.status_text(), "Não instalado");
+}
+
+TEST(GameArguments, UsernameIsAddedUnlessAnArgumentAlreadyStartsWithIt) {
+    const halvenport::api::AuthUserInfo ana{.id = "u-1", .username = "ana"};
+    struct Case {
+        std::vector<std::string> extra;
+        bool signed_in;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{}, true, {"--username", "ana", "+x"}},
+        {{"--username=bob"}, true, {"--username=bob", "+x"}},
+        {{"-username"}, true, {"-username", "--username", "ana", "+x"}},
+        {{"-w"}, false, {"-w", "+x"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(gs::build_game_arguments(c.extra, c.signed_in ? std::optional(ana) : std::nullopt, {"+x"}),
+                  c.expected);
+    }
+    const auto env = gs::build_game_environment("g", "http://api", "tok", "/run/sdk.sock", std::nullopt, {{"A", "1"}});
+    EXPECT_EQ(env, (gs::Variables{{"ORVEK_GAME_ID", "g"},
+                                  {"ORVEK_API_URL", "http://api"},
+                                  {"ORVEK_LAUNCHER_IPC_TOKEN", "tok"},
+                                  {"ORVEK_SDK_ENDPOINT", "/run/sdk.sock"},
+                                  {"A", "1"}}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Accepting a friend's game invitation: installed or not, a network address or a friend's world.
+#include "handlers/invite_join.hpp"
+
+#include "base/runtime.hpp"
+#include "core/manifest.hpp"
+#include "core/safe_paths.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+namespace ij = halvenport::handlers::invite_join;
+using udp = boost::asio::ip::udp;
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
+    struct Case {
+        std::string connect;
+        std::optional<std::string> peer;
+    };
+    const Case cases[] = {
+        {"p2p:u-host", "u-host"}, {"p2p:p2p:u-host", "u-host"}, {"p2p", "u-sender"}, {"p2p:", ""},
+        {"p2", std::nullopt},     {"127.0.0.1:7777", std::nullopt}, {"P2P:u-host", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ij::p2p_peer(c.connect, "u-sender"), c.peer) << c.connect;
+}
+
+class InviteJoinFixture : public ::testing::Test {
+protected:
+    InviteJoinFixture() {
+        services.request_game_launch = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&,
+                                              const hh::GameSessionRequest& request) { launches.push_back(request); };
+        services.connect_friend_game = [this](const std::string& friend_id, const std::string& game_id)
+            -> boost::asio::awaitable<std::expected<udp::endpoint, std::string>> {
+            connects.push_back(friend_id + " " + game_id);
+            if (!bridge_answer) co_return std::unexpected(std::string("o mundo está cheio"));
+            co_return *bridge_answer;
+        };
+        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+            toasts.push_back(toast);
+        };
+        window.on_select_game().set_handler([this](const QString& id) { selected.push_back(id.toStdString()); });
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &window;
+        context.app_state = state;
+        context.runtime = &runtime;
+        context.services = std::make_shared<const hh::Services>(services);
+        state->with([this](hc::AppState& s) { s.config.install_dir = dir.path().string(); });
+    }
+    ~InviteJoinFixture() override {
+        runtime.shutdown();
+        QCoreApplication::processEvents();
+    }
+
+    void install() {
+        fs::create_directories(dir.path() / "emberfold");
+        hc::InstalledMarker marker;
+        marker.version = "1.0.0";
+        marker.exec_linux = "bin/emberfold";
+        std::ofstream(dir.path() / "emberfold" / hc::kInstalledMarkerName) << hc::serialize_marker(marker);
+        ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
+    }
+    void accept(const std::string& connect) {
+        ij::join_game_session(window, context,
+                              hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
+    }
+
+    halvenport::test::TempDir dir;
+    halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
+    halvenport::ui::MainWindowState window;
+    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    hh::Services services = hh::Services::placeholders();
+    hh::HandlerContext context;
+    std::vector<hh::GameSessionRequest> launches;
+    std::vector<std::string> connects;
+    std::vector<hh::Toast> toasts;
+    std::vector<std::string> selected;
+    std::optional<udp::endpoint> bridge_answer;
+};
+
+TEST_F(InviteJoinFixture, AGameThatIsNotInstalledIsNotJoined) {
+    accept("127.0.0.1:7777");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.status_text(), "Jogo não instalado");
+    EXPECT_EQ(window.status_detail_text(), "Instale Emberfold para aceitar o convite");
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(InviteJoinFixture, AnAddressStartsTheGameConnectingToIt) {
+    install();
+    accept("10.0.0.5:7777");
+    ASSERT_TRUE(wait_until([this] { return !launches.empty(); }));
+    const auto& request = launches.front();
+    EXPECT_EQ(request.session_args, (std::vector<std::string>{"+connect", "10.0.0.5:7777"}));
+    EXPECT_EQ(request.session_env, (std::vector<std::pair<std::string, std::string>>{
+                                       {"ORVEK_SERVER", "10.0.0.5:7777"}, {"ORVEK_JOIN_HOST", "hostess"}}));
+    EXPECT_EQ(request.exec, "bin/emberfold");
+    EXPECT_EQ(request.rich_presence, "emberfold (Conectado a hostess)");
+    EXPECT_EQ(request.status_detail, "Conectado a hostess");
+    EXPECT_EQ(selected, (std::vector<std::string>{"emberfold"}));
+    EXPECT_TRUE(connects.empty());
+}
+
+TEST_F(InviteJoinFixture, AFriendsWorldIsJoinedThroughTheBridgeOnlyWhenTheSenderHostsIt) {
+    install();
+    accept("p2p:u-stranger");
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(connects.empty());
+
+    bridge_answer = udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 40123);
+    accept("p2p:u-host");
+    ASSERT_TRUE(wait_until([this] { return !launches.empty(); }));
+    EXPECT_EQ(connects, (std::vector<std::string>{"u-host emberfold"}));
+    EXPECT_EQ(launches.front().session_args, (std::vector<std::string>{"+connect", "127.0.0.1:40123"}));
+
+    bridge_answer.reset();
+    accept("p2p");
+    ASSERT_TRUE(wait_until([this] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.front().title, "ERRO AO CONECTAR");
+    EXPECT_EQ(toasts.front().message, "Não foi possível entrar no mundo de hostess: o mundo está cheio");
+    EXPECT_EQ(launches.size(), 1u);
+}
+
+}  // namespace

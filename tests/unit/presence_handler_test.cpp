@@ -1,0 +1,145 @@
+// The chosen and effective presence: what is saved, published on the realtime connection and shown.
+#include "handlers/presence.hpp"
+
+#include "recording_connection.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+using halvenport::testing::RecordingConnection;
+
+class PresenceHandler : public ::testing::Test {
+protected:
+    PresenceHandler() {
+        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+            toasts.push_back(toast);
+        };
+        services.is_hosting_game = [this] { return hosting; };
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &window;
+        context.app_state = state;
+        context.realtime = slot;
+        context.services = std::make_shared<const hh::Services>(services);
+        state->with([this](hc::AppState& s) {
+            s.config.path_override = dir.path() / "config.json";
+            s.config.persona_status = "online";
+            s.presence_status = "online";
+        });
+        slot->with([this](auto& held) { held = connection; });
+    }
+
+    void run_game(std::optional<std::string> rich_presence) {
+        state->with([&](hc::AppState& s) {
+            s.running_game = hc::RunningGame{
+                .game_id = "emberfold", .game_name = "Emberfold", .rich_presence = rich_presence, .app_id = 7};
+        });
+    }
+    void choose(const std::string& key) {
+        hh::presence::set_presence_status(window, context, key);
+        QCoreApplication::processEvents();
+    }
+
+    halvenport::test::TempDir dir;
+    halvenport::ui::MainWindowState window;
+    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    hc::SharedSlot<hc::RealtimeConnectionPtr> slot = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
+    hh::Services services = hh::Services::placeholders();
+    hh::HandlerContext context;
+    std::vector<hh::Toast> toasts;
+    bool hosting = false;
+};
+
+TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
+    struct Case {
+        std::string key;
+        std::optional<std::optional<std::string>> game;  // running game and its rich presence
+        hc::ws::SetPresence published;
+        std::string saved_persona;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"away", std::nullopt, {"away", {}, {}, {}}, "away", "away"},
+        {"busy", std::nullopt, {"online", {}, {}, {}}, "online", "online"},
+        {"away", std::optional<std::string>{}, {"in_game", "emberfold", 7, "Jogando Emberfold (Ausente)"}, "away",
+         "in_game"},
+        {"online", std::optional<std::string>{""}, {"in_game", "emberfold", 7, ""}, "online", "in_game"},
+        {"online", std::optional<std::string>{"Na fase 3"}, {"in_game", "emberfold", 7, "Na fase 3"}, "online",
+         "in_game"},
+        {"invisible", std::optional<std::string>{}, {"invisible", {}, {}, {}}, "invisible", "invisible"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        state->with([](hc::AppState& s) {
+            s.running_game.reset();
+            s.config.persona_status = "online";
+        });
+        if (c.game) run_game(*c.game);
+        const auto before = connection->presences().size();
+        choose(c.key);
+
+        const auto presences = connection->presences();
+        ASSERT_EQ(presences.size(), before + 1);
+        EXPECT_EQ(presences.back(), c.published);
+        EXPECT_EQ(connection->calls().at(connection->calls().size() - 2), "reconnect");
+        state->with([&](hc::AppState& s) {
+            EXPECT_EQ(s.config.persona_status, c.saved_persona);
+            EXPECT_EQ(s.presence_status, c.key);
+            EXPECT_FALSE(s.config.offline_mode);
+        });
+        EXPECT_EQ(window.presence_status().toStdString(), c.shown);
+        EXPECT_EQ(window.chosen_presence_status().toStdString(), c.key);
+        ASSERT_FALSE(toasts.empty());
+        EXPECT_EQ(toasts.back().title, "STATUS ATUALIZADO");
+        EXPECT_EQ(toasts.back().message, "Status alterado para " + c.key);
+    }
+}
+
+TEST_F(PresenceHandler, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
+    choose("away");
+    choose("offline");
+    EXPECT_EQ(connection->calls().back(), "disconnect");
+    state->with([](hc::AppState& s) {
+        EXPECT_TRUE(s.config.offline_mode);
+        EXPECT_EQ(s.config.persona_status, "away");
+    });
+    const auto saved = nlohmann::json::parse(halvenport::test::read_text(dir.path() / "config.json"));
+    EXPECT_EQ(saved.at("offline_mode"), true);
+    EXPECT_EQ(saved.at("persona_status"), "away");
+    EXPECT_EQ(window.presence_status(), "offline");
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().title, "MODO OFFLINE");
+    EXPECT_EQ(toasts.back().detail, "Jogos instalados continuam jogáveis. Presença e chat desconectados.");
+
+    // Back online: the connection resumes with the saved choice's effective presence.
+    choose("online");
+    EXPECT_EQ(connection->calls().back(), "presence online");
+    state->with([](hc::AppState& s) { EXPECT_FALSE(s.config.offline_mode); });
+}
+
+TEST_F(PresenceHandler, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown) {
+    slot->with([](auto& held) { held.reset(); });
+    hosting = true;
+    run_game(std::nullopt);
+    hh::presence::sync_effective_presence(context);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.presence_status(), "in_game");
+    EXPECT_TRUE(window.hosting_game());
+    EXPECT_TRUE(connection->calls().empty());
+}
+
+}  // namespace
