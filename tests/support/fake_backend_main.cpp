@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
     const auto demo = halvenport::testing::install_demo_world(backend);
-    halvenport::test::install_demo_game(backend);
+    // The demo game is the SDK's example game, so a launch shows it talking to the launcher.
+    halvenport::test::install_demo_game(backend, std::filesystem::path(HP_EXAMPLE_GAME_EXE));
     if (!demo_config.empty()) {
         const nlohmann::json config = {
             {"api_url", backend.base_url()},

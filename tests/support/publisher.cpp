@@ -127,12 +127,12 @@ void serve_store(testing::FakeBackend& backend, const fs::path& store_dir, std::
     }
 }
 
-void install_demo_game(testing::FakeBackend& backend) {
+void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::path>& game) {
     char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
     const fs::path root(pattern);
     write_file_bytes(root / "src" / "emberfold.x86_64",
-                     "#!/bin/sh\necho \"Emberfold (demo) running with $*\"\nsleep 5\n");
+                     game ? read_file_bytes(*game) : "#!/bin/sh\necho \"Emberfold (demo) running with $*\"\nsleep 5\n");
     write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
     write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
     write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);

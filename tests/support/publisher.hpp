@@ -5,6 +5,7 @@
 #include "fake_backend.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ void write_file_bytes(const std::filesystem::path& path, std::string_view bytes)
 void serve_store(testing::FakeBackend& backend, const std::filesystem::path& store_dir, std::string_view prefix);
 
 // Publishes the small installable demo game "emberfold" (signed with the development key) into the
-// backend's object storage, at the linux manifest path its catalogue lists.
-void install_demo_game(testing::FakeBackend& backend);
+// backend's object storage, at the linux manifest path its catalogue lists. Its executable is `game`
+// when given (the SDK's example game), else a short shell script.
+void install_demo_game(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {});
 
 }  // namespace halvenport::test

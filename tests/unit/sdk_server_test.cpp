@@ -7,6 +7,9 @@
 #include "fake_backend.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
+#include "core/presence.hpp"
+#include "net_bridge/launcher_bridge.hpp"
+#include "sdk_server/launcher_sdk.hpp"
 #include "sdk_server/registry.hpp"
 #include "sdk_server/requests.hpp"
 #include "sdk_server/server.hpp"
@@ -129,6 +132,8 @@ protected:
             record(invites, {target, game_id, game_name, connect_string});
             return true;
         };
+        // The join's answer comes from a bridge that was never started.
+        net_bridge::install_bridge_services(*recording, net_bridge::NetBridge::create({}));
         services = recording;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
@@ -629,6 +634,40 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
     // The game exits: both entries go together.
     drop_sdk_connections();
     EXPECT_FALSE(sdk_games_connected());
+}
+
+TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
+    auto game = connected();
+    handlers::Services launcher = handlers::Services::placeholders();
+    install_sdk_services(launcher);
+    auto connection = core::start_presence_connection(
+        test_runtime().executor(), backend.base_url(), "session-token", "online",
+        [forward = launcher.forward_realtime_event_to_games](const core::WsServerNotification& notification) {
+            forward(notification);
+        });
+    ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
+    backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"
+                          R"("game_name":"Emberfold","connect_string":"p2p:u2","sent_at":"2026-12-17T10:00:00Z"})");
+    backend.push_realtime(R"({"type":"user_typing","from_user_id":"u2","is_typing":true})");
+    const auto got = events(game, 2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(message_of(got[0]), (orvek::ServerMessage{orvek::GameInvite{"amiga", "emberfold", "Emberfold", "p2p:u2"}}));
+    EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::Typing{"u2", true}}));
+    connection.reset();
+}
+
+TEST(SdkGameEvents, EachNotificationMapsToItsEventOrToNone) {
+    namespace ws = core::ws;
+    const std::optional<std::string> me = "u1";
+    const auto event = [&](core::WsServerNotification notification) { return game_event_for(notification, me); };
+    EXPECT_EQ(event({ws::PresenceUpdate{"u2", "amiga", "in_game", "emberfold", "Na fase 3"}}),
+              (orvek::ServerMessage{orvek::FriendPresence{"u2", "in_game", "emberfold", "Na fase 3"}}));
+    EXPECT_EQ(event({ws::FriendRequestReceived{}}), friends_changed_event());
+    EXPECT_EQ(event({ws::FriendRequestAccepted{}}), friends_changed_event());
+    EXPECT_EQ(event({ws::DirectMessage{"m1", "u1", "demo", "Demo", "D", "u2", "oi", "t"}}),
+              (orvek::ServerMessage{orvek::ChatReceived{{"m1", "u1", "Demo", "u2", "oi", true, "t"}}}));
+    EXPECT_EQ(event({ws::P2pSignal{"u2", std::nullopt, "s1", Json::object()}}), std::nullopt);
+    EXPECT_EQ(event({ws::Pong{}}), std::nullopt);
 }
 
 TEST(SdkBroadcast, DropsSendersWhoseWriterHasEnded) {
