@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build/dev/src/halvenport
 backend=build/dev/tests/support/halvenport-fake-backend
+# The demo game's executable: the SDK's example game, which shows what the launcher tells a game.
+demo_game=build/dev/sdk/orvek-sdk/orvek-example-game
 demo_dir="$PWD/build/demo"
 
 mkdir -p "$demo_dir"
@@ -13,7 +15,7 @@ rm -f "$demo_dir/backend.port" "$demo_dir/config.json"
 # A fresh configuration each time, written by the backend: the fake world lives in memory and starts
 # over with it, and the launcher starts set up and signed in to the demo account.
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  >"$demo_dir/backend.log" 2>&1) &
+  --demo-game "$demo_game" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     std::uint16_t port = 0;
     std::string port_file;
     std::string demo_config;
+    std::optional<std::filesystem::path> demo_game;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -30,8 +32,11 @@ int main(int argc, char** argv) {
             port_file = argv[++i];
         } else if (arg == "--demo-config" && i + 1 < argc) {
             demo_config = argv[++i];
+        } else if (arg == "--demo-game" && i + 1 < argc) {
+            demo_game = std::filesystem::path(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]\n");
+            std::fprintf(stderr, "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
+                                 " [--demo-game EXE]\n");
             return 2;
         }
     }
@@ -44,8 +49,7 @@ int main(int argc, char** argv) {
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
     const auto demo = halvenport::testing::install_demo_world(backend);
-    // The demo game is the SDK's example game, so a launch shows it talking to the launcher.
-    halvenport::test::install_demo_game(backend, std::filesystem::path(HP_EXAMPLE_GAME_EXE));
+    halvenport::test::install_demo_game(backend, demo_game);
     if (!demo_config.empty()) {
         const nlohmann::json config = {
             {"api_url", backend.base_url()},

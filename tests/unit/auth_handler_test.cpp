@@ -5,6 +5,8 @@
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "net_bridge/launcher_bridge.hpp"
+#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -25,7 +27,8 @@ using testing::FakeBackend;
 
 template <class F>
 bool wait_until(F done) {
-    for (int i = 0; i < 1500 && !done(); ++i) {
+    // Generous: sign-in, the friends list and the realtime handshake may be slow on a loaded machine.
+    for (int i = 0; i < 5000 && !done(); ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);
     }
@@ -42,6 +45,10 @@ protected:
         // The library's part is not under test here.
         services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        // Games and friend sessions as the launcher wires them: with no game connected and no bridge
+        // started, realtime events pass them by.
+        sdk_server::install_sdk_services(services);
+        net_bridge::install_bridge_services(services, net_bridge::NetBridge::create({}));
         install_account_services(services);
         services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
 

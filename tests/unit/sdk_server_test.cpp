@@ -113,6 +113,8 @@ protected:
     SdkServerTest() {
         drop_sdk_connections();
         auto recording = std::make_shared<handlers::Services>(handlers::Services::placeholders());
+        // The join's answer comes from a bridge that was never started.
+        net_bridge::install_bridge_services(*recording, net_bridge::NetBridge::create({}));
         recording->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) { toasts.push_back(toast); };
         recording->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
@@ -132,8 +134,6 @@ protected:
             record(invites, {target, game_id, game_name, connect_string});
             return true;
         };
-        // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording, net_bridge::NetBridge::create({}));
         services = recording;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";

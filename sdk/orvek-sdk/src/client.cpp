@@ -137,9 +137,18 @@ bool serve_connection(SdkClient::State& s, const SocketPtr& socket, bool& welcom
                       .token = s.options.token,
                       .game_id = s.options.game_id,
                       .sdk_version = std::string(kSdkVersion)};
-    if (!write_all(socket->fd, encode_client_message(ClientMessage{hello}))) return false;
     if (!s.set_active(socket)) return false;
-    s.set_writer(socket);
+    bool greeted = false;
+    {
+        // A send that comes once the hello is out must find the writer set, and goes after the hello.
+        std::lock_guard lock(s.writer_mutex);
+        greeted = write_all(socket->fd, encode_client_message(ClientMessage{hello}));
+        if (greeted) s.writer = socket;
+    }
+    if (!greeted) {
+        s.set_active(nullptr);
+        return false;
+    }
 
     LineReader reader(socket->fd);
     std::string line;
