@@ -9,14 +9,27 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace halvenport::base {
+
+namespace {
+
+// An io_context whose queued handlers can be destroyed while the object itself stays valid, so that
+// a late post is queued and dropped instead of touching freed memory.
+class ClosableIoContext : public asio::io_context {
+public:
+    using asio::io_context::io_context;
+    void close() { shutdown(); }
+};
+
+}  // namespace
 
 struct Runtime::State {
     explicit State(Options opts) : options(opts), io(static_cast<int>(opts.worker_threads)) {}
 
     Options options;
-    asio::io_context io;
+    ClosableIoContext io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work{io.get_executor()};
 
     std::mutex mutex;
@@ -85,7 +98,22 @@ Runtime::Runtime(Options options) {
     }
 }
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime() {
+    shutdown();
+    // Executor copies outlive the runtime in work it does not own: an HTTP transfer that finishes on its
+    // own thread posts its completion here. Pending handlers are destroyed now (closing what they hold),
+    // but the io_context itself is kept until exit, so such a late post is queued and never run.
+    bool idle = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        idle = m_state->workers_running == 0;
+    }
+    if (idle) m_state->io.close();
+    static auto* retired = new std::vector<std::shared_ptr<State>>();
+    static std::mutex retired_mutex;
+    std::lock_guard lock(retired_mutex);
+    retired->push_back(std::move(m_state));
+}
 
 asio::any_io_executor Runtime::executor() const { return m_state->io.get_executor(); }
 

@@ -4,6 +4,7 @@
 #include "fake_ice.hpp"
 #include "net_bridge/ice_servers.hpp"
 #include "net_bridge/launcher_bridge.hpp"
+#include "recording_connection.hpp"
 #include "ui/main_window_state.hpp"
 #include "net_bridge_support.hpp"
 #include "run_task.hpp"
@@ -433,11 +434,20 @@ TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
     EXPECT_EQ(window.status_text(), QStringLiteral("Hospedando um mundo"));
 }
 
-TEST(LauncherBridge, WithoutARealtimeConnectionMessagesAreDropped) {
+TEST(LauncherBridge, MessagesGoOnTheSessionsRealtimeConnectionWhileThereIsOne) {
     auto slot = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     const RealtimeLink link = realtime_link(slot);
     EXPECT_FALSE(link.connected());
     EXPECT_FALSE(link.send(PresenceMessage{"in_game", "emberfold", 1001, "Hospedando um mundo"}));
+
+    auto connection = std::make_shared<testing::RecordingConnection>();
+    slot->with([&](auto& held) { held = connection; });
+    EXPECT_TRUE(link.connected());
+    EXPECT_TRUE(link.send(PresenceMessage{"in_game", "emberfold", 1001, "Hospedando um mundo"}));
+    EXPECT_TRUE(link.send(P2pSignalMessage{"u-friend", "s-1", nlohmann::json{{"kind", "bye"}}}));
+    EXPECT_EQ(connection->presences(),
+              (std::vector<core::ws::SetPresence>{{"in_game", "emberfold", 1001, "Hospedando um mundo"}}));
+    EXPECT_EQ(connection->calls().back(), R"(p2p u-friend s-1 {"kind":"bye"})");
 }
 
 }  // namespace
