@@ -5,7 +5,9 @@
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "net_bridge/launcher_bridge.hpp"
 #include "qml_harness.hpp"
+#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -60,6 +62,8 @@ protected:
         services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
         services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        sdk_server::install_sdk_services(services);
+        net_bridge::install_bridge_services(services, net_bridge::NetBridge::create({}));
         install_account_services(services);
 
         context.ui_thread = QThread::currentThread();
