@@ -2,6 +2,7 @@
 
 #include "api/url.hpp"
 #include "base/logging.hpp"
+#include "core/byte_pipe.hpp"
 #include "core/io_buffer.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 
@@ -44,6 +46,9 @@ Stop failed(std::string text) { return Stop{Stop::Kind::Failed, std::move(text)}
 
 // Transport failures (drops, stalls) are retried this many times, resuming where they stopped.
 constexpr int kTransportRetries = 2;
+
+// Objects up to this size are fetched into memory rather than staged on disk first.
+constexpr std::uint64_t kSmallObjectSize = 256u << 10;
 
 class OwnedFd {
 public:
@@ -184,13 +189,17 @@ private:
 
     asio::awaitable<TransferResult> transfer(const api::HttpClient& client, Transfer request);
     asio::awaitable<Step> download_object(const ManifestFile& file, const std::string& object, const std::string& part,
-                                          std::uint64_t expected_size, Sha256* hash);
+                                          std::uint64_t expected_size, Sha256* hash, BytePipe* tee = nullptr,
+                                          int transport_failures = 0);
+    asio::awaitable<std::expected<std::optional<std::string>, Stop>> fetch_small(const ManifestFile& f);
     // The fetch functions return whether the file is still being finished by a task of its own.
     asio::awaitable<std::expected<bool, Stop>> fetch_whole(std::size_t index);
     asio::awaitable<Step> fetch_plain(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_zstd(std::size_t index);
-    std::expected<bool, std::string> decode_staged(const ManifestFile& f);
-    asio::awaitable<void> decode_task(std::size_t index);
+    std::expected<bool, std::string> decode_staged(const ManifestFile& f, std::optional<std::string_view> object);
+    struct StreamDecode;
+    void decode_stream(const ManifestFile& f, StreamDecode& stream);
+    asio::awaitable<void> decode_task(std::size_t index, std::optional<std::string> object);
     asio::awaitable<std::expected<bool, Stop>> fetch_delta(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_file(std::size_t index);
     void spawn_tracked(asio::awaitable<void> task);
@@ -205,6 +214,8 @@ private:
     std::atomic<std::size_t> m_next{0};
     std::atomic<std::uint32_t> m_started{0};
     std::atomic<bool> m_stop_requested{false};
+    // Staging held nothing when the run began: no file needs looking for there.
+    bool m_fresh_staging = false;
     std::atomic<std::uint64_t> m_network{0};
     std::mutex m_mutex;
     std::optional<Stop> m_stop;
@@ -266,11 +277,12 @@ asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& clie
 }
 
 // GETs an object into `part` below the partial directory, resuming what is there, never writing past
-// `expected_size`; feeds `hash` (when given) with every byte of the object in order.
+// `expected_size`; feeds `hash` (when given) with every byte of the object in order, and `tee` (when
+// given) with every byte written, marking it broken when the bytes on disk stop following what it got.
 asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, const std::string& object,
-                                                  const std::string& part, std::uint64_t expected_size, Sha256* hash) {
+                                                  const std::string& part, std::uint64_t expected_size, Sha256* hash,
+                                                  BytePipe* tee, int transport_failures) {
     const fs::path partial = m_job.layout.partial_dir();
-    int transport_failures = 0;
     bool restarted_416 = false;
     for (;;) {
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
@@ -293,6 +305,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                 }
             }
         }
+        if (tee && tee->pushed() != offset) tee->mark_broken();
         ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET);
         m_meter.add_done(offset);
         if (offset == expected_size) co_return Step{};
@@ -321,6 +334,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     m_meter.undo_done(written);
                     written = 0;
                     if (hash) *hash = Sha256();
+                    if (tee && tee->pushed() != 0) tee->mark_broken();
                     return true;
                 }
                 return false;
@@ -335,6 +349,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     return false;
                 }
                 if (hash) hash->update(data);
+                if (tee) tee->push(std::as_bytes(std::span(data.data(), data.size())));
                 written += data.size();
                 m_network += data.size();
                 m_meter.add_network(data.size());
@@ -410,15 +425,19 @@ asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
 // Blocking: decompresses the staged object into `<path>.part`, checks size and SHA-256 of the output,
 // and moves a good file to complete/. False when the object did not check out; an error text for
 // failures of the disk (empty when the run is stopping).
-std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f) {
+std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f, std::optional<std::string_view> object) {
     const fs::path partial = m_job.layout.partial_dir();
     const std::string part = InstallLayout::part_name(f.path);
     const std::string zst_part = InstallLayout::zst_part_name(f.path);
-    auto in = open_below(partial, zst_part, O_RDONLY);
+    OwnedFd input;
+    if (!object) {
+        auto in = open_below(partial, zst_part, O_RDONLY);
+        if (!in) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+        input = OwnedFd(*in);
+        ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!in || !out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
-    OwnedFd input(*in);
-    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
     ZstdStreamDecoder decoder(f.size);
     Sha256 hash;
     bool write_failed = false;
@@ -432,18 +451,33 @@ std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f
         m_meter.tick();
         return !stopping();
     };
-    auto buffer = thread_io_buffer();
-    for (;;) {
-        ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
-        if (n == 0) break;
-        if (auto fed = decoder.feed(std::span(buffer.data(), static_cast<std::size_t>(n)), sink); !fed) {
+    auto feed = [&](std::span<const std::byte> input) -> std::expected<void, std::string> {
+        if (auto fed = decoder.feed(input, sink); !fed) {
             if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
             if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());
             log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
-            return false;
+            return std::unexpected(std::string("corrupt"));
         }
+        return {};
+    };
+    std::expected<void, std::string> fed;
+    if (object) {
+        fed = feed(std::as_bytes(std::span(object->data(), object->size())));
+    } else {
+        auto buffer = thread_io_buffer();
+        for (;;) {
+            ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
+            if (n == 0) break;
+            if (fed = feed(std::span(buffer.data(), static_cast<std::size_t>(n))); !fed) break;
+        }
+    }
+    if (!fed) {
+        if (fed.error() != "corrupt") return std::unexpected(fed.error());
+        remove_file_below(partial, zst_part);
+        remove_file_below(partial, part);
+        return false;
     }
     out->reset();
     bool complete = decoder.finish().has_value();
@@ -454,19 +488,22 @@ std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f
         remove_file_below(partial, part);
         return false;
     }
-    remove_file_below(partial, zst_part);
+    if (!object) remove_file_below(partial, zst_part);
     if (auto staged = finish_staged(f); !staged) return std::unexpected(staged.error().text);
     return true;
 }
 
 // Decompression runs apart from the transfers, so a transfer slot is free for the next file while
 // this one is decompressed and checked. A bad object is fetched once more.
-asio::awaitable<void> InstallRun::decode_task(std::size_t index) {
+asio::awaitable<void> InstallRun::decode_task(std::size_t index, std::optional<std::string> object) {
     const ManifestFile& f = file(index);
     for (int attempt = 0;; ++attempt) {
         m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
         m_meter.tick();
-        auto decoded = co_await blocking([&] { return decode_staged(f); });
+        // The object is in memory for the first attempt only; a second fetch goes through the disk.
+        std::optional<std::string_view> in_memory;
+        if (attempt == 0 && object) in_memory = *object;
+        auto decoded = co_await blocking([&] { return decode_staged(f, in_memory); });
         if (auto stop = flag_stop()) {
             record_stop(*stop);
             break;
@@ -495,12 +532,174 @@ asio::awaitable<void> InstallRun::decode_task(std::size_t index) {
     release(*m_decode_slots);
 }
 
+// A zstd object decompressed while it arrives: the transfer thread hands the bytes over (after writing
+// them to `<path>.zst.part`, which stays the resume point) and a blocking job decompresses, hashes and
+// writes the file. Only a stream that saw every byte of the object, in order, can verify the file.
+struct InstallRun::StreamDecode {
+    enum class Result { Verified, Unusable, DiskError };
+
+    StreamDecode(const asio::any_io_executor& executor, std::size_t block_size)
+        : pipe(block_size, kStreamBytes / block_size), ended(executor, 1) {}
+
+    // What one stream may hold between transfer and decompression.
+    static constexpr std::size_t kStreamBytes = 4u << 20;
+    static constexpr std::size_t kBlockSize = 256u << 10;
+
+    BytePipe pipe;
+    Slots ended;
+    Result result = Result::Unusable;
+    std::string error;
+};
+
+// Blocking: the consumer side of a streamed zstd object. A verified file goes to complete/.
+void InstallRun::decode_stream(const ManifestFile& f, StreamDecode& stream) {
+    using Result = StreamDecode::Result;
+    const fs::path partial = m_job.layout.partial_dir();
+    auto out = open_staged(partial, InstallLayout::part_name(f.path), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!out) {
+        stream.pipe.abandon();
+        stream.result = Result::DiskError;
+        stream.error = fmt::format("Falha ao gravar {}: {}", f.path, out.error().message());
+        return;
+    }
+    ZstdStreamDecoder decoder(f.size);
+    Sha256 hash;
+    bool write_failed = false;
+    auto sink = [&](std::span<const std::byte> bytes) {
+        if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+            write_failed = true;
+            return false;
+        }
+        hash.update(bytes);
+        m_meter.add_disk(bytes.size());
+        m_meter.tick();
+        return !stopping();
+    };
+    while (auto block = stream.pipe.pop()) {
+        auto fed = decoder.feed(block->bytes(), sink);
+        stream.pipe.recycle(std::move(*block));
+        if (!fed) {
+            // Whatever went wrong, the transfer goes on to its end and the object is judged again from disk.
+            stream.pipe.abandon();
+            if (write_failed) {
+                stream.result = Result::DiskError;
+                stream.error = fmt::format("Falha ao gravar {}", f.path);
+            }
+            return;
+        }
+    }
+    out->reset();
+    if (!stream.pipe.finished_complete() || !decoder.finish() || decoder.produced() != f.size ||
+        to_hex(hash.finish()) != f.sha256)
+        return;
+    remove_file_below(partial, InstallLayout::zst_part_name(f.path));
+    if (auto staged = finish_staged(f); !staged) {
+        stream.result = Result::DiskError;
+        stream.error = std::move(staged.error().text);
+        return;
+    }
+    stream.result = Result::Verified;
+}
+
+// One GET of a small object into memory. Empty when the transfer broke off: what arrived is then in
+// `<path>.zst.part`, for download_object to resume.
+asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fetch_small(const ManifestFile& f) {
+    std::string body;
+    body.reserve(f.object_size);
+    bool overflow = false;
+    Transfer request{
+        f.object,
+        0,
+        [](const api::HttpHead& head) { return head.status == 200; },
+        [&](std::string_view data) {
+            if (data.size() > f.object_size - body.size()) {
+                overflow = true;
+                return false;
+            }
+            body.append(data);
+            m_network += data.size();
+            m_meter.add_network(data.size());
+            m_meter.add_done(data.size());
+            return true;
+        },
+    };
+    co_await acquire(*m_transfer_slots);
+    auto result = co_await transfer(m_context.handle.client, std::move(request));
+    release(*m_transfer_slots);
+    if (result.ok() && !overflow && body.size() == f.object_size) co_return std::optional(std::move(body));
+    m_meter.undo_done(body.size());
+    if (overflow) {
+        log().warn({{"object", f.object}}, "Object larger than declared");
+        co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+    }
+    if (!flag_stop() && result.status && (*result.status < 200 || *result.status >= 300))
+        co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
+    const fs::path partial = m_job.layout.partial_dir();
+    auto spill = open_staged(partial, InstallLayout::zst_part_name(f.path), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!spill || !write_all(spill->get(), body.data(), body.size())) {
+        if (spill) remove_file_below(partial, InstallLayout::zst_part_name(f.path));
+        co_return std::unexpected(failed(fmt::format("Falha ao gravar {}", f.path)));
+    }
+    if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+    log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
+               body.size(), f.object_size, result.error ? result.error->to_error().detailed() : "resposta incompleta");
+    co_return std::optional<std::string>();
+}
+
 asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t index) {
     const ManifestFile& f = file(index);
-    auto step = co_await download_object(f, f.object, InstallLayout::zst_part_name(f.path), f.object_size, nullptr);
+    const std::string zst_part = InstallLayout::zst_part_name(f.path);
+    // A fresh object streams through decompression; one resumed from an earlier run has its first part
+    // only on disk, so it is decompressed from there once complete.
+    std::shared_ptr<StreamDecode> stream;
+    std::uint64_t staged = 0;
+    if (!m_fresh_staging) {
+        if (auto fd = open_below(m_job.layout.partial_dir(), zst_part, O_RDONLY)) {
+            staged = file_size(*fd);
+            ::close(*fd);
+        }
+    }
+    int transport_failures = 0;
+    if (staged == 0 && f.object_size <= kSmallObjectSize) {
+        // Small objects come into memory, and decompression runs on while the next transfer starts.
+        auto fetched = co_await fetch_small(f);
+        if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+        if (*fetched) {
+            co_await acquire(*m_decode_slots);
+            spawn_tracked(decode_task(index, std::move(**fetched)));
+            co_return true;
+        }
+        // What arrived was spilled to disk: the transfer goes on from there.
+        transport_failures = 1;
+    } else if (staged == 0) {
+        stream = std::make_shared<StreamDecode>(
+            m_ended->get_executor(),
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(f.object_size, 1, StreamDecode::kBlockSize)));
+        m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
+            self->decode_stream(self->file(index), *stream);
+            stream->ended.try_send(boost::system::error_code());
+        });
+    }
+    // The consumer waits for the end of the stream, however this coroutine leaves.
+    struct CloseOnExit {
+        BytePipe* pipe;
+        bool complete = false;
+        ~CloseOnExit() {
+            if (pipe) pipe->close(complete);
+        }
+    } closer{stream ? &stream->pipe : nullptr};
+    auto step = co_await download_object(f, f.object, zst_part, f.object_size, nullptr, closer.pipe, transport_failures);
+    if (stream) {
+        closer.complete = step.has_value();
+        stream->pipe.close(closer.complete);
+        m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+        co_await stream->ended.async_receive(asio::use_awaitable);
+    }
     if (!step) co_return std::unexpected(std::move(step.error()));
+    if (stream && stream->result == StreamDecode::Result::Verified) co_return false;
+    if (stream && stream->result == StreamDecode::Result::DiskError) co_return std::unexpected(failed(stream->error));
     co_await acquire(*m_decode_slots);
-    spawn_tracked(decode_task(index));
+    spawn_tracked(decode_task(index, std::nullopt));
     co_return true;
 }
 
@@ -626,7 +825,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t in
     m_meter.set_phase(DownloadPhase::Downloading, m_started.fetch_add(1) + 1, f.path);
     // Verified in an earlier run and still intact: nothing to fetch.
     const fs::path complete = m_job.layout.complete_dir();
-    if (auto staged = open_below(complete, f.path, O_RDONLY)) {
+    if (auto staged = m_fresh_staging ? std::expected<int, std::error_code>(std::unexpected(std::error_code()))
+                                      : open_below(complete, f.path, O_RDONLY)) {
         OwnedFd fd(*staged);
         auto digest = co_await blocking([&] { return sha256_fd(fd.get()); });
         if (digest && to_hex(*digest) == f.sha256) {
@@ -679,9 +879,12 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     auto& layout = m_job.layout;
     log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}}, "Install run started");
     if (auto staged = create_staging(layout); !staged) co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
+    m_fresh_staging = !staging_has_files(layout);
 
     // Workers pick files; each transfer holds one of `parallel_files` slots, and decompression runs in
     // tasks of its own (bounded too) so the slots keep transferring meanwhile.
+    // Largest first, so the long transfers overlap with the many short ones instead of trailing them.
+    std::ranges::stable_sort(m_job.pending, [&](std::size_t a, std::size_t b) { return file(a).object_size > file(b).object_size; });
     unsigned slots = std::max(1u, m_context.parallel_files);
     unsigned workers = std::max(1u, std::min<unsigned>(slots, static_cast<unsigned>(m_job.pending.size())));
     m_transfer_slots = make_slots(executor, slots);

@@ -192,6 +192,71 @@ TEST_F(InstallPipeline, KilledTransferResumesWithRangeWithoutRefetchingBytesOnDi
     EXPECT_EQ(m_backend.requests_to(pak)[0].header("range"), "bytes=150000-");
 }
 
+// Small objects come through memory and large ones decompress while they arrive; both keep the resume,
+// retry and rejection rules of staged transfers.
+TEST_F(InstallPipeline, SmallAndStreamedObjectsResumeRetryAndRejectLikeStagedOnes) {
+    test::write_synthetic_file(source("1.0.0") / "small.bin", 100'000, 3, true);
+    test::write_synthetic_file(source("1.0.0") / "data/world.pak", 1'500'000, 2, true);
+    auto v1 = publish("1.0.0");
+    auto small = object_path(v1, "small.bin");
+    auto pak = object_path(v1, "data/world.pak");
+    const auto small_body = *m_backend.object(small);
+    const auto pak_body = *m_backend.object(pak);
+    ASSERT_LT(small_body.size(), 100'000u);  // compressed, so it stays well inside the small size
+
+    // Dropped three times: staged bytes survive the failed run and the next run fetches only the rest.
+    m_backend.put_object(small, small_body, testing::ObjectFaults{.drop_after = 10'000, .drops = 3});
+    // Dropped twice while streaming: the same run resumes and finishes the file.
+    m_backend.put_object(pak, pak_body, testing::ObjectFaults{.drop_after = 200'000, .drops = 2});
+    auto first = install(v1, handle());
+    ASSERT_EQ(first.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_TRUE(fs::exists(layout().partial_dir() / "small.bin.zst.part"));
+    auto ranges = [&](const std::string& object) {
+        std::vector<std::string> out;
+        for (const auto& request : m_backend.requests_to(object)) out.push_back(std::string(request.header("range").value_or("")));
+        return out;
+    };
+    EXPECT_EQ(ranges(small), (std::vector<std::string>{"", "bytes=10000-", "bytes=20000-"}));
+    EXPECT_EQ(ranges(pak), (std::vector<std::string>{"", "bytes=200000-", "bytes=400000-"}));
+    m_backend.clear_requests();
+    auto second = install(v1, handle());
+    ASSERT_EQ(second.outcome.kind, InstallOutcome::Kind::Finished) << second.outcome.message;
+    expect_installed("1.0.0");
+    EXPECT_EQ(ranges(small), (std::vector<std::string>{"bytes=30000-"}));
+    EXPECT_TRUE(ranges(pak).empty());
+
+    // Corrupted bytes: each object is fetched once more, then the run fails and installs neither.
+    struct Case {
+        std::string object;
+        std::string body;
+        std::string path;
+    };
+    for (const auto& c : {Case{small, small_body, "small.bin"}, Case{pak, pak_body, "data/world.pak"}}) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(m_root / "library");
+        auto bad = c.body;
+        bad[bad.size() / 2] ^= 0x10;
+        m_backend.put_object(c.object, bad);
+        m_backend.clear_requests();
+        auto run = install(v1, handle());
+        ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+        EXPECT_EQ(run.outcome.message, "SHA-256 inválido para " + c.path);
+        EXPECT_EQ(m_backend.requests_to(c.object).size(), 2u);
+        EXPECT_FALSE(fs::exists(game_dir() / c.path));
+        EXPECT_FALSE(fs::exists(layout().complete_dir() / c.path));
+        m_backend.put_object(c.object, c.body);
+    }
+
+    // Longer than declared: cut off at the declared size and rejected without a second fetch.
+    fs::remove_all(m_root / "library");
+    m_backend.put_object(small, small_body + "trailing");
+    m_backend.clear_requests();
+    auto longer = install(v1, handle());
+    ASSERT_EQ(longer.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_EQ(longer.outcome.message, "SHA-256 inválido para small.bin");
+    EXPECT_EQ(m_backend.requests_to(small).size(), 1u);
+}
+
 TEST_F(InstallPipeline, StalledServerHitsTheLowSpeedLimitAndKeepsStaging) {
     write_version_one();
     auto v1 = publish("1.0.0");
