@@ -196,6 +196,8 @@ private:
     asio::awaitable<std::expected<bool, Stop>> fetch_whole(std::size_t index);
     asio::awaitable<Step> fetch_plain(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_zstd(std::size_t index);
+    using ObjectReader = std::function<std::optional<std::span<const std::byte>>()>;
+    std::expected<bool, std::string> decode_object(const ManifestFile& f, const ObjectReader& next);
     std::expected<bool, std::string> decode_staged(const ManifestFile& f, std::optional<std::string_view> object);
     struct StreamDecode;
     void decode_stream(const ManifestFile& f, StreamDecode& stream);
@@ -422,20 +424,13 @@ asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
     }
 }
 
-// Blocking: decompresses the staged object into `<path>.part`, checks size and SHA-256 of the output,
-// and moves a good file to complete/. False when the object did not check out; an error text for
-// failures of the disk (empty when the run is stopping).
-std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f, std::optional<std::string_view> object) {
+// Blocking: decompresses an object, read piece by piece from `next` (an empty piece ends it, none is
+// a read failure), into `<path>.part`, checks size and SHA-256 of the output and moves a good file to
+// complete/. False when the object did not check out; an error text for failures of the disk (empty
+// when the run is stopping).
+std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f, const ObjectReader& next) {
     const fs::path partial = m_job.layout.partial_dir();
     const std::string part = InstallLayout::part_name(f.path);
-    const std::string zst_part = InstallLayout::zst_part_name(f.path);
-    OwnedFd input;
-    if (!object) {
-        auto in = open_below(partial, zst_part, O_RDONLY);
-        if (!in) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
-        input = OwnedFd(*in);
-        ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
     auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
     if (!out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
     ZstdStreamDecoder decoder(f.size);
@@ -451,46 +446,57 @@ std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f
         m_meter.tick();
         return !stopping();
     };
-    auto feed = [&](std::span<const std::byte> input) -> std::expected<void, std::string> {
-        if (auto fed = decoder.feed(input, sink); !fed) {
+    for (;;) {
+        auto piece = next();
+        if (!piece) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
+        if (piece->empty()) break;
+        if (auto fed = decoder.feed(*piece, sink); !fed) {
             if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
             if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());
             log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
-            return std::unexpected(std::string("corrupt"));
+            remove_file_below(partial, part);
+            return false;
         }
-        return {};
-    };
-    std::expected<void, std::string> fed;
-    if (object) {
-        fed = feed(std::as_bytes(std::span(object->data(), object->size())));
-    } else {
-        auto buffer = thread_io_buffer();
-        for (;;) {
-            ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
-            if (n == 0) break;
-            if (fed = feed(std::span(buffer.data(), static_cast<std::size_t>(n))); !fed) break;
-        }
-    }
-    if (!fed) {
-        if (fed.error() != "corrupt") return std::unexpected(fed.error());
-        remove_file_below(partial, zst_part);
-        remove_file_below(partial, part);
-        return false;
     }
     out->reset();
     bool complete = decoder.finish().has_value();
     if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
         log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
                     complete ? "complete" : "truncated");
-        remove_file_below(partial, zst_part);
         remove_file_below(partial, part);
         return false;
     }
-    if (!object) remove_file_below(partial, zst_part);
     if (auto staged = finish_staged(f); !staged) return std::unexpected(staged.error().text);
     return true;
+}
+
+// Blocking: decodes the object held in memory, or else the one staged in `<path>.zst.part` (which is
+// dropped once judged).
+std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f, std::optional<std::string_view> object) {
+    if (object) {
+        bool given = false;
+        return decode_object(f, [&]() -> std::optional<std::span<const std::byte>> {
+            if (std::exchange(given, true)) return std::span<const std::byte>();
+            return std::as_bytes(std::span(object->data(), object->size()));
+        });
+    }
+    const fs::path partial = m_job.layout.partial_dir();
+    const std::string zst_part = InstallLayout::zst_part_name(f.path);
+    auto in = open_below(partial, zst_part, O_RDONLY);
+    if (!in) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+    OwnedFd input(*in);
+    ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto buffer = thread_io_buffer();
+    auto decoded = decode_object(f, [&]() -> std::optional<std::span<const std::byte>> {
+        for (;;) {
+            ssize_t n = ::read(input.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            return std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(n));
+        }
+    });
+    if (decoded) remove_file_below(partial, zst_part);
+    return decoded;
 }
 
 // Decompression runs apart from the transfers, so a transfer slot is free for the next file while
@@ -553,52 +559,20 @@ struct InstallRun::StreamDecode {
 
 // Blocking: the consumer side of a streamed zstd object. A verified file goes to complete/.
 void InstallRun::decode_stream(const ManifestFile& f, StreamDecode& stream) {
-    using Result = StreamDecode::Result;
-    const fs::path partial = m_job.layout.partial_dir();
-    auto out = open_staged(partial, InstallLayout::part_name(f.path), O_WRONLY | O_CREAT | O_TRUNC);
-    if (!out) {
-        stream.pipe.abandon();
-        stream.result = Result::DiskError;
-        stream.error = fmt::format("Falha ao gravar {}: {}", f.path, out.error().message());
-        return;
+    std::optional<BytePipe::Block> held;
+    auto decoded = decode_object(f, [&]() -> std::optional<std::span<const std::byte>> {
+        if (held) stream.pipe.recycle(std::move(*held));
+        held = stream.pipe.pop();
+        return held ? held->bytes() : std::span<const std::byte>();
+    });
+    // Whatever went wrong, the transfer goes on to its end and the object is judged again from disk.
+    if (!decoded || !*decoded) stream.pipe.abandon();
+    if (decoded && *decoded) {
+        stream.result = StreamDecode::Result::Verified;
+    } else if (!decoded && !decoded.error().empty()) {
+        stream.result = StreamDecode::Result::DiskError;
+        stream.error = std::move(decoded.error());
     }
-    ZstdStreamDecoder decoder(f.size);
-    Sha256 hash;
-    bool write_failed = false;
-    auto sink = [&](std::span<const std::byte> bytes) {
-        if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
-            write_failed = true;
-            return false;
-        }
-        hash.update(bytes);
-        m_meter.add_disk(bytes.size());
-        m_meter.tick();
-        return !stopping();
-    };
-    while (auto block = stream.pipe.pop()) {
-        auto fed = decoder.feed(block->bytes(), sink);
-        stream.pipe.recycle(std::move(*block));
-        if (!fed) {
-            // Whatever went wrong, the transfer goes on to its end and the object is judged again from disk.
-            stream.pipe.abandon();
-            if (write_failed) {
-                stream.result = Result::DiskError;
-                stream.error = fmt::format("Falha ao gravar {}", f.path);
-            }
-            return;
-        }
-    }
-    out->reset();
-    if (!stream.pipe.finished_complete() || !decoder.finish() || decoder.produced() != f.size ||
-        to_hex(hash.finish()) != f.sha256)
-        return;
-    remove_file_below(partial, InstallLayout::zst_part_name(f.path));
-    if (auto staged = finish_staged(f); !staged) {
-        stream.result = Result::DiskError;
-        stream.error = std::move(staged.error().text);
-        return;
-    }
-    stream.result = Result::Verified;
 }
 
 // One GET of a small object into memory. Empty when the transfer broke off: what arrived is then in
@@ -696,7 +670,10 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
         co_await stream->ended.async_receive(asio::use_awaitable);
     }
     if (!step) co_return std::unexpected(std::move(step.error()));
-    if (stream && stream->result == StreamDecode::Result::Verified) co_return false;
+    if (stream && stream->result == StreamDecode::Result::Verified) {
+        remove_file_below(m_job.layout.partial_dir(), zst_part);
+        co_return false;
+    }
     if (stream && stream->result == StreamDecode::Result::DiskError) co_return std::unexpected(failed(stream->error));
     co_await acquire(*m_decode_slots);
     spawn_tracked(decode_task(index, std::nullopt));
