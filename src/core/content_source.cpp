@@ -175,7 +175,7 @@ std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source, 
 
 std::vector<std::string> object_paths_of(const GameManifest& manifest, const std::vector<std::size_t>& pending) {
     std::vector<std::string> paths;
-    for (auto index : pending) {
+    for (auto index : install_fetch_order(manifest, pending)) {
         const auto& file = manifest.files[index];
         paths.push_back(file.object);
         for (const auto& chunk : file.chunks) paths.push_back(chunk.object);

@@ -802,9 +802,12 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t in
     m_meter.set_phase(DownloadPhase::Downloading, m_started.fetch_add(1) + 1, f.path);
     // Verified in an earlier run and still intact: nothing to fetch.
     const fs::path complete = m_job.layout.complete_dir();
-    if (auto staged = m_fresh_staging ? std::expected<int, std::error_code>(std::unexpected(std::error_code()))
-                                      : open_below(complete, f.path, O_RDONLY)) {
-        OwnedFd fd(*staged);
+    std::optional<OwnedFd> staged;
+    if (!m_fresh_staging) {
+        if (auto fd = open_below(complete, f.path, O_RDONLY)) staged.emplace(*fd);
+    }
+    if (staged) {
+        const OwnedFd& fd = *staged;
         auto digest = co_await blocking([&] { return sha256_fd(fd.get()); });
         if (digest && to_hex(*digest) == f.sha256) {
             m_meter.add_done(f.object_size);
@@ -858,10 +861,9 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     if (auto staged = create_staging(layout); !staged) co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
     m_fresh_staging = !staging_has_files(layout);
 
+    m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
     // Workers pick files; each transfer holds one of `parallel_files` slots, and decompression runs in
     // tasks of its own (bounded too) so the slots keep transferring meanwhile.
-    // Largest first, so the long transfers overlap with the many short ones instead of trailing them.
-    std::ranges::stable_sort(m_job.pending, [&](std::size_t a, std::size_t b) { return file(a).object_size > file(b).object_size; });
     unsigned slots = std::max(1u, m_context.parallel_files);
     unsigned workers = std::max(1u, std::min<unsigned>(slots, static_cast<unsigned>(m_job.pending.size())));
     m_transfer_slots = make_slots(executor, slots);
@@ -935,6 +937,13 @@ asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url
 }
 
 asio::awaitable<bool> PlainObjectLocator::forget(const std::string&) { co_return false; }
+
+std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::vector<std::size_t> pending) {
+    std::ranges::stable_sort(pending, [&](std::size_t a, std::size_t b) {
+        return manifest.files[a].object_size > manifest.files[b].object_size;
+    });
+    return pending;
+}
 
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));

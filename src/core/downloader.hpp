@@ -73,6 +73,10 @@ struct InstallOutcome {
 inline constexpr std::string_view kDownloadCancelledText = "Download cancelado pelo usuário";
 inline constexpr std::string_view kDownloadPausedText = "Download pausado pelo usuário";
 
+// The order an install run fetches the pending files in: largest objects first, so that the long
+// transfers overlap with the many short ones instead of trailing them.
+std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::vector<std::size_t> pending);
+
 // Downloads every pending file into staging (resuming partial transfers with Range, zstd objects
 // decompressed in a second phase, delta blocks when an old copy exists), checks each file's SHA-256,
 // then commits the install. Runs up to `parallel_files` transfers at once and never holds a whole file
