@@ -191,6 +191,9 @@ private:
     asio::awaitable<Step> download_object(const ManifestFile& file, const std::string& object, const std::string& part,
                                           std::uint64_t expected_size, Sha256* hash, BytePipe* tee = nullptr,
                                           int transport_failures = 0);
+    struct MemoryFetch;
+    asio::awaitable<MemoryFetch> fetch_into_memory(const api::HttpClient& client, const std::string& object,
+                                                   std::uint64_t size, bool counts_done);
     asio::awaitable<std::expected<std::optional<std::string>, Stop>> fetch_small(const ManifestFile& f);
     // The fetch functions return whether the file is still being finished by a task of its own.
     asio::awaitable<std::expected<bool, Stop>> fetch_whole(std::size_t index);
@@ -472,7 +475,8 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
 
 // Blocking: decodes the object held in memory, or else the one staged in `<path>.zst.part` (which is
 // dropped once judged).
-std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f, std::optional<std::string_view> object) {
+std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f,
+                                                           std::optional<std::string_view> object) {
     if (object) {
         bool given = false;
         return decode_object(f, [&]() -> std::optional<std::span<const std::byte>> {
@@ -575,34 +579,46 @@ void InstallRun::decode_stream(const ManifestFile& f, StreamDecode& stream) {
     }
 }
 
+// One GET of a whole object into memory, in a transfer slot, cut off past its declared `size`.
+struct InstallRun::MemoryFetch {
+    std::string body;
+    bool overflow = false;
+    TransferResult result;
+};
+
+asio::awaitable<InstallRun::MemoryFetch> InstallRun::fetch_into_memory(const api::HttpClient& client,
+                                                                       const std::string& object, std::uint64_t size,
+                                                                       bool counts_done) {
+    MemoryFetch fetch;
+    fetch.body.reserve(size);
+    // Named, not a temporary in the co_await: GCC 12 mishandles such temporaries.
+    Transfer request{object, 0, [](const api::HttpHead&) { return true; },
+                     [&](std::string_view data) {
+                         if (data.size() > size - fetch.body.size()) {
+                             fetch.overflow = true;
+                             return false;
+                         }
+                         fetch.body.append(data);
+                         m_network += data.size();
+                         m_meter.add_network(data.size());
+                         if (counts_done) m_meter.add_done(data.size());
+                         return true;
+                     }};
+    co_await acquire(*m_transfer_slots);
+    fetch.result = co_await transfer(client, std::move(request));
+    release(*m_transfer_slots);
+    co_return fetch;
+}
+
 // One GET of a small object into memory. Empty when the transfer broke off: what arrived is then in
 // `<path>.zst.part`, for download_object to resume.
 asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fetch_small(const ManifestFile& f) {
-    std::string body;
-    body.reserve(f.object_size);
-    bool overflow = false;
-    Transfer request{
-        f.object,
-        0,
-        [](const api::HttpHead& head) { return head.status == 200; },
-        [&](std::string_view data) {
-            if (data.size() > f.object_size - body.size()) {
-                overflow = true;
-                return false;
-            }
-            body.append(data);
-            m_network += data.size();
-            m_meter.add_network(data.size());
-            m_meter.add_done(data.size());
-            return true;
-        },
-    };
-    co_await acquire(*m_transfer_slots);
-    auto result = co_await transfer(m_context.handle.client, std::move(request));
-    release(*m_transfer_slots);
-    if (result.ok() && !overflow && body.size() == f.object_size) co_return std::optional(std::move(body));
+    auto fetched = co_await fetch_into_memory(m_context.handle.client, f.object, f.object_size, true);
+    std::string& body = fetched.body;
+    const TransferResult& result = fetched.result;
+    if (result.ok() && !fetched.overflow && body.size() == f.object_size) co_return std::optional(std::move(body));
     m_meter.undo_done(body.size());
-    if (overflow) {
+    if (fetched.overflow) {
         log().warn({{"object", f.object}}, "Object larger than declared");
         co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
     }
@@ -662,7 +678,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
             if (pipe) pipe->close(complete);
         }
     } closer{stream ? &stream->pipe : nullptr};
-    auto step = co_await download_object(f, f.object, zst_part, f.object_size, nullptr, closer.pipe, transport_failures);
+    auto step =
+        co_await download_object(f, f.object, zst_part, f.object_size, nullptr, closer.pipe, transport_failures);
     if (stream) {
         closer.complete = step.has_value();
         stream->pipe.close(closer.complete);
@@ -747,25 +764,10 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
             continue;
         }
         const FileChunk& chunk = f.chunks[step.chunk];
-        std::string block;
-        bool overflow = false;
-        // Named, not a temporary in the co_await: GCC 12 mishandles such temporaries.
-        Transfer request{chunk.object, 0, [](const api::HttpHead&) { return true; },
-                         [&](std::string_view data) {
-                             if (data.size() > chunk.object_size - block.size()) {
-                                 overflow = true;
-                                 return false;
-                             }
-                             block.append(data);
-                             m_network += data.size();
-                             m_meter.add_network(data.size());
-                             return true;
-                         }};
-        co_await acquire(*m_transfer_slots);
-        auto result = co_await transfer(m_context.patcher_client, std::move(request));
-        release(*m_transfer_slots);
+        auto fetched = co_await fetch_into_memory(m_context.patcher_client, chunk.object, chunk.object_size, false);
+        const std::string& block = fetched.body;
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
-        if (!result.ok() || overflow || block.size() != chunk.object_size) {
+        if (!fetched.result.ok() || fetched.overflow || block.size() != chunk.object_size) {
             log().warn({{"object", chunk.object}, {"path", f.path}}, "Delta block fetch failed; fetching the whole file");
             co_return give_up();
         }
