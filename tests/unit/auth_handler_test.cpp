@@ -7,6 +7,7 @@
 #include "fake_backend.hpp"
 #include "net_bridge/launcher_bridge.hpp"
 #include "sdk_server/launcher_sdk.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -25,15 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeBackend;
 
-template <class F>
-bool wait_until(F done) {
-    // Generous: sign-in, the friends list and the realtime handshake may be slow on a loaded machine.
-    for (int i = 0; i < 5000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 class AuthHandler : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "fake_backend.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -29,14 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class F>
-bool wait_until(F done) {
-    for (int i = 0; i < 3000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 // name=value lines as the game wrote them.
 std::map<std::string, std::string> read_variables(const fs::path& path) {

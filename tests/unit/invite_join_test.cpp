@@ -4,6 +4,7 @@
 #include "base/runtime.hpp"
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -25,14 +26,7 @@ namespace hh = halvenport::handlers;
 namespace ij = halvenport::handlers::invite_join;
 using udp = boost::asio::ip::udp;
 
-template <class F>
-bool wait_until(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
     struct Case {

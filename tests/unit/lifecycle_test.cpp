@@ -2,6 +2,8 @@
 
 #include "api/api_client.hpp"
 #include "core/realtime_messages.hpp"
+#include "qt_wait.hpp"
+#include "recording_connection.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace hc = halvenport::core;
@@ -19,30 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class FakeConnection final : public hc::RealtimeConnection {
-public:
-    void set_presence(const hc::ws::SetPresence&) override {}
-    void queue_invite(std::string, std::string, std::string, std::string) override {}
-    void queue_typing(std::string, bool) override {}
-    void queue_p2p_signal(std::string, std::string, const nlohmann::json&) override {}
-    void queue_reconnect() override {}
-    bool connected() const override { return false; }
-    bool queue_disconnect() override {
-        ++disconnects;
-        return true;
-    }
-    std::atomic<int> disconnects = 0;
-};
-
-// Waits, running the Qt loop, until `done` holds or a generous limit passes.
-template <class F>
-bool wait_until(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -104,7 +84,7 @@ protected:
 }  // namespace
 
 TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
-    auto connection = std::make_shared<FakeConnection>();
+    auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
     realtime->with([&](auto& slot) { slot = connection; });
     auto download = std::make_shared<halvenport::api::DownloadHandle>(halvenport::api::new_downloader());
     app_state->with([&](hc::AppState& s) { s.active_download = download; });
@@ -116,7 +96,7 @@ TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
     EXPECT_TRUE(life.quitting());
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(download->pause->load());
-    EXPECT_EQ(connection->disconnects, 1);
+    EXPECT_EQ(std::ranges::count(connection->calls(), std::string("disconnect")), 1);
     ASSERT_TRUE(wait_until([&] { return stops > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(stops, 1);

@@ -8,6 +8,7 @@
 #include "net_bridge/launcher_bridge.hpp"
 #include "qml_harness.hpp"
 #include "sdk_server/launcher_sdk.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -32,14 +33,7 @@ using testing::FakeBackend;
 using ui::testing::centre_of;
 using ui::testing::find;
 
-template <class F>
-bool wait_until(F done) {
-    for (int i = 0; i < 1500 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 api::AuthUserInfo user(const char* id, const char* username, const char* email) {
     api::AuthUserInfo info;

@@ -8,11 +8,13 @@
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "core/presence.hpp"
+#include "core/runner.hpp"
 #include "net_bridge/launcher_bridge.hpp"
 #include "sdk_server/launcher_sdk.hpp"
 #include "sdk_server/registry.hpp"
 #include "sdk_server/requests.hpp"
 #include "sdk_server/server.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -21,9 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,15 +59,7 @@ base::Runtime& test_runtime() {
     return *runtime;
 }
 
-// Runs the Qt loop until `done` holds or a generous bound has passed.
-template <class F>
-bool wait_until(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using halvenport::test::wait_until;
 
 // A raw connection for tests that look at the exact lines.
 class RawConnection {
@@ -717,44 +709,29 @@ TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
     }
 }
 
-// Starts the example game with the environment the launcher gives games and returns all it wrote.
-std::string run_example_game(const std::string& endpoint, const std::string& token, const std::string& game_id) {
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return "<no pipe>";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> environment = {"ORVEK_SDK_ENDPOINT=" + endpoint, "ORVEK_LAUNCHER_IPC_TOKEN=" + token,
-                                            "ORVEK_GAME_ID=" + game_id};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
-    if (const char* lsan = std::getenv("LSAN_OPTIONS")) environment.push_back(std::string("LSAN_OPTIONS=") + lsan);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = HP_EXAMPLE_GAME_EXE;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string output;
-    if (spawned == 0) {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-            output.append(buffer, static_cast<std::size_t>(got));
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        output += "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
-    }
-    ::close(out[0]);
-    return output;
+// Starts the example game the way the launcher starts games, and returns all it wrote to its log.
+std::string run_example_game(const std::filesystem::path& logs, const std::string& endpoint, const std::string& token,
+                             const std::string& game_id) {
+    test::ScopedEnv log_dir("HALVENPORT_LOGS_DIR", logs.c_str());
+    const std::filesystem::path program(HP_EXAMPLE_GAME_EXE);
+    core::runner::GameLaunchRequest request;
+    request.env = {{"ORVEK_SDK_ENDPOINT", endpoint}, {"ORVEK_LAUNCHER_IPC_TOKEN", token}, {"ORVEK_GAME_ID", game_id}};
+    request.game_id = game_id;
+    request.install_dir = program.parent_path();
+    request.exec = program.filename().string();
+    auto process = core::runner::spawn_game_process(request);
+    if (!process) return "<not started: " + process.error().text + ">";
+    int status = 0;
+    ::waitpid(process->pid, &status, 0);
+    return test::read_text(process->log_path) + "exit " +
+           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
 }
 
 TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
     backend.route("GET", "/api/friends",
                   json_reply(200, Json::array({friend_entry("u2", "amiga", std::nullopt)}).dump()));
     backend.route("GET", "/api/stats/emberfold", json_reply(200, R"({"stats":{"kills":3}})"));
-    const std::string output = run_example_game(socket_path(), kToken, "emberfold");
+    const std::string output = run_example_game(m_dir / "logs", socket_path(), kToken, "emberfold");
     EXPECT_NE(output.find("connected as demo\n"), std::string::npos) << output;
     EXPECT_NE(output.find(R"({"type":"friends","request_id":1,"friends":[{"user_id":"u2","username":"amiga")"),
               std::string::npos)
@@ -765,7 +742,7 @@ TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
         << output;
     EXPECT_TRUE(output.ends_with("done\nexit 0\n")) << output;
 
-    EXPECT_EQ(run_example_game(socket_path(), "wrong", "emberfold"), "rejected: invalid session\nexit 2\n");
+    EXPECT_EQ(run_example_game(m_dir / "logs", socket_path(), "wrong", "emberfold"), "rejected: invalid session\nexit 2\n");
 }
 
 }  // namespace
