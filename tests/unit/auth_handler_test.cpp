@@ -103,8 +103,11 @@ protected:
         ASSERT_TRUE(wait_until([&] { return win.signed_in() && !login_window.is_busy(); }));
     }
 
+    // Both ends: the server may count the connection a moment after the client has its handshake, and
+    // frames pushed before that reach nobody.
     bool realtime_connected() {
-        return context.realtime->with([](auto& slot) { return slot && (*slot)->connected(); });
+        return context.realtime->with([](auto& slot) { return slot && (*slot)->connected(); }) &&
+               backend.realtime_connection_count() == 1;
     }
 
     base::Runtime runtime;
