@@ -9,7 +9,9 @@
 #include "base/version.hpp"
 #include "core/instance.hpp"
 #include "handlers/auth.hpp"
+#include "handlers/downloads.hpp"
 #include "handlers/library.hpp"
+#include "handlers/storage.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
 #include "game_session.hpp"
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
     halvenport::sdk_server::install_sdk_services(services);
     halvenport::game_session::install_game_session_services(services);
     services.join_game_session = &halvenport::handlers::invite_join::join_game_session;
+    services.register_downloads_callbacks = &halvenport::handlers::downloads::register_downloads_callbacks;
+    services.refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
+    services.register_storage_callbacks = &halvenport::handlers::storage::register_storage_callbacks;
     // Last: the account seams capture some of the others.
     halvenport::handlers::install_account_services(services);
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));

@@ -90,6 +90,15 @@ fs::path game_library_folder(const LauncherConfig& config, std::string_view game
     return parent;
 }
 
+std::string library_folder_label(const LauncherConfig& config, std::string_view game_id) {
+    const fs::path folder = game_library_folder(config, game_id);
+    for (const auto& entry : list_library_folders(config)) {
+        if (entry.path.native() == folder.native() || normalised(entry.path) == normalised(folder)) return entry.label;
+    }
+    const std::string name = normalised(folder).filename().string();
+    return name.empty() || name == "." || name == ".." ? std::string("Principal") : name;
+}
+
 std::vector<std::string> installed_games_in_folder(const fs::path& folder, const std::vector<std::string>& game_ids) {
     std::vector<std::string> installed;
     for (const auto& id : game_ids) {

@@ -36,6 +36,10 @@ std::filesystem::path game_install_dir(const config::LauncherConfig& config, std
 // resolved with realpath when needed); the default folder when none matches.
 std::filesystem::path game_library_folder(const config::LauncherConfig& config, std::string_view game_id);
 
+// The label of the library folder that holds the game: the configured folder's label, else the
+// folder's last name when it is a plain name, else "Principal".
+std::string library_folder_label(const config::LauncherConfig& config, std::string_view game_id);
+
 // The ids, in the given order, whose directory folder/id exists and holds at least one entry.
 std::vector<std::string> installed_games_in_folder(const std::filesystem::path& folder,
                                                    const std::vector<std::string>& game_ids);

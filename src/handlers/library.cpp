@@ -93,17 +93,6 @@ std::vector<std::string> owned_game_ids(const core::AppState& state) {
 
 bool has_linux(const api::GameEntry& game) { return game.platforms.contains("linux"); }
 
-// The label of the library folder that holds a game: its configured label, else the folder's last
-// name, else "Principal".
-std::string library_label(const core::config::LauncherConfig& config, std::string_view game_id) {
-    const fs::path folder = core::game_library_folder(config, game_id);
-    for (const auto& entry : core::list_library_folders(config)) {
-        if (entry.path == folder) return entry.label;
-    }
-    const std::string name = folder.filename().string();
-    return name.empty() ? std::string("Principal") : name;
-}
-
 // Everything an install run of one game needs once its manifest is accepted and its files compared.
 struct Prepared {
     std::string game_id;
@@ -180,6 +169,8 @@ public:
     }
 
     void select_game(const QString& id_text);
+    void select_for_download(const std::string& game_id);
+    void files_moved(const std::string& game_id);
     void run_game_action();
     void start_game_download();
     void toggle_pause();
@@ -359,7 +350,7 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
     win.set_selected_game_supports_windows(current->platforms.contains("windows"));
     win.set_selected_game_version_available(has_linux(*current));
     win.set_selected_game_installed(current_installed);
-    win.set_library_folder_label(QString::fromStdString(library_label(state.config, current->id)));
+    win.set_library_folder_label(QString::fromStdString(core::library_folder_label(state.config, current->id)));
     std::optional<core::InstalledMarker> marker;
     if (current_installed) marker = core::read_installed_marker(core::game_install_dir(state.config, current->id));
     win.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
@@ -392,6 +383,42 @@ void LibraryController::select_game(const QString& id_text) {
     // A running download keeps its card; every other game is looked at again.
     if (is_download_game(selected)) return;
     update_game_card(false);
+}
+
+void LibraryController::select_for_download(const std::string& game_id) {
+    const bool changed = m_context.app_state->with([&](core::AppState& state) {
+        return std::exchange(state.selected_game_id, game_id) != game_id;
+    });
+    if (!changed) return;
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    const std::string selected = rebuild_model(*win);
+    refresh_game_achievements(m_context);
+    if (!is_download_game(selected)) update_game_card(false);
+}
+
+void LibraryController::files_moved(const std::string& game_id) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    GameCard& entry = card_of(game_id);
+    entry.prepared = nullptr;
+    entry.state = InstallState::Idle;
+    entry.view.reset();
+    sync_shared_state();
+    const std::string selected = rebuild_model(*win);
+    if (selected == game_id && !is_download_game(game_id)) update_game_card(false);
+}
+
+void select_game_for_download(ui::MainWindowState& win, const std::string& game_id) {
+    if (auto controller = controller_for(win)) controller->select_for_download(game_id);
+}
+
+void start_game_download(ui::MainWindowState& win) {
+    if (auto controller = controller_for(win)) controller->start_game_download();
+}
+
+void game_files_moved(ui::MainWindowState& win, const std::string& game_id) {
+    if (auto controller = controller_for(win)) controller->files_moved(game_id);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -46,6 +46,15 @@ void refresh_game_achievements(const HandlerContext& context);
 // Serves the library page's and the downloads' callbacks of `win`.
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context);
 
+// Makes `game_id` the selected game of the window and of the shared state, but not of the saved
+// configuration, and looks at its card again when the selection changed.
+void select_game_for_download(ui::MainWindowState& win, const std::string& game_id);
+// Starts the selected game's download when its install is prepared; nothing otherwise.
+void start_game_download(ui::MainWindowState& win);
+// The game's files now live in another library folder: what was prepared for the old directory is
+// dropped and the game's card is looked at again.
+void game_files_moved(ui::MainWindowState& win, const std::string& game_id);
+
 // The download properties of one progress event of the active download (rates, sizes, remaining time,
 // phase). `peak_bps` is the highest network rate of the download so far. Returns the card's two status
 // lines for the event.

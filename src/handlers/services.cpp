@@ -52,9 +52,6 @@ Services Services::placeholders() {
     stand_in(s.schedule_owned_games_refresh, "schedule_owned_games_refresh");
     stand_in(s.load_user_avatar_image, "load_user_avatar_image");
     stand_in(s.load_profile_avatar_image, "load_profile_avatar_image");
-    stand_in(s.refresh_library_folder_models, "refresh_library_folder_models");
-    stand_in(s.register_downloads_callbacks, "register_downloads_callbacks");
-    stand_in(s.register_storage_callbacks, "register_storage_callbacks");
     stand_in(s.write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.install_catalog, "install_catalog");
     stand_in(s.register_store_callbacks, "register_store_callbacks");

@@ -103,6 +103,11 @@ class MainWindowState : public QObject {
     /// The detail page's progress bar: shown from a download's start until it is cancelled, ends or
     /// fails, and hidden when a deep check starts; a pause leaves it.
     HP_PROPERTY(bool, show_download_progress, false)
+    /// The downloads page's queue and recently completed lists; their counts are set apart from them.
+    HP_MODEL(DownloadListItem, download_queue)
+    HP_PROPERTY(int, download_queue_count, 0)
+    HP_MODEL(DownloadListItem, completed_downloads)
+    HP_PROPERTY(int, completed_download_count, 0)
 
     // --- store and checkout
     /// The whole catalogue in catalogue order; the three views below filter it.
@@ -198,13 +203,16 @@ class MainWindowState : public QObject {
     HP_PROPERTY(bool, account_dialog_busy, false)
     /// The create-account form's optional invite code (two-way).
     HP_PROPERTY(QString, create_account_invite_code)
+    /// The move-install dialog: shown, a move running, its banner text, the game and its current
+    /// install directory (display text).
     HP_PROPERTY(bool, move_install_open, false)
     HP_PROPERTY(bool, move_in_progress, false)
     HP_PROPERTY(QString, move_status_text)
     HP_PROPERTY(QString, move_game_id)
     HP_PROPERTY(QString, move_game_name)
     HP_PROPERTY(QString, move_game_folder)
-    HP_UNTYPED_MODEL(library_folder_rows)
+    /// One row per library folder, in configuration order.
+    HP_MODEL(LibraryFolderItem, library_folder_rows)
     HP_PROPERTY(bool, launcher_update_available, false)
     HP_PROPERTY(bool, launcher_update_busy, false)
     HP_PROPERTY(QString, launcher_update_label, QStringLiteral("Atualizar Launcher"))

@@ -205,6 +205,42 @@ public:
     bool operator==(const LibraryGameItem&) const = default;
 };
 
+// One library folder, as the move-install dialog and the folder lists show it.
+struct LibraryFolderItem {
+    Q_GADGET
+    QML_VALUE_TYPE(libraryFolderItem)
+    /// Available bytes of the folder's file system as a size text; empty when unknown.
+    HP_FIELD(QString, free_space)
+    /// "{n} jogo(s): {names}", or "Nenhum jogo instalado".
+    HP_FIELD(QString, games_summary)
+    HP_FIELD(QString, label)
+    /// The folder's path in display form.
+    HP_FIELD(QString, path)
+    HP_FIELD(QString, total_space)
+    HP_FIELD(int, installed_count, 0)
+    /// Used fraction of the file system, 0 to 1.
+    HP_FIELD(float, used_fraction, 0.0f)
+    HP_FIELD(bool, is_default, false)
+
+public:
+    bool operator==(const LibraryFolderItem&) const = default;
+};
+
+// One game of the downloads page's queue or recently completed lists.
+struct DownloadListItem {
+    Q_GADGET
+    QML_VALUE_TYPE(downloadListItem)
+    HP_FIELD(QString, game_id)
+    /// The queue row's second line; empty shows the page's own text.
+    HP_FIELD(QString, detail)
+    HP_FIELD(QString, name)
+    /// Short text at the queue row's right end.
+    HP_FIELD(QString, trailing_text)
+
+public:
+    bool operator==(const DownloadListItem&) const = default;
+};
+
 // One remembered account of the login window's chooser.
 struct SavedAccountRow {
     Q_GADGET

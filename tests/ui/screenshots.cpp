@@ -101,6 +101,49 @@ void fill_achievements(MainWindowState& state) {
     state.set_achievements_unlocked(3);
 }
 
+// A download under way on the downloads page.
+void fill_download(MainWindowState& state) {
+    state.set_download_pending(true);
+    state.set_download_active(true);
+    state.set_download_progress(0.456);
+    state.set_download_game_name(QStringLiteral("Nebula Drift"));
+    state.set_download_network_rate(QStringLiteral("8.5 MB/s"));
+    state.set_download_disk_rate(QStringLiteral("12.1 MB/s"));
+    state.set_download_peak_rate(QStringLiteral("11.2 MB/s"));
+    state.set_download_done_size(QStringLiteral("648.2 MB"));
+    state.set_download_total_size(QStringLiteral("1.42 GB"));
+    state.set_download_eta_text(QStringLiteral("1m 32s"));
+    state.set_status_text(QStringLiteral("Baixando [2/3]: 46% • 1m 32s"));
+    state.set_status_detail_text(QStringLiteral("data/world.pak (648.2 MB/1.42 GB - 8.5 MB/s)"));
+}
+
+void fill_download_lists(MainWindowState& state) {
+    DownloadListItem queued;
+    queued.game_id = QStringLiteral("ember-keep");
+    queued.name = QStringLiteral("Ember Keep");
+    queued.trailing_text = QStringLiteral("2.10 GB");
+    state.download_queue().set_rows({queued});
+    state.set_download_queue_count(1);
+    DownloadListItem done;
+    done.game_id = QStringLiteral("tides");
+    done.name = QStringLiteral("Tides of Orvek");
+    state.completed_downloads().set_rows({done});
+    state.set_completed_download_count(1);
+}
+
+void fill_folders(MainWindowState& state) {
+    LibraryFolderItem main;
+    main.label = QStringLiteral("Biblioteca Padrão");
+    main.path = QStringLiteral("/home/marina/Jogos/Halvenport");
+    main.free_space = QStringLiteral("182.4 GB");
+    main.is_default = true;
+    LibraryFolderItem fast;
+    fast.label = QStringLiteral("SSD Externo");
+    fast.path = QStringLiteral("/media/marina/ssd-externo/biblioteca-de-jogos-do-halvenport/pasta-principal");
+    fast.free_space = QStringLiteral("731.0 GB");
+    state.library_folder_rows().set_rows({main, fast});
+}
+
 StoreGameItem card_game(const char* title, int cents, const char* price, int discount = 0, const char* full = "",
                         bool soon = false) {
     StoreGameItem game;
@@ -347,6 +390,49 @@ int main(int argc, char** argv) {
         state.set_account_dialog_mode(2);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("account_popup_signed_in.png")));
+    }
+    {
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        state.set_signed_in(true);
+        state.set_current_page(4);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("downloads_empty.png")));
+
+        fill_download(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("downloads_running.png")));
+
+        state.set_download_active(false);
+        state.set_download_paused(true);
+        state.set_download_phase_text(QStringLiteral("Pausado"));
+        state.set_status_text(QStringLiteral("Download pausado"));
+        state.set_status_detail_text(QStringLiteral("Pausado pelo usuário. Clique em RETOMAR para continuar."));
+        fill_download_lists(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("downloads_paused_with_lists.png")));
+    }
+    {
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        state.set_signed_in(true);
+        fill_detail(state);
+        fill_folders(state);
+        state.set_move_game_id(QStringLiteral("nebula-drift"));
+        state.set_move_game_name(QStringLiteral("Nebula Drift"));
+        state.set_move_game_folder(QStringLiteral("/home/marina/Jogos/Halvenport/nebula-drift"));
+        state.set_move_install_open(true);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("move_install_dialog.png")));
+
+        state.set_move_in_progress(true);
+        state.set_move_status_text(QStringLiteral("Movendo arquivos da instalação... Aguarde. (42%)"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("move_install_moving.png")));
     }
     {
         QmlHarness harness;

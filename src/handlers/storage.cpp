@@ -1,0 +1,241 @@
+#include "handlers/storage.hpp"
+
+#include "base/format.hpp"
+#include "base/logging.hpp"
+#include "base/ui_post.hpp"
+#include "core/activity.hpp"
+#include "core/config.hpp"
+#include "core/installer.hpp"
+#include "core/library.hpp"
+#include "core/safe_paths.hpp"
+#include "handlers/library.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QPointer>
+#include <QThread>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace halvenport::handlers::storage {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::handlers::storage");
+    return logger;
+}
+
+QString q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Aguarde.";
+
+// How a move ended: the files moved (true), nothing had to move (false), or why it failed.
+using MoveResult = std::expected<bool, std::string>;
+
+// Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
+void finish_move(ui::MainWindowState& win, const HandlerContext& context, const std::string& game_id,
+                 const std::string& destination, const MoveResult& result) {
+    win.set_move_in_progress(false);
+    win.set_move_install_open(false);
+    context.app_state->with(
+        [&](core::AppState& state) { context.services->refresh_library_folder_models(win, state); });
+    if (result) {
+        context.services->show_toast(win, Toast{"success",
+                                                ui::MainWindowState::brand_initial().toStdString(),
+                                                "Jogo Movido com Sucesso",
+                                                fmt::format("Instalação transferida para {}", destination),
+                                                "",
+                                                {},
+                                                {}});
+        if (*result) library::game_files_moved(win, game_id);
+    } else {
+        log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
+        context.services->show_toast(win, Toast{"error",
+                                                ui::MainWindowState::brand_initial().toStdString(),
+                                                "Falha ao Mover Jogo",
+                                                result.error(),
+                                                "",
+                                                {},
+                                                {}});
+    }
+}
+
+// What stands in the way of moving the game, read under the shared-state lock: the game launched or
+// running, or a paused download whose staged files belong to the game's current folder.
+std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const std::string& game_id,
+                                                        const fs::path& destination) {
+    if (state.running_game && state.running_game->game_id == game_id)
+        return std::unexpected(std::string(core::kGameRunningText));
+    const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
+    std::error_code error;
+    if (layout && fs::exists(layout->staging_dir(), error))
+        return std::unexpected(std::string(core::kBusyWithDownloadText));
+    return core::plan_move(state.config, game_id, destination);
+}
+
+// Copies on the blocking pool, records the new location under the lock, then hands the result and the
+// move's record to the UI loop (the record ends there, after the library has dropped the old paths).
+asio::awaitable<void> move_task(HandlerContext context, QPointer<ui::MainWindowState> window, core::MovePlan plan,
+                                core::ContentActivity::Ticket ticket) {
+    MoveResult result;
+    try {
+        auto job = [plan, window]() -> std::expected<void, std::string> {
+            const auto measured = core::measure_tree(plan.source);
+            const std::uint64_t total = measured ? measured->bytes : 0;
+            int shown = -1;
+            return core::execute_move(plan, [&](std::uint64_t done) {
+                if (total == 0) return true;
+                const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+                if (percent == shown) return true;
+                shown = percent;
+                base::post_to_ui([window, percent] {
+                    if (window.isNull() || !window->move_in_progress()) return;
+                    window->set_move_status_text(q(fmt::format("{} ({}%)", kMovingText, percent)));
+                });
+                return true;
+            });
+        };
+        auto moved = co_await context.runtime->run_blocking(std::move(job));
+        if (moved)
+            result = true;
+        else
+            result = std::unexpected(std::move(moved.error()));
+    } catch (const std::exception& error) {
+        result = std::unexpected(fmt::format("Erro ao executar migração de arquivos: {}", error.what()));
+    }
+    if (result) {
+        context.app_state->with([&](core::AppState& state) {
+            core::record_move(state.config, plan);
+            if (auto saved = core::config::save_config(state.config); !saved)
+                log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
+        });
+    }
+    base::post_to_ui([context, window, plan, result, ticket = std::move(ticket)]() mutable {
+        if (!window.isNull()) finish_move(*window, context, plan.game_id, plan.destination_folder.string(), result);
+        ticket.release();
+    });
+}
+
+class StorageHandler {
+public:
+    StorageHandler(ui::MainWindowState& win, HandlerContext context) : m_window(&win), m_context(std::move(context)) {}
+
+    void open_move_install(const QString& id_text) {
+        ui::MainWindowState* win = m_window.data();
+        if (!win) return;
+        const std::string game_id = id_text.toStdString();
+        std::string name;
+        fs::path dir;
+        m_context.app_state->with([&](core::AppState& state) {
+            const api::GameEntry* game = state.find_game(game_id);
+            name = game ? game->name : game_id;
+            dir = core::game_install_dir(state.config, game_id);
+        });
+        win->set_move_game_id(id_text);
+        win->set_move_game_name(q(name));
+        win->set_move_game_folder(q(dir.string()));
+        win->set_move_in_progress(false);
+        win->set_move_status_text({});
+        win->set_move_install_open(true);
+    }
+
+    void confirm_move_install(const QString& id_text, const QString& folder_text) {
+        ui::MainWindowState* win = m_window.data();
+        if (!win) return;
+        const std::string game_id = id_text.toStdString();
+        const std::string destination = folder_text.toStdString();
+        win->set_move_in_progress(true);
+        win->set_move_status_text(q(kMovingText));
+        log().info({{"game_id", game_id}}, "Moving game files to another library folder");
+
+        auto ticket = m_context.content_activity->begin_move(game_id);
+        if (!ticket) {
+            finish_move(*win, m_context, game_id, destination, std::unexpected(ticket.error()));
+            return;
+        }
+        auto plan = m_context.app_state->with(
+            [&](core::AppState& state) { return resolve_move(state, game_id, fs::path(destination)); });
+        if (!plan) {
+            finish_move(*win, m_context, game_id, destination, std::unexpected(plan.error()));
+            return;
+        }
+        if (plan->nothing_to_do()) {
+            finish_move(*win, m_context, game_id, destination, false);
+            return;
+        }
+        m_context.runtime->spawn(move_task(m_context, m_window, std::move(*plan), std::move(*ticket)));
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_window;
+    HandlerContext m_context;
+};
+
+}  // namespace
+
+QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+    std::vector<std::string> ids;
+    ids.reserve(state.catalog.size());
+    for (const auto& game : state.catalog) ids.push_back(game.id);
+
+    QList<ui::LibraryFolderItem> rows;
+    for (const auto& folder : core::list_library_folders(state.config)) {
+        ui::LibraryFolderItem row;
+        if (const auto space = base::disk_space_at(folder.path)) {
+            row.free_space = q(base::format_bytes(space->available));
+            row.total_space = q(base::format_bytes(space->total));
+            if (space->total > 0) {
+                const std::uint64_t used = space->total - std::min(space->available, space->total);
+                row.used_fraction =
+                    static_cast<float>(std::min(1.0, static_cast<double>(used) / static_cast<double>(space->total)));
+            }
+        }
+        std::vector<std::string> names;
+        for (const auto& id : core::installed_games_in_folder(folder.path, ids)) {
+            const api::GameEntry* game = state.find_game(id);
+            names.push_back(game ? game->name : id);
+        }
+        row.installed_count = static_cast<int>(names.size());
+        row.games_summary = names.empty() ? QStringLiteral("Nenhum jogo instalado")
+                                          : q(fmt::format("{} jogo(s): {}", names.size(), fmt::join(names, ", ")));
+        row.label = q(folder.label);
+        row.path = q(folder.path.string());
+        row.is_default = folder.is_default;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state) {
+    win.library_folder_rows().set_rows(build_library_folder_items(state));
+    // Without a selected game the detail page shows no folder.
+    win.set_library_folder_label(state.selected_game_id.empty()
+                                     ? QString()
+                                     : q(core::library_folder_label(state.config, state.selected_game_id)));
+}
+
+void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    auto handler = std::make_shared<StorageHandler>(win, context);
+    QThread* const ui_thread = context.ui_thread;
+    // The window owns its callbacks, and with them the handler.
+    win.on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {
+        if (QThread::currentThread() == ui_thread) handler->open_move_install(game_id);
+    });
+    win.on_confirm_move_install().set_handler([handler, ui_thread](const QString& game_id, const QString& folder) {
+        if (QThread::currentThread() == ui_thread) handler->confirm_move_install(game_id, folder);
+    });
+}
+
+}  // namespace halvenport::handlers::storage

@@ -1,0 +1,31 @@
+#pragma once
+
+// Library folders in the main window: the folder rows, the selected game's folder label, and moving
+// a game's installation to another library folder through the move-install dialog. The copy runs on
+// the blocking pool without the shared-state lock; the lock is taken to resolve the move and to record
+// where the game now lives.
+
+#include "core/app_state.hpp"
+#include "handlers/context.hpp"
+#include "ui/row_types.hpp"
+
+#include <QList>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers::storage {
+
+// One row per library folder, in configuration order, with the folder's free and total space and the
+// catalogue games installed in it. The caller holds the shared-state lock.
+QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
+
+// Replaces the window's folder rows and writes the label of the selected game's folder. The caller
+// holds the shared-state lock.
+void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state);
+
+// Serves the move-install dialog's `open_move_install` and `confirm_move_install`.
+void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+
+}  // namespace halvenport::handlers::storage

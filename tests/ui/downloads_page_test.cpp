@@ -1,0 +1,252 @@
+// The downloads page and the move-install dialog in the main window, driven by the window state alone.
+#include "qml_harness.hpp"
+
+#include "ui/main_window_state.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+class WindowPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1000, 700});
+        ASSERT_NE(window, nullptr);
+        root = window->contentItem();
+    }
+
+    QQuickItem* item(const char* name, const char* within = nullptr) {
+        QQuickItem* base = within ? find(root, QString::fromLatin1(within)) : root;
+        return base ? find(base, QString::fromLatin1(name)) : nullptr;
+    }
+    std::string text(const char* name, const char* within = nullptr) {
+        QQuickItem* found = item(name, within);
+        return found ? found->property("text").toString().toStdString() : std::string("<absent>");
+    }
+
+    MainWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QQuickItem* root = nullptr;
+};
+
+class DownloadsPageView : public WindowPages {
+protected:
+    void SetUp() override {
+        WindowPages::SetUp();
+        state.set_current_page(4);
+        harness.settle();
+    }
+};
+
+TEST_F(DownloadsPageView, ColumnKeepsItsMarginsAndStacksTheBlocksFromTheTop) {
+    struct Case {
+        int width;
+        double margin;
+        double content;
+    };
+    for (const Case c : {Case{1000, 24, 952}, Case{1300, 24, 1252}, Case{1600, 160, 1280}}) {
+        window->resize(c.width, 760);
+        harness.settle();
+        for (const char* name : {"downloadsPage", "downloadsSummaryCard", "downloadsEmptyState"})
+            ASSERT_NE(item(name), nullptr) << name;
+        const QRectF page = window_rect(item("downloadsPage"));
+        const QRectF card = window_rect(item("downloadsSummaryCard"));
+        const QRectF empty = window_rect(item("downloadsEmptyState"));
+        EXPECT_DOUBLE_EQ(card.x() - page.x(), c.margin) << c.width;
+        EXPECT_DOUBLE_EQ(card.width(), c.content) << c.width;
+        EXPECT_DOUBLE_EQ(card.y() - page.y(), 24) << c.width;
+        EXPECT_DOUBLE_EQ(empty.y(), card.bottom() + 24) << c.width;
+        EXPECT_DOUBLE_EQ(empty.height(), 180) << c.width;
+        EXPECT_DOUBLE_EQ(empty.width(), c.content) << c.width;
+    }
+}
+
+TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
+    state.set_download_done_size(QStringLiteral("12.0 MB"));
+    state.set_download_total_size(QStringLiteral("40.0 MB"));
+    state.set_download_eta_text(QStringLiteral("3m 7s"));
+    state.set_download_network_rate(QStringLiteral("2.0 MB/s"));
+    struct Case {
+        bool active, paused;
+        const char* subtitle;
+        const char* network;
+        const char* progress;
+        const char* time;
+        bool button, section, empty;
+    };
+    const Case cases[] = {
+        {false, false, "Todos os jogos estão atualizados", "0 B/s", "0 B / 0 B", "--", false, false, true},
+        {true, false, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "3m 7s", true, true,
+         false},
+        {false, true, "Todos os jogos estão atualizados", "0 B/s", "12.0 MB de 40.0 MB", "Pausado", true, true, false},
+        {true, true, "Download e instalação em andamento", "2.0 MB/s", "12.0 MB de 40.0 MB", "Pausado", true, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        state.set_download_active(c.active);
+        state.set_download_paused(c.paused);
+        harness.settle();
+        const std::string label = std::string(c.subtitle) + (c.paused ? " paused" : "");
+        EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), c.subtitle) << label;
+        EXPECT_EQ(text("value", "networkCell"), c.network) << label;
+        EXPECT_EQ(text("value", "progressCell"), c.progress) << label;
+        EXPECT_EQ(text("value", "timeCell"), c.time) << label;
+        EXPECT_EQ(item("downloadPauseButton") != nullptr, c.button) << label;
+        EXPECT_EQ(item("downloadsInProgressSection") != nullptr, c.section) << label;
+        EXPECT_EQ(item("downloadsEmptyState") != nullptr, c.empty) << label;
+        if (c.button) {
+            EXPECT_EQ(text("label", "downloadPauseButton"), c.paused ? "RETOMAR DOWNLOAD" : "PAUSAR DOWNLOAD");
+        }
+    }
+}
+
+TEST_F(DownloadsPageView, PeakLineOnlyForAKnownPeakOfALiveDownload) {
+    struct Case {
+        bool active;
+        const char* peak;
+        const char* shown;
+    };
+    for (const Case c : {Case{true, "", "<absent>"}, Case{true, "0 B/s", "<absent>"},
+                         Case{true, "5.0 MB/s", "• Pico: 5.0 MB/s"}, Case{false, "5.0 MB/s", "<absent>"}}) {
+        state.set_download_active(c.active);
+        state.set_download_peak_rate(QString::fromUtf8(c.peak));
+        harness.settle();
+        EXPECT_EQ(text("peakRateText"), c.shown) << c.peak;
+    }
+}
+
+TEST_F(DownloadsPageView, PercentRoundsHalvesUpAndTheBarStaysInItsTrack) {
+    state.set_download_active(true);
+    struct Case {
+        double fraction;
+        const char* percent;
+        double filled;
+    };
+    for (const Case c :
+         {Case{0, "0% concluído", 0}, Case{0.125, "13% concluído", 0.125}, Case{0.456, "46% concluído", 0.456},
+          Case{1, "100% concluído", 1}, Case{1.2, "120% concluído", 1}, Case{-0.5, "-50% concluído", 0}}) {
+        state.set_download_progress(c.fraction);
+        harness.settle();
+        EXPECT_EQ(text("percentText"), c.percent) << c.fraction;
+        const double track = item("track")->width();
+        EXPECT_NEAR(item("fill")->width(), track * c.filled, 0.01) << c.fraction;
+    }
+}
+
+TEST_F(DownloadsPageView, SizeLineEndsWithThePauseOrTheRemainingTime) {
+    state.set_download_active(true);
+    EXPECT_EQ(text("sizeLine"), "0 B / 0 B");
+    state.set_download_eta_text(QStringLiteral("42s restantes"));
+    EXPECT_EQ(text("sizeLine"), "0 B / 0 B • 42s restantes");
+    // A phase text stands in for the remaining time.
+    state.set_download_phase_text(QStringLiteral("Validando..."));
+    EXPECT_EQ(text("sizeLine"), "0 B / 0 B • Validando...");
+    state.set_download_paused(true);
+    EXPECT_EQ(text("sizeLine"), "0 B / 0 B • Pausado");
+}
+
+TEST_F(DownloadsPageView, QueueRowsStartTheirGameAndCountsComeFromTheWindow) {
+    DownloadListItem first;
+    first.game_id = QStringLiteral("ember-keep");
+    first.name = QStringLiteral("Ember Keep");
+    DownloadListItem second = first;
+    second.game_id = QStringLiteral("tides");
+    second.detail = QStringLiteral(" ");
+    second.trailing_text = QStringLiteral("2.10 GB");
+    state.download_queue().set_rows({first, second});
+    state.set_download_queue_count(1);
+    harness.settle();
+    EXPECT_EQ(text("title", "downloadsQueueSection"), "AGUARDANDO NA FILA (1)");
+    EXPECT_EQ(text("secondLine", "downloadsQueueRow0"), "Na fila de download");
+    EXPECT_EQ(text("secondLine", "downloadsQueueRow1"), " ");
+    EXPECT_EQ(text("trailingText", "downloadsQueueRow1"), "2.10 GB");
+    // A queued game hides the empty state even with nothing running.
+    EXPECT_EQ(item("downloadsEmptyState"), nullptr);
+
+    QString started;
+    state.on_start_queued_download().set_handler([&](const QString& id) { started = id; });
+    harness.click_item(item("button", "downloadsQueueRow1"));
+    EXPECT_EQ(started, "tides");
+}
+
+class MoveDialogView : public WindowPages {
+protected:
+    void SetUp() override {
+        WindowPages::SetUp();
+        LibraryFolderItem main;
+        main.label = QStringLiteral("Principal");
+        main.path = QStringLiteral("/games");
+        main.free_space = QStringLiteral("10.0 GB");
+        main.is_default = true;
+        LibraryFolderItem other;
+        other.label = QStringLiteral("Outro");
+        other.path = QStringLiteral("/mnt/other");
+        state.library_folder_rows().set_rows({main, other});
+        state.set_move_game_id(QStringLiteral("emberfold"));
+        state.set_move_install_open(true);
+        state.on_close_move_install().set_handler([this] { state.set_move_install_open(false); });
+        harness.settle();
+    }
+};
+
+TEST_F(MoveDialogView, EmptyValuesShowTheirFallbacks) {
+    EXPECT_EQ(text("subtitle", "moveInstallDialog"), "Gerenciador de Armazenamento");
+    EXPECT_EQ(text("currentPath"), "Diretório padrão da biblioteca");
+    EXPECT_EQ(text("freeSpace", "moveDestinationRow0"), "10.0 GB livres");
+    EXPECT_EQ(text("freeSpace", "moveDestinationRow1"), "");
+    EXPECT_NE(item("defaultFolderBadge", "moveDestinationRow0"), nullptr);
+    EXPECT_EQ(item("defaultFolderBadge", "moveDestinationRow1"), nullptr);
+    state.set_move_in_progress(true);
+    harness.settle();
+    EXPECT_EQ(text("bannerText"), "Movendo arquivos, aguarde...");
+    EXPECT_EQ(window_rect(item("moveProgressBanner")).height(), 60);
+
+    state.library_folder_rows().set_rows({});
+    state.set_move_in_progress(false);
+    harness.settle();
+    EXPECT_NE(item("noOtherFoldersNotice"), nullptr);
+}
+
+TEST_F(MoveDialogView, RowsAskToMoveAndTheBackdropClosesOnlyWhileChoosing) {
+    QString moved_game;
+    QString moved_to;
+    state.on_confirm_move_install().set_handler([&](const QString& game, const QString& folder) {
+        moved_game = game;
+        moved_to = folder;
+        state.set_move_in_progress(true);
+    });
+    const QRectF list = window_rect(item("moveDestinationList"));
+    EXPECT_DOUBLE_EQ(list.height(), 64 * 2 + 8);
+    EXPECT_DOUBLE_EQ(list.width(), 472);
+    harness.click_item(item("moveFace", "moveDestinationRow1"));
+    EXPECT_EQ(moved_game, "emberfold");
+    EXPECT_EQ(moved_to, "/mnt/other");
+    EXPECT_EQ(item("moveDestinationList"), nullptr);
+    EXPECT_EQ(item("moveInstallCloseButton"), nullptr);
+    EXPECT_EQ(item("moveDialogCancelButton"), nullptr);
+
+    // While moving, a click beside the card does nothing; once done, it closes the dialog.
+    const QPoint beside(10, static_cast<int>(window_rect(item("backdrop")).bottom()) - 10);
+    harness.click(beside);
+    EXPECT_TRUE(state.move_install_open());
+    state.set_move_in_progress(false);
+    harness.settle();
+    harness.click(beside);
+    EXPECT_FALSE(state.move_install_open());
+}
+
+TEST_F(MoveDialogView, CancelClosesWithoutMoving) {
+    bool moved = false;
+    state.on_confirm_move_install().set_handler([&](const QString&, const QString&) { moved = true; });
+    harness.click_item(item("moveDialogCancelButton"));
+    EXPECT_FALSE(state.move_install_open());
+    EXPECT_FALSE(moved);
+}
+
+}  // namespace

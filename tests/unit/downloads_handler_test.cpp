@@ -1,0 +1,333 @@
+// The downloads page and the move-install dialog in the real main window, off-screen, driven by the
+// downloads, library and storage handlers over the real content engine and the fake backend.
+#include "library_fixture.hpp"
+
+#include "core/activity.hpp"
+#include "core/library.hpp"
+#include "qml_harness.hpp"
+
+#include <QtQuickTest/quicktest.h>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <csignal>
+
+namespace {
+
+using namespace halvenport::test;
+using halvenport::ui::testing::centre_of;
+using halvenport::ui::testing::colour_of;
+
+class PagesFixture : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (HasFatalFailure()) return;
+        main_window->window().resize(1100, 760);
+        main_window->window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window->window()));
+        settle();
+    }
+
+    void settle() {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+            if (QQuickTest::qIsPolishScheduled(&main_window->window()))
+                QQuickTest::qWaitForPolish(&main_window->window(), 1000);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    QQuickItem* item(const char* name) {
+        return halvenport::ui::testing::find(main_window->window().contentItem(), QString::fromLatin1(name));
+    }
+    // The text shown by `name`, found below the item `within` when given; "<absent>" when not shown.
+    std::string text(const char* name, const char* within = nullptr) {
+        QQuickItem* root = within ? item(within) : main_window->window().contentItem();
+        QQuickItem* found = root ? halvenport::ui::testing::find(root, QString::fromLatin1(name)) : nullptr;
+        return found ? found->property("text").toString().toStdString() : std::string("<absent>");
+    }
+    void click(const char* name, const char* within = nullptr) {
+        settle();  // laid out where the user sees it
+        QQuickItem* base = within ? item(within) : main_window->window().contentItem();
+        QQuickItem* target = base ? halvenport::ui::testing::find(base, QString::fromLatin1(name)) : nullptr;
+        ASSERT_NE(target, nullptr) << name;
+        const QPoint at = centre_of(target);
+        QTest::mouseMove(&main_window->window(), at);
+        QTest::mouseClick(&main_window->window(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Downloads page
+
+class DownloadsPage : public PagesFixture {};
+
+TEST_F(DownloadsPage, OpensEmptyThenShowsTheLiveDownloadAndEmptiesAgainWhenItEnds) {
+    win().open_downloads_page();
+    EXPECT_EQ(win().current_page(), 4);
+    settle();
+    ASSERT_NE(item("downloadsPage"), nullptr);
+    EXPECT_NE(item("downloadsEmptyState"), nullptr);
+    EXPECT_EQ(item("downloadsInProgressSection"), nullptr);
+    EXPECT_EQ(item("downloadPauseButton"), nullptr);
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Todos os jogos estão atualizados");
+    EXPECT_EQ(text("value", "timeCell"), "--");
+    EXPECT_EQ(text("value", "progressCell"), "0 B / 0 B");
+
+    // The world file's transfer hangs, so the download stays under way with the other files received.
+    publish({.stall = true});
+    win().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return status().starts_with("Baixando ["); })) << status();
+    EXPECT_EQ(text("statusLine"), status());
+    EXPECT_EQ(text("gameName"), "Emberfold");
+    const std::string done = win().download_done_size().toStdString();
+    const std::string total = win().download_total_size().toStdString();
+    EXPECT_TRUE(text("sizeLine").starts_with(done + " / " + total)) << text("sizeLine");
+    EXPECT_EQ(text("value", "progressCell"), done + " de " + total);
+    EXPECT_EQ(text("value", "networkCell"), win().download_network_rate().toStdString());
+    EXPECT_TRUE(text("value", "networkCell").ends_with("/s")) << text("value", "networkCell");
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download e instalação em andamento");
+
+    // Once storage answers again the download ends, and nothing is left to follow.
+    win().cancel_download();
+    publish();
+    install();
+    settle();
+    EXPECT_NE(item("downloadsEmptyState"), nullptr);
+    EXPECT_EQ(item("downloadsInProgressSection"), nullptr);
+    EXPECT_EQ(text("value", "timeCell"), "--");
+}
+
+TEST_F(DownloadsPage, PauseResumeAndCancelFromThePage) {
+    publish({.stall = true});
+    win().open_downloads_page();
+    win().run_game_action();
+    ASSERT_NE(item("downloadsInProgressSection"), nullptr);
+    EXPECT_EQ(item("downloadsEmptyState"), nullptr);
+    EXPECT_EQ(text("gameName"), "Emberfold");
+    EXPECT_EQ(text("statusLine"), "Iniciando download...");
+    EXPECT_EQ(text("downloadDetailText"), "Preparando arquivos no staging...");
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download e instalação em andamento");
+    EXPECT_EQ(text("value", "networkCell"), "0 B/s");
+    EXPECT_EQ(text("value", "timeCell"), "Calculando...");
+    EXPECT_EQ(text("label", "downloadPauseButton"), "PAUSAR DOWNLOAD");
+    EXPECT_EQ(text("percentText"), "0% concluído");
+
+    click("downloadPauseButton");
+    EXPECT_TRUE(win().download_paused());
+    EXPECT_EQ(text("label", "downloadPauseButton"), "RETOMAR DOWNLOAD");
+    EXPECT_EQ(text("value", "timeCell"), "Pausado");
+    EXPECT_EQ(colour_of(item("timeCell")->findChild<QQuickItem*>("value")), QColor("#f59e0b"));
+    EXPECT_TRUE(text("sizeLine").ends_with(" • Pausado")) << text("sizeLine");
+    EXPECT_EQ(colour_of(item("fill")), QColor("#f59e0b"));
+    EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Todos os jogos estão atualizados");
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+
+    click("downloadPauseButton");
+    EXPECT_TRUE(win().download_active());
+    EXPECT_EQ(text("label", "downloadPauseButton"), "PAUSAR DOWNLOAD");
+    EXPECT_EQ(colour_of(item("fill")), QColor("#1d4ed8"));
+
+    click("cancelButton");
+    EXPECT_FALSE(win().download_active());
+    EXPECT_FALSE(win().download_paused());
+    EXPECT_EQ(item("downloadsInProgressSection"), nullptr);
+    EXPECT_NE(item("downloadsEmptyState"), nullptr);
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
+}
+
+TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
+    win().open_downloads_page();
+    win().set_download_active(true);
+    struct Case {
+        hc::DownloadProgress event;
+        std::string status, detail, time, network, disk, peak_line;
+    };
+    const auto event = [](hc::DownloadPhase phase, std::optional<std::uint64_t> remaining) {
+        hc::DownloadProgress e;
+        e.phase = phase;
+        e.fraction = 0.456f;
+        e.network_bps = 2 << 20;
+        e.disk_bps = 3 << 20;
+        e.done_bytes = 300 << 20;
+        e.total_bytes = 600 << 20;
+        e.remaining_secs = remaining;
+        e.file_index = 2;
+        e.file_count = 3;
+        e.current_file = "data/world.pak";
+        return e;
+    };
+    const Case cases[] = {
+        {event(hc::DownloadPhase::Downloading, 75), "Baixando [2/3]: 46% • 1m 15s",
+         "data/world.pak (300.0 MB/600.0 MB - 2.0 MB/s)", "1m 15s", "2.0 MB/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
+        {event(hc::DownloadPhase::Downloading, std::nullopt), "Baixando [2/3]: 46%",
+         "data/world.pak (300.0 MB/600.0 MB - 2.0 MB/s)", "Calculando...", "2.0 MB/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
+        {event(hc::DownloadPhase::Decompressing, std::nullopt), "Descomprimindo [2/3]...",
+         "Extraindo arquivo Zstd: data/world.pak", "Descomprimindo...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
+        {event(hc::DownloadPhase::Verifying, std::nullopt), "Verificando SHA-256 [2/3]...",
+         "Validando integridade: data/world.pak", "Validando...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
+    };
+    for (const Case& c : cases) {
+        const lib::StatusLines lines = lib::write_download_progress(win(), c.event, 4 << 20);
+        win().set_status_text(lines.status);
+        win().set_status_detail_text(lines.detail);
+        settle();
+        EXPECT_EQ(text("statusLine"), c.status);
+        EXPECT_EQ(text("downloadDetailText"), c.detail);
+        EXPECT_EQ(text("value", "timeCell"), c.time) << c.status;
+        EXPECT_EQ(text("value", "networkCell"), c.network) << c.status;
+        EXPECT_EQ(text("value", "diskCell"), c.disk) << c.status;
+        EXPECT_EQ(text("peakRateText"), c.peak_line) << c.status;
+        EXPECT_EQ(text("percentText"), "46% concluído");
+    }
+}
+
+TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
+    win().open_downloads_page();
+    settle();
+    click("libraryButton");
+    EXPECT_EQ(win().current_page(), 1);
+    EXPECT_EQ(item("downloadsPage"), nullptr);
+
+    // A completed row plays its game from the library page.
+    halvenport::ui::DownloadListItem done;
+    done.game_id = QString::fromLatin1(kGame);
+    done.name = QStringLiteral("Emberfold");
+    win().completed_downloads().set_rows({done});
+    win().set_completed_download_count(1);
+    install();
+    win().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+    win().open_downloads_page();
+    settle();
+    EXPECT_EQ(text("title", "downloadsCompletedSection"), "CONCLUÍDOS RECENTEMENTE (1)");
+    EXPECT_NE(item("downloadsEmptyState"), nullptr);
+    click("button", "downloadsCompletedRow0");
+    EXPECT_EQ(win().current_page(), 1);
+    EXPECT_EQ(win().selected_game_id(), kGame);
+    ASSERT_TRUE(wait_for([&] { return !launches.empty(); }));
+    EXPECT_EQ(launches[0].game_id, kGame);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Moving an installation
+
+class MoveInstall : public PagesFixture {
+protected:
+    void SetUp() override {
+        PagesFixture::SetUp();
+        if (HasFatalFailure()) return;
+        fs::create_directories(second());
+        context.app_state->with([&](hc::AppState& state) {
+            state.config.path_override = root / "config.json";
+            state.config.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
+            services.refresh_library_folder_models(win(), state);
+        });
+    }
+
+    fs::path second() const { return root / "fast"; }
+    std::string saved_config() { return halvenport::test::read_file_bytes(root / "config.json"); }
+};
+
+TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
+    install();
+    const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
+    context.app_state->with([&](hc::AppState& state) { services.refresh_library_folder_models(win(), state); });
+    const auto& rows = win().library_folder_rows().rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].games_summary, "1 jogo(s): Emberfold");
+    EXPECT_EQ(rows[0].installed_count, 1);
+    EXPECT_TRUE(rows[0].is_default);
+    EXPECT_EQ(rows[1].games_summary, "Nenhum jogo instalado");
+    EXPECT_FALSE(rows[1].free_space.isEmpty());
+
+    win().open_move_install(QString::fromLatin1(kGame));
+    settle();
+    ASSERT_NE(item("moveInstallDialog"), nullptr);
+    EXPECT_EQ(text("subtitle", "moveInstallDialog"), "Emberfold");
+    EXPECT_EQ(text("currentPath"), game_dir().string());
+    EXPECT_EQ(text("label", "moveDestinationRow1"), "Disco Rápido");
+    EXPECT_NE(item("defaultFolderBadge"), nullptr);
+
+    click("moveDestinationRow1");
+    EXPECT_TRUE(win().move_in_progress());
+    EXPECT_TRUE(text("bannerText").starts_with("Movendo arquivos da instalação... Aguarde.")) << text("bannerText");
+    EXPECT_EQ(item("moveDestinationList"), nullptr);
+    EXPECT_EQ(item("moveDialogCancelButton"), nullptr);
+
+    ASSERT_TRUE(wait_for([&] { return !win().move_install_open(); }));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "success");
+    EXPECT_EQ(toasts[0].title, "Jogo Movido com Sucesso");
+    EXPECT_EQ(toasts[0].message, "Instalação transferida para " + second().string());
+    const fs::path moved = second() / kGame;
+    EXPECT_EQ(halvenport::test::read_file_bytes(moved / "data" / "world.pak"), world);
+    EXPECT_FALSE(fs::exists(game_dir()));
+    EXPECT_NE(saved_config().find(second().string()), std::string::npos);
+    EXPECT_EQ(win().library_folder_label(), "Disco Rápido");
+    EXPECT_EQ(win().library_folder_rows().rows()[1].installed_count, 1);
+
+    // The game is looked at again where it now lives, and a deep check finds every file in place.
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+    win().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+    win().run_game_action();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].install_dir, moved.string());
+}
+
+TEST_F(MoveInstall, IsRefusedWhileTheGameDownloads) {
+    publish({.stall = true});
+    win().run_game_action();
+    ASSERT_TRUE(win().download_active());
+    win().open_move_install(QString::fromLatin1(kGame));
+    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    EXPECT_FALSE(win().move_install_open());
+    EXPECT_FALSE(win().move_in_progress());
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "error");
+    EXPECT_EQ(toasts[0].title, "Falha ao Mover Jogo");
+    EXPECT_EQ(toasts[0].message, hc::kBusyWithDownloadText);
+    EXPECT_TRUE(fs::is_empty(second()));
+    EXPECT_TRUE(win().download_active());
+
+    // Paused with staged files is refused too: the staging belongs to the current folder.
+    win().pause_resume_download();
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1].message, hc::kBusyWithDownloadText);
+}
+
+TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
+    install();
+    const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
+
+    // Files may not grow past 64 KiB while the copy runs: the world file cannot be copied.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 << 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    const bool ended = wait_for([&] { return !win().move_in_progress(); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(ended);
+
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Falha ao Mover Jogo");
+    EXPECT_FALSE(toasts[0].message.empty());
+    EXPECT_FALSE(fs::exists(second() / kGame));
+    EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"), world);
+    EXPECT_TRUE(hc::read_installed_marker(game_dir()).has_value());
+    context.app_state->with([&](hc::AppState& state) { EXPECT_TRUE(state.config.game_locations.empty()); });
+    EXPECT_EQ(win().library_folder_label(), "Principal");
+}
+
+}  // namespace

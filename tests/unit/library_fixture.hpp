@@ -1,0 +1,181 @@
+#pragma once
+
+// A signed-in user with the demo catalogue, the real main window off-screen and the library handler
+// over the real content engine, against the fake backend that serves the published game.
+
+#include "handlers/downloads.hpp"
+#include "handlers/library.hpp"
+#include "handlers/storage.hpp"
+
+#include "api/records/account.hpp"
+#include "base/runtime.hpp"
+#include "core/activity.hpp"
+#include "core/installer.hpp"
+#include "core/manifest.hpp"
+#include "fake_backend.hpp"
+#include "handlers/services.hpp"
+#include "publisher.hpp"
+#include "test_env.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/style.hpp"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace halvenport::test {
+
+namespace fs = std::filesystem;
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+namespace lib = halvenport::handlers::library;
+using halvenport::ui::MainWindowState;
+
+constexpr char kGame[] = "emberfold";
+
+class LibraryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        halvenport::testing::install_demo_world(backend);
+        write_sources();
+        publish();
+
+        halvenport::ui::prepare_ui_engine(engine);
+        auto created = halvenport::ui::MainWindow::create(engine);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        main_window = std::move(*created);
+
+        auto state = std::make_shared<hc::Locked<hc::AppState>>();
+        state->with([&](hc::AppState& s) {
+            s.config.server_url = backend.base_url() + "/cdn/";
+            s.config.api_url = backend.base_url();
+            s.config.install_dir = library();
+            halvenport::api::AuthUserInfo user;
+            user.id = "u-1";
+            user.username = "demo";
+            user.owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+            s.config.auth_user = user;
+            s.selected_game_id = kGame;
+        });
+
+        services = hh::Services::placeholders();
+        services.build_library_model = &lib::build_library_model;
+        services.refresh_catalog = &lib::refresh_catalog;
+        services.register_library_callbacks = &lib::register_library_callbacks;
+        services.request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
+                                              const hh::GameSessionRequest& request) { launches.push_back(request); };
+        services.refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
+        services.show_toast = [this](MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.write_game_desktop_entry = [this](const std::string& id, const std::string&, const std::string& dir) {
+            desktop_entries.push_back(id + " " + dir);
+        };
+
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &win();
+        context.main_window_handle = main_window.get();
+        context.app_state = state;
+        context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
+        context.content_activity = std::make_shared<hc::ContentActivity>();
+        context.runtime = &runtime;
+        context.services = std::make_shared<const hh::Services>(services);
+
+        lib::register_library_callbacks(win(), context);
+        halvenport::handlers::downloads::register_downloads_callbacks(win(), context);
+        halvenport::handlers::storage::register_storage_callbacks(win(), context);
+        lib::refresh_catalog(win(), context);
+        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    }
+
+    void TearDown() override {
+        // Nothing may still be posted for this window once it goes.
+        if (context.content_activity->downloading_game()) win().cancel_download();
+        wait_for([&] {
+            const auto& activity = *context.content_activity;
+            return !activity.downloading_game() && !activity.verifying_game() && !activity.moving_game();
+        });
+        drain();
+    }
+
+    MainWindowState& win() { return main_window->state(); }
+    fs::path library() const { return root / "library"; }
+    fs::path game_dir() const { return library() / kGame; }
+    fs::path staging() const { return library() / "downloading" / kGame; }
+    std::string status() { return win().status_text().toStdString(); }
+    std::string label() { return win().selected_game_action_label().toStdString(); }
+
+    void write_sources() {
+        halvenport::test::write_file_bytes(root / "src" / "emberfold.x86_64", "#!/bin/sh\necho emberfold\n");
+        halvenport::test::write_file_bytes(root / "src" / "README.txt", "Emberfold\n");
+        halvenport::test::write_synthetic_file(root / "src" / "data" / "world.pak", 600'000, 7, true);
+    }
+
+    // Publishes the sources where the demo catalogue lists the game's linux manifest.
+    void publish(halvenport::testing::ObjectFaults world_faults = {}) {
+        halvenport::test::PublishOptions options;
+        options.chunking = {16u << 10, 64u << 10, 256u << 10};
+        options.zstd_from = 4096;
+        options.chunks_from = 1u << 30;
+        publication = halvenport::test::publish_directory(root / "src", root / "store", options);
+        for (const auto& entry : fs::recursive_directory_iterator(root / "store")) {
+            if (!entry.is_regular_file()) continue;
+            const auto relative = fs::relative(entry.path(), root / "store").generic_string();
+            const bool world = relative == object_of("data/world.pak");
+            backend.put_object("/cdn/" + relative, halvenport::test::read_file_bytes(entry.path()),
+                               world ? world_faults : halvenport::testing::ObjectFaults{});
+        }
+        backend.put_object("/cdn/emberfold/manifest-linux.json", publication.manifest_bytes);
+        backend.put_object("/cdn/emberfold/manifest-linux.json.sig", publication.signature);
+    }
+
+    std::string object_of(std::string_view path) const {
+        for (const auto& file : publication.manifest.files)
+            if (file.path == path) return file.object;
+        return {};
+    }
+
+    // Runs the UI loop until `done` holds; false when it never does within a generous bound.
+    bool wait_for(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > 60'000) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        return true;
+    }
+    void drain() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
+
+    void install() {
+        win().run_game_action();
+        ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
+    }
+
+    halvenport::test::TempDir root_dir;
+    fs::path root = root_dir.path();
+    halvenport::test::ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (root_dir / "config.json").c_str()};
+    halvenport::testing::FakeBackend backend;
+    halvenport::test::Publication publication;
+    halvenport::base::Runtime runtime;
+    QQmlEngine engine;
+    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    hh::Services services;
+    hh::HandlerContext context;
+    std::vector<hh::GameSessionRequest> launches;
+    std::vector<std::string> desktop_entries;
+    std::vector<hh::Toast> toasts;
+};
+
+}  // namespace halvenport::test
