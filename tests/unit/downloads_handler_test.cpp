@@ -95,6 +95,7 @@ TEST_F(DownloadsPage, OpensEmptyThenShowsTheLiveDownloadAndEmptiesAgainWhenItEnd
 
     // Once storage answers again the download ends, and nothing is left to follow.
     win().cancel_download();
+    ASSERT_TRUE(wait_for([&] { return win().status_detail_text() == "Arquivos temporários excluídos."; }));
     publish();
     install();
     settle();
@@ -254,9 +255,10 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     EXPECT_EQ(text("label", "moveDestinationRow1"), "Disco Rápido");
     EXPECT_NE(item("defaultFolderBadge"), nullptr);
 
-    click("moveDestinationRow1");
+    // The row's request, raised without letting the move's own results in yet.
+    win().confirm_move_install(QString::fromLatin1(kGame), rows[1].path);
     EXPECT_TRUE(win().move_in_progress());
-    EXPECT_TRUE(text("bannerText").starts_with("Movendo arquivos da instalação... Aguarde.")) << text("bannerText");
+    EXPECT_EQ(text("bannerText"), "Movendo arquivos da instalação... Aguarde.");
     EXPECT_EQ(item("moveDestinationList"), nullptr);
     EXPECT_EQ(item("moveDialogCancelButton"), nullptr);
 
