@@ -24,7 +24,8 @@ stop_backend() {
 trap stop_backend EXIT
 trap 'exit 130' INT TERM
 
-for _ in $(seq 200); do
+# Publishing the demo game takes a few seconds.
+for _ in $(seq 1200); do
   [ -s "$demo_dir/backend.port" ] && break
   if ! kill -0 "$backend_pid" 2>/dev/null; then
     echo "run: the fake backend did not start:" >&2
