@@ -54,7 +54,11 @@ void remove_previous_executable() {
     fs::remove(fs::path(exe->string() + ".old"), ignored);
 }
 
-std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv, ChildStreams streams) {
+namespace {
+
+// Starts argv[0] (looked up along PATH) with `configure` setting up its standard streams.
+template <class Configure>
+std::expected<pid_t, std::error_code> spawn_process(const std::vector<std::string>& argv, Configure configure) {
     if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -63,41 +67,48 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (streams == ChildStreams::null_device) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
+    configure(actions);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
     return pid;
+}
+
+void use_null_device(posix_spawn_file_actions_t& actions) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+}
+
+void reap(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv, ChildStreams streams) {
+    auto pid = spawn_process(argv, [streams](posix_spawn_file_actions_t& actions) {
+        if (streams == ChildStreams::null_device) use_null_device(actions);
+    });
+    if (!pid) return std::unexpected(pid.error());
+    std::thread([pid = *pid] { reap(pid); }).detach();
+    return *pid;
 }
 
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv) {
     if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    auto pid = spawn_process(argv, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    });
     close(pipe_fds[1]);
-    if (rc != 0) {
+    if (!pid) {
         close(pipe_fds[0]);
-        return std::unexpected(std::error_code(rc, std::generic_category()));
+        return std::unexpected(pid.error());
     }
     std::string output;
     char buffer[4096];
@@ -108,38 +119,23 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
         output.append(buffer, static_cast<std::size_t>(n));
     }
     close(pipe_fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    reap(*pid);
     return output;
 }
 
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds limit) {
-    if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
+    auto pid = spawn_process(argv, use_null_device);
+    if (!pid) return std::unexpected(pid.error());
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
     while (true) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return {};
+        const pid_t done = waitpid(*pid, &status, WNOHANG);
+        if (done == *pid || (done < 0 && errno != EINTR)) return {};
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            kill(*pid, SIGKILL);
+            reap(*pid);
             return {};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
