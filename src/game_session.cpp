@@ -11,11 +11,14 @@
 #include "core/launch_options.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "core/safe_paths.hpp"
 #include "core/runner.hpp"
+#include "core/safe_paths.hpp"
+#include "core/sha256.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "ui/main_window_state.hpp"
+
+#include <fmt/ranges.h>
 
 #include <sys/random.h>
 #include <sys/wait.h>
@@ -101,14 +104,7 @@ LaunchInputs read_launch_inputs(const core::SharedAppState& state, const std::st
     });
 }
 
-std::string join(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& word : words) {
-        if (!text.empty()) text += ' ';
-        text += word;
-    }
-    return text;
-}
+std::string join(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
 
 asio::awaitable<void> download_saves_before(HandlerContext context, GameSessionRequest request,
                                             SessionAccountContext account) {
@@ -285,7 +281,7 @@ const api::FailureTexts kPlaytimeTexts{.transport = "Não foi possível registra
 }  // namespace
 
 std::expected<std::string, std::error_code> generate_ipc_token() {
-    std::array<unsigned char, 32> bytes{};
+    core::Sha256Digest bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
@@ -295,14 +291,7 @@ std::expected<std::string, std::error_code> generate_ipc_token() {
         }
         filled += static_cast<std::size_t>(got);
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    token.reserve(bytes.size() * 2);
-    for (const unsigned char byte : bytes) {
-        token.push_back(kHex[byte >> 4]);
-        token.push_back(kHex[byte & 0x0F]);
-    }
-    return token;
+    return core::to_hex(bytes);  // lowercase, high nibble first
 }
 
 Variables build_game_environment(const std::string& game_id, const std::string& api_url, const std::string& ipc_token,

@@ -16,12 +16,16 @@ core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell(
     return *cell;
 }
 
-core::RealtimeConnectionPtr current_realtime_connection() {
-    const auto slot = realtime_connection_cell().get();
-    if (!slot || !*slot) return nullptr;
-    return (*slot)->with([](const std::optional<core::RealtimeConnectionPtr>& held) {
+core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot) {
+    if (!slot) return nullptr;
+    return slot->with([](const std::optional<core::RealtimeConnectionPtr>& held) {
         return held ? *held : core::RealtimeConnectionPtr{};
     });
+}
+
+core::RealtimeConnectionPtr current_realtime_connection() {
+    const auto slot = realtime_connection_cell().get();
+    return slot ? connection_in(*slot) : nullptr;
 }
 
 }  // namespace halvenport::handlers

@@ -71,6 +71,9 @@ struct HandlerContext {
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
 core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell();
 
+// The connection a realtime slot holds now, or none.
+core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot);
+
 // The signed-in session's realtime connection, if there is one now.
 core::RealtimeConnectionPtr current_realtime_connection();
 

@@ -21,12 +21,7 @@ asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> connect_fri
 }  // namespace
 
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
-    auto current = [slot]() -> core::RealtimeConnectionPtr {
-        if (!slot) return nullptr;
-        return slot->with([](const std::optional<core::RealtimeConnectionPtr>& held) {
-            return held ? *held : core::RealtimeConnectionPtr{};
-        });
-    };
+    auto current = [slot] { return handlers::connection_in(slot); };
     return {.send =
                 [current](RealtimeMessage message) {
                     auto connection = current();
