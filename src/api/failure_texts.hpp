@@ -43,6 +43,7 @@ enum class RequestFunction : std::size_t {
     refresh_owned_games,
     fetch_profile,
     post_profile_comment,
+    save_profile,
     fetch_store_catalog,
     fetch_store_game,
     fetch_inventory,
@@ -73,6 +74,9 @@ inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFuncti
     // post_profile_comment
     {"Não foi possível postar comentário", "Resposta de comentário inválida", StatusRule::error_member,
      "Erro ao postar comentário ({})"},
+    // save_profile
+    {"Não foi possível conectar ao servidor para atualizar perfil", "Resposta de perfil inválida",
+     StatusRule::error_member, "Erro ao atualizar perfil ({})"},
     // fetch_store_catalog
     {"Não foi possível conectar à loja Orvek Studios", "Resposta inválida da loja", StatusRule::status_template,
      "Erro ao carregar catálogo da loja: HTTP {}"},

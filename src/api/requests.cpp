@@ -54,6 +54,16 @@ RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string 
         failure_texts(RequestFunction::post_profile_comment));
 }
 
+RequestTask<FullProfileData> save_profile(ApiClient api, std::string token, std::string display_name, std::string bio,
+                                          std::string country) {
+    const routes::ProfileUpdate update{.display_name = std::move(display_name),
+                                       .bio = std::move(bio),
+                                       .country = std::move(country),
+                                       .avatar_url = std::nullopt};
+    co_return co_await request_json<FullProfileData>(api.client, routes::update_profile(api.base_url, token, update),
+                                                     failure_texts(RequestFunction::save_profile));
+}
+
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api) {
     co_return co_await request_json<std::vector<StoreGame>>(api.client, routes::store_catalog(api.base_url),
                                                             failure_texts(RequestFunction::fetch_store_catalog));

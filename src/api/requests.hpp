@@ -34,6 +34,9 @@ RequestTask<AuthUserInfo> refresh_owned_games(std::string base_url, std::string 
 RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std::string user_id);
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
                                                      std::string comment);
+// Writes the own profile's texts; the avatar is left alone (sent as null). The reply is the saved profile.
+RequestTask<FullProfileData> save_profile(ApiClient api, std::string token, std::string display_name, std::string bio,
+                                          std::string country);
 
 // Store and inventory.
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);

@@ -469,6 +469,33 @@ asio::awaitable<void> delete_comment_task(HandlerContext context, std::string ap
     co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
 }
 
+// The saved record becomes the signed-in user's texts (absent stays absent), then the page.
+asio::awaitable<void> save_profile_task(HandlerContext context, std::string api_url, std::string token,
+                                        std::string display_name, std::string bio, std::string country) {
+    auto saved = co_await api::save_profile(api::new_api_client(api_url), std::move(token), std::move(display_name),
+                                            std::move(bio), std::move(country));
+    if (!saved) {
+        log().error("Erro ao salvar perfil: {}", saved.error().detailed());
+        post_to_window(context, [services = context.services, message = saved.error().message()](ui::MainWindowState& win) {
+            services->show_toast(win, Toast{"error", "O", "Não foi possível salvar o perfil", message, "", {}, {}});
+        });
+        co_return;
+    }
+    context.app_state->with([&](core::AppState& state) {
+        if (!state.config.auth_user) return;
+        api::AuthUserInfo& user = *state.config.auth_user;
+        user.display_name = saved->display_name;
+        user.avatar_url = saved->avatar_url;
+        user.bio = saved->bio;
+        user.country = saved->country;
+        (void)core::config::save_config(state.config);
+    });
+    post_to_window(context, [services = context.services, profile = std::move(*saved)](ui::MainWindowState& win) {
+        win.set_display_name(text(profile.display_name.value_or(profile.username)));
+        services->show_profile(win, profile);
+    });
+}
+
 struct Credentials {
     std::string api_url;
     std::string token;
@@ -493,6 +520,13 @@ void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& 
         if (c.user_id.empty()) return;
         context.runtime->spawn(profile_task(context, c.api_url, c.token, c.user_id, true));
     });
+    // The fourth text is not sent: the avatar has its own upload.
+    win.on_save_profile().set_handler(
+        [context](const QString& display_name, const QString& bio, const QString& country, const QString&) {
+            const Credentials c = credentials(context);
+            context.runtime->spawn(
+                save_profile_task(context, c.api_url, c.token, utf8(display_name), utf8(bio), utf8(country)));
+        });
     win.on_submit_profile_comment().set_handler([context, weak](const QString& content) {
         if (!on_ui(context) || weak.isNull()) return;
         const std::string user_id = utf8(weak->profile_user_id());
@@ -581,6 +615,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
         win.set_profile_display_name(QString());
         win.set_profile_bio(QString());
         win.set_profile_country(QStringLiteral("Brasil"));
+        win.profile_comment_rows().clear();
         win.set_profile_comment_count(0);
         win.profile_mutual_friend_rows().clear();
         win.set_profile_mutual_friend_count(0);
@@ -735,6 +770,11 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
     win.set_profile_avatar_url(text(profile.avatar_url.value_or("")));
     win.set_profile_avatar_image({});
     services.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
+    // One "now" for every row, so the ages on one page agree.
+    const auto now = std::chrono::system_clock::now();
+    QList<ui::RecentGameItem> recent;
+    for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
+    win.profile_recent_games().set_rows(std::move(recent));
     win.set_profile_playtime_text(
         profile.total_playtime_seconds < 1 ? QString() : text(base::format_playtime_short(profile.total_playtime_seconds)));
     win.set_profile_presence(text(profile.status));
@@ -749,7 +789,10 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
     for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
     win.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
     win.profile_mutual_friend_rows().set_rows(std::move(mutual));
-    win.set_profile_comment_count(static_cast<int>(profile.comments.size()));
+    QList<ui::ProfileCommentItem> comments;
+    for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
+    win.set_profile_comment_count(static_cast<int>(comments.size()));
+    win.profile_comment_rows().set_rows(std::move(comments));
 }
 
 }  // namespace halvenport::handlers::auth

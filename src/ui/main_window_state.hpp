@@ -181,9 +181,9 @@ class MainWindowState : public QObject {
     HP_MODEL(FriendItem, profile_friend_rows)
     HP_MODEL(FriendItem, profile_mutual_friend_rows)
     HP_PROPERTY(int, profile_mutual_friend_count, 0)
-    HP_UNTYPED_MODEL(profile_comment_rows)
+    HP_MODEL(ProfileCommentItem, profile_comment_rows)
     HP_PROPERTY(int, profile_comment_count, 0)
-    HP_UNTYPED_MODEL(profile_recent_games)
+    HP_MODEL(RecentGameItem, profile_recent_games)
     HP_PROPERTY(bool, profile_upload_busy, false)
 
     // --- inventory and founder reward

@@ -1,5 +1,8 @@
 #include "ui/row_builders.hpp"
 
+#include "base/format.hpp"
+#include "json/date_time.hpp"
+
 #include <QDateTime>
 #include <QHash>
 #include <QTime>
@@ -7,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 namespace halvenport::ui {
 
@@ -148,6 +152,49 @@ FriendItem profile_friend_to_item(const api::FullProfileFriend& entry) {
     item.username = text(entry.username);
     item.account_id = entry.account_id.value_or(0);
     item.is_hosting = mentions_hosting(entry.rich_presence);
+    return item;
+}
+
+QString comment_age_text(const std::string& created_at, std::chrono::system_clock::time_point now) {
+    const auto stamp = json::parse_rfc3339(created_at);
+    if (!stamp) return text(created_at);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - stamp->as_sys_time()).count();
+    if (elapsed < 60) return QStringLiteral("agora");
+    if (elapsed < 3600) return QStringLiteral("há %1 min").arg(elapsed / 60);
+    if (elapsed < 86400) return QStringLiteral("há %1 h").arg(elapsed / 3600);
+    if (elapsed < 30 * 86400) return QStringLiteral("há %1 d").arg(elapsed / 86400);
+    const std::time_t time = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(stamp->as_sys_time()));
+    std::tm local{};
+    localtime_r(&time, &local);
+    return QStringLiteral("%1/%2/%3")
+        .arg(local.tm_mday, 2, 10, QLatin1Char('0'))
+        .arg(local.tm_mon + 1, 2, 10, QLatin1Char('0'))
+        .arg(local.tm_year + 1900, 4, 10, QLatin1Char('0'));
+}
+
+ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& comment,
+                                           std::chrono::system_clock::time_point now) {
+    ProfileCommentItem item;
+    item.author_avatar_letter = avatar_letter(text(comment.author_username));
+    item.author_display_name = text(comment.author_display_name);
+    item.author_id = text(comment.author_id);
+    item.author_username = text(comment.author_username);
+    item.can_delete = comment.can_delete;
+    item.content = text(comment.content);
+    item.created_text = comment_age_text(comment.created_at, now);
+    item.id = text(comment.id);
+    return item;
+}
+
+RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now) {
+    RecentGameItem item;
+    item.game_id = text(game.game_id);
+    if (const auto stamp = json::parse_rfc3339(game.last_played_at))
+        item.last_played = text(base::format_local_date(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(stamp->as_sys_time()), now));
+    item.playtime = text(base::format_playtime_short(game.playtime_seconds));
+    item.title = text(game.title);
     return item;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,6 +30,15 @@ QString local_time_hhmm();
 
 FriendItem friend_entry_to_item(const api::FriendEntry& entry);
 FriendItem profile_friend_to_item(const api::FullProfileFriend& entry);
+
+// A comment's age as its row shows it, seen from `now`: "agora" (a stamp in the future too), "há N min",
+// "há N h", "há N d", from thirty days on the local date "dd/mm/yyyy"; a stamp that is not RFC 3339 is
+// shown as received.
+QString comment_age_text(const std::string& created_at, std::chrono::system_clock::time_point now);
+ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& comment,
+                                           std::chrono::system_clock::time_point now);
+// `last_played` is empty when the stamp is not RFC 3339.
+RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now);
 
 // A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
 ChatMessageItem chat_history_item(const api::ChatMessageDto& message);

@@ -51,6 +51,37 @@ public:
     bool operator==(const ChatMessageItem&) const = default;
 };
 
+// One comment on a profile page, as the backend listed it; `created_text` is its age when the
+// row was built.
+struct ProfileCommentItem {
+    Q_GADGET
+    QML_VALUE_TYPE(profileCommentItem)
+    HP_FIELD(QString, author_avatar_letter)
+    HP_FIELD(QString, author_display_name)
+    HP_FIELD(QString, author_id)
+    HP_FIELD(QString, author_username)
+    HP_FIELD(bool, can_delete, false)
+    HP_FIELD(QString, content)
+    HP_FIELD(QString, created_text)
+    HP_FIELD(QString, id)
+
+public:
+    bool operator==(const ProfileCommentItem&) const = default;
+};
+
+// One game a profile played lately.
+struct RecentGameItem {
+    Q_GADGET
+    QML_VALUE_TYPE(recentGameItem)
+    HP_FIELD(QString, game_id)
+    HP_FIELD(QString, last_played)
+    HP_FIELD(QString, playtime)
+    HP_FIELD(QString, title)
+
+public:
+    bool operator==(const RecentGameItem&) const = default;
+};
+
 // One content branch of a game, as the betas tab offers it.
 struct BetaItem {
     Q_GADGET

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <memory>
 
@@ -263,6 +265,79 @@ TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
     const auto invite = context.pending_invite->copy();
     ASSERT_TRUE(invite);
     EXPECT_EQ(invite->connect_string, "10.0.0.2:7777");
+}
+
+TEST_F(AuthHandler, AProfileFillsThePageWithItsRows) {
+    sign_in_as("demo", "demo1234");
+    backend.route("GET", "/api/users/profile/*", [](const testing::RecordedRequest& request) {
+        if (request.path.ends_with("/missing")) return testing::json_reply(404, R"({"error":"Usuário não existe"})");
+        return testing::json_reply(200, R"({"id":"u-7","username":"élan","display_name":"","status":"away",
+            "friends_count":12,"total_playtime_seconds":0,
+            "friends":[{"user_id":"u-2","username":"amiga","display_name":"Amiga","avatar_url":"","status":"online"}],
+            "recent_games":[{"game_id":"emberfold","title":"Emberfold","playtime_seconds":5400,"last_played_at":"?"}],
+            "comments":[{"id":"c1","author_id":"u-2","author_username":"amiga","author_display_name":"Amiga",
+                         "author_avatar_url":"","content":"oi!","created_at":"antes","can_delete":true}]})");
+    });
+    win.open_profile(QStringLiteral("u-7"));
+    ASSERT_TRUE(wait_until([&] { return win.profile_user_id() == "u-7"; }));
+    EXPECT_EQ(win.profile_display_name(), "") << "present but empty is shown as it is";
+    EXPECT_EQ(win.profile_avatar_letter(), "é");
+    EXPECT_EQ(win.profile_country(), "Brasil");
+    EXPECT_EQ(win.profile_playtime_text(), "");
+    EXPECT_EQ(win.profile_friends_count(), 12);
+    EXPECT_EQ(win.profile_friend_rows().size(), 1);
+    ASSERT_EQ(win.profile_recent_games().size(), 1);
+    EXPECT_EQ(win.profile_recent_games().row(0).playtime, "1,5 h");
+    EXPECT_EQ(win.profile_recent_games().row(0).last_played, "");
+    ASSERT_EQ(win.profile_comment_count(), 1);
+    EXPECT_EQ(win.profile_comment_rows().row(0).created_text, "antes");
+    EXPECT_EQ(win.profile_comment_rows().row(0).author_avatar_letter, "A");
+    EXPECT_TRUE(win.profile_comment_rows().row(0).can_delete);
+
+    win.open_profile(QStringLiteral("missing"));
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back().title, "Perfil indisponível");
+    EXPECT_EQ(toasts.back().message, "Usuário não existe");
+    EXPECT_EQ(win.profile_user_id(), "u-7") << "the page keeps what it showed";
+
+    // Signing out empties the lists of the page.
+    win.sign_out();
+    ASSERT_TRUE(wait_until([&] { return !win.signed_in(); }));
+    EXPECT_EQ(win.profile_comment_rows().size(), 0);
+    EXPECT_EQ(win.profile_comment_count(), 0);
+}
+
+TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
+    sign_in_as("demo", "demo1234");
+    const std::string id = config().auth_user->id;
+    backend.route("PUT", "/api/users/profile", [id](const testing::RecordedRequest& request) {
+        const auto sent = nlohmann::json::parse(request.body);
+        if (sent["display_name"] == "") return testing::json_reply(422, R"({"error":"Nome de exibição obrigatório"})");
+        nlohmann::json saved = {{"id", id},           {"username", "demo"},        {"is_own_profile", true},
+                                {"display_name", sent["display_name"]}, {"bio", sent["bio"]},
+                                {"country", sent["country"]}};
+        return testing::json_reply(200, saved.dump());
+    });
+    win.save_profile(QStringLiteral("Demolidor"), QStringLiteral("Só jogo à noite"), QStringLiteral("Portugal"),
+                     QStringLiteral("https://img.example/avatar.png"));
+    ASSERT_TRUE(wait_until([&] { return win.display_name() == "Demolidor"; }));
+    const auto requests = backend.requests_to("/api/users/profile");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body,
+              R"({"avatar_url":null,"bio":"Só jogo à noite","country":"Portugal","display_name":"Demolidor"})");
+    EXPECT_EQ(win.profile_display_name(), "Demolidor");
+    EXPECT_EQ(win.profile_country(), "Portugal");
+    auto user = config().auth_user;
+    EXPECT_EQ(user->display_name, "Demolidor");
+    EXPECT_EQ(user->bio, "Só jogo à noite");
+    EXPECT_EQ(user->avatar_url, std::nullopt);
+
+    win.save_profile(QString(), QString(), QString(), QString());
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back().title, "Não foi possível salvar o perfil");
+    EXPECT_EQ(toasts.back().message, "Nome de exibição obrigatório");
+    EXPECT_EQ(config().auth_user->display_name, "Demolidor");
+    EXPECT_EQ(win.display_name(), "Demolidor");
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {

@@ -379,3 +379,66 @@ TEST(AchievementRowsBuild, UnlockedNewestFirstThenLockedByShareAndCountsFromTheR
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommentAgeText, ElapsedTimeBucketsThenTheLocalDate) {
+    using std::chrono::seconds;
+    const auto stamp = std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{12};
+    const std::string text = "2026-03-09T12:00:00Z";
+    const std::pair<seconds, QString> cases[] = {
+        {seconds(-30), "agora"},       {seconds(59), "agora"},       {seconds(60), "há 1 min"},
+        {seconds(3599), "há 59 min"},  {seconds(3600), "há 1 h"},    {seconds(86399), "há 23 h"},
+        {seconds(86400), "há 1 d"},    {seconds(29 * 86400), "há 29 d"},
+    };
+    for (const auto& [elapsed, expected] : cases)
+        EXPECT_EQ(comment_age_text(text, stamp + elapsed), expected) << elapsed.count();
+
+    // From thirty days on: the stamp's own day in the local zone, with the year.
+    const std::time_t time = std::chrono::system_clock::to_time_t(stamp);
+    std::tm local{};
+    localtime_r(&time, &local);
+    const QString date = QStringLiteral("%1/%2/%3")
+                             .arg(local.tm_mday, 2, 10, QLatin1Char('0'))
+                             .arg(local.tm_mon + 1, 2, 10, QLatin1Char('0'))
+                             .arg(local.tm_year + 1900);
+    EXPECT_EQ(comment_age_text(text, stamp + seconds(30 * 86400)), date);
+
+    EXPECT_EQ(comment_age_text("ontem à noite", stamp), "ontem à noite");
+    EXPECT_EQ(comment_age_text("", stamp), "");
+}
+
+TEST(ProfileRows, CommentAndRecentGameRows) {
+    const auto now = std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{12};
+    api::FullProfileComment comment{.id = "c1",
+                                    .author_id = "u2",
+                                    .author_username = "élan",
+                                    .author_display_name = "",
+                                    .author_avatar_url = "https://img/x.png",
+                                    .content = "oi",
+                                    .created_at = "2026-03-09T11:58:30Z",
+                                    .can_delete = true};
+    const ProfileCommentItem row = profile_comment_to_item(comment, now);
+    EXPECT_EQ(row.author_avatar_letter, "é");
+    EXPECT_EQ(row.author_display_name, "");
+    EXPECT_EQ(row.author_username, "élan");
+    EXPECT_EQ(row.created_text, "há 1 min");
+    EXPECT_EQ(row.id, "c1");
+    EXPECT_TRUE(row.can_delete);
+    comment.author_username = "";
+    EXPECT_EQ(profile_comment_to_item(comment, now).author_avatar_letter, "U");
+
+    api::RecentGame game{.game_id = "emberfold", .title = "Emberfold", .playtime_seconds = 0,
+                         .last_played_at = "2026-03-08T10:00:00Z"};
+    RecentGameItem recent = profile_recent_game_to_item(game, now);
+    EXPECT_EQ(recent.playtime, "Nunca");
+    EXPECT_EQ(recent.last_played, "ontem");
+    EXPECT_EQ(recent.title, "Emberfold");
+    game.playtime_seconds = 5400;
+    game.last_played_at = "yesterday";
+    recent = profile_recent_game_to_item(game, now);
+    EXPECT_EQ(recent.playtime, "1,5 h");
+    EXPECT_EQ(recent.last_played, "");
+}
+
+}  // namespace
