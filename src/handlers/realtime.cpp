@@ -5,11 +5,15 @@
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "core/social.hpp"
+#include "handlers/social_windows.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QThread>
 #include <QTime>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace halvenport::handlers::realtime {
 
@@ -57,9 +61,8 @@ std::string code_text(const std::optional<std::int32_t>& account_id) {
     return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
 }
 
-// The friends panel rows of the user in the update, with its presence; untouched when none match.
-void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::PresenceUpdate& update) {
-    auto rows = win.friend_rows().rows();
+// Sets the presence of every row of the update's user; false when none matched.
+bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
     bool matched = false;
     for (auto& row : rows) {
         if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
@@ -69,26 +72,80 @@ void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::Prese
         row.rich_presence = text(update.rich_presence.value_or(""));
         matched = true;
     }
-    if (matched) win.friend_rows().set_rows(std::move(rows));
+    return matched;
+}
+
+int online_count(const QList<ui::FriendItem>& rows) {
+    return static_cast<int>(std::ranges::count_if(rows, [](const ui::FriendItem& row) {
+        return row.status != QStringLiteral("invisible") && row.status != QStringLiteral("offline");
+    }));
+}
+
+// The friends panel rows of the user in the update, with its presence; untouched when none match.
+void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::PresenceUpdate& update) {
+    auto rows = win.friend_rows().rows();
+    if (apply_presence_to_rows(rows, update)) win.friend_rows().set_rows(std::move(rows));
+}
+
+// The open chat window follows its peer's presence; the open friends window its rows'.
+void apply_presence_to_windows(const Services& services, const core::ws::PresenceUpdate& update) {
+    if (ChatWindowView* chat = services.chat_window()) {
+        const bool by_id = !update.user_id.empty() && chat->peer_id() == text(update.user_id);
+        const bool by_name = !update.username.empty() &&
+                             core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
+        if (by_id || by_name)
+            chat->set_peer_presence(text(update.status), text(update.current_game_id.value_or("")));
+    }
+    if (FriendsWindowView* friends = services.friends_window()) {
+        auto rows = friends->rows();
+        if (apply_presence_to_rows(rows, update)) {
+            const int online = online_count(rows);
+            friends->set_rows(std::move(rows), online);
+        }
+    }
+}
+
+void scroll_chat_to_bottom(const Services& services) {
+    if (ChatWindowView* chat = services.chat_window()) chat->scroll_to_bottom();
+}
+
+// The same user id once white space is trimmed, ignoring ASCII case; never for an empty id.
+bool same_user_id(const QString& a, const QString& b) {
+    const QString left = a.trimmed();
+    return !left.isEmpty() && core::equals_ignoring_ascii_case(left.toStdString(), b.trimmed().toStdString());
 }
 
 void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& context,
-                            const core::ws::DirectMessage& message, const std::string& time) {
+                            const core::ws::DirectMessage& message, const std::string& time, const UiTimer& after) {
+    const Services& services = *context.services;
     const QString sender = text(message.sender_id);
+    ui::ChatMessageItem item;
+    item.content = text(message.content);
+    item.id = text(message.id);
+    item.sender_id = sender;
+    item.sender_letter = text(message.sender_avatar_letter);
+    item.sender_name = text(message.sender_display_name);
+    item.time = text(time);
+    item.is_me = false;
+
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
+    bool shown_in_chat_window = false;
+    if (ChatWindowView* chat = services.chat_window(); chat != nullptr && same_user_id(chat->peer_id(), sender)) {
+        chat->set_peer_typing(false);
+        chat->append_message(item);
+        chat->scroll_to_bottom();
+        // Again once the new row has its height.
+        after(std::chrono::milliseconds(40), [services = context.services] { scroll_chat_to_bottom(*services); });
+        shown_in_chat_window = true;
+    }
     if (win.friends_panel_open() && win.friends_panel_view() == 1 && win.chat_peer_id() == sender) {
-        ui::ChatMessageItem item;
-        item.content = text(message.content);
-        item.sender_id = sender;
-        item.sender_letter = text(message.sender_avatar_letter);
-        item.sender_name = text(message.sender_display_name);
-        item.time = text(time);
-        item.is_me = false;
+        item.id.clear();
         auto rows = win.chat_messages().rows();
         rows.push_back(item);
         win.chat_messages().set_rows(std::move(rows));
         return;
     }
+    if (shown_in_chat_window) return;
     auto rows = win.friend_rows().rows();
     bool matched = false;
     for (auto& row : rows) {
@@ -96,13 +153,17 @@ void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& cont
         ++row.unread_count;
         matched = true;
     }
-    if (matched) win.friend_rows().set_rows(std::move(rows));
+    if (matched) win.friend_rows().set_rows(rows);
+    if (FriendsWindowView* friends = services.friends_window()) {
+        const int online = online_count(rows);
+        friends->set_rows(std::move(rows), online);
+    }
     context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
     Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
                               "Nova mensagem direta recebida");
     toast.accept_label = "RESPONDER";
     toast.decline_label = "FECHAR";
-    context.services->show_toast(win, toast);
+    services.show_toast(win, toast);
 }
 
 void handle_presence(const HandlerContext& context, const core::ws::PresenceUpdate& update) {
@@ -112,9 +173,10 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
     if (is_self) {
         log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
-        post_to_window(context, [app_state = context.app_state, status = update.status, offline](ui::MainWindowState& win) {
+        post_to_window(context, [context, status = update.status, offline](ui::MainWindowState& win) {
             win.write_presence_status(text(status));
-            app_state->with([&](core::AppState& state) {
+            if (FriendsWindowView* friends = context.services->friends_window()) friends->set_status_key(text(status));
+            context.app_state->with([&](core::AppState& state) {
                 state.config.offline_mode = offline;
                 (void)core::config::save_config(state.config);
             });
@@ -123,6 +185,9 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
     }
     auto previous = context.social_state->with(
         [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
+    post_to_window(context, [services = context.services, update](ui::MainWindowState&) {
+        apply_presence_to_windows(*services, update);
+    });
     if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
         post_toast(context, plain_toast("friend", sender_letter(update.username), "AMIGO JOGANDO",
                                         update.username + " começou a jogar " +
@@ -132,7 +197,33 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
     post_to_window(context, [update](ui::MainWindowState& win) { update_friend_rows_presence(win, update); });
 }
 
+void post_typing_change(const HandlerContext& context, const std::string& user_id, bool typing) {
+    post_to_window(context, [services = context.services, user_id, typing](ui::MainWindowState&) {
+        apply_typing_change(services, user_id, typing, qt_ui_timer());
+    });
+}
+
 }  // namespace
+
+UiTimer qt_ui_timer() {
+    return [](std::chrono::milliseconds delay, std::function<void()> job) { QTimer::singleShot(delay, std::move(job)); };
+}
+
+void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
+                         const UiTimer& after) {
+    ChatWindowView* chat = services->chat_window();
+    if (chat == nullptr || chat->peer_id() != text(user_id)) return;
+    chat->set_peer_typing(typing);
+    after(std::chrono::milliseconds(30), [services] { scroll_chat_to_bottom(*services); });
+    if (!typing) return;
+    // Not cancelled by later events: each one clears the mark four seconds after itself.
+    after(std::chrono::seconds(4), [services, after, id = text(user_id)] {
+        ChatWindowView* still_open = services->chat_window();
+        if (still_open == nullptr || still_open->peer_id() != id) return;
+        still_open->set_peer_typing(false);
+        after(std::chrono::milliseconds(30), [services] { scroll_chat_to_bottom(*services); });
+    });
+}
 
 std::string sender_letter(std::string_view name) {
     if (name.empty()) return "O";
@@ -203,9 +294,15 @@ void handle_realtime_event(const HandlerContext& context, const core::WsServerNo
                                             code_text(accepted->by_account_id),
                                         "Conecte-se com @" + accepted->by_username + " para jogar cooperativo."));
     } else if (const auto* direct = message.get_if<ws::DirectMessage>()) {
+        // A message ends its sender's typing mark.
+        post_typing_change(context, direct->sender_id, false);
         const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
         post_to_window(context, [context, direct = *direct, time = message_time(direct->created_at, now)](
-                                    ui::MainWindowState& win) { deliver_direct_message(win, context, direct, time); });
+                                    ui::MainWindowState& win) {
+            deliver_direct_message(win, context, direct, time, qt_ui_timer());
+        });
+    } else if (const auto* typing = message.get_if<ws::UserTyping>()) {
+        post_typing_change(context, typing->from_user_id, typing->is_typing);
     } else if (const auto* notification = message.get_if<ws::Notification>()) {
         const api::NotificationItem& item = notification->notification;
         if (item.kind == "purchase") {

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,15 @@ std::string sender_letter(std::string_view name);
 // The hour and minute of an ISO 8601 stamp (bytes 11 to 15), or `now` ("HH:MM") when the stamp is
 // too short or those bytes are not whole characters.
 std::string message_time(std::string_view created_at, std::string_view now);
+
+// Runs a job once on the UI thread after a delay.
+using UiTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> job)>;
+UiTimer qt_ui_timer();
+
+// The open chat window's typing mark for `user_id` (UI thread): set by each event, and cleared four
+// seconds after each true one unless the window moved on to someone else.
+void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
+                         const UiTimer& after);
 
 // Handles one server message; runs on the connection's task and never waits.
 void handle_realtime_event(const HandlerContext& context, const core::WsServerNotification& message);

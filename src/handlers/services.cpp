@@ -64,6 +64,8 @@ Services Services::placeholders() {
     stand_in(s.set_image_base_url, "set_image_base_url");
     stand_in(s.open_game_settings_window, "open_game_settings_window");
     stand_in(s.mark_friends_window_hosting, "mark_friends_window_hosting");
+    stand_in(s.chat_window, "chat_window");
+    stand_in(s.friends_window, "friends_window");
     s.start_overlay_ui_host = [](const std::string&,
                                  const std::string&) -> std::expected<OverlayHostAddress, std::string> {
         log().debug("start_overlay_ui_host is not available in this build");

@@ -31,6 +31,8 @@ namespace halvenport::handlers {
 
 struct HandlerContext;
 struct PendingGameInvite;
+class ChatWindowView;
+class FriendsWindowView;
 
 // What a toast shows; `show_toast` also notifies the desktop when no game is connected.
 struct Toast {
@@ -116,6 +118,9 @@ struct Services {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_inbox_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_avatar_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_friends_callbacks;
+    // The open chat and friends windows (social_windows.hpp), or null while they are closed.
+    std::function<ChatWindowView*()> chat_window;
+    std::function<FriendsWindowView*()> friends_window;
     std::function<void(const HandlerContext&)> load_inbox;
     // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
     std::function<void(ui::MainWindowState&)> clear_inbox_feed;

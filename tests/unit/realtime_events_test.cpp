@@ -1,0 +1,288 @@
+// What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
+#include "handlers/realtime.hpp"
+#include "handlers/social_windows.hpp"
+
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+namespace ui = halvenport::ui;
+using namespace std::chrono_literals;
+
+class FakeChatWindow : public hh::ChatWindowView {
+public:
+    QString peer_id() const override { return id; }
+    QString peer_username() const override { return username; }
+    void set_peer_presence(const QString& s, const QString& g) override {
+        status = s;
+        game = g;
+    }
+    void set_peer_typing(bool t) override { typing = t; }
+    void append_message(const ui::ChatMessageItem& message) override { messages.push_back(message); }
+    void scroll_to_bottom() override { ++scrolls; }
+
+    QString id = "u2";
+    QString username = "marina";
+    QString status;
+    QString game;
+    bool typing = false;
+    std::vector<ui::ChatMessageItem> messages;
+    int scrolls = 0;
+};
+
+class FakeFriendsWindow : public hh::FriendsWindowView {
+public:
+    QList<ui::FriendItem> rows() const override { return list; }
+    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+        list = std::move(rows);
+        online = online_count;
+        ++replaced;
+    }
+    void set_status_key(const QString& status) override { status_key = status; }
+
+    QList<ui::FriendItem> list;
+    int online = -1;
+    int replaced = 0;
+    QString status_key;
+};
+
+ui::FriendItem row(QString user_id, QString username, QString status) {
+    ui::FriendItem item;
+    item.user_id = std::move(user_id);
+    item.username = std::move(username);
+    item.status = std::move(status);
+    item.friendship_status = "accepted";
+    return item;
+}
+
+halvenport::api::FriendEntry friend_entry(std::string id, std::string username, std::string status) {
+    halvenport::api::FriendEntry entry;
+    entry.user_id = std::move(id);
+    entry.username = std::move(username);
+    entry.status = std::move(status);
+    entry.friendship_status = "accepted";
+    return entry;
+}
+
+// Timers that fire when the test says, in order of their due time.
+struct ManualTimers {
+    struct Pending {
+        std::chrono::milliseconds due;
+        std::function<void()> job;
+    };
+    hh::realtime::UiTimer timer() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> job) {
+            pending.push_back({now + delay, std::move(job)});
+        };
+    }
+    void advance_to(std::chrono::milliseconds until) {
+        for (;;) {
+            auto next = std::ranges::min_element(pending, {}, &Pending::due);
+            if (next == pending.end() || next->due > until) break;
+            now = next->due;
+            auto job = std::move(next->job);
+            pending.erase(next);
+            job();
+        }
+        now = until;
+    }
+    std::chrono::milliseconds now{0};
+    std::vector<Pending> pending;
+};
+
+class RealtimeEvents : public ::testing::Test {
+protected:
+    RealtimeEvents() {
+        services.show_toast = [this](ui::MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
+        services.handle_p2p_signal = [](const hc::WsServerNotification&) {};
+        // The windows outlive the test: the handler's own timers may still fire after it.
+        services.chat_window = [windows = windows]() -> hh::ChatWindowView* {
+            return windows->chat_open ? &windows->chat : nullptr;
+        };
+        services.friends_window = [windows = windows]() -> hh::FriendsWindowView* {
+            return windows->friends_open ? &windows->friends : nullptr;
+        };
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &window;
+        context.app_state = state;
+        context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
+        context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
+        context.services = std::make_shared<const hh::Services>(services);
+        state->with([this](hc::AppState& s) {
+            s.config.path_override = dir.path() / "config.json";
+            s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
+        });
+        context.social_state->with([](hc::SocialState& social) {
+            social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
+            social.loaded = true;
+        });
+        window.friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
+        friends.list = window.friend_rows().rows();
+    }
+
+    ~RealtimeEvents() override {
+        windows->chat_open = false;
+        windows->friends_open = false;
+    }
+
+    void receive(const nlohmann::json& message) {
+        auto decoded = hc::decode_server_message(message.dump());
+        ASSERT_TRUE(decoded) << message.dump();
+        hh::realtime::handle_realtime_event(context, *decoded);
+        QCoreApplication::processEvents();
+    }
+
+    static nlohmann::json direct_message(std::string sender_id, std::string display_name, std::string username) {
+        return {{"type", "direct_message"}, {"id", "m1"}, {"sender_id", sender_id},
+                {"sender_username", username}, {"sender_display_name", display_name},
+                {"sender_avatar_letter", "M"}, {"recipient_id", "me"}, {"content", "bora jogar?"},
+                {"created_at", "2026-12-17T21:07:33Z"}};
+    }
+
+    halvenport::test::TempDir dir;
+    ui::MainWindowState window;
+    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    hh::Services services = hh::Services::placeholders();
+    hh::HandlerContext context;
+    std::vector<hh::Toast> toasts;
+    struct Windows {
+        FakeChatWindow chat;
+        FakeFriendsWindow friends;
+        bool chat_open = true;
+        bool friends_open = true;
+    };
+    std::shared_ptr<Windows> windows = std::make_shared<Windows>();
+    FakeChatWindow& chat = windows->chat;
+    FakeFriendsWindow& friends = windows->friends;
+    bool& chat_open = windows->chat_open;
+};
+
+TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
+    // The friends window knows this friend only by user name, in other letters.
+    friends.list = {row("", "MARINA", "online"), row("u3", "tiago", "offline")};
+    chat.id = "";
+    chat.username = "Marina";
+    receive({{"type", "presence_update"}, {"user_id", "u2"}, {"username", "marina"}, {"status", "in_game"},
+             {"current_game_id", "emberfold"}, {"rich_presence", "Na masmorra"}});
+    EXPECT_EQ(chat.status, "in_game");
+    EXPECT_EQ(chat.game, "emberfold");
+    ASSERT_EQ(friends.replaced, 1);
+    EXPECT_EQ(friends.list[0].status, "in_game");
+    EXPECT_EQ(friends.list[0].rich_presence, "Na masmorra");
+    EXPECT_EQ(friends.online, 1);
+    EXPECT_EQ(window.friend_rows().rows()[0].current_game_id, "emberfold");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
+
+    // Nobody's rows match a friend who is not listed there: nothing is replaced.
+    chat.status.clear();
+    receive({{"type", "presence_update"}, {"user_id", "u3"}, {"username", "tiago"}, {"status", "away"}});
+    EXPECT_EQ(friends.replaced, 2);
+    EXPECT_EQ(friends.online, 2);
+    EXPECT_TRUE(chat.status.isEmpty());
+    friends.list = {row("u2", "marina", "online")};
+    receive({{"type", "presence_update"}, {"user_id", "u3"}, {"username", "tiago"}, {"status", "online"}});
+    EXPECT_EQ(friends.replaced, 2);
+}
+
+TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) {
+    receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "invisible"}});
+    EXPECT_EQ(friends.status_key, "invisible");
+    EXPECT_EQ(window.presence_status(), "invisible");
+    EXPECT_TRUE(state->with([](hc::AppState& s) { return s.config.offline_mode; }));
+    receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "away"}});
+    EXPECT_EQ(friends.status_key, "away");
+    EXPECT_FALSE(state->with([](hc::AppState& s) { return s.config.offline_mode; }));
+}
+
+TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {
+    window.set_friends_panel_open(true);
+    window.set_friends_panel_view(1);
+    window.set_chat_peer_id("u2");
+    chat.id = " U2 ";
+    chat.typing = true;
+    receive(direct_message("u2", "Marina", "marina"));
+    EXPECT_FALSE(chat.typing);
+    ASSERT_EQ(chat.messages.size(), 1u);
+    EXPECT_EQ(chat.messages[0].id, "m1");
+    EXPECT_EQ(chat.messages[0].time, "21:07");
+    EXPECT_FALSE(chat.messages[0].is_me);
+    EXPECT_GE(chat.scrolls, 1);
+    ASSERT_EQ(window.chat_messages().rows().size(), 1);
+    EXPECT_EQ(window.chat_messages().rows()[0].id, "");
+    EXPECT_EQ(window.friend_rows().rows()[0].unread_count, 0);
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(RealtimeEvents, AMessageFromAnotherFriendCountsAsUnreadAndToasts) {
+    chat.id = "u3";
+    receive(direct_message("u2", "Marina", "marina"));
+    EXPECT_TRUE(chat.messages.empty());
+    EXPECT_EQ(window.friend_rows().rows()[0].unread_count, 1);
+    ASSERT_EQ(friends.list.size(), 2);
+    EXPECT_EQ(friends.list[0].unread_count, 1);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "chat");
+    EXPECT_EQ(toasts[0].title, "Marina");
+    EXPECT_EQ(toasts[0].detail, "Nova mensagem direta recebida");
+    EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
+}
+
+TEST_F(RealtimeEvents, ADisplayNameLikeThePeersDoesNotReachTheConversation) {
+    // u3 calls himself what the open conversation's peer is called.
+    chat.id = "u2";
+    receive(direct_message("u3", "marina", "marina"));
+    EXPECT_TRUE(chat.messages.empty());
+    EXPECT_EQ(window.friend_rows().rows()[1].unread_count, 1);
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
+TEST_F(RealtimeEvents, TypingShowsAtOnceAndGoesAwayFourSecondsAfterEachTrueEvent) {
+    receive({{"type", "user_typing"}, {"from_user_id", "u2"}, {"is_typing", true}});
+    EXPECT_TRUE(chat.typing);
+    receive({{"type", "user_typing"}, {"from_user_id", "u3"}, {"is_typing", false}});
+    EXPECT_TRUE(chat.typing) << "another user's event leaves the mark alone";
+
+    ManualTimers timers;
+    const auto shared = context.services;
+    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    timers.advance_to(3s);
+    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    EXPECT_TRUE(chat.typing);
+    const int scrolls = chat.scrolls;
+    timers.advance_to(4s);
+    EXPECT_FALSE(chat.typing) << "the first event's timer is not moved by the second";
+    EXPECT_GT(chat.scrolls, scrolls);
+    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    EXPECT_TRUE(chat.typing);
+
+    // The window moved on to someone else: the old timer leaves the new conversation alone.
+    chat.id = "u3";
+    chat.typing = true;
+    timers.advance_to(10s);
+    EXPECT_TRUE(chat.typing);
+
+    // No chat window: nothing to do.
+    chat_open = false;
+    hh::realtime::apply_typing_change(shared, "u3", false, timers.timer());
+    EXPECT_TRUE(chat.typing);
+}
+
+}  // namespace
