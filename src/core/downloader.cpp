@@ -318,6 +318,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         std::uint64_t written = offset;
         bool overflow = false;
         bool write_failed = false;
+        int write_error = 0;  // errno of the failed call, before later calls overwrite it
         bool range_ignored = false;
         Transfer request{
             object,
@@ -333,6 +334,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                 if (head.status >= 200 && head.status < 300) {
                     // The whole object again: start the file over.
                     if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
+                        write_error = errno;
                         write_failed = true;
                         return false;
                     }
@@ -350,6 +352,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     return false;
                 }
                 if (!write_all(fd.get(), data.data(), data.size())) {
+                    write_error = errno;
                     write_failed = true;
                     return false;
                 }
@@ -368,7 +371,8 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         release(*m_transfer_slots);
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
-        if (write_failed) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(errno))));
+        if (write_failed)
+            co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(write_error))));
         if (result.ok() && written == expected_size) co_return Step{};
         if (overflow) {
             // More bytes than the manifest declares: the object is not the published one.
