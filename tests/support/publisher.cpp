@@ -3,6 +3,8 @@
 #include "core/fastcdc.hpp"
 #include "core/zstd_stream.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -142,9 +144,34 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
     options.chunks_from = 1u << 20;
     options.zstd_from = 4096;
     options.manifest_object = "emberfold/manifest-linux.json";
-    publish_directory(root / "src", root / "store", options);
+    const Publication published = publish_directory(root / "src", root / "store", options);
     serve_store(backend, root / "store", "/cdn/");
     fs::remove_all(root);
+
+    // Signed mode, which a signed-in launcher uses: the content API hands out the storage addresses of
+    // the manifest and of the objects asked for, with a stand-in signature, to any session.
+    const std::string base = backend.base_url() + "/cdn/";
+    const auto has_session = [](const testing::RecordedRequest& request) {
+        const auto authorization = request.header("authorization");
+        return authorization && authorization->starts_with("Bearer ") && authorization->size() > 7;
+    };
+    const std::string refused = R"({"error":"Sessão expirada. Faça login novamente."})";
+    backend.route("GET", "/api/content/1002/linux/manifest", [=](const testing::RecordedRequest& request) {
+        if (!has_session(request)) return testing::json_reply(401, refused);
+        return testing::json_reply(200, nlohmann::json{{"manifest_url", base + published.manifest_object + "?sig=demo"},
+                                                       {"signature_url", base + published.signature_object + "?sig=demo"}}
+                                            .dump());
+    });
+    backend.route("POST", "/api/content/1002/linux/urls", [=](const testing::RecordedRequest& request) {
+        if (!has_session(request)) return testing::json_reply(401, refused);
+        const auto asked = nlohmann::json::parse(request.body, nullptr, false);
+        if (!asked.is_object() || !asked.contains("paths") || !asked["paths"].is_array())
+            return testing::json_reply(400, R"({"error":"paths"})");
+        nlohmann::json urls = nlohmann::json::object();
+        for (const auto& path : asked["paths"])
+            if (path.is_string()) urls[path.get<std::string>()] = base + path.get<std::string>() + "?sig=demo";
+        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
+    });
 }
 
 }  // namespace halvenport::test

@@ -6,11 +6,13 @@
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace halvenport::core {
 namespace {
@@ -322,6 +324,21 @@ TEST_F(InstallPipeline, CorruptedObjectsAreRejectedRetriedOnceThenFail) {
     EXPECT_EQ(longer.outcome.kind, InstallOutcome::Kind::Interrupted);
 }
 
+TEST_F(InstallPipeline, CorruptedPlainObjectIsRejectedRetriedOnceThenFails) {
+    write_version_one();
+    m_options.zstd_from = 1ull << 40;  // every object is the file itself
+    auto v1 = publish("1.0.0");
+    auto exe = object_path(v1, "emberfold.x86_64");
+    auto bad = *m_backend.object(exe);
+    bad[4321] ^= 0x20;
+    m_backend.put_object(exe, bad);
+    auto run = install(v1, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_EQ(run.outcome.message, "SHA-256 inválido para emberfold.x86_64");
+    EXPECT_EQ(m_backend.requests_to(exe).size(), 2u);
+    EXPECT_FALSE(fs::exists(game_dir() / "emberfold.x86_64"));
+}
+
 TEST_F(InstallPipeline, UpdateFetchesOnlyChangedBlocksAndPrunesDroppedFiles) {
     write_version_one();
     auto v1 = publish("1.0.0");
@@ -348,7 +365,24 @@ TEST_F(InstallPipeline, UpdateFetchesOnlyChangedBlocksAndPrunesDroppedFiles) {
         if (f.path == "data/world.pak") whole = f.object_size;
     }
     EXPECT_LT(run.outcome.network_bytes, whole / 4) << run.outcome.network_bytes << " of " << whole;
-    EXPECT_GT(run.outcome.network_bytes, 0u);
+    // Exactly the blocks whose content the old file does not hold, each once.
+    std::set<std::string> old_blocks;
+    for (const auto& f : v1.manifest.files)
+        if (f.path == "data/world.pak")
+            for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
+    std::uint64_t new_block_bytes = 0;
+    std::size_t new_blocks = 0;
+    for (const auto& f : v2.manifest.files) {
+        if (f.path != "data/world.pak") continue;
+        for (const auto& block : f.chunks) {
+            if (old_blocks.contains(block.sha256)) continue;
+            ++new_blocks;
+            new_block_bytes += block.object_size;
+            EXPECT_EQ(m_backend.requests_to("/cdn/" + block.object).size(), 1u) << block.offset;
+        }
+    }
+    EXPECT_GT(new_blocks, 0u);
+    EXPECT_EQ(run.outcome.network_bytes, new_block_bytes);
 }
 
 TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
@@ -519,9 +553,12 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     testing::FakeBackend demo;
     testing::install_demo_world(demo);
     test::install_demo_game(demo);
+    // As a signed-in launcher asks for it.
     ContentSourceInputs inputs;
     inputs.server_url = demo.base_url() + "/cdn/";
+    inputs.content_api = new_content_api_client(demo.base_url(), "demo-session");
     auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
+    ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
     auto accepted = testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
@@ -534,6 +571,14 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     ASSERT_TRUE(marker.has_value());
     EXPECT_EQ(marker->exec_linux, "emberfold.x86_64");
     EXPECT_EQ(fs::status(game_dir() / "emberfold.x86_64").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_FALSE(demo.requests_to("/api/content/1002/linux/urls").empty());
+
+    // Signed out, the catalogue's manifest under the storage base.
+    inputs.content_api.reset();
+    source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
+    ASSERT_EQ(source.mode, ContentSource::Mode::Plain);
+    EXPECT_TRUE(
+        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19")));
 }
 
 }  // namespace
