@@ -99,6 +99,17 @@ std::optional<std::vector<std::string>> read_installed_manifest_paths(const std:
     return paths;
 }
 
+std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const std::filesystem::path& game_dir,
+                                                                           std::string_view game_id,
+                                                                           std::span<const std::uint8_t> publisher_key,
+                                                                           std::string_view launcher_version) {
+    auto bytes = read_small_file(game_dir, kManifestCopyName, kMaxManifestBytes);
+    if (!bytes) return std::unexpected(malformed("no readable manifest copy"));
+    // A signature is a short Base64 line; anything much larger is not one.
+    auto signature = read_small_file(game_dir, kManifestSignatureCopyName, 64u << 10);
+    return accept_manifest(game_id, std::move(*bytes), std::move(signature), publisher_key, launcher_version);
+}
+
 std::string serialize_manifest(const GameManifest& manifest) { return json::write_json_pretty(manifest); }
 
 std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,

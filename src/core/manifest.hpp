@@ -173,6 +173,13 @@ struct AcceptedManifest {
     std::string signature;
 };
 
+// The manifest the last install accepted, read back from its copy and signature beside the marker and
+// accepted again exactly as a downloaded one, so that a deep verification works without the server.
+std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const std::filesystem::path& game_dir,
+                                                                           std::string_view game_id,
+                                                                           std::span<const std::uint8_t> publisher_key,
+                                                                           std::string_view launcher_version);
+
 inline constexpr std::string_view kConnectionFailedText = "Falha na conexão com o servidor";
 inline constexpr std::string_view kVersionUnavailableText = "Versão não disponível";
 

@@ -13,6 +13,7 @@
 #include "core/library.hpp"
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
+#include "core/secrets.hpp"
 #include "core/signature.hpp"
 #include "handlers/window.hpp"
 #include "ui/main_window_state.hpp"
@@ -507,10 +508,30 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         finish();
         co_return;
     }
+    if (inputs.source->branch) {
+        // A beta's access code lives in the secret store; the configuration's copy is the fallback.
+        auto read_code = [game_id] { return core::secrets::read_vault_secret("beta:" + game_id); };
+        if (auto code = co_await runtime->run_blocking(std::move(read_code))) inputs.source->access_code = std::move(*code);
+    }
     // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
     api::HttpClient plain_client;
     auto accepted =
         co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(), halvenport::kVersion);
+    if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
+        inputs.installed_version) {
+        // Without the server a deep verification checks against the manifest this install accepted.
+        auto read_copy = [game_dir = inputs.layout->game_dir(), game_id] {
+            return core::read_installed_manifest(game_dir, game_id, core::builtin_publisher_key(), halvenport::kVersion);
+        };
+        auto local = co_await runtime->run_blocking(std::move(read_copy));
+        if (local && local->manifest.version == *inputs.installed_version) {
+            log().info({{"game_id", game_id}}, "Verifying against the local manifest copy: {}",
+                       accepted.error().detail_text);
+            accepted = std::move(*local);
+        } else if (!local) {
+            log().warn({{"game_id", game_id}}, "Local manifest copy not usable: {}", local.error().detail);
+        }
+    }
     if (!accepted) {
         result.fetch_error = std::move(accepted.error());
         finish();

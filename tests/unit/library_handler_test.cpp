@@ -128,6 +128,26 @@ TEST_F(LibraryHandler, DeepVerificationFindsACorruptedFileAndOffersItsDownload) 
               halvenport::test::read_file_bytes(root / "src" / "data" / "world.pak"));
 }
 
+TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
+    install();
+    {
+        std::fstream file(game_dir() / "data" / "world.pak", std::ios::in | std::ios::out | std::ios::binary);
+        file.write("corrupted", 9);
+    }
+    context.app_state->with([](hc::AppState& s) {
+        s.config.server_url = "http://127.0.0.1:1/cdn/";
+        s.config.api_url = "http://127.0.0.1:1";
+    });
+    win().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+
+    // A copy whose signature does not match is not trusted.
+    halvenport::test::write_file_bytes(game_dir() / ".halvenport_manifest.json.sig", "not a signature");
+    win().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "Falha na conexão com o servidor"; })) << status();
+    EXPECT_EQ(label(), "TENTAR NOVAMENTE");
+}
+
 TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
     win().uninstall_game();
