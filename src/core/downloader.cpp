@@ -594,7 +594,8 @@ asio::awaitable<InstallRun::MemoryFetch> InstallRun::fetch_into_memory(const api
                                                                        const std::string& object, std::uint64_t size,
                                                                        bool counts_done) {
     MemoryFetch fetch;
-    fetch.body.reserve(size);
+    // The declared size is only reserved up to a bound; a larger body grows as it arrives.
+    fetch.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, 8u << 20)));
     // Named, not a temporary in the co_await: GCC 12 mishandles such temporaries.
     Transfer request{object, 0, [](const api::HttpHead&) { return true; },
                      [&](std::string_view data) {
