@@ -385,6 +385,32 @@ TEST_F(InstallPipeline, UpdateFetchesOnlyChangedBlocksAndPrunesDroppedFiles) {
     EXPECT_EQ(run.outcome.network_bytes, new_block_bytes);
 }
 
+TEST_F(InstallPipeline, ACorruptBlockFallsBackToTheWholeFile) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+    for (std::size_t i = 0; i < 4096; ++i) pak[700'000 + i] = static_cast<char>('a' + i % 5);
+    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+    auto v2 = publish("2.0.0");
+    std::set<std::string> old_blocks;
+    for (const auto& f : v1.manifest.files)
+        for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
+    for (const auto& f : v2.manifest.files)
+        for (const auto& block : f.chunks)
+            if (!old_blocks.contains(block.sha256)) {
+                auto bytes = *m_backend.object("/cdn/" + block.object);
+                bytes[bytes.size() / 2] ^= 0x10;
+                m_backend.put_object("/cdn/" + block.object, bytes);
+            }
+    m_backend.clear_requests();
+    auto run = install(v2, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("2.0.0");
+    EXPECT_EQ(m_backend.requests_to(object_path(v2, "data/world.pak")).size(), 1u);
+}
+
 TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     write_version_one();
     auto v1 = publish("1.0.0");
