@@ -37,18 +37,32 @@ asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_get(
 }
 
 asio::awaitable<std::expected<std::optional<std::string>, RequestError>> get_signed_object(ContentApiClient api,
-                                                                                           std::string url) {
+                                                                                           std::string url,
+                                                                                           std::uint64_t max_bytes) {
+    std::string body;
+    bool too_large = false;
+    int status = 0;
     api::HttpRequest request;
     request.url = std::move(url);
-    api::HttpResult result = co_await api.http.send(std::move(request));
-    if (!result) {
-        const api::HttpError& error = result.error();
-        // A failure status whose body broke off is judged by its status alone.
-        if (!error.status || api::is_success_status(*error.status)) co_return std::unexpected(error.to_error());
-        result = api::HttpResponse{api::HttpHead{*error.status, {}}, {}};
-    }
-    const int status = result->status();
-    if (api::is_success_status(status)) co_return std::optional<std::string>(std::move(result->body));
+    api::BodySink sink{
+        [&](const api::HttpHead& head) {
+            status = head.status;
+            return true;
+        },
+        [&](std::string_view data) {
+            if (data.size() > max_bytes - body.size()) {
+                too_large = true;
+                return false;
+            }
+            body.append(data);
+            return true;
+        },
+    };
+    auto result = co_await api.http.send_streaming(std::move(request), std::move(sink));
+    if (too_large) co_return std::unexpected(RequestError("Resposta inválida do servidor"));
+    // A failure status whose body broke off is judged by its status alone.
+    if (!result && (status == 0 || api::is_success_status(status))) co_return std::unexpected(result.error().to_error());
+    if (api::is_success_status(status)) co_return std::optional<std::string>(std::move(body));
     if (status == 403 || status == 404) co_return std::optional<std::string>();
     co_return std::unexpected(api::status_failure(api::failure_texts(api::RequestFunction::get_signed_object),
                                                   status, std::nullopt));

@@ -72,13 +72,11 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(con
         co_return std::unexpected(connection_error(fmt::format("Servidor de conteúdo retornou HTTP {}", status)));
     auto urls = json::read_json_record<api::ManifestUrls>(reply->body);
     if (!urls) co_return std::unexpected(connection_error("Resposta inválida do servidor"));
-    // Plain GETs of the signed addresses, as get_signed_object makes them, but cut off past the sizes
-    // the launcher accepts rather than read whole.
-    auto manifest = co_await get_capped(source.api->http, urls->manifest_url, kMaxManifestBytes);
-    if (!manifest) co_return std::unexpected(connection_error(manifest.error()));
+    auto manifest = co_await get_signed_object(*source.api, urls->manifest_url, kMaxManifestBytes);
+    if (!manifest) co_return std::unexpected(connection_error(manifest.error().message()));
     if (!*manifest) co_return std::unexpected(missing());
-    auto signature = co_await get_capped(source.api->http, urls->signature_url, kMaxSignatureBytes);
-    if (!signature) co_return std::unexpected(connection_error(signature.error()));
+    auto signature = co_await get_signed_object(*source.api, urls->signature_url, kMaxSignatureBytes);
+    if (!signature) co_return std::unexpected(connection_error(signature.error().message()));
     co_return RawManifest{std::move(**manifest), std::move(*signature)};
 }
 

@@ -224,17 +224,21 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
     server.put_object("/o/manifest.json", std::string(10'000, 'm'), testing::ObjectFaults{.drop_after = 100, .drops = 1});
     const ContentApiClient api = new_content_api_client(server.base_url(), "tok");
 
-    const auto broken = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret"));
+    const auto broken = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message(), "error reading a body from connection");
     EXPECT_EQ(broken.error().detailed().find("secret"), std::string::npos);
 
-    const auto whole = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret"));
+    const auto whole = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->value(), std::string(10'000, 'm'));
     for (const auto& request : server.requests()) EXPECT_FALSE(request.header("authorization"));
 
-    const auto unparsable = run_task(runtime, get_signed_object(api, "not a url"));
+    const auto cut_off = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json", 9'999));
+    ASSERT_FALSE(cut_off);
+    EXPECT_EQ(cut_off.error().message(), "Resposta inválida do servidor");
+
+    const auto unparsable = run_task(runtime, get_signed_object(api, "not a url", 1u << 20));
     ASSERT_FALSE(unparsable);
     EXPECT_TRUE(unparsable.error().message().starts_with("error sending request for url (not a url)"));
 }

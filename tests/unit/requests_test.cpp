@@ -76,7 +76,7 @@ const std::vector<Function>& functions() {
         {"get_signed_object",
          [](ApiClient api) -> Outcome {
              auto result = co_await core::get_signed_object(core::new_content_api_client(api.base_url, "tok"),
-                                                            api.base_url + "/objects/a.pak?sig=1");
+                                                            api.base_url + "/objects/a.pak?sig=1", 1u << 20);
              if (!result) co_return result.error().message();
              co_return result->has_value() ? "bytes: " + **result : std::string("no object");
          }},
