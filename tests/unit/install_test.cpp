@@ -93,7 +93,7 @@ protected:
     };
 
     Run install(const Publication& publication, api::DownloadHandle download, std::shared_ptr<ObjectLocator> locator = {},
-                CheckDepth depth = CheckDepth::Quick) {
+                CheckDepth depth = CheckDepth::Quick, std::chrono::seconds patcher_low_speed = 30s) {
         auto accepted = accept_manifest(m_options.game_id, publication.manifest_bytes, publication.signature,
                                         test::dev_public_key(), "0.3.19");
         EXPECT_TRUE(accepted.has_value());
@@ -105,7 +105,7 @@ protected:
         auto mutex = std::make_shared<std::mutex>();
         InstallContext context{&m_runtime,
                                std::move(download),
-                               api::HttpClient(api::HttpClientOptions{.low_speed_time = 30s}),
+                               api::HttpClient(api::HttpClientOptions{.low_speed_time = patcher_low_speed}),
                                locator ? locator : std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
                                [events, mutex](const DownloadProgress& e) {
                                    std::lock_guard lock(*mutex);
@@ -406,6 +406,29 @@ TEST_F(InstallPipeline, ACorruptBlockFallsBackToTheWholeFile) {
             }
     m_backend.clear_requests();
     auto run = install(v2, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("2.0.0");
+    EXPECT_EQ(m_backend.requests_to(object_path(v2, "data/world.pak")).size(), 1u);
+}
+
+TEST_F(InstallPipeline, AStalledBlockHitsThePatchersLowSpeedLimitAndTheWholeFileIsFetched) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+    for (std::size_t i = 0; i < 4096; ++i) pak[300'000 + i] = static_cast<char>('k' + i % 3);
+    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+    auto v2 = publish("2.0.0");
+    std::set<std::string> old_blocks;
+    for (const auto& f : v1.manifest.files)
+        for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
+    for (const auto& f : v2.manifest.files)
+        for (const auto& block : f.chunks)
+            if (!old_blocks.contains(block.sha256))
+                m_backend.put_object("/cdn/" + block.object, *m_backend.object("/cdn/" + block.object),
+                                     testing::ObjectFaults{.stall = true});
+    auto run = install(v2, handle(), {}, CheckDepth::Quick, 1s);
     ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
     expect_installed("2.0.0");
     EXPECT_EQ(m_backend.requests_to(object_path(v2, "data/world.pak")).size(), 1u);
