@@ -130,6 +130,32 @@ protected:
         EXPECT_FALSE(fs::exists(layout().staging_dir()));
     }
 
+    // Installs version 1, then publishes version 2 with 4 KiB of the large file rewritten at `at`.
+    std::pair<Publication, Publication> install_one_and_publish_edit(std::size_t at) {
+        write_version_one();
+        auto v1 = publish("1.0.0");
+        EXPECT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+        fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+        auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+        for (std::size_t i = 0; i < 4096; ++i) pak[at + i] = static_cast<char>('A' + i % 7);
+        test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+        return {std::move(v1), publish("2.0.0")};
+    }
+
+    // The blocks of the large file in `after` whose content the one in `before` does not hold.
+    static std::vector<FileChunk> new_blocks(const Publication& before, const Publication& after) {
+        std::set<std::string> old_blocks;
+        for (const auto& f : before.manifest.files)
+            if (f.path == "data/world.pak")
+                for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
+        std::vector<FileChunk> added;
+        for (const auto& f : after.manifest.files)
+            if (f.path == "data/world.pak")
+                for (const auto& block : f.chunks)
+                    if (!old_blocks.contains(block.sha256)) added.push_back(block);
+        return added;
+    }
+
     std::string object_path(const Publication& publication, std::string_view file) const {
         for (const auto& f : publication.manifest.files) {
             if (f.path == file) return "/cdn/" + f.object;
@@ -366,44 +392,23 @@ TEST_F(InstallPipeline, UpdateFetchesOnlyChangedBlocksAndPrunesDroppedFiles) {
     }
     EXPECT_LT(run.outcome.network_bytes, whole / 4) << run.outcome.network_bytes << " of " << whole;
     // Exactly the blocks whose content the old file does not hold, each once.
-    std::set<std::string> old_blocks;
-    for (const auto& f : v1.manifest.files)
-        if (f.path == "data/world.pak")
-            for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
-    std::uint64_t new_block_bytes = 0;
-    std::size_t new_blocks = 0;
-    for (const auto& f : v2.manifest.files) {
-        if (f.path != "data/world.pak") continue;
-        for (const auto& block : f.chunks) {
-            if (old_blocks.contains(block.sha256)) continue;
-            ++new_blocks;
-            new_block_bytes += block.object_size;
-            EXPECT_EQ(m_backend.requests_to("/cdn/" + block.object).size(), 1u) << block.offset;
-        }
+    const auto added = new_blocks(v1, v2);
+    ASSERT_FALSE(added.empty());
+    std::uint64_t added_bytes = 0;
+    for (const auto& block : added) {
+        added_bytes += block.object_size;
+        EXPECT_EQ(m_backend.requests_to("/cdn/" + block.object).size(), 1u) << block.offset;
     }
-    EXPECT_GT(new_blocks, 0u);
-    EXPECT_EQ(run.outcome.network_bytes, new_block_bytes);
+    EXPECT_EQ(run.outcome.network_bytes, added_bytes);
 }
 
 TEST_F(InstallPipeline, ACorruptBlockFallsBackToTheWholeFile) {
-    write_version_one();
-    auto v1 = publish("1.0.0");
-    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
-    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
-    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
-    for (std::size_t i = 0; i < 4096; ++i) pak[700'000 + i] = static_cast<char>('a' + i % 5);
-    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
-    auto v2 = publish("2.0.0");
-    std::set<std::string> old_blocks;
-    for (const auto& f : v1.manifest.files)
-        for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
-    for (const auto& f : v2.manifest.files)
-        for (const auto& block : f.chunks)
-            if (!old_blocks.contains(block.sha256)) {
-                auto bytes = *m_backend.object("/cdn/" + block.object);
-                bytes[bytes.size() / 2] ^= 0x10;
-                m_backend.put_object("/cdn/" + block.object, bytes);
-            }
+    auto [v1, v2] = install_one_and_publish_edit(700'000);
+    for (const auto& block : new_blocks(v1, v2)) {
+        auto bytes = *m_backend.object("/cdn/" + block.object);
+        bytes[bytes.size() / 2] ^= 0x10;
+        m_backend.put_object("/cdn/" + block.object, bytes);
+    }
     m_backend.clear_requests();
     auto run = install(v2, handle());
     ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
@@ -412,22 +417,10 @@ TEST_F(InstallPipeline, ACorruptBlockFallsBackToTheWholeFile) {
 }
 
 TEST_F(InstallPipeline, AStalledBlockHitsThePatchersLowSpeedLimitAndTheWholeFileIsFetched) {
-    write_version_one();
-    auto v1 = publish("1.0.0");
-    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
-    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
-    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
-    for (std::size_t i = 0; i < 4096; ++i) pak[300'000 + i] = static_cast<char>('k' + i % 3);
-    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
-    auto v2 = publish("2.0.0");
-    std::set<std::string> old_blocks;
-    for (const auto& f : v1.manifest.files)
-        for (const auto& block : f.chunks) old_blocks.insert(block.sha256);
-    for (const auto& f : v2.manifest.files)
-        for (const auto& block : f.chunks)
-            if (!old_blocks.contains(block.sha256))
-                m_backend.put_object("/cdn/" + block.object, *m_backend.object("/cdn/" + block.object),
-                                     testing::ObjectFaults{.stall = true});
+    auto [v1, v2] = install_one_and_publish_edit(300'000);
+    for (const auto& block : new_blocks(v1, v2))
+        m_backend.put_object("/cdn/" + block.object, *m_backend.object("/cdn/" + block.object),
+                             testing::ObjectFaults{.stall = true});
     auto run = install(v2, handle(), {}, CheckDepth::Quick, 1s);
     ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
     expect_installed("2.0.0");
