@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -277,6 +278,35 @@ TEST_F(Negotiation, NoSelectedPairMeansUnknownPath) {
     EXPECT_EQ(session->path_kind, PathKind::unknown);
     EXPECT_TRUE(session->path.empty());
     friend_signals->close();
+}
+
+}  // namespace
+}  // namespace halvenport::core::p2p
+
+namespace halvenport::core::p2p {
+namespace {
+
+// The consumer's pop is answered on another thread while it is still being set up; the consumer then
+// ends and drops the queue. Setting up must not touch the queue after it became answerable.
+TEST(AsyncQueueLifetime, AConsumerEndingWhileItsPopIsSetUpLeavesTheQueueUntouched) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 3}};
+    for (int i = 0; i < 20000; ++i) {
+        auto queue = AsyncQueue<int>::create();
+        std::weak_ptr<AsyncQueue<int>> producer = queue;
+        std::promise<void> ended;
+        auto consumer = [](std::shared_ptr<AsyncQueue<int>> owned) -> boost::asio::awaitable<void> {
+            auto popped = co_await std::exchange(owned, nullptr)->pop(std::chrono::steady_clock::now() + 5s);
+            EXPECT_EQ(popped.status, PopStatus::item);
+        };
+        boost::asio::co_spawn(runtime.executor(), consumer(std::move(queue)),
+                              [&ended](std::exception_ptr) { ended.set_value(); });
+        // A push at a different moment of the consumer's start each time.
+        std::atomic<int> spin{0};
+        while (spin.fetch_add(1, std::memory_order_relaxed) < (i % 97) * 40) {
+        }
+        if (auto alive = producer.lock()) alive->push(i);
+        ended.get_future().wait();
+    }
 }
 
 }  // namespace

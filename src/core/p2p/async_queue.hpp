@@ -102,6 +102,10 @@ private:
 
     template <class Handler>
     void start_pop(Handler handler, std::optional<Clock::time_point> deadline) {
+        // Once the waiter is published, a push on another thread may complete it and end the consumer,
+        // and with it the initiation that holds this queue, before this function returns.
+        const std::shared_ptr<AsyncQueue> keep_alive = this->shared_from_this();
+        const std::weak_ptr<AsyncQueue> weak = keep_alive;
         asio::any_io_executor executor = asio::get_associated_executor(handler);
         std::unique_lock lock(m_mutex);
         if (!m_items.empty()) {
@@ -124,7 +128,7 @@ private:
         const std::uint64_t id = ++m_next_id;
         auto slot = asio::get_associated_cancellation_slot(handler);
         if (slot.is_connected()) {
-            slot.assign([weak = this->weak_from_this(), id](asio::cancellation_type) {
+            slot.assign([weak, id](asio::cancellation_type) {
                 if (auto self = weak.lock()) self->finish_waiter(id, PopStatus::cancelled);
             });
         }
@@ -133,7 +137,7 @@ private:
         m_waiter = Waiter{executor, std::move(handler), slot, id, timer};
         lock.unlock();
         if (timer) {
-            timer->async_wait([timer, weak = this->weak_from_this(), id](boost::system::error_code) {
+            timer->async_wait([timer, weak, id](boost::system::error_code) {
                 if (auto self = weak.lock()) self->finish_waiter(id, PopStatus::timed_out);
             });
         }
