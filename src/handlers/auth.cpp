@@ -14,6 +14,7 @@
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QQmlEngine>
@@ -33,7 +34,7 @@ const base::Logger& log() {
     return logger;
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+using ui::qtext;
 std::string utf8(const QString& value) { return value.toStdString(); }
 
 constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
@@ -140,7 +141,7 @@ void complete_sign_in(const HandlerContext& context, const std::string& token, c
 void post_login_failure(const api::RequestError& error) {
     post_to_login([message = error.message()](ui::LoginWindowState& w) {
         w.set_is_busy(false);
-        w.set_error_message(text(message));
+        w.set_error_message(qtext(message));
     });
 }
 
@@ -174,7 +175,7 @@ asio::awaitable<void> finish_dialog_sign_in(HandlerContext context, std::string 
     if (!reply) {
         post_to_window(context, [message = reply.error().message()](ui::MainWindowState& win) {
             win.set_account_dialog_busy(false);
-            win.set_account_dialog_error(text(message));
+            win.set_account_dialog_error(qtext(message));
         });
         co_return;
     }
@@ -242,7 +243,7 @@ asio::awaitable<void> check_saved_session_task(HandlerContext context, std::stri
         w.set_is_busy(false);
         w.set_show_sign_in_forms(true);
         w.set_active_tab(0);
-        w.set_error_message(text(kSessionExpired));
+        w.set_error_message(qtext(kSessionExpired));
     });
 }
 
@@ -331,7 +332,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
         if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
         const std::string trimmed(base::trim(utf8(login)));
         if (trimmed.empty() || password.isEmpty()) {
-            s->login->set_error_message(text(kFillAllFields));
+            s->login->set_error_message(qtext(kFillAllFields));
             return;
         }
         s->login->set_is_busy(true);
@@ -345,7 +346,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
         const std::string name(base::trim(utf8(username)));
         const std::string mail(base::trim(utf8(email)));
         if (name.empty() || mail.empty() || password.isEmpty()) {
-            s->login->set_error_message(text(kFillAllFields));
+            s->login->set_error_message(qtext(kFillAllFields));
             return;
         }
         const std::string invite = utf8(s->login->invite_code());
@@ -423,15 +424,21 @@ asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, 
 
 // ---- profile
 
+// A profile task's failure, told by an error toast titled for the task.
+void post_profile_task_error(const HandlerContext& context, std::string title, std::string message) {
+    post_to_window(context, [services = context.services, title = std::move(title),
+                             message = std::move(message)](ui::MainWindowState& win) {
+        services->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
+    });
+}
+
 asio::awaitable<void> profile_task(HandlerContext context, std::string api_url, std::string token, std::string user_id,
                                    bool quiet) {
     auto profile = co_await api::fetch_profile(api::new_api_client(api_url), std::move(token), user_id);
     if (!profile) {
         if (quiet) co_return;
         log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
-        post_to_window(context, [services = context.services, message = profile.error().message()](ui::MainWindowState& win) {
-            services->show_toast(win, Toast{"error", "O", "Perfil indisponível", message, "", {}, {}});
-        });
+        post_profile_task_error(context, "Perfil indisponível", profile.error().message());
         co_return;
     }
     post_to_window(context, [services = context.services, profile = std::move(*profile)](ui::MainWindowState& win) {
@@ -444,9 +451,7 @@ asio::awaitable<void> comment_task(HandlerContext context, std::string api_url, 
     auto api = api::new_api_client(api_url);
     auto posted = co_await api::post_profile_comment(api, token, user_id, std::move(content));
     if (!posted) {
-        post_to_window(context, [services = context.services, message = posted.error().message()](ui::MainWindowState& win) {
-            services->show_toast(win, Toast{"error", "O", "Comentário não publicado", message, "", {}, {}});
-        });
+        post_profile_task_error(context, "Comentário não publicado", posted.error().message());
         co_return;
     }
     co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
@@ -461,9 +466,7 @@ asio::awaitable<void> delete_comment_task(HandlerContext context, std::string ap
     if (!response || response->status() / 100 != 2) {
         const std::string message = !response ? "Não foi possível remover comentário"
                                                : fmt::format("Erro ao remover comentário ({})", response->status());
-        post_to_window(context, [services = context.services, message](ui::MainWindowState& win) {
-            services->show_toast(win, Toast{"error", "O", "Comentário não removido", message, "", {}, {}});
-        });
+        post_profile_task_error(context, "Comentário não removido", message);
         co_return;
     }
     co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
@@ -476,9 +479,7 @@ asio::awaitable<void> save_profile_task(HandlerContext context, std::string api_
                                             std::move(bio), std::move(country));
     if (!saved) {
         log().error("Erro ao salvar perfil: {}", saved.error().detailed());
-        post_to_window(context, [services = context.services, message = saved.error().message()](ui::MainWindowState& win) {
-            services->show_toast(win, Toast{"error", "O", "Não foi possível salvar o perfil", message, "", {}, {}});
-        });
+        post_profile_task_error(context, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
     context.app_state->with([&](core::AppState& state) {
@@ -491,7 +492,7 @@ asio::awaitable<void> save_profile_task(HandlerContext context, std::string api_
         (void)core::config::save_config(state.config);
     });
     post_to_window(context, [services = context.services, profile = std::move(*saved)](ui::MainWindowState& win) {
-        win.set_display_name(text(profile.display_name.value_or(profile.username)));
+        win.set_display_name(qtext(profile.display_name.value_or(profile.username)));
         services->show_profile(win, profile);
     });
 }
@@ -624,13 +625,13 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
         return;
     }
     const api::AuthUserInfo& user = *config.auth_user;
-    const QString display = text(user.display_name.value_or(user.username));
+    const QString display = qtext(user.display_name.value_or(user.username));
     const QString letter =
-        user.username.empty() ? ui::MainWindowState::brand_initial() : ui::avatar_letter(text(user.username));
+        user.username.empty() ? ui::MainWindowState::brand_initial() : ui::avatar_letter(qtext(user.username));
     win.set_signed_in(true);
-    win.set_user_name(text(user.username));
+    win.set_user_name(qtext(user.username));
     win.set_display_name(display);
-    win.set_user_email(text(user.email));
+    win.set_user_email(qtext(user.email));
     win.set_avatar_letter(letter);
     win.set_avatar_image({});
     services.load_user_avatar_image(win, user.avatar_url.value_or(""));
@@ -649,14 +650,14 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
     win.set_friend_code(user.account_id.value_or(0));
     win.set_profile_is_own(true);
 
-    win.set_profile_user_id(text(user.id));
-    win.set_profile_user_name(text(user.username));
+    win.set_profile_user_id(qtext(user.id));
+    win.set_profile_user_name(qtext(user.username));
     win.set_profile_display_name(display);
-    win.set_profile_email(text(user.email));
+    win.set_profile_email(qtext(user.email));
     win.set_profile_avatar_letter(letter);
     win.set_profile_presence(status);
-    win.set_profile_bio(text(user.bio.value_or("")));
-    win.set_profile_country(text(user.country.value_or("Brasil")));
+    win.set_profile_bio(qtext(user.bio.value_or("")));
+    win.set_profile_country(qtext(user.country.value_or("Brasil")));
     win.set_profile_account_id(user.account_id.value_or(0));
 }
 
@@ -686,7 +687,7 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
     win.on_sign_in().set_handler(on_window([context](ui::MainWindowState& w, const QString& login, const QString& password) {
         const std::string trimmed(base::trim(utf8(login)));
         if (trimmed.empty() || password.isEmpty()) {
-            w.set_account_dialog_error(text(kFillAllFields));
+            w.set_account_dialog_error(qtext(kFillAllFields));
             return;
         }
         w.set_account_dialog_busy(true);
@@ -699,7 +700,7 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
             const std::string name(base::trim(utf8(username)));
             const std::string mail(base::trim(utf8(email)));
             if (name.empty() || mail.empty() || password.isEmpty()) {
-                w.set_account_dialog_error(text(kFillAllFields));
+                w.set_account_dialog_error(qtext(kFillAllFields));
                 return;
             }
             w.set_account_dialog_busy(true);
@@ -762,12 +763,12 @@ void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::Invent
 
 void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const Services& services) {
     win.set_profile_is_own(profile.is_own_profile);
-    win.set_profile_user_id(text(profile.id));
-    win.set_profile_user_name(text(profile.username));
-    win.set_profile_display_name(text(profile.display_name.value_or(profile.username)));
-    win.set_profile_email(text(profile.email.value_or("")));
-    win.set_profile_avatar_letter(ui::avatar_letter(text(profile.username)));
-    win.set_profile_avatar_url(text(profile.avatar_url.value_or("")));
+    win.set_profile_user_id(qtext(profile.id));
+    win.set_profile_user_name(qtext(profile.username));
+    win.set_profile_display_name(qtext(profile.display_name.value_or(profile.username)));
+    win.set_profile_email(qtext(profile.email.value_or("")));
+    win.set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
+    win.set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
     win.set_profile_avatar_image({});
     services.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
     // One "now" for every row, so the ages on one page agree.
@@ -776,10 +777,10 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
     for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
     win.profile_recent_games().set_rows(std::move(recent));
     win.set_profile_playtime_text(
-        profile.total_playtime_seconds < 1 ? QString() : text(base::format_playtime_short(profile.total_playtime_seconds)));
-    win.set_profile_presence(text(profile.status));
-    win.set_profile_bio(text(profile.bio.value_or("")));
-    win.set_profile_country(text(profile.country.value_or("Brasil")));
+        profile.total_playtime_seconds < 1 ? QString() : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
+    win.set_profile_presence(qtext(profile.status));
+    win.set_profile_bio(qtext(profile.bio.value_or("")));
+    win.set_profile_country(qtext(profile.country.value_or("Brasil")));
     win.set_profile_account_id(profile.account_id.value_or(0));
     win.set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
     QList<ui::FriendItem> friends;

@@ -17,6 +17,7 @@
 #include "core/signature.hpp"
 #include "handlers/window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QThread>
@@ -49,7 +50,7 @@ const base::Logger& achievements_log() {
     return logger;
 }
 
-QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+using ui::qtext;
 
 const QString kZeroRate = QStringLiteral("0 B/s");
 
@@ -64,7 +65,7 @@ struct CardView {
 
 CardView card(std::string_view status, std::string_view detail, std::string_view action, std::string_view label,
               bool enabled = true) {
-    return {q(status), q(detail), q(action), q(label), enabled};
+    return {qtext(status), qtext(detail), qtext(action), qtext(label), enabled};
 }
 
 void write_card(ui::MainWindowState& win, const CardView& view) {
@@ -588,8 +589,8 @@ void LibraryController::apply_verification_progress(std::uint64_t serial, const 
     ui::MainWindowState* win = window();
     if (!win || selected_id() != game_id) return;
     // A standalone check shows its progress in the card only; the download properties follow downloads.
-    win->set_status_text(q(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
-    win->set_status_detail_text(q(fmt::format("Validando integridade: {}", e.current_file)));
+    win->set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
+    win->set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
 }
 
 void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
@@ -749,7 +750,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     win->set_download_phase_text({});
     win->set_download_eta_text({});
     win->set_download_done_size(QStringLiteral("0 B"));
-    win->set_download_total_size(q(core::format_download_size(prepared->pending_bytes)));
+    win->set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
     if (selected_id() == game_id) win->set_show_download_progress(true);
     show(game_id, InstallState::Downloading,
          card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
@@ -779,38 +780,38 @@ asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryContr
 
 StatusLines write_download_progress(ui::MainWindowState& win, const core::DownloadProgress& e, std::uint64_t peak_bps) {
     win.set_download_progress(e.fraction);
-    win.set_download_peak_rate(q(core::format_download_rate(peak_bps)));
+    win.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
     if (e.phase != core::DownloadPhase::Downloading) {
-        const QString disk = q(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
+        const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
         win.set_download_network_rate(kZeroRate);
         win.set_download_rate_text(kZeroRate);
         win.set_download_disk_rate(disk);
         win.set_download_eta_text({});
         if (e.phase == core::DownloadPhase::Verifying) {
             win.set_download_phase_text(QStringLiteral("Validando..."));
-            return {q(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
-                    q(fmt::format("Validando integridade: {}", e.current_file))};
+            return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
+                    qtext(fmt::format("Validando integridade: {}", e.current_file))};
         }
         win.set_download_phase_text(QStringLiteral("Descomprimindo..."));
-        return {q(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
-                q(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
+        return {qtext(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
+                qtext(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
     }
     const std::string network = core::format_download_rate(e.network_bps);
     const std::string done = core::format_download_size(e.done_bytes);
     const std::string total = core::format_download_size(e.total_bytes);
     const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
-    win.set_download_network_rate(q(network));
-    win.set_download_rate_text(q(network));
-    win.set_download_disk_rate(q(core::format_download_rate(e.disk_bps)));
-    win.set_download_done_size(q(done));
-    win.set_download_total_size(q(total));
-    win.set_download_amount_text(q(fmt::format("{} / {}", done, total)));
-    win.set_download_eta_text(q(eta));
+    win.set_download_network_rate(qtext(network));
+    win.set_download_rate_text(qtext(network));
+    win.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
+    win.set_download_done_size(qtext(done));
+    win.set_download_total_size(qtext(total));
+    win.set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
+    win.set_download_eta_text(qtext(eta));
     win.set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
-    return {q(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
+    return {qtext(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
                           eta.empty() ? std::string() : " • " + eta)),
-            q(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
+            qtext(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
 }
 
 void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {

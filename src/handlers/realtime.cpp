@@ -7,6 +7,7 @@
 #include "core/social.hpp"
 #include "handlers/social_windows.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QThread>
@@ -24,7 +25,7 @@ const base::Logger& log() {
     return logger;
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+using ui::qtext;
 
 // Runs `job` on the UI thread with the main window, unless the window is gone by then.
 template <class F>
@@ -67,9 +68,9 @@ bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::Presenc
     for (auto& row : rows) {
         if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
             continue;
-        row.status = text(update.status);
-        row.current_game_id = text(update.current_game_id.value_or(""));
-        row.rich_presence = text(update.rich_presence.value_or(""));
+        row.status = qtext(update.status);
+        row.current_game_id = qtext(update.current_game_id.value_or(""));
+        row.rich_presence = qtext(update.rich_presence.value_or(""));
         matched = true;
     }
     return matched;
@@ -90,11 +91,11 @@ void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::Prese
 // The open chat window follows its peer's presence; the open friends window its rows'.
 void apply_presence_to_windows(const Services& services, const core::ws::PresenceUpdate& update) {
     if (ChatWindowView* chat = services.chat_window()) {
-        const bool by_id = !update.user_id.empty() && chat->peer_id() == text(update.user_id);
+        const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
         const bool by_name = !update.username.empty() &&
                              core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
         if (by_id || by_name)
-            chat->set_peer_presence(text(update.status), text(update.current_game_id.value_or("")));
+            chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
     }
     if (FriendsWindowView* friends = services.friends_window()) {
         auto rows = friends->rows();
@@ -118,14 +119,14 @@ bool same_user_id(const QString& a, const QString& b) {
 void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& context,
                             const core::ws::DirectMessage& message, const std::string& time, const UiTimer& after) {
     const Services& services = *context.services;
-    const QString sender = text(message.sender_id);
+    const QString sender = qtext(message.sender_id);
     ui::ChatMessageItem item;
-    item.content = text(message.content);
-    item.id = text(message.id);
+    item.content = qtext(message.content);
+    item.id = qtext(message.id);
     item.sender_id = sender;
-    item.sender_letter = text(message.sender_avatar_letter);
-    item.sender_name = text(message.sender_display_name);
-    item.time = text(time);
+    item.sender_letter = qtext(message.sender_avatar_letter);
+    item.sender_name = qtext(message.sender_display_name);
+    item.time = qtext(time);
     item.is_me = false;
 
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
@@ -174,8 +175,8 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
         log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
         post_to_window(context, [context, status = update.status, offline](ui::MainWindowState& win) {
-            win.write_presence_status(text(status));
-            if (FriendsWindowView* friends = context.services->friends_window()) friends->set_status_key(text(status));
+            win.write_presence_status(qtext(status));
+            if (FriendsWindowView* friends = context.services->friends_window()) friends->set_status_key(qtext(status));
             context.app_state->with([&](core::AppState& state) {
                 state.config.offline_mode = offline;
                 (void)core::config::save_config(state.config);
@@ -212,12 +213,12 @@ UiTimer qt_ui_timer() {
 void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
                          const UiTimer& after) {
     ChatWindowView* chat = services->chat_window();
-    if (chat == nullptr || chat->peer_id() != text(user_id)) return;
+    if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
     chat->set_peer_typing(typing);
     after(std::chrono::milliseconds(30), [services] { scroll_chat_to_bottom(*services); });
     if (!typing) return;
     // Not cancelled by later events: each one clears the mark four seconds after itself.
-    after(std::chrono::seconds(4), [services, after, id = text(user_id)] {
+    after(std::chrono::seconds(4), [services, after, id = qtext(user_id)] {
         ChatWindowView* still_open = services->chat_window();
         if (still_open == nullptr || still_open->peer_id() != id) return;
         still_open->set_peer_typing(false);
@@ -308,7 +309,7 @@ void handle_realtime_event(const HandlerContext& context, const core::WsServerNo
         if (item.kind == "purchase") {
             post_to_window(context, [context, item](ui::MainWindowState& win) {
                 if (!win.checkout_open()) {
-                    Toast toast = plain_toast("system", "$", text(item.title).toUpper().toStdString(), item.body, "");
+                    Toast toast = plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                     toast.accept_label = "IR PARA BIBLIOTECA";
                     toast.decline_label = "FECHAR";
                     context.services->show_toast(win, toast);
@@ -366,7 +367,7 @@ void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& co
             const std::string sender = context.last_chat_sender->copy();
             if (sender.empty()) return;
             w.set_friends_panel_open(true);
-            w.open_chat(text(sender));
+            w.open_chat(qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
             w.invoke_refresh_all(1);
         }

@@ -10,6 +10,7 @@
 #include "core/safe_paths.hpp"
 #include "handlers/library.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 
 #include <QPointer>
 #include <QThread>
@@ -35,9 +36,7 @@ const base::Logger& log() {
     return logger;
 }
 
-QString q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using ui::qtext;
 
 constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Aguarde.";
 
@@ -102,7 +101,7 @@ asio::awaitable<void> move_task(HandlerContext context, QPointer<ui::MainWindowS
                 shown = percent;
                 base::post_to_ui([window, percent] {
                     if (window.isNull() || !window->move_in_progress()) return;
-                    window->set_move_status_text(q(fmt::format("{} ({}%)", kMovingText, percent)));
+                    window->set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
                 });
                 return true;
             });
@@ -144,8 +143,8 @@ public:
             dir = core::game_install_dir(state.config, game_id);
         });
         win->set_move_game_id(id_text);
-        win->set_move_game_name(q(name));
-        win->set_move_game_folder(q(dir.string()));
+        win->set_move_game_name(qtext(name));
+        win->set_move_game_folder(qtext(dir.string()));
         win->set_move_in_progress(false);
         win->set_move_status_text({});
         win->set_move_install_open(true);
@@ -157,7 +156,7 @@ public:
         const std::string game_id = id_text.toStdString();
         const std::string destination = folder_text.toStdString();
         win->set_move_in_progress(true);
-        win->set_move_status_text(q(kMovingText));
+        win->set_move_status_text(qtext(kMovingText));
         log().info({{"game_id", game_id}}, "Moving game files to another library folder");
 
         auto ticket = m_context.content_activity->begin_move(game_id);
@@ -194,8 +193,8 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
     for (const auto& folder : core::list_library_folders(state.config)) {
         ui::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
-            row.free_space = q(base::format_bytes(space->available));
-            row.total_space = q(base::format_bytes(space->total));
+            row.free_space = qtext(base::format_bytes(space->available));
+            row.total_space = qtext(base::format_bytes(space->total));
             if (space->total > 0) {
                 const std::uint64_t used = space->total - std::min(space->available, space->total);
                 row.used_fraction =
@@ -209,9 +208,9 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
         }
         row.installed_count = static_cast<int>(names.size());
         row.games_summary = names.empty() ? QStringLiteral("Nenhum jogo instalado")
-                                          : q(fmt::format("{} jogo(s): {}", names.size(), fmt::join(names, ", ")));
-        row.label = q(folder.label);
-        row.path = q(folder.path.string());
+                                          : qtext(fmt::format("{} jogo(s): {}", names.size(), fmt::join(names, ", ")));
+        row.label = qtext(folder.label);
+        row.path = qtext(folder.path.string());
         row.is_default = folder.is_default;
         rows.append(std::move(row));
     }
@@ -223,7 +222,7 @@ void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& sta
     // Without a selected game the detail page shows no folder.
     win.set_library_folder_label(state.selected_game_id.empty()
                                      ? QString()
-                                     : q(core::library_folder_label(state.config, state.selected_game_id)));
+                                     : qtext(core::library_folder_label(state.config, state.selected_game_id)));
 }
 
 void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context) {

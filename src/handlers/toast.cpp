@@ -3,6 +3,7 @@
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 
 namespace halvenport::handlers::toast {
 
@@ -13,7 +14,7 @@ const base::Logger& log() {
     return logger;
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+using ui::qtext;
 
 }  // namespace
 
@@ -105,14 +106,14 @@ DesktopNotifier& desktop_notifier() {
 }
 
 void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connected, DesktopNotifier& notifier) {
-    win.set_toast_kind(text(toast.kind));
-    win.set_toast_title(text(toast.title));
-    win.set_toast_message(text(toast.message));
-    win.set_toast_detail(text(toast.detail));
-    win.set_toast_icon(text(toast.icon));
+    win.set_toast_kind(qtext(toast.kind));
+    win.set_toast_title(qtext(toast.title));
+    win.set_toast_message(qtext(toast.message));
+    win.set_toast_detail(qtext(toast.detail));
+    win.set_toast_icon(qtext(toast.icon));
     win.set_toast_actions_visible(toast.accept_label.has_value());
-    win.set_toast_accept_label(text(toast.accept_label.value_or("")));
-    win.set_toast_decline_label(text(toast.decline_label.value_or("")));
+    win.set_toast_accept_label(qtext(toast.accept_label.value_or("")));
+    win.set_toast_decline_label(qtext(toast.decline_label.value_or("")));
     win.set_toast_opacity(1.0);
     win.set_toast_visible(true);
     if (game_connected) return;
