@@ -1,5 +1,5 @@
 # Entry points; CMake presets do the real work (see CMakePresets.json).
-.PHONY: all deps build run test bench fuzz format screenshots clean
+.PHONY: all deps build run test bench fuzz format format-check screenshots clean
 
 JOBS ?= $(shell nproc)
 
@@ -32,8 +32,14 @@ fuzz: deps
 screenshots: build
 	@bash scripts/screenshots.sh
 
+FORMAT_FILES = find src sdk tests bench \( -name '*.cpp' -o -name '*.hpp' \) -print0
+
 format:
-	find src sdk tests bench -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+	$(FORMAT_FILES) | xargs -0 clang-format -i
+
+# Fails, writing nothing, when a source differs from its formatted form.
+format-check: deps
+	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

@@ -11,10 +11,12 @@ constexpr std::uint64_t kMiB = 1ull << 20;
 
 void BM_InstallFromLoopback(benchmark::State& state) {
     auto root = scratch_dir("install");
-    for (int i = 0; i < 4; ++i) test::write_synthetic_file(root / "src" / "data" / ("pack" + std::to_string(i) + ".pak"), 192 * kMiB, i, true);
+    for (int i = 0; i < 4; ++i)
+        test::write_synthetic_file(root / "src" / "data" / ("pack" + std::to_string(i) + ".pak"), 192 * kMiB, i, true);
     for (int i = 0; i < 2048; ++i)
-        test::write_synthetic_file(root / "src" / "assets" / std::to_string(i % 16) / ("asset" + std::to_string(i) + ".bin"),
-                                   128 * 1024, 100 + i, true);
+        test::write_synthetic_file(
+            root / "src" / "assets" / std::to_string(i % 16) / ("asset" + std::to_string(i) + ".bin"), 128 * 1024,
+            100 + i, true);
     test::PublishOptions options;
     options.zstd_from = 1;
     options.chunks_from = ~0ull;  // no delta blocks: this measures whole-file installs

@@ -16,7 +16,8 @@ void BM_DeepVerify(benchmark::State& state) {
     auto root = scratch_dir("verify");
     // The install is laid out directly: verification reads only the game directory and the manifest.
     auto game = root / "library" / "emberfold";
-    for (int i = 0; i < 4; ++i) test::write_synthetic_file(game / "data" / ("pack" + std::to_string(i) + ".pak"), 192 * kMiB, i, true);
+    for (int i = 0; i < 4; ++i)
+        test::write_synthetic_file(game / "data" / ("pack" + std::to_string(i) + ".pak"), 192 * kMiB, i, true);
     for (int i = 0; i < 2048; ++i)
         test::write_synthetic_file(game / "assets" / std::to_string(i % 16) / ("asset" + std::to_string(i) + ".bin"),
                                    128 * 1024, 100 + i, true);

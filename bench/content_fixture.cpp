@@ -78,7 +78,9 @@ BackendProcess::~BackendProcess() {
     }
 }
 
-std::string BackendProcess::base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string BackendProcess::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
 MemoryUse memory_use() {
     std::ifstream status("/proc/self/status");
@@ -95,7 +97,9 @@ MemoryUse memory_use() {
     return use;
 }
 
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void reset_peak_memory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication, const fs::path& library,
                                   const std::string& base_url) {
@@ -104,11 +108,16 @@ core::InstallOutcome install_game(base::Runtime& runtime, const test::Publicatio
     if (!accepted) throw std::runtime_error("manifest rejected");
     auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
     auto marker = core::read_installed_marker(layout.game_dir());
-    auto check = core::check_local_files(accepted->manifest, layout, marker ? std::optional(marker->version) : std::nullopt,
-                                         core::CheckDepth::Quick, nullptr, nullptr, 4);
+    auto check =
+        core::check_local_files(accepted->manifest, layout, marker ? std::optional(marker->version) : std::nullopt,
+                                core::CheckDepth::Quick, nullptr, nullptr, 4);
     if (!check) throw std::runtime_error("check failed");
-    core::InstallContext context{&runtime, api::new_downloader(), api::new_patcher_http_client(),
-                                 std::make_shared<core::PlainObjectLocator>(base_url + "/cdn"), {}, 4};
+    core::InstallContext context{&runtime,
+                                 api::new_downloader(),
+                                 api::new_patcher_http_client(),
+                                 std::make_shared<core::PlainObjectLocator>(base_url + "/cdn"),
+                                 {},
+                                 4};
     core::InstallJob job{layout, std::move(*accepted), check->pending, std::nullopt};
     return testing::run_task(runtime, core::run_install(std::move(job), std::move(context)));
 }

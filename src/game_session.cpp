@@ -67,10 +67,10 @@ void post_launch_status(const HandlerContext& context, std::string game_id, Laun
 
 void post_cloud_toast(const HandlerContext& context, std::string title, std::string message, std::string detail) {
     post_to_window(context, [services = context.services, toast = handlers::Toast{.kind = "system",
-                                                                                   .icon = "☁",
-                                                                                   .title = std::move(title),
-                                                                                   .message = std::move(message),
-                                                                                   .detail = std::move(detail)}](
+                                                                                  .icon = "☁",
+                                                                                  .title = std::move(title),
+                                                                                  .message = std::move(message),
+                                                                                  .detail = std::move(detail)}](
                                 ui::MainWindowState& win) { services->show_toast(win, toast); });
 }
 
@@ -104,7 +104,9 @@ LaunchInputs read_launch_inputs(const core::SharedAppState& state, const std::st
     });
 }
 
-std::string join(const std::vector<std::string>& words) { return fmt::format("{}", fmt::join(words, " ")); }
+std::string join(const std::vector<std::string>& words) {
+    return fmt::format("{}", fmt::join(words, " "));
+}
 
 asio::awaitable<void> download_saves_before(HandlerContext context, GameSessionRequest request,
                                             SessionAccountContext account) {
@@ -126,16 +128,16 @@ asio::awaitable<void> download_saves_before(HandlerContext context, GameSessionR
                 {"conflicts", std::to_string(outcome.conflicts)}},
                "Cloud saves synced (down)");
     if (!outcome.backups.empty())
-        post_cloud_toast(context, "SAVES NA NUVEM", "Saves alterados em dois computadores: ficou a versão mais recente.",
+        post_cloud_toast(context, "SAVES NA NUVEM",
+                         "Saves alterados em dois computadores: ficou a versão mais recente.",
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
 
 asio::awaitable<void> upload_saves_after(HandlerContext context, std::string game_id, std::string install_dir,
                                          SessionAccountContext account, cloud::CloudSyncClaim claim) {
-    auto result = co_await cloud::upload_cloud_saves(*context.runtime,
-                                                     api::new_session_api_client(account.api_url, account.token),
-                                                     cloud::cloud_sync_target(account.user_id, game_id, install_dir),
-                                                     std::move(claim));
+    auto result = co_await cloud::upload_cloud_saves(
+        *context.runtime, api::new_session_api_client(account.api_url, account.token),
+        cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
     if (!result) {
         log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(context, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
@@ -148,15 +150,18 @@ asio::awaitable<void> upload_saves_after(HandlerContext context, std::string gam
 }
 
 std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count()));
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count()));
 }
 
 // After the game has exited, still on the watch thread.
 void on_game_process_exited(const HandlerContext& context, const std::string& game_id, const std::string& install_dir,
                             const std::optional<SessionAccountContext>& account, const SessionClock& clock,
-                            std::chrono::steady_clock::time_point started, std::chrono::steady_clock::time_point flushed) {
+                            std::chrono::steady_clock::time_point started,
+                            std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
-    const std::string playtime = add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
+    const std::string playtime =
+        add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
     report_session_playtime(context, game_id, whole_seconds(now - started));
     log().info({{"game_id", game_id}}, "Game process exited");
 
@@ -343,8 +348,8 @@ void report_session_playtime(const HandlerContext& context, const std::string& g
 asio::awaitable<void> report_playtime(std::string api_url, std::string token, std::string game_id,
                                       std::uint64_t seconds) {
     api::ApiClient api = api::new_api_client(api_url);
-    auto sent = co_await api::send_request(api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds),
-                                           kPlaytimeTexts);
+    auto sent = co_await api::send_request(
+        api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
     if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
@@ -363,8 +368,9 @@ void request_game_launch(ui::MainWindowState&, const HandlerContext& context, co
         log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         return;
     }
-    post_launch_status(context, request.game_id,
-                       {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
+    post_launch_status(
+        context, request.game_id,
+        {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
     context.runtime->spawn(launch_game_session(context, request, std::move(clock)));
 }
 
@@ -405,7 +411,9 @@ void join_friend_game(const HandlerContext& context, const std::string& game_id,
 
 void install_game_session_services(handlers::Services& services) {
     services.request_game_launch = [](ui::MainWindowState& win, const HandlerContext& context,
-                                      const GameSessionRequest& request) { request_game_launch(win, context, request); };
+                                      const GameSessionRequest& request) {
+        request_game_launch(win, context, request);
+    };
 }
 
 }  // namespace halvenport::game_session

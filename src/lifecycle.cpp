@@ -1,8 +1,8 @@
 #include "lifecycle.hpp"
 
+#include "api/api_client.hpp"
 #include "base/logging.hpp"
 #include "base/paths.hpp"
-#include "api/api_client.hpp"
 #include "base/ui_post.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -31,13 +31,17 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds delay) {
     co_await timer.async_wait(asio::use_awaitable);
 }
 
-std::string product_initial() { return "H"; }
+std::string product_initial() {
+    return "H";
+}
 
 }  // namespace
 
 Lifecycle::Lifecycle(Context context) : m_context(std::move(context)) {}
 
-bool Lifecycle::on_ui_thread() const { return QThread::currentThread() == m_context.ui_thread; }
+bool Lifecycle::on_ui_thread() const {
+    return QThread::currentThread() == m_context.ui_thread;
+}
 
 bool Lifecycle::main_window_hidden() const {
     return !m_context.main_qwindow.isNull() && !m_context.main_qwindow->isVisible();
@@ -85,10 +89,11 @@ void Lifecycle::request_shutdown(std::string_view reason) {
         base::post_to_ui([stop] { stop(); });
         return;
     }
-    m_context.runtime->spawn([](std::chrono::milliseconds wait, std::function<void()> stop_loop) -> asio::awaitable<void> {
-        if (wait.count() > 0) co_await sleep_for(wait);
-        base::post_to_ui([stop_loop] { stop_loop(); });
-    }(delay, stop));
+    m_context.runtime->spawn(
+        [](std::chrono::milliseconds wait, std::function<void()> stop_loop) -> asio::awaitable<void> {
+            if (wait.count() > 0) co_await sleep_for(wait);
+            base::post_to_ui([stop_loop] { stop_loop(); });
+        }(delay, stop));
 }
 
 void Lifecycle::on_main_window_closed() {
@@ -128,12 +133,13 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     state.invoke_select_game(QString::fromStdString(*game_id));
     if (m_context.runtime == nullptr) return;
     QPointer<ui::MainWindowState> weak = m_context.main_window;
-    m_context.runtime->spawn([](std::chrono::milliseconds delay, QPointer<ui::MainWindowState> win) -> asio::awaitable<void> {
-        co_await sleep_for(delay);
-        base::post_to_ui([win] {
-            if (!win.isNull()) win->run_game_action();
-        });
-    }(m_context.launch_delay, weak));
+    m_context.runtime->spawn(
+        [](std::chrono::milliseconds delay, QPointer<ui::MainWindowState> win) -> asio::awaitable<void> {
+            co_await sleep_for(delay);
+            base::post_to_ui([win] {
+                if (!win.isNull()) win->run_game_action();
+            });
+        }(m_context.launch_delay, weak));
 }
 
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
@@ -147,7 +153,8 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
     } else {
         const auto update = pending_update();
         if (main_window_hidden() && update && can_auto_install_update()) {
-            log().info({{"version", update->version}}, "Installing pending launcher update on restore (auto-update on)");
+            log().info({{"version", update->version}},
+                       "Installing pending launcher update on restore (auto-update on)");
             m_context.services->open_updater_window(*update);
             return;
         }
@@ -206,12 +213,12 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
         state.set_launcher_update_busy(false);
         state.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
         if (is_new) {
-            m_context.services->show_toast(
-                state, {.kind = "info",
-                        .icon = product_initial(),
-                        .title = "Atualização Disponível",
-                        .message = "Halvenport v" + update.version + " está disponível.",
-                        .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
+            m_context.services->show_toast(state,
+                                           {.kind = "info",
+                                            .icon = product_initial(),
+                                            .title = "Atualização Disponível",
+                                            .message = "Halvenport v" + update.version + " está disponível.",
+                                            .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
         }
     });
 }
@@ -269,7 +276,9 @@ void init_lifecycle(Lifecycle::Context context) {
     if (lifecycle_cell() == nullptr) lifecycle_cell() = new Lifecycle(std::move(context));
 }
 
-Lifecycle* lifecycle() { return lifecycle_cell(); }
+Lifecycle* lifecycle() {
+    return lifecycle_cell();
+}
 
 void request_shutdown(std::string_view reason) {
     if (Lifecycle* current = lifecycle()) {

@@ -7,29 +7,29 @@
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
+#include "core/config.hpp"
 #include "core/instance.hpp"
+#include "game_session.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/downloads.hpp"
+#include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/window.hpp"
 #include "installer_options.hpp"
-#include "game_session.hpp"
-#include "handlers/invite_join.hpp"
 #include "net_bridge/launcher_bridge.hpp"
 #include "overlay_host.hpp"
 #include "quit_signals.hpp"
 #include "sdk_server/launcher_sdk.hpp"
 #include "startup.hpp"
-#include "core/config.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
+#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <memory>
@@ -76,11 +76,13 @@ int main(int argc, char** argv) {
     namespace instance = halvenport::core::instance;
     switch (instance::acquire_single_instance(
         {.launch_id = args.launch_id, .hidden = args.start_hidden, .updated = args.updated})) {
-        case instance::InstanceOutcome::owner: break;
+        case instance::InstanceOutcome::owner:
+            break;
         case instance::InstanceOutcome::handed_over:
             log.warn("Another instance of Halvenport is already running. Notified and exiting gracefully.");
             return 0;
-        case instance::InstanceOutcome::failed: return fail("could not reach the running launcher");
+        case instance::InstanceOutcome::failed:
+            return fail("could not reach the running launcher");
     }
 
     std::unique_ptr<base::Runtime> runtime;

@@ -40,7 +40,8 @@ void post_catalog(const handlers::HandlerContext& context, std::vector<api::Stor
 }
 
 std::vector<std::string> owned_game_ids(core::AppState& state) {
-    if (state.config.auth_user && state.config.auth_user->owned_game_ids) return *state.config.auth_user->owned_game_ids;
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
+        return *state.config.auth_user->owned_game_ids;
     return {};
 }
 
@@ -56,12 +57,12 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::stri
     if (!items) co_return;
     const bool founder = has_founder_badge(*items);
     context.inventory_cache->with([&](auto& cache) { cache = *items; });
-    post_to_window(context.main_window, [services = context.services, items = std::move(*items),
-                                         founder](ui::MainWindowState& win) {
-        services->show_inventory_rows(win, items);
-        win.set_inventory_count(static_cast<int>(items.size()));
-        win.set_has_founder_badge(founder);
-    });
+    post_to_window(context.main_window,
+                   [services = context.services, items = std::move(*items), founder](ui::MainWindowState& win) {
+                       services->show_inventory_rows(win, items);
+                       win.set_inventory_count(static_cast<int>(items.size()));
+                       win.set_has_founder_badge(founder);
+                   });
 }
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
@@ -114,11 +115,11 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    post_to_window(context.main_window, [services = context.services, app_state = context.app_state,
-                                         config](ui::MainWindowState& win) {
-        services->apply_user_to_main_window(win, config, true, false);
-        app_state->with([&](core::AppState& state) { services->build_library_model(win, state); });
-    });
+    post_to_window(context.main_window,
+                   [services = context.services, app_state = context.app_state, config](ui::MainWindowState& win) {
+                       services->apply_user_to_main_window(win, config, true, false);
+                       app_state->with([&](core::AppState& state) { services->build_library_model(win, state); });
+                   });
 
     // The store again, with the owned games marked.
     context.runtime->spawn(catalog_task([&] {
@@ -129,26 +130,28 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
     context.services->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_to_window(context.main_window, [context](ui::MainWindowState& win) {
-            context.services->spawn_friends_refresh(win, context);
-        });
+        post_to_window(context.main_window,
+                       [context](ui::MainWindowState& win) { context.services->spawn_friends_refresh(win, context); });
     }
 }
-
 
 }  // namespace
 
 bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
-    return std::ranges::any_of(items, [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
+    return std::ranges::any_of(items,
+                               [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const handlers::HandlerContext& context) { context.runtime->spawn(catalog_task(context)); }
+void spawn_catalog_task(const handlers::HandlerContext& context) {
+    context.runtime->spawn(catalog_task(context));
+}
 
 void spawn_profile_reload_task(const handlers::HandlerContext& context) {
-    auto session = context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
-        if (!state.config.auth_token) return std::nullopt;
-        return std::pair{state.config.api_url, *state.config.auth_token};
-    });
+    auto session =
+        context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
+            if (!state.config.auth_token) return std::nullopt;
+            return std::pair{state.config.api_url, *state.config.auth_token};
+        });
     if (!session) return;
     context.runtime->spawn(profile_reload_task(context, std::move(session->first), std::move(session->second)));
 }

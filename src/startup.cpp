@@ -127,8 +127,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     if (!config.auth_token) {
         spawn_catalog_task(*context);
     } else {
-        auto connection = svc.start_presence_connection(*context, config.api_url, *config.auth_token,
-                                                        config.persona_status);
+        auto connection =
+            svc.start_presence_connection(*context, config.api_url, *config.auth_token, config.persona_status);
         if (connection && config.offline_mode) (void)connection->queue_disconnect();
         context->realtime->with([&](auto& slot) { slot = connection; });
         svc.apply_user_to_main_window(win, config, !config.offline_mode, false);
@@ -145,8 +145,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                 "--silent requested but system tray is not supported or active on this desktop; starting with window "
                 "visible.");
     }
-    auto tray = Tray::create({[] { restore_from_tray(std::nullopt); },
-                              [] { request_shutdown("exit chosen from tray menu"); }});
+    auto tray =
+        Tray::create({[] { restore_from_tray(std::nullopt); }, [] { request_shutdown("exit chosen from tray menu"); }});
     if (tray) {
         context->tray = std::move(*tray);
     } else {

@@ -14,9 +14,9 @@ namespace halvenport {
 
 bool tray_supported() {
     for (const char* watcher : {"org.kde.StatusNotifierWatcher", "org.freedesktop.StatusNotifierWatcher"}) {
-        const auto output = base::run_capture({"busctl", "--user", "call", "org.freedesktop.DBus",
-                                               "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", "s",
-                                               watcher});
+        const auto output =
+            base::run_capture({"busctl", "--user", "call", "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "NameHasOwner", "s", watcher});
         if (output && output->find("b true") != std::string::npos) return true;
     }
     return false;
@@ -37,7 +37,9 @@ std::expected<QImage, std::string> launcher_icon_image() {
 }  // namespace
 
 std::expected<std::unique_ptr<Tray>, std::string> Tray::create(Actions actions) {
-    if (!tray_supported()) return std::unexpected(std::string("System tray is not supported or no tray watcher is active on this desktop"));
+    if (!tray_supported())
+        return std::unexpected(
+            std::string("System tray is not supported or no tray watcher is active on this desktop"));
 
     std::unique_ptr<Tray> tray(new Tray());
     tray->m_menu = std::make_unique<QMenu>();

@@ -12,7 +12,9 @@ ApiClient make_api_client(std::string_view base_url, std::chrono::seconds limit)
 
 }  // namespace
 
-ApiClient new_api_client(std::string_view base_url) { return make_api_client(base_url, std::chrono::seconds(35)); }
+ApiClient new_api_client(std::string_view base_url) {
+    return make_api_client(base_url, std::chrono::seconds(35));
+}
 
 ApiClient new_short_api_client(std::string_view base_url) {
     return make_api_client(base_url, std::chrono::seconds(10));
@@ -38,8 +40,8 @@ HttpClient new_patcher_http_client() {
 
 DownloadHandle new_downloader() {
     return DownloadHandle{
-        .client = HttpClient(HttpClientOptions{.low_speed_time = std::chrono::seconds(30),
-                                               .user_agent = "Halvenport/0.1.0"}),
+        .client =
+            HttpClient(HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = "Halvenport/0.1.0"}),
     };
 }
 

@@ -30,7 +30,8 @@ std::optional<std::string> content_type_charset(std::string_view content_type) {
         const auto equals = parameter.find('=');
         if (equals != std::string_view::npos && lower(base::trim(parameter.substr(0, equals))) == "charset") {
             std::string_view value = base::trim(parameter.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             if (value.empty()) return std::nullopt;
             return lower(value);
         }

@@ -57,17 +57,25 @@ enum class RequestFunction : std::size_t {
 // One row per request function, in the order of RequestFunction.
 inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFunction::count)> kFailureTexts{{
     // login_request
-    {"Não foi possível conectar ao servidor de autenticação", "Resposta inválida do servidor",
-     StatusRule::error_member, "Erro HTTP {}"},
+    {"Não foi possível conectar ao servidor de autenticação", "Resposta inválida do servidor", StatusRule::error_member,
+     "Erro HTTP {}"},
     // register_request
     {"Não foi possível conectar ao servidor de cadastro", "Resposta inválida do servidor", StatusRule::error_member,
      "Erro HTTP {}"},
     // validate_session
-    {"Não foi possível validar sessão", "Falha ao ler corpo da resposta de perfil", StatusRule::error_member,
-     "Sessão expirada ({})", {}, "Perfil retornado em formato inválido ou corrompido"},
+    {"Não foi possível validar sessão",
+     "Falha ao ler corpo da resposta de perfil",
+     StatusRule::error_member,
+     "Sessão expirada ({})",
+     {},
+     "Perfil retornado em formato inválido ou corrompido"},
     // refresh_owned_games
-    {"Não foi possível validar sessão", "Falha ao ler corpo da resposta de perfil", StatusRule::error_member,
-     "Sessão expirada ({})", {}, "Perfil retornado em formato inválido ou corrompido"},
+    {"Não foi possível validar sessão",
+     "Falha ao ler corpo da resposta de perfil",
+     StatusRule::error_member,
+     "Sessão expirada ({})",
+     {},
+     "Perfil retornado em formato inválido ou corrompido"},
     // fetch_profile
     {"Não foi possível consultar perfil", "Resposta de perfil inválida", StatusRule::error_member,
      "Usuário não encontrado ({})"},
@@ -90,7 +98,10 @@ inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFuncti
     {"Não foi possível carregar a lista de amigos", "Resposta inválida da lista de amigos", StatusRule::error_member,
      "Erro ao carregar amigos (HTTP {})"},
     // sign_download_urls
-    {"", "Resposta inválida ao assinar URLs", StatusRule::status_mapping, "Falha ao autorizar download (HTTP {})",
+    {"",
+     "Resposta inválida ao assinar URLs",
+     StatusRule::status_mapping,
+     "Falha ao autorizar download (HTTP {})",
      {{{401, "Sessão expirada. Faça login novamente."},
        {403, "Você não possui este jogo"},
        {429, "Limite de downloads atingido. Tente novamente mais tarde."}}}},

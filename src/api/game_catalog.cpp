@@ -12,7 +12,9 @@ constexpr FailureTexts kCatalogTexts{"", "", StatusRule::status_template, "HTTP 
 
 }  // namespace
 
-std::string catalog_url(std::string_view server_url) { return join_url(server_url, "catalog.json"); }
+std::string catalog_url(std::string_view server_url) {
+    return join_url(server_url, "catalog.json");
+}
 
 boost::asio::awaitable<RequestResult<GameCatalog>> fetch_game_catalog(std::string url) {
     const HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(8)});

@@ -27,12 +27,13 @@ const base::Logger& http_log() {
     return logger;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 void init_curl_once() {
@@ -96,7 +97,7 @@ struct Transfer {
     TransferFlags flags;
     std::move_only_function<void(HttpResult)> done;
 
-    HttpHead head;                 // the head being received
+    HttpHead head;                    // the head being received
     std::optional<int> final_status;  // set once the final head is complete
     bool head_delivered = false;
     bool sink_refused = false;
@@ -309,7 +310,7 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
     }
     if (request.body) {
         headers_ok = headers_ok && add_header(request.content_type.empty() ? std::string("Content-Type:")
-                                                                            : "Content-Type: " + request.content_type);
+                                                                           : "Content-Type: " + request.content_type);
     } else {
         headers_ok = headers_ok && add_header("Content-Type:");
     }
@@ -389,8 +390,8 @@ void EngineCore::run() {
         }
         for (auto& transfer : incoming) {
             if (stop) {
-                fail(std::move(transfer), HttpError{HttpError::Kind::Request, std::nullopt,
-                                                    "error sending request: client shut down", {}});
+                fail(std::move(transfer),
+                     HttpError{HttpError::Kind::Request, std::nullopt, "error sending request: client shut down", {}});
             } else {
                 start(std::move(transfer));
             }
@@ -411,8 +412,10 @@ void EngineCore::run() {
             std::unique_ptr<Transfer> stopped = std::move(*it);
             it = active.erase(it);
             curl_multi_remove_handle(multi, stopped->easy);
-            HttpError error{cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused, stopped->final_status,
-                            cancel ? "transfer cancelled" : "transfer paused", {}};
+            HttpError error{cancel ? HttpError::Kind::Cancelled : HttpError::Kind::Paused,
+                            stopped->final_status,
+                            cancel ? "transfer cancelled" : "transfer paused",
+                            {}};
             fail(std::move(stopped), std::move(error));
         }
 
@@ -421,7 +424,8 @@ void EngineCore::run() {
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
-            const auto it = std::ranges::find_if(active, [&](const auto& t) { return t->easy == message->easy_handle; });
+            const auto it =
+                std::ranges::find_if(active, [&](const auto& t) { return t->easy == message->easy_handle; });
             if (it != active.end()) finish(it, message->data.result);
         }
 
@@ -434,7 +438,8 @@ void EngineCore::run() {
         std::unique_ptr<Transfer> transfer = std::move(active.front());
         active.pop_front();
         curl_multi_remove_handle(multi, transfer->easy);
-        HttpError error{HttpError::Kind::Request, transfer->final_status, "error sending request: client shut down", {}};
+        HttpError error{
+            HttpError::Kind::Request, transfer->final_status, "error sending request: client shut down", {}};
         fail(std::move(transfer), std::move(error));
     }
 }
@@ -446,7 +451,9 @@ HttpClient::HttpClient(HttpClientOptions options) {
     m_engine = std::make_shared<Engine>(std::move(options));
 }
 
-const HttpClientOptions& HttpClient::options() const { return m_engine->core->options; }
+const HttpClientOptions& HttpClient::options() const {
+    return m_engine->core->options;
+}
 
 void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
                         std::move_only_function<void(HttpResult)> done) const {

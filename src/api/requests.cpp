@@ -9,8 +9,8 @@ RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::s
                                                   failure_texts(RequestFunction::login_request));
 }
 
-RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email,
-                                           std::string password, std::optional<std::string> invite_code) {
+RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email, std::string password,
+                                           std::optional<std::string> invite_code) {
     co_return co_await request_json<AuthResponse>(
         api.client, routes::register_account(api.base_url, username, email, password, invite_code),
         failure_texts(RequestFunction::register_request));
@@ -23,8 +23,7 @@ RequestTask<AuthUserInfo> check_session(ApiClient api, std::string token, const 
     if (!response) co_return std::unexpected(std::move(response.error()));
 
     const auto content_type = response->header("content-type");
-    const std::string text =
-        decode_text(response->body, content_type_charset(content_type.value_or("")).value_or(""));
+    const std::string text = decode_text(response->body, content_type_charset(content_type.value_or("")).value_or(""));
     if (auto wrapped = json::read_json_record<MeWrapper>(text)) co_return std::move(wrapped->user);
     if (auto bare = json::read_json_record<AuthUserInfo>(text)) co_return std::move(*bare);
     co_return std::unexpected(RequestError(std::string(texts.invalid_shape)));
@@ -49,9 +48,9 @@ RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std
 
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
                                                      std::string comment) {
-    co_return co_await request_json<FullProfileComment>(
-        api.client, routes::post_comment(api.base_url, token, user_id, comment),
-        failure_texts(RequestFunction::post_profile_comment));
+    co_return co_await request_json<FullProfileComment>(api.client,
+                                                        routes::post_comment(api.base_url, token, user_id, comment),
+                                                        failure_texts(RequestFunction::post_profile_comment));
 }
 
 RequestTask<FullProfileData> save_profile(ApiClient api, std::string token, std::string display_name, std::string bio,

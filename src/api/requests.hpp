@@ -5,8 +5,8 @@
 
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
-#include "api/records/social.hpp"
 #include "api/records/achievements.hpp"
+#include "api/records/social.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
 
@@ -24,8 +24,8 @@ using RequestTask = boost::asio::awaitable<RequestResult<T>>;
 // Account and profile.
 RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::string password);
 // The invite code is sent trimmed, and only when something is left.
-RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email,
-                                           std::string password, std::optional<std::string> invite_code);
+RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email, std::string password,
+                                           std::optional<std::string> invite_code);
 // The token's owner; the reply may be {"user": {...}} or the user object itself.
 RequestTask<AuthUserInfo> validate_session(ApiClient api, std::string token);
 // validate_session through a fresh client for `base_url`.

@@ -89,11 +89,17 @@ private:
     std::optional<BuildFailure> m_failure;
 };
 
-Json text(std::string_view value) { return Json(std::string(value)); }
+Json text(std::string_view value) {
+    return Json(std::string(value));
+}
 
-Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json optional_text(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
-Json text_list(const std::vector<std::string>& values) { return Json(values); }
+Json text_list(const std::vector<std::string>& values) {
+    return Json(values);
+}
 
 }  // namespace
 
@@ -188,7 +194,11 @@ BuiltRequest report_playtime(std::string_view base, std::string_view token, std:
 }
 
 BuiltRequest add_game(std::string_view base, std::string_view token, std::string_view game_id) {
-    return RequestBuilder("POST", base).path("/api/users/me/games").session(token).body({{"game_id", text(game_id)}}).done();
+    return RequestBuilder("POST", base)
+        .path("/api/users/me/games")
+        .session(token)
+        .body({{"game_id", text(game_id)}})
+        .done();
 }
 
 BuiltRequest wishlist(std::string_view base, std::string_view token) {
@@ -237,7 +247,11 @@ BuiltRequest friends(std::string_view base, std::string_view token) {
 }
 
 BuiltRequest friend_request(std::string_view base, std::string_view token, std::string_view target) {
-    return RequestBuilder("POST", base).path("/api/friends/request").session(token).body({{"target", text(target)}}).done();
+    return RequestBuilder("POST", base)
+        .path("/api/friends/request")
+        .session(token)
+        .body({{"target", text(target)}})
+        .done();
 }
 
 BuiltRequest friend_respond(std::string_view base, std::string_view token, std::string_view friendship_id,
@@ -258,7 +272,11 @@ BuiltRequest blocked_users(std::string_view base, std::string_view token) {
 }
 
 BuiltRequest block(std::string_view base, std::string_view token, std::string_view target) {
-    return RequestBuilder("POST", base).path("/api/friends/block").session(token).body({{"target", text(target)}}).done();
+    return RequestBuilder("POST", base)
+        .path("/api/friends/block")
+        .session(token)
+        .body({{"target", text(target)}})
+        .done();
 }
 
 BuiltRequest unblock(std::string_view base, std::string_view token, std::string_view user_id) {
@@ -378,7 +396,8 @@ BuiltRequest cloud_status(std::string_view base, std::string_view token, std::st
 namespace {
 
 BuiltRequest cloud_files(std::string_view base, std::string_view token, std::string_view app_id,
-                         std::string_view action, const nlohmann::json& files, const std::vector<std::string>& deleted) {
+                         std::string_view action, const nlohmann::json& files,
+                         const std::vector<std::string>& deleted) {
     return RequestBuilder("POST", base)
         .path("/api/cloud/")
         .id(app_id)

@@ -19,9 +19,9 @@ namespace halvenport::api {
 
 // Why a request could not be built; nothing was sent.
 enum class BuildFailure {
-    invalid_path_segment,  // an id of "", "." or ".."
-    invalid_token_header,  // the token cannot stand in a header (routes built with bearer_header)
-    stats_batch_too_large, // more than 500 achievement names or 200 statistics
+    invalid_path_segment,   // an id of "", "." or ".."
+    invalid_token_header,   // the token cannot stand in a header (routes built with bearer_header)
+    stats_batch_too_large,  // more than 500 achievement names or 200 statistics
 };
 
 using BuiltRequest = std::expected<HttpRequest, BuildFailure>;

@@ -12,6 +12,8 @@ std::string_view reason_phrase(int status);
 std::string status_text(int status);
 
 // Success is 200 to 299; every other status is a failure status.
-constexpr bool is_success_status(int status) { return status >= 200 && status <= 299; }
+constexpr bool is_success_status(int status) {
+    return status >= 200 && status <= 299;
+}
 
 }  // namespace halvenport::api

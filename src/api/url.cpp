@@ -2,7 +2,6 @@
 
 #include "base/text.hpp"
 
-
 namespace halvenport::api {
 
 namespace {
@@ -68,7 +67,9 @@ std::string form_encode(std::string_view value) {
     return out;
 }
 
-std::string strip_url_query(std::string_view url) { return std::string(url.substr(0, query_start(url))); }
+std::string strip_url_query(std::string_view url) {
+    return std::string(url.substr(0, query_start(url)));
+}
 
 std::string redact_url_queries(std::string_view text) {
     std::string out;
@@ -77,8 +78,8 @@ std::string redact_url_queries(std::string_view text) {
         const auto http = text.find("http", pos);
         if (http == std::string_view::npos) break;
         const auto scheme_end = text.find("://", http);
-        const std::string_view scheme = scheme_end == std::string_view::npos ? std::string_view{}
-                                                                            : text.substr(http, scheme_end - http);
+        const std::string_view scheme =
+            scheme_end == std::string_view::npos ? std::string_view{} : text.substr(http, scheme_end - http);
         if (scheme != "http" && scheme != "https") {
             out.append(text.substr(pos, http + 4 - pos));
             pos = http + 4;

@@ -5,8 +5,8 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <ctime>
 #include <array>
+#include <ctime>
 
 namespace halvenport::base {
 namespace fs = std::filesystem;
@@ -62,13 +62,13 @@ std::string format_playtime(const std::map<std::string, std::uint64_t, std::less
 
 std::optional<DiskSpace> disk_space_at(const fs::path& path) {
     fs::path probe = path;
-    struct stat info{};
+    struct stat info {};
     while (probe.empty() || ::stat(probe.c_str(), &info) != 0) {
         fs::path parent = probe.parent_path();
         if (parent.empty() || parent == probe) return std::nullopt;
         probe = std::move(parent);
     }
-    struct statvfs stats{};
+    struct statvfs stats {};
     if (statvfs(probe.c_str(), &stats) != 0) return std::nullopt;
     return DiskSpace{static_cast<std::uint64_t>(stats.f_frsize) * stats.f_bavail,
                      static_cast<std::uint64_t>(stats.f_frsize) * stats.f_blocks};

@@ -18,9 +18,8 @@ std::optional<LogLevel> parse_log_level(std::string_view text) {
         {"off", LogLevel::off},
     }};
     for (const auto& [name, level] : names) {
-        if (std::ranges::equal(text, name, [](char a, char b) {
-                return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-            }))
+        if (std::ranges::equal(text, name,
+                               [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; }))
             return level;
     }
     return std::nullopt;
@@ -42,7 +41,9 @@ bool covers(std::string_view directive, std::string_view target) {
 
 }  // namespace
 
-LogFilter LogFilter::default_filter() { return *parse(kDefault); }
+LogFilter LogFilter::default_filter() {
+    return *parse(kDefault);
+}
 
 std::optional<LogFilter> LogFilter::parse(std::string_view directives) {
     LogFilter filter;

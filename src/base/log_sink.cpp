@@ -19,8 +19,8 @@ std::string log_file_name(std::string_view prefix, std::int64_t utc_day) {
 }
 
 std::expected<std::shared_ptr<DailyUtcFileSink>, std::error_code> DailyUtcFileSink::open(std::filesystem::path dir,
-                                                                                        std::string prefix,
-                                                                                        std::size_t queue_limit) {
+                                                                                         std::string prefix,
+                                                                                         std::size_t queue_limit) {
     std::shared_ptr<DailyUtcFileSink> sink(new DailyUtcFileSink(std::move(dir), std::move(prefix), queue_limit));
     if (auto ec = sink->open_day(utc_day_of(std::chrono::system_clock::now()))) return std::unexpected(ec);
     sink->m_writer = std::thread([raw = sink.get()] { raw->run_writer(); });
@@ -95,7 +95,9 @@ std::size_t DailyUtcFileSink::dropped_lines() const {
     return m_dropped;
 }
 
-int DailyUtcFileSink::current_fd() const { return m_fd.load(); }
+int DailyUtcFileSink::current_fd() const {
+    return m_fd.load();
+}
 
 void DailyUtcFileSink::run_writer() {
     std::deque<Line> batch;

@@ -9,13 +9,13 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 namespace halvenport::base {
 
@@ -23,12 +23,18 @@ namespace {
 
 spdlog::level::level_enum to_spdlog(LogLevel level) {
     switch (level) {
-        case LogLevel::trace: return spdlog::level::trace;
-        case LogLevel::debug: return spdlog::level::debug;
-        case LogLevel::info: return spdlog::level::info;
-        case LogLevel::warn: return spdlog::level::warn;
-        case LogLevel::error: return spdlog::level::err;
-        case LogLevel::off: return spdlog::level::off;
+        case LogLevel::trace:
+            return spdlog::level::trace;
+        case LogLevel::debug:
+            return spdlog::level::debug;
+        case LogLevel::info:
+            return spdlog::level::info;
+        case LogLevel::warn:
+            return spdlog::level::warn;
+        case LogLevel::error:
+            return spdlog::level::err;
+        case LogLevel::off:
+            return spdlog::level::off;
     }
     return spdlog::level::off;
 }
@@ -39,11 +45,21 @@ public:
     void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
         std::string_view name;
         switch (msg.level) {
-            case spdlog::level::trace: name = "TRACE"; break;
-            case spdlog::level::debug: name = "DEBUG"; break;
-            case spdlog::level::info: name = " INFO"; break;
-            case spdlog::level::warn: name = " WARN"; break;
-            default: name = "ERROR"; break;
+            case spdlog::level::trace:
+                name = "TRACE";
+                break;
+            case spdlog::level::debug:
+                name = "DEBUG";
+                break;
+            case spdlog::level::info:
+                name = " INFO";
+                break;
+            case spdlog::level::warn:
+                name = " WARN";
+                break;
+            default:
+                name = "ERROR";
+                break;
         }
         dest.append(name.data(), name.data() + name.size());
     }
@@ -134,12 +150,18 @@ std::size_t append_number(char* out, std::size_t at, std::size_t cap, long value
 
 const char* signal_name(int sig) {
     switch (sig) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -219,7 +241,7 @@ void install_crash_handlers() {
     stack.ss_sp = alt_stack.data();
     stack.ss_size = alt_stack.size();
     sigaltstack(&stack, nullptr);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = fatal_signal_handler;
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -244,9 +266,13 @@ void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool cons
 
 Logger::Logger(std::string_view target) : m_logger(log_system().get(target)) {}
 
-const std::string& Logger::target() const { return m_logger->name(); }
+const std::string& Logger::target() const {
+    return m_logger->name();
+}
 
-bool Logger::enabled(LogLevel level) const { return m_logger->should_log(to_spdlog(level)); }
+bool Logger::enabled(LogLevel level) const {
+    return m_logger->should_log(to_spdlog(level));
+}
 
 void Logger::write(LogLevel level, std::string_view message, LogFields fields) const {
     if (fields.size() == 0) {

@@ -39,14 +39,14 @@ public:
         if (enabled(level)) write(level, fmt::format(format, std::forward<A>(args)...), fields);
     }
 
-#define HP_LOGGER_LEVEL(name)                                                                  \
-    template <typename... A>                                                                   \
-    void name(fmt::format_string<A...> format, A&&... args) const {                            \
-        log(LogLevel::name, {}, format, std::forward<A>(args)...);                             \
-    }                                                                                          \
-    template <typename... A>                                                                   \
-    void name(LogFields fields, fmt::format_string<A...> format, A&&... args) const {          \
-        log(LogLevel::name, fields, format, std::forward<A>(args)...);                         \
+#define HP_LOGGER_LEVEL(name)                                                         \
+    template <typename... A>                                                          \
+    void name(fmt::format_string<A...> format, A&&... args) const {                   \
+        log(LogLevel::name, {}, format, std::forward<A>(args)...);                    \
+    }                                                                                 \
+    template <typename... A>                                                          \
+    void name(LogFields fields, fmt::format_string<A...> format, A&&... args) const { \
+        log(LogLevel::name, fields, format, std::forward<A>(args)...);                \
     }
     HP_LOGGER_LEVEL(trace)
     HP_LOGGER_LEVEL(debug)

@@ -39,7 +39,6 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
 // Runs a program (searched in PATH) with its standard streams on the null device and waits for it,
 // killing it once `limit` has passed. A program that cannot be started is an error; its exit status
 // is not looked at.
-std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv,
-                                                 std::chrono::milliseconds limit);
+std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 }  // namespace halvenport::base

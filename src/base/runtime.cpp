@@ -115,7 +115,9 @@ Runtime::~Runtime() {
     retired->push_back(std::move(m_state));
 }
 
-asio::any_io_executor Runtime::executor() const { return m_state->io.get_executor(); }
+asio::any_io_executor Runtime::executor() const {
+    return m_state->io.get_executor();
+}
 
 void Runtime::spawn(asio::awaitable<void> task) {
     asio::co_spawn(m_state->io, std::move(task), [](std::exception_ptr error) {

@@ -89,9 +89,9 @@ auto Runtime::run_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>> {
             });
         });
     };
-    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable),
-                                                void(std::exception_ptr, std::optional<Stored>)>(
-        std::move(initiate), asio::use_awaitable);
+    auto result =
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<Stored>)>(
+            std::move(initiate), asio::use_awaitable);
     if constexpr (!std::is_void_v<R>) co_return std::move(*result);
 }
 

@@ -65,7 +65,9 @@ std::optional<std::string> env_text(const char* name) {
     return std::string(value);
 }
 
-bool env_is_set(const char* name) { return std::getenv(name) != nullptr; }
+bool env_is_set(const char* name) {
+    return std::getenv(name) != nullptr;
+}
 
 std::string_view trim(std::string_view text) {
     constexpr std::string_view ws = " \t\n\r\f\v";

@@ -17,7 +17,9 @@ ContentActivity::Ticket& ContentActivity::Ticket::operator=(Ticket&& other) noex
     return *this;
 }
 
-ContentActivity::Ticket::~Ticket() { release(); }
+ContentActivity::Ticket::~Ticket() {
+    release();
+}
 
 void ContentActivity::Ticket::release() {
     if (auto* owner = std::exchange(m_owner, nullptr)) owner->end(m_kind, m_serial);
@@ -26,7 +28,8 @@ void ContentActivity::Ticket::release() {
 std::expected<ContentActivity::Ticket, std::string> ContentActivity::begin_download(std::string_view game_id,
                                                                                     DownloadFlags flags) {
     std::lock_guard lock(m_mutex);
-    if ((m_verification && m_verification->game_id == game_id)) return std::unexpected(std::string(kBusyWithDownloadText));
+    if ((m_verification && m_verification->game_id == game_id))
+        return std::unexpected(std::string(kBusyWithDownloadText));
     if (m_move && m_move->game_id == game_id) return std::unexpected(std::string(kMoveInProgressText));
     if (m_download && m_download_flags.pause) m_download_flags.pause->store(true);
     m_download = Record{std::string(game_id), m_next_serial++};
@@ -54,7 +57,9 @@ std::expected<ContentActivity::Ticket, std::string> ContentActivity::begin_move(
 
 void ContentActivity::end(Ticket::Kind kind, std::uint64_t serial) {
     std::lock_guard lock(m_mutex);
-    auto& slot = kind == Ticket::Kind::Download ? m_download : kind == Ticket::Kind::Verification ? m_verification : m_move;
+    auto& slot = kind == Ticket::Kind::Download       ? m_download
+                 : kind == Ticket::Kind::Verification ? m_verification
+                                                      : m_move;
     if (slot && slot->serial == serial) {
         slot.reset();
         if (kind == Ticket::Kind::Download) m_download_flags = {};

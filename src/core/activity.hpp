@@ -36,7 +36,8 @@ public:
     private:
         friend class ContentActivity;
         enum class Kind { Download, Verification, Move };
-        Ticket(ContentActivity* owner, Kind kind, std::uint64_t serial) : m_owner(owner), m_kind(kind), m_serial(serial) {}
+        Ticket(ContentActivity* owner, Kind kind, std::uint64_t serial)
+            : m_owner(owner), m_kind(kind), m_serial(serial) {}
         ContentActivity* m_owner = nullptr;
         Kind m_kind = Kind::Download;
         std::uint64_t m_serial = 0;

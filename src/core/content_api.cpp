@@ -6,10 +6,10 @@
 #include "api/status.hpp"
 #include "api/url.hpp"
 
+#include <fmt/format.h>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -61,11 +61,12 @@ asio::awaitable<std::expected<std::optional<std::string>, RequestError>> get_sig
     auto result = co_await api.http.send_streaming(std::move(request), std::move(sink));
     if (too_large) co_return std::unexpected(RequestError("Resposta inválida do servidor"));
     // A failure status whose body broke off is judged by its status alone.
-    if (!result && (status == 0 || api::is_success_status(status))) co_return std::unexpected(result.error().to_error());
+    if (!result && (status == 0 || api::is_success_status(status)))
+        co_return std::unexpected(result.error().to_error());
     if (api::is_success_status(status)) co_return std::optional<std::string>(std::move(body));
     if (status == 403 || status == 404) co_return std::optional<std::string>();
-    co_return std::unexpected(api::status_failure(api::failure_texts(api::RequestFunction::get_signed_object),
-                                                  status, std::nullopt));
+    co_return std::unexpected(
+        api::status_failure(api::failure_texts(api::RequestFunction::get_signed_object), status, std::nullopt));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -157,12 +158,11 @@ asio::awaitable<void> DownloadUrlSigner::forget(std::string path) {
 std::shared_ptr<DownloadUrlSigner> new_download_url_signer(ContentApiClient api, std::string app_id,
                                                            std::string platform, std::vector<std::string> paths,
                                                            DownloadUrlSigner::Clock clock) {
-    return std::make_shared<DownloadUrlSigner>(std::move(api), std::move(app_id), std::move(platform),
-                                               std::move(paths), std::move(clock));
+    return std::make_shared<DownloadUrlSigner>(std::move(api), std::move(app_id), std::move(platform), std::move(paths),
+                                               std::move(clock));
 }
 
-asio::awaitable<std::expected<std::string, RequestError>> sign_download_urls(DownloadSource source,
-                                                                             std::string path) {
+asio::awaitable<std::expected<std::string, RequestError>> sign_download_urls(DownloadSource source, std::string path) {
     if (source.signer) co_return co_await source.signer->sign(std::move(path));
     if (!source.base_url) co_return std::unexpected(RequestError(std::string(kDownloadSourceMissing)));
     co_return api::join_url(*source.base_url, path);

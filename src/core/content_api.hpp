@@ -44,9 +44,8 @@ asio::awaitable<std::expected<api::HttpResponse, api::RequestError>> content_api
 // GET of a signed URL, without any header of ours: the body on a success status; none on 403 or 404
 // (there is no such object); "Servidor de conteúdo retornou HTTP {}" on any other status; "Resposta
 // inválida do servidor" for a body longer than `max_bytes`, which is cut off as it arrives.
-asio::awaitable<std::expected<std::optional<std::string>, api::RequestError>> get_signed_object(ContentApiClient api,
-                                                                                                std::string url,
-                                                                                                std::uint64_t max_bytes);
+asio::awaitable<std::expected<std::optional<std::string>, api::RequestError>> get_signed_object(
+    ContentApiClient api, std::string url, std::uint64_t max_bytes);
 
 // Queues coroutines for exclusive use of something; one holder at a time, in arrival order.
 class AsyncMutex {

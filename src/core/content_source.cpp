@@ -52,7 +52,8 @@ asio::awaitable<std::expected<std::optional<std::string>, std::string>> get_capp
     if (too_large) co_return std::unexpected(std::string("Resposta inválida do servidor"));
     if (status == 403 || status == 404) co_return std::optional<std::string>();
     if (!result) co_return std::unexpected(result.error().to_error().message());
-    if (status < 200 || status >= 300) co_return std::unexpected(fmt::format("Servidor de conteúdo retornou HTTP {}", status));
+    if (status < 200 || status >= 300)
+        co_return std::unexpected(fmt::format("Servidor de conteúdo retornou HTTP {}", status));
     co_return std::optional<std::string>(std::move(body));
 }
 
@@ -81,7 +82,7 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(con
 }
 
 asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_plain(const ContentSource& source,
-                                                                           const api::HttpClient& client) {
+                                                                            const api::HttpClient& client) {
     auto manifest = co_await get_capped(client, source.manifest_url, kMaxManifestBytes);
     if (!manifest) co_return std::unexpected(connection_error(manifest.error()));
     if (!*manifest) co_return std::unexpected(missing());

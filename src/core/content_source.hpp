@@ -23,8 +23,8 @@ struct ContentSourceInputs {
     std::string server_url;                       // object-storage base
     std::optional<ContentApiClient> content_api;  // present when a session token is
     bool offline_mode = false;
-    std::string branch;                           // "" or "default": the public version
-    std::optional<std::string> access_code;       // never logged
+    std::string branch;                      // "" or "default": the public version
+    std::optional<std::string> access_code;  // never logged
 };
 
 // Where one game's manifest and files come from.
@@ -68,8 +68,7 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
 
 // The object locator of one install run: a signer over the run's object paths (in the order the run
 // fetches them) in signed mode, the storage base in plain mode.
-std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source,
-                                                   std::vector<std::string> object_paths);
+std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source, std::vector<std::string> object_paths);
 
 // The object paths an install run fetches for these files, in order (bodies and delta blocks).
 std::vector<std::string> object_paths_of(const GameManifest& manifest, const std::vector<std::size_t>& pending);

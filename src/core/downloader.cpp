@@ -8,16 +8,16 @@
 #include "core/safe_paths.hpp"
 #include "core/zstd_stream.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +42,9 @@ struct Stop {
 };
 using Step = std::expected<void, Stop>;
 
-Stop failed(std::string text) { return Stop{Stop::Kind::Failed, std::move(text)}; }
+Stop failed(std::string text) {
+    return Stop{Stop::Kind::Failed, std::move(text)};
+}
 
 // Transport failures (drops, stalls) are retried this many times, resuming where they stopped.
 constexpr int kTransportRetries = 2;
@@ -105,7 +107,8 @@ std::uint64_t file_size(int fd) {
 bool hash_prefix(int fd, std::uint64_t size, Sha256& hash) {
     auto buffer = thread_io_buffer();
     for (std::uint64_t offset = 0; offset < size;) {
-        ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - offset), static_cast<off_t>(offset));
+        ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), size - offset),
+                            static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         hash.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
@@ -152,8 +155,12 @@ std::unique_ptr<Slots> make_slots(const asio::any_io_executor& executor, std::si
     return slots;
 }
 
-asio::awaitable<void> acquire(Slots& slots) { co_await slots.async_receive(asio::use_awaitable); }
-void release(Slots& slots) { slots.try_send(boost::system::error_code()); }
+asio::awaitable<void> acquire(Slots& slots) {
+    co_await slots.async_receive(asio::use_awaitable);
+}
+void release(Slots& slots) {
+    slots.try_send(boost::system::error_code());
+}
 
 class InstallRun : public std::enable_shared_from_this<InstallRun> {
 public:
@@ -254,7 +261,9 @@ asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& clie
     bool resigned = false;
     for (;;) {
         auto url = co_await m_context.locator->url_for(request.object);
-        if (!url) co_return TransferResult{std::nullopt, api::HttpError{api::HttpError::Kind::Request, std::nullopt, url.error(), {}}};
+        if (!url)
+            co_return TransferResult{std::nullopt,
+                                     api::HttpError{api::HttpError::Kind::Request, std::nullopt, url.error(), {}}};
         api::HttpRequest http;
         http.url = std::move(*url);
         if (request.offset > 0) http.range_start = request.offset;
@@ -292,7 +301,9 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
     for (;;) {
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         auto opened = open_staged(partial, part, O_RDWR | O_CREAT);
-        if (!opened) co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, opened.error().message())));
+        if (!opened)
+            co_return std::unexpected(
+                failed(fmt::format("Falha ao gravar {}: {}", file.path, opened.error().message())));
         OwnedFd fd = std::move(*opened);
         std::uint64_t offset = file_size(fd.get());
         if (offset > expected_size) {
@@ -372,7 +383,8 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (write_failed)
-            co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(write_error))));
+            co_return std::unexpected(
+                failed(fmt::format("Falha ao gravar {}: {}", file.path, std::strerror(write_error))));
         if (result.ok() && written == expected_size) co_return Step{};
         if (overflow) {
             // More bytes than the manifest declares: the object is not the published one.
@@ -391,7 +403,8 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
             remove_file_below(partial, part);
             m_meter.undo_done(written);
             if (++transport_failures > kTransportRetries)
-                co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: resposta parcial inválida", file.path)));
+                co_return std::unexpected(
+                    failed(fmt::format("Falha ao baixar {}: resposta parcial inválida", file.path)));
             continue;
         }
         if (result.status && (*result.status < 200 || *result.status >= 300))
@@ -537,7 +550,8 @@ asio::awaitable<void> InstallRun::decode_task(std::size_t index, std::optional<s
             record_stop(failed(fmt::format("SHA-256 inválido para {}", f.path)));
             break;
         }
-        auto again = co_await download_object(f, f.object, InstallLayout::zst_part_name(f.path), f.object_size, nullptr);
+        auto again =
+            co_await download_object(f, f.object, InstallLayout::zst_part_name(f.path), f.object_size, nullptr);
         if (!again) {
             record_stop(std::move(again.error()));
             break;
@@ -758,7 +772,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
             auto copied = co_await blocking([&]() -> bool {
                 for (std::size_t k = s; k < end; ++k) {
                     const auto& c = f.chunks[plan->steps[k].chunk];
-                    if (!copy_range_hashed(old_fd.get(), *plan->steps[k].old_offset, c.size, out.get(), file_hash)) return false;
+                    if (!copy_range_hashed(old_fd.get(), *plan->steps[k].old_offset, c.size, out.get(), file_hash))
+                        return false;
                     m_meter.add_disk(c.size);
                 }
                 return true;
@@ -773,19 +788,21 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         const std::string& block = fetched.body;
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!fetched.result.ok() || fetched.overflow || block.size() != chunk.object_size) {
-            log().warn({{"object", chunk.object}, {"path", f.path}}, "Delta block fetch failed; fetching the whole file");
+            log().warn({{"object", chunk.object}, {"path", f.path}},
+                       "Delta block fetch failed; fetching the whole file");
             co_return give_up();
         }
         auto written = co_await blocking([&]() -> bool {
             ZstdStreamDecoder decoder(chunk.size);
             Sha256 chunk_hash;
             bool ok = true;
-            auto fed = decoder.feed(std::as_bytes(std::span(block.data(), block.size())), [&](std::span<const std::byte> bytes) {
-                chunk_hash.update(bytes);
-                file_hash.update(bytes);
-                ok = write_all(out.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                return ok;
-            });
+            auto fed = decoder.feed(
+                std::as_bytes(std::span(block.data(), block.size())), [&](std::span<const std::byte> bytes) {
+                    chunk_hash.update(bytes);
+                    file_hash.update(bytes);
+                    ok = write_all(out.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    return ok;
+                });
             return fed && ok && decoder.finish() && decoder.produced() == chunk.size &&
                    to_hex(chunk_hash.finish()) == chunk.sha256;
         });
@@ -796,7 +813,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     }
     out.reset();
     if (to_hex(file_hash.finish()) != f.sha256) {
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta result failed its SHA-256; fetching the whole file");
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                   "Delta result failed its SHA-256; fetching the whole file");
         co_return give_up();
     }
     m_meter.add_done(f.object_size - std::min(counted, f.object_size));
@@ -865,7 +883,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     auto executor = co_await asio::this_coro::executor;
     auto& layout = m_job.layout;
     log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}}, "Install run started");
-    if (auto staged = create_staging(layout); !staged) co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
+    if (auto staged = create_staging(layout); !staged)
+        co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
     m_fresh_staging = !staging_has_files(layout);
 
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
@@ -877,9 +896,11 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_decode_slots = make_slots(executor, 2 * slots);
     m_ended = std::make_shared<Slots>(executor, workers + m_job.pending.size() + 1);
     for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker());
-    asio::co_spawn(executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
+    asio::co_spawn(
+        executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
     // A task only starts from inside another tracked task, so once every started task has ended, all have.
-    for (unsigned received = 0; received < m_tracked.load(); ++received) co_await m_ended->async_receive(asio::use_awaitable);
+    for (unsigned received = 0; received < m_tracked.load(); ++received)
+        co_await m_ended->async_receive(asio::use_awaitable);
     m_stop_requested = true;
 
     InstallOutcome outcome;
@@ -911,15 +932,17 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     auto committed = co_await blocking([&] {
         InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch};
         auto previous = read_installed_manifest_paths(layout.game_dir());
-        return commit_install(layout, m_job.accepted.manifest, previous,
-                              InstallMetadata{serialize_marker(marker), m_job.accepted.bytes, m_job.accepted.signature});
+        return commit_install(
+            layout, m_job.accepted.manifest, previous,
+            InstallMetadata{serialize_marker(marker), m_job.accepted.bytes, m_job.accepted.signature});
     });
     if (!committed) {
         outcome.kind = InstallOutcome::Kind::Interrupted;
         outcome.message = committed.error();
         co_return outcome;
     }
-    log().info({{"game_id", layout.game_id()}, {"version", m_job.accepted.manifest.version},
+    log().info({{"game_id", layout.game_id()},
+                {"version", m_job.accepted.manifest.version},
                 {"network_bytes", std::to_string(outcome.network_bytes)}},
                "Install finished");
     outcome.kind = InstallOutcome::Kind::Finished;
@@ -943,7 +966,9 @@ asio::awaitable<std::expected<std::string, std::string>> PlainObjectLocator::url
     co_return api::join_url(m_base, path);
 }
 
-asio::awaitable<bool> PlainObjectLocator::forget(const std::string&) { co_return false; }
+asio::awaitable<bool> PlainObjectLocator::forget(const std::string&) {
+    co_return false;
+}
 
 std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::vector<std::size_t> pending) {
     std::ranges::stable_sort(pending, [&](std::size_t a, std::size_t b) {

@@ -45,7 +45,9 @@ constexpr std::uint64_t spread_mask(unsigned ones) {
 
 }  // namespace
 
-const std::array<std::uint64_t, 256>& fastcdc_gear_table() { return kGear; }
+const std::array<std::uint64_t, 256>& fastcdc_gear_table() {
+    return kGear;
+}
 
 std::string chunking_params_problem(const ChunkingParams& p) {
     if (p.avg_size < kMinAvgChunkSize || p.avg_size > kMaxAvgChunkSize || !std::has_single_bit(p.avg_size))

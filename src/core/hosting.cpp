@@ -27,7 +27,9 @@ const base::Logger& app_log() {
     return logger;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::vector<std::string_view> split_whitespace(std::string_view text) {
     std::vector<std::string_view> fields;
@@ -45,8 +47,7 @@ std::vector<std::string_view> split_whitespace(std::string_view text) {
 bool same_secret(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     unsigned char difference = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
 
@@ -134,7 +135,8 @@ void HostingListener::handle(int fd) {
     const auto notice = parse_hosting_notice(std::string_view(buffer, static_cast<std::size_t>(n)));
     if (!notice) return;
     const Verdict verdict = judge_hosting_notice(*notice, m_session());
-    if (verdict == Verdict::accepted || verdict == Verdict::accepted_legacy) m_on_hosted(notice->game_id, notice->address);
+    if (verdict == Verdict::accepted || verdict == Verdict::accepted_legacy)
+        m_on_hosted(notice->game_id, notice->address);
 }
 
 void HostingListener::stop() {

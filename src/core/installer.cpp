@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <thread>
 #include <unordered_set>
 
@@ -24,7 +24,9 @@ const base::Logger& log() {
     return logger;
 }
 
-std::string error_text(const std::error_code& error) { return error.message(); }
+std::string error_text(const std::error_code& error) {
+    return error.message();
+}
 
 std::string_view parent_of(std::string_view path) {
     auto slash = path.rfind('/');
@@ -62,7 +64,9 @@ std::optional<InstallLayout> InstallLayout::make(std::filesystem::path library_f
     return InstallLayout(std::move(library_folder), std::move(game_id));
 }
 
-std::filesystem::path InstallLayout::staging_dir() const { return m_library / kStagingDirName / m_game_id; }
+std::filesystem::path InstallLayout::staging_dir() const {
+    return m_library / kStagingDirName / m_game_id;
+}
 
 std::expected<void, std::string> create_staging(const InstallLayout& layout) {
     // The library folder is the user's own choice; it may not exist yet on a fresh setup.
@@ -72,7 +76,8 @@ std::expected<void, std::string> create_staging(const InstallLayout& layout) {
     std::string staging = fmt::format("{}/{}", kStagingDirName, layout.game_id());
     for (const char* sub : {"/complete", "/partial"}) {
         if (auto made = create_real_directories(layout.library_folder(), staging + sub); !made)
-            return std::unexpected(fmt::format("Não foi possível criar a pasta de download: {}", error_text(made.error())));
+            return std::unexpected(
+                fmt::format("Não foi possível criar a pasta de download: {}", error_text(made.error())));
     }
     return {};
 }
@@ -111,7 +116,8 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
         mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
         std::uint64_t staged_size = 0;
         if (regular_file_below(complete, file.path, &staged_size)) {
-            if (auto set = set_mode_below(complete, file.path, mode); !set) return fail("set the mode of", file.path, set.error());
+            if (auto set = set_mode_below(complete, file.path, mode); !set)
+                return fail("set the mode of", file.path, set.error());
             if (auto made = create_real_directories(game_dir, parent_of(file.path)); !made)
                 return fail("create the directory of", file.path, made.error());
             // Directories on the way are real (checked above), and rename replaces a link itself.
@@ -129,7 +135,8 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
         for (const auto& old : *previous_paths) {
             if (current.contains(old) || !is_safe_relative_path(old)) continue;
             if (auto removed = remove_file_below(game_dir, old); !removed)
-                log().warn({{"game_id", layout.game_id()}, {"path", old}}, "Could not prune: {}", removed.error().message());
+                log().warn({{"game_id", layout.game_id()}, {"path", old}}, "Could not prune: {}",
+                           removed.error().message());
             else if (*removed)
                 log().debug({{"game_id", layout.game_id()}, {"path", old}}, "Pruned file no longer in the manifest");
         }
@@ -139,9 +146,9 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
         std::string_view name;
         const std::string* data;
     };
-    for (auto [name, data] : {Item{kManifestCopyName, &metadata.manifest_bytes},
-                              Item{kManifestSignatureCopyName, &metadata.signature_text},
-                              Item{kInstalledMarkerName, &metadata.marker_json}}) {
+    for (auto [name, data] :
+         {Item{kManifestCopyName, &metadata.manifest_bytes}, Item{kManifestSignatureCopyName, &metadata.signature_text},
+          Item{kInstalledMarkerName, &metadata.marker_json}}) {
         auto target = game_dir / name;
         if (auto written = base::write_file_atomically(target, fs::path(target) += ".tmp", *data, 0644); !written)
             return fail("write", name, written.error());
@@ -172,7 +179,8 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
             if (pending[i]) meter->file_finished();
         }
     }
-    std::ranges::sort(to_hash, [&](std::size_t a, std::size_t b) { return manifest.files[a].size > manifest.files[b].size; });
+    std::ranges::sort(to_hash,
+                      [&](std::size_t a, std::size_t b) { return manifest.files[a].size > manifest.files[b].size; });
 
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint32_t> started{0};

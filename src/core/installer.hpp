@@ -33,7 +33,8 @@ public:
     static std::string zst_part_name(std::string_view path) { return std::string(path) + ".zst.part"; }
 
 private:
-    InstallLayout(std::filesystem::path library, std::string id) : m_library(std::move(library)), m_game_id(std::move(id)) {}
+    InstallLayout(std::filesystem::path library, std::string id)
+        : m_library(std::move(library)), m_game_id(std::move(id)) {}
     std::filesystem::path m_library;
     std::string m_game_id;
 };

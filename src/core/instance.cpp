@@ -86,8 +86,7 @@ bool write_all(int fd, std::string_view data) {
 std::optional<fs::path> data_base() {
     if (auto value = base::env_text("XDG_DATA_HOME"); value && fs::path(*value).is_absolute())
         return fs::path(*value) / "halvenport";
-    if (auto home = base::env_text("HOME"); home && !home->empty())
-        return fs::path(*home) / ".local/share/halvenport";
+    if (auto home = base::env_text("HOME"); home && !home->empty()) return fs::path(*home) / ".local/share/halvenport";
     return std::nullopt;
 }
 
@@ -120,7 +119,7 @@ std::expected<fs::path, std::string> runtime_dir() {
     // a real directory and private before our sockets go in.
     const fs::path dir = fs::temp_directory_path(ec) / runtime_dir_name();
     create_private_dir(dir);
-    struct stat info{};
+    struct stat info {};
     if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
         (info.st_mode & 0777) != 0700)
         return std::unexpected("runtime directory " + dir.string() + " is not a private directory of this user");
@@ -207,7 +206,9 @@ InstanceListener& InstanceListener::operator=(InstanceListener&& other) noexcept
     return *this;
 }
 
-InstanceListener::~InstanceListener() { reset(); }
+InstanceListener::~InstanceListener() {
+    reset();
+}
 
 void InstanceListener::reset() {
     if (m_fd < 0) return;

@@ -24,7 +24,8 @@ inline constexpr std::string_view kTargetInsideSourceText = "A pasta de destino 
 // The path without "." and ".." components or a trailing separator, for component-wise comparison.
 fs::path normalised(const fs::path& path) {
     fs::path result = path.lexically_normal();
-    if (!result.has_filename() && result.has_parent_path() && result != result.root_path()) result = result.parent_path();
+    if (!result.has_filename() && result.has_parent_path() && result != result.root_path())
+        result = result.parent_path();
     return result;
 }
 
@@ -120,8 +121,8 @@ std::expected<void, std::string> add_library_folder(LauncherConfig& config, cons
     if (error) return std::unexpected(error.message());
     std::string name = normalised(stored).filename().string();
     std::string chosen = label && !label->empty() ? std::move(*label)
-                         : !name.empty()           ? name
-                                                   : fmt::format("Biblioteca {}", config.library_folders.size() + 1);
+                         : !name.empty()          ? name
+                                                  : fmt::format("Biblioteca {}", config.library_folders.size() + 1);
     bool first = config.library_folders.empty();
     config.library_folders.push_back(LibraryFolder{stored, std::move(chosen), first});
     return {};
@@ -131,8 +132,9 @@ std::expected<void, std::string> remove_library_folder(LauncherConfig& config, c
     if (config.library_folders.size() < 2) return std::unexpected(std::string(kOnlyFolderText));
     for (const auto& [id, location] : config.game_locations) {
         if (same_folder(location, path) && is_plain_game_id(id) && fs::is_directory(location / id))
-            return std::unexpected(
-                fmt::format("Não é possível remover: o jogo '{}' está instalado nesta pasta. Mova ou desinstale o jogo antes.", id));
+            return std::unexpected(fmt::format(
+                "Não é possível remover: o jogo '{}' está instalado nesta pasta. Mova ou desinstale o jogo antes.",
+                id));
     }
     for (const auto& [id, location] : config.game_locations) {
         if (is_plain_game_id(id) && is_directory_no_follow(path / id))
@@ -163,7 +165,8 @@ std::expected<void, std::string> set_default_library_folder(LauncherConfig& conf
 std::expected<MovePlan, std::string> plan_move(const LauncherConfig& config, std::string_view game_id,
                                                const fs::path& destination_folder) {
     if (!is_plain_game_id(game_id)) return std::unexpected(std::string(kInvalidGameIdText));
-    MovePlan plan{std::string(game_id), game_install_dir(config, game_id), destination_folder / game_id, destination_folder};
+    MovePlan plan{std::string(game_id), game_install_dir(config, game_id), destination_folder / game_id,
+                  destination_folder};
     if (same_folder(plan.source, plan.target)) {
         plan.target = plan.source;
         return plan;
@@ -177,7 +180,8 @@ std::expected<MovePlan, std::string> plan_move(const LauncherConfig& config, std
     return plan;
 }
 
-std::expected<void, std::string> execute_move(const MovePlan& plan, const std::function<bool(std::uint64_t)>& progress) {
+std::expected<void, std::string> execute_move(const MovePlan& plan,
+                                              const std::function<bool(std::uint64_t)>& progress) {
     if (plan.nothing_to_do()) return {};
     std::error_code error;
     fs::create_directories(plan.destination_folder, error);
@@ -188,7 +192,7 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     auto copied = copy_tree(plan.source, plan.target, progress);
     auto check = copied ? measure_tree(plan.source) : std::expected<CopyStats, std::error_code>();
     if (!copied || !check || *check != *copied) {
-        std::string reason = !copied ? copied.error().message()
+        std::string reason = !copied  ? copied.error().message()
                              : !check ? check.error().message()
                                       : std::string("a cópia não confere com a origem");
         log().warn({{"game_id", plan.game_id}}, "Move failed, removing the partial copy: {}", reason);
@@ -197,7 +201,8 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
         return std::unexpected(reason);
     }
     if (auto removed = remove_tree(plan.source); !removed) {
-        log().warn({{"game_id", plan.game_id}}, "Copied, but could not remove the source: {}", removed.error().message());
+        log().warn({{"game_id", plan.game_id}}, "Copied, but could not remove the source: {}",
+                   removed.error().message());
         return std::unexpected(removed.error().message());
     }
     log().info({{"game_id", plan.game_id}, {"bytes", std::to_string(copied->bytes)}}, "Game files moved");

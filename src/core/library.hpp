@@ -18,7 +18,8 @@ namespace halvenport::core {
 inline constexpr std::string_view kFolderAlreadyAddedText = "Esta pasta já foi adicionada à biblioteca.";
 inline constexpr std::string_view kOnlyFolderText = "Não é possível remover a única pasta de biblioteca existente.";
 inline constexpr std::string_view kFolderNotFoundText = "Pasta de biblioteca não encontrada.";
-inline constexpr std::string_view kNotInstalledAtSourceText = "O jogo não se encontra instalado no diretório de origem.";
+inline constexpr std::string_view kNotInstalledAtSourceText =
+    "O jogo não se encontra instalado no diretório de origem.";
 inline constexpr std::string_view kTargetNotEmptyText = "A pasta de destino já contém arquivos deste jogo.";
 inline constexpr std::string_view kInvalidGameIdText = "Identificador de jogo inválido.";
 

@@ -39,24 +39,31 @@ std::expected<void, ManifestRejection> validate_chunks(const ManifestFile& file,
     std::uint64_t expected_offset = 0;
     for (const auto& chunk : file.chunks) {
         if (chunk.offset != expected_offset)
-            return std::unexpected(malformed(fmt::format("chunks of {} do not tile the file at {}", file.path, expected_offset)));
+            return std::unexpected(
+                malformed(fmt::format("chunks of {} do not tile the file at {}", file.path, expected_offset)));
         if (chunk.size == 0 || chunk.size > params.max_size)
-            return std::unexpected(malformed(fmt::format("chunk of {} at {} has size {}", file.path, chunk.offset, chunk.size)));
+            return std::unexpected(
+                malformed(fmt::format("chunk of {} at {} has size {}", file.path, chunk.offset, chunk.size)));
         if (!parse_sha256_hex(chunk.sha256))
-            return std::unexpected(malformed(fmt::format("chunk of {} at {} has a bad digest", file.path, chunk.offset)));
+            return std::unexpected(
+                malformed(fmt::format("chunk of {} at {} has a bad digest", file.path, chunk.offset)));
         if (!is_safe_relative_path(chunk.object))
-            return std::unexpected(malformed(fmt::format("chunk of {} at {} has a bad object path", file.path, chunk.offset)));
+            return std::unexpected(
+                malformed(fmt::format("chunk of {} at {} has a bad object path", file.path, chunk.offset)));
         if (chunk.object_size == 0)
-            return std::unexpected(malformed(fmt::format("chunk of {} at {} has an empty object", file.path, chunk.offset)));
+            return std::unexpected(
+                malformed(fmt::format("chunk of {} at {} has an empty object", file.path, chunk.offset)));
         expected_offset += chunk.size;
     }
     if (!file.chunks.empty() && expected_offset != file.size)
-        return std::unexpected(malformed(fmt::format("chunks of {} cover {} of {} bytes", file.path, expected_offset, file.size)));
+        return std::unexpected(
+            malformed(fmt::format("chunks of {} cover {} of {} bytes", file.path, expected_offset, file.size)));
     return {};
 }
 
 // Reads a small file beside the game's files, refusing links and anything above `limit` bytes.
-std::optional<std::string> read_small_file(const std::filesystem::path& dir, std::string_view name, std::uint64_t limit) {
+std::optional<std::string> read_small_file(const std::filesystem::path& dir, std::string_view name,
+                                           std::uint64_t limit) {
     auto fd = open_below(dir, name, O_RDONLY);
     if (!fd) return std::nullopt;
     std::optional<std::string> result;
@@ -86,7 +93,9 @@ std::optional<InstalledMarker> read_installed_marker(const std::filesystem::path
     return std::move(*marker);
 }
 
-std::string serialize_marker(const InstalledMarker& marker) { return json::write_json_pretty(marker); }
+std::string serialize_marker(const InstalledMarker& marker) {
+    return json::write_json_pretty(marker);
+}
 
 std::optional<std::vector<std::string>> read_installed_manifest_paths(const std::filesystem::path& game_dir) {
     auto bytes = read_small_file(game_dir, kManifestCopyName, kMaxManifestBytes);
@@ -110,14 +119,17 @@ std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const
     return accept_manifest(game_id, std::move(*bytes), std::move(signature), publisher_key, launcher_version);
 }
 
-std::string serialize_manifest(const GameManifest& manifest) { return json::write_json_pretty(manifest); }
+std::string serialize_manifest(const GameManifest& manifest) {
+    return json::write_json_pretty(manifest);
+}
 
 std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
                                                               std::string_view launcher_version) {
     if (bytes.size() > kMaxManifestBytes) return std::unexpected(malformed("manifest too large"));
     auto manifest = json::read_json_record<GameManifest>(bytes);
     if (!manifest) return std::unexpected(malformed(manifest.error().to_string()));
-    if (auto valid = validate_manifest(*manifest, game_id, launcher_version); !valid) return std::unexpected(valid.error());
+    if (auto valid = validate_manifest(*manifest, game_id, launcher_version); !valid)
+        return std::unexpected(valid.error());
     return std::move(*manifest);
 }
 
@@ -174,7 +186,8 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
         return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText),
                                                  fmt::format("chunking scheme {:?}", manifest.chunking.scheme)});
     if (auto problem = chunking_params_problem(manifest.chunking.params()); !problem.empty())
-        return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText), problem});
+        return std::unexpected(
+            ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText), problem});
     if (manifest.version.empty()) return std::unexpected(malformed("empty version"));
     if (!is_safe_relative_path(manifest.exec_linux) || is_reserved_name(manifest.exec_linux))
         return std::unexpected(malformed("unsafe exec_linux"));
@@ -184,10 +197,13 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
     for (const auto& file : manifest.files) {
         if (!is_safe_relative_path(file.path) || is_reserved_name(file.path))
             return std::unexpected(malformed(fmt::format("unsafe path {:?}", file.path)));
-        if (!files.insert(file.path).second) return std::unexpected(malformed(fmt::format("duplicate path {}", file.path)));
-        for (std::size_t slash = file.path.find('/'); slash != std::string::npos; slash = file.path.find('/', slash + 1))
+        if (!files.insert(file.path).second)
+            return std::unexpected(malformed(fmt::format("duplicate path {}", file.path)));
+        for (std::size_t slash = file.path.find('/'); slash != std::string::npos;
+             slash = file.path.find('/', slash + 1))
             directories.insert(std::string_view(file.path).substr(0, slash));
-        if (!parse_sha256_hex(file.sha256)) return std::unexpected(malformed(fmt::format("bad digest for {}", file.path)));
+        if (!parse_sha256_hex(file.sha256))
+            return std::unexpected(malformed(fmt::format("bad digest for {}", file.path)));
         if (file.compression != "none" && file.compression != "zstd")
             return std::unexpected(ManifestRejection{Kind::UnsupportedChunking, std::string(kUnsupportedManifestText),
                                                      fmt::format("compression {:?}", file.compression)});

@@ -5,8 +5,8 @@
 #include "json/json.hpp"
 
 #include <cstdint>
-#include <filesystem>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,11 +130,11 @@ Version parse_version(std::string_view text);
 // Why a manifest cannot be used; `message` is what the card shows.
 struct ManifestRejection {
     enum class Kind {
-        Malformed,         // unreadable, or unsafe or inconsistent content
-        WrongGame,         // signed for another game
-        LauncherTooOld,    // min_launcher_version above ours
+        Malformed,       // unreadable, or unsafe or inconsistent content
+        WrongGame,       // signed for another game
+        LauncherTooOld,  // min_launcher_version above ours
         UnsupportedChunking,
-        BadSignature,      // missing, malformed or not the publisher's
+        BadSignature,  // missing, malformed or not the publisher's
     };
     Kind kind = Kind::Malformed;
     std::string message;

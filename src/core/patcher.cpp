@@ -9,7 +9,8 @@
 
 namespace halvenport::core {
 
-std::expected<DeltaPlan, std::error_code> plan_delta(int old_fd, const ManifestFile& file, const ChunkingParams& params) {
+std::expected<DeltaPlan, std::error_code> plan_delta(int old_fd, const ManifestFile& file,
+                                                     const ChunkingParams& params) {
     std::map<Sha256Digest, std::uint64_t> old_chunks;
     std::map<Sha256Digest, std::uint32_t> old_sizes;
     auto walked = chunk_fd(old_fd, params, [&](const ChunkInfo& chunk) {
@@ -41,7 +42,8 @@ std::expected<void, std::error_code> copy_range_hashed(int from, std::uint64_t o
                                                        Sha256& hash) {
     auto buffer = thread_io_buffer();
     while (size > 0) {
-        ssize_t n = ::pread(from, buffer.data(), std::min<std::uint64_t>(size, buffer.size()), static_cast<off_t>(offset));
+        ssize_t n =
+            ::pread(from, buffer.data(), std::min<std::uint64_t>(size, buffer.size()), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
         if (n == 0) return std::unexpected(std::make_error_code(std::errc::io_error));  // the old file shrank

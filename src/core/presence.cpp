@@ -91,7 +91,8 @@ std::expected<WsTarget, std::string> parse_ws_url(std::string_view url) {
     if (port.empty()) {
         out.port = out.tls ? "443" : "80";
     } else {
-        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos || std::stoi(std::string(port)) > 65535)
+        if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+            std::stoi(std::string(port)) > 65535)
             return std::unexpected(std::string("invalid port number"));
         out.port = std::string(port);
     }
@@ -202,9 +203,12 @@ asio::awaitable<std::optional<WsClientMessage>> next_command(Shared& shared) {
     while (true) {
         WsClientMessage message;
         switch (shared.pop(message)) {
-            case Shared::Next::message: co_return message;
-            case Shared::Next::closed: co_return std::nullopt;
-            case Shared::Next::empty: break;
+            case Shared::Next::message:
+                co_return message;
+            case Shared::Next::closed:
+                co_return std::nullopt;
+            case Shared::Next::empty:
+                break;
         }
         (void)co_await shared.wake.async_receive(use_tuple);
     }
@@ -295,10 +299,11 @@ asio::awaitable<Attempt> upgrade(Ws& ws, Task& task) {
     const std::string authorization = "Bearer " + task.token;
     const std::string presence = normalise_presence_status(task.shared->presence().status);
     const bool with_authorization = is_header_value(authorization);
-    ws.set_option(websocket::stream_base::decorator([authorization, presence, with_authorization](websocket::request_type& request) {
-        if (with_authorization) request.set(beast::http::field::authorization, authorization);
-        request.set("X-Orvek-Presence", presence);
-    }));
+    ws.set_option(websocket::stream_base::decorator(
+        [authorization, presence, with_authorization](websocket::request_type& request) {
+            if (with_authorization) request.set(beast::http::field::authorization, authorization);
+            request.set("X-Orvek-Presence", presence);
+        }));
     websocket::response_type response;
     auto [ec] = co_await ws.async_handshake(response, task.target.host_header, task.target.target, use_tuple);
     if (!ec) co_return Attempt{Attempt::connected, {}};
@@ -310,8 +315,7 @@ asio::awaitable<Attempt> upgrade(Ws& ws, Task& task) {
 asio::awaitable<std::variant<Attempt, Outcome>> connect_and_run(Task& task) {
     auto executor = co_await asio::this_coro::executor;
     tcp::resolver resolver(executor);
-    auto [resolve_ec, endpoints] =
-        co_await resolver.async_resolve(task.target.host, task.target.port, use_tuple);
+    auto [resolve_ec, endpoints] = co_await resolver.async_resolve(task.target.host, task.target.port, use_tuple);
     if (resolve_ec) co_return Attempt{Attempt::failed, resolve_ec.message()};
     beast::tcp_stream tcp_stream(executor);
     tcp_stream.expires_after(task.options.handshake_timeout);
@@ -373,9 +377,13 @@ asio::awaitable<void> run_presence_connection(Task task) {
             log().warn("Falha ao conectar ao WebSocket Orvek: {}. Tentando reconectar em 5s...", attempt->error);
         } else {
             switch (std::get<Outcome>(result)) {
-                case Outcome::ended: shared.end(); co_return;
-                case Outcome::user_disconnected: continue;
-                case Outcome::retry: break;
+                case Outcome::ended:
+                    shared.end();
+                    co_return;
+                case Outcome::user_disconnected:
+                    continue;
+                case Outcome::retry:
+                    break;
             }
         }
         co_await sleep_for(task.options.retry_delay);
@@ -394,7 +402,8 @@ std::shared_ptr<asio::ssl::context> make_tls_context(const std::string& ca_file)
 }  // namespace
 
 std::string normalise_presence_status(std::string_view status) {
-    if (status == "away" || status == "busy" || status == "in_game" || status == "invisible") return std::string(status);
+    if (status == "away" || status == "busy" || status == "in_game" || status == "invisible")
+        return std::string(status);
     return "online";
 }
 

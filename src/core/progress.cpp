@@ -79,9 +79,11 @@ DownloadProgress ProgressMeter::build_locked(Clock::time_point now) {
     event.done_bytes = m_done;
     event.total_bytes = m_total;
     if (m_phase == DownloadPhase::Verifying) {
-        event.fraction = m_file_count == 0 ? 1.0f : static_cast<float>(m_files_finished) / static_cast<float>(m_file_count);
+        event.fraction =
+            m_file_count == 0 ? 1.0f : static_cast<float>(m_files_finished) / static_cast<float>(m_file_count);
     } else {
-        event.fraction = m_total == 0 ? 1.0f : static_cast<float>(static_cast<double>(m_done) / static_cast<double>(m_total));
+        event.fraction =
+            m_total == 0 ? 1.0f : static_cast<float>(static_cast<double>(m_done) / static_cast<double>(m_total));
     }
     if (event.network_bps > 0) event.remaining_secs = (m_total - m_done) / event.network_bps;
     event.file_index = m_file_index;

@@ -2,7 +2,9 @@
 
 namespace halvenport::core {
 
-std::string encode_client_message(const WsClientMessage& message) { return json::write_json(message); }
+std::string encode_client_message(const WsClientMessage& message) {
+    return json::write_json(message);
+}
 
 std::expected<WsServerNotification, json::JsonReadError> decode_server_message(std::string_view text) {
     return json::read_json_record<WsServerNotification>(text);

@@ -185,13 +185,13 @@ struct DirectMessage {
     friend bool operator==(const DirectMessage&, const DirectMessage&) = default;
     static constexpr auto json_fields() {
         using R = DirectMessage;
-        return json::record<R>(
-            "DirectMessage", json::required("id", &R::id), json::required("sender_id", &R::sender_id),
-            json::required("sender_username", &R::sender_username),
-            json::required("sender_display_name", &R::sender_display_name),
-            json::required("sender_avatar_letter", &R::sender_avatar_letter),
-            json::required("recipient_id", &R::recipient_id), json::required("content", &R::content),
-            json::required("created_at", &R::created_at));
+        return json::record<R>("DirectMessage", json::required("id", &R::id),
+                               json::required("sender_id", &R::sender_id),
+                               json::required("sender_username", &R::sender_username),
+                               json::required("sender_display_name", &R::sender_display_name),
+                               json::required("sender_avatar_letter", &R::sender_avatar_letter),
+                               json::required("recipient_id", &R::recipient_id), json::required("content", &R::content),
+                               json::required("created_at", &R::created_at));
     }
 };
 
@@ -236,8 +236,7 @@ struct Announcement {
 
     friend bool operator==(const Announcement&, const Announcement&) = default;
     static constexpr auto json_fields() {
-        return json::record<Announcement>("Announcement",
-                                          json::required("announcement", &Announcement::announcement));
+        return json::record<Announcement>("Announcement", json::required("announcement", &Announcement::announcement));
     }
 };
 
@@ -245,7 +244,9 @@ struct Error {
     std::string message;
 
     friend bool operator==(const Error&, const Error&) = default;
-    static constexpr auto json_fields() { return json::record<Error>("Error", json::required("message", &Error::message)); }
+    static constexpr auto json_fields() {
+        return json::record<Error>("Error", json::required("message", &Error::message));
+    }
 };
 
 struct Pong {
@@ -262,12 +263,11 @@ struct WsClientMessage {
 
     friend bool operator==(const WsClientMessage&, const WsClientMessage&) = default;
     static constexpr auto json_union() {
-        return json::tagged_union("WsClientMessage", "type", &WsClientMessage::value,
-                                  json::variant<ws::SetPresence>("set_presence"),
-                                  json::variant<ws::SendInvite>("send_invite"), json::variant<ws::Typing>("typing"),
-                                  json::variant<ws::OutgoingP2pSignal>("p2p_signal"), json::variant<ws::Ping>("ping"),
-                                  json::variant<ws::Disconnect>("disconnect"),
-                                  json::variant<ws::Reconnect>("reconnect"));
+        return json::tagged_union(
+            "WsClientMessage", "type", &WsClientMessage::value, json::variant<ws::SetPresence>("set_presence"),
+            json::variant<ws::SendInvite>("send_invite"), json::variant<ws::Typing>("typing"),
+            json::variant<ws::OutgoingP2pSignal>("p2p_signal"), json::variant<ws::Ping>("ping"),
+            json::variant<ws::Disconnect>("disconnect"), json::variant<ws::Reconnect>("reconnect"));
     }
 };
 
@@ -280,8 +280,8 @@ struct WsServerNotification {
     friend bool operator==(const WsServerNotification&, const WsServerNotification&) = default;
     static constexpr auto json_union() {
         return json::tagged_union(
-            "WsServerNotification", "type", &WsServerNotification::value,
-            json::variant<ws::GameInvite>("game_invite"), json::variant<ws::PresenceUpdate>("presence_update"),
+            "WsServerNotification", "type", &WsServerNotification::value, json::variant<ws::GameInvite>("game_invite"),
+            json::variant<ws::PresenceUpdate>("presence_update"),
             json::variant<ws::FriendRequestReceived>("friend_request_received"),
             json::variant<ws::FriendRequestAccepted>("friend_request_accepted"),
             json::variant<ws::DirectMessage>("direct_message"), json::variant<ws::UserTyping>("user_typing"),

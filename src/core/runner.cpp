@@ -33,9 +33,13 @@ const base::Logger& terminal_log() {
     return logger;
 }
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
 
-RunnerError system_error(std::error_code code) { return {code.message(), code}; }
+RunnerError system_error(std::error_code code) {
+    return {code.message(), code};
+}
 
 // The launcher's environment with `overrides` set on top, later entries winning.
 std::vector<std::string> game_environment(const GameLaunchRequest& request) {
@@ -159,7 +163,8 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
     pid_t pid = -1;
     const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return std::unexpected(RunnerError{"Falha ao iniciar o jogo: " + argv.front(), {rc, std::generic_category()}});
+    if (rc != 0)
+        return std::unexpected(RunnerError{"Falha ao iniciar o jogo: " + argv.front(), {rc, std::generic_category()}});
 
     if (request.show_console) {
         if (auto console = open_game_console(log_path, static_cast<std::uint32_t>(pid), request.game_id); !console)

@@ -15,7 +15,9 @@
 namespace halvenport::core {
 namespace {
 
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+std::error_code last_error() {
+    return std::error_code(errno, std::generic_category());
+}
 
 using Fd = base::UniqueFd;
 
@@ -168,7 +170,8 @@ std::expected<Fd, std::error_code> open_parent_below(const std::filesystem::path
     for (std::size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
         std::string part(relative.substr(start, slash - start));
         Fd next = open_dir_at(dir.get(), part.c_str());
-        if (!next) return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
+        if (!next)
+            return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
         dir = std::move(next);
         start = slash + 1;
     }
@@ -217,8 +220,8 @@ bool is_safe_relative_path(std::string_view path) {
 }
 
 bool is_plain_game_id(std::string_view id) {
-    return !id.empty() && id != "." && id != ".." && id != kStagingDirName &&
-           id.find('/') == std::string_view::npos && id.find('\0') == std::string_view::npos;
+    return !id.empty() && id != "." && id != ".." && id != kStagingDirName && id.find('/') == std::string_view::npos &&
+           id.find('\0') == std::string_view::npos;
 }
 
 std::expected<void, std::error_code> create_real_directories(const std::filesystem::path& root,
@@ -234,7 +237,8 @@ std::expected<void, std::error_code> create_real_directories(const std::filesyst
         if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
         // O_NOFOLLOW|O_DIRECTORY refuses a symlink or a file in the way.
         Fd next = open_dir_at(dir.get(), part.c_str());
-        if (!next) return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
+        if (!next)
+            return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
         dir = std::move(next);
         if (slash == std::string_view::npos) break;
         start = slash + 1;
@@ -250,8 +254,7 @@ std::expected<void, std::error_code> remove_tree(const std::filesystem::path& pa
 }
 
 std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path& source,
-                                                    const std::filesystem::path& target,
-                                                    const CopyProgress& progress) {
+                                                    const std::filesystem::path& target, const CopyProgress& progress) {
     Fd src(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!src) return std::unexpected(last_error());
     if (::mkdir(target.c_str(), 0755) != 0) return std::unexpected(last_error());

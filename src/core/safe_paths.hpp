@@ -60,8 +60,8 @@ namespace halvenport::core {
 
 // Opens `relative` (a safe relative path) below `root` without following a symlink in any component:
 // a planted link cannot redirect a read or a write out of the directory. Returns the descriptor.
-std::expected<int, std::error_code> open_below(const std::filesystem::path& root, std::string_view relative,
-                                               int flags, mode_t mode = 0644);
+std::expected<int, std::error_code> open_below(const std::filesystem::path& root, std::string_view relative, int flags,
+                                               mode_t mode = 0644);
 
 // Removes the file or link at `relative` below `root` the same way; a directory there is left alone
 // (returns false), a missing entry is no error (returns false).

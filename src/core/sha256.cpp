@@ -27,13 +27,17 @@ Sha256& Sha256::operator=(Sha256&& other) noexcept {
     return *this;
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(m_ctx); }
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(m_ctx);
+}
 
 void Sha256::update(std::span<const std::byte> bytes) {
     if (!bytes.empty()) EVP_DigestUpdate(m_ctx, bytes.data(), bytes.size());
 }
 
-void Sha256::update(std::string_view bytes) { update(std::as_bytes(std::span(bytes.data(), bytes.size()))); }
+void Sha256::update(std::string_view bytes) {
+    update(std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
 
 Sha256Digest Sha256::finish() {
     Sha256Digest digest{};
@@ -91,7 +95,8 @@ std::expected<Sha256Digest, std::error_code> sha256_fd(int fd, const KeepGoing& 
         if (n == 0) break;
         hash.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
         done += static_cast<std::uint64_t>(n);
-        if (keep_going && !keep_going(done)) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
+        if (keep_going && !keep_going(done))
+            return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     }
     return hash.finish();
 }

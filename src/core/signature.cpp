@@ -10,8 +10,7 @@
 
 namespace halvenport::core {
 
-std::string signed_statement(std::string_view context, std::span<const std::string> parts,
-                             const Sha256Digest& digest) {
+std::string signed_statement(std::string_view context, std::span<const std::string> parts, const Sha256Digest& digest) {
     std::string statement;
     statement.append(kSignatureLabel);
     statement.push_back('\0');
@@ -84,11 +83,9 @@ const PublicKey& builtin_publisher_key() {
     return key;
 }
 
-std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key,
-                                                          std::string_view context,
+std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view context,
                                                           std::span<const std::string> parts,
-                                                          const Sha256Digest& digest,
-                                                          std::string_view signature_text) {
+                                                          const Sha256Digest& digest, std::string_view signature_text) {
     if (key.size() != 32) return std::unexpected(std::string(kInvalidKeyError));
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()), &EVP_PKEY_free);

@@ -26,8 +26,7 @@ inline constexpr std::string_view kSignatureMismatchError =
 using PublicKey = std::vector<std::uint8_t>;
 
 // label NUL context NUL (part NUL)... digest: the exact bytes the publisher signs.
-std::string signed_statement(std::string_view context, std::span<const std::string> parts,
-                             const Sha256Digest& digest);
+std::string signed_statement(std::string_view context, std::span<const std::string> parts, const Sha256Digest& digest);
 
 // Standard Base64 (with padding); nothing else is accepted.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
@@ -38,11 +37,9 @@ const PublicKey& builtin_publisher_key();
 
 // Checks a detached Ed25519 signature (Base64 text, surrounding whitespace ignored) over the
 // signed statement with the given 32-byte public key.
-std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key,
-                                                          std::string_view context,
+std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view context,
                                                           std::span<const std::string> parts,
-                                                          const Sha256Digest& digest,
-                                                          std::string_view signature_text);
+                                                          const Sha256Digest& digest, std::string_view signature_text);
 
 // The same check against the built-in publisher key; shared by game manifests and launcher updates.
 std::expected<void, std::string> verify_publisher_signature(std::string_view context,

@@ -7,12 +7,17 @@
 namespace halvenport::core {
 
 ZstdStreamDecoder::ZstdStreamDecoder(std::uint64_t max_output)
-    : m_ctx(ZSTD_createDCtx()), m_max_output(max_output), m_out(std::make_unique_for_overwrite<char[]>(ZSTD_DStreamOutSize())), m_out_size(ZSTD_DStreamOutSize()) {
+    : m_ctx(ZSTD_createDCtx()),
+      m_max_output(max_output),
+      m_out(std::make_unique_for_overwrite<char[]>(ZSTD_DStreamOutSize())),
+      m_out_size(ZSTD_DStreamOutSize()) {
     if (m_ctx == nullptr) throw std::bad_alloc();
     ZSTD_DCtx_setParameter(m_ctx, ZSTD_d_windowLogMax, kZstdWindowLogMax);
 }
 
-ZstdStreamDecoder::~ZstdStreamDecoder() { ZSTD_freeDCtx(m_ctx); }
+ZstdStreamDecoder::~ZstdStreamDecoder() {
+    ZSTD_freeDCtx(m_ctx);
+}
 
 std::expected<void, ZstdError> ZstdStreamDecoder::feed(std::span<const std::byte> input, const Sink& sink) {
     ZSTD_inBuffer in{input.data(), input.size(), 0};

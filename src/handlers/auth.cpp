@@ -35,7 +35,9 @@ const base::Logger& log() {
 }
 
 using ui::qtext;
-std::string utf8(const QString& value) { return value.toStdString(); }
+std::string utf8(const QString& value) {
+    return value.toStdString();
+}
 
 constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
 constexpr std::string_view kSessionExpired = "Sessão expirada para esta conta. Faça login com sua senha.";
@@ -54,7 +56,9 @@ Session*& session_cell() {
     return session;
 }
 
-bool on_ui(const HandlerContext& context) { return QThread::currentThread() == context.ui_thread; }
+bool on_ui(const HandlerContext& context) {
+    return QThread::currentThread() == context.ui_thread;
+}
 
 // Runs `job` on the UI thread with the main window, unless the window is gone by then.
 template <class F>
@@ -185,8 +189,8 @@ asio::awaitable<void> finish_dialog_sign_in(HandlerContext context, std::string 
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    replace_connection(context, context.services->start_presence_connection(context, api_url, reply->token,
-                                                                            snapshot.persona_status));
+    replace_connection(
+        context, context.services->start_presence_connection(context, api_url, reply->token, snapshot.persona_status));
     spawn_inventory_task(context, reply->token);
     post_to_window(context, [context, snapshot](ui::MainWindowState& win) {
         context.services->apply_user_to_main_window(win, snapshot, true, false);
@@ -465,7 +469,7 @@ asio::awaitable<void> delete_comment_task(HandlerContext context, std::string ap
     auto response = co_await api.client.send(std::move(*built));
     if (!response || response->status() / 100 != 2) {
         const std::string message = !response ? "Não foi possível remover comentário"
-                                               : fmt::format("Erro ao remover comentário ({})", response->status());
+                                              : fmt::format("Erro ao remover comentário ({})", response->status());
         post_profile_task_error(context, "Comentário não removido", message);
         co_return;
     }
@@ -673,28 +677,31 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
     };
 
     win.on_open_account_dialog().set_handler(on_window([context](ui::MainWindowState& w) {
-        const bool signed_in = context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
+        const bool signed_in =
+            context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
         w.set_account_dialog_mode(signed_in ? 2 : 0);
         w.set_account_dialog_error(QString());
         w.set_account_dialog_busy(false);
         w.set_account_dialog_open(true);
     }));
-    win.on_hide_account_dialog().set_handler(on_window([](ui::MainWindowState& w) { w.set_account_dialog_open(false); }));
+    win.on_hide_account_dialog().set_handler(
+        on_window([](ui::MainWindowState& w) { w.set_account_dialog_open(false); }));
     win.on_show_account_form().set_handler(on_window([](ui::MainWindowState& w, int mode) {
         w.set_account_dialog_mode(mode);
         w.set_account_dialog_error(QString());
     }));
-    win.on_sign_in().set_handler(on_window([context](ui::MainWindowState& w, const QString& login, const QString& password) {
-        const std::string trimmed(base::trim(utf8(login)));
-        if (trimmed.empty() || password.isEmpty()) {
-            w.set_account_dialog_error(qtext(kFillAllFields));
-            return;
-        }
-        w.set_account_dialog_busy(true);
-        w.set_account_dialog_error(QString());
-        const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
-        context.runtime->spawn(dialog_login_task(context, api_url, trimmed, utf8(password)));
-    }));
+    win.on_sign_in().set_handler(
+        on_window([context](ui::MainWindowState& w, const QString& login, const QString& password) {
+            const std::string trimmed(base::trim(utf8(login)));
+            if (trimmed.empty() || password.isEmpty()) {
+                w.set_account_dialog_error(qtext(kFillAllFields));
+                return;
+            }
+            w.set_account_dialog_busy(true);
+            w.set_account_dialog_error(QString());
+            const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+            context.runtime->spawn(dialog_login_task(context, api_url, trimmed, utf8(password)));
+        }));
     win.on_create_account().set_handler(on_window(
         [context](ui::MainWindowState& w, const QString& username, const QString& email, const QString& password) {
             const std::string name(base::trim(utf8(username)));
@@ -709,7 +716,8 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
             context.runtime->spawn(dialog_register_task(context, api_url, name, mail, utf8(password),
                                                         utf8(w.create_account_invite_code())));
         }));
-    win.on_sign_out().set_handler(on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out); }));
+    win.on_sign_out().set_handler(
+        on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out); }));
     win.on_sign_out_everywhere().set_handler(
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out_everywhere); }));
     win.on_switch_account().set_handler(
@@ -776,8 +784,9 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
     QList<ui::RecentGameItem> recent;
     for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
     win.profile_recent_games().set_rows(std::move(recent));
-    win.set_profile_playtime_text(
-        profile.total_playtime_seconds < 1 ? QString() : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
+    win.set_profile_playtime_text(profile.total_playtime_seconds < 1
+                                      ? QString()
+                                      : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
     win.set_profile_presence(qtext(profile.status));
     win.set_profile_bio(qtext(profile.bio.value_or("")));
     win.set_profile_country(qtext(profile.country.value_or("Brasil")));
@@ -810,10 +819,9 @@ void install_account_services(Services& services) {
     seams.load_user_avatar_image = services.load_user_avatar_image;
     seams.load_profile_avatar_image = services.load_profile_avatar_image;
     auto shared_seams = std::make_shared<const Services>(std::move(seams));
-    services.apply_user_to_main_window = [shared_seams](ui::MainWindowState& win, const core::config::LauncherConfig& config,
-                                                        bool online, bool in_game) {
-        auth::apply_user_to_main_window(win, config, online, in_game, *shared_seams);
-    };
+    services.apply_user_to_main_window =
+        [shared_seams](ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
+                       bool in_game) { auth::apply_user_to_main_window(win, config, online, in_game, *shared_seams); };
     services.show_profile = [shared_seams](ui::MainWindowState& win, const api::FullProfileData& profile) {
         auth::show_profile(win, profile, *shared_seams);
     };

@@ -40,8 +40,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
 
 // Registers the main window's account, dialog, profile and toast callbacks, and keeps what the login
 // window's callbacks need for the rest of the process.
-void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                         WindowHost host);
+void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, WindowHost host);
 
 // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
 void show_login_window();

@@ -4,7 +4,9 @@
 
 namespace halvenport::handlers {
 
-bool HandlerContext::on_ui_thread() const { return QThread::currentThread() == ui_thread; }
+bool HandlerContext::on_ui_thread() const {
+    return QThread::currentThread() == ui_thread;
+}
 
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell() {
     static auto* cell = new core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>();

@@ -89,11 +89,14 @@ bool directory_has_entries(const fs::path& dir) {
 }
 
 std::vector<std::string> owned_game_ids(const core::AppState& state) {
-    if (state.config.auth_user && state.config.auth_user->owned_game_ids) return *state.config.auth_user->owned_game_ids;
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
+        return *state.config.auth_user->owned_game_ids;
     return {};
 }
 
-bool has_linux(const api::GameEntry& game) { return game.platforms.contains("linux"); }
+bool has_linux(const api::GameEntry& game) {
+    return game.platforms.contains("linux");
+}
 
 // Everything an install run of one game needs once its manifest is accepted and its files compared.
 struct Prepared {
@@ -142,7 +145,8 @@ class LibraryController : public std::enable_shared_from_this<LibraryController>
 public:
     LibraryController(ui::MainWindowState& win, HandlerContext context)
         : m_window(&win), m_context(std::move(context)) {
-        m_activity = m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
+        m_activity =
+            m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
     }
 
     ui::MainWindowState* window() const { return m_window.data(); }
@@ -317,7 +321,8 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
         const bool installed =
             core::is_plain_game_id(game->id) && directory_has_entries(core::game_install_dir(state.config, game->id));
         row.status = !row.available ? QStringLiteral("Indisponível no OS")
-                                    : installed ? QStringLiteral("Instalado") : QStringLiteral("Não instalado");
+                     : installed    ? QStringLiteral("Instalado")
+                                    : QStringLiteral("Não instalado");
         row.selected = game->id == selected;
         if (row.selected) {
             current = game;
@@ -338,9 +343,9 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
         win.set_selected_game_last_played(QStringLiteral("Nunca jogado"));
         win.set_selected_game_installed(false);
         win.set_library_folder_label({});
-        write_card(win, card("Nenhum jogo na biblioteca",
-                             "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.", "primary",
-                             "EXPLORAR LOJA"));
+        write_card(win,
+                   card("Nenhum jogo na biblioteca", "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.",
+                        "primary", "EXPLORAR LOJA"));
         return;
     }
 
@@ -388,9 +393,8 @@ void LibraryController::select_game(const QString& id_text) {
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
-    const bool changed = m_context.app_state->with([&](core::AppState& state) {
-        return std::exchange(state.selected_game_id, game_id) != game_id;
-    });
+    const bool changed = m_context.app_state->with(
+        [&](core::AppState& state) { return std::exchange(state.selected_game_id, game_id) != game_id; });
     if (!changed) return;
     ui::MainWindowState* win = window();
     if (!win) return;
@@ -477,16 +481,18 @@ void LibraryController::update_game_card(bool deep) {
         show(game_id, InstallState::Checking,
              card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
     } else {
-        CardView view = entry.view.value_or(CardView{win->status_text(), {}, win->selected_game_action(),
-                                                      win->selected_game_action_label(),
-                                                      win->selected_game_action_enabled()});
+        CardView view = entry.view.value_or(CardView{win->status_text(),
+                                                     {},
+                                                     win->selected_game_action(),
+                                                     win->selected_game_action_label(),
+                                                     win->selected_game_action_enabled()});
         view.status = QStringLiteral("Buscando atualizações...");
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
     }
     const std::uint64_t serial = ++entry.check_serial;
-    m_context.runtime->spawn(prepare_task(weak_from_this(), serial, std::move(inputs), m_context.runtime, m_activity,
-                                          std::move(ticket)));
+    m_context.runtime->spawn(
+        prepare_task(weak_from_this(), serial, std::move(inputs), m_context.runtime, m_activity, std::move(ticket)));
 }
 
 asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
@@ -512,17 +518,19 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     if (inputs.source->branch) {
         // A beta's access code lives in the secret store; the configuration's copy is the fallback.
         auto read_code = [game_id] { return core::secrets::read_vault_secret("beta:" + game_id); };
-        if (auto code = co_await runtime->run_blocking(std::move(read_code))) inputs.source->access_code = std::move(*code);
+        if (auto code = co_await runtime->run_blocking(std::move(read_code)))
+            inputs.source->access_code = std::move(*code);
     }
     // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
     api::HttpClient plain_client;
-    auto accepted =
-        co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(), halvenport::kVersion);
+    auto accepted = co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(),
+                                                  halvenport::kVersion);
     if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
         inputs.installed_version) {
         // Without the server a deep verification checks against the manifest this install accepted.
         auto read_copy = [game_dir = inputs.layout->game_dir(), game_id] {
-            return core::read_installed_manifest(game_dir, game_id, core::builtin_publisher_key(), halvenport::kVersion);
+            return core::read_installed_manifest(game_dir, game_id, core::builtin_publisher_key(),
+                                                 halvenport::kVersion);
         };
         auto local = co_await runtime->run_blocking(std::move(read_copy));
         if (local && local->manifest.version == *inputs.installed_version) {
@@ -551,18 +559,25 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         }
     });
 
-    auto prepared = std::make_shared<Prepared>(Prepared{game_id, inputs.title, inputs.app_id, *inputs.source,
-                                                        std::move(*accepted), *inputs.layout, {}, 0, inputs.branch});
+    auto prepared = std::make_shared<Prepared>(Prepared{game_id,
+                                                        inputs.title,
+                                                        inputs.app_id,
+                                                        *inputs.source,
+                                                        std::move(*accepted),
+                                                        *inputs.layout,
+                                                        {},
+                                                        0,
+                                                        inputs.branch});
     std::uint64_t total = 0;
     for (const auto& file : prepared->accepted.manifest.files) total += file.size;
     const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
-    auto meter = std::make_shared<core::ProgressMeter>(total, file_count, [owner, serial, game_id, deep](
-                                                                              const core::DownloadProgress& e) {
-        if (!deep) return;
-        post(owner, [serial, game_id, e](LibraryController& self, ui::MainWindowState&) {
-            self.apply_verification_progress(serial, game_id, e);
+    auto meter = std::make_shared<core::ProgressMeter>(
+        total, file_count, [owner, serial, game_id, deep](const core::DownloadProgress& e) {
+            if (!deep) return;
+            post(owner, [serial, game_id, e](LibraryController& self, ui::MainWindowState&) {
+                self.apply_verification_progress(serial, game_id, e);
+            });
         });
-    });
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
     auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
         return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
@@ -628,7 +643,8 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     entry.prepared = result.prepared;
     const Prepared& prepared = *result.prepared;
     if (prepared.pending.empty() && has_marker) {
-        show(game_id, InstallState::ReadyToPlay, card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
+        show(game_id, InstallState::ReadyToPlay,
+             card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
     } else {
         const std::string count = fmt::format("{} arquivos pendentes para download", prepared.pending.size());
         const std::string size =
@@ -665,10 +681,17 @@ void LibraryController::run_game_action() {
             if (entry.state == InstallState::Idle) update_game_card(false);
             break;
         case InstallState::Paused:
-        case InstallState::ReadyToInstall: start_game_download(); break;
-        case InstallState::ReadyToPlay: play(game_id); break;
-        case InstallState::Failed: update_game_card(false); break;
-        case InstallState::Downloading: break;
+        case InstallState::ReadyToInstall:
+            start_game_download();
+            break;
+        case InstallState::ReadyToPlay:
+            play(game_id);
+            break;
+        case InstallState::Failed:
+            update_game_card(false);
+            break;
+        case InstallState::Downloading:
+            break;
     }
 }
 
@@ -716,7 +739,8 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     ui::MainWindowState* win = window();
     if (!win) return;
     if (auto created = core::create_staging(prepared->layout); !created) {
-        show(game_id, InstallState::Failed, card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
+        show(game_id, InstallState::Failed,
+             card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
         return;
     }
     api::DownloadHandle handle = api::new_downloader();
@@ -761,8 +785,8 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     context.runtime = m_context.runtime;
     context.handle = handle;
     context.patcher_client = api::new_patcher_http_client();
-    context.locator =
-        core::make_object_locator(prepared->source, core::object_paths_of(prepared->accepted.manifest, prepared->pending));
+    context.locator = core::make_object_locator(prepared->source,
+                                                core::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
     context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
         post(owner, [serial, event](LibraryController& self, ui::MainWindowState&) {
@@ -775,7 +799,8 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
 asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
                                                       core::InstallJob job, core::InstallContext context) {
     const core::InstallOutcome outcome = co_await core::run_install(std::move(job), std::move(context));
-    post(owner, [serial, outcome](LibraryController& self, ui::MainWindowState&) { self.apply_outcome(serial, outcome); });
+    post(owner,
+         [serial, outcome](LibraryController& self, ui::MainWindowState&) { self.apply_outcome(serial, outcome); });
 }
 
 StatusLines write_download_progress(ui::MainWindowState& win, const core::DownloadProgress& e, std::uint64_t peak_bps) {
@@ -810,7 +835,7 @@ StatusLines write_download_progress(ui::MainWindowState& win, const core::Downlo
     win.set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
     return {qtext(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
-                          eta.empty() ? std::string() : " • " + eta)),
+                              eta.empty() ? std::string() : " • " + eta)),
             qtext(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
 }
 
@@ -977,9 +1002,8 @@ void LibraryController::check_game_files() {
     const std::string game_id = selected_id();
     if (game_id.empty()) return;
     if (is_download_game(game_id)) return;
-    const bool launched = m_context.app_state->with([&](core::AppState& state) {
-        return state.running_game && state.running_game->game_id == game_id;
-    });
+    const bool launched = m_context.app_state->with(
+        [&](core::AppState& state) { return state.running_game && state.running_game->game_id == game_id; });
     if (launched) return;
     update_game_card(true);
 }
@@ -990,8 +1014,8 @@ void LibraryController::uninstall_game() {
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
-    std::optional<core::config::LauncherConfig> config = m_context.app_state->with(
-        [&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+    std::optional<core::config::LauncherConfig> config =
+        m_context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
             if (state.running_game && state.running_game->game_id == game_id) return std::nullopt;
             return state.config;
         });
@@ -1018,8 +1042,8 @@ void LibraryController::uninstall_game() {
 void LibraryController::open_game_folder() {
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
-    const fs::path dir = m_context.app_state->with(
-        [&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
+    const fs::path dir =
+        m_context.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
     std::error_code ec;
     fs::create_directories(dir, ec);
     window::open_url(fs::absolute(dir, ec).string());
@@ -1077,7 +1101,8 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
                 controller->refresh_views(*target);
                 return;
             }
-            shared.app_state->with([&](core::AppState& state) { shared.services->build_library_model(*target, state); });
+            shared.app_state->with(
+                [&](core::AppState& state) { shared.services->build_library_model(*target, state); });
             refresh_game_achievements(shared);
         });
     };
@@ -1110,8 +1135,8 @@ void refresh_game_achievements(const HandlerContext& context) {
         });
         return;
     }
-    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url,
-                   std::string token, std::string game_id) -> asio::awaitable<void> {
+    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url, std::string token,
+                   std::string game_id) -> asio::awaitable<void> {
         api::ApiClient api = api::new_api_client(api_url);
         auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
         base::post_to_ui([state, target, game_id, result = std::move(reply)] {

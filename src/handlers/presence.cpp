@@ -14,19 +14,21 @@ const base::Logger& log() {
     return logger;
 }
 
-QString qtext(const std::string& value) { return QString::fromStdString(value); }
+QString qtext(const std::string& value) {
+    return QString::fromStdString(value);
+}
 
 }  // namespace
 
 core::ws::SetPresence effective_presence(core::AppState& state) {
     std::optional<core::PresenceGame> game;
     if (const auto& running = state.running_game) {
-        game = core::PresenceGame{.id = running->game_id,
-                                  .name = running->game_name,
-                                  .rich_presence = running->rich_presence,
-                                  .app_id = running->app_id ? std::optional<std::int32_t>(
-                                                                  static_cast<std::int32_t>(*running->app_id))
-                                                            : std::nullopt};
+        game = core::PresenceGame{
+            .id = running->game_id,
+            .name = running->game_name,
+            .rich_presence = running->rich_presence,
+            .app_id = running->app_id ? std::optional<std::int32_t>(static_cast<std::int32_t>(*running->app_id))
+                                      : std::nullopt};
     }
     return core::presence_line(state.presence_status, state.config.offline_mode, game);
 }

@@ -94,8 +94,7 @@ void apply_presence_to_windows(const Services& services, const core::ws::Presenc
         const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
         const bool by_name = !update.username.empty() &&
                              core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
-        if (by_id || by_name)
-            chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
+        if (by_id || by_name) chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
     }
     if (FriendsWindowView* friends = services.friends_window()) {
         auto rows = friends->rows();
@@ -190,10 +189,10 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
         apply_presence_to_windows(*services, update);
     });
     if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
-        post_toast(context, plain_toast("friend", sender_letter(update.username), "AMIGO JOGANDO",
-                                        update.username + " começou a jogar " +
-                                            update.current_game_id.value_or("um jogo") + "!",
-                                        update.rich_presence.value_or("")));
+        post_toast(context,
+                   plain_toast("friend", sender_letter(update.username), "AMIGO JOGANDO",
+                               update.username + " começou a jogar " + update.current_game_id.value_or("um jogo") + "!",
+                               update.rich_presence.value_or("")));
     }
     post_to_window(context, [update](ui::MainWindowState& win) { update_friend_rows_presence(win, update); });
 }
@@ -207,7 +206,8 @@ void post_typing_change(const HandlerContext& context, const std::string& user_i
 }  // namespace
 
 UiTimer qt_ui_timer() {
-    return [](std::chrono::milliseconds delay, std::function<void()> job) { QTimer::singleShot(delay, std::move(job)); };
+    return
+        [](std::chrono::milliseconds delay, std::function<void()> job) { QTimer::singleShot(delay, std::move(job)); };
 }
 
 void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
@@ -290,16 +290,16 @@ void handle_realtime_event(const HandlerContext& context, const core::WsServerNo
                                             code_text(request->from_account_id),
                                         "Abra a Lista de Amigos no topo para aceitar ou recusar."));
     } else if (const auto* accepted = message.get_if<ws::FriendRequestAccepted>()) {
-        post_toast(context, plain_toast("friend", sender_letter(accepted->by_display_name), "AMIZADE ACEITA!",
-                                        accepted->by_display_name + " agora é seu amigo!" +
-                                            code_text(accepted->by_account_id),
-                                        "Conecte-se com @" + accepted->by_username + " para jogar cooperativo."));
+        post_toast(context,
+                   plain_toast("friend", sender_letter(accepted->by_display_name), "AMIZADE ACEITA!",
+                               accepted->by_display_name + " agora é seu amigo!" + code_text(accepted->by_account_id),
+                               "Conecte-se com @" + accepted->by_username + " para jogar cooperativo."));
     } else if (const auto* direct = message.get_if<ws::DirectMessage>()) {
         // A message ends its sender's typing mark.
         post_typing_change(context, direct->sender_id, false);
         const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
-        post_to_window(context, [context, direct = *direct, time = message_time(direct->created_at, now)](
-                                    ui::MainWindowState& win) {
+        post_to_window(context, [context, direct = *direct,
+                                 time = message_time(direct->created_at, now)](ui::MainWindowState& win) {
             deliver_direct_message(win, context, direct, time, qt_ui_timer());
         });
     } else if (const auto* typing = message.get_if<ws::UserTyping>()) {

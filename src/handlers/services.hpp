@@ -18,7 +18,6 @@
 #include <expected>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>

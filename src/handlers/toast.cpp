@@ -28,16 +28,25 @@ std::string notification_body(std::string_view message, std::string_view detail)
     escaped.reserve(body.size());
     for (const char c : body) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            default: escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
 }
 
-bool is_transient_kind(std::string_view kind) { return kind != "chat" && kind != "invite" && kind != "friend"; }
+bool is_transient_kind(std::string_view kind) {
+    return kind != "chat" && kind != "invite" && kind != "friend";
+}
 
 std::vector<std::string> notify_send_arguments(const DesktopNotification& notification) {
     std::vector<std::string> argv = {"notify-send", "--app-name=Halvenport", "--icon=halvenport",

@@ -170,10 +170,17 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
         w.set_current_page(page);
         switch (page) {
-            case 0: shared->reload_store_page(); break;
-            case 1: shared->rebuild_library_list(); break;
-            case 3: shared->reload_profile_page(); break;
-            default: break;
+            case 0:
+                shared->reload_store_page();
+                break;
+            case 1:
+                shared->rebuild_library_list();
+                break;
+            case 3:
+                shared->reload_profile_page();
+                break;
+            default:
+                break;
         }
     }));
 

@@ -85,14 +85,19 @@ NetBridge::NetBridge(Settings settings) : m_settings(std::move(settings)) {}
 
 void NetBridge::init(asio::any_io_executor executor, core::SharedAppState app_state, RealtimeLink realtime) {
     std::call_once(m_init_once, [&] {
-        m_context_storage = std::make_unique<Context>(Context{std::move(executor), std::move(app_state), std::move(realtime)});
+        m_context_storage =
+            std::make_unique<Context>(Context{std::move(executor), std::move(app_state), std::move(realtime)});
         m_context.store(m_context_storage.get(), std::memory_order_release);
     });
 }
 
-const NetBridge::Context* NetBridge::context() const { return m_context.load(std::memory_order_acquire); }
+const NetBridge::Context* NetBridge::context() const {
+    return m_context.load(std::memory_order_acquire);
+}
 
-bool NetBridge::initialised() const { return context() != nullptr; }
+bool NetBridge::initialised() const {
+    return context() != nullptr;
+}
 
 void NetBridge::set_on_hosting_reported(std::function<void(const std::string& game_id)> hook) {
     std::lock_guard lock(m_hook_mutex);
@@ -154,7 +159,9 @@ std::string endpoint_text(const asio::ip::udp::endpoint& endpoint) {
     return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
 }
 
-bool NetBridge::is_hosting_game() { return hosted_game().has_value(); }
+bool NetBridge::is_hosting_game() {
+    return hosted_game().has_value();
+}
 
 void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
     auto decoded = p2p::decode_p2p_signal(message.payload);
@@ -166,7 +173,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
 
     if (auto sender = m_sessions.route(message.session_id, message.from_user_id)) {
         if (const auto* reject = std::get_if<p2p::SignalReject>(&signal.value))
-            log().warn({{"from", message.from_user_id}, {"reason", reject->reason}}, "P2P: friend refused the connection");
+            log().warn({{"from", message.from_user_id}, {"reason", reject->reason}},
+                       "P2P: friend refused the connection");
         (void)sender->send(std::move(signal));  // a closed channel drops it
         return;
     }
@@ -184,7 +192,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
     const std::optional<HostedGame> hosted = hosted_game();
     if (!hosted || hosted->game_id != offer->game_id) {
         if (hosted)
-            log().warn({{"hosting", hosted->game_id}, {"requested", offer->game_id}}, "P2P: join request for a different game");
+            log().warn({{"hosting", hosted->game_id}, {"requested", offer->game_id}},
+                       "P2P: join request for a different game");
         refuse_join_request(target, offer->game_id, kNotHostingThisGame);
         return;
     }
@@ -197,9 +206,9 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
     }
     log().info({{"peer", message.from_user_id}, {"server", endpoint_text(hosted->address)}},
                "P2P: friend is joining the hosted game");
-    spawn_detached(ctx->executor, run_host_session(shared_from_this(), message.from_user_id, message.session_id,
-                                                   std::move(signal), hosted->address, std::move(receiver),
-                                                   std::move(stop_flag), sink_for(target)));
+    spawn_detached(ctx->executor,
+                   run_host_session(shared_from_this(), message.from_user_id, message.session_id, std::move(signal),
+                                    hosted->address, std::move(receiver), std::move(stop_flag), sink_for(target)));
 }
 
 asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> self, std::string peer,
@@ -248,7 +257,7 @@ void NetBridge::end_game_networking() {
 }
 
 asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_friend_game(std::string friend_user_id,
-                                                                                          std::string game_id) {
+                                                                                            std::string game_id) {
     using Result = std::expected<udp::endpoint, p2p::P2pError>;
     const Context* ctx = context();
     if (ctx == nullptr) co_return Result(std::unexpected(p2p::P2pError(std::string(kBridgeNotInitialised))));
@@ -260,8 +269,8 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
     auto servers = co_await fetch_ice_servers(std::move(session->api_url), std::move(session->token));
     const auto session_id = new_session_id();
     if (!session_id)
-        co_return Result(std::unexpected(p2p::P2pError(std::string(p2p::kIceStartFailed),
-                                                       p2p::P2pError("the system's random source failed"))));
+        co_return Result(std::unexpected(
+            p2p::P2pError(std::string(p2p::kIceStartFailed), p2p::P2pError("the system's random source failed"))));
     log().info({{"peer", friend_user_id},
                 {"game_id", game_id},
                 {"session", session_id->substr(0, 8)},

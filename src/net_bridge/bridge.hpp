@@ -143,8 +143,9 @@ private:
 
     static asio::awaitable<void> run_host_session(std::shared_ptr<NetBridge> self, std::string peer,
                                                   std::string session_id, p2p::Signal offer,
-                                                  asio::ip::udp::endpoint game_address, p2p::SignalReceiver friend_signals,
-                                                  p2p::StopFlag stop_flag, p2p::SignalSink sink);
+                                                  asio::ip::udp::endpoint game_address,
+                                                  p2p::SignalReceiver friend_signals, p2p::StopFlag stop_flag,
+                                                  p2p::SignalSink sink);
     static asio::awaitable<void> run_joiner_session(std::shared_ptr<NetBridge> self, asio::ip::udp::socket socket,
                                                     p2p::IceSession session, p2p::StopFlag stop_flag,
                                                     std::string session_id);

@@ -78,8 +78,9 @@ void install_bridge_services(handlers::Services& services, NetBridgePtr bridge) 
                 IncomingP2pSignal{signal->from_user_id, signal->from_username, signal->session_id, signal->payload});
         }
     };
-    services.connect_friend_game = [bridge](const std::string& friend_user_id, const std::string& game_id)
-        -> asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> {
+    services.connect_friend_game =
+        [bridge](const std::string& friend_user_id,
+                 const std::string& game_id) -> asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> {
         return connect_friend_game_text(bridge, friend_user_id, game_id);
     };
 }

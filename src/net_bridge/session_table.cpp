@@ -4,9 +4,8 @@
 
 namespace halvenport::net_bridge {
 
-std::optional<FriendSessionEntry> SessionTable::register_joiner_session(const std::string& session_id,
-                                                                        std::string peer, SignalSender sender,
-                                                                        p2p::StopFlag stop_flag) {
+std::optional<FriendSessionEntry> SessionTable::register_joiner_session(const std::string& session_id, std::string peer,
+                                                                        SignalSender sender, p2p::StopFlag stop_flag) {
     std::optional<FriendSessionEntry> replaced;
     std::lock_guard lock(m_mutex);
     if (auto it = m_entries.find(session_id); it != m_entries.end()) {
@@ -49,7 +48,8 @@ std::optional<SignalSender> SessionTable::route(const std::string& session_id, c
 
 std::size_t SessionTable::hosted_count() {
     std::lock_guard lock(m_mutex);
-    return static_cast<std::size_t>(std::ranges::count_if(m_entries, [](const auto& item) { return item.second.hosted; }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(m_entries, [](const auto& item) { return item.second.hosted; }));
 }
 
 std::size_t SessionTable::size() {

@@ -18,8 +18,8 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
     if (notification.get_if<ws::FriendRequestReceived>() || notification.get_if<ws::FriendRequestAccepted>())
         return friends_changed_event();
     if (const auto* message = notification.get_if<ws::DirectMessage>())
-        return chat_received_event(message->id, message->sender_id, message->sender_display_name,
-                                   message->recipient_id, message->content, message->created_at, session_user_id);
+        return chat_received_event(message->id, message->sender_id, message->sender_display_name, message->recipient_id,
+                                   message->content, message->created_at, session_user_id);
     if (const auto* typing = notification.get_if<ws::UserTyping>())
         return typing_event(typing->from_user_id, typing->is_typing);
     return std::nullopt;

@@ -44,7 +44,9 @@ protected:
     }
 
     fs::path logs_dir() const { return m_home / ".local/share/halvenport/logs"; }
-    fs::path log_file() const { return logs_dir() / halvenport::base::log_file_name_for(std::chrono::system_clock::now()); }
+    fs::path log_file() const {
+        return logs_dir() / halvenport::base::log_file_name_for(std::chrono::system_clock::now());
+    }
 
     // Starts the launcher with standard output captured to a file.
     void start(std::vector<std::string> extra_args, std::vector<std::string> extra_env = {},

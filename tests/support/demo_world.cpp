@@ -44,8 +44,9 @@ json store_games() {
         {"app_id", 1002},
         {"title", "Emberfold"},
         {"tagline", "Sobreviva, construa e explore juntos."},
-        {"description", "Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
-                        "Jogue sozinho ou com amigos."},
+        {"description",
+         "Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
+         "Jogue sozinho ou com amigos."},
         {"price_cents", 4990},
         {"original_price_cents", 5990},
         {"discount_percent", 17},
@@ -100,14 +101,16 @@ json game_catalog() {
                  {{{"id", "the-gloam"},
                    {"app_id", 1001},
                    {"name", "The Gloam"},
-                   {"description", "Explore catacumbas misteriosas e enfrente criaturas antigas neste survival "
-                                   "horror desenvolvido na Unreal Engine."},
+                   {"description",
+                    "Explore catacumbas misteriosas e enfrente criaturas antigas neste survival "
+                    "horror desenvolvido na Unreal Engine."},
                    {"platforms", {{"windows", {{"manifest", "the-gloam/manifest-windows.json"}}}}}},
                   {{"id", "emberfold"},
                    {"app_id", 1002},
                    {"name", "Emberfold"},
-                   {"description", "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
-                                   "Linux, Windows e macOS."},
+                   {"description",
+                    "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
+                    "Linux, Windows e macOS."},
                    {"platforms",
                     {{"windows", {{"manifest", "emberfold/manifest-windows.json"}}},
                      {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}}}}};
@@ -158,7 +161,9 @@ ScriptedReply error_reply(int status, std::string_view text) {
     return json_reply(status, json{{"error", text}}.dump());
 }
 
-ScriptedReply unauthorized() { return error_reply(401, "Sessão inválida ou expirada"); }
+ScriptedReply unauthorized() {
+    return error_reply(401, "Sessão inválida ou expirada");
+}
 
 std::optional<json> parse_body(const RecordedRequest& request) {
     json body = json::parse(request.body, nullptr, false);
@@ -206,8 +211,8 @@ DemoSession install_demo_world(FakeBackend& backend) {
         if (world->find_by_login(username) != nullptr || world->find_by_login(email) != nullptr) {
             return error_reply(409, "Nome de usuário ou e-mail já cadastrado");
         }
-        Account account{"u-" + std::to_string(world->next_id), username, email, password, username,
-                        1000 + world->next_id, 0, {}};
+        Account account{
+            "u-" + std::to_string(world->next_id), username, email, password, username, 1000 + world->next_id, 0, {}};
         ++world->next_id;
         world->accounts.push_back(account);
         return json_reply(200, json{{"token", world->open_session(account)}, {"user", user_json(account)}}.dump());
@@ -249,9 +254,14 @@ DemoSession install_demo_world(FakeBackend& backend) {
             const bool pair = (account->username == "demo" && other.username == "amiga") ||
                               (account->username == "amiga" && other.username == "demo");
             if (!pair) continue;
-            friends.push_back({{"friendship_id", "f-1"}, {"user_id", other.id}, {"account_id", other.account_id},
-                               {"username", other.username}, {"display_name", other.display_name},
-                               {"avatar_url", ""}, {"status", "online"}, {"friendship_status", "accepted"},
+            friends.push_back({{"friendship_id", "f-1"},
+                               {"user_id", other.id},
+                               {"account_id", other.account_id},
+                               {"username", other.username},
+                               {"display_name", other.display_name},
+                               {"avatar_url", ""},
+                               {"status", "online"},
+                               {"friendship_status", "accepted"},
                                {"since", "2024-01-01T00:00:00Z"}});
         }
         return json_reply(200, friends.dump());

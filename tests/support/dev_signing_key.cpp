@@ -25,7 +25,9 @@ SigningKey key_from_pkey(EVP_PKEY* pkey) {
 
 }  // namespace
 
-core::PublicKey dev_public_key() { return *core::decode_base64(kDevPublicKeyBase64); }
+core::PublicKey dev_public_key() {
+    return *core::decode_base64(kDevPublicKeyBase64);
+}
 
 SigningKey dev_signing_key() {
     auto seed = *core::decode_base64(kDevPrivateKeyBase64);
@@ -46,15 +48,16 @@ SigningKey generate_signing_key() {
 
 std::string sign_statement(const SigningKey& key, std::string_view context, std::span<const std::string> parts,
                            const core::Sha256Digest& digest) {
-    PkeyPtr pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.private_seed.data(), key.private_seed.size()),
-                 &EVP_PKEY_free);
+    PkeyPtr pkey(
+        EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.private_seed.data(), key.private_seed.size()),
+        &EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     std::string statement = core::signed_statement(context, parts, digest);
     std::vector<std::uint8_t> signature(64);
     std::size_t length = signature.size();
     if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), signature.data(), &length,
-                       reinterpret_cast<const unsigned char*>(statement.data()), statement.size()) != 1)
+        EVP_DigestSign(ctx.get(), signature.data(), &length, reinterpret_cast<const unsigned char*>(statement.data()),
+                       statement.size()) != 1)
         throw std::runtime_error("signing failed");
     return core::encode_base64(signature);
 }

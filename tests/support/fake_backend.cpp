@@ -5,14 +5,14 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/channel.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -180,8 +180,8 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
     reply.content_type = "application/octet-stream";
     reply.headers.emplace_back("Accept-Ranges", "bytes");
     const auto range_header = request.header("range");
-    const auto range = range_header ? parse_range(*range_header, size) : std::optional<std::optional<ByteRange>>{
-                                                                             std::optional<ByteRange>{}};
+    const auto range = range_header ? parse_range(*range_header, size)
+                                    : std::optional<std::optional<ByteRange>>{std::optional<ByteRange>{}};
     if (!range) {
         reply.status = 416;
         reply.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
@@ -192,9 +192,8 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
         reply.status = 206;
         reply.shared_body = object.bytes;
         reply.shared_view = std::string_view(*object.bytes).substr(r.first, r.last - r.first + 1);
-        reply.headers.emplace_back("Content-Range",
-                                   "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/" +
-                                       std::to_string(size));
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) +
+                                                        "/" + std::to_string(size));
     } else {
         reply.shared_body = object.bytes;
         reply.shared_view = *object.bytes;
@@ -249,7 +248,8 @@ asio::awaitable<void> wait_for_close(Stream& stream) {
 }
 
 template <typename Ws>
-asio::awaitable<void> write_pushed(Ws& ws, asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
+asio::awaitable<void> write_pushed(Ws& ws,
+                                   asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
     while (true) {
         auto [ec, text] = co_await outgoing.async_receive(use_tuple);
         if (ec) co_return;
@@ -383,8 +383,7 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
             // bookkeeping slows large bodies down several times.
             boost::system::error_code ec;
             if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-                std::tie(ec, std::ignore) =
-                    co_await asio::async_write(stream.socket(), asio::buffer(body), use_tuple);
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream.socket(), asio::buffer(body), use_tuple);
             } else {
                 std::tie(ec, std::ignore) = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
             }
@@ -407,8 +406,7 @@ asio::awaitable<void> accept_plain(FakeBackend::State* state) {
         if (ec) co_return;
         // The head and the body go out in two writes; without this the body waits for a delayed ACK.
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(state->io, serve_connection(state, beast::tcp_stream(std::move(socket)), false),
-                       asio::detached);
+        asio::co_spawn(state->io, serve_connection(state, beast::tcp_stream(std::move(socket)), false), asio::detached);
     }
 }
 
@@ -461,9 +459,13 @@ FakeBackend::~FakeBackend() {
     m_state->thread.join();
 }
 
-std::uint16_t FakeBackend::port() const { return m_state->acceptor->local_endpoint().port(); }
+std::uint16_t FakeBackend::port() const {
+    return m_state->acceptor->local_endpoint().port();
+}
 
-std::string FakeBackend::base_url() const { return "http://127.0.0.1:" + std::to_string(port()); }
+std::string FakeBackend::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(port());
+}
 
 std::string FakeBackend::tls_base_url() const {
     if (!m_state->tls_acceptor) throw std::logic_error("the fake backend has no TLS listener");
@@ -491,8 +493,7 @@ void FakeBackend::fallback(RouteHandler handler) {
 
 void FakeBackend::put_object(std::string path, std::string bytes, ObjectFaults faults) {
     std::lock_guard lock(m_state->mutex);
-    m_state->objects[std::move(path)] =
-        StoredObject{std::make_shared<const std::string>(std::move(bytes)), faults};
+    m_state->objects[std::move(path)] = StoredObject{std::make_shared<const std::string>(std::move(bytes)), faults};
 }
 
 std::optional<std::string> FakeBackend::object(std::string_view path) const {

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--demo-game" && i + 1 < argc) {
             demo_game = std::filesystem::path(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
-                                 " [--demo-game EXE]\n");
+            std::fprintf(stderr,
+                         "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
+                         " [--demo-game EXE]\n");
             return 2;
         }
     }

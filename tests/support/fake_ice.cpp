@@ -9,7 +9,8 @@ public:
     FakeConnection(std::shared_ptr<p2p::AsyncQueue<Bytes>> inbox, std::weak_ptr<FakeIceAgent> peer)
         : m_inbox(std::move(inbox)), m_peer(std::move(peer)) {}
 
-    p2p::asio::awaitable<std::expected<std::size_t, std::string>> send(std::span<const std::uint8_t> datagram) override {
+    p2p::asio::awaitable<std::expected<std::size_t, std::string>> send(
+        std::span<const std::uint8_t> datagram) override {
         if (m_inbox->closed()) co_return std::unexpected(std::string("agent closed"));
         if (auto peer = m_peer.lock()) peer->inbox()->push(Bytes(datagram.begin(), datagram.end()));
         co_return datagram.size();
@@ -28,9 +29,11 @@ private:
     std::weak_ptr<FakeIceAgent> m_peer;
 };
 
-FakeIceAgent::FakeIceAgent(std::shared_ptr<FakeIceNetwork> network, p2p::AgentConfig config,
-                           FakeIceBehaviour behaviour, std::string ufrag)
-    : m_network(std::move(network)), m_config(std::move(config)), m_behaviour(std::move(behaviour)),
+FakeIceAgent::FakeIceAgent(std::shared_ptr<FakeIceNetwork> network, p2p::AgentConfig config, FakeIceBehaviour behaviour,
+                           std::string ufrag)
+    : m_network(std::move(network)),
+      m_config(std::move(config)),
+      m_behaviour(std::move(behaviour)),
       m_ufrag(std::move(ufrag)) {}
 
 void FakeIceAgent::set_handlers(p2p::AgentHandlers handlers) {
@@ -38,7 +41,9 @@ void FakeIceAgent::set_handlers(p2p::AgentHandlers handlers) {
     m_handlers = std::move(handlers);
 }
 
-std::pair<std::string, std::string> FakeIceAgent::local_credentials() { return {m_ufrag, "pwd-" + m_ufrag}; }
+std::pair<std::string, std::string> FakeIceAgent::local_credentials() {
+    return {m_ufrag, "pwd-" + m_ufrag};
+}
 
 std::expected<void, std::string> FakeIceAgent::gather() {
     if (m_behaviour.fail_gather) return std::unexpected(std::string("gathering refused"));

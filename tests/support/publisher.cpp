@@ -56,8 +56,8 @@ void write_synthetic_file(const fs::path& path, std::uint64_t size, std::uint64_
             std::uint64_t word = state * 0x2545f4914f6cdd1dULL;
             for (std::size_t k = 0; k < 8 && i + k < block.size(); ++k) {
                 // Compressible data: a small alphabet, so zstd gets about 2:1.
-                block[i + k] = compressible ? static_cast<char>('a' + (word >> (8 * k)) % 16)
-                                            : static_cast<char>(word >> (8 * k));
+                block[i + k] =
+                    compressible ? static_cast<char>('a' + (word >> (8 * k)) % 16) : static_cast<char>(word >> (8 * k));
             }
         }
         auto n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - written));
@@ -158,9 +158,10 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
     const std::string refused = R"({"error":"Sessão expirada. Faça login novamente."})";
     backend.route("GET", "/api/content/1002/linux/manifest", [=](const testing::RecordedRequest& request) {
         if (!has_session(request)) return testing::json_reply(401, refused);
-        return testing::json_reply(200, nlohmann::json{{"manifest_url", base + published.manifest_object + "?sig=demo"},
-                                                       {"signature_url", base + published.signature_object + "?sig=demo"}}
-                                            .dump());
+        return testing::json_reply(200,
+                                   nlohmann::json{{"manifest_url", base + published.manifest_object + "?sig=demo"},
+                                                  {"signature_url", base + published.signature_object + "?sig=demo"}}
+                                       .dump());
     });
     backend.route("POST", "/api/content/1002/linux/urls", [=](const testing::RecordedRequest& request) {
         if (!has_session(request)) return testing::json_reply(401, refused);

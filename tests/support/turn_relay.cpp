@@ -44,7 +44,8 @@ bool answers_stun(std::uint16_t port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
-    const unsigned char request[20] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const unsigned char request[20] = {0x00, 0x01, 0x00, 0x00, 0x21, 0x12, 0xA4, 0x42, 1,  2,
+                                       3,    4,    5,    6,    7,    8,    9,    10,   11, 12};
     ::sendto(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
     unsigned char reply[512];
     const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
@@ -74,13 +75,25 @@ std::unique_ptr<TurnRelay> TurnRelay::start() {
     relay->m_port = base;
 
     const std::string dir = relay->m_dir.string();
-    std::vector<std::string> args = {
-        "turnserver", "-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1",
-        "--listening-port=" + std::to_string(base), "--min-port=" + std::to_string(base + 1),
-        "--max-port=" + std::to_string(base + 15), "--lt-cred-mech",
-        "--user=" + relay->m_username + ":" + relay->m_password, "--realm=halvenport.test", "--no-cli", "--no-tls",
-        "--no-dtls", "--allow-loopback-peers", "--relay-threads=1", "--userdb=" + dir + "/turn.db",
-        "--pidfile=" + dir + "/turn.pid", "--log-file=stdout", "--simple-log"};
+    std::vector<std::string> args = {"turnserver",
+                                     "-n",
+                                     "--listening-ip=127.0.0.1",
+                                     "--relay-ip=127.0.0.1",
+                                     "--listening-port=" + std::to_string(base),
+                                     "--min-port=" + std::to_string(base + 1),
+                                     "--max-port=" + std::to_string(base + 15),
+                                     "--lt-cred-mech",
+                                     "--user=" + relay->m_username + ":" + relay->m_password,
+                                     "--realm=halvenport.test",
+                                     "--no-cli",
+                                     "--no-tls",
+                                     "--no-dtls",
+                                     "--allow-loopback-peers",
+                                     "--relay-threads=1",
+                                     "--userdb=" + dir + "/turn.db",
+                                     "--pidfile=" + dir + "/turn.pid",
+                                     "--log-file=stdout",
+                                     "--simple-log"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -127,7 +140,9 @@ TurnRelay::~TurnRelay() {
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
 }
 
-std::string TurnRelay::url() const { return "turn:127.0.0.1:" + std::to_string(m_port) + "?transport=udp"; }
+std::string TurnRelay::url() const {
+    return "turn:127.0.0.1:" + std::to_string(m_port) + "?transport=udp";
+}
 
 std::string TurnRelay::ice_servers_json() const {
     return R"({"ice_servers":[{"urls":[")" + url() + R"("],"username":")" + m_username + R"(","credential":")" +

@@ -17,13 +17,15 @@ class AccountSwitcherView : public ::testing::Test {
 protected:
     void SetUp() override {
         state.on_hide_account_dialog().set_handler([this] { raised << QStringLiteral("hide_account_dialog"); });
-        state.on_show_account_form().set_handler([this](int mode) { raised << QStringLiteral("show_account_form %1").arg(mode); });
+        state.on_show_account_form().set_handler(
+            [this](int mode) { raised << QStringLiteral("show_account_form %1").arg(mode); });
         state.on_sign_in().set_handler([this](const QString& login, const QString& password) {
             raised << QStringLiteral("sign_in [%1] [%2]").arg(login, password);
         });
-        state.on_create_account().set_handler([this](const QString& username, const QString& email, const QString& password) {
-            raised << QStringLiteral("create_account [%1] [%2] [%3]").arg(username, email, password);
-        });
+        state.on_create_account().set_handler(
+            [this](const QString& username, const QString& email, const QString& password) {
+                raised << QStringLiteral("create_account [%1] [%2] [%3]").arg(username, email, password);
+            });
         state.on_switch_account().set_handler([this] { raised << QStringLiteral("switch_account"); });
         state.on_sign_out().set_handler([this] { raised << QStringLiteral("sign_out"); });
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
@@ -58,11 +60,11 @@ TEST_F(AccountSwitcherView, PagesAndTitleFollowTheSessionAndTheMode) {
         const char* page;
         const char* title;
     };
-    for (const Case& c : {Case{false, 0, true, "signInDialog", "INICIAR SESSÃO"},
-                          Case{false, 1, true, "createAccountDialog", "CRIAR CONTA"},
-                          Case{false, 2, true, nullptr, "PERFIL ORVEK"},
-                          Case{true, 2, false, "currentAccountPanel", "PERFIL ORVEK"},
-                          Case{true, 0, false, "currentAccountPanel", "INICIAR SESSÃO"}}) {
+    for (const Case& c :
+         {Case{false, 0, true, "signInDialog", "INICIAR SESSÃO"},
+          Case{false, 1, true, "createAccountDialog", "CRIAR CONTA"}, Case{false, 2, true, nullptr, "PERFIL ORVEK"},
+          Case{true, 2, false, "currentAccountPanel", "PERFIL ORVEK"},
+          Case{true, 0, false, "currentAccountPanel", "INICIAR SESSÃO"}}) {
         open(c.signed_in, c.mode);
         EXPECT_EQ(exists("accountSwitcherTabs"), c.tabs) << c.signed_in << c.mode;
         for (const char* page : {"signInDialog", "createAccountDialog", "currentAccountPanel"})
@@ -223,10 +225,11 @@ TEST_F(AccountSwitcherView, AccountPanelShowsTheUserAndTheirPresence) {
         const char* text_colour;
         const char* dot_colour;
     };
-    for (const Case& c : {Case{"in_game", "Em jogo", "#22c55e", "#22c55e"}, Case{"online", "Disponível", "#60a5fa", "#3b82f6"},
-                          Case{"away", "Ausente", "#f59e0b", "#f59e0b"}, Case{"invisible", "Invisível", "#6f6f6f", "#383838"},
-                          Case{"offline", "Offline", "#6f6f6f", "#383838"}, Case{"Online", "Offline", "#6f6f6f", "#383838"},
-                          Case{"", "Offline", "#6f6f6f", "#383838"}}) {
+    for (const Case& c :
+         {Case{"in_game", "Em jogo", "#22c55e", "#22c55e"}, Case{"online", "Disponível", "#60a5fa", "#3b82f6"},
+          Case{"away", "Ausente", "#f59e0b", "#f59e0b"}, Case{"invisible", "Invisível", "#6f6f6f", "#383838"},
+          Case{"offline", "Offline", "#6f6f6f", "#383838"}, Case{"Online", "Offline", "#6f6f6f", "#383838"},
+          Case{"", "Offline", "#6f6f6f", "#383838"}}) {
         state.write_presence_status(QString::fromUtf8(c.key));
         harness.settle();
         EXPECT_EQ(text_of("statusText"), QString::fromUtf8(c.text)) << c.key;

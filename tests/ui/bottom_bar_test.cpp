@@ -48,7 +48,9 @@ TEST_F(DownloadBox, IdleShowsOnlyTheIconAndTheWayToTheDownloadsPage) {
 }
 
 TEST_F(DownloadBox, DownloadingShowsNameRatePercentAndHalfFills) {
-    load({{"download_active", true}, {"download_progress", 0.5}, {"download_game_name", "Nebula Drift"},
+    load({{"download_active", true},
+          {"download_progress", 0.5},
+          {"download_game_name", "Nebula Drift"},
           {"download_rate_text", "2.4 MB/s"}});
     EXPECT_EQ(item("DownloadStatusManageLabel"), nullptr);
     EXPECT_EQ(text_of("downloadTitle"), "BAIXANDO: Nebula Drift");
@@ -68,7 +70,9 @@ TEST_F(DownloadBox, DownloadingShowsNameRatePercentAndHalfFills) {
 }
 
 TEST_F(DownloadBox, PausedIsAmberAndHasNoRateEvenWhileActive) {
-    load({{"download_paused", true}, {"download_progress", 0.25}, {"download_game_name", "Tides"},
+    load({{"download_paused", true},
+          {"download_progress", 0.25},
+          {"download_game_name", "Tides"},
           {"download_rate_text", "0 B/s"}});
     EXPECT_EQ(text_of("downloadTitle"), "PAUSADO: Tides");
     EXPECT_EQ(colour_of(item("downloadTitle")), QColor("#f59e0b"));
@@ -88,8 +92,8 @@ TEST_F(DownloadBox, PercentRoundsHalvesAwayFromZeroAndFillsStayInsideTheBox) {
         double progress;
         const char* percent;
         double fill;
-    } cases[] = {{0.125, "• 13%", 50},  {0.004, "• 0%", 1.6},    {1.0, "• 100%", 400},
-                 {1.5, "• 150%", 400},  {-0.2, "• -20%", 0},     {-0.005, "• -1%", 0}};
+    } cases[] = {{0.125, "• 13%", 50}, {0.004, "• 0%", 1.6}, {1.0, "• 100%", 400},
+                 {1.5, "• 150%", 400}, {-0.2, "• -20%", 0},  {-0.005, "• -1%", 0}};
     for (const auto& c : cases) {
         box->setProperty("download_progress", c.progress);
         harness.settle();

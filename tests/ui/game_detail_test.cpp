@@ -112,8 +112,8 @@ TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
         const char* label_colour;
     };
     const Case cases[] = {
-        {"play", true, "#22c55e", "#ffffff"},      {"download", true, "#2563eb", "#ffffff"},
-        {"cancel", true, "#ef4444", "#ffffff"},    {"primary", true, "#2b2b2b", "#ffffff"},
+        {"play", true, "#22c55e", "#ffffff"},       {"download", true, "#2563eb", "#ffffff"},
+        {"cancel", true, "#ef4444", "#ffffff"},     {"primary", true, "#2b2b2b", "#ffffff"},
         {"secondary", false, "#222222", "#6f6f6f"}, {"play", false, "#222222", "#6f6f6f"},
     };
     for (const Case& c : cases) {
@@ -279,7 +279,8 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     click(find(menu(), "storeEntry"));
     open_options_menu(true);
     click(find(menu(), "primaryEntry"));
-    EXPECT_EQ(calls, (QStringList{"open_game_properties emberfold", "uninstall_game", "refresh_all 0", "run_game_action"}));
+    EXPECT_EQ(calls,
+              (QStringList{"open_game_properties emberfold", "uninstall_game", "refresh_all 0", "run_game_action"}));
 
     // A press outside the frame closes the menu without raising anything.
     open_options_menu(true);

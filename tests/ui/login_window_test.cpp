@@ -94,8 +94,8 @@ TEST_F(LoginWindowView, ExactlyOneOfChooserAndSignInPanelExists) {
         bool show_sign_in_forms;
         bool chooser;
     };
-    for (const Case& c : {Case{false, false, false}, Case{false, true, false}, Case{true, false, true},
-                          Case{true, true, false}}) {
+    for (const Case& c :
+         {Case{false, false, false}, Case{false, true, false}, Case{true, false, true}, Case{true, true, false}}) {
         state.set_has_saved_accounts(c.has_saved_accounts);
         state.set_show_sign_in_forms(c.show_sign_in_forms);
         harness.settle();
@@ -110,8 +110,7 @@ TEST_F(LoginWindowView, ExactlyOneOfChooserAndSignInPanelExists) {
 TEST_F(LoginWindowView, WindowButtonsRaiseTheirCallbacksAndLightUpUnderThePointer) {
     harness.hover(centre_of(item("closeButton")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return colour_of(item("closeButton")) == QColor("#ef4444"); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return colour_of(item_in("closeButton", "icon")) == QColor("#ffffff"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colour_of(item_in("closeButton", "icon")) == QColor("#ffffff"); }, 2000));
     harness.click_item(item("minimizeButton"));
     harness.click_item(item("closeButton"));
     EXPECT_EQ(raised, QStringList({"minimize_window", "close_window"}));
@@ -202,8 +201,9 @@ TEST_F(LoginWindowView, ErrorBoxSitsBetweenTabsAndFormAndGrowsWithTheMessage) {
     EXPECT_DOUBLE_EQ(window_rect(item("loginForm")).top(), form_top + box->height() + 12);
     const double one_line = box->height();
 
-    state.set_error_message(QStringLiteral("Não foi possível conectar ao servidor de autenticação. Verifique a sua "
-                                           "conexão com a internet e tente novamente em alguns instantes."));
+    state.set_error_message(
+        QStringLiteral("Não foi possível conectar ao servidor de autenticação. Verifique a sua "
+                       "conexão com a internet e tente novamente em alguns instantes."));
     harness.settle();
     EXPECT_GT(item("signInMessage")->height(), one_line) << "a long message wraps";
     EXPECT_DOUBLE_EQ(window_rect(item("messageText")).width(), 432 - 16);
@@ -226,7 +226,8 @@ TEST_F(LoginWindowView, LoginFormHandsOverTheTextsAsTypedByButtonOrEnterInThePas
     type("passwordField", QStringLiteral(" pw"));
     press_enter_in("passwordField");
     harness.click_item(item("submitButton"));
-    EXPECT_EQ(raised, QStringList({"submit_login [] []", "submit_login [  ana ] [ pw]", "submit_login [  ana ] [ pw]"}));
+    EXPECT_EQ(raised,
+              QStringList({"submit_login [] []", "submit_login [  ana ] [ pw]", "submit_login [  ana ] [ pw]"}));
 }
 
 TEST_F(LoginWindowView, BusyFormsIgnoreSubmitsAndShowTheirBusyLook) {
@@ -301,9 +302,10 @@ TEST_F(LoginWindowView, ChooserRowsShowTheAccountsAndRaiseTheirCallbacks) {
         const char* name;
         QString detail;
     };
-    for (const Case& c : {Case{"accountRow_u-1", "M", "Marina Costa", QStringLiteral("@marina \u2022 marina@example.com")},
-                          Case{"accountRow_u-2", "U", "", QStringLiteral("@ \u2022 x@y.z")},
-                          Case{"accountRow_u-3", "B", "bruno", QStringLiteral("@bruno \u2022 ")}}) {
+    for (const Case& c :
+         {Case{"accountRow_u-1", "M", "Marina Costa", QStringLiteral("@marina \u2022 marina@example.com")},
+          Case{"accountRow_u-2", "U", "", QStringLiteral("@ \u2022 x@y.z")},
+          Case{"accountRow_u-3", "B", "bruno", QStringLiteral("@bruno \u2022 ")}}) {
         QQuickItem* row = item(c.row);
         ASSERT_NE(row, nullptr) << c.row;
         EXPECT_EQ(find(row, "avatarLetter")->property("text").toString(), c.letter);

@@ -85,8 +85,8 @@ void fill_detail(MainWindowState& state) {
 
 void fill_achievements(MainWindowState& state) {
     QList<AchievementItem> rows;
-    const char* names[] = {"Primeiro Voo", "Corredor Orbital", "Coletor", "Sem Arranhões",
-                           "Maratonista", "Lenda da Nebulosa", "Segredo do Núcleo", "Frota Completa"};
+    const char* names[] = {"Primeiro Voo", "Corredor Orbital",  "Coletor",           "Sem Arranhões",
+                           "Maratonista",  "Lenda da Nebulosa", "Segredo do Núcleo", "Frota Completa"};
     for (int i = 0; i < 8; ++i) {
         AchievementItem item;
         item.display_name = QString::fromUtf8(names[i]);
@@ -180,7 +180,8 @@ struct Scene {
     template <class T>
     void set(const char* name, const char* property, const T& value) {
         // Repeater delegates are found in the item tree, not among the QObject children.
-        if (auto* item = halvenport::ui::testing::find(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name)))
+        if (auto* item =
+                halvenport::ui::testing::find(qobject_cast<QQuickItem*>(root.get()), QString::fromLatin1(name)))
             item->setProperty(property, QVariant::fromValue(value));
     }
 };
@@ -361,9 +362,8 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("login_window_registration.png")));
 
-        state.saved_accounts().set_rows(
-            {saved_account("u-1", "M", "marina", "Marina Costa", "marina@example.com"),
-             saved_account("u-2", "B", "bruno", "", "bruno.lima@example.com")});
+        state.saved_accounts().set_rows({saved_account("u-1", "M", "marina", "Marina Costa", "marina@example.com"),
+                                         saved_account("u-2", "B", "bruno", "", "bruno.lima@example.com")});
         state.set_has_saved_accounts(true);
         harness.settle();
         harness.hover({240, 66 + 48 + 60 + 30 + 130});

@@ -4,9 +4,9 @@
 #include "ui/row_types.hpp"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QQuickItem>
-#include <QFont>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -69,8 +69,9 @@ TEST_F(StoreWidget, PriceTagChoosesOneDisplayFromComingSoonAndTheDiscount) {
 }
 
 TEST_F(StoreWidget, DiscountChipAndPriceBoxShowTheTextsAndLineUp) {
-    ASSERT_NE(load("PriceTag", {{"width", 300}, {"game", QVariant::fromValue(priced(5000, "R$ 50,00", 50, "R$ 100,00"))}}),
-              nullptr);
+    ASSERT_NE(
+        load("PriceTag", {{"width", 300}, {"game", QVariant::fromValue(priced(5000, "R$ 50,00", 50, "R$ 100,00"))}}),
+        nullptr);
     EXPECT_EQ(text_of("discountText"), "-50%");
     EXPECT_EQ(text_of("fullPriceText"), "R$ 100,00");
     EXPECT_EQ(text_of("salePriceText"), "R$ 50,00");
@@ -100,8 +101,9 @@ TEST_F(StoreWidget, DiscountChipAndPriceBoxShowTheTextsAndLineUp) {
 }
 
 TEST_F(StoreWidget, RegularPriceIsWhiteOrGreenGratuitoAndTakesTheTagsHeight) {
-    ASSERT_NE(load("PriceTag", {{"width", 170}, {"height", 34}, {"game", QVariant::fromValue(priced(5990, "R$ 59,90"))}}),
-              nullptr);
+    ASSERT_NE(
+        load("PriceTag", {{"width", 170}, {"height", 34}, {"game", QVariant::fromValue(priced(5990, "R$ 59,90"))}}),
+        nullptr);
     EXPECT_EQ(text_of("PriceTagRegularPrice"), "R$ 59,90");
     EXPECT_EQ(colour_of(item("PriceTagRegularPrice")), QColor("#ffffff"));
     EXPECT_DOUBLE_EQ(item("PriceTagRegularPrice")->height(), 34);
@@ -140,7 +142,8 @@ TEST_F(StoreWidget, CoverArtShowsTheTitleUntilAPictureArrives) {
 }
 
 TEST_F(StoreWidget, PlatformIconsPackFromTheLeftAndCentreVertically) {
-    ASSERT_NE(load("PlatformIcons", {{"width", 100}, {"height", 20}, {"icon_size", 15}, {"show_linux", true}}), nullptr);
+    ASSERT_NE(load("PlatformIcons", {{"width", 100}, {"height", 20}, {"icon_size", 15}, {"show_linux", true}}),
+              nullptr);
     EXPECT_EQ(item("PlatformIconsWindows"), nullptr);
     EXPECT_EQ(window_rect(item("PlatformIconsLinux")), QRectF(0, 2.5, 15, 15));
     set("show_windows", true);
@@ -210,7 +213,8 @@ TEST_F(StoreWidget, FilterChipIsItsTextPlusTwentyAndReportsEveryClick) {
 }
 
 TEST_F(StoreWidget, TextLinkIsAsWideAsItsLabelAndTurnsBlueWhenActiveOrHovered) {
-    ASSERT_NE(load("StoreBackBarWidget", {{"label", QString::fromUtf8("← Voltar")}, {"height", 44}}, {300, 60}), nullptr);
+    ASSERT_NE(load("StoreBackBarWidget", {{"label", QString::fromUtf8("← Voltar")}, {"height", 44}}, {300, 60}),
+              nullptr);
     QSignalSpy clicked(root, SIGNAL(clicked()));
     auto* label = item("linkLabel");
     EXPECT_DOUBLE_EQ(root->width(), label->implicitWidth());
@@ -227,7 +231,8 @@ TEST_F(StoreWidget, TextLinkIsAsWideAsItsLabelAndTurnsBlueWhenActiveOrHovered) {
 }
 
 TEST_F(StoreWidget, SectionLabelIsClippedNotWrapped) {
-    ASSERT_NE(load("StoreSectionLabel", {{"width", 40}, {"height", 20}, {"text", "DESTAQUES E RECOMENDADOS"}}), nullptr);
+    ASSERT_NE(load("StoreSectionLabel", {{"width", 40}, {"height", 20}, {"text", "DESTAQUES E RECOMENDADOS"}}),
+              nullptr);
     EXPECT_TRUE(root->clip());
     EXPECT_EQ(root->property("wrapMode").toInt(), 0);
     EXPECT_EQ(root->property("elide").toInt(), int(Qt::ElideNone));

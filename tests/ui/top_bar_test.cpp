@@ -48,9 +48,8 @@ TEST_F(TopBarView, MenuButtonsAskToOpenTheirMenuOrCloseTheOpenOne) {
         int open_menu;
         int expected;
     } cases[] = {
-        {"menuButtonFriends", 3, 0}, {"menuButtonHelp", 3, 5}, {"brandMenuButton", 5, 1},
-        {"menuButtonView", 0, 2},    {"menuButtonGames", 4, 0}, {"noticesButton", 0, 6},
-        {"notificationsButton", 6, 7},
+        {"menuButtonFriends", 3, 0}, {"menuButtonHelp", 3, 5}, {"brandMenuButton", 5, 1},     {"menuButtonView", 0, 2},
+        {"menuButtonGames", 4, 0},   {"noticesButton", 0, 6},  {"notificationsButton", 6, 7},
     };
     for (const auto& c : cases) {
         set("open_menu", c.open_menu);
@@ -118,9 +117,8 @@ TEST_F(TopBarView, AvatarFrameTakesThePresenceColourOfExactKeysOnly) {
     const struct {
         const char* key;
         const char* colour;
-    } cases[] = {{"in_game", "#22c55e"}, {"online", "#3b82f6"}, {"away", "#f59e0b"},
-                 {"offline", "#383838"}, {"busy", "#383838"},   {"", "#383838"},
-                 {"Online", "#383838"}};
+    } cases[] = {{"in_game", "#22c55e"}, {"online", "#3b82f6"}, {"away", "#f59e0b"},  {"offline", "#383838"},
+                 {"busy", "#383838"},    {"", "#383838"},       {"Online", "#383838"}};
     for (const auto& c : cases) {
         set("presence_status", QString::fromLatin1(c.key));
         EXPECT_EQ(colour_of(item("avatarFrame"), "border.color"), QColor(c.colour)) << c.key;
@@ -196,7 +194,7 @@ TEST_F(TopBarView, TabsFollowTheCurrentPageAndAskForTheirPage) {
     ASSERT_EQ(navigate.count(), 1);
     EXPECT_EQ(navigate.at(0).at(0).toInt(), 2);
     EXPECT_EQ(bar->property("current_page").toInt(), 4);  // only the window changes the page
-    EXPECT_EQ(label_colour(2), QColor("#ffffff"));      // still under the pointer
+    EXPECT_EQ(label_colour(2), QColor("#ffffff"));        // still under the pointer
 }
 
 TEST_F(TopBarView, ProfileTabNamesTheUserAndOnlyItGrows) {

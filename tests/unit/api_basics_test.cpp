@@ -96,8 +96,7 @@ TEST(BearerHeader, AcceptsHeaderSafeTokensAndRefusesControlBytes) {
     EXPECT_EQ(*header, (HttpHeaders{{"Authorization", "Bearer abc.DEF-123"}}));
     EXPECT_TRUE(bearer_header("tøkén\twith tab"));
     EXPECT_TRUE(bearer_header(""));
-    for (const std::string& bad :
-         std::vector<std::string>{"a\nb", "a\rb", std::string("a\0b", 3), "a\x7f", "a\x1f"}) {
+    for (const std::string& bad : std::vector<std::string>{"a\nb", "a\rb", std::string("a\0b", 3), "a\x7f", "a\x1f"}) {
         const auto refused = bearer_header(bad);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), "Token inválido para cabeçalho HTTP");

@@ -6,8 +6,8 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "net_bridge/launcher_bridge.hpp"
-#include "sdk_server/launcher_sdk.hpp"
 #include "qt_wait.hpp"
+#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -313,8 +313,11 @@ TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
     backend.route("PUT", "/api/users/profile", [id](const testing::RecordedRequest& request) {
         const auto sent = nlohmann::json::parse(request.body);
         if (sent["display_name"] == "") return testing::json_reply(422, R"({"error":"Nome de exibição obrigatório"})");
-        nlohmann::json saved = {{"id", id},           {"username", "demo"},        {"is_own_profile", true},
-                                {"display_name", sent["display_name"]}, {"bio", sent["bio"]},
+        nlohmann::json saved = {{"id", id},
+                                {"username", "demo"},
+                                {"is_own_profile", true},
+                                {"display_name", sent["display_name"]},
+                                {"bio", sent["bio"]},
                                 {"country", sent["country"]}};
         return testing::json_reply(200, saved.dump());
     });
@@ -393,8 +396,9 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     std::vector<std::string> lines;
     while (std::getline(in, line)) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0],
-              "--app-name=Halvenport|--icon=halvenport|--hint=string:desktop-entry:halvenport|--|Amiga|oi &amp; tchau|");
+    EXPECT_EQ(
+        lines[0],
+        "--app-name=Halvenport|--icon=halvenport|--hint=string:desktop-entry:halvenport|--|Amiga|oi &amp; tchau|");
 }
 
 TEST(RealtimeText, SenderLettersAndMessageTimes) {

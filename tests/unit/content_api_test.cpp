@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -19,10 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeBackend;
-using testing::RecordedRequest;
-using testing::ScriptedReply;
 using testing::json_reply;
+using testing::RecordedRequest;
 using testing::run_task;
+using testing::ScriptedReply;
 
 constexpr std::string_view kSignRoute = "/api/content/1002/linux/urls";
 
@@ -104,11 +104,10 @@ TEST_F(SignerTest, ALaterBatchOverwritesEarlierEntriesAndTheLastBatchIsShort) {
     const auto signer = make_signer();
     EXPECT_EQ(sign(signer, 5), "https://cdn.example/chunks/5.pak?sig=1");
     EXPECT_EQ(sign(signer, 0), "https://cdn.example/chunks/0.pak?sig=2");
-    EXPECT_EQ(sign(signer, 5), "https://cdn.example/chunks/5.pak?sig=2");     // overwritten by the second batch
+    EXPECT_EQ(sign(signer, 5), "https://cdn.example/chunks/5.pak?sig=2");        // overwritten by the second batch
     EXPECT_EQ(sign(signer, 1004), "https://cdn.example/chunks/1004.pak?sig=1");  // still from the first
     EXPECT_EQ(sign(signer, 2400), "https://cdn.example/chunks/2400.pak?sig=3");
-    EXPECT_EQ(batch_ranges(),
-              (std::vector<std::pair<std::size_t, std::size_t>>{{5, 1004}, {0, 999}, {2400, 2499}}));
+    EXPECT_EQ(batch_ranges(), (std::vector<std::pair<std::size_t, std::size_t>>{{5, 1004}, {0, 999}, {2400, 2499}}));
 }
 
 TEST_F(SignerTest, UrlsAreTrustedUntilFiveMinutesBeforeTheyExpire) {
@@ -183,7 +182,8 @@ TEST_F(SignerTest, ParallelTasksShareOneSigningRequest) {
     for (std::size_t i = 1; i < 24; ++i) spawn(i);
     for (std::size_t i = 0; i < results.size(); ++i) {
         const auto result = results[i].get();
-        EXPECT_EQ(result, "https://cdn.example/" + paths[i] + "?sig=1") << (result ? std::string() : result.error().message());
+        EXPECT_EQ(result, "https://cdn.example/" + paths[i] + "?sig=1")
+            << (result ? std::string() : result.error().message());
     }
     EXPECT_EQ(rounds(), 1u);
 }
@@ -221,15 +221,18 @@ TEST(ContentApiGet, HandsBackEveryStatusWithTheSessionHeaderSent) {
 TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
     FakeBackend server;
-    server.put_object("/o/manifest.json", std::string(10'000, 'm'), testing::ObjectFaults{.drop_after = 100, .drops = 1});
+    server.put_object("/o/manifest.json", std::string(10'000, 'm'),
+                      testing::ObjectFaults{.drop_after = 100, .drops = 1});
     const ContentApiClient api = new_content_api_client(server.base_url(), "tok");
 
-    const auto broken = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
+    const auto broken =
+        run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().message(), "error reading a body from connection");
     EXPECT_EQ(broken.error().detailed().find("secret"), std::string::npos);
 
-    const auto whole = run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
+    const auto whole =
+        run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->value(), std::string(10'000, 'm'));
     for (const auto& request : server.requests()) EXPECT_FALSE(request.header("authorization"));

@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::byte> bytes_of(std::string_view text) {
+    return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 std::string decode_all(std::string_view compressed, std::uint64_t limit, std::size_t step,
                        std::expected<void, ZstdError>* status) {
@@ -88,10 +90,9 @@ TEST(SafePaths, RelativePathTable) {
         bool safe;
     };
     for (auto [path, safe] : {Case{"game.x86_64", true}, Case{"data/level 1/map.bin", true}, Case{"..data", true},
-                              Case{"a/.hidden", true}, Case{"", false}, Case{"/etc/passwd", false},
-                              Case{"../x", false}, Case{"a/../../x", false}, Case{"a/./b", false},
-                              Case{".", false}, Case{"a//b", false}, Case{"a/", false}, Case{"a/..", false},
-                              Case{std::string_view("a\0b", 3), false}}) {
+                              Case{"a/.hidden", true}, Case{"", false}, Case{"/etc/passwd", false}, Case{"../x", false},
+                              Case{"a/../../x", false}, Case{"a/./b", false}, Case{".", false}, Case{"a//b", false},
+                              Case{"a/", false}, Case{"a/..", false}, Case{std::string_view("a\0b", 3), false}}) {
         EXPECT_EQ(is_safe_relative_path(path), safe) << path;
     }
 }
@@ -101,9 +102,9 @@ TEST(SafePaths, GameIdTable) {
         std::string_view id;
         bool plain;
     };
-    for (auto [id, plain] : {Case{"emberfold", true}, Case{"the-gloam", true}, Case{"Game 2", true},
-                             Case{"", false}, Case{".", false}, Case{"..", false}, Case{"downloading", false},
-                             Case{"a/b", false}, Case{"/abs", false}, Case{std::string_view("a\0", 2), false}}) {
+    for (auto [id, plain] : {Case{"emberfold", true}, Case{"the-gloam", true}, Case{"Game 2", true}, Case{"", false},
+                             Case{".", false}, Case{"..", false}, Case{"downloading", false}, Case{"a/b", false},
+                             Case{"/abs", false}, Case{std::string_view("a\0", 2), false}}) {
         EXPECT_EQ(is_plain_game_id(id), plain) << id;
     }
 }
@@ -176,11 +177,21 @@ TEST(ParseVersion, Table) {
         Version version;
     };
     for (auto [text, version] : {
-             Case{"0.3.19", {0, 3, 19}}, Case{" v1.2.3 ", {1, 2, 3}}, Case{"vvV2.0", {2, 0, 0}},
-             Case{"Vv2.0", {0, 0, 0}}, Case{"1.2.3-beta.4", {1, 2, 3}}, Case{"1-rc.2", {1, 2, 0}},
-             Case{"+4.+5.6", {4, 5, 6}}, Case{"1.x.3", {1, 0, 3}}, Case{"", {0, 0, 0}}, Case{"1..3", {1, 0, 3}},
-             Case{"99999999999.1.1", {0, 1, 1}}, Case{"1.2.3.4", {1, 2, 3}}, Case{"-1.2", {0, 2, 0}},
-             Case{"4294967295.0.1", {4294967295u, 0, 1}}, Case{"1.2 .3", {1, 0, 3}},
+             Case{"0.3.19", {0, 3, 19}},
+             Case{" v1.2.3 ", {1, 2, 3}},
+             Case{"vvV2.0", {2, 0, 0}},
+             Case{"Vv2.0", {0, 0, 0}},
+             Case{"1.2.3-beta.4", {1, 2, 3}},
+             Case{"1-rc.2", {1, 2, 0}},
+             Case{"+4.+5.6", {4, 5, 6}},
+             Case{"1.x.3", {1, 0, 3}},
+             Case{"", {0, 0, 0}},
+             Case{"1..3", {1, 0, 3}},
+             Case{"99999999999.1.1", {0, 1, 1}},
+             Case{"1.2.3.4", {1, 2, 3}},
+             Case{"-1.2", {0, 2, 0}},
+             Case{"4294967295.0.1", {4294967295u, 0, 1}},
+             Case{"1.2 .3", {1, 0, 3}},
          }) {
         EXPECT_EQ(parse_version(text), version) << text;
     }
@@ -191,10 +202,10 @@ TEST(DownloadFormats, SizeTable) {
         std::uint64_t bytes;
         std::string_view text;
     };
-    for (auto [bytes, text] : {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1 KB"}, Case{1536, "2 KB"},
-                               Case{(1 << 20) - 1, "1024 KB"}, Case{1 << 20, "1.0 MB"}, Case{1572864, "1.5 MB"},
-                               Case{(1ull << 30) - 1, "1024.0 MB"}, Case{1ull << 30, "1.00 GB"},
-                               Case{5ull << 40, "5120.00 GB"}}) {
+    for (auto [bytes, text] :
+         {Case{0, "0 B"}, Case{1023, "1023 B"}, Case{1024, "1 KB"}, Case{1536, "2 KB"}, Case{(1 << 20) - 1, "1024 KB"},
+          Case{1 << 20, "1.0 MB"}, Case{1572864, "1.5 MB"}, Case{(1ull << 30) - 1, "1024.0 MB"},
+          Case{1ull << 30, "1.00 GB"}, Case{5ull << 40, "5120.00 GB"}}) {
         EXPECT_EQ(format_download_size(bytes), text) << bytes;
     }
     EXPECT_EQ(format_download_rate(2048), "2 KB/s");
@@ -205,9 +216,8 @@ TEST(DownloadFormats, EtaTable) {
         std::uint64_t secs;
         std::string_view text;
     };
-    for (auto [secs, text] : {Case{0, "0s restantes"}, Case{59, "59s restantes"}, Case{60, "1m 0s"},
-                              Case{187, "3m 7s"}, Case{3599, "59m 59s"}, Case{3600, "1h 0m"}, Case{7500, "2h 5m"},
-                              Case{90000, "25h 0m"}}) {
+    for (auto [secs, text] : {Case{0, "0s restantes"}, Case{59, "59s restantes"}, Case{60, "1m 0s"}, Case{187, "3m 7s"},
+                              Case{3599, "59m 59s"}, Case{3600, "1h 0m"}, Case{7500, "2h 5m"}, Case{90000, "25h 0m"}}) {
         EXPECT_EQ(format_eta(secs), text) << secs;
     }
 }
@@ -216,7 +226,8 @@ TEST(ProgressMeterTest, ThrottlesEventsAndMeasuresRatesOverTheWindow) {
     using namespace std::chrono_literals;
     ProgressMeter::Clock::time_point now{};
     std::vector<DownloadProgress> events;
-    ProgressMeter meter(10'000'000, 4, [&](const DownloadProgress& e) { events.push_back(e); }, [&] { return now; });
+    ProgressMeter meter(
+        10'000'000, 4, [&](const DownloadProgress& e) { events.push_back(e); }, [&] { return now; });
     meter.set_phase(DownloadPhase::Downloading, 1, "a.bin");
     // 1 MB/s on the network, 2 MB/s to disk, for 3 s in 50 ms steps.
     for (int i = 0; i < 60; ++i) {

@@ -68,10 +68,14 @@ struct StatementCase {
 };
 
 const StatementCase kManifestCase{
-    "game-manifest", {"emberfold", "linux"}, R"({"game_id":"emberfold"})",
+    "game-manifest",
+    {"emberfold", "linux"},
+    R"({"game_id":"emberfold"})",
     "/F4CzTGgq55iYdCl3OiNxIaFyDQYoekmBuXGMNqUY0GgZiTnc8jPgVghalNZwi7bzTVU538HVC6ryW7S8/IbCg=="};
 const StatementCase kLauncherCase{
-    "launcher-update", {"linux_x86_64", "0.4.0"}, "package",
+    "launcher-update",
+    {"linux_x86_64", "0.4.0"},
+    "package",
     "CLSYoGf9dNL4tBWgzGew4BHQUUQ4+kJGJqe8b1XnkLSyp//WHNoiO68BFLJlOmJK9+FZFgFywnSGwSkmR+x+BA=="};
 
 TEST(PublisherSignature, StatementLayoutIsLabelContextPartsDigest) {

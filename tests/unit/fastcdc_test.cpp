@@ -73,7 +73,8 @@ TEST(FastCdc, FastFormCutsWhereTheReferenceCuts) {
 }
 
 TEST(FastCdc, ChunksTileTheInputWithinTheirBounds) {
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2047}, std::size_t{2049}, std::size_t{700'001}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2047}, std::size_t{2049}, std::size_t{700'001}}) {
         auto data = pseudo_random_bytes(size, size + 7);
         auto chunks = chunks_of(data, kSmall);
         std::uint64_t expected = 0;
@@ -84,8 +85,9 @@ TEST(FastCdc, ChunksTileTheInputWithinTheirBounds) {
             if (i + 1 < chunks.size()) {
                 EXPECT_GE(chunks[i].size, kSmall.min_size);
             }
-            EXPECT_EQ(chunks[i].sha256, sha256_of(std::string_view(
-                                            reinterpret_cast<const char*>(data.data()) + chunks[i].offset, chunks[i].size)));
+            EXPECT_EQ(chunks[i].sha256,
+                      sha256_of(std::string_view(reinterpret_cast<const char*>(data.data()) + chunks[i].offset,
+                                                 chunks[i].size)));
             expected += chunks[i].size;
         }
         EXPECT_EQ(expected, size);
@@ -138,10 +140,10 @@ TEST(FastCdc, ChunkingSizesAreBounded) {
     for (const auto& [params, ok] : {
              Case{{256u << 10, 1u << 20, 4u << 20}, true},
              Case{{64, 256, 1024}, true},
-             Case{{64, 1000, 4096}, false},       // not a power of two
-             Case{{32, 256, 1024}, false},        // min too small
-             Case{{256, 256, 1024}, false},       // min not below avg
-             Case{{64, 256, 256}, false},         // max not above avg
+             Case{{64, 1000, 4096}, false},              // not a power of two
+             Case{{32, 256, 1024}, false},               // min too small
+             Case{{256, 256, 1024}, false},              // min not below avg
+             Case{{64, 256, 256}, false},                // max not above avg
              Case{{1024, 32u << 20, 64u << 20}, false},  // avg too large
              Case{{1024, 1u << 20, 65u << 20}, false},   // max too large
              Case{{0, 0, 0}, false},

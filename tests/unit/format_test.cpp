@@ -26,14 +26,16 @@ TEST(FormatBytes, StepsOf1024WithOneDecimal) {
 
 TEST(FormatPlaytime, ThresholdsAndTies) {
     const std::map<std::string, std::uint64_t, std::less<>> playtime = {
-        {"zero", 0}, {"s1", 1}, {"s59", 59}, {"s60", 60}, {"s3599", 3599},
-        {"s3600", 3600}, {"s5400", 5400}, {"tie", 900 + 3600}, {"tie_odd", 3 * 900 + 3600}};
+        {"zero", 0},     {"s1", 1},           {"s59", 59},
+        {"s60", 60},     {"s3599", 3599},     {"s3600", 3600},
+        {"s5400", 5400}, {"tie", 900 + 3600}, {"tie_odd", 3 * 900 + 3600}};
     const std::pair<const char*, const char*> cases[] = {
-        {"absent", "Nunca jogado"},      {"zero", "Nunca jogado"},   {"s1", "< 1 min jogado"},
-        {"s59", "< 1 min jogado"},       {"s60", "1 min jogados"},   {"s3599", "59 min jogados"},
-        {"s3600", "1.0 h jogadas"},      {"s5400", "1.5 h jogadas"},
-        {"tie", "1.2 h jogadas"},        // 1.25 h, an exact tie, goes to the even digit
-        {"tie_odd", "1.8 h jogadas"},    // 1.75 h
+        {"absent", "Nunca jogado"},   {"zero", "Nunca jogado"},
+        {"s1", "< 1 min jogado"},     {"s59", "< 1 min jogado"},
+        {"s60", "1 min jogados"},     {"s3599", "59 min jogados"},
+        {"s3600", "1.0 h jogadas"},   {"s5400", "1.5 h jogadas"},
+        {"tie", "1.2 h jogadas"},      // 1.25 h, an exact tie, goes to the even digit
+        {"tie_odd", "1.8 h jogadas"},  // 1.75 h
     };
     for (const auto& [id, text] : cases) EXPECT_EQ(hb::format_playtime(playtime, id), text) << id;
 }

@@ -3,9 +3,9 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
-#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 

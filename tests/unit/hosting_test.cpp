@@ -66,7 +66,10 @@ TEST(HostingListener, ServesNoticesOverTcpOneAtATime) {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> hosted;
     HostingListener listener(
-        0, [] { return RunningSession{"game-a", "tok"}; },
+        0,
+        [] {
+            return RunningSession{"game-a", "tok"};
+        },
         [&](const std::string& id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.emplace_back(id, address);
@@ -95,12 +98,14 @@ TEST(HostingListener, ServesNoticesOverTcpOneAtATime) {
 }
 
 TEST(HostingListener, GivesUpWhenThePortStaysTaken) {
-    HostingListener first(0, [] { return RunningSession{}; }, [](auto&, auto&) {});
+    HostingListener first(
+        0, [] { return RunningSession{}; }, [](auto&, auto&) {});
     std::thread server([&] { first.serve(); });
     while (first.bound_port() == 0) std::this_thread::sleep_for(1ms);
 
-    HostingListener second(first.bound_port(), [] { return RunningSession{}; }, [](auto&, auto&) {},
-                           BindRetry{.attempts = 3, .pause = 5ms});
+    HostingListener second(
+        first.bound_port(), [] { return RunningSession{}; }, [](auto&, auto&) {},
+        BindRetry{.attempts = 3, .pause = 5ms});
     second.serve();  // returns after its attempts
     EXPECT_EQ(second.bound_port(), 0);
     first.stop();

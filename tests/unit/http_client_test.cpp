@@ -1,5 +1,5 @@
-#include "api/api_client.hpp"
 #include "api/http_client.hpp"
+#include "api/api_client.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 
@@ -18,10 +18,10 @@ namespace halvenport::api {
 namespace {
 
 using testing::FakeBackend;
-using testing::ObjectFaults;
-using testing::ScriptedReply;
 using testing::json_reply;
+using testing::ObjectFaults;
 using testing::run_task;
+using testing::ScriptedReply;
 using namespace std::chrono_literals;
 
 class HttpClientTest : public ::testing::Test {
@@ -183,10 +183,11 @@ TEST_F(HttpClientTest, DownloadResumesWithRangeAfterTheServerDropsTheConnection)
     std::string received;
     const auto sink = [&received] {
         return BodySink{.on_head = [](const HttpHead&) { return true; },
-                        .on_data = [&received](std::string_view piece) {
-                            received.append(piece);
-                            return true;
-                        }};
+                        .on_data =
+                            [&received](std::string_view piece) {
+                                received.append(piece);
+                                return true;
+                            }};
     };
 
     const HttpResult first =
@@ -228,11 +229,12 @@ TEST_F(HttpClientTest, CancelAndPauseStopATransferOnAStalledServer) {
         std::promise<void> first_bytes;
         std::size_t received = 0;
         BodySink sink{.on_head = [](const HttpHead&) { return true; },
-                      .on_data = [&](std::string_view piece) {
-                          if (received == 0) first_bytes.set_value();
-                          received += piece.size();
-                          return true;
-                      }};
+                      .on_data =
+                          [&](std::string_view piece) {
+                              if (received == 0) first_bytes.set_value();
+                              received += piece.size();
+                              return true;
+                          }};
         // The flag goes up once the transfer is under way and the server has gone quiet.
         std::thread setter([&, arrived = first_bytes.get_future()] {
             arrived.wait();
@@ -254,18 +256,16 @@ TEST_F(HttpClientTest, CancelAndPauseStopATransferOnAStalledServer) {
 TEST_F(HttpClientTest, ASinkThatRefusesDataStopsTheTransfer) {
     server.put_object("/big.bin", std::string(100'000, 'q'));
     const HttpResult result = run_task(
-        runtime, client.send_streaming(get("/big.bin"), BodySink{.on_head = [](const HttpHead& head) {
-                                                                     return head.status == 404;
-                                                                 },
-                                                                 .on_data = [](std::string_view) { return true; }}));
+        runtime, client.send_streaming(get("/big.bin"),
+                                       BodySink{.on_head = [](const HttpHead& head) { return head.status == 404; },
+                                                .on_data = [](std::string_view) { return true; }}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, HttpError::Kind::Aborted);
 }
 
 TEST_F(HttpClientTest, ManyConcurrentRequestsShareOneClient) {
-    server.route("GET", "/n/*", [](const testing::RecordedRequest& request) {
-        return json_reply(200, request.path.substr(3));
-    });
+    server.route("GET", "/n/*",
+                 [](const testing::RecordedRequest& request) { return json_reply(200, request.path.substr(3)); });
     std::vector<std::future<HttpResult>> results;
     for (int i = 0; i < 40; ++i) {
         results.push_back(boost::asio::co_spawn(runtime.executor(), client.send(get("/n/" + std::to_string(i))),
@@ -300,8 +300,8 @@ TEST(HttpClientTls, TrustsTheGivenRootsAndChecksTheHostName) {
 
     // The certificate names "localhost" only; the same server reached by its address fails the name check.
     HttpRequest other_name;
-    other_name.url = "https://127.0.0.1:" + server.tls_base_url().substr(std::string("https://localhost:").size()) +
-                     "/secure";
+    other_name.url =
+        "https://127.0.0.1:" + server.tls_base_url().substr(std::string("https://localhost:").size()) + "/secure";
     const HttpResult mismatch = run_task(runtime, trusting.send(other_name));
     ASSERT_FALSE(mismatch);
     EXPECT_EQ(mismatch.error().kind, HttpError::Kind::Request);

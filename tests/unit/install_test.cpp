@@ -92,14 +92,16 @@ protected:
         std::vector<DownloadProgress> events;
     };
 
-    Run install(const Publication& publication, api::DownloadHandle download, std::shared_ptr<ObjectLocator> locator = {},
-                CheckDepth depth = CheckDepth::Quick, std::chrono::seconds patcher_low_speed = 30s) {
+    Run install(const Publication& publication, api::DownloadHandle download,
+                std::shared_ptr<ObjectLocator> locator = {}, CheckDepth depth = CheckDepth::Quick,
+                std::chrono::seconds patcher_low_speed = 30s) {
         auto accepted = accept_manifest(m_options.game_id, publication.manifest_bytes, publication.signature,
                                         test::dev_public_key(), "0.3.19");
         EXPECT_TRUE(accepted.has_value());
         auto marker = read_installed_marker(game_dir());
-        auto check = check_local_files(accepted->manifest, layout(), marker ? std::optional(marker->version) : std::nullopt,
-                                       depth, nullptr, nullptr, 2);
+        auto check =
+            check_local_files(accepted->manifest, layout(), marker ? std::optional(marker->version) : std::nullopt,
+                              depth, nullptr, nullptr, 2);
         EXPECT_TRUE(check.has_value());
         auto events = std::make_shared<std::vector<DownloadProgress>>();
         auto mutex = std::make_shared<std::mutex>();
@@ -241,7 +243,8 @@ TEST_F(InstallPipeline, SmallAndStreamedObjectsResumeRetryAndRejectLikeStagedOne
     EXPECT_TRUE(fs::exists(layout().partial_dir() / "small.bin.zst.part"));
     auto ranges = [&](const std::string& object) {
         std::vector<std::string> out;
-        for (const auto& request : m_backend.requests_to(object)) out.push_back(std::string(request.header("range").value_or("")));
+        for (const auto& request : m_backend.requests_to(object))
+            out.push_back(std::string(request.header("range").value_or("")));
         return out;
     };
     EXPECT_EQ(ranges(small), (std::vector<std::string>{"", "bytes=10000-", "bytes=20000-"}));
@@ -510,7 +513,8 @@ TEST(ContentSourceChoice, SignedWithASessionPlainFromTheCatalogueElseNone) {
 class ManifestFetch : public InstallPipeline {
 protected:
     std::expected<AcceptedManifest, ManifestFetchError> fetch(const ContentSource& source) {
-        return testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+        return testing::run_task(m_runtime,
+                                 fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
     }
     ContentSource plain_source(const Publication& publication) {
         ContentSourceInputs inputs;
@@ -562,9 +566,10 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     auto v1 = publish("1.0.0");
     auto base = m_backend.base_url();
     m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
-        return testing::json_reply(200, nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
-                                                       {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
-                                            .dump());
+        return testing::json_reply(200,
+                                   nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
+                                                  {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
+                                       .dump());
     });
     m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
         nlohmann::json urls = nlohmann::json::object();
@@ -601,11 +606,16 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     inputs.content_api = new_content_api_client(demo.base_url(), "demo-session");
     auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
     ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
-    auto accepted = testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+    auto accepted =
+        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
-    InstallContext context{&m_runtime, handle(), api::new_patcher_http_client(),
-                           make_object_locator(source, object_paths_of(accepted->manifest, check->pending)), {}, 4};
+    InstallContext context{&m_runtime,
+                           handle(),
+                           api::new_patcher_http_client(),
+                           make_object_locator(source, object_paths_of(accepted->manifest, check->pending)),
+                           {},
+                           4};
     InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
     auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
     ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;

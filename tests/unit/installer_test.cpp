@@ -1,5 +1,5 @@
-#include "core/activity.hpp"
 #include "core/installer.hpp"
+#include "core/activity.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
 
@@ -52,7 +52,9 @@ protected:
 
     // Puts a file into staging as a finished download would.
     void stage(std::string_view path, std::string_view content) { write_text(m_layout.complete_dir() / path, content); }
-    void add(std::string path, std::string_view content) { m_manifest.files.push_back(file_entry(std::move(path), content)); }
+    void add(std::string path, std::string_view content) {
+        m_manifest.files.push_back(file_entry(std::move(path), content));
+    }
 
     InstallMetadata metadata() const { return {R"({"version":"2.0.0"})", "{manifest}", "c2ln"}; }
 
@@ -62,7 +64,8 @@ protected:
 };
 
 TEST(InstallLayoutTest, RefusesIdsThatAreNotPlainNames) {
-    for (std::string_view id : {"", ".", "..", "downloading", "a/b"}) EXPECT_FALSE(InstallLayout::make("/lib", std::string(id)));
+    for (std::string_view id : {"", ".", "..", "downloading", "a/b"})
+        EXPECT_FALSE(InstallLayout::make("/lib", std::string(id)));
     auto layout = InstallLayout::make("/lib", "emberfold");
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->game_dir(), fs::path("/lib/emberfold"));
@@ -70,8 +73,10 @@ TEST(InstallLayoutTest, RefusesIdsThatAreNotPlainNames) {
 }
 
 TEST(InstallModes, DocumentsAndImagesKeepTheirMode) {
-    for (std::string_view path : {"bin/game", "lib/libx.so", "data.pak", "README.MD", "a.jpeg"}) EXPECT_TRUE(gets_exec_mode(path)) << path;
-    for (std::string_view path : {"a.json", "docs/readme.md", "EULA.txt", "icon.png", "cover.jpg"}) EXPECT_FALSE(gets_exec_mode(path)) << path;
+    for (std::string_view path : {"bin/game", "lib/libx.so", "data.pak", "README.MD", "a.jpeg"})
+        EXPECT_TRUE(gets_exec_mode(path)) << path;
+    for (std::string_view path : {"a.json", "docs/readme.md", "EULA.txt", "icon.png", "cover.jpg"})
+        EXPECT_FALSE(gets_exec_mode(path)) << path;
 }
 
 TEST_F(InstallerTest, CommitMovesStagedFilesSetsModesAndWritesMarkerLast) {
@@ -258,7 +263,8 @@ TEST(DeltaPlanTest, ReusesUnchangedChunksAndFetchesTheRest) {
 
 TEST(ContentActivityTest, OneDownloadAtATimeAndMovesRefusedWhileBusy) {
     ContentActivity activity;
-    ContentActivity::DownloadFlags first{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    ContentActivity::DownloadFlags first{std::make_shared<std::atomic<bool>>(false),
+                                         std::make_shared<std::atomic<bool>>(false)};
     auto download = activity.begin_download("emberfold", first);
     ASSERT_TRUE(download.has_value());
     EXPECT_EQ(activity.downloading_game(), "emberfold");
@@ -266,7 +272,8 @@ TEST(ContentActivityTest, OneDownloadAtATimeAndMovesRefusedWhileBusy) {
     EXPECT_EQ(activity.begin_verification("emberfold").error(), kBusyWithDownloadText);
 
     // Starting another game's download pauses the running one, which stays resumable.
-    ContentActivity::DownloadFlags second{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    ContentActivity::DownloadFlags second{std::make_shared<std::atomic<bool>>(false),
+                                          std::make_shared<std::atomic<bool>>(false)};
     auto other = activity.begin_download("the-gloam", second);
     ASSERT_TRUE(other.has_value());
     EXPECT_TRUE(first.pause->load());

@@ -77,7 +77,7 @@ TEST_F(InstanceSocket, PathsShareThePrivateRuntimeDirectory) {
     EXPECT_EQ(path, m_dir / "halvenport" / "instance.sock");
     EXPECT_EQ(sdk_socket_path(), (m_dir / "halvenport" / "sdk.sock").string());
     EXPECT_EQ(ui_socket_path("7"), (m_dir / "halvenport" / "ui-7.sock").string());
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(path.parent_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }

@@ -34,7 +34,7 @@ TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
         std::optional<std::string> peer;
     };
     const Case cases[] = {
-        {"p2p:u-host", "u-host"}, {"p2p:p2p:u-host", "u-host"}, {"p2p", "u-sender"}, {"p2p:", ""},
+        {"p2p:u-host", "u-host"}, {"p2p:p2p:u-host", "u-host"},     {"p2p", "u-sender"},          {"p2p:", ""},
         {"p2", std::nullopt},     {"127.0.0.1:7777", std::nullopt}, {"P2P:u-host", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ij::p2p_peer(c.connect, "u-sender"), c.peer) << c.connect;
@@ -45,8 +45,9 @@ protected:
     InviteJoinFixture() {
         services.request_game_launch = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&,
                                               const hh::GameSessionRequest& request) { launches.push_back(request); };
-        services.connect_friend_game = [this](const std::string& friend_id, const std::string& game_id)
-            -> boost::asio::awaitable<std::expected<udp::endpoint, std::string>> {
+        services.connect_friend_game =
+            [this](const std::string& friend_id,
+                   const std::string& game_id) -> boost::asio::awaitable<std::expected<udp::endpoint, std::string>> {
             connects.push_back(friend_id + " " + game_id);
             if (!bridge_answer) co_return std::unexpected(std::string("o mundo está cheio"));
             co_return *bridge_answer;
@@ -107,8 +108,8 @@ TEST_F(InviteJoinFixture, AnAddressStartsTheGameConnectingToIt) {
     ASSERT_TRUE(wait_until([this] { return !launches.empty(); }));
     const auto& request = launches.front();
     EXPECT_EQ(request.session_args, (std::vector<std::string>{"+connect", "10.0.0.5:7777"}));
-    EXPECT_EQ(request.session_env, (std::vector<std::pair<std::string, std::string>>{
-                                       {"ORVEK_SERVER", "10.0.0.5:7777"}, {"ORVEK_JOIN_HOST", "hostess"}}));
+    EXPECT_EQ(request.session_env, (std::vector<std::pair<std::string, std::string>>{{"ORVEK_SERVER", "10.0.0.5:7777"},
+                                                                                     {"ORVEK_JOIN_HOST", "hostess"}}));
     EXPECT_EQ(request.exec, "bin/emberfold");
     EXPECT_EQ(request.rich_presence, "emberfold (Conectado a hostess)");
     EXPECT_EQ(request.status_detail, "Conectado a hostess");

@@ -77,8 +77,14 @@ TEST(LaunchWordSplit, QuotesAndEscapesFollowTheShellRules) {
         {R"("say \"hi\" \$HOME \\ \`")", {R"(say "hi" $HOME \ `)"}},
         {R"('a\b')", {R"(a\b)"}},
         {R"(abc\)", {R"(abc\)"}},
-        {"a\xC2\xA0" "b\xE3\x80\x80" "c", {"a", "b", "c"}},  // no-break and ideographic spaces separate
-        {"a\\\xC2\xA0" "b", {"a\xC2\xA0" "b"}},              // an escaped blank is kept whole
+        {"a\xC2\xA0"
+         "b\xE3\x80\x80"
+         "c",
+         {"a", "b", "c"}},  // no-break and ideographic spaces separate
+        {"a\\\xC2\xA0"
+         "b",
+         {"a\xC2\xA0"
+          "b"}},  // an escaped blank is kept whole
         {"$HOME ~ * ; | &", {"$HOME", "~", "*", ";", "|", "&"}},
     };
     for (const auto& [line, words] : cases) {

@@ -162,7 +162,8 @@ TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
 TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
     const fs::path bin = root / "bin";
     const fs::path record = root / "opened.txt";
-    halvenport::test::write_file_bytes(bin / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
+    halvenport::test::write_file_bytes(bin / "xdg-open",
+                                       "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n");
     fs::permissions(bin / "xdg-open", fs::perms::owner_all);
     const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     halvenport::test::ScopedEnv env("PATH", path.c_str());

@@ -1,5 +1,5 @@
-#include "core/activity.hpp"
 #include "core/library.hpp"
+#include "core/activity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +69,11 @@ TEST_F(LibraryFolders, InstalledGamesAreNonEmptyDirectoriesInOrder) {
 
 TEST_F(LibraryFolders, AddRefusesDuplicatesAndNamesTheFolder) {
     EXPECT_EQ(add_library_folder(m_config, m_root / "a" / "", std::nullopt).error(), kFolderAlreadyAddedText);
-    EXPECT_EQ(add_library_folder(m_config, m_root / "b" / "." , std::nullopt).error(), kFolderAlreadyAddedText);
+    EXPECT_EQ(add_library_folder(m_config, m_root / "b" / ".", std::nullopt).error(), kFolderAlreadyAddedText);
     ASSERT_TRUE(add_library_folder(m_config, m_root / "new" / "Jogos", std::nullopt).has_value());
     EXPECT_TRUE(fs::is_directory(m_root / "new" / "Jogos"));
-    EXPECT_EQ(m_config.library_folders.back(), (LibraryFolder{fs::canonical(m_root / "new" / "Jogos"), "Jogos", false}));
+    EXPECT_EQ(m_config.library_folders.back(),
+              (LibraryFolder{fs::canonical(m_root / "new" / "Jogos"), "Jogos", false}));
     ASSERT_TRUE(add_library_folder(m_config, m_root / "c", "Meu SSD").has_value());
     EXPECT_EQ(m_config.library_folders.back().label, "Meu SSD");
     LauncherConfig empty;
@@ -84,8 +85,9 @@ TEST_F(LibraryFolders, RemoveRefusesTheLastFolderAndFoldersHoldingGames) {
     m_config.game_locations["emberfold"] = m_root / "b";
     fs::create_directories(m_root / "b" / "emberfold");
     auto installed = remove_library_folder(m_config, m_root / "b");
-    EXPECT_EQ(installed.error(),
-              "Não é possível remover: o jogo 'emberfold' está instalado nesta pasta. Mova ou desinstale o jogo antes.");
+    EXPECT_EQ(
+        installed.error(),
+        "Não é possível remover: o jogo 'emberfold' está instalado nesta pasta. Mova ou desinstale o jogo antes.");
     m_config.game_locations["emberfold"] = m_root / "elsewhere";
     EXPECT_EQ(remove_library_folder(m_config, m_root / "b").error(),
               "Não é possível remover: o jogo 'emberfold' está localizado nesta pasta.");

@@ -118,8 +118,8 @@ TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
 
 TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
     int installs = 0;
-    services.install_launcher_update = [&](hc::LauncherUpdate, bool silent)
-        -> boost::asio::awaitable<std::expected<void, std::string>> {
+    services.install_launcher_update = [&](hc::LauncherUpdate,
+                                           bool silent) -> boost::asio::awaitable<std::expected<void, std::string>> {
         EXPECT_TRUE(silent);
         ++installs;
         co_return std::unexpected(std::string("disk full"));

@@ -9,15 +9,11 @@ TEST(LogFilter, DefaultCoversOwnTargetsAtDebugAndQuietsTheNoisyOnes) {
     const auto filter = LogFilter::default_filter();
     EXPECT_TRUE(LogFilter::kDefault.starts_with("info,halvenport=debug,"));
     const std::tuple<const char*, LogLevel, bool> cases[] = {
-        {"halvenport::lifecycle", LogLevel::debug, true},
-        {"halvenport", LogLevel::debug, true},
+        {"halvenport::lifecycle", LogLevel::debug, true}, {"halvenport", LogLevel::debug, true},
         {"halvenportx", LogLevel::debug, false},  // a prefix only counts at a "::" boundary
-        {"boost::beast", LogLevel::debug, false},
-        {"boost::beast", LogLevel::info, true},
-        {"qt.qpa.clipboard", LogLevel::info, false},
-        {"qt.qpa.clipboard", LogLevel::error, true},
-        {"libnice::agent::stun", LogLevel::warn, false},
-        {"crash_handler", LogLevel::error, true},
+        {"boost::beast", LogLevel::debug, false},         {"boost::beast", LogLevel::info, true},
+        {"qt.qpa.clipboard", LogLevel::info, false},      {"qt.qpa.clipboard", LogLevel::error, true},
+        {"libnice::agent::stun", LogLevel::warn, false},  {"crash_handler", LogLevel::error, true},
         {"halvenport::core", LogLevel::trace, false},
     };
     for (const auto& [target, level, passes] : cases)

@@ -1,5 +1,5 @@
-#include "base/log_sink.hpp"
 #include "base/logging.hpp"
+#include "base/log_sink.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -78,8 +78,7 @@ TEST(DailyUtcFileSink, FullQueueDropsNewLines) {
     (*sink)->set_pattern("%v");
     const std::string padding(1000, 'x');
     constexpr int kLines = 4000;  // far more than the pipe and the queue hold together
-    for (int i = 0; i < kLines; ++i)
-        (*sink)->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
+    for (int i = 0; i < kLines; ++i) (*sink)->log(message_at(system_clock::now(), std::to_string(i) + " " + padding));
     EXPECT_GT((*sink)->dropped_lines(), 0u);
 
     std::string received;

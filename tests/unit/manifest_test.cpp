@@ -67,8 +67,10 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
         {"path escaping upwards", [](GameManifest& m) { m.files[1].path = "../../.bashrc"; }, Kind::Malformed},
         {"absolute path", [](GameManifest& m) { m.files[1].path = "/etc/passwd"; }, Kind::Malformed},
         {"dot component", [](GameManifest& m) { m.files[1].path = "a/./b"; }, Kind::Malformed},
-        {"reserved marker name", [](GameManifest& m) { m.files[1].path = ".halvenport_installed.json"; }, Kind::Malformed},
-        {"reserved manifest copy", [](GameManifest& m) { m.files[1].path = ".halvenport_manifest.json"; }, Kind::Malformed},
+        {"reserved marker name", [](GameManifest& m) { m.files[1].path = ".halvenport_installed.json"; },
+         Kind::Malformed},
+        {"reserved manifest copy", [](GameManifest& m) { m.files[1].path = ".halvenport_manifest.json"; },
+         Kind::Malformed},
         {"duplicate path", [](GameManifest& m) { m.files[1].path = "bin/emberfold"; }, Kind::Malformed},
         {"file is also a directory", [](GameManifest& m) { m.files[1].path = "bin/emberfold/x"; }, Kind::Malformed},
         {"unsafe exec", [](GameManifest& m) { m.exec_linux = "../../bin/sh"; }, Kind::Malformed},
@@ -80,10 +82,16 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
         {"chunks with a gap", [](GameManifest& m) { m.files[0].chunks[1].offset = 1001; }, Kind::Malformed},
         {"chunks overlapping", [](GameManifest& m) { m.files[0].chunks[1].offset = 999; }, Kind::Malformed},
         {"chunks short of the end", [](GameManifest& m) { m.files[0].size = 1600; }, Kind::Malformed},
-        {"chunk above max_size", [](GameManifest& m) {
+        {"chunk above max_size",
+         [](GameManifest& m) {
              m.files[0].chunks = {{0, 1500, m.files[0].chunks[0].sha256, "b", 10}};
-         }, Kind::Malformed},
-        {"empty chunk", [](GameManifest& m) { m.files[0].chunks.push_back({1500, 0, m.files[0].sha256, "b", 1}); }, Kind::Malformed},
+         },
+         Kind::Malformed},
+        {"empty chunk",
+         [](GameManifest& m) {
+             m.files[0].chunks.push_back({1500, 0, m.files[0].sha256, "b", 1});
+         },
+         Kind::Malformed},
         {"other scheme", [](GameManifest& m) { m.chunking.scheme = "rabin"; }, Kind::UnsupportedChunking},
         {"avg not a power of two", [](GameManifest& m) { m.chunking.avg_size = 300; }, Kind::UnsupportedChunking},
         {"too new", [](GameManifest& m) { m.min_launcher_version = "0.4.0"; }, Kind::LauncherTooOld},
@@ -120,8 +128,8 @@ TEST(ManifestAcceptance, VerifiesRawBytesBeforeParsing) {
     EXPECT_EQ(missing.error().message, kBadSignatureFormatError);
     // Garbage that is validly signed is still rejected, by the parser.
     std::string garbage = "{\"game_id\":";
-    auto garbage_result = accept_manifest("emberfold", garbage, test::sign_manifest(key, "emberfold", garbage),
-                                          key.public_key, "0.3.19");
+    auto garbage_result =
+        accept_manifest("emberfold", garbage, test::sign_manifest(key, "emberfold", garbage), key.public_key, "0.3.19");
     EXPECT_EQ(garbage_result.error().kind, ManifestRejection::Kind::Malformed);
     // Tampered bytes, another game's signature, another key.
     EXPECT_EQ(accept_manifest("emberfold", bytes + " ", signature, key.public_key, "0.3.19").error().message,

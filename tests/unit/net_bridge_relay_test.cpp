@@ -65,9 +65,10 @@ protected:
         if (!turn) GTEST_SKIP() << "coturn (turnserver) is not available";
         backend.route("POST", "/api/net/ice-servers", testing::json_reply(200, turn->ice_servers_json()));
         // libnice leaves loopback out; the relay on 127.0.0.1 is reached through it only when added.
-        NetBridge::Settings settings{.agent_factory = core::p2p::make_nice_agent_factory({.extra_local_addresses = {"127.0.0.1"}}),
-                                     .negotiation_timeout = 20s,
-                                     .idle_limit = 60s};
+        NetBridge::Settings settings{
+            .agent_factory = core::p2p::make_nice_agent_factory({.extra_local_addresses = {"127.0.0.1"}}),
+            .negotiation_timeout = 20s,
+            .idle_limit = 60s};
         host = relay.add("u-host", backend.base_url(), "host-token", settings);
         joiner = relay.add("u-joiner", backend.base_url(), "joiner-token", settings);
         relay.init(host);
@@ -134,7 +135,7 @@ TEST_F(RelayedSession, JoinsTheHostCannotServeAreRefused) {
     for (int i = 0; i < 16; ++i) {
         auto [sender, receiver] = make_signal_channel();
         ASSERT_TRUE(host->bridge->sessions().admit_host_session("filler-session-" + std::to_string(i), "u-x", sender,
-                                                                 std::make_shared<std::atomic<bool>>(false)));
+                                                                std::make_shared<std::atomic<bool>>(false)));
     }
     auto full = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kGame));
     ASSERT_FALSE(full.has_value());

@@ -28,9 +28,9 @@ struct TestLauncher {
     std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(true);
 
     std::mutex mutex;
-    std::vector<std::string> frames;                 // p2p_signal frames written
-    std::vector<nb::PresenceMessage> presence;       // set_presence messages queued
-    std::vector<nlohmann::json> received_payloads;   // payloads relayed to this launcher
+    std::vector<std::string> frames;                // p2p_signal frames written
+    std::vector<nb::PresenceMessage> presence;      // set_presence messages queued
+    std::vector<nlohmann::json> received_payloads;  // payloads relayed to this launcher
 
     std::vector<std::string> frames_copy() {
         std::lock_guard lock(mutex);
@@ -66,28 +66,30 @@ public:
     // The link a launcher's bridge gets at init.
     nb::RealtimeLink link_for(const std::shared_ptr<TestLauncher>& launcher) {
         std::weak_ptr<TestLauncher> weak = launcher;
-        return {.send = [this, weak](nb::RealtimeMessage message) {
-                    auto self = weak.lock();
-                    if (!self || !self->connected->load()) return false;
-                    if (auto* presence = std::get_if<nb::PresenceMessage>(&message)) {
-                        std::lock_guard lock(self->mutex);
-                        self->presence.push_back(*presence);
+        return {.send =
+                    [this, weak](nb::RealtimeMessage message) {
+                        auto self = weak.lock();
+                        if (!self || !self->connected->load()) return false;
+                        if (auto* presence = std::get_if<nb::PresenceMessage>(&message)) {
+                            std::lock_guard lock(self->mutex);
+                            self->presence.push_back(*presence);
+                            return true;
+                        }
+                        auto& signal = std::get<nb::P2pSignalMessage>(message);
+                        std::string frame = core::p2p::write_p2p_signal_message(signal.target_user_id,
+                                                                                signal.session_id, signal.payload);
+                        {
+                            std::lock_guard lock(self->mutex);
+                            self->frames.push_back(frame);
+                        }
+                        deliver(self->user_id, frame);
                         return true;
-                    }
-                    auto& signal = std::get<nb::P2pSignalMessage>(message);
-                    std::string frame =
-                        core::p2p::write_p2p_signal_message(signal.target_user_id, signal.session_id, signal.payload);
-                    {
-                        std::lock_guard lock(self->mutex);
-                        self->frames.push_back(frame);
-                    }
-                    deliver(self->user_id, frame);
-                    return true;
-                },
-                .connected = [weak] {
-                    auto self = weak.lock();
-                    return self && self->connected->load();
-                }};
+                    },
+                .connected =
+                    [weak] {
+                        auto self = weak.lock();
+                        return self && self->connected->load();
+                    }};
     }
 
     void init(const std::shared_ptr<TestLauncher>& launcher) {

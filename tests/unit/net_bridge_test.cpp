@@ -4,11 +4,11 @@
 #include "fake_ice.hpp"
 #include "net_bridge/ice_servers.hpp"
 #include "net_bridge/launcher_bridge.hpp"
-#include "recording_connection.hpp"
-#include "ui/main_window_state.hpp"
 #include "net_bridge_support.hpp"
+#include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -59,7 +59,8 @@ public:
         std::string buffer(2048, '\0');
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
         if (from_port != nullptr) *from_port = ntohs(from.sin_port);
@@ -83,8 +84,10 @@ protected:
     NetBridgeTest() : runtime(base::Runtime::Options{.worker_threads = 2}), relay(runtime.executor()) {
         backend.route("POST", "/api/net/ice-servers", [](const testing::RecordedRequest& request) {
             const auto auth = request.header("authorization");
-            if (auth != "Bearer host-token" && auth != "Bearer joiner-token") return testing::json_reply(401, R"({"error":"x"})");
-            return testing::json_reply(200, R"({"ice_servers":[{"urls":["turn:127.0.0.1:3478"],"username":"u","credential":"p"}]})");
+            if (auth != "Bearer host-token" && auth != "Bearer joiner-token")
+                return testing::json_reply(401, R"({"error":"x"})");
+            return testing::json_reply(
+                200, R"({"ice_servers":[{"urls":["turn:127.0.0.1:3478"],"username":"u","credential":"p"}]})");
         });
         host = relay.add("u-host", backend.base_url(), "host-token", settings());
         joiner = relay.add("u-joiner", backend.base_url() + "//", "joiner-token", settings());
@@ -257,7 +260,7 @@ TEST_F(NetBridgeTest, OffersTheHostCannotServeAreRefused) {
     for (int i = 0; i < 16; ++i) {
         auto [sender, receiver] = make_signal_channel();
         ASSERT_TRUE(host->bridge->sessions().admit_host_session("hosted-session-" + std::to_string(i), "u-x", sender,
-                                                                 std::make_shared<std::atomic<bool>>(false)));
+                                                                std::make_shared<std::atomic<bool>>(false)));
     }
     auto [sender, receiver] = make_signal_channel();
     (void)host->bridge->sessions().register_joiner_session("joining-elsewhere", "u-y", sender,
@@ -346,8 +349,9 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
     base::Runtime runtime(base::Runtime::Options{.worker_threads = 1});
     testing::FakeBackend backend;
     test::LogCapture logs;
-    backend.route("POST", "/api/net/ice-servers",
-                  testing::json_reply(200, R"({"ice_servers":[{"urls":["stun:a","turn:b"],"credential":"c"},{"urls":[]}]})"));
+    backend.route(
+        "POST", "/api/net/ice-servers",
+        testing::json_reply(200, R"({"ice_servers":[{"urls":["stun:a","turn:b"],"credential":"c"},{"urls":[]}]})"));
     for (const std::string& base : {backend.base_url(), backend.base_url() + "/", backend.base_url() + "///"}) {
         auto servers = testing::run_task(runtime, fetch_ice_servers(base, "tok"));
         ASSERT_EQ(servers.size(), 2u);

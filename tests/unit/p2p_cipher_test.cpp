@@ -9,7 +9,8 @@ namespace {
 
 Bytes hex(std::string_view text) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -30,7 +31,9 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-Bytes text_bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes text_bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
 TEST(P2pCrypto, X25519KnownAnswers) {
     // RFC 7748, section 5.2: the scalar is clamped by the function.
@@ -55,8 +58,7 @@ TEST(P2pCrypto, HkdfRfc5869CaseOne) {
     const Bytes ikm(22, 0x0b);
     auto okm = hkdf_sha256(hex("000102030405060708090a0b0c"), ikm, hex("f0f1f2f3f4f5f6f7f8f9"), 42);
     ASSERT_TRUE(okm.has_value());
-    EXPECT_EQ(to_hex(*okm),
-              "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    EXPECT_EQ(to_hex(*okm), "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
 }
 
 TEST(P2pCrypto, Aes256GcmKnownAnswerSealsAndOpens) {
@@ -125,8 +127,10 @@ TEST(P2pSessionCipher, DifferentSessionIdsGiveDifferentKeys) {
     auto joiner = generate_key_pair();
     auto host = generate_key_pair();
     ASSERT_TRUE(joiner && host);
-    auto a = derive_session_keys(joiner->secret, host->public_key, joiner->public_key, host->public_key, "session-a", true);
-    auto b = derive_session_keys(host->secret, joiner->public_key, joiner->public_key, host->public_key, "session-b", false);
+    auto a =
+        derive_session_keys(joiner->secret, host->public_key, joiner->public_key, host->public_key, "session-a", true);
+    auto b =
+        derive_session_keys(host->secret, joiner->public_key, joiner->public_key, host->public_key, "session-b", false);
     ASSERT_TRUE(a && b);
     EXPECT_FALSE((*b)->open(*(*a)->seal(text_bytes("x"))).has_value());
 }
@@ -177,7 +181,8 @@ TEST(P2pSessionCipher, ReplayWindowTable) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"first datagram initialises with any counter", Window{},
+        {"first datagram initialises with any counter",
+         Window{},
          {{7'000'000'000ULL, true, {.highest = 7'000'000'000ULL, .bitmap = 1, .initialised = true}}}},
         {"age 64 is too old", at100, {{36, false, at100}}},
         {"age 63 is accepted once",
@@ -240,8 +245,8 @@ TEST(P2pSessionCipher, LowOrderPeerKeyFailsAndTheSecretIsWipedOnEveryPath) {
     auto again = generate_key_pair();
     auto friend_pair = generate_key_pair();
     ASSERT_TRUE(again && friend_pair);
-    ASSERT_TRUE(derive_session_keys(again->secret, friend_pair->public_key, again->public_key,
-                                    friend_pair->public_key, "s", true)
+    ASSERT_TRUE(derive_session_keys(again->secret, friend_pair->public_key, again->public_key, friend_pair->public_key,
+                                    "s", true)
                     .has_value());
     EXPECT_EQ(again->secret, zero);
 }

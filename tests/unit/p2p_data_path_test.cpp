@@ -60,7 +60,8 @@ public:
         std::string buffer(2048, '\0');
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        const ssize_t n = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t n =
+            ::recvfrom(m_fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
         return Datagram{buffer, ntohs(from.sin_port)};
@@ -97,7 +98,8 @@ protected:
         auto host_side = boost::asio::co_spawn(
             runtime.executor(), host_agent->connect(joiner_agent->local_credentials().first, "", deadline),
             boost::asio::use_future);
-        auto joiner_side = testing::run_task(runtime, joiner_agent->connect(host_agent->local_credentials().first, "", deadline));
+        auto joiner_side =
+            testing::run_task(runtime, joiner_agent->connect(host_agent->local_credentials().first, "", deadline));
         return {*host_side.get(), *joiner_side};
     }
 

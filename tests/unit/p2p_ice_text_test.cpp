@@ -8,7 +8,8 @@ namespace halvenport::core::p2p {
 namespace {
 
 TEST(P2pCandidateText, WritesAndReadsTheAttributeForm) {
-    const Candidate relay{"4a1b", 1, "udp", 16777215, "203.0.113.7", 50123, CandidateType::relay, "198.51.100.2", 61000};
+    const Candidate relay{"4a1b",         1,    "udp", 16777215, "203.0.113.7", 50123, CandidateType::relay,
+                          "198.51.100.2", 61000};
     const std::string text = write_candidate(relay);
     EXPECT_EQ(text, "4a1b 1 udp 16777215 203.0.113.7 50123 typ relay raddr 198.51.100.2 rport 61000");
     EXPECT_EQ(parse_candidate(text), relay);
@@ -63,8 +64,8 @@ TEST(P2pIceUrls, ParsesStunAndTurnForms) {
         ASSERT_TRUE(url.has_value()) << c.text << ": " << url.error();
         EXPECT_EQ(*url, c.expected) << c.text;
     }
-    for (const char* bad : {"http://x", "turn:", "turn:host:", "turn:host:0", "turn:host:99999", "stun:host?transport=udp",
-                            "turn:host?transport=sctp", "turn://host", "turn:[::1"}) {
+    for (const char* bad : {"http://x", "turn:", "turn:host:", "turn:host:0", "turn:host:99999",
+                            "stun:host?transport=udp", "turn:host?transport=sctp", "turn://host", "turn:[::1"}) {
         EXPECT_FALSE(parse_ice_url(bad).has_value()) << bad;
     }
 }

@@ -139,7 +139,9 @@ TEST_F(Negotiation, JoinerFailuresWhileWaitingForTheAnswer) {
         {"bye", {Signal{SignalBye{}}}, false, std::string(kSessionEnded)},
         {"channel closed", {}, true, std::string(kSessionEnded)},
         {"malformed answer key", {Signal{SignalAnswer{"u", "p", "zz"}}}, false, std::string(kMalformedPeerKey)},
-        {"low-order answer key", {Signal{SignalAnswer{"u", "p", std::string(64, '0')}}}, false,
+        {"low-order answer key",
+         {Signal{SignalAnswer{"u", "p", std::string(64, '0')}}},
+         false,
          std::string(kInvalidPeerKey)},
     };
     for (const Case& c : cases) {
@@ -207,11 +209,9 @@ TEST_F(Negotiation, HostAnswersBeforeItsCandidatesAndAccepts) {
     EXPECT_EQ(agent->dialled_ufrag(), "joiner-ufrag");
 
     // The two sides' ciphers agree: what the host seals, the joiner's keys open.
-    auto joiner_cipher = derive_session_keys(friend_keys.secret,
-                                             *parse_peer_pubkey(std::get<SignalAnswer>(answer->value).pubkey),
-                                             friend_keys.public_key,
-                                             *parse_peer_pubkey(std::get<SignalAnswer>(answer->value).pubkey),
-                                             kSession, true);
+    auto joiner_cipher = derive_session_keys(
+        friend_keys.secret, *parse_peer_pubkey(std::get<SignalAnswer>(answer->value).pubkey), friend_keys.public_key,
+        *parse_peer_pubkey(std::get<SignalAnswer>(answer->value).pubkey), kSession, true);
     ASSERT_TRUE(joiner_cipher.has_value());
     const Bytes hello{'h', 'i'};
     EXPECT_EQ((*joiner_cipher)->open(*session->cipher->seal(hello)), hello);
@@ -233,8 +233,7 @@ TEST_F(Negotiation, HostRefusesBadOffersBeforeAnswering) {
 
 TEST_F(Negotiation, NoUsableRelayFailsBeforeAnAgentExists) {
     for (const auto& servers : std::vector<std::vector<api::IceServer>>{
-             {},
-             {{{"stun:stun.example.com", "turns:t.example.com", "turn:t.example.com?transport=tcp"}, "u", "p"}}}) {
+             {}, {{{"stun:stun.example.com", "turns:t.example.com", "turn:t.example.com?transport=tcp"}, "u", "p"}}}) {
         auto session = start(JoinerRole{"emberfold"}, 5s, servers).get();
         ASSERT_FALSE(session.has_value());
         EXPECT_EQ(session.error().message(), kRelayUnavailable);

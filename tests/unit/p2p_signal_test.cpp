@@ -25,9 +25,8 @@ TEST(P2pSignalCodec, WritesMembersInAscendingNameOrder) {
 
 TEST(P2pSignalCodec, ReadsWhatItWrites) {
     for (const Signal& signal : {Signal{SignalOffer{"emberfold", "uf", "pw", std::string(64, 'a')}},
-                                 Signal{SignalAnswer{"uf", "pw", std::string(64, 'B')}},
-                                 Signal{SignalCandidate{"c"}}, Signal{SignalReject{"o mundo está cheio"}},
-                                 Signal{SignalBye{}}}) {
+                                 Signal{SignalAnswer{"uf", "pw", std::string(64, 'B')}}, Signal{SignalCandidate{"c"}},
+                                 Signal{SignalReject{"o mundo está cheio"}}, Signal{SignalBye{}}}) {
         auto value = encode_p2p_signal(signal);
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(decode_p2p_signal(*value), signal) << value->dump();
@@ -35,7 +34,8 @@ TEST(P2pSignalCodec, ReadsWhatItWrites) {
 }
 
 TEST(P2pSignalCodec, AcceptsMembersInAnyOrderAndIgnoresExtraOnes) {
-    auto offer = decode_p2p_signal(json::parse(R"({"pubkey":"k","x":1,"ufrag":"u","kind":"offer","pwd":"p","game_id":"g"})"));
+    auto offer =
+        decode_p2p_signal(json::parse(R"({"pubkey":"k","x":1,"ufrag":"u","kind":"offer","pwd":"p","game_id":"g"})"));
     ASSERT_TRUE(offer.has_value()) << offer.error();
     EXPECT_EQ(*offer, (Signal{SignalOffer{"g", "u", "p", "k"}}));
     auto bye = decode_p2p_signal(json::parse(R"({"kind":"bye","reason":"x","nested":{"a":[1]}})"));

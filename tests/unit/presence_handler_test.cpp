@@ -75,10 +75,16 @@ TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
     const Case cases[] = {
         {"away", std::nullopt, {"away", {}, {}, {}}, "away", "away"},
         {"busy", std::nullopt, {"online", {}, {}, {}}, "online", "online"},
-        {"away", std::optional<std::string>{}, {"in_game", "emberfold", 7, "Jogando Emberfold (Ausente)"}, "away",
+        {"away",
+         std::optional<std::string>{},
+         {"in_game", "emberfold", 7, "Jogando Emberfold (Ausente)"},
+         "away",
          "in_game"},
         {"online", std::optional<std::string>{""}, {"in_game", "emberfold", 7, ""}, "online", "in_game"},
-        {"online", std::optional<std::string>{"Na fase 3"}, {"in_game", "emberfold", 7, "Na fase 3"}, "online",
+        {"online",
+         std::optional<std::string>{"Na fase 3"},
+         {"in_game", "emberfold", 7, "Na fase 3"},
+         "online",
          "in_game"},
         {"invisible", std::optional<std::string>{}, {"invisible", {}, {}, {}}, "invisible", "invisible"},
     };

@@ -1,5 +1,5 @@
-#include "base/atomic_file.hpp"
 #include "base/process.hpp"
+#include "base/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -150,9 +150,14 @@ protected:
     }
 
     static nlohmann::json direct_message(std::string sender_id, std::string display_name, std::string username) {
-        return {{"type", "direct_message"}, {"id", "m1"}, {"sender_id", sender_id},
-                {"sender_username", username}, {"sender_display_name", display_name},
-                {"sender_avatar_letter", "M"}, {"recipient_id", "me"}, {"content", "bora jogar?"},
+        return {{"type", "direct_message"},
+                {"id", "m1"},
+                {"sender_id", sender_id},
+                {"sender_username", username},
+                {"sender_display_name", display_name},
+                {"sender_avatar_letter", "M"},
+                {"recipient_id", "me"},
+                {"content", "bora jogar?"},
                 {"created_at", "2026-12-17T21:07:33Z"}};
     }
 
@@ -179,8 +184,12 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     friends.list = {row("", "MARINA", "online"), row("u3", "tiago", "offline")};
     chat.id = "";
     chat.username = "Marina";
-    receive({{"type", "presence_update"}, {"user_id", "u2"}, {"username", "marina"}, {"status", "in_game"},
-             {"current_game_id", "emberfold"}, {"rich_presence", "Na masmorra"}});
+    receive({{"type", "presence_update"},
+             {"user_id", "u2"},
+             {"username", "marina"},
+             {"status", "in_game"},
+             {"current_game_id", "emberfold"},
+             {"rich_presence", "Na masmorra"}});
     EXPECT_EQ(chat.status, "in_game");
     EXPECT_EQ(chat.game, "emberfold");
     ASSERT_EQ(friends.replaced, 1);

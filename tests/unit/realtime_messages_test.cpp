@@ -1,5 +1,5 @@
-#include "core/presence.hpp"
 #include "core/realtime_messages.hpp"
+#include "core/presence.hpp"
 #include "core/social.hpp"
 
 #include <gtest/gtest.h>
@@ -11,19 +11,23 @@ namespace halvenport::core {
 namespace {
 
 TEST(RealtimeEncode, WritesTypeFirstAndLeavesOutUnsetFields) {
-    EXPECT_EQ(encode_client_message({ws::SetPresence{"online", {}, {}, {}}}), R"({"type":"set_presence","status":"online"})");
+    EXPECT_EQ(encode_client_message({ws::SetPresence{"online", {}, {}, {}}}),
+              R"({"type":"set_presence","status":"online"})");
     EXPECT_EQ(encode_client_message({ws::SetPresence{"in_game", "g1", -7, "Jogando X"}}),
               R"({"type":"set_presence","status":"in_game","game_id":"g1","app_id":-7,"rich_presence":"Jogando X"})");
     EXPECT_EQ(encode_client_message({ws::Ping{}}), R"({"type":"ping"})");
-    EXPECT_EQ(encode_client_message({ws::Typing{"u-2", true}}), R"({"type":"typing","target_user_id":"u-2","is_typing":true})");
-    EXPECT_EQ(encode_client_message({ws::SendInvite{"amiga", "g", "Mundo", "1.2.3.4:5"}}),
-              R"({"type":"send_invite","target_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"1.2.3.4:5"})");
+    EXPECT_EQ(encode_client_message({ws::Typing{"u-2", true}}),
+              R"({"type":"typing","target_user_id":"u-2","is_typing":true})");
+    EXPECT_EQ(
+        encode_client_message({ws::SendInvite{"amiga", "g", "Mundo", "1.2.3.4:5"}}),
+        R"({"type":"send_invite","target_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"1.2.3.4:5"})");
     nlohmann::json payload;
     payload["kind"] = "offer";
     payload["ufrag"] = "u";
     payload["pwd"] = "p";
-    EXPECT_EQ(encode_client_message({ws::OutgoingP2pSignal{"u-2", "s1", payload}}),
-              R"({"type":"p2p_signal","target_user_id":"u-2","session_id":"s1","payload":{"kind":"offer","pwd":"p","ufrag":"u"}})");
+    EXPECT_EQ(
+        encode_client_message({ws::OutgoingP2pSignal{"u-2", "s1", payload}}),
+        R"({"type":"p2p_signal","target_user_id":"u-2","session_id":"s1","payload":{"kind":"offer","pwd":"p","ufrag":"u"}})");
 }
 
 struct DecodeCase {
@@ -36,23 +40,32 @@ TEST(RealtimeDecode, AcceptsEachTypeAndRejectsFaults) {
         R"({"id":"n1","kind":"purchase","title":"T","created_at":"2024-05-01T21:07:33Z"})";
     const std::vector<std::pair<std::string, bool>> cases = {
         {R"({"type":"pong","extra":1})", true},
-        {R"({"type":"game_invite","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c","sent_at":"s"})", true},
-        {R"({"type":"game_invite","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c"})", false},
-        {R"({"type":"GAME_INVITE","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c","sent_at":"s"})", false},
+        {R"({"type":"game_invite","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c","sent_at":"s"})",
+         true},
+        {R"({"type":"game_invite","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c"})",
+         false},
+        {R"({"type":"GAME_INVITE","from_user_id":"u","from_username":"a","game_id":"g","game_name":"n","connect_string":"c","sent_at":"s"})",
+         false},
         {R"({"type":"presence_update","user_id":"u","username":"a","status":"online","current_game_id":null})", true},
         {R"({"type":"presence_update","user_id":"u","username":"a","status":"online","current_game_id":5})", false},
         {R"({"type":"presence_update","user_id":7,"username":"a","status":"online"})", false},
-        {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"a","from_display_name":"A","from_avatar_url":"","sent_at":"s"})", true},
-        {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"a","from_display_name":"A","from_account_id":4294967296,"from_avatar_url":"","sent_at":"s"})", false},
-        {R"({"type":"friend_request_accepted","friendship_id":"f","by_user_id":"u","by_username":"a","by_display_name":"A","by_account_id":42,"by_avatar_url":"","accepted_at":"s"})", true},
-        {R"({"type":"direct_message","id":"m","sender_id":"u","sender_username":"a","sender_display_name":"A","sender_avatar_letter":"A","recipient_id":"me","content":"oi","created_at":"x"})", true},
+        {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"a","from_display_name":"A","from_avatar_url":"","sent_at":"s"})",
+         true},
+        {R"({"type":"friend_request_received","friendship_id":"f","from_user_id":"u","from_username":"a","from_display_name":"A","from_account_id":4294967296,"from_avatar_url":"","sent_at":"s"})",
+         false},
+        {R"({"type":"friend_request_accepted","friendship_id":"f","by_user_id":"u","by_username":"a","by_display_name":"A","by_account_id":42,"by_avatar_url":"","accepted_at":"s"})",
+         true},
+        {R"({"type":"direct_message","id":"m","sender_id":"u","sender_username":"a","sender_display_name":"A","sender_avatar_letter":"A","recipient_id":"me","content":"oi","created_at":"x"})",
+         true},
         {R"({"type":"user_typing","from_user_id":"u","is_typing":true})", true},
         {R"({"type":"user_typing","from_user_id":"u"})", false},
         {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s","payload":{"kind":"bye"}})", true},
         {R"({"type":"p2p_signal","from_user_id":"u","session_id":"s"})", false},
         {R"({"type":"notification","notification":)" + notification_item + "}", true},
-        {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"T","body":null,"created_at":"2024-05-01T21:07:33Z"}})", false},
-        {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"T","created_at":"yesterday"}})", false},
+        {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"T","body":null,"created_at":"2024-05-01T21:07:33Z"}})",
+         false},
+        {R"({"type":"notification","notification":{"id":"n1","kind":"k","title":"T","created_at":"yesterday"}})",
+         false},
         {R"({"type":"announcement","announcement":{"id":"a","title":"T","created_at":"2024-05-01T21:07:33Z"}})", true},
         {R"({"type":"error","message":"x"})", true},
         {R"({"type":"error","message":"x","message":"y"})", false},
@@ -62,7 +75,8 @@ TEST(RealtimeDecode, AcceptsEachTypeAndRejectsFaults) {
     };
     for (const auto& [text, accepted] : cases) EXPECT_EQ(decode_server_message(text).has_value(), accepted) << text;
 
-    const auto body_absent = decode_server_message(R"({"type":"notification","notification":)" + notification_item + "}");
+    const auto body_absent =
+        decode_server_message(R"({"type":"notification","notification":)" + notification_item + "}");
     ASSERT_TRUE(body_absent);
     EXPECT_EQ(body_absent->get_if<ws::Notification>()->notification.body, "");
     const auto no_game = decode_server_message(
@@ -71,10 +85,9 @@ TEST(RealtimeDecode, AcceptsEachTypeAndRejectsFaults) {
 }
 
 TEST(PresenceStatus, NormalisesToTheStatusesAConnectionAnnounces) {
-    const std::pair<const char*, const char*> cases[] = {{"away", "away"},       {"busy", "busy"},
-                                                         {"in_game", "in_game"}, {"invisible", "invisible"},
-                                                         {"online", "online"},   {"offline", "online"},
-                                                         {"Away", "online"},     {"", "online"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"away", "away"},     {"busy", "busy"},      {"in_game", "in_game"}, {"invisible", "invisible"},
+        {"online", "online"}, {"offline", "online"}, {"Away", "online"},     {"", "online"}};
     for (const auto& [given, used] : cases) EXPECT_EQ(normalise_presence_status(given), used) << given;
 }
 
@@ -84,7 +97,8 @@ TEST(PresenceLine, FollowsOfflineInvisibleGameAndChoice) {
     EXPECT_EQ(presence_line("online", true, game), (ws::SetPresence{"offline", {}, {}, {}}));
     EXPECT_EQ(presence_line("offline", false, game), (ws::SetPresence{"offline", {}, {}, {}}));
     EXPECT_EQ(presence_line("invisible", false, game), (ws::SetPresence{"invisible", {}, {}, {}}));
-    EXPECT_EQ(presence_line("away", false, game), (ws::SetPresence{"in_game", "g1", 12, "Jogando Emberfold (Ausente)"}));
+    EXPECT_EQ(presence_line("away", false, game),
+              (ws::SetPresence{"in_game", "g1", 12, "Jogando Emberfold (Ausente)"}));
     EXPECT_EQ(presence_line("online", false, game), (ws::SetPresence{"in_game", "g1", 12, "No menu"}));
     EXPECT_EQ(presence_line("busy", false, plain), (ws::SetPresence{"in_game", "g1", {}, "Jogando Emberfold"}));
     EXPECT_EQ(presence_line("busy", false, std::nullopt), (ws::SetPresence{"online", {}, {}, {}}));

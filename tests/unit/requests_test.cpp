@@ -1,6 +1,6 @@
+#include "api/requests.hpp"
 #include "api/api_error.hpp"
 #include "api/game_catalog.hpp"
-#include "api/requests.hpp"
 #include "core/content_api.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
@@ -22,10 +22,10 @@ namespace halvenport::api {
 namespace {
 
 using testing::FakeBackend;
-using testing::RecordedRequest;
-using testing::ScriptedReply;
 using testing::json_reply;
+using testing::RecordedRequest;
 using testing::run_task;
+using testing::ScriptedReply;
 
 constexpr std::string_view kUser = R"({"id":"u-1","username":"demo","email":"demo@example.com"})";
 
@@ -182,8 +182,7 @@ TEST_F(RequestFailureTexts, EachFunctionWordsEachReplyExactly) {
          "Erro ao carregar catálogo da loja: HTTP 404 Not Found"},
         {"fetch_store_catalog", json_reply(502, ""), "Erro ao carregar catálogo da loja: HTTP 502 Bad Gateway"},
         {"fetch_store_catalog", json_reply(200, "{}"), "Resposta inválida da loja"},
-        {"fetch_store_catalog", json_reply(200, R"([{"id":"a","title":"A"},{"id":"b"}])"),
-         "Resposta inválida da loja"},
+        {"fetch_store_catalog", json_reply(200, R"([{"id":"a","title":"A"},{"id":"b"}])"), "Resposta inválida da loja"},
         {"fetch_store_catalog", json_reply(200, "[]"), "ok"},
         {"fetch_store_game", json_reply(404, R"({"error":"não mostrar"})"),
          "Erro ao obter detalhes do jogo: HTTP 404 Not Found"},

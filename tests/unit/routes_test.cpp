@@ -18,7 +18,7 @@ struct RouteCase {
     std::string name;
     BuiltRequest built;
     std::string method;
-    std::string target;                 // path and query as the server sees them
+    std::string target;                  // path and query as the server sees them
     std::optional<std::string> session;  // the Authorization value, or none when no header may be sent
     std::optional<std::string> body;     // exact bytes, or none for no body and no content type
     std::string content_type = "application/json";
@@ -97,8 +97,8 @@ TEST_F(RouteTable, AccountAndProfileRoutes) {
         {"wishlist", routes::wishlist(b, t), "GET", "/api/users/me/wishlist", bearer, std::nullopt},
         {"wishlist add", routes::wishlist_add(b, t, "emberfold"), "PUT", "/api/users/me/wishlist/emberfold", bearer,
          std::nullopt},
-        {"wishlist remove", routes::wishlist_remove(b, t, "the gloam"), "DELETE",
-         "/api/users/me/wishlist/the%20gloam", bearer, std::nullopt},
+        {"wishlist remove", routes::wishlist_remove(b, t, "the gloam"), "DELETE", "/api/users/me/wishlist/the%20gloam",
+         bearer, std::nullopt},
         {"report", routes::report(b, t, "user", "u-2", "spam"), "POST", "/api/reports", bearer,
          R"({"reason":"spam","target_id":"u-2","target_type":"user"})"},
     };
@@ -127,8 +127,7 @@ TEST_F(RouteTable, StoreSocialAndStatisticsRoutes) {
         {"block", routes::block(b, t, "u-3"), "POST", "/api/friends/block", bearer, R"({"target":"u-3"})"},
         {"unblock", routes::unblock(b, t, "u-3"), "DELETE", "/api/friends/block/u-3", bearer, std::nullopt},
         {"chat history", routes::chat_history(b, t, "u-2"), "GET", "/api/chat/u-2", bearer, std::nullopt},
-        {"chat send", routes::chat_send(b, t, "u-2", "oi\n"), "POST", "/api/chat/u-2", bearer,
-         R"({"content":"oi\n"})"},
+        {"chat send", routes::chat_send(b, t, "u-2", "oi\n"), "POST", "/api/chat/u-2", bearer, R"({"content":"oi\n"})"},
         {"chat unread", routes::chat_unread(b, t), "GET", "/api/chat/unread", bearer, std::nullopt},
         {"notifications", routes::notifications(b, t), "GET", "/api/notifications", bearer, std::nullopt},
         {"notifications read", routes::notifications_read(b, t), "POST", "/api/notifications/read", bearer, "{}"},
@@ -141,9 +140,9 @@ TEST_F(RouteTable, StoreSocialAndStatisticsRoutes) {
          std::nullopt},
         {"stats", routes::stats(b, t, "1002"), "GET", "/api/stats/1002", bearer, std::nullopt},
         {"store stats",
-         routes::store_stats(b, t, "1002", {"FIRST_WIN", "ção"},
-                             {{"time", 1.5}, {"kills", 3.0}, {"bad", std::numeric_limits<double>::infinity()},
-                              {"nan", std::nan("")}}),
+         routes::store_stats(
+             b, t, "1002", {"FIRST_WIN", "ção"},
+             {{"time", 1.5}, {"kills", 3.0}, {"bad", std::numeric_limits<double>::infinity()}, {"nan", std::nan("")}}),
          "POST", "/api/stats/1002", bearer,
          R"({"achievements":["FIRST_WIN","ção"],"stats":{"bad":null,"kills":3.0,"nan":null,"time":1.5}})"},
         {"ice servers", routes::ice_servers(b, t), "POST", "/api/net/ice-servers", bearer, std::nullopt},
@@ -157,10 +156,9 @@ TEST_F(RouteTable, ContentAndCloudRoutes) {
     const std::string bearer = "Bearer tok-3";
     const nlohmann::json files = nlohmann::json::array({{{"size", 3}, {"path", "save/1.dat"}, {"sha256", "ab"}}});
     const std::vector<RouteCase> cases = {
-        {"branches", routes::content_branches(b, t, "1002"), "GET", "/api/content/1002/branches", bearer,
-         std::nullopt},
-        {"branch check", routes::content_branch_check(b, t, "1002", "c0de"), "POST",
-         "/api/content/1002/branches/check", bearer, R"({"password":"c0de"})"},
+        {"branches", routes::content_branches(b, t, "1002"), "GET", "/api/content/1002/branches", bearer, std::nullopt},
+        {"branch check", routes::content_branch_check(b, t, "1002", "c0de"), "POST", "/api/content/1002/branches/check",
+         bearer, R"({"password":"c0de"})"},
         {"sign urls", routes::content_sign_urls(b, t, "1002", "linux", {"a/b.pak", "c.pak"}), "POST",
          "/api/content/1002/linux/urls", bearer, R"({"paths":["a/b.pak","c.pak"]})"},
         {"cloud status", routes::cloud_status(b, t, "1002"), "GET", "/api/cloud/1002", bearer, std::nullopt},
@@ -182,8 +180,7 @@ TEST(RouteManifestPath, CarriesABranchQueryOnlyForANamedBranch) {
     EXPECT_EQ(content_manifest_path("1002", "beta 2", std::nullopt), "/api/content/1002/linux/manifest?branch=beta+2");
     EXPECT_EQ(content_manifest_path("1002", "beta", "c&d=e"),
               "/api/content/1002/linux/manifest?branch=beta&password=c%26d%3De");
-    EXPECT_EQ(content_manifest_path("..", "beta", std::nullopt),
-              std::unexpected(BuildFailure::invalid_path_segment));
+    EXPECT_EQ(content_manifest_path("..", "beta", std::nullopt), std::unexpected(BuildFailure::invalid_path_segment));
 }
 
 TEST(RouteFailures, AreFoundBeforeAnythingIsSent) {

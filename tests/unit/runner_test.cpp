@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,10 @@ TEST_F(GameProcessTest, GameSeesItsCommandLineEnvironmentDirectoryAndOnlyItsStan
     ASSERT_GE(held, 3);
     write_script(m_dir / "game" / "bin" / "game.sh",
                  "echo \"args:$*\"\necho \"cwd:$(pwd)\"\necho \"env:$HP_A/$HP_B/$HP_C\"\n"
-                 "[ -e /proc/$$/fd/" + std::to_string(held) + " ] && echo held-fd-inherited\n"
-                 "read line || echo stdin-empty\necho err >&2\n");
+                 "[ -e /proc/$$/fd/" +
+                     std::to_string(held) +
+                     " ] && echo held-fd-inherited\n"
+                     "read line || echo stdin-empty\necho err >&2\n");
     write_script(m_dir / "wrap.sh", "echo \"wrapped:$1\"\nshift\nexec \"$@\"\n");
     auto r = request();
     r.args = {"--username", "ana"};
@@ -134,7 +136,8 @@ TEST_F(GameProcessTest, SecondLaunchKeepsTheFirstSessionsLogAsThePreviousLog) {
 
 TEST_F(GameProcessTest, ConsoleOpensTheChosenTerminalWithTheScript) {
     const fs::path record = m_dir / "terminal-args";
-    write_script(m_dir / "term" / "my-term", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
+    write_script(m_dir / "term" / "my-term",
+                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
     test::ScopedEnv terminal("TERMINAL", (m_dir / "term" / "my-term").c_str());
     write_script(m_dir / "game" / "bin" / "game.sh", "exit 0\n");
     auto r = request();
@@ -143,8 +146,9 @@ TEST_F(GameProcessTest, ConsoleOpensTheChosenTerminalWithTheScript) {
     ASSERT_TRUE(started.has_value());
     wait_for(started->pid);
     ASSERT_TRUE(wait_for_file(record));
-    const std::string expected = "-e\nsh\n-c\n" + std::string(kConsoleScript) + "\nsh\n" + std::to_string(started->pid) +
-                                 "\n" + started->log_path.string() + "\nnebula drift/1\n";
+    const std::string expected = "-e\nsh\n-c\n" + std::string(kConsoleScript) + "\nsh\n" +
+                                 std::to_string(started->pid) + "\n" + started->log_path.string() +
+                                 "\nnebula drift/1\n";
     EXPECT_EQ(read_file(record), expected);
     EXPECT_EQ(kConsoleScript.size(), 151u);
 }

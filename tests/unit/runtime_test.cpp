@@ -2,8 +2,8 @@
 
 #include "base/ui_post.hpp"
 
-#include <boost/asio/steady_timer.hpp>
 #include <gtest/gtest.h>
+#include <boost/asio/steady_timer.hpp>
 
 #include <future>
 #include <stdexcept>

@@ -4,17 +4,17 @@
 #include "api/records/account.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
-#include "fake_backend.hpp"
-#include "orvek/client.hpp"
-#include "orvek/line_io.hpp"
 #include "core/presence.hpp"
 #include "core/runner.hpp"
+#include "fake_backend.hpp"
 #include "net_bridge/launcher_bridge.hpp"
+#include "orvek/client.hpp"
+#include "orvek/line_io.hpp"
+#include "qt_wait.hpp"
 #include "sdk_server/launcher_sdk.hpp"
 #include "sdk_server/registry.hpp"
 #include "sdk_server/requests.hpp"
 #include "sdk_server/server.hpp"
-#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -632,18 +632,18 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     handlers::Services launcher = handlers::Services::placeholders();
     install_sdk_services(launcher);
-    auto connection = core::start_presence_connection(
-        test_runtime().executor(), backend.base_url(), "session-token", "online",
-        [forward = launcher.forward_realtime_event_to_games](const core::WsServerNotification& notification) {
-            forward(notification);
-        });
+    auto connection =
+        core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
+                                        [forward = launcher.forward_realtime_event_to_games](
+                                            const core::WsServerNotification& notification) { forward(notification); });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"
                           R"("game_name":"Emberfold","connect_string":"p2p:u2","sent_at":"2026-12-17T10:00:00Z"})");
     backend.push_realtime(R"({"type":"user_typing","from_user_id":"u2","is_typing":true})");
     const auto got = events(game, 2);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(message_of(got[0]), (orvek::ServerMessage{orvek::GameInvite{"amiga", "emberfold", "Emberfold", "p2p:u2"}}));
+    EXPECT_EQ(message_of(got[0]),
+              (orvek::ServerMessage{orvek::GameInvite{"amiga", "emberfold", "Emberfold", "p2p:u2"}}));
     EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::Typing{"u2", true}}));
     connection.reset();
 }
@@ -723,8 +723,8 @@ std::string run_example_game(const std::filesystem::path& logs, const std::strin
     if (!process) return "<not started: " + process.error().text + ">";
     int status = 0;
     ::waitpid(process->pid, &status, 0);
-    return test::read_text(process->log_path) + "exit " +
-           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + "\n";
+    return test::read_text(process->log_path) + "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+           "\n";
 }
 
 TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
@@ -742,7 +742,8 @@ TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
         << output;
     EXPECT_TRUE(output.ends_with("done\nexit 0\n")) << output;
 
-    EXPECT_EQ(run_example_game(m_dir / "logs", socket_path(), "wrong", "emberfold"), "rejected: invalid session\nexit 2\n");
+    EXPECT_EQ(run_example_game(m_dir / "logs", socket_path(), "wrong", "emberfold"),
+              "rejected: invalid session\nexit 2\n");
 }
 
 }  // namespace

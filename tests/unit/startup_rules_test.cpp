@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-using halvenport::FirstWindow;
 using halvenport::choose_first_window;
+using halvenport::FirstWindow;
 using halvenport::initial_selected_game_id;
 namespace cfg = halvenport::core::config;
 namespace api = halvenport::api;
@@ -25,8 +25,8 @@ TEST(InitialSelectedGame, DecisionTable) {
     const Case cases[] = {
         {"not-in-catalog", "star-fall", false, std::nullopt, "not-in-catalog"},  // a launch id always wins
         {std::nullopt, "star-fall", false, std::nullopt, "star-fall"},
-        {std::nullopt, "unknown", false, std::nullopt, "the-gloam"},             // catalogue's first game
-        {std::nullopt, "star-fall", true, std::nullopt, "star-fall"},            // user without an owned list
+        {std::nullopt, "unknown", false, std::nullopt, "the-gloam"},   // catalogue's first game
+        {std::nullopt, "star-fall", true, std::nullopt, "star-fall"},  // user without an owned list
         {std::nullopt, "star-fall", true, std::vector<std::string>{}, "star-fall"},
         {std::nullopt, "unknown", true, std::vector<std::string>{}, ""},
         {std::nullopt, "star-fall", true, std::vector<std::string>{"the-gloam", "star-fall"}, "star-fall"},

@@ -339,8 +339,13 @@ api::AchievementView achievement_view(std::string name, std::optional<std::strin
 
 TEST(AchievementTexts, PercentagesRoundHalvesToEvenAndDatesReadAsRfc3339) {
     const std::pair<double, const char*> percents[] = {
-        {0.0, ""}, {-3.0, ""}, {0.3, "<1% dos jogadores"}, {1.0, "1% dos jogadores"},
-        {12.5, "12% dos jogadores"}, {13.5, "14% dos jogadores"}, {37.4, "37% dos jogadores"},
+        {0.0, ""},
+        {-3.0, ""},
+        {0.3, "<1% dos jogadores"},
+        {1.0, "1% dos jogadores"},
+        {12.5, "12% dos jogadores"},
+        {13.5, "14% dos jogadores"},
+        {37.4, "37% dos jogadores"},
         {99.6, "100% dos jogadores"},
     };
     for (const auto& [percent, text] : percents) EXPECT_EQ(achievement_percent_text(percent), text) << percent;
@@ -387,9 +392,9 @@ TEST(CommentAgeText, ElapsedTimeBucketsThenTheLocalDate) {
     const auto stamp = std::chrono::sys_days{std::chrono::year{2026} / 3 / 9} + std::chrono::hours{12};
     const std::string text = "2026-03-09T12:00:00Z";
     const std::pair<seconds, QString> cases[] = {
-        {seconds(-30), "agora"},       {seconds(59), "agora"},       {seconds(60), "há 1 min"},
-        {seconds(3599), "há 59 min"},  {seconds(3600), "há 1 h"},    {seconds(86399), "há 23 h"},
-        {seconds(86400), "há 1 d"},    {seconds(29 * 86400), "há 29 d"},
+        {seconds(-30), "agora"},      {seconds(59), "agora"},           {seconds(60), "há 1 min"},
+        {seconds(3599), "há 59 min"}, {seconds(3600), "há 1 h"},        {seconds(86399), "há 23 h"},
+        {seconds(86400), "há 1 d"},   {seconds(29 * 86400), "há 29 d"},
     };
     for (const auto& [elapsed, expected] : cases)
         EXPECT_EQ(comment_age_text(text, stamp + elapsed), expected) << elapsed.count();
@@ -428,8 +433,8 @@ TEST(ProfileRows, CommentAndRecentGameRows) {
     comment.author_username = "";
     EXPECT_EQ(profile_comment_to_item(comment, now).author_avatar_letter, "U");
 
-    api::RecentGame game{.game_id = "emberfold", .title = "Emberfold", .playtime_seconds = 0,
-                         .last_played_at = "2026-03-08T10:00:00Z"};
+    api::RecentGame game{
+        .game_id = "emberfold", .title = "Emberfold", .playtime_seconds = 0, .last_played_at = "2026-03-08T10:00:00Z"};
     RecentGameItem recent = profile_recent_game_to_item(game, now);
     EXPECT_EQ(recent.playtime, "Nunca");
     EXPECT_EQ(recent.last_played, "ontem");

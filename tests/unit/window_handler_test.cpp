@@ -109,8 +109,7 @@ TEST_F(WindowHandler, RefreshAllSwitchesThePageAndReloadsWhatItShows) {
     const struct {
         int page;
         Calls reloads;
-    } cases[] = {{0, {"reload store"}}, {1, {"rebuild library"}}, {2, {}},
-                 {3, {"reload profile"}}, {4, {}},                {7, {}}};
+    } cases[] = {{0, {"reload store"}}, {1, {"rebuild library"}}, {2, {}}, {3, {"reload profile"}}, {4, {}}, {7, {}}};
     for (const auto& c : cases) {
         calls.clear();
         state.refresh_all(c.page);
@@ -154,10 +153,14 @@ TEST_F(WindowHandler, StoreLinksOpenOnlyHttpsAddressesWithoutWhiteSpace) {
         const char16_t* address;
         bool opened;
     } cases[] = {
-        {u"https://orvek.example/game", true}, {u"http://orvek.example/game", false},
-        {u"https://orvek.example/a b", false}, {u"https://orvek.example/\ta", false},
-        {u"https://orvek.example/\u00a0", false}, {u"https://orvek.example/\u2028", false},
-        {u"https://orvek.example/\u3000", false}, {u"HTTPS://orvek.example", false},
+        {u"https://orvek.example/game", true},
+        {u"http://orvek.example/game", false},
+        {u"https://orvek.example/a b", false},
+        {u"https://orvek.example/\ta", false},
+        {u"https://orvek.example/\u00a0", false},
+        {u"https://orvek.example/\u2028", false},
+        {u"https://orvek.example/\u3000", false},
+        {u"HTTPS://orvek.example", false},
         {u"", false},
     };
     for (const auto& c : cases) {

@@ -85,7 +85,9 @@ public:
     // item that is already queued).
     asio::awaitable<Popped<T>> pop(std::optional<Clock::time_point> deadline = std::nullopt) {
         return asio::async_initiate<decltype(asio::use_awaitable), void(Popped<T>)>(
-            [self = this->shared_from_this(), deadline](auto handler) { self->start_pop(std::move(handler), deadline); },
+            [self = this->shared_from_this(), deadline](auto handler) {
+                self->start_pop(std::move(handler), deadline);
+            },
             asio::use_awaitable);
     }
 

@@ -105,13 +105,11 @@ asio::awaitable<void> run_friend_session(udp::socket socket, IceSession session,
     auto state = std::make_shared<SessionState>(executor, std::move(socket), std::move(session), game_address);
 
     asio::co_spawn(state->strand, pump_friend_to_local(state),
-                   asio::bind_cancellation_slot(state->friend_pump_abort.slot(), [state](std::exception_ptr) {
-                       state->friend_pump_done.store(true);
-                   }));
+                   asio::bind_cancellation_slot(state->friend_pump_abort.slot(),
+                                                [state](std::exception_ptr) { state->friend_pump_done.store(true); }));
     asio::co_spawn(state->strand, pump_local_to_friend(state),
-                   asio::bind_cancellation_slot(state->local_pump_abort.slot(), [state](std::exception_ptr) {
-                       state->local_pump_done.store(true);
-                   }));
+                   asio::bind_cancellation_slot(state->local_pump_abort.slot(),
+                                                [state](std::exception_ptr) { state->local_pump_done.store(true); }));
     state->touch();
 
     const auto limit_ms = static_cast<std::uint64_t>(idle_limit.count());

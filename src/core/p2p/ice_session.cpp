@@ -6,8 +6,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 
 namespace halvenport::core::p2p {
 
@@ -20,7 +20,9 @@ const base::Logger& log() {
     return logger;
 }
 
-std::string count_text(std::uint32_t n) { return std::to_string(n); }
+std::string count_text(std::uint32_t n) {
+    return std::to_string(n);
+}
 
 // Wipes the own secret on every path that ends before the key agreement takes it.
 struct SecretGuard {
@@ -57,10 +59,14 @@ bool has_scheme(const std::vector<IceUrl>& urls, IceUrl::Scheme scheme) {
 
 std::string_view path_kind_name(PathKind kind) {
     switch (kind) {
-        case PathKind::local_network: return "local network";
-        case PathKind::direct: return "direct (peer-to-peer)";
-        case PathKind::relay: return "relay (TURN)";
-        case PathKind::unknown: break;
+        case PathKind::local_network:
+            return "local network";
+        case PathKind::direct:
+            return "direct (peer-to-peer)";
+        case PathKind::relay:
+            return "relay (TURN)";
+        case PathKind::unknown:
+            break;
     }
     return "unknown";
 }
@@ -101,9 +107,12 @@ void add_remote_candidate(IceAgent& agent, std::string_view text, SharedCounts& 
         log().debug("remote candidate rejected: {}", added.error());
 }
 
-asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
-    IceAgentFactory& factory, std::vector<api::IceServer> ice_servers, std::chrono::milliseconds timeout,
-    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver friend_signals) {
+asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAgentFactory& factory,
+                                                                           std::vector<api::IceServer> ice_servers,
+                                                                           std::chrono::milliseconds timeout,
+                                                                           bool relay_only, std::string session_id,
+                                                                           SignalSink signal_sink, NegotiationRole role,
+                                                                           SignalReceiver friend_signals) {
     const Clock::time_point deadline = Clock::now() + timeout;
     const std::string short_id = short_session_id(session_id);
     const bool joiner = std::holds_alternative<JoinerRole>(role);

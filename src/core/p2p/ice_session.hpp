@@ -80,9 +80,12 @@ struct SharedCounts {
 // Admits one of the friend's candidates: at most 512 bytes, readable, and a relay when `relay_only`.
 void add_remote_candidate(IceAgent& agent, std::string_view text, SharedCounts& remote_counts, bool relay_only);
 
-asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(
-    IceAgentFactory& factory, std::vector<api::IceServer> ice_servers, std::chrono::milliseconds timeout,
-    bool relay_only, std::string session_id, SignalSink signal_sink, NegotiationRole role, SignalReceiver friend_signals);
+asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAgentFactory& factory,
+                                                                           std::vector<api::IceServer> ice_servers,
+                                                                           std::chrono::milliseconds timeout,
+                                                                           bool relay_only, std::string session_id,
+                                                                           SignalSink signal_sink, NegotiationRole role,
+                                                                           SignalReceiver friend_signals);
 
 // Keeps listening to the friend once the keys are agreed: candidates go to the agent; a reject or bye
 // closes it. Ends when the channel closes.

@@ -6,9 +6,9 @@
 
 #include <arpa/inet.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <charconv>
-#include <fmt/format.h>
 
 namespace halvenport::core::p2p {
 
@@ -58,7 +58,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::optional<CandidateType> type_named(std::string_view name) {
-    for (const CandidateType type : {CandidateType::host, CandidateType::srflx, CandidateType::prflx, CandidateType::relay})
+    for (const CandidateType type :
+         {CandidateType::host, CandidateType::srflx, CandidateType::prflx, CandidateType::relay})
         if (name == candidate_type_name(type)) return type;
     return std::nullopt;
 }
@@ -75,11 +76,16 @@ std::string redacted_url(std::string_view text) {
 
 std::string_view candidate_type_name(CandidateType type) {
     switch (type) {
-        case CandidateType::host: return "host";
-        case CandidateType::srflx: return "srflx";
-        case CandidateType::prflx: return "prflx";
-        case CandidateType::relay: return "relay";
-        case CandidateType::unspecified: break;
+        case CandidateType::host:
+            return "host";
+        case CandidateType::srflx:
+            return "srflx";
+        case CandidateType::prflx:
+            return "prflx";
+        case CandidateType::relay:
+            return "relay";
+        case CandidateType::unspecified:
+            break;
     }
     return "unspecified";
 }
@@ -87,7 +93,8 @@ std::string_view candidate_type_name(CandidateType type) {
 std::string write_candidate(const Candidate& c) {
     std::string text = fmt::format("{} {} {} {} {} {} typ {}", c.foundation, c.component, c.transport, c.priority,
                                    c.address, c.port, candidate_type_name(c.type));
-    if (c.related_address && c.related_port) text += fmt::format(" raddr {} rport {}", *c.related_address, *c.related_port);
+    if (c.related_address && c.related_port)
+        text += fmt::format(" raddr {} rport {}", *c.related_address, *c.related_port);
     return text;
 }
 
@@ -137,23 +144,37 @@ std::string describe_candidate(const Candidate& c) {
 
 void CandidateCounts::count(CandidateType type) {
     switch (type) {
-        case CandidateType::host: ++host; break;
+        case CandidateType::host:
+            ++host;
+            break;
         case CandidateType::srflx:
-        case CandidateType::prflx: ++srflx; break;
-        case CandidateType::relay: ++relay; break;
-        case CandidateType::unspecified: break;
+        case CandidateType::prflx:
+            ++srflx;
+            break;
+        case CandidateType::relay:
+            ++relay;
+            break;
+        case CandidateType::unspecified:
+            break;
     }
 }
 
 std::string_view ice_state_name(IceState state) {
     switch (state) {
-        case IceState::New: return "New";
-        case IceState::Checking: return "Checking";
-        case IceState::Connected: return "Connected";
-        case IceState::Completed: return "Completed";
-        case IceState::Failed: return "Failed";
-        case IceState::Disconnected: return "Disconnected";
-        case IceState::Closed: return "Closed";
+        case IceState::New:
+            return "New";
+        case IceState::Checking:
+            return "Checking";
+        case IceState::Connected:
+            return "Connected";
+        case IceState::Completed:
+            return "Completed";
+        case IceState::Failed:
+            return "Failed";
+        case IceState::Disconnected:
+            return "Disconnected";
+        case IceState::Closed:
+            return "Closed";
     }
     return "Unknown";
 }
@@ -163,11 +184,16 @@ std::expected<IceUrl, std::string> parse_ice_url(std::string_view text) {
     if (colon == std::string_view::npos) return std::unexpected(std::string("missing scheme"));
     IceUrl url;
     const std::string_view scheme = text.substr(0, colon);
-    if (equals_ignoring_case(scheme, "stun")) url.scheme = IceUrl::Scheme::stun;
-    else if (equals_ignoring_case(scheme, "stuns")) url.scheme = IceUrl::Scheme::stuns;
-    else if (equals_ignoring_case(scheme, "turn")) url.scheme = IceUrl::Scheme::turn;
-    else if (equals_ignoring_case(scheme, "turns")) url.scheme = IceUrl::Scheme::turns;
-    else return std::unexpected(std::string("unknown scheme"));
+    if (equals_ignoring_case(scheme, "stun"))
+        url.scheme = IceUrl::Scheme::stun;
+    else if (equals_ignoring_case(scheme, "stuns"))
+        url.scheme = IceUrl::Scheme::stuns;
+    else if (equals_ignoring_case(scheme, "turn"))
+        url.scheme = IceUrl::Scheme::turn;
+    else if (equals_ignoring_case(scheme, "turns"))
+        url.scheme = IceUrl::Scheme::turns;
+    else
+        return std::unexpected(std::string("unknown scheme"));
     const bool secure = url.scheme == IceUrl::Scheme::stuns || url.scheme == IceUrl::Scheme::turns;
     const bool turn = url.scheme == IceUrl::Scheme::turn || url.scheme == IceUrl::Scheme::turns;
     url.port = secure ? 5349 : 3478;
@@ -179,9 +205,12 @@ std::expected<IceUrl, std::string> parse_ice_url(std::string_view text) {
         const std::string_view query = rest.substr(q + 1);
         rest = rest.substr(0, q);
         if (!turn) return std::unexpected(std::string("query in a stun URL"));
-        if (query == "transport=udp") url.transport = IceUrl::Transport::udp;
-        else if (query == "transport=tcp") url.transport = IceUrl::Transport::tcp;
-        else return std::unexpected(std::string("invalid query"));
+        if (query == "transport=udp")
+            url.transport = IceUrl::Transport::udp;
+        else if (query == "transport=tcp")
+            url.transport = IceUrl::Transport::tcp;
+        else
+            return std::unexpected(std::string("invalid query"));
     }
     if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
         const std::string_view userinfo = rest.substr(0, at);

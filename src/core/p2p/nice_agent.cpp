@@ -107,10 +107,18 @@ Candidate from_nice(const NiceCandidate& nc) {
     c.address = text;
     c.port = static_cast<std::uint16_t>(nice_address_get_port(&nc.addr));
     switch (nc.type) {
-        case NICE_CANDIDATE_TYPE_HOST: c.type = CandidateType::host; break;
-        case NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE: c.type = CandidateType::srflx; break;
-        case NICE_CANDIDATE_TYPE_PEER_REFLEXIVE: c.type = CandidateType::prflx; break;
-        case NICE_CANDIDATE_TYPE_RELAYED: c.type = CandidateType::relay; break;
+        case NICE_CANDIDATE_TYPE_HOST:
+            c.type = CandidateType::host;
+            break;
+        case NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE:
+            c.type = CandidateType::srflx;
+            break;
+        case NICE_CANDIDATE_TYPE_PEER_REFLEXIVE:
+            c.type = CandidateType::prflx;
+            break;
+        case NICE_CANDIDATE_TYPE_RELAYED:
+            c.type = CandidateType::relay;
+            break;
     }
     if (c.type != CandidateType::host && nice_address_is_valid(&nc.base_addr)) {
         nice_address_to_string(&nc.base_addr, text);
@@ -122,23 +130,33 @@ Candidate from_nice(const NiceCandidate& nc) {
 
 NiceCandidateType to_nice_type(CandidateType type) {
     switch (type) {
-        case CandidateType::srflx: return NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE;
-        case CandidateType::prflx: return NICE_CANDIDATE_TYPE_PEER_REFLEXIVE;
-        case CandidateType::relay: return NICE_CANDIDATE_TYPE_RELAYED;
+        case CandidateType::srflx:
+            return NICE_CANDIDATE_TYPE_SERVER_REFLEXIVE;
+        case CandidateType::prflx:
+            return NICE_CANDIDATE_TYPE_PEER_REFLEXIVE;
+        case CandidateType::relay:
+            return NICE_CANDIDATE_TYPE_RELAYED;
         case CandidateType::host:
-        case CandidateType::unspecified: break;
+        case CandidateType::unspecified:
+            break;
     }
     return NICE_CANDIDATE_TYPE_HOST;
 }
 
 IceState state_of(guint state) {
     switch (state) {
-        case NICE_COMPONENT_STATE_GATHERING: return IceState::New;
-        case NICE_COMPONENT_STATE_CONNECTING: return IceState::Checking;
-        case NICE_COMPONENT_STATE_CONNECTED: return IceState::Connected;
-        case NICE_COMPONENT_STATE_READY: return IceState::Completed;
-        case NICE_COMPONENT_STATE_FAILED: return IceState::Failed;
-        default: break;
+        case NICE_COMPONENT_STATE_GATHERING:
+            return IceState::New;
+        case NICE_COMPONENT_STATE_CONNECTING:
+            return IceState::Checking;
+        case NICE_COMPONENT_STATE_CONNECTED:
+            return IceState::Connected;
+        case NICE_COMPONENT_STATE_READY:
+            return IceState::Completed;
+        case NICE_COMPONENT_STATE_FAILED:
+            return IceState::Failed;
+        default:
+            break;
     }
     return IceState::Disconnected;
 }
@@ -176,7 +194,9 @@ struct Core {
 
 using CoreBox = std::weak_ptr<Core>;
 
-std::shared_ptr<Core> core_of(gpointer data) { return static_cast<CoreBox*>(data)->lock(); }
+std::shared_ptr<Core> core_of(gpointer data) {
+    return static_cast<CoreBox*>(data)->lock();
+}
 
 void on_new_candidate(NiceAgent*, NiceCandidate* candidate, gpointer data) {
     auto core = core_of(data);
@@ -221,7 +241,9 @@ void on_receive(NiceAgent*, guint, guint, guint length, gchar* bytes, gpointer d
     core->datagrams->push(std::vector<std::uint8_t>(begin, begin + length));  // dropped when full, as UDP would
 }
 
-void destroy_box(gpointer data, GClosure*) { delete static_cast<CoreBox*>(data); }
+void destroy_box(gpointer data, GClosure*) {
+    delete static_cast<CoreBox*>(data);
+}
 
 template <class Callback>
 void connect_signal(const std::shared_ptr<Core>& core, const char* name, Callback callback) {
@@ -266,7 +288,8 @@ Core::~Core() {
             g_object_unref(agent);
             return;
         }
-        nice_agent_close_async(agent, [](GObject* closed, GAsyncResult*, gpointer) { g_object_unref(closed); }, nullptr);
+        nice_agent_close_async(
+            agent, [](GObject* closed, GAsyncResult*, gpointer) { g_object_unref(closed); }, nullptr);
     });
 }
 
@@ -343,7 +366,8 @@ public:
     asio::awaitable<std::expected<IceConnectionPtr, ConnectFailure>> connect(std::string remote_ufrag,
                                                                              std::string remote_pwd,
                                                                              Clock::time_point deadline) override {
-        auto started = NiceLoop::instance().call([core = m_core, &remote_ufrag, &remote_pwd]() -> std::expected<void, std::string> {
+        auto started = NiceLoop::instance().call([core = m_core, &remote_ufrag,
+                                                  &remote_pwd]() -> std::expected<void, std::string> {
             std::vector<Candidate> pending;
             {
                 std::lock_guard lock(core->mutex);
@@ -367,8 +391,7 @@ public:
                 std::lock_guard lock(m_core->mutex);
                 state = m_core->component_state;
             }
-            if (state == NICE_COMPONENT_STATE_READY)
-                co_return std::make_shared<NiceConnection>(m_core);
+            if (state == NICE_COMPONENT_STATE_READY) co_return std::make_shared<NiceConnection>(m_core);
             if (state == NICE_COMPONENT_STATE_FAILED)
                 co_return std::unexpected(ConnectFailure{false, "ICE connectivity checks failed"});
             auto change = co_await m_core->state_changes->pop(deadline);
@@ -438,8 +461,8 @@ public:
             const bool turn_udp = url.scheme == IceUrl::Scheme::turn && url.transport == IceUrl::Transport::udp;
             const bool stun = url.scheme == IceUrl::Scheme::stun && !config.relay_only;
             if (!turn_udp && !(stun && !stun_server)) continue;
-            auto [error, results] =
-                co_await resolver.async_resolve(url.host, std::to_string(url.port), asio::as_tuple(asio::use_awaitable));
+            auto [error, results] = co_await resolver.async_resolve(url.host, std::to_string(url.port),
+                                                                    asio::as_tuple(asio::use_awaitable));
             if (error || results.empty()) {
                 log().debug({{"host", url.host}}, "ICE server not resolved: {}", error.message());
                 continue;

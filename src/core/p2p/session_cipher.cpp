@@ -131,7 +131,9 @@ Aes256Gcm& Aes256Gcm::operator=(Aes256Gcm&& other) noexcept {
     return *this;
 }
 
-Aes256Gcm::~Aes256Gcm() { EVP_CIPHER_CTX_free(m_ctx); }
+Aes256Gcm::~Aes256Gcm() {
+    EVP_CIPHER_CTX_free(m_ctx);
+}
 
 bool Aes256Gcm::seal(std::span<const std::uint8_t, 12> nonce, std::span<const std::uint8_t> aad,
                      std::span<const std::uint8_t> plain, std::span<std::uint8_t> out) {
@@ -156,8 +158,7 @@ bool Aes256Gcm::open(std::span<const std::uint8_t, 12> nonce, std::span<const st
     if (EVP_DecryptInit_ex2(m_ctx, nullptr, nullptr, nonce.data(), nullptr) != 1) return false;
     if (!aad.empty() && EVP_DecryptUpdate(m_ctx, nullptr, &length, aad.data(), static_cast<int>(aad.size())) != 1)
         return false;
-    if (text_size > 0 &&
-        EVP_DecryptUpdate(m_ctx, out.data(), &length, sealed.data(), static_cast<int>(text_size)) != 1)
+    if (text_size > 0 && EVP_DecryptUpdate(m_ctx, out.data(), &length, sealed.data(), static_cast<int>(text_size)) != 1)
         return false;
     std::array<std::uint8_t, kTunnelTagSize> tag{};
     std::copy_n(sealed.data() + text_size, kTunnelTagSize, tag.begin());
@@ -175,8 +176,8 @@ SessionCipher::SessionCipher(SessionCipher&& other) noexcept
       m_window(other.m_window) {}
 
 std::expected<SessionCipher, std::string> SessionCipher::from_keys(std::span<const std::uint8_t> send_key,
-                                                                  std::span<const std::uint8_t> receive_key,
-                                                                  std::uint64_t first_send_counter) {
+                                                                   std::span<const std::uint8_t> receive_key,
+                                                                   std::uint64_t first_send_counter) {
     auto send = Aes256Gcm::create(send_key, true);
     if (!send) return std::unexpected(send.error());
     auto receive = Aes256Gcm::create(receive_key, false);

@@ -83,8 +83,8 @@ class SessionCipher {
 public:
     // Builds the two directions from raw keys; the first datagram sealed carries `first_send_counter`.
     static std::expected<SessionCipher, std::string> from_keys(std::span<const std::uint8_t> send_key,
-                                                              std::span<const std::uint8_t> receive_key,
-                                                              std::uint64_t first_send_counter = 0);
+                                                               std::span<const std::uint8_t> receive_key,
+                                                               std::uint64_t first_send_counter = 0);
 
     SessionCipher(SessionCipher&& other) noexcept;
     SessionCipher(const SessionCipher&) = delete;

@@ -23,8 +23,9 @@ struct SignalOffer {
     bool operator==(const SignalOffer&) const = default;
     static constexpr auto json_fields() {
         using R = SignalOffer;
-        return json::record<R>("SignalOffer", json::required("game_id", &R::game_id), json::required("ufrag", &R::ufrag),
-                               json::required("pwd", &R::pwd), json::required("pubkey", &R::pubkey));
+        return json::record<R>("SignalOffer", json::required("game_id", &R::game_id),
+                               json::required("ufrag", &R::ufrag), json::required("pwd", &R::pwd),
+                               json::required("pubkey", &R::pubkey));
     }
 };
 
