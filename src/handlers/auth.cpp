@@ -2,6 +2,8 @@
 
 #include "api/requests.hpp"
 #include "api/routes.hpp"
+#include "app/lifecycle.hpp"
+#include "app/session_tasks.hpp"
 #include "base/format.hpp"
 #include "base/logging.hpp"
 #include "base/text.hpp"
@@ -9,8 +11,6 @@
 #include "core/saved_accounts.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/toast.hpp"
-#include "lifecycle.hpp"
-#include "session_tasks.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"

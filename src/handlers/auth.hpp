@@ -4,7 +4,7 @@
 // window's account dialogs, session activation, the login window with the remembered accounts,
 // account switching, sign-out, the friends and inventory data of a session, and the profile page.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
 
 #include <functional>
 #include <memory>

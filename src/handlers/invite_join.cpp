@@ -1,11 +1,11 @@
 #include "handlers/invite_join.hpp"
 
+#include "app/game_session.hpp"
+#include "app/net_bridge/bridge.hpp"
 #include "base/logging.hpp"
 #include "base/ui_post.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "game_session.hpp"
-#include "net_bridge/bridge.hpp"
 #include "ui/main_window_state.hpp"
 
 namespace halvenport::handlers::invite_join {

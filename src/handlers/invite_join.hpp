@@ -3,7 +3,7 @@
 // Accepting a friend's game invitation: the game must be installed; then it joins the friend's world
 // at a network address, or through a peer-to-peer session the network bridge maps to a local address.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
 
 #include <optional>
 #include <string>

@@ -6,9 +6,9 @@
 // shows and keeps the window and the shared state in step with it. Everything that touches the
 // window runs on the UI thread; tasks post their results back.
 
+#include "app/context.hpp"
 #include "core/app_state.hpp"
 #include "core/progress.hpp"
-#include "handlers/context.hpp"
 
 #include <QString>
 

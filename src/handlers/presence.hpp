@@ -3,8 +3,8 @@
 // The user's presence: the status chosen in the friends menus and the effective one the launcher
 // publishes, which also depends on offline mode and on the game the launcher is running.
 
+#include "app/context.hpp"
 #include "core/realtime_messages.hpp"
-#include "handlers/context.hpp"
 
 #include <string>
 

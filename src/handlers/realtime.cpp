@@ -1,11 +1,11 @@
 #include "handlers/realtime.hpp"
 
+#include "app/social_windows.hpp"
 #include "base/logging.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "core/social.hpp"
-#include "handlers/social_windows.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"

@@ -4,8 +4,8 @@
 // and P2P, the pending invitation and the social state on the connection's task, then closures on
 // the UI thread for the friends panel and the toasts.
 
+#include "app/context.hpp"
 #include "core/realtime_messages.hpp"
-#include "handlers/context.hpp"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 // the blocking pool without the shared-state lock; the lock is taken to resolve the move and to record
 // where the game now lives.
 
+#include "app/context.hpp"
 #include "core/app_state.hpp"
-#include "handlers/context.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>

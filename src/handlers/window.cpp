@@ -1,10 +1,10 @@
 #include "handlers/window.hpp"
 
+#include "app/lifecycle.hpp"
+#include "app/session_tasks.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
-#include "lifecycle.hpp"
-#include "session_tasks.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 // from the product menu, the toast countdown, page switching with its reloads, and the link
 // routines. Everything here runs on the UI thread.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
 
 #include <QString>
 

@@ -3,11 +3,11 @@
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/sdk_server/launcher_sdk.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "qt_wait.hpp"
-#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"

@@ -1,4 +1,4 @@
-#include "game_session.hpp"
+#include "app/game_session.hpp"
 
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"

@@ -8,12 +8,12 @@
 #include "handlers/storage.hpp"
 
 #include "api/records/account.hpp"
+#include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/installer.hpp"
 #include "core/manifest.hpp"
 #include "fake_backend.hpp"
-#include "handlers/services.hpp"
 #include "publisher.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"

@@ -1,4 +1,4 @@
-#include "lifecycle.hpp"
+#include "app/lifecycle.hpp"
 
 #include "api/api_client.hpp"
 #include "core/realtime_messages.hpp"

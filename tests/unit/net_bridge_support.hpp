@@ -4,9 +4,9 @@
 // writes every p2p_signal as the realtime frame, and the "backend" relays it to the addressed launcher,
 // adding the sender's user id, in order.
 
+#include "app/net_bridge/bridge.hpp"
 #include "core/p2p/signal.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/bridge.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>

@@ -1,9 +1,9 @@
 // The network bridge between two launchers, with in-memory ICE agents.
 
+#include "app/net_bridge/ice_servers.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
-#include "net_bridge/ice_servers.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"

@@ -1,6 +1,6 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
+#include "app/social_windows.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/social_windows.hpp"
 
 #include "qt_wait.hpp"
 #include "test_env.hpp"

@@ -1,0 +1,52 @@
+#include "app/net_bridge/ice_servers.hpp"
+
+#include "api/http_client.hpp"
+#include "api/routes.hpp"
+#include "base/logging.hpp"
+#include "json/json.hpp"
+
+#include <chrono>
+
+namespace halvenport::net_bridge {
+
+namespace {
+
+const base::Logger& log() {
+    static const base::Logger logger("halvenport::net_bridge");
+    return logger;
+}
+
+}  // namespace
+
+std::optional<ApiSession> api_session(core::AppState& state) {
+    if (!state.config.auth_token) return std::nullopt;
+    return ApiSession{state.config.api_url, *state.config.auth_token};
+}
+
+boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(std::string api_url, std::string token) {
+    while (api_url.ends_with('/')) api_url.pop_back();
+    // One client per call, with its own 10 s limit on the whole request.
+    api::HttpClient client(api::HttpClientOptions{.timeout = std::chrono::seconds(10)});
+    auto request = api::routes::ice_servers(api_url, token);
+    if (!request) {
+        log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");
+        co_return std::vector<api::IceServer>{};
+    }
+    auto response = co_await client.send(std::move(*request));
+    if (!response) {
+        log().warn("P2P: ICE servers unavailable: {}", response.error().to_error().detailed());
+        co_return std::vector<api::IceServer>{};
+    }
+    if (response->status() < 200 || response->status() > 299) {
+        log().warn({{"status", std::to_string(response->status())}}, "P2P: ICE servers unavailable");
+        co_return std::vector<api::IceServer>{};
+    }
+    auto reply = json::read_json_record<api::Resp>(response->body);
+    if (!reply) {
+        log().warn("P2P: invalid ICE servers response: {}", reply.error().to_string());
+        co_return std::vector<api::IceServer>{};
+    }
+    co_return std::move(reply->ice_servers);
+}
+
+}  // namespace halvenport::net_bridge

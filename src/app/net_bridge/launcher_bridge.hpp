@@ -1,0 +1,27 @@
+#pragma once
+
+// The launcher's one network bridge, set up on the start-up's shared handles.
+
+#include "app/context.hpp"
+#include "app/net_bridge/bridge.hpp"
+
+#include <string>
+
+namespace halvenport::net_bridge {
+
+// The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
+// main window's hosting marks for the worlds games report.
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context);
+
+// Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
+// signals, joining a friend's world and the end of a game's networking.
+void install_bridge_services(handlers::Services& services, NetBridgePtr bridge);
+
+// The realtime slot as the bridge uses it.
+RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
+
+// On the UI thread: the main window shows that a world is hosted; the status line says so only while the
+// hosted game is the selected one.
+void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id);
+
+}  // namespace halvenport::net_bridge
