@@ -13,11 +13,6 @@ core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_c
     return *cell;
 }
 
-core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell() {
-    static auto* cell = new core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>();
-    return *cell;
-}
-
 core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot) {
     if (!slot) return nullptr;
     return slot->with([](const std::optional<core::RealtimeConnectionPtr>& held) {

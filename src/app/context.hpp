@@ -19,10 +19,6 @@
 
 class QThread;
 
-namespace halvenport {
-class Tray;
-}
-
 namespace halvenport::ui {
 class MainWindow;
 class MainWindowState;
@@ -39,7 +35,8 @@ struct PendingGameInvite {
     std::string connect_string;  // an address, "p2p:" and the host's user id, or exactly "p2p"
 };
 
-// The handles every handler registration receives; each registration copies what its closures need.
+// The shared handles every handler registration receives; each registration copies what its closures
+// need. The calls into other areas are not here: a registration receives the service slices it uses.
 struct HandlerContext {
     QThread* ui_thread = nullptr;
     QPointer<ui::MainWindowState> main_window;
@@ -60,16 +57,13 @@ struct HandlerContext {
     // What the content engine is doing (the download, a verification, a move), shared by the library,
     // downloads and storage handlers.
     std::shared_ptr<core::ContentActivity> content_activity;
-    std::shared_ptr<Tray> tray;
     base::Runtime* runtime = nullptr;
-    std::shared_ptr<const Services> services;
 
     bool on_ui_thread() const;
 };
 
 // Process-wide cells for code that does not receive the context.
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
-core::Cell<std::shared_ptr<core::Locked<core::SocialState>>>& social_state_cell();
 
 // The connection a realtime slot holds now, or none.
 core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot);

@@ -3,7 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/request.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "core/cloud_sync.hpp"
@@ -14,8 +14,6 @@
 #include "core/runner.hpp"
 #include "core/safe_paths.hpp"
 #include "core/sha256.hpp"
-#include "handlers/library.hpp"
-#include "handlers/presence.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <fmt/ranges.h>
@@ -37,10 +35,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::game_session");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::game_session">;
 
 // Runs `job` on the main window on the UI thread, unless the window is gone by then.
 template <class F>
@@ -65,13 +60,14 @@ void post_launch_status(const HandlerContext& context, std::string game_id, Laun
     });
 }
 
-void post_cloud_toast(const HandlerContext& context, std::string title, std::string message, std::string detail) {
-    post_to_window(context, [services = context.services, toast = handlers::Toast{.kind = "system",
-                                                                                  .icon = "☁",
-                                                                                  .title = std::move(title),
-                                                                                  .message = std::move(message),
-                                                                                  .detail = std::move(detail)}](
-                                ui::MainWindowState& win) { services->show_toast(win, toast); });
+void post_cloud_toast(const HandlerContext& context, const SessionServices& services, std::string title,
+                      std::string message, std::string detail) {
+    post_to_window(context, [shell = services.shell, toast = handlers::Toast{.kind = "system",
+                                                                             .icon = "☁",
+                                                                             .title = std::move(title),
+                                                                             .message = std::move(message),
+                                                                             .detail = std::move(detail)}](
+                                ui::MainWindowState& win) { shell->show_toast(win, toast); });
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -108,15 +104,15 @@ std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
 }
 
-asio::awaitable<void> download_saves_before(HandlerContext context, GameSessionRequest request,
-                                            SessionAccountContext account) {
+asio::awaitable<void> download_saves_before(HandlerContext context, SessionServices services,
+                                            GameSessionRequest request, SessionAccountContext account) {
     post_launch_status(context, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
         *context.runtime, api::new_session_api_client(account.api_url, account.token),
         cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
     if (!result) {
         log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}", result.error().message());
-        post_cloud_toast(context, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
                          "O jogo vai abrir com os saves deste computador.");
         co_return;
     }
@@ -128,19 +124,20 @@ asio::awaitable<void> download_saves_before(HandlerContext context, GameSessionR
                 {"conflicts", std::to_string(outcome.conflicts)}},
                "Cloud saves synced (down)");
     if (!outcome.backups.empty())
-        post_cloud_toast(context, "SAVES NA NUVEM",
+        post_cloud_toast(context, services, "SAVES NA NUVEM",
                          "Saves alterados em dois computadores: ficou a versão mais recente.",
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
 
-asio::awaitable<void> upload_saves_after(HandlerContext context, std::string game_id, std::string install_dir,
-                                         SessionAccountContext account, cloud::CloudSyncClaim claim) {
+asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
+                                         std::string install_dir, SessionAccountContext account,
+                                         cloud::CloudSyncClaim claim) {
     auto result = co_await cloud::upload_cloud_saves(
         *context.runtime, api::new_session_api_client(account.api_url, account.token),
         cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
     if (!result) {
         log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(context, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
+        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
     } else if (*result) {
         log().info({{"game_id", game_id},
                     {"uploaded", std::to_string((*result)->uploaded)},
@@ -155,9 +152,9 @@ std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
 }
 
 // After the game has exited, still on the watch thread.
-void on_game_process_exited(const HandlerContext& context, const std::string& game_id, const std::string& install_dir,
-                            const std::optional<SessionAccountContext>& account, const SessionClock& clock,
-                            std::chrono::steady_clock::time_point started,
+void on_game_process_exited(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+                            const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                            const SessionClock& clock, std::chrono::steady_clock::time_point started,
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
@@ -173,10 +170,11 @@ void on_game_process_exited(const HandlerContext& context, const std::string& ga
         state.library_activity = core::LibraryActivity::idle;
         state.running_game.reset();
     });
-    context.services->end_game_networking();
-    if (account) context.runtime->spawn(upload_saves_after(context, game_id, install_dir, *account, std::move(claim)));
-    handlers::presence::sync_effective_presence(context);
-    handlers::library::refresh_game_achievements(context);
+    services.bridge->end_game_networking();
+    if (account)
+        context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, *account, std::move(claim)));
+    services.account->sync_effective_presence(context);
+    services.library->refresh_game_achievements(context);
 
     post_to_window(context, [game_id, playtime](ui::MainWindowState& win) {
         if (win.selected_game_id() == QString::fromStdString(game_id))
@@ -186,9 +184,9 @@ void on_game_process_exited(const HandlerContext& context, const std::string& ga
 }
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
-void wait_game_process(const HandlerContext& context, const std::string& game_id, const std::string& install_dir,
-                       const std::optional<SessionAccountContext>& account, core::runner::GameProcess process,
-                       const SessionClock& clock) {
+void wait_game_process(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+                       const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                       core::runner::GameProcess process, const SessionClock& clock) {
     const auto started = clock.now();
     auto flushed = started;
     for (;;) {
@@ -201,7 +199,7 @@ void wait_game_process(const HandlerContext& context, const std::string& game_id
         }
         clock.sleep(1s);
     }
-    on_game_process_exited(context, game_id, install_dir, account, clock, started, flushed);
+    on_game_process_exited(context, services, game_id, install_dir, account, clock, started, flushed);
 }
 
 void fail_start(const HandlerContext& context, const std::string& game_id, const std::string& error) {
@@ -213,7 +211,8 @@ void fail_start(const HandlerContext& context, const std::string& game_id, const
     post_launch_status(context, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
-asio::awaitable<void> launch_game_session(HandlerContext context, GameSessionRequest request, SessionClock clock) {
+asio::awaitable<void> launch_game_session(HandlerContext context, SessionServices services, GameSessionRequest request,
+                                          SessionClock clock) {
     const LaunchInputs inputs = read_launch_inputs(context.app_state, request.game_id);
 
     auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
@@ -223,7 +222,7 @@ asio::awaitable<void> launch_game_session(HandlerContext context, GameSessionReq
     }
 
     const std::optional<SessionAccountContext> account = inputs.account();
-    if (account) co_await download_saves_before(context, request, *account);
+    if (account) co_await download_saves_before(context, services, request, *account);
 
     auto token = generate_ipc_token();
     if (!token) {
@@ -268,13 +267,13 @@ asio::awaitable<void> launch_game_session(HandlerContext context, GameSessionReq
     }
     log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
                "Game console output is written to the game log");
-    handlers::presence::sync_effective_presence(context);
+    services.account->sync_effective_presence(context);
     post_launch_status(context, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 
-    context.runtime->spawn_blocking([context, game_id = request.game_id, install_dir = request.install_dir, account,
-                                     process = std::move(*process), clock = std::move(clock)]() mutable {
-        wait_game_process(context, game_id, install_dir, account, std::move(process), clock);
+    context.runtime->spawn_blocking([context, services, game_id = request.game_id, install_dir = request.install_dir,
+                                     account, process = std::move(*process), clock = std::move(clock)]() mutable {
+        wait_game_process(context, services, game_id, install_dir, account, std::move(process), clock);
     });
 }
 
@@ -353,8 +352,8 @@ asio::awaitable<void> report_playtime(std::string api_url, std::string token, st
     if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
-void request_game_launch(ui::MainWindowState&, const HandlerContext& context, const GameSessionRequest& request,
-                         SessionClock clock) {
+void request_game_launch(ui::MainWindowState&, const HandlerContext& context, const SessionServices& services,
+                         const GameSessionRequest& request, SessionClock clock) {
     if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
         log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
@@ -371,11 +370,11 @@ void request_game_launch(ui::MainWindowState&, const HandlerContext& context, co
     post_launch_status(
         context, request.game_id,
         {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
-    context.runtime->spawn(launch_game_session(context, request, std::move(clock)));
+    context.runtime->spawn(launch_game_session(context, services, request, std::move(clock)));
 }
 
-void join_friend_game(const HandlerContext& context, const std::string& game_id, const std::string& address,
-                      const std::string& host_username) {
+void join_friend_game(const HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+                      const std::string& game_id, const std::string& address, const std::string& host_username) {
     std::optional<GameSessionRequest> request = context.app_state->with([&](core::AppState& state) {
         const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
         const auto marker = core::read_installed_marker(dir);
@@ -402,17 +401,18 @@ void join_friend_game(const HandlerContext& context, const std::string& game_id,
         return;
     }
     log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
-    post_to_window(context, [context, request = std::move(*request)](ui::MainWindowState& win) {
-        // The card that follows the session is the joined game's.
-        win.invoke_select_game(QString::fromStdString(request.game_id));
-        context.services->request_game_launch(win, context, request);
-    });
+    post_to_window(context,
+                   [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
+                       // The card that follows the session is the joined game's.
+                       win.invoke_select_game(QString::fromStdString(request.game_id));
+                       games->request_game_launch(win, context, request);
+                   });
 }
 
-void install_game_session_services(handlers::Services& services) {
-    services.request_game_launch = [](ui::MainWindowState& win, const HandlerContext& context,
-                                      const GameSessionRequest& request) {
-        request_game_launch(win, context, request);
+void install_game_session_services(handlers::GameServices& game, SessionServices services) {
+    game.request_game_launch = [services = std::move(services)](ui::MainWindowState& win, const HandlerContext& context,
+                                                                const GameSessionRequest& request) {
+        request_game_launch(win, context, services, request);
     };
 }
 

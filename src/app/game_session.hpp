@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -55,6 +56,15 @@ struct SessionClock {
     };
 };
 
+// The other areas a game session reaches: toasts, the presence, the game's achievements and the
+// network bridge that ends with the game.
+struct SessionServices {
+    std::shared_ptr<const handlers::ShellServices> shell;
+    std::shared_ptr<const handlers::AccountServices> account;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
 inline constexpr std::chrono::seconds kPlaytimeFlushEvery{60};
 inline constexpr std::uint64_t kShortestReportedSession = 60;
 
@@ -88,15 +98,16 @@ boost::asio::awaitable<void> report_playtime(std::string api_url, std::string to
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
 void request_game_launch(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                         const handlers::GameSessionRequest& request, SessionClock clock = {});
+                         const SessionServices& services, const handlers::GameSessionRequest& request,
+                         SessionClock clock = {});
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game,
-// then launches it with "+connect" and the address. Without an install it only logs. Callable from
-// any thread: the launch itself happens on the UI thread.
-void join_friend_game(const handlers::HandlerContext& context, const std::string& game_id, const std::string& address,
-                      const std::string& host_username);
+// then launches it with "+connect" and the address through `games`. Without an install it only logs.
+// Callable from any thread: the launch itself happens on the UI thread.
+void join_friend_game(const handlers::HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+                      const std::string& game_id, const std::string& address, const std::string& host_username);
 
-// Fills the launcher's game-session entries of `services`.
-void install_game_session_services(handlers::Services& services);
+// Fills the game session's entries of `game`.
+void install_game_session_services(handlers::GameServices& game, SessionServices services);
 
 }  // namespace halvenport::game_session

@@ -1,7 +1,7 @@
 #include "app/lifecycle.hpp"
 
 #include "api/api_client.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "ui/main_window_state.hpp"
@@ -21,10 +21,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::lifecycle");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::lifecycle">;
 
 asio::awaitable<void> sleep_for(std::chrono::milliseconds delay) {
     asio::steady_timer timer(co_await asio::this_coro::executor, delay);
@@ -58,17 +55,18 @@ void Lifecycle::request_shutdown(std::string_view reason) {
 
     if (on_ui_thread()) {
         if (!m_context.main_qwindow.isNull()) m_context.main_qwindow->hide();
-        m_context.services->hide_social_windows();
-        m_context.services->hide_login_window();
+        m_context.social->hide_social_windows();
+        m_context.account->hide_login_window();
     }
 
-    bool game_running = false;
-    std::shared_ptr<api::DownloadHandle> download;
-    m_context.app_state->with([&](core::AppState& state) {
-        game_running = state.running_game.has_value();
-        download = state.active_download;
-    });
-    if (download) {
+    const bool game_running =
+        m_context.app_state->with([](core::AppState& state) { return state.running_game.has_value(); });
+    std::optional<core::ContentActivity::DownloadFlags> download;
+    if (m_context.content_activity) {
+        if (auto game = m_context.content_activity->downloading_game())
+            download = m_context.content_activity->download_flags(*game);
+    }
+    if (download && download->pause) {
         log().info("Pausing active download before shutdown");
         download->pause->store(true);
     }
@@ -104,12 +102,12 @@ void Lifecycle::on_main_window_closed() {
     if (started || m_context.has_tray) return;
     if (m_close_notice_shown.exchange(true)) return;
     if (!on_ui_thread() || m_context.main_window.isNull()) return;
-    m_context.services->show_toast(*m_context.main_window,
-                                   {.kind = "info",
-                                    .icon = product_initial(),
-                                    .title = "Halvenport",
-                                    .message = "O Halvenport continua em execução em segundo plano.",
-                                    .detail = "Para encerrar, use \"Sair\" no menu Halvenport."});
+    m_context.shell->show_toast(*m_context.main_window,
+                                {.kind = "info",
+                                 .icon = product_initial(),
+                                 .title = "Halvenport",
+                                 .message = "O Halvenport continua em execução em segundo plano.",
+                                 .detail = "Para encerrar, use \"Sair\" no menu Halvenport."});
 }
 
 void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
@@ -117,7 +115,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
         return state.config.auth_token.has_value() && state.config.auth_user.has_value();
     });
     if (!signed_in) {
-        m_context.services->show_login_window();
+        m_context.account->show_login_window();
         return;
     }
     if (!on_ui_thread() || m_context.main_qwindow.isNull()) return;
@@ -144,7 +142,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
 
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
     if (m_quitting) return;
-    if (m_context.services->updater_window_open()) {
+    if (m_context.update->updater_window_open()) {
         log().info("Restore requested while updater window is active; ignoring");
         return;
     }
@@ -155,7 +153,7 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
         if (main_window_hidden() && update && can_auto_install_update()) {
             log().info({{"version", update->version}},
                        "Installing pending launcher update on restore (auto-update on)");
-            m_context.services->open_updater_window(*update);
+            m_context.update->open_updater_window(*update);
             return;
         }
         show_primary_window(std::nullopt);
@@ -169,13 +167,13 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
 }
 
 bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update) {
-    if (!m_context.has_tray || !can_auto_install_update() || m_context.services->updater_window_open()) return false;
+    if (!m_context.has_tray || !can_auto_install_update() || m_context.update->updater_window_open()) return false;
     if (!on_ui_thread() || m_context.main_qwindow.isNull() || !main_window_hidden()) return false;
     if (m_background_install.exchange(true)) return false;
     log().info({{"version", update.version}}, "Installing launcher update in the background (auto-update on)");
     if (m_context.runtime == nullptr) return true;
     m_context.runtime->spawn([](Lifecycle& self, core::LauncherUpdate copy) -> asio::awaitable<void> {
-        auto result = co_await self.m_context.services->install_launcher_update(copy, true);
+        auto result = co_await self.m_context.update->install_launcher_update(copy, true);
         if (!result) {
             log().warn("Background launcher update failed: {}", result.error());
             self.m_background_install = false;
@@ -192,9 +190,9 @@ bool Lifecycle::can_auto_install_update() {
 }
 
 bool Lifecycle::is_launcher_update_pending() {
-    return m_context.app_state->with([](core::AppState& state) {
-        return state.running_game.has_value() || state.install_state == 1 || state.install_state == 3;
-    });
+    const bool game_running =
+        m_context.app_state->with([](core::AppState& state) { return state.running_game.has_value(); });
+    return game_running || m_context.library->content_busy();
 }
 
 void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update) {
@@ -213,12 +211,12 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
         state.set_launcher_update_busy(false);
         state.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
         if (is_new) {
-            m_context.services->show_toast(state,
-                                           {.kind = "info",
-                                            .icon = product_initial(),
-                                            .title = "Atualização Disponível",
-                                            .message = "Halvenport v" + update.version + " está disponível.",
-                                            .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
+            m_context.shell->show_toast(state,
+                                        {.kind = "info",
+                                         .icon = product_initial(),
+                                         .title = "Atualização Disponível",
+                                         .message = "Halvenport v" + update.version + " está disponível.",
+                                         .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
         }
     });
 }
@@ -229,7 +227,7 @@ void Lifecycle::record_update_check_time() {
 }
 
 asio::awaitable<void> Lifecycle::run_update_check(std::string_view failure_text, bool periodic) {
-    auto result = co_await m_context.services->check_launcher_version();
+    auto result = co_await m_context.update->check_launcher_version();
     record_update_check_time();
     if (!result) {
         log().warn(fmt::runtime(failure_text), result.error());

@@ -2,6 +2,7 @@
 
 #include "app/services.hpp"
 #include "base/runtime.hpp"
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +40,15 @@ public:
         core::SharedAppState app_state;
         core::SharedSlot<core::RealtimeConnectionPtr> realtime;
         core::SharedSlot<core::LauncherUpdate> pending_update;
+        // What the content engine is doing: its download is paused on quit.
+        std::shared_ptr<core::ContentActivity> content_activity;
         bool has_tray = false;
         base::Runtime* runtime = nullptr;
-        const handlers::Services* services = nullptr;
+        std::shared_ptr<const handlers::ShellServices> shell;
+        std::shared_ptr<const handlers::AccountServices> account;
+        std::shared_ptr<const handlers::LibraryServices> library;
+        std::shared_ptr<const handlers::SocialServices> social;
+        std::shared_ptr<const handlers::UpdateServices> update;
         // Stops the UI event loop (QCoreApplication::quit in the launcher).
         std::function<void()> stop_event_loop;
         // True when the process was started with --updated.

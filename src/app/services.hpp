@@ -1,8 +1,7 @@
 #pragma once
 
-// Calls from the shell into parts of the launcher that other modules build. Each member starts as a
-// placeholder that logs at debug level and does nothing; the module that builds the real thing sets
-// it when it registers, and tests put recording fakes in.
+// Calls between the areas of the launcher: the shell, the handlers that wire the windows, and the
+// services below them.
 
 #include "api/records/account.hpp"
 #include "api/records/store.hpp"
@@ -17,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,9 +67,20 @@ struct OverlayHostAddress {
     std::string token;
 };
 
-struct Services {
-    // --- accounts and the realtime connection
+// The calls between areas, one interface per area that owns the behaviour. The area's module fills
+// its members when it is installed; Services::placeholders lists those no module of this build fills
+// yet, and tests put recording fakes in. A registration receives the slices it calls as shared
+// pointers and reads a member when it calls it, so the order in which modules are installed does not
+// matter.
+
+// The main window's frame: toasts and its own callbacks.
+struct ShellServices {
     std::function<void(ui::MainWindowState&, const Toast&)> show_toast;
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_callbacks;
+};
+
+// The signed-in account, the login window and the session's realtime connection.
+struct AccountServices {
     std::function<void(ui::MainWindowState&, const core::config::LauncherConfig&, bool online, bool in_game)>
         apply_user_to_main_window;
     std::function<void()> show_login_window;
@@ -82,51 +93,61 @@ struct Services {
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
-    // Hides the friends and chat windows (the quit path).
-    std::function<void()> hide_social_windows;
-    // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
-    std::function<bool()> sdk_game_connected;
-    // Hands an accepted realtime message to the connected games, then to the P2P sessions; both
-    // ignore the types they do not serve. Called on the connection's task.
-    std::function<void(const core::WsServerNotification&)> forward_realtime_event_to_games;
-    std::function<void(const core::WsServerNotification&)> handle_p2p_signal;
-    // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const PendingGameInvite&)> join_game_session;
+    // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
+    std::function<void(const HandlerContext&)> sync_effective_presence;
+};
 
-    // --- library, downloads and storage
+// The library, downloads and storage pages and what they show of each game.
+struct LibraryServices {
     std::function<void(ui::MainWindowState&, core::AppState&)> build_library_model;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_catalog;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_library_callbacks;
     std::function<void(ui::MainWindowState&, core::AppState&)> refresh_library_folder_models;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_downloads_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_storage_callbacks;
-    // Starts an installed game (the game session).
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const GameSessionRequest&)> request_game_launch;
-    // Writes the desktop entry of a freshly installed game.
-    std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
-        write_game_desktop_entry;
+    // Reloads the achievements of the selected game (after a session ends).
+    std::function<void(const HandlerContext&)> refresh_game_achievements;
+    // Whether the content engine is at work that a restart would cut short: a download that is not
+    // paused, or the selected game's files being checked.
+    std::function<bool()> content_busy;
+    std::function<void(ui::MainWindowState&, const HandlerContext&, const std::string& game_id)>
+        open_game_settings_window;
+};
 
-    // --- window handler
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_callbacks;
+// The friends and chat windows.
+struct SocialServices {
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_friends_callbacks;
+    // Hides the friends and chat windows (the quit path).
+    std::function<void()> hide_social_windows;
+    // The open chat and friends windows (social_windows.hpp), or null while they are closed.
+    std::function<ChatWindowView*()> chat_window;
+    std::function<FriendsWindowView*()> friends_window;
+    // Marks the open friends window as hosting (the friends window's own handler sets it).
+    std::function<void()> mark_friends_window_hosting;
+};
 
-    // --- store, inventory, inbox, avatar, friends
+// The store and the inventory.
+struct StoreServices {
     std::function<void(ui::MainWindowState&, std::vector<api::StoreGame>, std::vector<std::string> owned_ids)>
         install_catalog;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_store_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_inventory_callbacks;
+    // Reloads the account's owned games and wallet after a purchase notice.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
+};
+
+// The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
+struct InboxServices {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_inbox_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_avatar_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_friends_callbacks;
-    // The open chat and friends windows (social_windows.hpp), or null while they are closed.
-    std::function<ChatWindowView*()> chat_window;
-    std::function<FriendsWindowView*()> friends_window;
     std::function<void(const HandlerContext&)> load_inbox;
-    // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
     std::function<void(ui::MainWindowState&)> clear_inbox_feed;
     std::function<void(ui::MainWindowState&, const api::NotificationItem&)> push_notification_item;
     std::function<void(ui::MainWindowState&, const api::AnnouncementItem&)> push_announcement_item;
-    // Reloads the account's owned games and wallet after a purchase notice.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
+};
+
+// Avatar pictures and the image cache.
+struct AvatarServices {
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_avatar_callbacks;
     // Loads an avatar picture in the background into avatar_image, or profile_avatar_image of the
     // profile with that user id; an empty address loads nothing.
     std::function<void(ui::MainWindowState&, const std::string& avatar_url)> load_user_avatar_image;
@@ -134,18 +155,20 @@ struct Services {
         load_profile_avatar_image;
     std::function<void()> prune_image_cache;
     std::function<void(const std::string& api_url)> set_image_base_url;
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const std::string& game_id)>
-        open_game_settings_window;
+};
 
-    // --- games talking to the launcher, and friends joining them
+// The game session and the games talking to the launcher over the SDK.
+struct GameServices {
+    // Starts an installed game (the game session).
+    std::function<void(ui::MainWindowState&, const HandlerContext&, const GameSessionRequest&)> request_game_launch;
+    // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
+    std::function<void(ui::MainWindowState&, const HandlerContext&, const PendingGameInvite&)> join_game_session;
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
-    std::function<void(const HandlerContext&)> init_net_bridge;
-    std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
-    std::function<bool()> is_hosting_game;
-    // The game exited: its hosted world and every friend session end. Blocks only briefly.
-    std::function<void()> end_game_networking;
-    // Marks the open friends window as hosting (the friends window's own handler sets it).
-    std::function<void()> mark_friends_window_hosting;
+    // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
+    std::function<bool()> sdk_game_connected;
+    // Hands an accepted realtime message to the connected games; they ignore the types they do not
+    // serve. Called on the connection's task.
+    std::function<void(const core::WsServerNotification&)> forward_realtime_event_to_games;
     // What games ask of the realtime connection; each queues one message and returns at once, and does
     // nothing while there is no connection.
     std::function<void(const std::string& target_user_id, bool is_typing)> send_typing_notice;
@@ -160,28 +183,65 @@ struct Services {
     std::function<std::expected<OverlayHostAddress, std::string>(const std::string& ipc_token,
                                                                  const std::string& game_id)>
         start_overlay_ui_host;
+};
+
+// The network bridge: worlds the user hosts and friends' worlds the user joins.
+struct BridgeServices {
+    std::function<void(const HandlerContext&)> init_net_bridge;
+    std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
+    std::function<bool()> is_hosting_game;
+    // The game exited: its hosted world and every friend session end. Blocks only briefly.
+    std::function<void()> end_game_networking;
+    // Hands an accepted realtime message to the P2P sessions; they ignore the types they do not serve.
+    std::function<void(const core::WsServerNotification&)> handle_p2p_signal;
     // Bridges the world a friend hosts to a local UDP socket: its address, or the failure's full text.
     std::function<boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>>(
         const std::string& friend_user_id, const std::string& game_id)>
         connect_friend_game;
+};
 
-    // --- self-update, desktop integration and the launcher's own windows
+// Self-update, desktop integration and the launcher's own windows.
+struct UpdateServices {
     std::function<boost::asio::awaitable<VersionCheckResult>()> check_launcher_version;
     // Installs and restarts; returns only on failure.
     std::function<boost::asio::awaitable<std::expected<void, std::string>>(core::LauncherUpdate, bool silent)>
         install_launcher_update;
     std::function<void(const core::LauncherUpdate&)> open_updater_window;
     std::function<bool()> updater_window_open;
-    std::function<void(bool start_with_system, bool menu_shortcut)> install_desktop_integration;
-    std::function<void(const core::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
-        refresh_game_desktop_entries;
-    std::function<void(const HandlerContext&)> open_setup_wizard;
     // Installs the pending launcher update now (refused while a game runs or a download is under way).
     std::function<void(ui::MainWindowState&, const HandlerContext&)> update_launcher_now;
     // A check for a launcher update that the user asked for.
     std::function<void(ui::MainWindowState&, const HandlerContext&)> check_for_launcher_update;
+    std::function<void(bool start_with_system, bool menu_shortcut)> install_desktop_integration;
+    std::function<void(const core::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
+        refresh_game_desktop_entries;
+    // Writes the desktop entry of a freshly installed game.
+    std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
+        write_game_desktop_entry;
+    std::function<void(const HandlerContext&)> open_setup_wizard;
+};
 
-    // Every member set to its placeholder.
+// How one slice's member holds another slice: weakly, so slices that call each other do not keep
+// each other alive. The member locks it when it is called.
+template <class Slice>
+std::weak_ptr<const Slice> weakly(const std::shared_ptr<Slice>& slice) {
+    return slice;
+}
+
+// Every slice, for the start-up code that builds them and hands each module the ones it uses.
+struct Services {
+    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
+    std::shared_ptr<AccountServices> account = std::make_shared<AccountServices>();
+    std::shared_ptr<LibraryServices> library = std::make_shared<LibraryServices>();
+    std::shared_ptr<SocialServices> social = std::make_shared<SocialServices>();
+    std::shared_ptr<StoreServices> store = std::make_shared<StoreServices>();
+    std::shared_ptr<InboxServices> inbox = std::make_shared<InboxServices>();
+    std::shared_ptr<AvatarServices> avatar = std::make_shared<AvatarServices>();
+    std::shared_ptr<GameServices> game = std::make_shared<GameServices>();
+    std::shared_ptr<BridgeServices> bridge = std::make_shared<BridgeServices>();
+    std::shared_ptr<UpdateServices> update = std::make_shared<UpdateServices>();
+
+    // Fresh slices; the members that no module of this build fills are set to their placeholder.
     static Services placeholders();
 };
 

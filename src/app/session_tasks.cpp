@@ -2,7 +2,7 @@
 
 #include "api/requests.hpp"
 #include "app/lifecycle.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "ui/main_window.hpp"
@@ -18,10 +18,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport">;
 
 // Runs `job` on the UI thread with the main window, unless the window is gone by then.
 template <class F>
@@ -31,11 +28,11 @@ void post_to_window(QPointer<ui::MainWindowState> window, F job) {
     });
 }
 
-void post_catalog(const handlers::HandlerContext& context, std::vector<api::StoreGame> games,
-                  std::vector<std::string> owned) {
-    post_to_window(context.main_window, [services = context.services, games = std::move(games),
+void post_catalog(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                  std::vector<api::StoreGame> games, std::vector<std::string> owned) {
+    post_to_window(context.main_window, [store = services.store, games = std::move(games),
                                          owned = std::move(owned)](ui::MainWindowState& win) mutable {
-        services->install_catalog(win, std::move(games), std::move(owned));
+        store->install_catalog(win, std::move(games), std::move(owned));
     });
 }
 
@@ -46,20 +43,21 @@ std::vector<std::string> owned_game_ids(core::AppState& state) {
 }
 
 // The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
-asio::awaitable<void> catalog_task(handlers::HandlerContext context) {
+asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTaskServices services) {
     auto games = co_await api::fetch_store_catalog(context.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(context, std::move(*games), context.app_state->with(owned_game_ids));
+    post_catalog(context, services, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
-asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::string token) {
+asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
+                                     std::string token) {
     auto items = co_await api::fetch_inventory(context.api_account, std::move(token));
     if (!items) co_return;
     const bool founder = has_founder_badge(*items);
     context.inventory_cache->with([&](auto& cache) { cache = *items; });
     post_to_window(context.main_window,
-                   [services = context.services, items = std::move(*items), founder](ui::MainWindowState& win) {
-                       services->show_inventory_rows(win, items);
+                   [account = services.account, items = std::move(*items), founder](ui::MainWindowState& win) {
+                       account->show_inventory_rows(win, items);
                        win.set_inventory_count(static_cast<int>(items.size()));
                        win.set_has_founder_badge(founder);
                    });
@@ -67,7 +65,8 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::stri
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
-asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std::string api_url, std::string token) {
+asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, SessionTaskServices services,
+                                          std::string api_url, std::string token) {
     api::ApiClient api = api::new_api_client(api_url);
     auto user = co_await api::validate_session(api, token);
     if (!user) co_return;
@@ -76,19 +75,20 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    post_to_window(context.main_window, [services = context.services, config](ui::MainWindowState& win) {
-        services->apply_user_to_main_window(win, config, true, false);
+    post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
+        account->apply_user_to_main_window(win, config, true, false);
     });
     if (auto profile = co_await api::fetch_profile(api, token, user->id)) {
-        post_to_window(context.main_window, [services = context.services, profile = std::move(*profile)](
-                                                ui::MainWindowState& win) { services->show_profile(win, profile); });
+        post_to_window(context.main_window, [account = services.account, profile = std::move(*profile)](
+                                                ui::MainWindowState& win) { account->show_profile(win, profile); });
     }
     handlers::HandlerContext with_client = context;
     with_client.api_account = std::move(api);
-    co_await inventory_task(std::move(with_client), std::move(token));
+    co_await inventory_task(std::move(with_client), std::move(services), std::move(token));
 }
 
-asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::string token) {
+asio::awaitable<void> session_restore_task(handlers::HandlerContext context, SessionTaskServices services,
+                                           std::string token) {
     const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
     auto user = co_await api::refresh_owned_games(api_url, token);
     if (!user) {
@@ -99,8 +99,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
             return state.config;
         });
         context.realtime->with([](auto& slot) { slot.reset(); });
-        post_to_window(context.main_window, [services = context.services, config](ui::MainWindowState& win) {
-            services->apply_user_to_main_window(win, config, false, false);
+        post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
+            account->apply_user_to_main_window(win, config, false, false);
         });
         co_return;
     }
@@ -115,23 +115,25 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    post_to_window(context.main_window,
-                   [services = context.services, app_state = context.app_state, config](ui::MainWindowState& win) {
-                       services->apply_user_to_main_window(win, config, true, false);
-                       app_state->with([&](core::AppState& state) { services->build_library_model(win, state); });
-                   });
+    post_to_window(context.main_window, [services, app_state = context.app_state, config](ui::MainWindowState& win) {
+        services.account->apply_user_to_main_window(win, config, true, false);
+        app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+    });
 
     // The store again, with the owned games marked.
-    context.runtime->spawn(catalog_task([&] {
-        handlers::HandlerContext fresh = context;
-        fresh.api_main = api::new_api_client(api_url);
-        return fresh;
-    }()));
-    context.services->load_inbox(context);
+    context.runtime->spawn(catalog_task(
+        [&] {
+            handlers::HandlerContext fresh = context;
+            fresh.api_main = api::new_api_client(api_url);
+            return fresh;
+        }(),
+        services));
+    services.inbox->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_to_window(context.main_window,
-                       [context](ui::MainWindowState& win) { context.services->spawn_friends_refresh(win, context); });
+        post_to_window(context.main_window, [context, account = services.account](ui::MainWindowState& win) {
+            account->spawn_friends_refresh(win, context);
+        });
     }
 }
 
@@ -142,26 +144,29 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
                                [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const handlers::HandlerContext& context) {
-    context.runtime->spawn(catalog_task(context));
+void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
+    context.runtime->spawn(catalog_task(context, services));
 }
 
-void spawn_profile_reload_task(const handlers::HandlerContext& context) {
+void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
     auto session =
         context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
             if (!state.config.auth_token) return std::nullopt;
             return std::pair{state.config.api_url, *state.config.auth_token};
         });
     if (!session) return;
-    context.runtime->spawn(profile_reload_task(context, std::move(session->first), std::move(session->second)));
+    context.runtime->spawn(
+        profile_reload_task(context, services, std::move(session->first), std::move(session->second)));
 }
 
-void spawn_inventory_task(const handlers::HandlerContext& context, std::string token) {
-    context.runtime->spawn(inventory_task(context, std::move(token)));
+void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                          std::string token) {
+    context.runtime->spawn(inventory_task(context, services, std::move(token)));
 }
 
-void spawn_session_restore_task(const handlers::HandlerContext& context, std::string token) {
-    context.runtime->spawn(session_restore_task(context, std::move(token)));
+void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                                std::string token) {
+    context.runtime->spawn(session_restore_task(context, services, std::move(token)));
 }
 
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {

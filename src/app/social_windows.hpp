@@ -1,8 +1,8 @@
 #pragma once
 
 // The chat window and the friends window as realtime events change them. Their owners implement
-// these views; the realtime handler reaches an open window through Services::chat_window and
-// Services::friends_window (null while closed). Every call runs on the UI thread.
+// these views; the realtime handler reaches an open window through SocialServices::chat_window and
+// SocialServices::friends_window (null while closed). Every call runs on the UI thread.
 
 #include "ui/row_types.hpp"
 

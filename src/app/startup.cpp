@@ -3,7 +3,7 @@
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
@@ -21,10 +21,7 @@ namespace halvenport {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport">;
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::ranges::find(list, value) != list.end();
@@ -79,8 +76,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                    "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
                    "self-update)");
     } else if (config.setup_completed) {
-        services.install_desktop_integration(config.start_with_system, config.menu_shortcut);
-        services.refresh_game_desktop_entries(config, catalog);
+        services.update->install_desktop_integration(config.start_with_system, config.menu_shortcut);
+        services.update->refresh_game_desktop_entries(config, catalog);
     }
 
     // 16-19. The shared state.
@@ -96,8 +93,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
-    app_state->with([&](core::AppState& state) { services.build_library_model(win, state); });
-    services.apply_user_to_main_window(win, config, false, false);
+    app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+    services.account->apply_user_to_main_window(win, config, false, false);
 
     // 21. The remaining shared handles.
     auto context = std::make_shared<handlers::HandlerContext>();
@@ -110,30 +107,28 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
     context->api_main = api::new_api_client(config.api_url);
     context->api_account = api::new_api_client(config.api_url);
-    services.set_image_base_url(config.api_url);
+    services.avatar->set_image_base_url(config.api_url);
     context->api_social = api::new_api_client(config.api_url);
     context->api_short = api::new_short_api_client(config.api_url);
     context->social_state = std::make_shared<core::Locked<core::SocialState>>();
-    handlers::social_state_cell().fill(context->social_state);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
-    auto shared_services = std::make_shared<handlers::Services>(std::move(services));
-    context->services = shared_services;
-    const handlers::Services& svc = *shared_services;
+    const handlers::Services& svc = services;
+    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox};
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {
-        spawn_catalog_task(*context);
+        spawn_catalog_task(*context, session_tasks);
     } else {
         auto connection =
-            svc.start_presence_connection(*context, config.api_url, *config.auth_token, config.persona_status);
+            svc.account->start_presence_connection(*context, config.api_url, *config.auth_token, config.persona_status);
         if (connection && config.offline_mode) (void)connection->queue_disconnect();
         context->realtime->with([&](auto& slot) { slot = connection; });
-        svc.apply_user_to_main_window(win, config, !config.offline_mode, false);
-        spawn_inventory_task(*context, *config.auth_token);
-        spawn_session_restore_task(*context, *config.auth_token);
+        svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
+        spawn_inventory_task(*context, session_tasks, *config.auth_token);
+        spawn_session_restore_task(*context, session_tasks, *config.auth_token);
     }
 
     // 23-24. The tray, and whether to start hidden in it.
@@ -145,10 +140,11 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                 "--silent requested but system tray is not supported or active on this desktop; starting with window "
                 "visible.");
     }
+    std::shared_ptr<Tray> tray_icon;
     auto tray =
         Tray::create({[] { restore_from_tray(std::nullopt); }, [] { request_shutdown("exit chosen from tray menu"); }});
     if (tray) {
-        context->tray = std::move(*tray);
+        tray_icon = std::move(*tray);
     } else {
         log().info("No tray icon: {}", tray.error());
     }
@@ -160,27 +156,32 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                     .app_state = app_state,
                     .realtime = context->realtime,
                     .pending_update = context->pending_update,
-                    .has_tray = context->tray != nullptr,
+                    .content_activity = context->content_activity,
+                    .has_tray = tray_icon != nullptr,
                     .runtime = &runtime,
-                    .services = shared_services.get(),
+                    .shell = svc.shell,
+                    .account = svc.account,
+                    .library = svc.library,
+                    .social = svc.social,
+                    .update = svc.update,
                     .stop_event_loop = [] { QCoreApplication::quit(); },
                     .started_after_update = args.updated});
 
     // 26-27. Handler registrations, in order.
-    svc.register_main_window_callbacks(win, *context);
-    svc.register_main_window_auth_callbacks(win, *context);
-    svc.register_store_callbacks(win, *context);
-    svc.register_inventory_callbacks(win, *context);
-    svc.register_inbox_callbacks(win, *context);
-    runtime.spawn_blocking([prune = svc.prune_image_cache] { prune(); });
-    svc.register_avatar_callbacks(win, *context);
+    svc.shell->register_main_window_callbacks(win, *context);
+    svc.account->register_main_window_auth_callbacks(win, *context);
+    svc.store->register_store_callbacks(win, *context);
+    svc.store->register_inventory_callbacks(win, *context);
+    svc.inbox->register_inbox_callbacks(win, *context);
+    runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
+    svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
-    svc.register_friends_callbacks(win, *context);
+    svc.social->register_friends_callbacks(win, *context);
 
     // 28. Background threads: games' SDK connections, the network bridge, a second start's
     // commands and the legacy hosting notices.
-    svc.spawn_sdk_server_thread(*context);
-    svc.init_net_bridge(*context);
+    svc.game->spawn_sdk_server_thread(*context);
+    svc.bridge->init_net_bridge(*context);
     if (auto listener = core::instance::take_instance_listener()) {
         spawn_thread([listener = std::move(*listener)]() mutable {
             core::instance::serve_instance_commands(std::move(listener), [](core::instance::InstanceCommand command) {
@@ -188,7 +189,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
             });
         });
     }
-    spawn_thread([app_state, register_hosted = svc.register_hosted_game] {
+    spawn_thread([app_state, bridge = svc.bridge] {
         core::hosting::HostingListener listener(
             core::hosting::kHostingPort,
             [app_state] {
@@ -201,23 +202,25 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                     return session;
                 });
             },
-            register_hosted);
+            [bridge](const std::string& game_id, const std::string& address) {
+                bridge->register_hosted_game(game_id, address);
+            });
         listener.serve();
     });
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    app_state->with([&](core::AppState& state) { svc.refresh_library_folder_models(win, state); });
-    svc.register_storage_callbacks(win, *context);
-    svc.register_library_callbacks(win, *context);
-    svc.register_downloads_callbacks(win, *context);
-    svc.refresh_catalog(win, *context);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
+    svc.library->register_storage_callbacks(win, *context);
+    svc.library->register_library_callbacks(win, *context);
+    svc.library->register_downloads_callbacks(win, *context);
+    svc.library->refresh_catalog(win, *context);
 
     // 33. The first window.
     Lifecycle& life = *lifecycle();
     switch (choose_first_window(config.setup_completed, start_hidden)) {
         case FirstWindow::setup_wizard:
             win.set_signed_in(false);
-            svc.open_setup_wizard(*context);
+            svc.update->open_setup_wizard(*context);
             break;
         case FirstWindow::nothing:
         case FirstWindow::primary: {
@@ -238,7 +241,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     // 34. The hourly check, in every case.
     life.spawn_periodic_update_check();
 
-    return Launcher{std::move(context)};
+    return Launcher{std::move(context), std::move(services), std::move(tray_icon)};
 }
 
 }  // namespace halvenport

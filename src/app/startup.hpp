@@ -33,9 +33,13 @@ enum class FirstWindow {
 
 FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
+class Tray;
+
 // Everything start-up built that lives until the event loop ends.
 struct Launcher {
-    std::shared_ptr<handlers::HandlerContext> context;  // holds the services too
+    std::shared_ptr<handlers::HandlerContext> context;
+    handlers::Services services;
+    std::shared_ptr<Tray> tray;
 };
 
 // The launcher's start-up between the main window's creation and the event loop, in order: shared

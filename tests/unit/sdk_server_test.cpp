@@ -104,29 +104,31 @@ class SdkServerTest : public ::testing::Test {
 protected:
     SdkServerTest() {
         drop_sdk_connections();
-        auto recording = std::make_shared<handlers::Services>(handlers::Services::placeholders());
+        auto recording = handlers::Services::placeholders();
         // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording, net_bridge::NetBridge::create({}));
-        recording->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) { toasts.push_back(toast); };
-        recording->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
+        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social);
+        recording.shell->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) {
+            toasts.push_back(toast);
+        };
+        recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.push_back(game_id + " " + address);
         };
-        recording->send_presence_update = [this](const std::string& status, const std::optional<std::string>& game_id,
-                                                 std::optional<std::int32_t> app_id,
-                                                 const std::optional<std::string>& text) {
-            record(presences,
-                   {status, game_id.value_or("-"), text.value_or("-"), app_id ? std::to_string(*app_id) : "-"});
-        };
-        recording->send_typing_notice = [this](const std::string& target, bool is_typing) {
+        recording.game->send_presence_update =
+            [this](const std::string& status, const std::optional<std::string>& game_id,
+                   std::optional<std::int32_t> app_id, const std::optional<std::string>& text) {
+                record(presences,
+                       {status, game_id.value_or("-"), text.value_or("-"), app_id ? std::to_string(*app_id) : "-"});
+            };
+        recording.game->send_typing_notice = [this](const std::string& target, bool is_typing) {
             record(typing, {target, is_typing ? "true" : "false"});
         };
-        recording->send_game_invite = [this](const std::string& target, const std::string& game_id,
-                                             const std::string& game_name, const std::string& connect_string) {
+        recording.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
+                                                  const std::string& game_name, const std::string& connect_string) {
             record(invites, {target, game_id, game_name, connect_string});
             return true;
         };
-        services = recording;
+        services = {recording.shell, recording.game, recording.bridge};
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -202,7 +204,7 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
-    std::shared_ptr<const handlers::Services> services;
+    SdkServices services;
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
@@ -631,10 +633,10 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher);
+    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
-                                        [forward = launcher.forward_realtime_event_to_games](
+                                        [forward = launcher.game->forward_realtime_event_to_games](
                                             const core::WsServerNotification& notification) { forward(notification); });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"

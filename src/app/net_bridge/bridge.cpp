@@ -1,7 +1,7 @@
 #include "app/net_bridge/bridge.hpp"
 
 #include "app/net_bridge/ice_servers.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "core/p2p/nice_agent.hpp"
 
@@ -19,10 +19,7 @@ namespace {
 
 using udp = asio::ip::udp;
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::net_bridge");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::net_bridge">;
 
 void spawn_detached(const asio::any_io_executor& executor, asio::awaitable<void> task) {
     asio::co_spawn(executor, std::move(task), [](std::exception_ptr error) {

@@ -2,7 +2,7 @@
 
 #include "api/http_client.hpp"
 #include "api/routes.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "json/json.hpp"
 
 #include <chrono>
@@ -11,10 +11,7 @@ namespace halvenport::net_bridge {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::net_bridge");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::net_bridge">;
 
 }  // namespace
 

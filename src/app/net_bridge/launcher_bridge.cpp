@@ -52,20 +52,22 @@ void mark_main_window_hosting(ui::MainWindowState& window, const std::string& ga
         window.set_status_text(QString::fromUtf8(kHostingText.data(), static_cast<qsizetype>(kHostingText.size())));
 }
 
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context) {
-    bridge.set_on_hosting_reported(
-        [window = context.main_window, services = context.services](const std::string& game_id) {
-            base::post_to_ui([window, game_id] {
-                if (window) mark_main_window_hosting(*window, game_id);
-            });
-            if (services && services->mark_friends_window_hosting) services->mark_friends_window_hosting();
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
+                          std::weak_ptr<const handlers::SocialServices> social) {
+    bridge.set_on_hosting_reported([window = context.main_window, social](const std::string& game_id) {
+        base::post_to_ui([window, game_id] {
+            if (window) mark_main_window_hosting(*window, game_id);
         });
+        if (auto services = social.lock(); services && services->mark_friends_window_hosting)
+            services->mark_friends_window_hosting();
+    });
     bridge.init(context.runtime->executor(), context.app_state, realtime_link(context.realtime));
 }
 
-void install_bridge_services(handlers::Services& services, NetBridgePtr bridge) {
-    services.init_net_bridge = [bridge](const handlers::HandlerContext& context) {
-        init_launcher_bridge(*bridge, context);
+void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const handlers::SocialServices>& social) {
+    services.init_net_bridge = [bridge, social = handlers::weakly(social)](const handlers::HandlerContext& context) {
+        init_launcher_bridge(*bridge, context, social);
     };
     services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
         bridge->register_hosted_game(game_id, address);

@@ -5,17 +5,20 @@
 #include "app/context.hpp"
 #include "app/net_bridge/bridge.hpp"
 
+#include <memory>
 #include <string>
 
 namespace halvenport::net_bridge {
 
 // The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
-// main window's hosting marks for the worlds games report.
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context);
+// main window's and the friends window's hosting marks for the worlds games report.
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
+                          std::weak_ptr<const handlers::SocialServices> social);
 
 // Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
 // signals, joining a friend's world and the end of a game's networking.
-void install_bridge_services(handlers::Services& services, NetBridgePtr bridge);
+void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const handlers::SocialServices>& social);
 
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);

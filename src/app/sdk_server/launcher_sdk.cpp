@@ -25,8 +25,14 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
     return std::nullopt;
 }
 
-void install_sdk_services(handlers::Services& services) {
-    services.spawn_sdk_server_thread = &spawn_sdk_server_thread;
+void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
+                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge) {
+    auto& services = *game;
+    services.spawn_sdk_server_thread = [shell = handlers::weakly(shell), self = handlers::weakly(game),
+                                        bridge = handlers::weakly(bridge)](const handlers::HandlerContext& context) {
+        spawn_sdk_server_thread(context, {shell.lock(), self.lock(), bridge.lock()});
+    };
     services.sdk_game_connected = &sdk_games_connected;
     services.forward_realtime_event_to_games = [](const core::WsServerNotification& notification) {
         forward_realtime_event_to_games(

@@ -7,6 +7,7 @@
 #include "core/realtime_messages.hpp"
 #include "orvek/protocol.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,8 +18,11 @@ namespace halvenport::sdk_server {
 std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotification& notification,
                                                    const std::optional<std::string>& session_user_id);
 
-// Fills the SDK server's entries of `services`: the server thread, forwarding notifications to games,
-// whether a game is connected, and the typing, presence and invitation messages games send.
-void install_sdk_services(handlers::Services& services);
+// Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,
+// whether a game is connected, and the typing, presence and invitation messages games send. Games'
+// requests reach `shell` and `bridge`.
+void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
+                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge);
 
 }  // namespace halvenport::sdk_server

@@ -6,7 +6,7 @@
 #include "api/routes.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "core/chat.hpp"
@@ -25,10 +25,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::sdk_server");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::sdk_server">;
 
 constexpr std::size_t kMaxChatChars = 2000;
 constexpr std::size_t kMaxRichPresenceChars = 128;
@@ -70,8 +67,8 @@ asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::st
 }
 
 asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string friend_user_id, std::string game_id,
-                                       OutgoingSender sender, std::shared_ptr<const handlers::Services> services) {
-    auto address = co_await services->connect_friend_game(friend_user_id, game_id);
+                                       OutgoingSender sender, SdkServices services) {
+    auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
     (void)sender.send(address ? orvek::ServerMessage{orvek::JoinReady{request_id, net_bridge::endpoint_text(*address)}}
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
 }
@@ -86,7 +83,8 @@ asio::awaitable<void> request_stats_task(api::ApiClient client, std::string toke
 
 // One toast per unlocked achievement, in order; nothing when the window is gone.
 void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
-                             const QPointer<ui::MainWindowState>& main_window, const handlers::Services& services) {
+                             const QPointer<ui::MainWindowState>& main_window,
+                             const handlers::ShellServices& services) {
     if (!main_window) return;
     for (const auto& achievement : unlocked) {
         services.show_toast(*main_window, handlers::Toast{.kind = "system",
@@ -99,9 +97,8 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
 
 asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token, std::string game_id,
                                        std::vector<std::string> achievements, orvek::StatsMap stats,
-                                       QPointer<ui::MainWindowState> main_window,
-                                       std::shared_ptr<const handlers::Services> services, OutgoingSender sender,
-                                       std::uint64_t request_id) {
+                                       QPointer<ui::MainWindowState> main_window, SdkServices services,
+                                       OutgoingSender sender, std::uint64_t request_id) {
     // The batch limits are checked by the route before anything is sent.
     auto stored = co_await api::request_json<api::Stored>(
         client.client, api::routes::store_stats(client.base_url, token, game_id, achievements, stats), kStatsTexts);
@@ -122,7 +119,7 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token,
     if (unlocked.empty()) co_return;
     log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
     base::post_to_ui([unlocked = std::move(unlocked), main_window, services] {
-        show_achievement_toasts(unlocked, main_window, *services);
+        show_achievement_toasts(unlocked, main_window, *services.shell);
     });
 }
 
@@ -138,7 +135,7 @@ void invite_friend_from_game(SdkServerContext server, std::string api_url, std::
                          state.running_game ? state.running_game->game_name : std::string("Emberfold")};
     });
     const std::string connect_string = "p2p:" + own_id;
-    if (server.services->send_game_invite(found->username, game_id, game_name, connect_string)) {
+    if (server.services.game->send_game_invite(found->username, game_id, game_name, connect_string)) {
         log().info({{"friend", found->username}, {"game_id", game_id}}, "Sent game invite via SDK");
     }
 }
@@ -211,7 +208,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::SetTyping& request) const {
-        c.server.services->send_typing_notice(request.user_id, request.is_typing);
+        c.server.services.game->send_typing_notice(request.user_id, request.is_typing);
         return true;
     }
 
@@ -223,13 +220,13 @@ struct Dispatcher {
         });
         std::optional<std::int32_t> app_id;
         if (c.app_id) app_id = static_cast<std::int32_t>(*c.app_id);
-        c.server.services->send_presence_update("in_game", c.game_id, app_id, text);
+        c.server.services.game->send_presence_update("in_game", c.game_id, app_id, text);
         return true;
     }
 
     bool operator()(orvek::Hosting& request) const {
         if (request.address.size() <= kMaxHostingAddressBytes) {
-            c.server.services->register_hosted_game(c.game_id, request.address);
+            c.server.services.bridge->register_hosted_game(c.game_id, request.address);
         }
         return true;
     }
@@ -240,7 +237,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::OpenOverlayUi& request) const {
-        auto host = c.server.services->start_overlay_ui_host(c.ipc_token, c.game_id);
+        auto host = c.server.services.game->start_overlay_ui_host(c.ipc_token, c.game_id);
         if (!host) return answer({orvek::Error{request.request_id, "overlay UI host: " + host.error()}});
         return answer({orvek::OverlayUi{request.request_id, host->endpoint, host->token}});
     }

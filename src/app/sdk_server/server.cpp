@@ -2,7 +2,7 @@
 
 #include "app/context.hpp"
 #include "app/sdk_server/requests.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "core/instance.hpp"
 #include "orvek/line_io.hpp"
 
@@ -23,10 +23,7 @@ namespace halvenport::sdk_server {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::sdk_server");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::sdk_server">;
 
 // The accepted socket, shared by the reader and the writer; closed when both have let go.
 struct Stream {
@@ -190,11 +187,11 @@ void serve_sdk_listener(const SdkServerContext& context, const std::string& path
     (*listener)->serve(context);
 }
 
-void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context) {
+void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, SdkServices services) {
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,
                              .main_window = handler_context.main_window,
-                             .services = handler_context.services};
+                             .services = std::move(services)};
     if (!spawn_detached([context = std::move(context)] {
             ::pthread_setname_np(::pthread_self(), "sdk-server");
             serve_sdk_listener(context, core::instance::sdk_socket_path());

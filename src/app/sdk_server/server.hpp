@@ -31,12 +31,20 @@ struct HandlerContext;
 
 namespace halvenport::sdk_server {
 
+// What games' requests call in the rest of the launcher: toasts, the realtime messages and the overlay
+// host, and the network bridge.
+struct SdkServices {
+    std::shared_ptr<const handlers::ShellServices> shell;
+    std::shared_ptr<const handlers::GameServices> game;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
 // What the listener hands every connection.
 struct SdkServerContext {
     boost::asio::any_io_executor runtime;
     core::SharedAppState app_state;
     QPointer<ui::MainWindowState> main_window;
-    std::shared_ptr<const handlers::Services> services;
+    SdkServices services;
 };
 
 // A connection that passed the handshake: everything copied then, and its outgoing channel.
@@ -78,7 +86,7 @@ private:
 void serve_sdk_listener(const SdkServerContext& context, const std::string& path);
 
 // The start-up's call: the detached "sdk-server" thread serving sdk.sock.
-void spawn_sdk_server_thread(const handlers::HandlerContext& context);
+void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
 
 // The reader side of one accepted connection; returns when the connection ends.
 void handle_sdk_connection(const SdkServerContext& context, int fd);
