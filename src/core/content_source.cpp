@@ -114,6 +114,7 @@ private:
 std::optional<ContentSource> choose_content_source(const api::GameEntry& game, const ContentSourceInputs& inputs) {
     ContentSource source;
     source.game_id = game.id;
+    source.sequence_floor = manifest_sequence_floor(inputs.installed, inputs.branch);
     if (inputs.content_api && !inputs.content_api->token.empty() && !inputs.offline_mode && game.app_id) {
         source.mode = ContentSource::Mode::Signed;
         source.api = inputs.content_api;
@@ -149,6 +150,10 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
     }
     auto accepted = accept_manifest(source.game_id, std::move(raw->bytes), std::move(raw->signature), publisher_key,
                                     launcher_version);
+    if (accepted) {
+        if (auto current = check_manifest_sequence(*accepted, source.sequence_floor); !current)
+            accepted = std::unexpected(std::move(current.error()));
+    }
     if (!accepted) {
         const auto& rejection = accepted.error();
         log().warn({{"game_id", source.game_id}}, "Manifest rejected: {}", rejection.detail);
@@ -157,6 +162,7 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
             case Kind::BadSignature:
             case Kind::WrongGame:
             case Kind::Malformed:
+            case Kind::Rollback:
                 co_return std::unexpected(connection_error(rejection.message));
             case Kind::LauncherTooOld:
             case Kind::UnsupportedChunking:

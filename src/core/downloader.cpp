@@ -930,7 +930,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
 
     m_meter.set_phase(DownloadPhase::Verifying, static_cast<std::uint32_t>(m_job.pending.size()), {});
     auto committed = co_await blocking([&] {
-        InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch};
+        InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch,
+                               m_job.accepted.sequence};
         auto previous = read_installed_manifest_paths(layout.game_dir());
         return commit_install(
             layout, m_job.accepted.manifest, previous,

@@ -112,7 +112,7 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
     Publication publication;
     publication.manifest_bytes = core::serialize_manifest(manifest);
     publication.manifest = std::move(manifest);
-    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes);
+    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes, options.sequence);
     publication.manifest_object =
         options.manifest_object.value_or(options.game_id + "/" + options.version + "/manifest.json");
     publication.signature_object = publication.manifest_object + ".sig";

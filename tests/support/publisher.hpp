@@ -23,6 +23,8 @@ struct PublishOptions {
     std::uint64_t zstd_from = 1;
     // Files at least this large also get delta blocks.
     std::uint64_t chunks_from = 1;
+    // The publisher sequence number the signature binds; it grows with every publication of a branch.
+    std::uint64_t sequence = 1;
     // Where the manifest goes in the store; "<game>/<version>/manifest.json" when not given.
     std::optional<std::string> manifest_object;
 };

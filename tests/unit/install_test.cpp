@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -454,6 +455,96 @@ TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     EXPECT_FALSE(fs::exists(layout().staging_dir()));
 }
 
+// A partial file longer than the object storage now serves: the ranged request is refused with 416, and
+// the transfer starts once more from zero; a second 416 ends the run instead of looping.
+TEST_F(InstallPipeline, ARangeTheObjectCannotSatisfyRestartsTheTransferOnceFromZero) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    const auto exe = object_path(v1, "emberfold.x86_64");
+    const auto body = *m_backend.object(exe);
+    struct Case {
+        const char* what;
+        bool whole_object_served;
+        InstallOutcome::Kind outcome;
+    };
+    for (const auto& c : {Case{"served from zero", true, InstallOutcome::Kind::Finished},
+                          Case{"refused from zero too", false, InstallOutcome::Kind::Interrupted}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        ASSERT_TRUE(create_staging(layout()).has_value());
+        test::write_file_bytes(layout().partial_dir() / "emberfold.x86_64.zst.part", std::string(1000, 'x'));
+        m_backend.route("GET", exe, [&, c](const testing::RecordedRequest& request) {
+            if (request.header("range") || !c.whole_object_served)
+                return testing::ScriptedReply{.status = 416, .body = ""};
+            return testing::ScriptedReply{.status = 200, .body = body, .content_type = "application/octet-stream"};
+        });
+        m_backend.clear_requests();
+        auto run = install(v1, handle());
+        ASSERT_EQ(run.outcome.kind, c.outcome) << run.outcome.message;
+        const auto requests = m_backend.requests_to(exe);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].header("range"), "bytes=1000-");
+        EXPECT_FALSE(requests[1].header("range").has_value());
+        if (c.whole_object_served) {
+            expect_installed("1.0.0");
+        } else {
+            EXPECT_EQ(run.outcome.message, "Servidor de conteúdo retornou HTTP 416");
+        }
+    }
+}
+
+// Pause and cancel take effect within the transfer under way: once asked for, at most one more object
+// is fetched before the run stops.
+TEST_F(InstallPipeline, PauseAndCancelStopTheRunWithinOneTransfer) {
+    for (int i = 0; i < 12; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("data/part" + std::to_string(i) + ".bin"), 20'000 + 1000 * i,
+                                   static_cast<std::uint64_t>(i), false);
+    m_options.zstd_from = 1u << 30;
+    m_options.chunks_from = 1u << 30;
+    auto v1 = publish("1.0.0");
+    std::vector<std::size_t> all(v1.manifest.files.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const auto order = install_fetch_order(v1.manifest, all);
+    // The request arrives while the third object is being served.
+    const std::string trigger = "/cdn/" + v1.manifest.files[order[2]].object;
+    const std::string trigger_body = *m_backend.object(trigger);
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "pause");
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        auto download = handle();
+        auto flag = cancel ? download.cancel : download.pause;
+        m_backend.route("GET", trigger, [flag, trigger_body](const testing::RecordedRequest&) {
+            flag->store(true);
+            return testing::ScriptedReply{
+                .status = 200, .body = trigger_body, .content_type = "application/octet-stream"};
+        });
+        m_backend.clear_requests();
+        auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+        ASSERT_TRUE(accepted.has_value());
+        InstallContext context{&m_runtime,
+                               download,
+                               api::HttpClient(),
+                               std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+                               {},
+                               1};
+        InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
+        auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+        EXPECT_EQ(outcome.kind, cancel ? InstallOutcome::Kind::Cancelled : InstallOutcome::Kind::Paused);
+
+        const auto requests = m_backend.requests();
+        const auto asked = std::ranges::find(requests, trigger, &testing::RecordedRequest::path);
+        ASSERT_NE(asked, requests.end());
+        const auto later = std::count_if(asked + 1, requests.end(),
+                                         [](const testing::RecordedRequest& r) { return r.path.starts_with("/cdn/"); });
+        EXPECT_LE(later, 1);
+        EXPECT_EQ(fs::exists(layout().staging_dir()), !cancel);
+        EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
+    }
+}
+
 TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
     write_version_one();
     auto v1 = publish("1.0.0");
@@ -549,6 +640,41 @@ TEST_F(ManifestFetch, PlainModeAcceptsOnlyASignedUsableManifest) {
 
     m_backend.route("GET", "/cdn/" + v1.manifest_object, testing::ScriptedReply{.status = 500, .body = "oops"});
     EXPECT_EQ(fetch(source).error().detail_text, "Servidor de conteúdo retornou HTTP 500");
+}
+
+TEST_F(ManifestFetch, AnOlderSignedManifestIsRefusedOnceANewerOneIsInstalled) {
+    write_version_one();
+    m_options.sequence = 7;
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    const auto installed = read_installed_marker(game_dir());
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->sequence, 7u);
+
+    // The same manifest bytes, signed again under other numbers, as storage could serve them.
+    const auto sig_path = "/cdn/" + v1.signature_object;
+    auto fetch_signed_as = [&](std::uint64_t sequence, std::optional<InstalledMarker> marker, std::string branch) {
+        m_backend.route("GET", sig_path,
+                        testing::ScriptedReply{.status = 200,
+                                               .body = test::sign_manifest(test::dev_signing_key(), "emberfold",
+                                                                           v1.manifest_bytes, sequence)});
+        ContentSourceInputs inputs;
+        inputs.server_url = m_backend.base_url() + "/cdn/";
+        inputs.installed = std::move(marker);
+        inputs.branch = std::move(branch);
+        return fetch(*choose_content_source(catalogue_entry(std::nullopt, v1.manifest_object), inputs));
+    };
+    auto older = fetch_signed_as(6, installed, "");
+    ASSERT_FALSE(older.has_value());
+    EXPECT_EQ(older.error().status_text, "Falha na conexão com o servidor");
+    EXPECT_EQ(older.error().detail_text, "Manifesto inválido.");
+    EXPECT_TRUE(fetch_signed_as(7, installed, "").has_value());
+    EXPECT_EQ(fetch_signed_as(8, installed, "")->sequence, 8u);
+    // Another branch starts from its own number; an install from before the numbers updates.
+    EXPECT_TRUE(fetch_signed_as(1, installed, "beta").has_value());
+    auto unnumbered = *installed;
+    unnumbered.sequence.reset();
+    EXPECT_TRUE(fetch_signed_as(1, unnumbered, "").has_value());
 }
 
 TEST_F(ManifestFetch, ManifestNeedingANewerLauncherIsUnavailable) {
