@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -85,6 +86,14 @@ public:
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
+    // The next line as line() gives it, or "<silent>" when nothing comes for a generous while.
+    std::string line_or_silence() {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) return "<silent>";
+        return line();
+    }
+    // Half-closes: the server reads the end of the stream, and the test can still read.
+    void stop_sending() { ::shutdown(m_fd, SHUT_WR); }
     // True when nothing arrives for a moment (a message that gets no answer).
     bool quiet() {
         pollfd p{m_fd, POLLIN, 0};
@@ -146,6 +155,10 @@ protected:
         for (const auto& client : m_clients) orvek::sdk_client_shutdown(client);
         m_listener->stop();
         m_serving.join();
+        if (m_limited) {
+            m_limited->stop();
+            m_limited_serving.join();
+        }
         drop_sdk_connections();
         QCoreApplication::processEvents();
     }
@@ -156,6 +169,26 @@ protected:
     }
 
     std::string socket_path() const { return (m_dir / "sdk.sock").string(); }
+
+    // A second listener of the same server with limits of the test's choosing; returns its path.
+    std::string serve_with(SdkSetupLimits limits) {
+        const std::string path = (m_dir / "limited.sock").string();
+        auto listener = SdkListener::bind(path);
+        EXPECT_TRUE(listener.has_value());
+        m_limited = std::move(*listener);
+        m_limited_serving = std::thread([this, limits, context = context()] { m_limited->serve(context, limits); });
+        return path;
+    }
+
+    // Sockets this process holds open.
+    static std::size_t open_sockets() {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(entry.path(), ignored).string().starts_with("socket:")) ++count;
+        }
+        return count;
+    }
 
     orvek::SdkClient client(std::string token = kToken, std::string game_id = "emberfold") {
         auto made = orvek::sdk_client_init_with({.endpoint = socket_path(),
@@ -226,6 +259,8 @@ protected:
 private:
     std::unique_ptr<SdkListener> m_listener;
     std::thread m_serving;
+    std::unique_ptr<SdkListener> m_limited;
+    std::thread m_limited_serving;
     std::vector<orvek::SdkClient> m_clients;
 };
 
@@ -365,7 +400,7 @@ TEST_F(SdkServerTest, UnreadableLinesAfterTheWelcomeAreAnsweredAndReadingGoesOn)
     raw.send_unchecked(std::string(orvek::kMaxLineBytes, 'p') + "\n");
     raw.send_unchecked(R"({"type":"ping"})"
                        "\n");
-    EXPECT_TRUE(raw.quiet());
+    EXPECT_EQ(raw.line_or_silence(), "<end>");
 }
 
 TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine) {
@@ -376,14 +411,80 @@ TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine
     EXPECT_EQ(raw.line(), R"({"type":"pong"})");
     app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
     raw.send_line(R"({"type":"ping"})");
-    EXPECT_TRUE(raw.quiet());
-    // The session is back, but that connection has ended: its lines are no longer read.
-    app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
-    raw.send_line(R"({"type":"ping"})");
-    EXPECT_TRUE(raw.quiet());
-    // The game exits: its writer goes with the registry's entry and the socket closes.
+    // The ping is not answered: the connection ends, and the game sees it end.
+    EXPECT_EQ(raw.line_or_silence(), "<end>");
+    // The registered game stays until it exits.
+    EXPECT_TRUE(sdk_games_connected());
     drop_sdk_connections();
-    EXPECT_EQ(raw.line(), "<end>");
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+// However the server ends a connection after its welcome, the game sees the end (and may reconnect), the
+// writer ends and nothing holds the socket; the registry keeps the game until a broadcast finds its writer
+// gone.
+TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
+    struct Case {
+        std::string name;
+        std::function<void(RawConnection&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"the game stops sending", [](RawConnection& raw) { raw.stop_sending(); }},
+        {"a line over the limit",
+         [](RawConnection& raw) { raw.send_unchecked(std::string(orvek::kMaxLineBytes + 1, 'p') + "\n"); }},
+        {"bytes that are not UTF-8", [](RawConnection& raw) { raw.send("{\"type\":\"ping\xff\"}\n"); }},
+        {"the game session is replaced",
+         [this](RawConnection& raw) {
+             app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+             raw.send_line(R"({"type":"ping"})");
+         }},
+    };
+    const std::size_t sockets_before = open_sockets();
+    for (const auto& c : cases) {
+        {
+            RawConnection raw(socket_path());
+            raw.hello();
+            EXPECT_EQ(raw.line().substr(0, 18), R"({"type":"welcome",)") << c.name;
+            c.end(raw);
+            EXPECT_EQ(raw.line_or_silence(), "<end>") << c.name;
+        }
+        app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
+        EXPECT_TRUE(wait_until([&] { return open_sockets() <= sockets_before; }))
+            << c.name << ": " << open_sockets() - sockets_before << " sockets still open";
+        EXPECT_TRUE(sdk_games_connected()) << c.name;
+    }
+    // A broadcast finds every one of those writers gone.
+    forward_realtime_event_to_games(
+        [](const std::optional<std::string>&) { return std::optional{friends_changed_event()}; });
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+// A client that connects and says nothing, or not a whole line, is closed at the hello's deadline; one that
+// says hello in time is served.
+TEST_F(SdkServerTest, AConnectionSilentPastTheHelloDeadlineIsClosed) {
+    const auto path = serve_with({.hello_deadline = 200ms, .max_setting_up = 16});
+    for (const std::string said : {"", R"({"type":"hello","protocol":1,)"}) {
+        RawConnection silent(path);
+        silent.send_unchecked(said);
+        EXPECT_EQ(silent.line_or_silence(), "<end>") << said;
+    }
+    RawConnection prompt(path);
+    prompt.hello();
+    EXPECT_EQ(prompt.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
+}
+
+// Connections waiting for their hello are capped: one beyond the cap is closed at once, and a place frees
+// up as soon as one of them has spoken.
+TEST_F(SdkServerTest, ConnectionsBeyondTheCapOfThoseWaitingForAHelloAreClosed) {
+    const auto path = serve_with({.hello_deadline = 60s, .max_setting_up = 2});
+    RawConnection first(path);
+    RawConnection second(path);
+    RawConnection third(path);  // accepted after the first two, in order
+    EXPECT_EQ(third.line_or_silence(), "<end>");
+    first.hello();
+    EXPECT_EQ(first.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
+    RawConnection fourth(path);  // in the first one's place
+    fourth.hello();
+    EXPECT_EQ(fourth.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
 }
 
 Json friend_entry(std::string id, std::string name, std::optional<std::string> game) {

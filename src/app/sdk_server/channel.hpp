@@ -11,7 +11,7 @@ namespace halvenport::sdk_server {
 
 // An unbounded first-in first-out queue with any number of senders and one receiver. Sending never
 // waits and fails once the receiver is gone; receiving ends ("disconnected") when every sender is gone
-// and the queue is empty.
+// and the queue is empty, or at once when a sender closes the channel.
 template <class T>
 class Channel {
     struct Shared {
@@ -20,6 +20,7 @@ class Channel {
         std::deque<T> queue;
         std::size_t senders = 0;
         bool receiver_alive = true;
+        bool closed = false;
     };
 
 public:
@@ -35,14 +36,24 @@ public:
         }
         ~Sender() { detach(); }
 
-        // Queues a value; false when the receiver is gone (the value is dropped).
+        // Queues a value; false when the receiver is gone or the channel closed (the value is dropped).
         bool send(T value) const {
             if (!m_shared) return false;
             std::lock_guard lock(m_shared->mutex);
-            if (!m_shared->receiver_alive) return false;
+            if (!m_shared->receiver_alive || m_shared->closed) return false;
             m_shared->queue.push_back(std::move(value));
             m_shared->changed.notify_one();
             return true;
+        }
+
+        // Ends the channel for every sender: what is queued is dropped, the receiver's wait ends and every
+        // later send fails, whoever still holds a sender.
+        void close() const {
+            if (!m_shared) return;
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->closed = true;
+            m_shared->queue.clear();
+            m_shared->changed.notify_all();
         }
 
     private:
@@ -74,8 +85,9 @@ public:
         // The next value; none once every sender is gone and nothing is left.
         std::optional<T> receive() {
             std::unique_lock lock(m_shared->mutex);
-            m_shared->changed.wait(lock, [&] { return !m_shared->queue.empty() || m_shared->senders == 0; });
-            if (m_shared->queue.empty()) return std::nullopt;
+            m_shared->changed.wait(
+                lock, [&] { return !m_shared->queue.empty() || m_shared->senders == 0 || m_shared->closed; });
+            if (m_shared->queue.empty() || m_shared->closed) return std::nullopt;
             T value = std::move(m_shared->queue.front());
             m_shared->queue.pop_front();
             return value;

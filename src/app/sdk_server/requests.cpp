@@ -16,8 +16,6 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 namespace halvenport::sdk_server {
 
@@ -123,13 +121,13 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token,
     });
 }
 
-// The body of the thread of one invitation; every failure ends it silently.
-void invite_friend_from_game(SdkServerContext server, std::string api_url, std::string token,
-                             std::string friend_user_id, std::string game_id) {
-    auto friends = core::friends::fetch_friends_blocking(server.runtime, api::new_api_client(api_url), token);
-    if (!friends) return;
+// One invitation a game asked for; every failure ends it silently.
+asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient client, std::string token,
+                                         std::string friend_user_id, std::string game_id) {
+    auto friends = co_await core::friends::fetch_friends(std::move(client), std::move(token));
+    if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
-    if (found == friends->end()) return;
+    if (found == friends->end()) co_return;
     const auto [own_id, game_name] = server.app_state->with([](core::AppState& state) {
         return std::pair{state.config.auth_user ? state.config.auth_user->id : std::string(),
                          state.running_game ? state.running_game->game_name : std::string("Emberfold")};
@@ -254,14 +252,8 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::InviteFriend& request) const {
-        try {
-            std::thread(invite_friend_from_game, c.server, c.api_url, c.session_token, std::move(request.user_id),
-                        c.game_id)
-                .detach();
-        } catch (const std::system_error&) {
-            log().error("failed to spawn thread");
-            std::abort();
-        }
+        spawn_task(c.server.runtime,
+                   invite_friend_task(c.server, c.api_main, c.session_token, std::move(request.user_id), c.game_id));
         return true;
     }
 

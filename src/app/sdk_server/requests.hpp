@@ -11,9 +11,9 @@
 
 namespace halvenport::sdk_server {
 
-// Handles one message on the connection's reader thread: answers it there, or hands it to a task, a
-// thread of its own or the UI thread. False when an answer could not be queued because the
-// connection's writer has ended; the connection then ends.
+// Handles one message on the connection's reader thread: answers it there, or hands it to a task on the
+// runtime or to the UI thread. False when an answer could not be queued because the connection's writer
+// has ended; the connection then ends.
 bool dispatch_sdk_message(SdkConnection& connection, orvek::ClientMessage message);
 
 // The backend's records as games receive them.

@@ -3,27 +3,46 @@
 #include "app/context.hpp"
 #include "app/sdk_server/requests.hpp"
 #include "base/module_logger.hpp"
+#include "base/runtime.hpp"
 #include "core/instance.hpp"
 #include "orvek/line_io.hpp"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace halvenport::sdk_server {
 
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::sdk_server">;
+
+namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // The accepted socket, shared by the reader and the writer; closed when both have let go.
 struct Stream {
@@ -43,6 +62,69 @@ bool spawn_detached(F&& body) {
     } catch (const std::system_error&) {
         return false;
     }
+}
+
+// One of the places for connections that have not sent their first line yet (process-wide: one listener
+// serves the launcher); given back when the holder goes.
+class SetupSlot {
+public:
+    static std::optional<SetupSlot> take(int limit) {
+        if (in_use().fetch_add(1) >= limit) {
+            --in_use();
+            return std::nullopt;
+        }
+        return SetupSlot();
+    }
+    SetupSlot(SetupSlot&& other) noexcept : m_held(std::exchange(other.m_held, false)) {}
+    SetupSlot(const SetupSlot&) = delete;
+    SetupSlot& operator=(const SetupSlot&) = delete;
+    SetupSlot& operator=(SetupSlot&&) = delete;
+    ~SetupSlot() { release(); }
+
+    void release() {
+        if (std::exchange(m_held, false)) --in_use();
+    }
+
+private:
+    SetupSlot() = default;
+    static std::atomic<int>& in_use() {
+        static auto* count = new std::atomic<int>(0);  // never destroyed: setups may end at exit
+        return *count;
+    }
+    bool m_held = true;
+};
+
+void serve_connection_on_thread(const SdkServerContext& context, int fd, std::string already_read) {
+    if (!spawn_detached([context, fd, bytes = std::move(already_read)] {
+            ::pthread_setname_np(::pthread_self(), "sdk-conn");
+            handle_sdk_connection(context, fd, bytes);
+        })) {
+        ::close(fd);
+    }
+}
+
+// Waits on the runtime, not on a thread, for the connection's first line: until a line feed, the end of
+// the stream, a read error or more bytes than a line may hold, at most until the hello's deadline. A
+// connection that stays silent that long is closed without a word, as any ending before the hello is.
+asio::awaitable<void> await_first_line(SdkServerContext context, asio::posix::stream_descriptor stream, SetupSlot slot,
+                                       std::chrono::milliseconds deadline) {
+    asio::steady_timer timer(stream.get_executor(), deadline);
+    std::string bytes;
+    std::array<char, 8192> chunk{};
+    for (bool complete = false; !complete;) {
+        auto got = co_await (stream.async_read_some(asio::buffer(chunk), use_tuple) || timer.async_wait(use_tuple));
+        if (got.index() == 1) co_return;
+        const auto [ec, n] = std::get<0>(got);
+        const std::size_t scanned = bytes.size();
+        bytes.append(chunk.data(), n);
+        complete =
+            ec || n == 0 || bytes.find('\n', scanned) != std::string::npos || bytes.size() > orvek::kMaxLineBytes;
+    }
+    // The rest of the connection reads and writes blocking.
+    const int fd = stream.release();
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    slot.release();
+    serve_connection_on_thread(context, fd, std::move(bytes));
 }
 
 bool make_address(const std::string& path, sockaddr_un& address, socklen_t& length) {
@@ -154,7 +236,7 @@ void SdkListener::stop() {
     ::shutdown(m_fd, SHUT_RDWR);
 }
 
-void SdkListener::serve(const SdkServerContext& context) {
+void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) {
     while (!m_stopping) {
         sockaddr_storage peer{};
         socklen_t peer_length = sizeof peer;
@@ -168,12 +250,24 @@ void SdkListener::serve(const SdkServerContext& context) {
             ::close(fd);
             continue;
         }
-        if (!spawn_detached([context, fd] {
-                ::pthread_setname_np(::pthread_self(), "sdk-conn");
-                handle_sdk_connection(context, fd);
-            })) {
+        auto slot = SetupSlot::take(limits.max_setting_up);
+        if (!slot) {
             ::close(fd);
+            continue;
         }
+        auto strand = asio::make_strand(context.runtime);
+        asio::posix::stream_descriptor stream(strand);
+        boost::system::error_code watch_error;
+        stream.assign(fd, watch_error);
+        if (watch_error) {
+            // Dropped like a connection whose thread cannot start.
+            ::close(fd);
+            continue;
+        }
+        asio::co_spawn(strand, await_first_line(context, std::move(stream), std::move(*slot), limits.hello_deadline),
+                       [](std::exception_ptr error) {
+                           if (error) base::log_escaped_exception(error);
+                       });
     }
 }
 
@@ -201,9 +295,9 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
     }
 }
 
-void handle_sdk_connection(const SdkServerContext& context, int fd) {
+void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_view already_read) {
     auto stream = std::make_shared<Stream>(fd);
-    orvek::LineReader reader(fd);
+    orvek::LineReader reader(fd, already_read);
     std::string line;
 
     // The handshake, its refusals in this order.
@@ -260,6 +354,10 @@ void handle_sdk_connection(const SdkServerContext& context, int fd) {
         if (!dispatch_sdk_message(connection, std::move(*message))) break;
     }
     log().info({{"game_id", connection.game_id}}, "Game disconnected from the SDK server");
+    // The game sees the end at once and may reconnect; the writer ends, and the registry's entry, which
+    // stays until a broadcast or the game's exit clears it, no longer holds the writer or the socket.
+    connection.sender.close();
+    ::shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace halvenport::sdk_server

@@ -15,11 +15,13 @@
 #include <QPointer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -61,6 +63,13 @@ struct SdkConnection {
     OutgoingSender sender;
 };
 
+// How long a new connection may take to send its first line, and how many connections may be waiting
+// for theirs at once; a connection beyond that number is closed at once.
+struct SdkSetupLimits {
+    std::chrono::milliseconds hello_deadline{5000};
+    int max_setting_up = 16;
+};
+
 // The listening socket of the server. A stale socket file left by a crashed run is replaced only after
 // a connection attempt finds nobody listening; the file is made mode 0600.
 class SdkListener {
@@ -68,8 +77,9 @@ public:
     static std::expected<std::unique_ptr<SdkListener>, std::string> bind(const std::string& path);
     ~SdkListener();
 
-    // Accepts connections, each served by a detached "sdk-conn" thread, until stop().
-    void serve(const SdkServerContext& context);
+    // Accepts connections until stop(). Each waits for its first line on the runtime; one that sent it is
+    // then served by a detached "sdk-conn" thread.
+    void serve(const SdkServerContext& context, SdkSetupLimits limits = {});
     // Makes serve() return; for tests, the launcher's listener runs for the whole process.
     void stop();
 
@@ -88,7 +98,8 @@ void serve_sdk_listener(const SdkServerContext& context, const std::string& path
 // The start-up's call: the detached "sdk-server" thread serving sdk.sock.
 void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
 
-// The reader side of one accepted connection; returns when the connection ends.
-void handle_sdk_connection(const SdkServerContext& context, int fd);
+// The reader side of one accepted connection, given the bytes already read from it; returns when the
+// connection ends, with the socket shut down and its writer ended.
+void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_view already_read = {});
 
 }  // namespace halvenport::sdk_server
