@@ -1,5 +1,6 @@
 #include "startup.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/logging.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
@@ -108,11 +109,12 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     handlers::realtime_connection_cell().fill(context->realtime);
     context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
-    context->api_main = api::new_api_client(config.api_url);
-    context->api_account = api::new_api_client(config.api_url);
+    context->clients = api::make_clients();
+    context->api_main = api::api_client_for(config.api_url, context->clients.main);
+    context->api_account = api::api_client_for(config.api_url, context->clients.account);
     services.set_image_base_url(config.api_url);
-    context->api_social = api::new_api_client(config.api_url);
-    context->api_short = api::new_short_api_client(config.api_url);
+    context->api_social = api::api_client_for(config.api_url, context->clients.social);
+    context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
     context->social_state = std::make_shared<core::Locked<core::SocialState>>();
     handlers::social_state_cell().fill(context->social_state);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();

@@ -54,7 +54,7 @@ void spawn_task(const asio::any_io_executor& runtime, asio::awaitable<void> task
 // ---------------------------------------------------------------------------------------------------
 // Tasks: each owns copies of what it uses and answers on its own sender.
 
-asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, std::string token,
+asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, api::SessionToken token,
                                        OutgoingSender sender, api::ApiClient client) {
     auto profile = co_await api::fetch_profile(std::move(client), std::move(token), std::move(target));
     (void)sender.send(profile ? orvek::ServerMessage{orvek::Profile{request_id, to_sdk_profile(*profile)}}
@@ -62,7 +62,7 @@ asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string tar
 }
 
 asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::string target, std::string content,
-                                               std::string token, OutgoingSender sender, api::ApiClient client) {
+                                               api::SessionToken token, OutgoingSender sender, api::ApiClient client) {
     auto comment =
         co_await api::post_profile_comment(std::move(client), std::move(token), std::move(target), std::move(content));
     (void)sender.send(comment ? orvek::ServerMessage{orvek::CommentAdded{request_id, to_sdk_comment(*comment)}}
@@ -76,7 +76,7 @@ asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string fri
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
 }
 
-asio::awaitable<void> request_stats_task(api::ApiClient client, std::string token, std::string game_id,
+asio::awaitable<void> request_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
                                          OutgoingSender sender, std::uint64_t request_id) {
     auto stats = co_await api::request_json<api::PlayerStats>(
         client.client, api::routes::stats(client.base_url, token, game_id), kStatsTexts);
@@ -97,7 +97,7 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
     }
 }
 
-asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token, std::string game_id,
+asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
                                        std::vector<std::string> achievements, orvek::StatsMap stats,
                                        QPointer<ui::MainWindowState> main_window,
                                        std::shared_ptr<const handlers::Services> services, OutgoingSender sender,
@@ -127,9 +127,10 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token,
 }
 
 // The body of the thread of one invitation; every failure ends it silently.
-void invite_friend_from_game(SdkServerContext server, std::string api_url, std::string token,
+void invite_friend_from_game(SdkServerContext server, std::string api_url, api::SessionToken token,
                              std::string friend_user_id, std::string game_id) {
-    auto friends = core::friends::fetch_friends_blocking(server.runtime, api::new_api_client(api_url), token);
+    auto friends =
+        core::friends::fetch_friends_blocking(server.runtime, api::api_client_for(api_url, server.clients.main), token);
     if (!friends) return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) return;
@@ -165,7 +166,7 @@ struct Dispatcher {
     // Profiles follow a change of the configured API base while the game is connected.
     api::ApiClient current_main_client() const {
         const std::string base = c.server.app_state->with([](core::AppState& state) { return state.config.api_url; });
-        return api::new_api_client(base);
+        return api::api_client_for(base, c.server.clients.main);
     }
 
     bool operator()(orvek::GetProfile& request) const {
@@ -269,14 +270,14 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::RequestStats& request) const {
-        spawn_task(c.server.runtime, request_stats_task(api::new_stats_api_client(c.api_url), c.session_token,
-                                                        c.game_id, c.sender, request.request_id));
+        spawn_task(c.server.runtime, request_stats_task(api::api_client_for(c.api_url, c.server.clients.stats),
+                                                        c.session_token, c.game_id, c.sender, request.request_id));
         return true;
     }
 
     bool operator()(orvek::StoreStats& request) const {
         spawn_task(c.server.runtime,
-                   store_stats_task(api::new_stats_api_client(c.api_url), c.session_token, c.game_id,
+                   store_stats_task(api::api_client_for(c.api_url, c.server.clients.stats), c.session_token, c.game_id,
                                     std::move(request.achievements), std::move(request.stats), c.server.main_window,
                                     c.server.services, c.sender, request.request_id));
         return true;

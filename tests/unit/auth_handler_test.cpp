@@ -3,6 +3,7 @@
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "net_bridge/launcher_bridge.hpp"

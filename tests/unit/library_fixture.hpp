@@ -7,6 +7,7 @@
 #include "handlers/library.hpp"
 #include "handlers/storage.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
@@ -84,6 +85,7 @@ protected:
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.content_activity = std::make_shared<hc::ContentActivity>();
         context.runtime = &runtime;
+        context.clients = halvenport::api::make_clients();
         context.services = std::make_shared<const hh::Services>(services);
 
         lib::register_library_callbacks(win(), context);

@@ -3,6 +3,7 @@
 #include "handlers/auth.hpp"
 #include "handlers/realtime.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "net_bridge/launcher_bridge.hpp"

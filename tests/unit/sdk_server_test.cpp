@@ -1,6 +1,7 @@
 // The SDK server on a real Unix socket, with real orvek-sdk clients (and raw sockets where the exact
 // bytes matter), against the fake backend.
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
@@ -149,8 +150,11 @@ protected:
     }
 
     SdkServerContext context() {
-        return {
-            .runtime = test_runtime().executor(), .app_state = app_state, .main_window = &window, .services = services};
+        return {.runtime = test_runtime().executor(),
+                .app_state = app_state,
+                .main_window = &window,
+                .services = services,
+                .clients = clients};
     }
 
     std::string socket_path() const { return (m_dir / "sdk.sock").string(); }
@@ -203,6 +207,7 @@ protected:
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     std::shared_ptr<const handlers::Services> services;
+    api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
