@@ -1,5 +1,6 @@
 #include "content_fixture.hpp"
 
+#include "api/client_factory.hpp"
 #include "core/installer.hpp"
 #include "dev_signing_key.hpp"
 #include "fake_backend.hpp"

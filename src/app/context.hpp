@@ -48,6 +48,8 @@ struct HandlerContext {
     api::ApiClient api_account;
     api::ApiClient api_social;
     api::ApiClient api_short;
+    // Every HTTP client, made at start-up; the four above use its main, account, social and short ones.
+    api::Clients clients;
     std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
     std::shared_ptr<core::Locked<core::SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;

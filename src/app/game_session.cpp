@@ -108,7 +108,8 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
                                             GameSessionRequest request, SessionAccountContext account) {
     post_launch_status(context, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
-        *context.runtime, api::new_session_api_client(account.api_url, account.token),
+        *context.runtime,
+        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
         cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
     if (!result) {
         log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}", result.error().message());
@@ -133,7 +134,8 @@ asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices
                                          std::string install_dir, SessionAccountContext account,
                                          cloud::CloudSyncClaim claim) {
     auto result = co_await cloud::upload_cloud_saves(
-        *context.runtime, api::new_session_api_client(account.api_url, account.token),
+        *context.runtime,
+        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
         cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
     if (!result) {
         log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
@@ -341,12 +343,12 @@ void report_session_playtime(const HandlerContext& context, const std::string& g
         return std::pair{s.config.api_url, *s.config.auth_token};
     });
     if (!report) return;
-    context.runtime->spawn(report_playtime(std::move(report->first), std::move(report->second), game_id, seconds));
+    context.runtime->spawn(report_playtime(api::api_client_for(report->first, context.api_main.client),
+                                           api::SessionToken(std::move(report->second)), game_id, seconds));
 }
 
-asio::awaitable<void> report_playtime(std::string api_url, std::string token, std::string game_id,
+asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
                                       std::uint64_t seconds) {
-    api::ApiClient api = api::new_api_client(api_url);
     auto sent = co_await api::send_request(
         api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
     if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());

@@ -92,7 +92,7 @@ void report_session_playtime(const handlers::HandlerContext& context, const std:
                              std::uint64_t seconds);
 
 // POST /api/users/me/playtime; a failure is only logged.
-boost::asio::awaitable<void> report_playtime(std::string api_url, std::string token, std::string game_id,
+boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
                                              std::uint64_t seconds);
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise

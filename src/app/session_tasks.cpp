@@ -51,7 +51,7 @@ asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTask
 
 asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
                                      std::string token) {
-    auto items = co_await api::fetch_inventory(context.api_account, std::move(token));
+    auto items = co_await api::fetch_inventory(context.api_account, api::SessionToken(std::move(token)));
     if (!items) co_return;
     const bool founder = has_founder_badge(*items);
     context.inventory_cache->with([&](auto& cache) { cache = *items; });
@@ -67,8 +67,8 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
 // the reload quietly; the page keeps what it showed.
 asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, SessionTaskServices services,
                                           std::string api_url, std::string token) {
-    api::ApiClient api = api::new_api_client(api_url);
-    auto user = co_await api::validate_session(api, token);
+    api::ApiClient api = api::api_client_for(api_url, context.api_account.client);
+    auto user = co_await api::validate_session(api, api::SessionToken(token));
     if (!user) co_return;
     auto config = context.app_state->with([&](core::AppState& state) {
         state.config.auth_user = *user;
@@ -78,7 +78,7 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, Sess
     post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
         account->apply_user_to_main_window(win, config, true, false);
     });
-    if (auto profile = co_await api::fetch_profile(api, token, user->id)) {
+    if (auto profile = co_await api::fetch_profile(api, api::SessionToken(token), user->id)) {
         post_to_window(context.main_window, [account = services.account, profile = std::move(*profile)](
                                                 ui::MainWindowState& win) { account->show_profile(win, profile); });
     }
@@ -90,7 +90,8 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, Sess
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, SessionTaskServices services,
                                            std::string token) {
     const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
-    auto user = co_await api::refresh_owned_games(api_url, token);
+    auto user = co_await api::refresh_owned_games(api::api_client_for(api_url, context.api_account.client),
+                                                  api::SessionToken(token));
     if (!user) {
         auto config = context.app_state->with([](core::AppState& state) {
             state.config.auth_token.reset();
@@ -124,7 +125,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     context.runtime->spawn(catalog_task(
         [&] {
             handlers::HandlerContext fresh = context;
-            fresh.api_main = api::new_api_client(api_url);
+            fresh.api_main = api::api_client_for(api_url, context.api_main.client);
             return fresh;
         }(),
         services));

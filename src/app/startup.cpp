@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include "api/client_factory.hpp"
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
@@ -105,11 +106,12 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     handlers::realtime_connection_cell().fill(context->realtime);
     context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
-    context->api_main = api::new_api_client(config.api_url);
-    context->api_account = api::new_api_client(config.api_url);
+    context->clients = api::make_clients();
+    context->api_main = api::api_client_for(config.api_url, context->clients.main);
+    context->api_account = api::api_client_for(config.api_url, context->clients.account);
     services.avatar->set_image_base_url(config.api_url);
-    context->api_social = api::new_api_client(config.api_url);
-    context->api_short = api::new_short_api_client(config.api_url);
+    context->api_social = api::api_client_for(config.api_url, context->clients.social);
+    context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
     context->social_state = std::make_shared<core::Locked<core::SocialState>>();
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();

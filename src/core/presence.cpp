@@ -196,7 +196,7 @@ private:
 struct Task {
     std::shared_ptr<Shared> shared;
     WsTarget target;
-    std::string token;
+    api::SessionToken token;
     RealtimeEventHandler handler;
     PresenceOptions options;
     std::shared_ptr<asio::ssl::context> tls;
@@ -307,7 +307,7 @@ std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_po
 template <class Ws>
 asio::awaitable<Attempt> upgrade(Ws& ws, Task& task, std::chrono::steady_clock::time_point deadline) {
     ws.set_option(websocket::stream_base::timeout{time_left(deadline), websocket::stream_base::none(), false});
-    const std::string authorization = "Bearer " + task.token;
+    const std::string authorization = api::bearer_value(task.token);
     const std::string presence = normalise_presence_status(task.shared->presence().status);
     const bool with_authorization = is_header_value(authorization);
     ws.set_option(websocket::stream_base::decorator(
@@ -490,7 +490,8 @@ RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, 
         shared->end();
         return handle;
     }
-    Task task{shared, std::move(*target), std::move(token), std::move(handler), std::move(options), nullptr};
+    Task task{shared, std::move(*target), api::SessionToken(std::move(token)), std::move(handler), std::move(options),
+              nullptr};
     if (task.target.tls) task.tls = make_tls_context(task.options.ca_file);
     asio::co_spawn(strand, run_presence_connection(std::move(task)), [](std::exception_ptr error) {
         if (error) base::log_escaped_exception(error);

@@ -158,7 +158,8 @@ void post_complete_sign_in(const AuthContext& context, api::AuthResponse reply) 
 }
 
 asio::awaitable<void> login_task(AuthContext context, std::string api_url, std::string login, std::string password) {
-    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+    auto reply = co_await api::login_request(api::api_client_for(api_url, context.api_account.client), std::move(login),
+                                             std::move(password));
     if (reply)
         post_complete_sign_in(context, std::move(*reply));
     else
@@ -167,8 +168,9 @@ asio::awaitable<void> login_task(AuthContext context, std::string api_url, std::
 
 asio::awaitable<void> register_task(AuthContext context, std::string api_url, std::string username, std::string email,
                                     std::string password, std::string invite_code) {
-    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
-                                                std::move(password), std::move(invite_code));
+    auto reply =
+        co_await api::register_request(api::api_client_for(api_url, context.api_account.client), std::move(username),
+                                       std::move(email), std::move(password), std::move(invite_code));
     if (reply)
         post_complete_sign_in(context, std::move(*reply));
     else
@@ -205,22 +207,24 @@ asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api
 
 asio::awaitable<void> dialog_login_task(AuthContext context, std::string api_url, std::string login,
                                         std::string password) {
-    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+    auto reply = co_await api::login_request(api::api_client_for(api_url, context.api_account.client), std::move(login),
+                                             std::move(password));
     co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
 }
 
 asio::awaitable<void> dialog_register_task(AuthContext context, std::string api_url, std::string username,
                                            std::string email, std::string password, std::string invite_code) {
-    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
-                                                std::move(password), std::move(invite_code));
+    auto reply =
+        co_await api::register_request(api::api_client_for(api_url, context.api_account.client), std::move(username),
+                                       std::move(email), std::move(password), std::move(invite_code));
     co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
 }
 
 asio::awaitable<void> check_saved_session_task(AuthContext context, std::string api_url, std::string token,
                                                std::string user_id) {
-    auto api = api::new_api_client(api_url);
+    auto api = api::api_client_for(api_url, context.api_account.client);
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(api, token)) {
+        if (auto user = co_await api::validate_session(api, api::SessionToken(token))) {
             base::post_to_ui([context, token, user = std::move(*user)] {
                 if (on_ui(context)) complete_sign_in(context, token, user);
             });
@@ -231,7 +235,7 @@ asio::awaitable<void> check_saved_session_task(AuthContext context, std::string 
     // that cannot be reached says nothing about the token, which stays.
     bool refused = token.empty();
     if (!refused) {
-        if (auto built = api::routes::users_me(api.base_url, token)) {
+        if (auto built = api::routes::users_me(api.base_url, api::SessionToken(token))) {
             auto response = co_await api.client.send(std::move(*built));
             refused = response && (response->status() == 401 || response->status() == 403);
         }
@@ -254,8 +258,7 @@ asio::awaitable<void> check_saved_session_task(AuthContext context, std::string 
 }
 
 // Ends a session on the server; the user is never told, only the log.
-asio::awaitable<void> logout_task(std::string api_url, std::string token, bool everywhere) {
-    auto api = api::new_api_client(api_url);
+asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, bool everywhere) {
     auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
     std::string failure;
     if (!built) {
@@ -281,7 +284,8 @@ asio::awaitable<void> logout_task(std::string api_url, std::string token, bool e
 void spawn_server_logout(const HandlerContext& context, const std::string& api_url, const std::string& token,
                          bool everywhere) {
     if (token.empty()) return;
-    context.runtime->spawn(logout_task(api_url, token, everywhere));
+    context.runtime->spawn(
+        logout_task(api::api_client_for(api_url, context.api_account.client), api::SessionToken(token), everywhere));
 }
 
 // ---- the login window
@@ -405,8 +409,9 @@ void leave_session(const AuthContext& context, Leave how) {
 
 // ---- friends
 
-asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, std::string token) {
-    auto friends = co_await api::fetch_friends(api::new_api_client(api_url), std::move(token));
+asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, api::SessionToken token) {
+    auto friends =
+        co_await api::fetch_friends(api::api_client_for(api_url, context.api_account.client), std::move(token));
     if (!friends) co_return;
     context.social_state->with([&](core::SocialState& social) {
         social.friends = *friends;
@@ -438,9 +443,10 @@ void post_profile_task_error(const AuthContext& context, std::string title, std:
     });
 }
 
-asio::awaitable<void> profile_task(AuthContext context, std::string api_url, std::string token, std::string user_id,
-                                   bool quiet) {
-    auto profile = co_await api::fetch_profile(api::new_api_client(api_url), std::move(token), user_id);
+asio::awaitable<void> profile_task(AuthContext context, std::string api_url, api::SessionToken token,
+                                   std::string user_id, bool quiet) {
+    auto profile = co_await api::fetch_profile(api::api_client_for(api_url, context.api_account.client),
+                                               std::move(token), user_id);
     if (!profile) {
         if (quiet) co_return;
         log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
@@ -451,9 +457,9 @@ asio::awaitable<void> profile_task(AuthContext context, std::string api_url, std
                                 ui::MainWindowState& win) { account->show_profile(win, profile); });
 }
 
-asio::awaitable<void> comment_task(AuthContext context, std::string api_url, std::string token, std::string user_id,
-                                   std::string content) {
-    auto api = api::new_api_client(api_url);
+asio::awaitable<void> comment_task(AuthContext context, std::string api_url, api::SessionToken token,
+                                   std::string user_id, std::string content) {
+    auto api = api::api_client_for(api_url, context.api_account.client);
     auto posted = co_await api::post_profile_comment(api, token, user_id, std::move(content));
     if (!posted) {
         post_profile_task_error(context, "Comentário não publicado", posted.error().message());
@@ -462,9 +468,9 @@ asio::awaitable<void> comment_task(AuthContext context, std::string api_url, std
     co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
 }
 
-asio::awaitable<void> delete_comment_task(AuthContext context, std::string api_url, std::string token,
+asio::awaitable<void> delete_comment_task(AuthContext context, std::string api_url, api::SessionToken token,
                                           std::string user_id, std::string comment_id) {
-    auto api = api::new_api_client(api_url);
+    auto api = api::api_client_for(api_url, context.api_account.client);
     auto built = api::routes::delete_comment(api.base_url, token, comment_id);
     if (!built) co_return;
     auto response = co_await api.client.send(std::move(*built));
@@ -478,10 +484,10 @@ asio::awaitable<void> delete_comment_task(AuthContext context, std::string api_u
 }
 
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
-asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url, std::string token,
+asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url, api::SessionToken token,
                                         std::string display_name, std::string bio, std::string country) {
-    auto saved = co_await api::save_profile(api::new_api_client(api_url), std::move(token), std::move(display_name),
-                                            std::move(bio), std::move(country));
+    auto saved = co_await api::save_profile(api::api_client_for(api_url, context.api_account.client), std::move(token),
+                                            std::move(display_name), std::move(bio), std::move(country));
     if (!saved) {
         log().error("Erro ao salvar perfil: {}", saved.error().detailed());
         post_profile_task_error(context, "Não foi possível salvar o perfil", saved.error().message());
@@ -505,13 +511,13 @@ asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url
 
 struct Credentials {
     std::string api_url;
-    std::string token;
+    api::SessionToken token;
     std::string user_id;
 };
 
 Credentials credentials(const HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) {
-        return Credentials{state.config.api_url, state.config.auth_token.value_or(""),
+        return Credentials{state.config.api_url, api::SessionToken(state.config.auth_token.value_or("")),
                            state.config.auth_user ? state.config.auth_user->id : std::string()};
     });
 }

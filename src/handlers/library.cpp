@@ -120,6 +120,7 @@ struct PrepareInputs {
     std::string title;
     std::optional<std::uint32_t> app_id;
     std::optional<core::ContentSource> source;
+    api::HttpClient plain_client;  // a plain source's manifests
     std::optional<core::InstallLayout> layout;
     std::optional<std::string> installed_version;
     std::optional<std::string> branch;
@@ -433,7 +434,8 @@ void LibraryController::update_game_card(bool deep) {
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
         if (config.auth_token && !config.auth_token->empty())
-            source_inputs.content_api = core::new_content_api_client(config.api_url, *config.auth_token);
+            source_inputs.content_api = core::new_content_api_client(config.api_url, m_context.clients.content,
+                                                                     api::SessionToken(*config.auth_token));
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
@@ -442,6 +444,7 @@ void LibraryController::update_game_card(bool deep) {
                 inputs.branch = settings->second.branch;
         }
         inputs.source = core::choose_content_source(*game, source_inputs);
+        inputs.plain_client = m_context.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
         const bool installed = directory_has_entries(game_dir);
         const fs::path folder =
@@ -508,9 +511,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         if (auto code = co_await runtime->run_blocking(std::move(read_code)))
             inputs.source->access_code = std::move(*code);
     }
-    // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
-    api::HttpClient plain_client;
-    auto accepted = co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(),
+    auto accepted = co_await core::fetch_manifest(*inputs.source, inputs.plain_client, core::builtin_publisher_key(),
                                                   halvenport::kVersion);
     if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
         inputs.installed_version) {
@@ -730,7 +731,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
         return;
     }
-    api::DownloadHandle handle = api::new_downloader();
+    api::DownloadHandle handle = api::new_downloader(m_context.clients.downloader);
     auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
     if (!ticket) {
         log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
@@ -771,7 +772,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     core::InstallContext context;
     context.runtime = m_context.runtime;
     context.handle = handle;
-    context.patcher_client = api::new_patcher_http_client();
+    context.patcher_client = m_context.clients.patcher;
     context.locator = core::make_object_locator(prepared->source,
                                                 core::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
@@ -1078,7 +1079,7 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
         context.app_state->with([](core::AppState& state) { return state.config.server_url; });
     auto task = [](HandlerContext shared, QPointer<ui::MainWindowState> target,
                    std::string url) -> asio::awaitable<void> {
-        auto catalog = co_await api::fetch_game_catalog(std::move(url));
+        auto catalog = co_await api::fetch_game_catalog(shared.clients.catalog, std::move(url));
         // A failure keeps the catalogue as it was, without a word.
         if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
         base::post_to_ui([shared, target] {
@@ -1120,9 +1121,8 @@ void refresh_game_achievements(const HandlerContext& context) {
         });
         return;
     }
-    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url, std::string token,
-                   std::string game_id) -> asio::awaitable<void> {
-        api::ApiClient api = api::new_api_client(api_url);
+    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, api::ApiClient api,
+                   api::SessionToken token, std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
         base::post_to_ui([state, target, game_id, result = std::move(reply)] {
             const bool current =
@@ -1139,7 +1139,8 @@ void refresh_game_achievements(const HandlerContext& context) {
             target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    context.runtime->spawn(task(context.app_state, window, request.api_url, *request.token, request.game_id));
+    context.runtime->spawn(task(context.app_state, window, api::api_client_for(request.api_url, context.clients.main),
+                                api::SessionToken(*request.token), request.game_id));
 }
 
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services) {

@@ -5,6 +5,7 @@
 
 #include "handlers/wiring.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "qt_wait.hpp"

@@ -1,5 +1,6 @@
 #include "app/game_session.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
@@ -84,6 +85,8 @@ protected:
         m_context.app_state = m_state;
         m_context.realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>(m_connection);
         m_context.runtime = &m_runtime;
+        m_context.clients = halvenport::api::make_clients();
+        m_context.api_main = halvenport::api::api_client_for(m_backend.base_url(), m_context.clients.main);
         m_context.content_activity = std::make_shared<hc::ContentActivity>();
         m_window.set_selected_game_id(QStringLiteral("nebula"));
         m_state->with([this](hc::AppState& s) {

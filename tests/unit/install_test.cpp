@@ -1,3 +1,4 @@
+#include "api/client_factory.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
@@ -85,7 +86,7 @@ protected:
     }
 
     api::DownloadHandle handle(std::chrono::seconds low_speed = 30s) const {
-        return api::DownloadHandle{api::HttpClient(api::HttpClientOptions{.low_speed_time = low_speed})};
+        return api::DownloadHandle{api::make_http_client(api::HttpClientOptions{.low_speed_time = low_speed})};
     }
 
     struct Run {
@@ -108,7 +109,7 @@ protected:
         auto mutex = std::make_shared<std::mutex>();
         InstallContext context{&m_runtime,
                                std::move(download),
-                               api::HttpClient(api::HttpClientOptions{.low_speed_time = patcher_low_speed}),
+                               api::make_http_client(api::HttpClientOptions{.low_speed_time = patcher_low_speed}),
                                locator ? locator : std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
                                [events, mutex](const DownloadProgress& e) {
                                    std::lock_guard lock(*mutex);
@@ -583,7 +584,7 @@ TEST(ContentSourceChoice, SignedWithASessionPlainFromTheCatalogueElseNone) {
     EXPECT_EQ(plain->mode, ContentSource::Mode::Plain);
     EXPECT_EQ(plain->manifest_url, "http://cdn.test/emberfold/manifest-linux.json");
 
-    inputs.content_api = new_content_api_client("http://api.test", "token");
+    inputs.content_api = new_content_api_client("http://api.test", api::make_http_client(), api::SessionToken("token"));
     inputs.branch = "beta";
     inputs.access_code = "s3cret";
     auto signed_source = choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
@@ -605,7 +606,7 @@ class ManifestFetch : public InstallPipeline {
 protected:
     std::expected<AcceptedManifest, ManifestFetchError> fetch(const ContentSource& source) {
         return testing::run_task(m_runtime,
-                                 fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+                                 fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
     }
     ContentSource plain_source(const Publication& publication) {
         ContentSourceInputs inputs;
@@ -706,7 +707,7 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
         return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
     });
     ContentSourceInputs inputs;
-    inputs.content_api = new_content_api_client(base, "session-token");
+    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
     auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
     auto accepted = fetch(source);
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
@@ -729,11 +730,12 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     // As a signed-in launcher asks for it.
     ContentSourceInputs inputs;
     inputs.server_url = demo.base_url() + "/cdn/";
-    inputs.content_api = new_content_api_client(demo.base_url(), "demo-session");
+    inputs.content_api =
+        new_content_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
     auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
     ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
     auto accepted =
-        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+        testing::run_task(m_runtime, fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
     InstallContext context{&m_runtime,
@@ -755,8 +757,8 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     inputs.content_api.reset();
     source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
     ASSERT_EQ(source.mode, ContentSource::Mode::Plain);
-    EXPECT_TRUE(
-        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19")));
+    EXPECT_TRUE(testing::run_task(m_runtime,
+                                  fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "handlers/library.hpp"
 #include "handlers/storage.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
@@ -85,6 +86,7 @@ protected:
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.content_activity = std::make_shared<hc::ContentActivity>();
         context.runtime = &runtime;
+        context.clients = halvenport::api::make_clients();
 
         lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
         halvenport::handlers::downloads::register_downloads_callbacks(win(), context);

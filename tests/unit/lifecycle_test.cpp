@@ -1,6 +1,7 @@
 #include "app/lifecycle.hpp"
 
 #include "api/api_client.hpp"
+#include "api/client_factory.hpp"
 #include "core/realtime_messages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"

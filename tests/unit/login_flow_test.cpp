@@ -4,6 +4,7 @@
 #include "handlers/realtime.hpp"
 #include "handlers/wiring.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "qml_harness.hpp"

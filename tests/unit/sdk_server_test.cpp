@@ -1,6 +1,7 @@
 // The SDK server on a real Unix socket, with real orvek-sdk clients (and raw sockets where the exact
 // bytes matter), against the fake backend.
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/sdk_server/launcher_sdk.hpp"
@@ -164,8 +165,11 @@ protected:
     }
 
     SdkServerContext context() {
-        return {
-            .runtime = test_runtime().executor(), .app_state = app_state, .main_window = &window, .services = services};
+        return {.runtime = test_runtime().executor(),
+                .app_state = app_state,
+                .main_window = &window,
+                .services = services,
+                .clients = clients};
     }
 
     std::string socket_path() const { return (m_dir / "sdk.sock").string(); }
@@ -238,6 +242,7 @@ protected:
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     SdkServices services;
+    api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {

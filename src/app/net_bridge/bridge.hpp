@@ -4,6 +4,7 @@
 // over the realtime connection, the world the local game hosts with its join requests, and joining a
 // friend's world. The launcher owns one; tests build one per simulated launcher.
 
+#include "api/http_client.hpp"
 #include "app/net_bridge/session_table.hpp"
 #include "core/app_state.hpp"
 #include "core/p2p/friend_session.hpp"
@@ -102,8 +103,10 @@ public:
     static std::shared_ptr<NetBridge> create(Settings settings);
 
     // Stores the context once: the executor on which sessions run, the shared state (read for the
-    // signed-in session) and the realtime link. A second call changes nothing.
-    void init(asio::any_io_executor executor, core::SharedAppState app_state, RealtimeLink realtime);
+    // signed-in session), the realtime link and the client that asks for ICE servers (none: no servers
+    // are asked for). A second call changes nothing.
+    void init(asio::any_io_executor executor, core::SharedAppState app_state, RealtimeLink realtime,
+              api::HttpClient ice_client = {});
     bool initialised() const;
 
     // Called on the UI's behalf when a game reports a hosted world; it runs wherever the report came in.
@@ -137,6 +140,7 @@ private:
         asio::any_io_executor executor;
         core::SharedAppState app_state;
         RealtimeLink realtime;
+        api::HttpClient ice_client;
     };
     const Context* context() const;
     p2p::SignalSink sink_for(SignalTarget target);

@@ -20,10 +20,9 @@ std::optional<ApiSession> api_session(core::AppState& state) {
     return ApiSession{state.config.api_url, *state.config.auth_token};
 }
 
-boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(std::string api_url, std::string token) {
+boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpClient client, std::string api_url,
+                                                                      api::SessionToken token) {
     while (api_url.ends_with('/')) api_url.pop_back();
-    // One client per call, with its own 10 s limit on the whole request.
-    api::HttpClient client(api::HttpClientOptions{.timeout = std::chrono::seconds(10)});
     auto request = api::routes::ice_servers(api_url, token);
     if (!request) {
         log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "api/http_client.hpp"
 #include "api/records/content.hpp"
+#include "api/session_token.hpp"
 #include "core/app_state.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -22,6 +24,8 @@ std::optional<ApiSession> api_session(core::AppState& state);
 
 // The backend's STUN and TURN servers (POST /api/net/ice-servers), in order. Never fails: each failure
 // is logged and gives an empty list.
-boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(std::string api_url, std::string token);
+// `client` is the 10 s client made at start-up.
+boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpClient client, std::string api_url,
+                                                                      api::SessionToken token);
 
 }  // namespace halvenport::net_bridge

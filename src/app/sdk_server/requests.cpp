@@ -49,7 +49,7 @@ void spawn_task(const asio::any_io_executor& runtime, asio::awaitable<void> task
 // ---------------------------------------------------------------------------------------------------
 // Tasks: each owns copies of what it uses and answers on its own sender.
 
-asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, std::string token,
+asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, api::SessionToken token,
                                        OutgoingSender sender, api::ApiClient client) {
     auto profile = co_await api::fetch_profile(std::move(client), std::move(token), std::move(target));
     (void)sender.send(profile ? orvek::ServerMessage{orvek::Profile{request_id, to_sdk_profile(*profile)}}
@@ -57,7 +57,7 @@ asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string tar
 }
 
 asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::string target, std::string content,
-                                               std::string token, OutgoingSender sender, api::ApiClient client) {
+                                               api::SessionToken token, OutgoingSender sender, api::ApiClient client) {
     auto comment =
         co_await api::post_profile_comment(std::move(client), std::move(token), std::move(target), std::move(content));
     (void)sender.send(comment ? orvek::ServerMessage{orvek::CommentAdded{request_id, to_sdk_comment(*comment)}}
@@ -71,7 +71,7 @@ asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string fri
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
 }
 
-asio::awaitable<void> request_stats_task(api::ApiClient client, std::string token, std::string game_id,
+asio::awaitable<void> request_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
                                          OutgoingSender sender, std::uint64_t request_id) {
     auto stats = co_await api::request_json<api::PlayerStats>(
         client.client, api::routes::stats(client.base_url, token, game_id), kStatsTexts);
@@ -93,7 +93,7 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
     }
 }
 
-asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token, std::string game_id,
+asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
                                        std::vector<std::string> achievements, orvek::StatsMap stats,
                                        QPointer<ui::MainWindowState> main_window, SdkServices services,
                                        OutgoingSender sender, std::uint64_t request_id) {
@@ -122,7 +122,7 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, std::string token,
 }
 
 // One invitation a game asked for; every failure ends it silently.
-asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient client, std::string token,
+asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient client, api::SessionToken token,
                                          std::string friend_user_id, std::string game_id) {
     auto friends = co_await core::friends::fetch_friends(std::move(client), std::move(token));
     if (!friends) co_return;
@@ -160,7 +160,7 @@ struct Dispatcher {
     // Profiles follow a change of the configured API base while the game is connected.
     api::ApiClient current_main_client() const {
         const std::string base = c.server.app_state->with([](core::AppState& state) { return state.config.api_url; });
-        return api::new_api_client(base);
+        return api::api_client_for(base, c.server.clients.main);
     }
 
     bool operator()(orvek::GetProfile& request) const {
@@ -258,14 +258,14 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::RequestStats& request) const {
-        spawn_task(c.server.runtime, request_stats_task(api::new_stats_api_client(c.api_url), c.session_token,
-                                                        c.game_id, c.sender, request.request_id));
+        spawn_task(c.server.runtime, request_stats_task(api::api_client_for(c.api_url, c.server.clients.stats),
+                                                        c.session_token, c.game_id, c.sender, request.request_id));
         return true;
     }
 
     bool operator()(orvek::StoreStats& request) const {
         spawn_task(c.server.runtime,
-                   store_stats_task(api::new_stats_api_client(c.api_url), c.session_token, c.game_id,
+                   store_stats_task(api::api_client_for(c.api_url, c.server.clients.stats), c.session_token, c.game_id,
                                     std::move(request.achievements), std::move(request.stats), c.server.main_window,
                                     c.server.services, c.sender, request.request_id));
         return true;

@@ -285,7 +285,8 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,
                              .main_window = handler_context.main_window,
-                             .services = std::move(services)};
+                             .services = std::move(services),
+                             .clients = handler_context.clients};
     if (!spawn_detached([context = std::move(context)] {
             ::pthread_setname_np(::pthread_self(), "sdk-server");
             serve_sdk_listener(context, core::instance::sdk_socket_path());
@@ -331,12 +332,12 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     SdkConnection connection{.server = context,
                              .game_id = *session.game_id,
                              .ipc_token = *session.ipc_token,
-                             .session_token = *session.session_token,
+                             .session_token = api::SessionToken(*session.session_token),
                              .user = *session.user,
                              .app_id = session.app_id,
                              .api_url = session.api_url,
-                             .api_main = api::new_api_client(session.api_url),
-                             .api_social = api::new_short_api_client(session.api_url),
+                             .api_main = api::api_client_for(session.api_url, context.clients.main),
+                             .api_social = api::api_client_for(session.api_url, context.clients.short_limit),
                              .sender = std::move(sender)};
 
     while (reader.read_line(line)) {

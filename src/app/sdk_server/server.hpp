@@ -47,6 +47,8 @@ struct SdkServerContext {
     core::SharedAppState app_state;
     QPointer<ui::MainWindowState> main_window;
     SdkServices services;
+    // The launcher's clients, made at start-up.
+    api::Clients clients;
 };
 
 // A connection that passed the handshake: everything copied then, and its outgoing channel.
@@ -54,7 +56,7 @@ struct SdkConnection {
     SdkServerContext server;
     std::string game_id;
     std::string ipc_token;
-    std::string session_token;
+    api::SessionToken session_token;
     api::AuthUserInfo user;
     std::optional<std::uint32_t> app_id;
     std::string api_url;
