@@ -251,6 +251,8 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
             return std::unexpected(malformed(fmt::format("bad object path for {}", file.path)));
         if (!file.zstd() && file.object_size != file.size)
             return std::unexpected(malformed(fmt::format("object size of {} differs from its size", file.path)));
+        if (file.frame_size && (!file.zstd() || *file.frame_size == 0))
+            return std::unexpected(malformed(fmt::format("bad frame size for {}", file.path)));
         if (auto chunks = validate_chunks(file, manifest.chunking.params()); !chunks) return chunks;
     }
     for (auto directory : directories) {

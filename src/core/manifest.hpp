@@ -40,6 +40,9 @@ struct ManifestFile {
     std::string object;
     std::string compression = "none";  // "none" or "zstd"
     std::uint64_t object_size = 0;
+    // zstd objects published as independent frames: the file bytes each frame holds (the last one the
+    // rest). None: one frame, or frames the launcher does not resume between.
+    std::optional<std::uint64_t> frame_size;
     std::vector<FileChunk> chunks;
     bool operator==(const ManifestFile&) const = default;
 
@@ -47,10 +50,11 @@ struct ManifestFile {
 
     static constexpr auto json_fields() {
         using R = ManifestFile;
-        return json::record<R>("ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
-                               json::required("sha256", &R::sha256), json::required("object", &R::object),
-                               json::defaulted("compression", &R::compression),
-                               json::required("object_size", &R::object_size), json::defaulted("chunks", &R::chunks));
+        return json::record<R>(
+            "ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
+            json::required("sha256", &R::sha256), json::required("object", &R::object),
+            json::defaulted("compression", &R::compression), json::required("object_size", &R::object_size),
+            json::defaulted("frame_size", &R::frame_size).omit_when_none(), json::defaulted("chunks", &R::chunks));
     }
 };
 

@@ -26,6 +26,7 @@ GameManifest sample_manifest() {
     exe.object = "emberfold/files/exe";
     exe.compression = "zstd";
     exe.object_size = 700;
+    exe.frame_size = 1024;
     exe.chunks = {{0, 1000, to_hex(sha256_of("c0")), "emberfold/blocks/c0", 500},
                   {1000, 500, to_hex(sha256_of("c1")), "emberfold/blocks/c1", 260}};
     ManifestFile readme;
@@ -78,6 +79,8 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
         {"short digest", [](GameManifest& m) { m.files[1].sha256.pop_back(); }, Kind::Malformed},
         {"unknown compression", [](GameManifest& m) { m.files[1].compression = "xz"; }, Kind::UnsupportedChunking},
         {"plain object of another size", [](GameManifest& m) { m.files[1].object_size = 6; }, Kind::Malformed},
+        {"frames of a plain object", [](GameManifest& m) { m.files[1].frame_size = 4096; }, Kind::Malformed},
+        {"frames of no size", [](GameManifest& m) { m.files[0].frame_size = 0; }, Kind::Malformed},
         {"object path escaping", [](GameManifest& m) { m.files[1].object = "../secret"; }, Kind::Malformed},
         {"chunks with a gap", [](GameManifest& m) { m.files[0].chunks[1].offset = 1001; }, Kind::Malformed},
         {"chunks overlapping", [](GameManifest& m) { m.files[0].chunks[1].offset = 999; }, Kind::Malformed},
