@@ -49,7 +49,7 @@ protected:
 
     std::shared_ptr<DownloadUrlSigner> make_signer() {
         return new_download_url_signer(
-            new_content_api_client(server.base_url() + "/", api::make_http_client(), api::SessionToken("tok")), "1002",
+            new_content_api_client(server.base_url() + "/", api::make_clients().content, api::SessionToken("tok")), "1002",
             "linux", paths, [this] { return now.load(); });
     }
 
