@@ -1,10 +1,9 @@
 #include "core/library.hpp"
 #include "core/activity.hpp"
+#include "syscall_faults.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,25 +171,16 @@ TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLef
     auto plan = plan_move(m_config, "emberfold", m_root / "b");
     ASSERT_TRUE(plan.has_value()) << plan.error();
 
-    // When the move is recorded the copy is complete and the source still whole; then no descriptor
-    // is left, so the source cannot be opened to be removed.
+    // When the move is recorded the copy is complete and the source still whole; then the source
+    // refuses to be removed.
     bool source_whole_when_recorded = false;
-    std::vector<int> held;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     auto result = execute_move(*plan, {}, [&] {
         record_move(m_config, *plan);
         source_whole_when_recorded = fs::exists(m_root / "a" / "emberfold" / "data" / "world.pak") &&
                                      fs::exists(m_root / "b" / "emberfold" / "data" / "world.pak");
-        rlimit low = saved;
-        low.rlim_cur = 256;
-        setrlimit(RLIMIT_NOFILE, &low);
-        for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
-             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-            held.push_back(fd);
+        halvenport::test::fail_removals_in(m_root / "a" / "emberfold", EACCES);
     });
-    for (int fd : held) ::close(fd);
-    setrlimit(RLIMIT_NOFILE, &saved);
+    halvenport::test::stop_failing_removals();
 
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_TRUE(source_whole_when_recorded);

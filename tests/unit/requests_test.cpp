@@ -75,14 +75,14 @@ const std::vector<Function>& functions() {
          [](ApiClient api) -> Outcome {
              core::DownloadSource source{
                  .signer = core::new_download_url_signer(
-                     core::new_content_api_client(api.base_url, make_http_client(), SessionToken("tok")), "1002",
-                     "linux", {"a.pak"})};
+                     core::new_content_api_client(api.base_url, api.client, SessionToken("tok")), "1002", "linux",
+                     {"a.pak"})};
              co_return outcome_of(co_await core::sign_download_urls(source, "a.pak"));
          }},
         {"get_signed_object",
          [](ApiClient api) -> Outcome {
              auto result = co_await core::get_signed_object(
-                 core::new_content_api_client(api.base_url, make_http_client(), SessionToken("tok")),
+                 core::new_content_api_client(api.base_url, api.client, SessionToken("tok")),
                  api.base_url + "/objects/a.pak?sig=1", 1u << 20);
              if (!result) co_return result.error().message();
              co_return result->has_value() ? "bytes: " + **result : std::string("no object");

@@ -1,6 +1,7 @@
 #include "syscall_faults.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +28,30 @@ struct Stall {
     bool stalling = false;
     std::size_t stalled = 0;
 };
+
+struct RemovalFault {
+    std::mutex mutex;
+    std::string dir;  // canonical; empty: no fault
+    int error = 0;
+};
+
+RemovalFault& removal_fault() {
+    static auto* state = new RemovalFault();
+    return *state;
+}
+
+// The path a descriptor-relative name stands for, through the descriptor's /proc link.
+std::string path_at(int dir_fd, const char* name) {
+    if (name[0] == '/') return name;
+    std::string base;
+    if (dir_fd == AT_FDCWD) {
+        base = std::filesystem::current_path().string();
+    } else {
+        std::error_code error;
+        base = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dir_fd), error).string();
+    }
+    return base + "/" + name;
+}
 
 Stall& stall() {
     static auto* state = new Stall();  // lookups may still be in flight at exit
@@ -82,7 +107,35 @@ std::size_t stalled_lookups() {
     return stall().stalled;
 }
 
+void fail_removals_in(const std::filesystem::path& dir, int error) {
+    std::lock_guard lock(removal_fault().mutex);
+    removal_fault().dir = std::filesystem::canonical(dir).string();
+    removal_fault().error = error;
+}
+
+void stop_failing_removals() {
+    std::lock_guard lock(removal_fault().mutex);
+    removal_fault().dir.clear();
+}
+
 }  // namespace halvenport::test
+
+extern "C" int unlinkat(int dir_fd, const char* name, int flags) {
+    using namespace halvenport::test;
+    {
+        std::lock_guard lock(removal_fault().mutex);
+        const std::string& dir = removal_fault().dir;
+        if (!dir.empty()) {
+            const std::string path = path_at(dir_fd, name);
+            if (path == dir || path.starts_with(dir + "/")) {
+                errno = removal_fault().error;
+                return -1;
+            }
+        }
+    }
+    static auto* real = next_definition<int(int, const char*, int)>("unlinkat");
+    return real(dir_fd, name, flags);
+}
 
 extern "C" int accept4(int fd, sockaddr* address, socklen_t* length, int flags) {
     using namespace halvenport::test;

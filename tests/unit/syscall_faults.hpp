@@ -1,11 +1,12 @@
 #pragma once
 
 // Faults of the system below the code under test, injected by this test binary's own definitions of
-// accept4 and getaddrinfo (they take precedence over the C library's and forward every other call to it).
+// accept4, getaddrinfo and unlinkat (they take precedence over the C library's and forward every other call to it).
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace halvenport::test {
@@ -26,5 +27,10 @@ bool thread_is_asleep(pid_t thread);
 void stall_lookups_of(std::string host);
 void release_lookups();
 std::size_t stalled_lookups();
+
+// From now on removing anything inside `dir` (or `dir` itself) fails with `error`, until
+// stop_failing_removals(). `dir` must exist.
+void fail_removals_in(const std::filesystem::path& dir, int error);
+void stop_failing_removals();
 
 }  // namespace halvenport::test
