@@ -54,11 +54,26 @@ TEST(P2pCrypto, X25519KnownAnswers) {
     EXPECT_EQ(to_hex(*x25519(bob, *x25519_public_key(alice))), shared);
 }
 
-TEST(P2pCrypto, HkdfRfc5869CaseOne) {
+TEST(P2pCrypto, HkdfRfc5869KnownAnswers) {
+    struct Case {
+        const char* name;
+        std::string salt;
+        std::string info;
+        std::string okm;
+    };
+    // Test cases 1 and 3 of RFC 5869 appendix A; case 3 has neither salt nor info.
+    const Case cases[] = {
+        {"salt and info", "000102030405060708090a0b0c", "f0f1f2f3f4f5f6f7f8f9",
+         "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"},
+        {"empty salt and info", "", "",
+         "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8"},
+    };
     const Bytes ikm(22, 0x0b);
-    auto okm = hkdf_sha256(hex("000102030405060708090a0b0c"), ikm, hex("f0f1f2f3f4f5f6f7f8f9"), 42);
-    ASSERT_TRUE(okm.has_value());
-    EXPECT_EQ(to_hex(*okm), "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    for (const auto& c : cases) {
+        auto okm = hkdf_sha256(hex(c.salt), ikm, hex(c.info), 42);
+        ASSERT_TRUE(okm.has_value()) << c.name;
+        EXPECT_EQ(to_hex(*okm), c.okm) << c.name;
+    }
 }
 
 TEST(P2pCrypto, Aes256GcmKnownAnswerSealsAndOpens) {

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -89,6 +90,9 @@ std::expected<Bytes, std::string> hkdf_sha256(std::span<const std::uint8_t> salt
     if (ctx == nullptr) return std::unexpected(std::string("hkdf"));
     char digest[] = "SHA256";
     // OpenSSL takes the buffers as non-const void pointers but only reads them.
+    // RFC 5869 reads an absent salt as HashLen zero bytes; OpenSSL refuses an empty one.
+    static constexpr std::array<std::uint8_t, 32> kZeroSalt{};
+    if (salt.empty()) salt = kZeroSalt;
     auto* salt_ptr = const_cast<std::uint8_t*>(salt.data());
     auto* ikm_ptr = const_cast<std::uint8_t*>(ikm.data());
     auto* info_ptr = const_cast<std::uint8_t*>(info.data());
