@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "json/utf8.hpp"
+#include "json/writer.hpp"
 
 namespace halvenport::json {
 namespace {
@@ -78,45 +79,10 @@ void append_code_escape(std::string& out, unsigned code) {
 }  // namespace
 
 std::string format_float_for_message(double value) {
-    if (!std::isfinite(value)) {
-        std::array<char, 16> buffer{};
-        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-        return ec == std::errc{} ? std::string(buffer.data(), end) : std::string("0");
-    }
-    if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
-    // The shortest digits that read back as the same double, then placed around the decimal point.
-    std::array<char, 64> buffer{};
-    const auto [end, ec] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-    if (ec != std::errc{}) return "0.0";
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-    const std::size_t e = text.find('e');
-    std::string out;
-    std::string digits;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] == '-')
-            out += '-';
-        else if (text[i] != '.')
-            digits += text[i];
-    }
-    int exponent = 0;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
-    const int length = static_cast<int>(digits.size());
-    const int point = exponent + 1;  // digits before the decimal point
-    if (point >= length) {
-        out += digits;
-        out.append(static_cast<std::size_t>(point - length), '0');
-        out += ".0";
-    } else if (point > 0) {
-        out += digits.substr(0, static_cast<std::size_t>(point));
-        out += '.';
-        out += digits.substr(static_cast<std::size_t>(point));
-    } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out += digits;
-    }
-    return out;
+    if (std::isfinite(value)) return format_float_positional(value);
+    std::array<char, 16> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return ec == std::errc{} ? std::string(buffer.data(), end) : std::string("0");
 }
 
 std::string quote_for_message(std::string_view text) {

@@ -61,8 +61,11 @@ void append_text(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string format_float(double value) {
-    if (!std::isfinite(value)) return "null";
+namespace {
+
+// The shortest digits that read back as the same finite double, placed around the decimal point; past
+// the writer's range they take exponent form unless `positional`.
+std::string place_shortest_digits(double value, bool positional) {
     if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
     std::array<char, 64> buffer{};
     const auto result =
@@ -84,15 +87,15 @@ std::string format_float(double value) {
     std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exponent);
     const int length = static_cast<int>(digits.size());
     const int point = exponent + 1;  // digits before the decimal point
-    if (point >= length && point <= 16) {
+    if (point >= length && (positional || point <= 16)) {
         out += digits;
         out.append(static_cast<std::size_t>(point - length), '0');
         out += ".0";
-    } else if (point > 0 && point <= 16) {
+    } else if (point > 0 && (positional || point <= 16)) {
         out += digits.substr(0, static_cast<std::size_t>(point));
         out += '.';
         out += digits.substr(static_cast<std::size_t>(point));
-    } else if (point > -5 && point <= 0) {
+    } else if (point <= 0 && (positional || point > -5)) {
         out += "0.";
         out.append(static_cast<std::size_t>(-point), '0');
         out += digits;
@@ -106,6 +109,17 @@ std::string format_float(double value) {
         out += std::to_string(point - 1);
     }
     return out;
+}
+
+}  // namespace
+
+std::string format_float(double value) {
+    if (!std::isfinite(value)) return "null";
+    return place_shortest_digits(value, false);
+}
+
+std::string format_float_positional(double value) {
+    return place_shortest_digits(value, true);
 }
 
 void Writer::newline_and_indent(std::size_t level) {

@@ -60,5 +60,7 @@ private:
 
 // The shortest text that reads back as the same double: "1.0", "0.001", "1e20", "1.5e-7".
 std::string format_float(double value);
+// The same digits of a finite double, always written out positionally: "18446744073709552000.0", "0.0000001".
+std::string format_float_positional(double value);
 
 }  // namespace halvenport::json
