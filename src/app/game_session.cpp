@@ -49,13 +49,13 @@ void post_to_window(const HandlerContext& context, F job) {
 // its own card.
 void post_launch_status(const HandlerContext& context, std::string game_id, LaunchStatus status) {
     post_to_window(context, [game_id = std::move(game_id), status = std::move(status)](ui::MainWindowState& win) {
-        if (win.selected_game_id() != QString::fromStdString(game_id)) return;
-        win.set_status_text(QString::fromStdString(status.title));
-        win.set_status_detail_text(QString::fromStdString(status.detail));
+        if (win.library().selected_game_id() != QString::fromStdString(game_id)) return;
+        win.library().set_status_text(QString::fromStdString(status.title));
+        win.library().set_status_detail_text(QString::fromStdString(status.detail));
         if (status.action) {
-            win.set_selected_game_action_label(QString::fromStdString(status.action->label));
-            win.set_selected_game_action_enabled(status.action->enabled);
-            win.set_selected_game_action(QStringLiteral("play"));
+            win.library().set_selected_game_action_label(QString::fromStdString(status.action->label));
+            win.library().set_selected_game_action_enabled(status.action->enabled);
+            win.library().set_selected_game_action(QStringLiteral("play"));
         }
     });
 }
@@ -179,8 +179,8 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     services.library->refresh_game_achievements(context);
 
     post_to_window(context, [game_id, playtime](ui::MainWindowState& win) {
-        if (win.selected_game_id() == QString::fromStdString(game_id))
-            win.set_selected_game_last_played(QString::fromStdString(playtime));
+        if (win.library().selected_game_id() == QString::fromStdString(game_id))
+            win.library().set_selected_game_last_played(QString::fromStdString(playtime));
     });
     post_launch_status(context, game_id, {"Pronto para jogar", "", kPlay});
 }
@@ -406,7 +406,7 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
     post_to_window(context,
                    [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
                        // The card that follows the session is the joined game's.
-                       win.invoke_select_game(QString::fromStdString(request.game_id));
+                       win.library().invoke_select_game(QString::fromStdString(request.game_id));
                        games->request_game_launch(win, context, request);
                    });
 }

@@ -43,8 +43,8 @@ using MoveResult = std::expected<bool, std::string>;
 // Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
 void finish_move(ui::MainWindowState& win, const HandlerContext& context, const StorageServices& services,
                  const std::string& game_id, const std::string& destination, const MoveResult& result) {
-    win.set_move_in_progress(false);
-    win.set_move_install_open(false);
+    win.library().set_move_in_progress(false);
+    win.library().set_move_install_open(false);
     context.app_state->with(
         [&](core::AppState& state) { services.library->refresh_library_folder_models(win, state); });
     if (result) {
@@ -97,8 +97,8 @@ asio::awaitable<void> move_task(HandlerContext context, StorageServices services
                 if (percent == shown) return true;
                 shown = percent;
                 base::post_to_ui([window, percent] {
-                    if (window.isNull() || !window->move_in_progress()) return;
-                    window->set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
+                    if (window.isNull() || !window->library().move_in_progress()) return;
+                    window->library().set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
                 });
                 return true;
             });
@@ -141,12 +141,12 @@ public:
             name = game ? game->name : game_id;
             dir = core::game_install_dir(state.config, game_id);
         });
-        win->set_move_game_id(id_text);
-        win->set_move_game_name(qtext(name));
-        win->set_move_game_folder(qtext(dir.string()));
-        win->set_move_in_progress(false);
-        win->set_move_status_text({});
-        win->set_move_install_open(true);
+        win->library().set_move_game_id(id_text);
+        win->library().set_move_game_name(qtext(name));
+        win->library().set_move_game_folder(qtext(dir.string()));
+        win->library().set_move_in_progress(false);
+        win->library().set_move_status_text({});
+        win->library().set_move_install_open(true);
     }
 
     void confirm_move_install(const QString& id_text, const QString& folder_text) {
@@ -154,8 +154,8 @@ public:
         if (!win) return;
         const std::string game_id = id_text.toStdString();
         const std::string destination = folder_text.toStdString();
-        win->set_move_in_progress(true);
-        win->set_move_status_text(qtext(kMovingText));
+        win->library().set_move_in_progress(true);
+        win->library().set_move_status_text(qtext(kMovingText));
         log().info({{"game_id", game_id}}, "Moving game files to another library folder");
 
         auto ticket = m_context.content_activity->begin_move(game_id);
@@ -218,11 +218,11 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
 }
 
 void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state) {
-    win.library_folder_rows().set_rows(build_library_folder_items(state));
+    win.library().library_folder_rows().set_rows(build_library_folder_items(state));
     // Without a selected game the detail page shows no folder.
-    win.set_library_folder_label(state.selected_game_id.empty()
-                                     ? QString()
-                                     : qtext(core::library_folder_label(state.config, state.selected_game_id)));
+    win.library().set_library_folder_label(
+        state.selected_game_id.empty() ? QString()
+                                       : qtext(core::library_folder_label(state.config, state.selected_game_id)));
 }
 
 void install_storage_services(const std::shared_ptr<LibraryServices>& library,
@@ -238,12 +238,13 @@ void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& 
     auto handler = std::make_shared<StorageHandler>(win, context, std::move(services));
     QThread* const ui_thread = context.ui_thread;
     // The window owns its callbacks, and with them the handler.
-    win.on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {
+    win.library().on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {
         if (QThread::currentThread() == ui_thread) handler->open_move_install(game_id);
     });
-    win.on_confirm_move_install().set_handler([handler, ui_thread](const QString& game_id, const QString& folder) {
-        if (QThread::currentThread() == ui_thread) handler->confirm_move_install(game_id, folder);
-    });
+    win.library().on_confirm_move_install().set_handler(
+        [handler, ui_thread](const QString& game_id, const QString& folder) {
+            if (QThread::currentThread() == ui_thread) handler->confirm_move_install(game_id, folder);
+        });
 }
 
 }  // namespace halvenport::handlers::storage

@@ -97,7 +97,7 @@ protected:
 
     void TearDown() override {
         // Nothing may still be posted for this window once it goes.
-        if (context.content_activity->downloading_game()) win().cancel_download();
+        if (context.content_activity->downloading_game()) win().downloads().cancel_download();
         wait_for([&] {
             const auto& activity = *context.content_activity;
             return !activity.downloading_game() && !activity.verifying_game() && !activity.moving_game();
@@ -109,8 +109,8 @@ protected:
     fs::path library() const { return root / "library"; }
     fs::path game_dir() const { return library() / kGame; }
     fs::path staging() const { return library() / "downloading" / kGame; }
-    std::string status() { return win().status_text().toStdString(); }
-    std::string label() { return win().selected_game_action_label().toStdString(); }
+    std::string status() { return win().library().status_text().toStdString(); }
+    std::string label() { return win().library().selected_game_action_label().toStdString(); }
 
     void write_sources() {
         halvenport::test::write_file_bytes(root / "src" / "emberfold.x86_64", "#!/bin/sh\necho emberfold\n");
@@ -161,7 +161,7 @@ protected:
     }
 
     void install() {
-        win().run_game_action();
+        win().library().run_game_action();
         ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
     }
 
