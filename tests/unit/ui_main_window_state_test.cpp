@@ -39,19 +39,22 @@ TEST(MainWindowStateParts, EachPageStateIsAConstantPropertyOfItsOwnType) {
     const struct {
         const char* name;
         QObject* part;
-        const char* type;
+        QMetaType type;
     } cases[] = {
-        {"account", &state.account(), "AccountState*"}, {"top_bar", &state.top_bar(), "TopBarState*"},
-        {"library", &state.library(), "LibraryState*"}, {"downloads", &state.downloads(), "DownloadsState*"},
-        {"store", &state.store(), "StoreState*"},       {"friends", &state.friends(), "FriendsState*"},
-        {"profile", &state.profile(), "ProfileState*"},
+        {"account", &state.account(), QMetaType::fromType<AccountState*>()},
+        {"top_bar", &state.top_bar(), QMetaType::fromType<TopBarState*>()},
+        {"library", &state.library(), QMetaType::fromType<LibraryState*>()},
+        {"downloads", &state.downloads(), QMetaType::fromType<DownloadsState*>()},
+        {"store", &state.store(), QMetaType::fromType<StoreState*>()},
+        {"friends", &state.friends(), QMetaType::fromType<FriendsState*>()},
+        {"profile", &state.profile(), QMetaType::fromType<ProfileState*>()},
     };
     const QMetaObject* meta = state.metaObject();
     for (const auto& c : cases) {
         const QMetaProperty property = meta->property(meta->indexOfProperty(c.name));
         ASSERT_TRUE(property.isValid()) << c.name;
         EXPECT_TRUE(property.isConstant()) << c.name;
-        EXPECT_STREQ(property.typeName(), c.type) << c.name;
+        EXPECT_EQ(property.metaType(), c.type) << c.name << " is " << property.typeName();
         EXPECT_EQ(state.property(c.name).value<QObject*>(), c.part) << c.name;
     }
 }
