@@ -10,6 +10,8 @@ Row {
     readonly property MainWindowState win: page ? page.win : null
     readonly property bool installed: win ? win.selected_game_installed : false
     readonly property int folder_count: folders.count
+    // Launching or running: the game's files must stay where they are.
+    readonly property bool running: win ? win.selected_game_running : false
     spacing: 10
     height: 34
 
@@ -47,6 +49,7 @@ Row {
             objectName: "gameManageMoveItem"
             width: 130
             label: "Mover Jogo..."
+            enabled: !bar.running
             icon: "qrc:/Halvenport/icons/move.svg"
             icon_color: "#22c55e"
             label_color: "#22c55e"
@@ -61,6 +64,7 @@ Row {
             objectName: "gameManageUninstallItem"
             width: 145
             label: "Desinstalar Jogo"
+            enabled: !bar.running
             icon: "qrc:/Halvenport/icons/x.svg"
             icon_size: 11
             icon_color: "#f87171"

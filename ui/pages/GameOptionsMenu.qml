@@ -11,6 +11,8 @@ Item {
     readonly property MainWindowState win: page ? page.win : null
     readonly property bool installed: page.options_menu_game_installed
     readonly property int folder_count: folders.count
+    // The menu's game is the selected one; launching or running, its files must stay where they are.
+    readonly property bool running: win ? win.selected_game_running : false
 
     width: win ? win.page_area_width : 0
     height: win ? win.page_area_height : 0
@@ -124,6 +126,7 @@ Item {
                 sourceComponent: GameMenuEntry {
                     objectName: "gameOptionsMoveItem"
                     label: "Mover Instalação..."
+                    enabled: !menu.running
                     icon: "qrc:/Halvenport/icons/move.svg"
                     icon_color: "#22c55e"
                     label_color: "#22c55e"
@@ -164,6 +167,7 @@ Item {
                 sourceComponent: GameMenuEntry {
                     objectName: "gameOptionsUninstallItem"
                     label: "Desinstalar Jogo"
+                    enabled: !menu.running
                     icon: "qrc:/Halvenport/icons/x.svg"
                     icon_size: 11
                     icon_color: "#ef4444"
