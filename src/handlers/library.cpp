@@ -189,6 +189,7 @@ public:
     void cancel_download();
     void check_game_files();
     void uninstall_game();
+    void uninstall_finished(const std::string& game_id, const std::expected<void, std::string>& removed);
     void open_game_folder();
     void start_launcher_update();
     void update_game_card(bool deep);
@@ -264,8 +265,10 @@ private:
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;
-    // A cancelled run whose task has not reported back yet.
-    std::optional<std::pair<std::uint64_t, std::string>> m_cancelled;
+    // Cancelled runs (serial, game) whose clean-up has not reported back yet.
+    std::map<std::uint64_t, std::string> m_cancelled;
+    // A game whose new run waits for the clean-up of its cancelled one, which would remove its staging.
+    std::optional<std::string> m_start_after_cleanup;
 };
 
 namespace {
@@ -324,6 +327,7 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
     win.library().set_library_has_games(!games.empty());
     win.library().set_library_count(static_cast<int>(games.size()));
     win.library().set_selected_game_id(QString::fromStdString(selected));
+    win.library().set_selected_game_running(state.launched_or_running(selected));
     if (!win.downloads().download_pending()) win.downloads().set_show_download_progress(false);
 
     if (current == nullptr) {
@@ -445,14 +449,15 @@ void LibraryController::update_game_card(bool deep) {
             if (!settings->second.branch.empty() && settings->second.branch != "default")
                 inputs.branch = settings->second.branch;
         }
-        inputs.source = core::choose_content_source(*game, source_inputs);
         inputs.plain_client = m_context.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
+        source_inputs.installed = core::read_installed_marker(game_dir);
+        inputs.source = core::choose_content_source(*game, source_inputs);
         const bool installed = directory_has_entries(game_dir);
         const fs::path folder =
             installed ? core::game_library_folder(config, inputs.game_id) : core::default_library_path(config);
         inputs.layout = core::InstallLayout::make(folder, inputs.game_id);
-        if (auto marker = core::read_installed_marker(game_dir)) inputs.installed_version = marker->version;
+        if (source_inputs.installed) inputs.installed_version = source_inputs.installed->version;
         return true;
     });
     if (!found || inputs.game_id.empty()) return;
@@ -717,6 +722,10 @@ void LibraryController::start_game_download() {
     const std::string game_id = selected_id();
     GameCard& entry = card_of(game_id);
     if (!entry.prepared) return;  // nothing prepared: nothing to start
+    if (std::ranges::any_of(m_cancelled, [&](const auto& run) { return run.second == game_id; })) {
+        m_start_after_cleanup = game_id;
+        return;
+    }
     if (m_download && m_download->game_id == game_id && m_download->task_running) {
         // The previous run of this game is still winding down; it resumes once it has stopped.
         m_download->resume_when_stopped = true;
@@ -899,11 +908,16 @@ void LibraryController::cancel_download() {
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
     download.handle.cancel->store(true);
-    if (download.task_running) {
-        m_cancelled = std::pair(download.serial, download.game_id);
-    } else {
-        // No task is left to discard what it staged.
-        m_context.runtime->spawn_blocking([layout = download.prepared->layout] { core::discard_staging(layout); });
+    m_cancelled.emplace(download.serial, download.game_id);
+    if (!download.task_running) {
+        // No task is left to discard what it staged; this clean-up reports back as the task would.
+        m_context.runtime->spawn_blocking(
+            [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
+                core::discard_staging(layout);
+                post(owner, [serial](LibraryController& self, ui::MainWindowState&) {
+                    self.apply_outcome(serial, {core::InstallOutcome::Kind::Cancelled, {}, 0});
+                });
+            });
     }
     // The cancelled game needs every file of its last preparation again.
     card_of(download.game_id).prepared = download.prepared;
@@ -918,12 +932,20 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
     if (!m_download || m_download->serial != serial) {
         // A cancelled run reports back: its reset is applied once more, the download properties only
         // when no other download has taken over since.
-        if (m_cancelled && m_cancelled->first == serial) {
-            const std::string game_id = std::move(m_cancelled->second);
-            m_cancelled.reset();
+        if (const auto found = m_cancelled.find(serial); found != m_cancelled.end()) {
+            const std::string game_id = std::move(found->second);
+            m_cancelled.erase(found);
             if (!m_download) write_cancelled_download(*win);
             if (card_of(game_id).state == InstallState::ReadyToInstall)
                 show_cancelled(game_id, "Arquivos temporários excluídos.");
+            // A start asked for meanwhile runs now that nothing of the old run can touch its staging.
+            const bool waited = m_start_after_cleanup == game_id;
+            const bool cleaned =
+                std::ranges::none_of(m_cancelled, [&](const auto& run) { return run.second == game_id; });
+            if (waited && cleaned) {
+                m_start_after_cleanup.reset();
+                if (const auto prepared = card_of(game_id).prepared) begin_download(game_id, prepared);
+            }
         }
         return;
     }
@@ -991,8 +1013,8 @@ void LibraryController::check_game_files() {
     const std::string game_id = selected_id();
     if (game_id.empty()) return;
     if (is_download_game(game_id)) return;
-    const bool launched = m_context.app_state->with(
-        [&](core::AppState& state) { return state.running_game && state.running_game->game_id == game_id; });
+    const bool launched =
+        m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); });
     if (launched) return;
     update_game_card(true);
 }
@@ -1005,11 +1027,38 @@ void LibraryController::uninstall_game() {
     if (m_activity->is_busy(game_id)) return;
     std::optional<core::config::LauncherConfig> config =
         m_context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (state.running_game && state.running_game->game_id == game_id) return std::nullopt;
+            if (state.launched_or_running(game_id)) return std::nullopt;
             return state.config;
         });
     if (!config) return;
-    if (auto removed = core::uninstall_game_files(*config, game_id); !removed) {
+    // The engine's move record keeps downloads, verifications, moves and launches of the game away
+    // while its files go.
+    auto ticket = m_activity->begin_move(game_id);
+    if (!ticket) {
+        log().info({{"game_id", game_id}}, "Uninstall not started: {}", ticket.error());
+        return;
+    }
+    // Deleting a large tree takes time: it runs on the blocking pool and the result comes back here.
+    // The record ends before the engine that holds it goes, however the result is dropped.
+    struct Held {
+        std::shared_ptr<core::ContentActivity> activity;
+        core::ContentActivity::Ticket ticket;
+    };
+    auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
+    m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
+        auto removed = core::uninstall_game_files(config, game_id);
+        post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self, ui::MainWindowState&) {
+            held->ticket.release();
+            self.uninstall_finished(game_id, removed);
+        });
+    });
+}
+
+void LibraryController::uninstall_finished(const std::string& game_id,
+                                           const std::expected<void, std::string>& removed) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    if (!removed) {
         log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
         show(game_id, InstallState::Failed, card(removed.error(), "", "download", "TENTAR NOVAMENTE"));
         return;
@@ -1019,7 +1068,8 @@ void LibraryController::uninstall_game() {
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;
     entry.view.reset();
-    rebuild_model(*win);
+    // Another game selected meanwhile keeps its own card.
+    if (rebuild_model(*win) != game_id) return;
     win->library().set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
     win->library().set_status_detail_text({});
     update_game_card(false);

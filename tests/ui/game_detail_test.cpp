@@ -209,6 +209,42 @@ TEST_F(GameDetailView, ManageBarOffersTheInstalledGamesEntriesAndRaisesTheirCall
     EXPECT_EQ(calls, (QStringList{"open_game_folder", "check_game_files", "uninstall_game"}));
 }
 
+// While the selected game launches or runs, "Desinstalar Jogo" and the move entries stay in place but
+// take no clicks, in the manage bar and in the options menu alike.
+TEST_F(GameDetailView, UninstallAndMoveAreDisabledWhileTheSelectedGameLaunchesOrRuns) {
+    state.library().on_open_move_install().set_handler([this](QString id) { calls << "open_move_install " + id; });
+    LibraryFolderItem first;
+    first.path = QStringLiteral("/games");
+    LibraryFolderItem second;
+    second.path = QStringLiteral("/fast");
+    state.library().library_folder_rows().set_rows({first, second});
+    state.library().set_selected_game_installed(true);
+    state.library().set_selected_game_running(true);
+    harness.settle();
+    auto* bar = loaded("slot3ManageMenu");
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"gameManageMoveItem", "gameManageUninstallItem"}) {
+        ASSERT_NE(find(bar, name), nullptr) << name;
+        EXPECT_FALSE(find(bar, name)->isEnabled()) << name;
+        click(find(bar, name));
+    }
+    open_options_menu(true);
+    for (const char* name : {"gameOptionsMoveItem", "gameOptionsUninstallItem"}) {
+        ASSERT_NE(find(menu(), name), nullptr) << name;
+        EXPECT_FALSE(find(menu(), name)->isEnabled()) << name;
+        click(find(menu(), name));
+    }
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+
+    // Once the session has ended they work again.
+    page()->setProperty("options_menu_open", false);
+    state.library().set_selected_game_running(false);
+    harness.settle();
+    click(find(bar, "gameManageMoveItem"));
+    click(find(bar, "gameManageUninstallItem"));
+    EXPECT_EQ(calls, (QStringList{"open_move_install emberfold", "uninstall_game"}));
+}
+
 TEST_F(GameDetailView, HeaderAndHubButtonsRaiseTheirCallbacks) {
     click(find(in_detail("checkUpdatesButton"), "area"));
     click(find(in_detail("storeLink"), "area"));

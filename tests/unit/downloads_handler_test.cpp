@@ -240,7 +240,12 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
     context.app_state->with(
         [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
-    const auto& rows = win().library().library_folder_rows().rows();
+    // The rows are measured on the runtime and arrive on the UI loop.
+    ASSERT_TRUE(wait_for([&] {
+        const auto& built = win().library().library_folder_rows().rows();
+        return built.size() == 2 && built[0].installed_count == 1;
+    }));
+    const auto rows = win().library().library_folder_rows().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].games_summary, "1 jogo(s): Emberfold");
     EXPECT_EQ(rows[0].installed_count, 1);
@@ -273,7 +278,7 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     EXPECT_FALSE(fs::exists(game_dir()));
     EXPECT_NE(saved_config().find(second().string()), std::string::npos);
     EXPECT_EQ(win().library().library_folder_label(), "Disco Rápido");
-    EXPECT_EQ(win().library().library_folder_rows().rows()[1].installed_count, 1);
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows()[1].installed_count == 1; }));
 
     // The game is looked at again where it now lives, and a deep check finds every file in place.
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();

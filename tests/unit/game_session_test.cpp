@@ -285,6 +285,29 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
 }
 
+// From the request on (the cloud saves come first) the game counts as running for everything that would
+// touch its files, and the window's selected game shows it, until the session ends or fails to start.
+TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsOrFails) {
+    auto launched = [this] { return m_state->with([](hc::AppState& s) { return s.launched_or_running("nebula"); }); };
+    sign_in();
+    launch();
+    EXPECT_TRUE(launched());
+    ASSERT_TRUE(wait_until([this] { return m_window.library().selected_game_running(); }));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_TRUE(launched());
+    end_game();
+    EXPECT_FALSE(launched());
+    EXPECT_FALSE(m_window.library().selected_game_running());
+
+    auto broken = request();
+    broken.exec = "missing.x86_64";
+    gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
+    EXPECT_TRUE(launched());
+    ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
+    EXPECT_FALSE(launched());
+    EXPECT_FALSE(m_window.library().selected_game_running());
+}
+
 TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
     launch();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));

@@ -124,6 +124,8 @@ protected:
         options.chunking = {16u << 10, 64u << 10, 256u << 10};
         options.zstd_from = 4096;
         options.chunks_from = 1u << 30;
+        options.version = publish_version;
+        options.sequence = publish_sequence;
         publication = halvenport::test::publish_directory(root / "src", root / "store", options);
         for (const auto& entry : fs::recursive_directory_iterator(root / "store")) {
             if (!entry.is_regular_file()) continue;
@@ -170,6 +172,9 @@ protected:
     halvenport::test::ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (root_dir / "config.json").c_str()};
     halvenport::testing::FakeBackend backend;
     halvenport::test::Publication publication;
+    // What the next publish() signs: the version and the publisher sequence number.
+    std::string publish_version = "1.0.0";
+    std::uint64_t publish_sequence = 1;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;

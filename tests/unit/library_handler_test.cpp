@@ -2,6 +2,10 @@
 // window off-screen.
 #include "library_fixture.hpp"
 
+#include "core/library.hpp"
+
+#include <atomic>
+
 namespace {
 
 using namespace halvenport::test;
@@ -154,12 +158,205 @@ TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
 TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
     win().library().uninstall_game();
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
+    ASSERT_TRUE(wait_for([&] { return !win().library().selected_game_installed(); }));
     EXPECT_EQ(status(), "Jogo desinstalado com sucesso.");
-    EXPECT_FALSE(fs::exists(game_dir()));
     EXPECT_FALSE(win().library().selected_game_installed());
     EXPECT_EQ(win().library().library_games().rows()[1].status, "Não instalado");
     EXPECT_TRUE(fs::exists(library()));
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+}
+
+// Deleting the files and measuring the folders happen on the runtime: with its blocking pool held, the
+// UI loop goes on and the results arrive once the pool is free.
+TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
+    install();
+    halvenport::base::Runtime held_runtime(
+        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    held_runtime.spawn_blocking([&] {
+        holding = true;
+        while (!release) QThread::msleep(5);
+    });
+    ASSERT_TRUE(wait_for([&] { return holding.load(); }));
+    auto held_context = context;
+    held_context.runtime = &held_runtime;
+    lib::register_library_callbacks(win(), held_context, {services.library, services.game, services.update});
+    halvenport::handlers::storage::register_storage_callbacks(win(), held_context, {services.shell, services.library});
+
+    win().library().uninstall_game();
+    context.app_state->with(
+        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    drain();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+    EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
+    EXPECT_EQ(context.content_activity->moving_game(), kGame);  // nothing else may touch the files meanwhile
+
+    release = true;
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
+    EXPECT_EQ(win().library().library_folder_rows().rows()[0].games_summary, "Nenhum jogo instalado");
+    EXPECT_FALSE(context.content_activity->moving_game().has_value());
+    lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
+    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    held_runtime.shutdown();
+}
+
+// From the launch request until the session ends the game's files stay where they are: no uninstall,
+// no check, no move, and the two entries are disabled.
+TEST_F(LibraryHandler, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
+    install();
+    const fs::path second = root / "second";
+    fs::create_directories(second);
+    context.app_state->with([&](hc::AppState& state) {
+        state.config.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
+        // As the game session records a launch while it syncs the cloud saves.
+        state.library_activity = hc::LibraryActivity::launching;
+        state.launching_game = kGame;
+    });
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+    EXPECT_FALSE(win().library().selected_game_running());
+    win().library().select_game(kGame);
+    EXPECT_TRUE(win().library().selected_game_running());
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+
+    win().library().uninstall_game();
+    win().library().check_game_files();
+    drain();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+    EXPECT_EQ(status(), "Todos os arquivos atualizados!");
+    win().library().open_move_install(QString::fromLatin1(kGame));
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, hc::kGameRunningText);
+    EXPECT_TRUE(fs::is_empty(second));
+}
+
+// Cancel, then install again at once: the new run waits for the cancelled one's clean-up, which would
+// otherwise remove the staging it writes to.
+TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
+    // The new run's largest object comes late, long after the cancelled run has cleaned up.
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    const std::string world_body = *backend.object(world);
+    auto publish_with_late_world = [&] {
+        publish();
+        backend.route("GET", world,
+                      halvenport::testing::ScriptedReply{.status = 200,
+                                                         .body = world_body,
+                                                         .content_type = "application/octet-stream",
+                                                         .delay = std::chrono::seconds(2)});
+    };
+    publish({.stall = true});
+    win().library().run_game_action();
+    ASSERT_TRUE(win().downloads().download_active());
+    win().downloads().cancel_download();
+    publish_with_late_world();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] {
+        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+    })) << status();
+    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+
+    // The same after a pause whose run has already stopped: its staging is discarded off the UI loop.
+    fs::remove_all(game_dir());
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    publish({.stall = true});
+    win().library().run_game_action();
+    win().downloads().pause_resume_download();
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    ASSERT_TRUE(fs::exists(staging()));
+    win().downloads().cancel_download();
+    publish_with_late_world();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] {
+        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+    })) << status();
+    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+}
+
+// A copy that a move killed part-way is removed when the launcher starts, also where the library took it
+// for the game's install, and the game is looked at again where it really is; while the game's files are
+// busy the copy waits for a later start.
+TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy) {
+    install();
+    const fs::path second = root / "second";
+    const fs::path copy = second / kGame;
+    context.app_state->with([&](hc::AppState& state) {
+        // Listed first, the copy's folder is where the library looks for the game first.
+        state.config.library_folders = {{second, "Outra", false}, {library(), "Principal", true}};
+    });
+    write_file_bytes(copy / "README.txt", "Emb");
+    write_file_bytes(hc::move_journal_path(second, kGame), game_dir().string() + "\n");
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return status().ends_with("arquivos pendentes para download"); })) << status();
+
+    // A start while the game is being checked: one blocking thread, so the job queued after the clean-up
+    // runs once it is over.
+    halvenport::base::Runtime single(
+        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+    auto single_context = context;
+    single_context.runtime = &single;
+    {
+        auto busy = context.content_activity->begin_verification(kGame);
+        ASSERT_TRUE(busy.has_value()) << busy.error();
+        halvenport::handlers::storage::register_storage_callbacks(win(), single_context,
+                                                                  {services.shell, services.library});
+        std::atomic<bool> after{false};
+        single.spawn_blocking([&] { after = true; });
+        ASSERT_TRUE(wait_for([&] { return after.load(); }));
+        EXPECT_TRUE(fs::exists(copy / "README.txt"));
+        EXPECT_TRUE(fs::exists(hc::move_journal_path(second, kGame)));
+    }
+
+    // The next start removes the copy and its journal, and nothing else.
+    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::move_journal_path(second, kGame)); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+    win().library().run_game_action();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].install_dir, game_dir().string());
+    single.shutdown();
+}
+
+// An older signed manifest of the installed game is refused: the card keeps the installed game playable
+// and names the refusal, and nothing of the older build is fetched; a newer one is offered as usual.
+TEST_F(LibraryHandler, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
+    publish_sequence = 5;
+    publish();
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    ASSERT_EQ(hc::read_installed_marker(game_dir())->sequence, 5u);
+
+    auto look_again = [&](const std::string& expected) {
+        win().library().select_game("the-gloam");
+        ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return status() == expected; })) << status();
+    };
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, an older build\n");
+    publish_version = "0.9.0";
+    publish_sequence = 4;
+    publish();
+    look_again("Falha na conexão com o servidor");
+    EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
+    EXPECT_EQ(label(), "JOGAR");
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, a newer build\n");
+    publish_version = "1.1.0";
+    publish_sequence = 6;
+    publish();
+    look_again("1 arquivos pendentes para download");
+    EXPECT_EQ(label(), "INSTALAR");
 }
 
 TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {

@@ -22,13 +22,15 @@ Rectangle {
     border.color: Theme.border_strong
     color: area.containsMouse ? hover_color : normal_color
     Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+    // A disabled button stays in place, dimmed, and takes no clicks.
+    opacity: enabled ? 1.0 : 0.45
 
     MouseArea {
         id: area
         objectName: "area"
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: button.clicked()
     }
     Row {

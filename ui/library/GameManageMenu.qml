@@ -10,6 +10,8 @@ Flow {
     required property LibraryState library
     readonly property bool installed: library.selected_game_installed
     readonly property int folder_count: folders.count
+    // Launching or running: the game's files must stay where they are.
+    readonly property bool running: library.selected_game_running
     spacing: 10
 
     Repeater {
@@ -46,6 +48,7 @@ Flow {
             objectName: "gameManageMoveItem"
             width: 130
             label: "Mover Jogo..."
+            enabled: !bar.running
             icon: "qrc:/Halvenport/icons/move.svg"
             icon_color: Theme.success
             label_color: Theme.success
@@ -60,6 +63,7 @@ Flow {
             objectName: "gameManageUninstallItem"
             width: 145
             label: "Desinstalar Jogo"
+            enabled: !bar.running
             icon: "qrc:/Halvenport/icons/x.svg"
             icon_size: 11
             icon_color: Theme.danger_text

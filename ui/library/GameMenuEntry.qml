@@ -19,13 +19,15 @@ Rectangle {
     radius: Theme.radius_small
     color: area.containsMouse ? hover_color : Theme.transparent
     Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+    // A disabled button stays in place, dimmed, and takes no clicks.
+    opacity: enabled ? 1.0 : 0.45
 
     MouseArea {
         id: area
         objectName: "area"
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: entry.clicked()
     }
     SvgIcon {

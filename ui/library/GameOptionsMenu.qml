@@ -18,6 +18,8 @@ Item {
 
     signal close_requested()
     readonly property int folder_count: folders.count
+    // The menu's game is the selected one; launching or running, its files must stay where they are.
+    readonly property bool running: library.selected_game_running
 
     width: win.page_area_width
     height: win.page_area_height
@@ -129,6 +131,7 @@ Item {
                 sourceComponent: GameMenuEntry {
                     objectName: "gameOptionsMoveItem"
                     label: "Mover Instalação..."
+                    enabled: !menu.running
                     icon: "qrc:/Halvenport/icons/move.svg"
                     icon_color: Theme.success
                     label_color: Theme.success
@@ -169,6 +172,7 @@ Item {
                 sourceComponent: GameMenuEntry {
                     objectName: "gameOptionsUninstallItem"
                     label: "Desinstalar Jogo"
+                    enabled: !menu.running
                     icon: "qrc:/Halvenport/icons/x.svg"
                     icon_size: 11
                     icon_color: Theme.danger
