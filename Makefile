@@ -12,7 +12,12 @@ build: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 
-run: build
+# What `make run` starts: the launcher, the fake backend and the demo game; the tests are not needed.
+RUN_TARGETS = halvenport halvenport-fake-backend orvek-example-game
+
+run: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS) --target $(RUN_TARGETS)
 	@bash scripts/run.sh
 
 test: deps

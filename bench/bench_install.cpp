@@ -1,13 +1,18 @@
 // A 1 GiB synthetic game (four large files, many small ones, zstd objects) installed from the fake
-// backend on loopback, beside sha256sum over the same uncompressed bytes.
+// backend on loopback, five times, each beside what bounds it on this machine measured in the same
+// run: `zstd -d` of the same objects to /dev/null plus writing the same bytes to new files, and
+// `sha256sum` over the installed files.
 #include "content_fixture.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace halvenport::bench {
 namespace {
 
 constexpr std::uint64_t kMiB = 1ull << 20;
+constexpr int kRuns = 5;
 
 void BM_InstallFromLoopback(benchmark::State& state) {
     auto root = scratch_dir("install");
@@ -21,36 +26,50 @@ void BM_InstallFromLoopback(benchmark::State& state) {
     options.zstd_from = 1;
     options.chunks_from = ~0ull;  // no delta blocks: this measures whole-file installs
     auto publication = publish_in_child(root / "src", root / "store", options);
+    const auto objects = zstd_objects(publication, root / "store");
     BackendProcess backend(root / "store");
     base::Runtime runtime;
     const auto library = root / "library";
 
     for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(library);
-        fs::create_directories(library);
-        auto idle = memory_use();
-        reset_peak_memory();
-        state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        auto outcome = install_game(runtime, publication, library, backend.base_url());
-        double seconds = seconds_since(start);
-        state.PauseTiming();
-        if (outcome.kind != core::InstallOutcome::Kind::Finished) {
-            state.SkipWithError(("install failed: " + outcome.message).c_str());
-            break;
+        std::vector<double> install_mbps, vs_sum, vs_sha256sum, peaks;
+        double bytes = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            fs::remove_all(library);
+            fs::create_directories(library);
+            auto idle = memory_use();
+            reset_peak_memory();
+            auto start = std::chrono::steady_clock::now();
+            auto outcome = install_game(runtime, publication, library, backend.base_url());
+            double seconds = seconds_since(start);
+            if (outcome.kind != core::InstallOutcome::Kind::Finished) {
+                state.SkipWithError(("install failed: " + outcome.message).c_str());
+                return;
+            }
+            auto peak = memory_use().peak;
+            auto files = regular_files_below(library / options.game_id);
+            bytes = static_cast<double>(total_size(files));
+            double zstd = zstd_decompress_seconds(objects);
+            double write = write_copies_seconds(files, root / "copies");
+            double sha256sum = sha256sum_seconds(files);
+            std::printf("run %d: install %.2f s (%.0f MB/s), zstd -d %.2f s + write %.2f s, sha256sum %.2f s\n",
+                        run + 1, seconds, bytes / seconds / 1e6, zstd, write, sha256sum);
+            install_mbps.push_back(bytes / seconds / 1e6);
+            vs_sum.push_back(seconds / (zstd + write));
+            vs_sha256sum.push_back(sha256sum / seconds);
+            peaks.push_back(static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB);
         }
-        auto peak = memory_use().peak;
-        auto files = regular_files_below(library / options.game_id);
-        double bytes = static_cast<double>(total_size(files));
-        double sha256sum = sha256sum_seconds(files);
-        state.counters["install_MBps"] = bytes / seconds / 1e6;
-        state.counters["sha256sum_MBps"] = bytes / sha256sum / 1e6;
-        state.counters["ratio_vs_sha256sum"] = sha256sum / seconds;
-        state.counters["peak_rss_above_idle_MiB"] = static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB;
-        state.counters["network_MB"] = static_cast<double>(outcome.network_bytes) / 1e6;
+        auto sum = spread(vs_sum);
+        auto sha = spread(vs_sha256sum);
+        state.counters["install_MBps_median"] = spread(install_mbps).median;
+        state.counters["time_vs_zstd_plus_write_min"] = sum.min;
+        state.counters["time_vs_zstd_plus_write_median"] = sum.median;
+        state.counters["time_vs_zstd_plus_write_max"] = sum.max;
+        state.counters["speed_vs_sha256sum_min"] = sha.min;
+        state.counters["speed_vs_sha256sum_median"] = sha.median;
+        state.counters["speed_vs_sha256sum_max"] = sha.max;
+        state.counters["peak_rss_above_idle_MiB_max"] = spread(peaks).max;
         state.counters["game_MB"] = bytes / 1e6;
-        state.ResumeTiming();
     }
     fs::remove_all(root);
 }

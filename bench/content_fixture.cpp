@@ -1,5 +1,6 @@
 #include "content_fixture.hpp"
 
+#include "api/client_factory.hpp"
 #include "core/installer.hpp"
 #include "dev_signing_key.hpp"
 #include "fake_backend.hpp"
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -135,6 +137,69 @@ double sha256sum_seconds(const std::vector<fs::path>& files) {
     double seconds = seconds_since(start);
     fs::remove(list);
     return seconds;
+}
+
+double zstd_decompress_seconds(const std::vector<fs::path>& objects) {
+    auto list = fs::temp_directory_path() / "halvenport-bench-zstd.list";
+    {
+        std::ofstream out(list, std::ios::binary);
+        for (const auto& object : objects) out << object.string() << '\0';
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string command = "xargs -0 -a '" + list.string() + "' zstd -d -q -c > /dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("zstd -d failed");
+    double seconds = seconds_since(start);
+    fs::remove(list);
+    return seconds;
+}
+
+double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& target) {
+    fs::remove_all(target);
+    fs::create_directories(target);
+    std::vector<char> buffer(1 << 20);
+    auto start = std::chrono::steady_clock::now();
+    std::size_t n = 0;
+    for (const auto& file : files) {
+        int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        auto name = target / ("copy" + std::to_string(n++));
+        int out = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0) throw std::runtime_error("cannot copy " + file.string());
+        for (;;) {
+            ssize_t got = ::read(in, buffer.data(), buffer.size());
+            if (got < 0) throw std::runtime_error("cannot read " + file.string());
+            if (got == 0) break;
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got)
+                throw std::runtime_error("cannot write " + name.string());
+        }
+        ::close(in);
+        ::close(out);
+    }
+    double seconds = seconds_since(start);
+    fs::remove_all(target);
+    return seconds;
+}
+
+std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store) {
+    std::vector<fs::path> objects;
+    for (const auto& file : publication.manifest.files) {
+        if (file.zstd()) objects.push_back(store / file.object);
+    }
+    return objects;
+}
+
+unsigned thread_count() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return static_cast<unsigned>(std::stoul(line.substr(8)));
+    }
+    return 0;
+}
+
+Spread spread(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::ranges::sort(values);
+    return Spread{values.front(), values[values.size() / 2], values.back()};
 }
 
 std::vector<fs::path> regular_files_below(const fs::path& dir) {

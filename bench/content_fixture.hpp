@@ -56,6 +56,27 @@ core::InstallOutcome install_game(base::Runtime& runtime, const test::Publicatio
 // Seconds `sha256sum` takes over the given files (in one run, from the page cache).
 double sha256sum_seconds(const std::vector<fs::path>& files);
 
+// Seconds `zstd -d` takes to decompress the given objects to /dev/null (in one run).
+double zstd_decompress_seconds(const std::vector<fs::path>& objects);
+
+// Seconds it takes to write the bytes of the given files into new files below `target` (one thread,
+// 1 MiB writes, no fsync: what an install writes). The copies are removed afterwards, untimed.
+double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& target);
+
+// The stored objects of a publication's zstd files, as files under `store`.
+std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store);
+
+// Threads of this process right now.
+unsigned thread_count();
+
+// The smallest, middle and largest of some measurements.
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+Spread spread(std::vector<double> values);
+
 std::vector<fs::path> regular_files_below(const fs::path& dir);
 std::uint64_t total_size(const std::vector<fs::path>& files);
 

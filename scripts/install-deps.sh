@@ -18,7 +18,7 @@ packages=(
   nlohmann-json3-dev libzstd-dev libnice-dev libglib2.0-dev libdbus-1-dev
   # tests, benchmarks and the headless display
   libgtest-dev libgmock-dev libbenchmark-dev dbus dbus-bin gnome-keyring xvfb xauth
-  libnotify-bin xdg-utils procps
+  libnotify-bin xdg-utils procps zstd
   # the TURN relay the friend-session tests start on 127.0.0.1 (its system service stays off)
   coturn
 )

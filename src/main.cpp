@@ -1,7 +1,12 @@
 // Process entry: descriptor hygiene, logging, the special modes, the runtime, the main window,
 // the UI event loop and the orderly shutdown.
 
-#include "args.hpp"
+#include "app/args.hpp"
+#include "app/installer_options.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/overlay_host.hpp"
+#include "app/quit_signals.hpp"
+#include "app/startup.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
@@ -9,19 +14,7 @@
 #include "base/version.hpp"
 #include "core/config.hpp"
 #include "core/instance.hpp"
-#include "game_session.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/downloads.hpp"
-#include "handlers/invite_join.hpp"
-#include "handlers/library.hpp"
-#include "handlers/storage.hpp"
-#include "handlers/window.hpp"
-#include "installer_options.hpp"
-#include "net_bridge/launcher_bridge.hpp"
-#include "overlay_host.hpp"
-#include "quit_signals.hpp"
-#include "sdk_server/launcher_sdk.hpp"
-#include "startup.hpp"
+#include "handlers/wiring.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -119,19 +112,7 @@ int main(int argc, char** argv) {
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     auto bridge = halvenport::net_bridge::NetBridge::create({});
     auto services = halvenport::handlers::Services::placeholders();
-    services.register_main_window_callbacks = &halvenport::handlers::window::register_main_window_callbacks;
-    halvenport::net_bridge::install_bridge_services(services, bridge);
-    services.build_library_model = &halvenport::handlers::library::build_library_model;
-    services.refresh_catalog = &halvenport::handlers::library::refresh_catalog;
-    services.register_library_callbacks = &halvenport::handlers::library::register_library_callbacks;
-    halvenport::sdk_server::install_sdk_services(services);
-    halvenport::game_session::install_game_session_services(services);
-    services.join_game_session = &halvenport::handlers::invite_join::join_game_session;
-    services.register_downloads_callbacks = &halvenport::handlers::downloads::register_downloads_callbacks;
-    services.refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
-    services.register_storage_callbacks = &halvenport::handlers::storage::register_storage_callbacks;
-    // Last: the account seams capture some of the others.
-    halvenport::handlers::install_account_services(services);
+    halvenport::handlers::install_launcher_services(services, bridge);
     auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
 
     const int status = QApplication::exec();

@@ -1,48 +1,71 @@
 #include "api/api_client.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/url.hpp"
+#include "base/version.hpp"
+
+#include <chrono>
 
 namespace halvenport::api {
 
 namespace {
 
-ApiClient make_api_client(std::string_view base_url, std::chrono::seconds limit) {
-    return ApiClient{trim_trailing_slashes(base_url), HttpClient(HttpClientOptions{.timeout = limit})};
+constexpr std::chrono::seconds kMainLimit{35};
+constexpr std::chrono::seconds kShortLimit{10};
+constexpr std::string_view kDownloaderAgent = "Halvenport/0.1.0";
+
+HttpClient limited_client(std::chrono::seconds limit) {
+    return make_http_client(HttpClientOptions{.timeout = limit});
+}
+
+// No whole-request limit, but a transfer that receives nothing for 30 s fails, so a download or a
+// delta update never hangs on a stalled server.
+HttpClient transfer_client(std::string user_agent) {
+    return make_http_client(
+        HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = std::move(user_agent)});
 }
 
 }  // namespace
 
+ApiClient api_client_for(std::string_view base_url, HttpClient client) {
+    return ApiClient{trim_trailing_slashes(base_url), std::move(client)};
+}
+
+DownloadHandle new_downloader(HttpClient client) {
+    return DownloadHandle{.client = std::move(client)};
+}
+
+Clients make_clients() {
+    return Clients{
+        .main = limited_client(kMainLimit),
+        .account = limited_client(kMainLimit),
+        .social = limited_client(kMainLimit),
+        .short_limit = limited_client(kShortLimit),
+        .stats = limited_client(std::chrono::seconds(20)),
+        .catalog = limited_client(std::chrono::seconds(8)),
+        .cloud = limited_client(std::chrono::seconds(120)),
+        .content = make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(20),
+                                                      .user_agent = "Halvenport/" + std::string(kVersion)}),
+        .objects = make_http_client(),
+        .patcher = new_patcher_http_client(),
+        .downloader = transfer_client(std::string(kDownloaderAgent)),
+    };
+}
+
 ApiClient new_api_client(std::string_view base_url) {
-    return make_api_client(base_url, std::chrono::seconds(35));
+    return api_client_for(base_url, limited_client(kMainLimit));
 }
 
 ApiClient new_short_api_client(std::string_view base_url) {
-    return make_api_client(base_url, std::chrono::seconds(10));
-}
-
-ApiClient new_stats_api_client(std::string_view base_url) {
-    return make_api_client(base_url, std::chrono::seconds(20));
-}
-
-std::expected<HttpHeaders, RequestError> bearer_header(std::string_view token) {
-    std::string value = "Bearer ";
-    value += token;
-    if (!is_valid_header_value(value)) return std::unexpected(RequestError(std::string(kInvalidTokenHeader)));
-    return HttpHeaders{{"Authorization", std::move(value)}};
+    return api_client_for(base_url, limited_client(kShortLimit));
 }
 
 HttpClient new_patcher_http_client() {
-    // No whole-request limit, but like the downloader it gives up on a transfer that receives nothing
-    // for 30 s, so a delta update never hangs on a stalled server.
-    return HttpClient(HttpClientOptions{.low_speed_time = std::chrono::seconds(30),
-                                        .user_agent = "Halvenport/0.1.5 (Delta-Patcher)"});
+    return transfer_client("Halvenport/0.1.5 (Delta-Patcher)");
 }
 
 DownloadHandle new_downloader() {
-    return DownloadHandle{
-        .client =
-            HttpClient(HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = "Halvenport/0.1.0"}),
-    };
+    return new_downloader(transfer_client(std::string(kDownloaderAgent)));
 }
 
 }  // namespace halvenport::api

@@ -2,6 +2,7 @@
 
 #include "api/http_client.hpp"
 #include "api/request_error.hpp"
+#include "api/session_token.hpp"
 
 #include <atomic>
 #include <expected>
@@ -18,20 +19,24 @@ struct ApiClient {
     HttpClient client;
 };
 
-// A client whose requests may take 35 s from the start of sending to the last body byte.
-ApiClient new_api_client(std::string_view base_url);
-// The same with a 10 s limit: the social refresh after realtime events and the local SDK server.
-ApiClient new_short_api_client(std::string_view base_url);
-// The same with a 20 s limit: the statistics requests of games.
-ApiClient new_stats_api_client(std::string_view base_url);
+// Requests to this API base (any trailing "/" dropped) through a client made at start-up.
+ApiClient api_client_for(std::string_view base_url, HttpClient client);
 
-inline constexpr std::string_view kInvalidTokenHeader = "Token inválido para cabeçalho HTTP";
-
-// The session header, {"Authorization", "Bearer <token>"}; fails when the token cannot stand in a header.
-std::expected<HttpHeaders, RequestError> bearer_header(std::string_view token);
-
-// The delta patcher's client: no whole-request limit; a transfer that receives nothing for 30 s fails.
-HttpClient new_patcher_http_client();
+// The HTTP clients of the program, made once at start-up (make_clients in api/client_factory.hpp), one
+// per kind of limit; everything that sends borrows one of them.
+struct Clients {
+    HttpClient main;         // 35 s from sending to the last body byte: the store, the card's requests
+    HttpClient account;      // 35 s: sign-in, the session, the profile, friends
+    HttpClient social;       // 35 s
+    HttpClient short_limit;  // 10 s: the social refresh after realtime events, the local SDK server, ICE servers
+    HttpClient stats;        // 20 s: the statistics requests of games
+    HttpClient catalog;      // 8 s: the game catalogue
+    HttpClient cloud;        // 120 s per request of a cloud-save step, file transfers included
+    HttpClient content;      // 20 s, the launcher's user agent: the content routes and their signed URLs
+    HttpClient objects;      // no limit: manifests under the storage base
+    HttpClient patcher;      // no whole-request limit; a transfer that receives nothing for 30 s fails
+    HttpClient downloader;   // the same, for game downloads
+};
 
 // The game downloader's client with the flags the download handlers set to stop it.
 struct DownloadHandle {
@@ -44,6 +49,7 @@ struct DownloadHandle {
     TransferFlags transfer_flags() const { return {cancel, pause}; }
 };
 
-DownloadHandle new_downloader();
+// One download's handle: the downloader client made at start-up, with flags of its own.
+DownloadHandle new_downloader(HttpClient client);
 
 }  // namespace halvenport::api

@@ -8,13 +8,9 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-
 namespace halvenport::api {
 
 namespace {
-
-constexpr std::chrono::seconds kCloudRequestLimit{120};
 
 RequestError build_failure(BuildFailure failure) {
     switch (failure) {
@@ -73,10 +69,8 @@ CloudTask<HttpResponse> send_signed(const SessionApiClient& client, HttpRequest 
 
 }  // namespace
 
-SessionApiClient new_session_api_client(std::string_view base_url, std::string token) {
-    return SessionApiClient{
-        ApiClient{trim_trailing_slashes(base_url), HttpClient(HttpClientOptions{.timeout = kCloudRequestLimit})},
-        std::move(token)};
+SessionApiClient new_session_api_client(std::string_view base_url, HttpClient client, SessionToken token) {
+    return SessionApiClient{api_client_for(base_url, std::move(client)), std::move(token)};
 }
 
 RequestError read_cloud_error(const HttpResponse& response) {

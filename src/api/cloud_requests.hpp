@@ -18,13 +18,14 @@
 
 namespace halvenport::api {
 
-// The API handle of one cloud step: the base without trailing "/", the session token, a 120 s client.
+// The API handle of one cloud step: the base without trailing "/", the session token, the 120 s client.
 struct SessionApiClient {
     ApiClient api;
-    std::string token;
+    SessionToken token;
 };
 
-SessionApiClient new_session_api_client(std::string_view base_url, std::string token);
+// `client` is the cloud client made at start-up (Clients::cloud).
+SessionApiClient new_session_api_client(std::string_view base_url, HttpClient client, SessionToken token);
 
 template <class T>
 using CloudTask = boost::asio::awaitable<std::expected<T, RequestError>>;

@@ -16,8 +16,7 @@ std::string catalog_url(std::string_view server_url) {
     return join_url(server_url, "catalog.json");
 }
 
-boost::asio::awaitable<RequestResult<GameCatalog>> fetch_game_catalog(std::string url) {
-    const HttpClient client(HttpClientOptions{.timeout = std::chrono::seconds(8)});
+boost::asio::awaitable<RequestResult<GameCatalog>> fetch_game_catalog(HttpClient client, std::string url) {
     HttpRequest request;
     request.url = std::move(url);
     HttpResult result = co_await client.send(std::move(request));

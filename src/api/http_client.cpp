@@ -451,12 +451,24 @@ HttpClient::HttpClient(HttpClientOptions options) {
     m_engine = std::make_shared<Engine>(std::move(options));
 }
 
+HttpClient make_http_client(HttpClientOptions options) {
+    return HttpClient(std::move(options));
+}
+
 const HttpClientOptions& HttpClient::options() const {
-    return m_engine->core->options;
+    static const HttpClientOptions kNone;
+    return m_engine ? m_engine->core->options : kNone;
 }
 
 void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
                         std::move_only_function<void(HttpResult)> done) const {
+    if (!m_engine) {
+        // A handle that was never given a client: a wiring mistake, told the way a refused request is.
+        http_log().error("A request was sent without a client");
+        done(
+            std::unexpected(HttpError{HttpError::Kind::Request, std::nullopt, "error sending request: no client", {}}));
+        return;
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     transfer->sink = std::move(sink);

@@ -115,9 +115,13 @@ struct HttpClientOptions {
 // connection cache. Requests are submitted from any thread and awaited from coroutines; the result
 // resumes on the awaiting coroutine's executor. Copies share the connections; the thread stops with the
 // last copy.
+//
+// Because each one is a thread, clients are made once at start-up (api/client_factory.hpp) and passed
+// to the code that sends. A default-constructed HttpClient is no client: it holds no thread, and every
+// request on it fails at once.
 class HttpClient {
 public:
-    explicit HttpClient(HttpClientOptions options = {});
+    HttpClient() = default;
 
     // Sends the request and collects the whole body.
     asio::awaitable<HttpResult> send(HttpRequest request, TransferFlags flags = {}) const;
@@ -134,6 +138,10 @@ public:
     struct Engine;
 
 private:
+    // Visible only where api/client_factory.hpp declares it again: start-up code and tests.
+    friend HttpClient make_http_client(HttpClientOptions options);
+    explicit HttpClient(HttpClientOptions options);
+
     std::shared_ptr<Engine> m_engine;
 };
 

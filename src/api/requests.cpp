@@ -18,7 +18,7 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
 
 namespace {
 
-RequestTask<AuthUserInfo> check_session(ApiClient api, std::string token, const FailureTexts& texts) {
+RequestTask<AuthUserInfo> check_session(ApiClient api, SessionToken token, const FailureTexts& texts) {
     auto response = co_await send_request(api.client, routes::users_me(api.base_url, token), texts);
     if (!response) co_return std::unexpected(std::move(response.error()));
 
@@ -31,29 +31,29 @@ RequestTask<AuthUserInfo> check_session(ApiClient api, std::string token, const 
 
 }  // namespace
 
-RequestTask<AuthUserInfo> validate_session(ApiClient api, std::string token) {
+RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token) {
     co_return co_await check_session(std::move(api), std::move(token),
                                      failure_texts(RequestFunction::validate_session));
 }
 
-RequestTask<AuthUserInfo> refresh_owned_games(std::string base_url, std::string token) {
-    co_return co_await check_session(new_api_client(base_url), std::move(token),
+RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token) {
+    co_return co_await check_session(std::move(api), std::move(token),
                                      failure_texts(RequestFunction::refresh_owned_games));
 }
 
-RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std::string user_id) {
+RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id) {
     co_return co_await request_json<FullProfileData>(api.client, routes::profile(api.base_url, token, user_id),
                                                      failure_texts(RequestFunction::fetch_profile));
 }
 
-RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
+RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
                                                      std::string comment) {
     co_return co_await request_json<FullProfileComment>(api.client,
                                                         routes::post_comment(api.base_url, token, user_id, comment),
                                                         failure_texts(RequestFunction::post_profile_comment));
 }
 
-RequestTask<FullProfileData> save_profile(ApiClient api, std::string token, std::string display_name, std::string bio,
+RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std::string display_name, std::string bio,
                                           std::string country) {
     const routes::ProfileUpdate update{.display_name = std::move(display_name),
                                        .bio = std::move(bio),
@@ -73,17 +73,17 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id) {
                                                failure_texts(RequestFunction::fetch_store_game));
 }
 
-RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token) {
+RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token) {
     co_return co_await request_json<std::vector<InventoryItem>>(api.client, routes::inventory(api.base_url, token),
                                                                 failure_texts(RequestFunction::fetch_inventory));
 }
 
-RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string token) {
+RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, SessionToken token) {
     co_return co_await request_json<std::vector<FriendEntry>>(api.client, routes::friends(api.base_url, token),
                                                               failure_texts(RequestFunction::fetch_friends));
 }
 
-RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, std::string token, std::string game_id) {
+RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id) {
     co_return co_await request_json<GameAchievements>(api.client, routes::achievements(api.base_url, token, game_id),
                                                       failure_texts(RequestFunction::fetch_game_achievements));
 }

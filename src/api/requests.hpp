@@ -27,25 +27,25 @@ RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::s
 RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email, std::string password,
                                            std::optional<std::string> invite_code);
 // The token's owner; the reply may be {"user": {...}} or the user object itself.
-RequestTask<AuthUserInfo> validate_session(ApiClient api, std::string token);
-// validate_session through a fresh client for `base_url`.
-RequestTask<AuthUserInfo> refresh_owned_games(std::string base_url, std::string token);
+RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token);
+// validate_session worded for the start-up refresh of the owned games.
+RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token);
 // Signed out (empty token) the profile is asked for without a session header.
-RequestTask<FullProfileData> fetch_profile(ApiClient api, std::string token, std::string user_id);
-RequestTask<FullProfileComment> post_profile_comment(ApiClient api, std::string token, std::string user_id,
+RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id);
+RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
                                                      std::string comment);
 // Writes the own profile's texts; the avatar is left alone (sent as null). The reply is the saved profile.
-RequestTask<FullProfileData> save_profile(ApiClient api, std::string token, std::string display_name, std::string bio,
+RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std::string display_name, std::string bio,
                                           std::string country);
 
 // Store and inventory.
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
-RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, std::string token);
+RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
 
 // Friends and friend requests, in the server's order.
-RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, std::string token);
+RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, SessionToken token);
 // The player's achievements in one game.
-RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, std::string token, std::string game_id);
+RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);
 
 }  // namespace halvenport::api

@@ -9,12 +9,6 @@
 
 namespace halvenport::api {
 
-std::string bearer_value(std::string_view token) {
-    std::string value = "Bearer ";
-    value += token;
-    return value;
-}
-
 namespace {
 
 using Json = nlohmann::json;
@@ -46,16 +40,16 @@ public:
         return *this;
     }
     // "Bearer <token>", sent even for an empty token; a value that cannot be a header fails at sending.
-    RequestBuilder& session(std::string_view token) {
+    RequestBuilder& session(const SessionToken& token) {
         m_request.headers.emplace_back("Authorization", bearer_value(token));
         return *this;
     }
-    RequestBuilder& session_if_given(std::string_view token) {
+    RequestBuilder& session_if_given(const SessionToken& token) {
         if (!token.empty()) session(token);
         return *this;
     }
     // The header checked before sending, with its own failure text.
-    RequestBuilder& session_checked(std::string_view token) {
+    RequestBuilder& session_checked(const SessionToken& token) {
         if (auto header = bearer_header(token)) {
             m_request.headers.insert(m_request.headers.end(), header->begin(), header->end());
         } else {
@@ -122,19 +116,19 @@ BuiltRequest register_account(std::string_view base, std::string_view username, 
     return RequestBuilder("POST", base).path("/api/auth/register").body(body).done();
 }
 
-BuiltRequest users_me(std::string_view base, std::string_view token) {
+BuiltRequest users_me(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/users/me").session(token).done();
 }
 
-BuiltRequest logout(std::string_view base, std::string_view token) {
+BuiltRequest logout(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/auth/logout").session(token).done();
 }
 
-BuiltRequest logout_all(std::string_view base, std::string_view token) {
+BuiltRequest logout_all(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/auth/logout-all").session(token).done();
 }
 
-BuiltRequest sso_code(std::string_view base, std::string_view token, std::string_view target_origin) {
+BuiltRequest sso_code(std::string_view base, const SessionToken& token, std::string_view target_origin) {
     return RequestBuilder("POST", base)
         .path("/api/auth/sso/code")
         .session(token)
@@ -142,11 +136,11 @@ BuiltRequest sso_code(std::string_view base, std::string_view token, std::string
         .done();
 }
 
-BuiltRequest profile(std::string_view base, std::string_view token, std::string_view user_id) {
+BuiltRequest profile(std::string_view base, const SessionToken& token, std::string_view user_id) {
     return RequestBuilder("GET", base).path("/api/users/profile/").segment(user_id).session_if_given(token).done();
 }
 
-BuiltRequest update_profile(std::string_view base, std::string_view token, const ProfileUpdate& update) {
+BuiltRequest update_profile(std::string_view base, const SessionToken& token, const ProfileUpdate& update) {
     return RequestBuilder("PUT", base)
         .path("/api/users/profile")
         .session(token)
@@ -157,7 +151,7 @@ BuiltRequest update_profile(std::string_view base, std::string_view token, const
         .done();
 }
 
-BuiltRequest upload_avatar(std::string_view base, std::string_view token, std::string image_bytes) {
+BuiltRequest upload_avatar(std::string_view base, const SessionToken& token, std::string image_bytes) {
     return RequestBuilder("PUT", base)
         .path("/api/users/me/avatar")
         .session(token)
@@ -165,11 +159,11 @@ BuiltRequest upload_avatar(std::string_view base, std::string_view token, std::s
         .done();
 }
 
-BuiltRequest delete_avatar(std::string_view base, std::string_view token) {
+BuiltRequest delete_avatar(std::string_view base, const SessionToken& token) {
     return RequestBuilder("DELETE", base).path("/api/users/me/avatar").session(token).done();
 }
 
-BuiltRequest post_comment(std::string_view base, std::string_view token, std::string_view user_id,
+BuiltRequest post_comment(std::string_view base, const SessionToken& token, std::string_view user_id,
                           std::string_view content) {
     return RequestBuilder("POST", base)
         .path("/api/users/")
@@ -180,11 +174,11 @@ BuiltRequest post_comment(std::string_view base, std::string_view token, std::st
         .done();
 }
 
-BuiltRequest delete_comment(std::string_view base, std::string_view token, std::string_view comment_id) {
+BuiltRequest delete_comment(std::string_view base, const SessionToken& token, std::string_view comment_id) {
     return RequestBuilder("DELETE", base).path("/api/users/comments/").segment(comment_id).session(token).done();
 }
 
-BuiltRequest report_playtime(std::string_view base, std::string_view token, std::string_view game_id,
+BuiltRequest report_playtime(std::string_view base, const SessionToken& token, std::string_view game_id,
                              std::uint64_t seconds) {
     return RequestBuilder("POST", base)
         .path("/api/users/me/playtime")
@@ -193,7 +187,7 @@ BuiltRequest report_playtime(std::string_view base, std::string_view token, std:
         .done();
 }
 
-BuiltRequest add_game(std::string_view base, std::string_view token, std::string_view game_id) {
+BuiltRequest add_game(std::string_view base, const SessionToken& token, std::string_view game_id) {
     return RequestBuilder("POST", base)
         .path("/api/users/me/games")
         .session(token)
@@ -201,19 +195,19 @@ BuiltRequest add_game(std::string_view base, std::string_view token, std::string
         .done();
 }
 
-BuiltRequest wishlist(std::string_view base, std::string_view token) {
+BuiltRequest wishlist(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/users/me/wishlist").session(token).done();
 }
 
-BuiltRequest wishlist_add(std::string_view base, std::string_view token, std::string_view game_id) {
+BuiltRequest wishlist_add(std::string_view base, const SessionToken& token, std::string_view game_id) {
     return RequestBuilder("PUT", base).path("/api/users/me/wishlist/").id(game_id).session(token).done();
 }
 
-BuiltRequest wishlist_remove(std::string_view base, std::string_view token, std::string_view game_id) {
+BuiltRequest wishlist_remove(std::string_view base, const SessionToken& token, std::string_view game_id) {
     return RequestBuilder("DELETE", base).path("/api/users/me/wishlist/").id(game_id).session(token).done();
 }
 
-BuiltRequest report(std::string_view base, std::string_view token, std::string_view target_type,
+BuiltRequest report(std::string_view base, const SessionToken& token, std::string_view target_type,
                     std::string_view target_id, std::string_view reason) {
     return RequestBuilder("POST", base)
         .path("/api/reports")
@@ -230,23 +224,23 @@ BuiltRequest store_game(std::string_view base, std::string_view game_id) {
     return RequestBuilder("GET", base).path("/api/store/game/").id(game_id).done();
 }
 
-BuiltRequest store_reviews(std::string_view base, std::string_view token, std::string_view game_id) {
+BuiltRequest store_reviews(std::string_view base, const SessionToken& token, std::string_view game_id) {
     return RequestBuilder("GET", base).path("/api/store/game/").id(game_id).path("/reviews").session(token).done();
 }
 
-BuiltRequest inventory(std::string_view base, std::string_view token) {
+BuiltRequest inventory(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/inventory/me").session(token).done();
 }
 
-BuiltRequest claim_starter(std::string_view base, std::string_view token) {
+BuiltRequest claim_starter(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/inventory/claim-starter").session(token).done();
 }
 
-BuiltRequest friends(std::string_view base, std::string_view token) {
+BuiltRequest friends(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/friends").session(token).done();
 }
 
-BuiltRequest friend_request(std::string_view base, std::string_view token, std::string_view target) {
+BuiltRequest friend_request(std::string_view base, const SessionToken& token, std::string_view target) {
     return RequestBuilder("POST", base)
         .path("/api/friends/request")
         .session(token)
@@ -254,7 +248,7 @@ BuiltRequest friend_request(std::string_view base, std::string_view token, std::
         .done();
 }
 
-BuiltRequest friend_respond(std::string_view base, std::string_view token, std::string_view friendship_id,
+BuiltRequest friend_respond(std::string_view base, const SessionToken& token, std::string_view friendship_id,
                             std::string_view action) {
     return RequestBuilder("POST", base)
         .path("/api/friends/respond")
@@ -263,15 +257,15 @@ BuiltRequest friend_respond(std::string_view base, std::string_view token, std::
         .done();
 }
 
-BuiltRequest friend_remove(std::string_view base, std::string_view token, std::string_view friend_id) {
+BuiltRequest friend_remove(std::string_view base, const SessionToken& token, std::string_view friend_id) {
     return RequestBuilder("DELETE", base).path("/api/friends/").id(friend_id).session(token).done();
 }
 
-BuiltRequest blocked_users(std::string_view base, std::string_view token) {
+BuiltRequest blocked_users(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/friends/blocked").session_checked(token).done();
 }
 
-BuiltRequest block(std::string_view base, std::string_view token, std::string_view target) {
+BuiltRequest block(std::string_view base, const SessionToken& token, std::string_view target) {
     return RequestBuilder("POST", base)
         .path("/api/friends/block")
         .session(token)
@@ -279,15 +273,15 @@ BuiltRequest block(std::string_view base, std::string_view token, std::string_vi
         .done();
 }
 
-BuiltRequest unblock(std::string_view base, std::string_view token, std::string_view user_id) {
+BuiltRequest unblock(std::string_view base, const SessionToken& token, std::string_view user_id) {
     return RequestBuilder("DELETE", base).path("/api/friends/block/").id(user_id).session(token).done();
 }
 
-BuiltRequest chat_history(std::string_view base, std::string_view token, std::string_view friend_id) {
+BuiltRequest chat_history(std::string_view base, const SessionToken& token, std::string_view friend_id) {
     return RequestBuilder("GET", base).path("/api/chat/").id(friend_id).session_checked(token).done();
 }
 
-BuiltRequest chat_send(std::string_view base, std::string_view token, std::string_view friend_id,
+BuiltRequest chat_send(std::string_view base, const SessionToken& token, std::string_view friend_id,
                        std::string_view content) {
     return RequestBuilder("POST", base)
         .path("/api/chat/")
@@ -297,39 +291,39 @@ BuiltRequest chat_send(std::string_view base, std::string_view token, std::strin
         .done();
 }
 
-BuiltRequest chat_unread(std::string_view base, std::string_view token) {
+BuiltRequest chat_unread(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/chat/unread").session_checked(token).done();
 }
 
-BuiltRequest notifications(std::string_view base, std::string_view token) {
+BuiltRequest notifications(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/notifications").session(token).done();
 }
 
-BuiltRequest notifications_read(std::string_view base, std::string_view token) {
+BuiltRequest notifications_read(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/notifications/read").session(token).body(Json::object()).done();
 }
 
-BuiltRequest notifications_clear(std::string_view base, std::string_view token) {
+BuiltRequest notifications_clear(std::string_view base, const SessionToken& token) {
     return RequestBuilder("DELETE", base).path("/api/notifications").session(token).done();
 }
 
-BuiltRequest announcements(std::string_view base, std::string_view token) {
+BuiltRequest announcements(std::string_view base, const SessionToken& token) {
     return RequestBuilder("GET", base).path("/api/announcements").session(token).done();
 }
 
-BuiltRequest announcements_read(std::string_view base, std::string_view token) {
+BuiltRequest announcements_read(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/announcements/read").session(token).done();
 }
 
-BuiltRequest achievements(std::string_view base, std::string_view token, std::string_view app_id) {
+BuiltRequest achievements(std::string_view base, const SessionToken& token, std::string_view app_id) {
     return RequestBuilder("GET", base).path("/api/apps/").id(app_id).path("/achievements").session(token).done();
 }
 
-BuiltRequest stats(std::string_view base, std::string_view token, std::string_view app_id) {
+BuiltRequest stats(std::string_view base, const SessionToken& token, std::string_view app_id) {
     return RequestBuilder("GET", base).path("/api/stats/").id(app_id).session(token).done();
 }
 
-BuiltRequest store_stats(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest store_stats(std::string_view base, const SessionToken& token, std::string_view app_id,
                          const std::vector<std::string>& achievements, const std::map<std::string, double>& stats) {
     if (achievements.size() > kMaxStatsAchievements || stats.size() > kMaxStatsValues) {
         return std::unexpected(BuildFailure::stats_batch_too_large);
@@ -344,15 +338,15 @@ BuiltRequest store_stats(std::string_view base, std::string_view token, std::str
         .done();
 }
 
-BuiltRequest ice_servers(std::string_view base, std::string_view token) {
+BuiltRequest ice_servers(std::string_view base, const SessionToken& token) {
     return RequestBuilder("POST", base).path("/api/net/ice-servers").session(token).done();
 }
 
-BuiltRequest content_branches(std::string_view base, std::string_view token, std::string_view app_id) {
+BuiltRequest content_branches(std::string_view base, const SessionToken& token, std::string_view app_id) {
     return RequestBuilder("GET", base).path("/api/content/").id(app_id).path("/branches").session(token).done();
 }
 
-BuiltRequest content_branch_check(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest content_branch_check(std::string_view base, const SessionToken& token, std::string_view app_id,
                                   std::string_view password) {
     return RequestBuilder("POST", base)
         .path("/api/content/")
@@ -376,7 +370,14 @@ std::expected<std::string, BuildFailure> content_manifest_path(std::string_view 
     return path;
 }
 
-BuiltRequest content_sign_urls(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest content_manifest(std::string_view base, const SessionToken& token, std::string_view app_id,
+                              const std::optional<std::string>& branch, const std::optional<std::string>& password) {
+    auto path = content_manifest_path(app_id, branch, password);
+    if (!path) return std::unexpected(path.error());
+    return RequestBuilder("GET", base).path(*path).session(token).done();
+}
+
+BuiltRequest content_sign_urls(std::string_view base, const SessionToken& token, std::string_view app_id,
                                std::string_view platform, const std::vector<std::string>& paths) {
     return RequestBuilder("POST", base)
         .path("/api/content/")
@@ -389,13 +390,13 @@ BuiltRequest content_sign_urls(std::string_view base, std::string_view token, st
         .done();
 }
 
-BuiltRequest cloud_status(std::string_view base, std::string_view token, std::string_view app_id) {
+BuiltRequest cloud_status(std::string_view base, const SessionToken& token, std::string_view app_id) {
     return RequestBuilder("GET", base).path("/api/cloud/").id(app_id).session(token).done();
 }
 
 namespace {
 
-BuiltRequest cloud_files(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest cloud_files(std::string_view base, const SessionToken& token, std::string_view app_id,
                          std::string_view action, const nlohmann::json& files,
                          const std::vector<std::string>& deleted) {
     return RequestBuilder("POST", base)
@@ -409,17 +410,17 @@ BuiltRequest cloud_files(std::string_view base, std::string_view token, std::str
 
 }  // namespace
 
-BuiltRequest cloud_upload(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest cloud_upload(std::string_view base, const SessionToken& token, std::string_view app_id,
                           const nlohmann::json& files, const std::vector<std::string>& deleted) {
     return cloud_files(base, token, app_id, "/upload", files, deleted);
 }
 
-BuiltRequest cloud_commit(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest cloud_commit(std::string_view base, const SessionToken& token, std::string_view app_id,
                           const nlohmann::json& files, const std::vector<std::string>& deleted) {
     return cloud_files(base, token, app_id, "/commit", files, deleted);
 }
 
-BuiltRequest cloud_download(std::string_view base, std::string_view token, std::string_view app_id,
+BuiltRequest cloud_download(std::string_view base, const SessionToken& token, std::string_view app_id,
                             const std::vector<std::string>& paths) {
     return RequestBuilder("POST", base)
         .path("/api/cloud/")

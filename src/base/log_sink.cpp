@@ -35,6 +35,7 @@ DailyUtcFileSink::DailyUtcFileSink(std::filesystem::path dir, std::string prefix
 
 DailyUtcFileSink::~DailyUtcFileSink() {
     stop();
+    mirror_fd_to(nullptr);
     if (const int fd = m_fd.exchange(-1); fd >= 0) ::close(fd);
 }
 
@@ -42,8 +43,15 @@ std::error_code DailyUtcFileSink::open_day(std::int64_t day) {
     const auto path = m_dir / log_file_name(m_prefix, day);
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return {errno, std::generic_category()};
-    // The old descriptor may still be in a crash handler's hands for an instant; closing it is harmless.
-    if (const int old = m_fd.exchange(fd); old >= 0) ::close(old);
+    // The new descriptor is published before the old one is closed, so the crash path never picks up
+    // a closed one.
+    int old = -1;
+    {
+        std::lock_guard lock(m_fd_mutex);
+        if (m_fd_mirror != nullptr) m_fd_mirror->store(fd);
+        old = m_fd.exchange(fd);
+    }
+    if (old >= 0) ::close(old);
     m_day = day;
     return {};
 }
@@ -97,6 +105,14 @@ std::size_t DailyUtcFileSink::dropped_lines() const {
 
 int DailyUtcFileSink::current_fd() const {
     return m_fd.load();
+}
+
+void DailyUtcFileSink::mirror_fd_to(std::atomic<int>* mirror) {
+    std::lock_guard lock(m_fd_mutex);
+    // A mirror let go of stops naming this file, which is about to be closed or replaced.
+    if (m_fd_mirror != nullptr && m_fd_mirror != mirror) m_fd_mirror->store(-1);
+    m_fd_mirror = mirror;
+    if (mirror != nullptr) mirror->store(m_fd.load());
 }
 
 void DailyUtcFileSink::run_writer() {

@@ -2,6 +2,7 @@
 
 #include <spdlog/sinks/sink.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -43,6 +44,10 @@ public:
     std::size_t dropped_lines() const;
     // Descriptor of the file in use, for the fatal-signal path (-1 when none).
     int current_fd() const;
+    // Keeps `mirror` equal to the descriptor in use, from now until the sink closes its file (then -1):
+    // a roll publishes the new descriptor before it closes the old one, so a crash record never goes
+    // to a closed descriptor, nor to whatever file reuses its number.
+    void mirror_fd_to(std::atomic<int>* mirror);
 
 private:
     struct Line {
@@ -70,9 +75,14 @@ private:
     bool m_stopping = false;
 
     std::int64_t m_day = -1;  // touched by the writer thread only, after open()
+    std::mutex m_fd_mutex;    // orders a roll's publishing with mirror_fd_to
     std::atomic<int> m_fd{-1};
+    std::atomic<int>* m_fd_mirror = nullptr;
     std::thread m_writer;
 };
+
+// The file sink the process-wide logging writes to (none when it has no file); for tests and tools.
+std::shared_ptr<DailyUtcFileSink> log_file_sink();
 
 std::int64_t utc_day_of(std::chrono::system_clock::time_point when);
 std::string log_file_name(std::string_view prefix, std::int64_t utc_day);

@@ -257,7 +257,13 @@ void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool cons
         sinks.push_back(file);
     }
     if (console) sinks.push_back(make_console_sink());
-    g_crash_fd = file ? file->current_fd() : -1;
+    // The crash path reads the descriptor the sink keeps current across its daily rolls.
+    {
+        std::lock_guard lock(log_system().mutex);
+        if (log_system().file) log_system().file->mirror_fd_to(nullptr);
+    }
+    g_crash_fd = -1;
+    if (file) file->mirror_fd_to(&g_crash_fd);
     g_crash_record_enabled = filter.enabled("crash_handler", LogLevel::error);
     log_system().reconfigure(std::move(filter), std::move(sinks), std::move(file));
 }
@@ -346,12 +352,12 @@ void log_panic(std::string_view location, std::string_view payload) {
 }
 
 void flush_logs() {
-    std::shared_ptr<DailyUtcFileSink> file;
-    {
-        std::lock_guard lock(log_system().mutex);
-        file = log_system().file;
-    }
-    if (file) file->flush();
+    if (auto file = log_file_sink()) file->flush();
+}
+
+std::shared_ptr<DailyUtcFileSink> log_file_sink() {
+    std::lock_guard lock(log_system().mutex);
+    return log_system().file;
 }
 
 std::string log_file_name_for(std::chrono::system_clock::time_point when) {

@@ -4,17 +4,12 @@
 #include "core/config.hpp"
 #include "core/shared.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace halvenport::api {
-struct DownloadHandle;
-}
 
 namespace halvenport::core {
 
@@ -31,7 +26,7 @@ struct RunningGame {
 };
 
 // Whether a game launch is under way; one value for the whole launcher. Downloads, verifications
-// and moves keep their own records (ContentActivity).
+// and moves keep their own records (ContentActivity), and the library's cards their own states.
 enum class LibraryActivity { idle, launching };
 
 // The launcher's one shared record, behind one lock (SharedAppState). Whoever changes `config`
@@ -40,20 +35,9 @@ struct AppState {
     config::LauncherConfig config;
     std::vector<api::GameEntry> catalog;
     std::string selected_game_id;
-    // Game ids queued for download, in order.
-    std::vector<std::string> download_queue;
     std::string presence_status;
-    // The game whose install was prepared (its directory chosen) and not yet started.
-    std::optional<std::string> prepared_install;
     std::optional<RunningGame> running_game;
     LibraryActivity library_activity = LibraryActivity::idle;
-    // Reset whenever a download starts; shared with the download in progress.
-    std::shared_ptr<std::atomic<bool>> stop_flag = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<api::DownloadHandle> active_download;
-    bool install_flag = false;
-    // The selected game's install state: 1 preparing and 3 downloading count as busy; 4 paused,
-    // 2 cancelled, 0 idle.
-    int install_state = 0;
 
     const api::GameEntry* find_game(std::string_view id) const;
 };

@@ -19,20 +19,22 @@ namespace halvenport::core::chat {
 // The conversation with a friend, in the backend's order. Failures: "Falha ao conectar com o serviço de
 // chat" (with its cause), "Erro ao carregar mensagens: {body}", or the decoding failure.
 boost::asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(api::ApiClient api,
-                                                                                                std::string token,
+                                                                                                api::SessionToken token,
                                                                                                 std::string friend_id);
 
 // Sends `content` unchanged (callers trim it and never send an empty text). Failures: "Falha ao enviar
 // mensagem" (with its cause), "Erro ao enviar mensagem: {body}", or the decoding failure.
-boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::ApiClient api, std::string token,
+boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::ApiClient api,
+                                                                                  api::SessionToken token,
                                                                                   std::string friend_id,
                                                                                   std::string content);
 
 api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(boost::asio::any_io_executor runtime,
-                                                                                 api::ApiClient api, std::string token,
+                                                                                 api::ApiClient api,
+                                                                                 api::SessionToken token,
                                                                                  std::string friend_id);
 api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(boost::asio::any_io_executor runtime,
-                                                                   api::ApiClient api, std::string token,
+                                                                   api::ApiClient api, api::SessionToken token,
                                                                    std::string friend_id, std::string content);
 
 }  // namespace halvenport::core::chat

@@ -751,14 +751,29 @@ asio::awaitable<std::expected<std::optional<BothSides>, CloudError>> read_both_s
     co_return std::move(sides);
 }
 
-asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const api::SessionApiClient& client,
-                                                  const CloudSyncTarget& target) {
+template <class Outcome>
+using StepResult = std::expected<std::optional<Outcome>, CloudError>;
+
+template <class Outcome>
+using StepBody = asio::awaitable<StepResult<Outcome>> (*)(base::Runtime&, const api::SessionApiClient&,
+                                                          const CloudSyncTarget&, BothSides);
+
+// The opening every sync step shares: both sides read, and nothing to do when the game keeps no cloud
+// saves; then the step's own work.
+template <class Outcome>
+asio::awaitable<StepResult<Outcome>> run_step(base::Runtime& runtime, const api::SessionApiClient& client,
+                                              const CloudSyncTarget& target, StepBody<Outcome> body) {
     auto sides = co_await read_both_sides(runtime, client, target);
     if (!sides) co_return std::unexpected(std::move(sides.error()));
     if (!*sides) co_return std::nullopt;
-    const api::CloudStatus& cloud = (*sides)->cloud;
-    const SaveSnapshot& snapshot = (*sides)->snapshot;
-    CloudSyncState state = std::move((*sides)->state);
+    co_return co_await body(runtime, client, target, std::move(**sides));
+}
+
+asio::awaitable<CloudDownloadResult> run_download(base::Runtime& runtime, const api::SessionApiClient& client,
+                                                  const CloudSyncTarget& target, BothSides sides) {
+    const api::CloudStatus& cloud = sides.cloud;
+    const SaveSnapshot& snapshot = sides.snapshot;
+    CloudSyncState& state = sides.state;
 
     const CloudDownloadPlan plan = plan_cloud_download(cloud.files, snapshot, state);
     std::vector<std::string> wanted;
@@ -849,7 +864,7 @@ asio::awaitable<CloudDownloadResult> download_cloud_saves(base::Runtime& runtime
                                                           CloudSyncTarget target) {
     CloudSyncClaim claim = claim_cloud_sync(target.user_id, target.game_id);
     co_await claim.wait_turn();
-    CloudDownloadResult result = co_await run_download(runtime, client, target);
+    CloudDownloadResult result = co_await run_step<CloudDownloadOutcome>(runtime, client, target, &run_download);
     note_download_result(slot_key(target.user_id, target.game_id), !result.has_value());
     claim.release();
     co_return result;
@@ -907,13 +922,10 @@ std::expected<std::string, CloudError> read_for_upload(const LocalSaveFile& file
 }
 
 asio::awaitable<CloudUploadResult> run_upload(base::Runtime& runtime, const api::SessionApiClient& client,
-                                              const CloudSyncTarget& target) {
-    auto sides = co_await read_both_sides(runtime, client, target);
-    if (!sides) co_return std::unexpected(std::move(sides.error()));
-    if (!*sides) co_return std::nullopt;
-    const api::CloudStatus& cloud = (*sides)->cloud;
-    const SaveSnapshot& snapshot = (*sides)->snapshot;
-    CloudSyncState state = std::move((*sides)->state);
+                                              const CloudSyncTarget& target, BothSides sides) {
+    const api::CloudStatus& cloud = sides.cloud;
+    const SaveSnapshot& snapshot = sides.snapshot;
+    CloudSyncState& state = sides.state;
 
     const bool after_failed_download = last_download_failed(slot_key(target.user_id, target.game_id));
     const CloudUploadSet set = collect_upload_set(cloud.files, snapshot, state, after_failed_download);
@@ -952,7 +964,7 @@ asio::awaitable<CloudUploadResult> upload_cloud_saves(base::Runtime& runtime, ap
                                                       CloudSyncTarget target, CloudSyncClaim claim) {
     if (!claim) claim = claim_cloud_sync(target.user_id, target.game_id);
     co_await claim.wait_turn();
-    CloudUploadResult result = co_await run_upload(runtime, client, target);
+    CloudUploadResult result = co_await run_step<CloudUploadOutcome>(runtime, client, target, &run_upload);
     claim.release();
     co_return result;
 }

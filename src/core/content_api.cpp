@@ -1,5 +1,6 @@
 #include "core/content_api.hpp"
 
+#include "api/capped_get.hpp"
 #include "api/records/content.hpp"
 #include "api/request.hpp"
 #include "api/routes.hpp"
@@ -17,20 +18,16 @@ namespace halvenport::core {
 
 using api::RequestError;
 
-ContentApiClient new_content_api_client(std::string_view base_url, std::string token) {
+ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClient http, api::SessionToken token) {
     return ContentApiClient{
         .base_url = api::trim_trailing_slashes(base_url),
         .token = std::move(token),
-        .http = api::HttpClient(
-            api::HttpClientOptions{.timeout = std::chrono::seconds(20), .user_agent = "Halvenport/0.3.19"}),
+        .http = std::move(http),
     };
 }
 
-asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_get(ContentApiClient api,
-                                                                                std::string path) {
-    api::HttpRequest request;
-    request.url = api.base_url + path;
-    request.headers.emplace_back("Authorization", api::bearer_value(api.token));
+asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_send(ContentApiClient api,
+                                                                                 api::HttpRequest request) {
     api::HttpResult result = co_await api.http.send(std::move(request));
     if (!result) co_return std::unexpected(result.error().to_error());
     co_return std::move(*result);
@@ -39,34 +36,15 @@ asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_get(
 asio::awaitable<std::expected<std::optional<std::string>, RequestError>> get_signed_object(ContentApiClient api,
                                                                                            std::string url,
                                                                                            std::uint64_t max_bytes) {
-    std::string body;
-    bool too_large = false;
-    int status = 0;
-    api::HttpRequest request;
-    request.url = std::move(url);
-    api::BodySink sink{
-        [&](const api::HttpHead& head) {
-            status = head.status;
-            return true;
-        },
-        [&](std::string_view data) {
-            if (data.size() > max_bytes - body.size()) {
-                too_large = true;
-                return false;
-            }
-            body.append(data);
-            return true;
-        },
+    constexpr api::CappedGetWords kWords{
+        .too_large = "Resposta inválida do servidor",
+        .failure_status =
+            [](int status) {
+                return api::status_failure(api::failure_texts(api::RequestFunction::get_signed_object), status,
+                                           std::nullopt);
+            },
     };
-    auto result = co_await api.http.send_streaming(std::move(request), std::move(sink));
-    if (too_large) co_return std::unexpected(RequestError("Resposta inválida do servidor"));
-    // A failure status whose body broke off is judged by its status alone.
-    if (!result && (status == 0 || api::is_success_status(status)))
-        co_return std::unexpected(result.error().to_error());
-    if (api::is_success_status(status)) co_return std::optional<std::string>(std::move(body));
-    if (status == 403 || status == 404) co_return std::optional<std::string>();
-    co_return std::unexpected(
-        api::status_failure(api::failure_texts(api::RequestFunction::get_signed_object), status, std::nullopt));
+    co_return co_await api::get_capped(api.http, std::move(url), max_bytes, kWords);
 }
 
 // ---------------------------------------------------------------------------------------------------

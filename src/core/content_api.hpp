@@ -5,6 +5,7 @@
 
 #include "api/http_client.hpp"
 #include "api/request_error.hpp"
+#include "api/session_token.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -25,21 +26,21 @@ namespace halvenport::core {
 
 namespace asio = boost::asio;
 
-// The API base and session token of the content routes, with a client of their own.
+// The API base and session token of the content routes, with the content client made at start-up
+// (Clients::content: the launcher's user agent, 20 s for the whole request).
 struct ContentApiClient {
     // Without any trailing "/".
     std::string base_url;
-    std::string token;
-    // User agent "Halvenport/0.3.19", 20 s for the whole request.
+    api::SessionToken token;
     api::HttpClient http;
 };
 
-ContentApiClient new_content_api_client(std::string_view base_url, std::string token);
+ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClient http, api::SessionToken token);
 
-// GET base + path (query included) with the session header; the reply whatever its status. A transport
-// failure is its own text.
-asio::awaitable<std::expected<api::HttpResponse, api::RequestError>> content_api_get(ContentApiClient api,
-                                                                                     std::string path);
+// Sends a content route built with the client's base and token; the reply whatever its status. A
+// transport failure is its own text.
+asio::awaitable<std::expected<api::HttpResponse, api::RequestError>> content_api_send(ContentApiClient api,
+                                                                                      api::HttpRequest request);
 
 // GET of a signed URL, without any header of ours: the body on a success status; none on 403 or 404
 // (there is no such object); "Servidor de conteúdo retornou HTTP {}" on any other status; "Resposta

@@ -1,5 +1,6 @@
 #include "core/content_source.hpp"
 
+#include "api/capped_get.hpp"
 #include "api/records/content.hpp"
 #include "api/routes.hpp"
 #include "api/url.hpp"
@@ -25,37 +26,12 @@ ManifestFetchError missing(std::string detail = {}) {
     return {ManifestFetchError::Kind::Missing, std::string(kVersionUnavailableText), std::move(detail)};
 }
 
-// GET with a cap on the body: none for 403 and 404 (no such object), the bytes on success.
-asio::awaitable<std::expected<std::optional<std::string>, std::string>> get_capped(const api::HttpClient& client,
-                                                                                   std::string url,
-                                                                                   std::uint64_t limit) {
-    std::string body;
-    bool too_large = false;
-    int status = 0;
-    api::HttpRequest request;
-    request.url = std::move(url);
-    api::BodySink sink{
-        [&](const api::HttpHead& head) {
-            status = head.status;
-            return true;
-        },
-        [&](std::string_view data) {
-            if (data.size() > limit - body.size()) {
-                too_large = true;
-                return false;
-            }
-            body.append(data);
-            return true;
-        },
-    };
-    auto result = co_await client.send_streaming(std::move(request), std::move(sink));
-    if (too_large) co_return std::unexpected(std::string("Resposta inválida do servidor"));
-    if (status == 403 || status == 404) co_return std::optional<std::string>();
-    if (!result) co_return std::unexpected(result.error().to_error().message());
-    if (status < 200 || status >= 300)
-        co_return std::unexpected(fmt::format("Servidor de conteúdo retornou HTTP {}", status));
-    co_return std::optional<std::string>(std::move(body));
-}
+// The plain source's words for a capped GET's failures.
+constexpr api::CappedGetWords kPlainWords{
+    .too_large = "Resposta inválida do servidor",
+    .failure_status =
+        [](int status) { return api::RequestError(fmt::format("Servidor de conteúdo retornou HTTP {}", status)); },
+};
 
 struct RawManifest {
     std::string bytes;
@@ -63,9 +39,10 @@ struct RawManifest {
 };
 
 asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(const ContentSource& source) {
-    auto path = api::routes::content_manifest_path(source.app_id, source.branch, source.access_code);
-    if (!path) co_return std::unexpected(missing());
-    auto reply = co_await content_api_get(*source.api, *path);
+    auto built = api::routes::content_manifest(source.api->base_url, source.api->token, source.app_id, source.branch,
+                                               source.access_code);
+    if (!built) co_return std::unexpected(missing());
+    auto reply = co_await content_api_send(*source.api, std::move(*built));
     if (!reply) co_return std::unexpected(connection_error(reply.error().message()));
     int status = reply->status();
     if (status == 403 || status == 404) co_return std::unexpected(missing());
@@ -83,11 +60,11 @@ asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_signed(con
 
 asio::awaitable<std::expected<RawManifest, ManifestFetchError>> fetch_plain(const ContentSource& source,
                                                                             const api::HttpClient& client) {
-    auto manifest = co_await get_capped(client, source.manifest_url, kMaxManifestBytes);
-    if (!manifest) co_return std::unexpected(connection_error(manifest.error()));
+    auto manifest = co_await api::get_capped(client, source.manifest_url, kMaxManifestBytes, kPlainWords);
+    if (!manifest) co_return std::unexpected(connection_error(manifest.error().message()));
     if (!*manifest) co_return std::unexpected(missing());
-    auto signature = co_await get_capped(client, source.manifest_url + ".sig", kMaxSignatureBytes);
-    if (!signature) co_return std::unexpected(connection_error(signature.error()));
+    auto signature = co_await api::get_capped(client, source.manifest_url + ".sig", kMaxSignatureBytes, kPlainWords);
+    if (!signature) co_return std::unexpected(connection_error(signature.error().message()));
     co_return RawManifest{std::move(**manifest), std::move(*signature)};
 }
 
@@ -114,6 +91,7 @@ private:
 std::optional<ContentSource> choose_content_source(const api::GameEntry& game, const ContentSourceInputs& inputs) {
     ContentSource source;
     source.game_id = game.id;
+    source.sequence_floor = manifest_sequence_floor(inputs.installed, inputs.branch);
     if (inputs.content_api && !inputs.content_api->token.empty() && !inputs.offline_mode && game.app_id) {
         source.mode = ContentSource::Mode::Signed;
         source.api = inputs.content_api;
@@ -149,6 +127,10 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
     }
     auto accepted = accept_manifest(source.game_id, std::move(raw->bytes), std::move(raw->signature), publisher_key,
                                     launcher_version);
+    if (accepted) {
+        if (auto current = check_manifest_sequence(*accepted, source.sequence_floor); !current)
+            accepted = std::unexpected(std::move(current.error()));
+    }
     if (!accepted) {
         const auto& rejection = accepted.error();
         log().warn({{"game_id", source.game_id}}, "Manifest rejected: {}", rejection.detail);
@@ -157,6 +139,7 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
             case Kind::BadSignature:
             case Kind::WrongGame:
             case Kind::Malformed:
+            case Kind::Rollback:
                 co_return std::unexpected(connection_error(rejection.message));
             case Kind::LauncherTooOld:
             case Kind::UnsupportedChunking:

@@ -25,6 +25,8 @@ struct ContentSourceInputs {
     bool offline_mode = false;
     std::string branch;                      // "" or "default": the public version
     std::optional<std::string> access_code;  // never logged
+    // The marker of the game's current install, whose sequence number a new manifest may not go below.
+    std::optional<InstalledMarker> installed;
 };
 
 // Where one game's manifest and files come from.
@@ -40,6 +42,8 @@ struct ContentSource {
     std::string app_id;
     std::optional<std::string> branch;
     std::optional<std::string> access_code;
+    // A manifest with a lower publisher sequence number is refused (an older build served again).
+    std::optional<std::uint64_t> sequence_floor;
     // Plain mode.
     std::string manifest_url;
     std::string files_base_url;

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 
 namespace halvenport::core {
 namespace {
@@ -85,17 +87,11 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-std::string_view parent_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-// Opens a staging file below `root` (creating its directories), never through a link.
-std::expected<OwnedFd, std::error_code> open_staged(const fs::path& root, const std::string& relative, int flags) {
-    if (auto made = create_real_directories(root, parent_of(relative)); !made) return std::unexpected(made.error());
-    auto fd = open_below(root, relative, flags, 0644);
+// Opens a staging file below the directories' root (creating its directories), never through a link.
+std::expected<OwnedFd, std::error_code> open_staged(OpenDirectories& dirs, const std::string& relative, int flags) {
+    auto fd = dirs.open(relative, flags, 0644, true);
     if (!fd) return std::unexpected(fd.error());
-    return OwnedFd(*fd);
+    return OwnedFd(fd->release());
 }
 
 std::uint64_t file_size(int fd) {
@@ -127,6 +123,70 @@ std::optional<std::uint64_t> content_range_start(std::optional<std::string_view>
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
     if (error != std::errc() || end == text.data() + text.size() || *end != '-') return std::nullopt;
     return start;
+}
+
+// What a rebuilt file in staging already holds: its first `blocks` blocks, `bytes` long.
+struct RebuiltPrefix {
+    std::size_t blocks = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Blocking: keeps the leading blocks of a partly rebuilt file whose SHA-256 matches the manifest's,
+// cuts the rest off, leaves the descriptor at the end and feeds the kept bytes to `hash`.
+std::optional<RebuiltPrefix> resume_rebuilt(int fd, const ManifestFile& f, Sha256& hash) {
+    const std::uint64_t on_disk = file_size(fd);
+    RebuiltPrefix kept;
+    auto buffer = thread_io_buffer();
+    for (const auto& block : f.chunks) {
+        if (block.offset + block.size > on_disk) break;
+        Sha256 block_hash;
+        for (std::uint64_t done = 0; done < block.size;) {
+            ssize_t n = ::pread(fd, buffer.data(), std::min<std::uint64_t>(buffer.size(), block.size - done),
+                                static_cast<off_t>(block.offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            block_hash.update(std::span(buffer.data(), static_cast<std::size_t>(n)));
+            done += static_cast<std::uint64_t>(n);
+        }
+        if (to_hex(block_hash.finish()) != block.sha256) break;
+        ++kept.blocks;
+        kept.bytes = block.offset + block.size;
+    }
+    if ((kept.bytes != on_disk && ::ftruncate(fd, static_cast<off_t>(kept.bytes)) != 0) ||
+        ::lseek(fd, static_cast<off_t>(kept.bytes), SEEK_SET) < 0 || !hash_prefix(fd, kept.bytes, hash))
+        return std::nullopt;
+    return kept;
+}
+
+// A frame end of an object of independent frames: its offset in the object and in the file.
+struct FrameEnd {
+    std::uint64_t object = 0;
+    std::uint64_t file = 0;
+};
+
+// Blocking: the last frame end recorded in `ends_fd` whose file bytes are all in `part_fd`; cuts both
+// files there, leaves them positioned at their ends and feeds the kept file bytes to `hash`.
+std::optional<FrameEnd> resume_frames(int part_fd, int ends_fd, const ManifestFile& f, Sha256& hash) {
+    const std::uint64_t on_disk = file_size(part_fd);
+    const std::uint64_t recorded = file_size(ends_fd) / sizeof(FrameEnd);
+    FrameEnd kept;
+    std::uint64_t kept_records = 0;
+    for (std::uint64_t i = 0; i < recorded; ++i) {
+        FrameEnd end;
+        if (::pread(ends_fd, &end, sizeof end, static_cast<off_t>(i * sizeof end)) != sizeof end) break;
+        // Ends only move forward and stay inside both the object and what reached the disk.
+        if (end.object <= kept.object || end.file <= kept.file || end.object > f.object_size || end.file > f.size ||
+            end.file > on_disk)
+            break;
+        kept = end;
+        kept_records = i + 1;
+    }
+    if (::ftruncate(part_fd, static_cast<off_t>(kept.file)) != 0 ||
+        ::ftruncate(ends_fd, static_cast<off_t>(kept_records * sizeof(FrameEnd))) != 0 ||
+        ::lseek(part_fd, static_cast<off_t>(kept.file), SEEK_SET) < 0 || ::lseek(ends_fd, 0, SEEK_END) < 0 ||
+        !hash_prefix(part_fd, kept.file, hash))
+        return std::nullopt;
+    return kept;
 }
 
 class InstallRun;
@@ -212,6 +272,10 @@ private:
     struct StreamDecode;
     void decode_stream(const ManifestFile& f, StreamDecode& stream);
     asio::awaitable<void> decode_task(std::size_t index, std::optional<std::string> object);
+    struct FrameStream;
+    asio::awaitable<Step> stream_object(const ManifestFile& f, std::uint64_t& received, BytePipe& pipe);
+    void decode_frames(const ManifestFile& f, FrameStream& stream);
+    asio::awaitable<std::expected<bool, Stop>> fetch_frames(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_delta(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_file(std::size_t index);
     void spawn_tracked(asio::awaitable<void> task);
@@ -234,6 +298,9 @@ private:
     // Free transfer slots (at most parallel_files transfers at once) and decompression slots.
     std::unique_ptr<Slots> m_transfer_slots;
     std::unique_ptr<Slots> m_decode_slots;
+    // Staging's folders, each opened once per run.
+    std::unique_ptr<OpenDirectories> m_partial_dirs;
+    std::unique_ptr<OpenDirectories> m_complete_dirs;
     // Every worker and decompression task reports its end here.
     std::shared_ptr<Slots> m_ended;
     std::atomic<unsigned> m_tracked{0};
@@ -300,7 +367,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
     bool restarted_416 = false;
     for (;;) {
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
-        auto opened = open_staged(partial, part, O_RDWR | O_CREAT);
+        auto opened = open_staged(*m_partial_dirs, part, O_RDWR | O_CREAT);
         if (!opened)
             co_return std::unexpected(
                 failed(fmt::format("Falha ao gravar {}: {}", file.path, opened.error().message())));
@@ -420,12 +487,16 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
 }
 
 Step InstallRun::finish_staged(const ManifestFile& f) {
-    const fs::path complete = m_job.layout.complete_dir();
-    if (auto made = create_real_directories(complete, parent_of(f.path)); !made)
-        return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, made.error().message())));
-    std::error_code error;
-    fs::rename(m_job.layout.partial_dir() / InstallLayout::part_name(f.path), complete / f.path, error);
-    if (error) return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, error.message())));
+    auto fail = [&](const std::error_code& error) {
+        return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, error.message())));
+    };
+    auto from = m_partial_dirs->directory(parent_of(f.path), false);
+    if (!from) return fail(from.error());
+    auto to = m_complete_dirs->directory(parent_of(f.path), true);
+    if (!to) return fail(to.error());
+    const std::string leaf(leaf_of(f.path));
+    if (::renameat((*from)->get(), InstallLayout::part_name(leaf).c_str(), (*to)->get(), leaf.c_str()) != 0)
+        return fail(std::error_code(errno, std::generic_category()));
     return {};
 }
 
@@ -451,14 +522,28 @@ asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
 std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f, const ObjectReader& next) {
     const fs::path partial = m_job.layout.partial_dir();
     const std::string part = InstallLayout::part_name(f.path);
-    auto out = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!out) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
-    ZstdStreamDecoder decoder(f.size);
-    Sha256 hash;
-    bool write_failed = false;
+    auto out = open_staged(*m_partial_dirs, part, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!out) return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, out.error().message()));
+    // The file gets its installed mode now, so the commit only has to move it.
+    (void)::fchmod(out->get(), gets_exec_mode(f.path) ? 0755 : 0644);
+    // Small files reuse this thread's decoder and hash: a fresh decoder per file costs more than
+    // decoding a few KiB. Large ones get their own, so no thread keeps a large window around.
+    std::optional<ZstdStreamDecoder> own_decoder;
+    ZstdStreamDecoder* reused = nullptr;
+    if (f.size <= kSmallObjectSize) {
+        thread_local ZstdStreamDecoder small_decoder(0);
+        small_decoder.reset(f.size);
+        reused = &small_decoder;
+    } else {
+        own_decoder.emplace(f.size);
+    }
+    ZstdStreamDecoder& decoder = reused ? *reused : *own_decoder;
+    thread_local Sha256 hash;
+    hash.reset();
+    int write_error = 0;  // errno of the failed write, before later calls overwrite it
     auto sink = [&](std::span<const std::byte> bytes) {
         if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
-            write_failed = true;
+            write_error = errno;
             return false;
         }
         hash.update(bytes);
@@ -471,7 +556,8 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
         if (!piece) return std::unexpected(fmt::format("Falha ao ler {}", f.path));
         if (piece->empty()) break;
         if (auto fed = decoder.feed(*piece, sink); !fed) {
-            if (write_failed) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+            if (write_error != 0)
+                return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, std::strerror(write_error)));
             if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());
             log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
             remove_file_below(partial, part);
@@ -504,7 +590,7 @@ std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f
     const fs::path partial = m_job.layout.partial_dir();
     const std::string zst_part = InstallLayout::zst_part_name(f.path);
     auto in = open_below(partial, zst_part, O_RDONLY);
-    if (!in) return std::unexpected(fmt::format("Falha ao gravar {}", f.path));
+    if (!in) return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, in.error().message()));
     OwnedFd input(*in);
     ::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     auto buffer = thread_io_buffer();
@@ -536,7 +622,10 @@ asio::awaitable<void> InstallRun::decode_task(std::size_t index, std::optional<s
             break;
         }
         if (!decoded) {
-            record_stop(failed(decoded.error().empty() ? fmt::format("Falha ao gravar {}", f.path) : decoded.error()));
+            // An empty text: the sink stopped because the run is stopping, whose reason is recorded already.
+            if (!decoded.error().empty() || !m_stop_requested.load())
+                record_stop(
+                    failed(decoded.error().empty() ? std::string("Erro interno no download") : decoded.error()));
             break;
         }
         if (*decoded) {
@@ -644,10 +733,13 @@ asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fet
     if (!flag_stop() && result.status && (*result.status < 200 || *result.status >= 300))
         co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
     const fs::path partial = m_job.layout.partial_dir();
-    auto spill = open_staged(partial, InstallLayout::zst_part_name(f.path), O_WRONLY | O_CREAT | O_TRUNC);
-    if (!spill || !write_all(spill->get(), body.data(), body.size())) {
-        if (spill) remove_file_below(partial, InstallLayout::zst_part_name(f.path));
-        co_return std::unexpected(failed(fmt::format("Falha ao gravar {}", f.path)));
+    auto spill = open_staged(*m_partial_dirs, InstallLayout::zst_part_name(f.path), O_WRONLY | O_CREAT | O_TRUNC);
+    if (!spill)
+        co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, spill.error().message())));
+    if (!write_all(spill->get(), body.data(), body.size())) {
+        std::string cause = std::strerror(errno);
+        remove_file_below(partial, InstallLayout::zst_part_name(f.path));
+        co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, cause)));
     }
     if (auto stop = flag_stop()) co_return std::unexpected(*stop);
     log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
@@ -657,6 +749,7 @@ asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fet
 
 asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t index) {
     const ManifestFile& f = file(index);
+    if (f.frame_size && f.object_size > kSmallObjectSize) co_return co_await fetch_frames(index);
     const std::string zst_part = InstallLayout::zst_part_name(f.path);
     // A fresh object streams through decompression; one resumed from an earlier run has its first part
     // only on disk, so it is decompressed from there once complete.
@@ -673,6 +766,18 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
         // Small objects come into memory, and decompression runs on while the next transfer starts.
         auto fetched = co_await fetch_small(f);
         if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+        if (*fetched && f.size <= kSmallObjectSize) {
+            // A small file costs less to decode and hash right here than a trip to the blocking pool.
+            m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+            auto decoded = decode_staged(f, std::string_view(**fetched));
+            if (decoded && *decoded) co_return false;
+            if (!decoded) {
+                if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+                co_return std::unexpected(
+                    failed(decoded.error().empty() ? std::string("Erro interno no download") : decoded.error()));
+            }
+            // It did not check out: the decompression task judges it again and fetches it once more.
+        }
         if (*fetched) {
             co_await acquire(*m_decode_slots);
             spawn_tracked(decode_task(index, std::move(**fetched)));
@@ -716,6 +821,202 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
     co_return true;
 }
 
+// An object of independent frames decompressed while it arrives, with no copy of the object kept: the
+// file's `.part` is the resume point, and `.frames` records where each frame ended in the object and
+// in the file. A resumed transfer starts at the last frame end whose bytes are on disk.
+struct InstallRun::FrameStream {
+    FrameStream(const asio::any_io_executor& executor, std::size_t block_size, OwnedFd part_fd, OwnedFd ends_fd)
+        : pipe(block_size, StreamDecode::kStreamBytes / block_size),
+          ended(executor, 1),
+          part(std::move(part_fd)),
+          ends(std::move(ends_fd)) {}
+
+    BytePipe pipe;
+    Slots ended;
+    OwnedFd part;
+    OwnedFd ends;
+    Sha256 hash;
+    FrameEnd start;
+    StreamDecode::Result result = StreamDecode::Result::Unusable;
+    std::string error;
+};
+
+// Blocking: the consumer side of an object of independent frames. A verified file goes to complete/.
+void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
+    ZstdStreamDecoder decoder(f.size - stream.start.file);
+    int write_error = 0;
+    auto sink = [&](std::span<const std::byte> bytes) {
+        if (!write_all(stream.part.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+            write_error = errno;
+            return false;
+        }
+        stream.hash.update(bytes);
+        m_meter.add_disk(bytes.size());
+        m_meter.tick();
+        return !stopping();
+    };
+    // Written after the frame's bytes: a record never points past what the file holds.
+    auto frame_end = [&](std::uint64_t consumed, std::uint64_t produced) {
+        FrameEnd end{stream.start.object + consumed, stream.start.file + produced};
+        (void)write_all(stream.ends.get(), reinterpret_cast<const char*>(&end), sizeof end);
+    };
+    bool usable = true;
+    std::optional<BytePipe::Block> held;
+    for (;;) {
+        if (held) stream.pipe.recycle(std::move(*held));
+        held = stream.pipe.pop();
+        if (!held) break;
+        if (!decoder.feed(held->bytes(), sink, frame_end)) {
+            usable = false;
+            break;
+        }
+    }
+    if (write_error != 0) {
+        stream.pipe.abandon();
+        stream.result = StreamDecode::Result::DiskError;
+        stream.error = fmt::format("Falha ao gravar {}: {}", f.path, std::strerror(write_error));
+        return;
+    }
+    if (!usable || !stream.pipe.finished_complete() || !decoder.finish() ||
+        stream.start.file + decoder.produced() != f.size || to_hex(stream.hash.finish()) != f.sha256) {
+        stream.pipe.abandon();
+        return;
+    }
+    stream.part.reset();
+    if (auto staged = finish_staged(f); !staged) {
+        stream.result = StreamDecode::Result::DiskError;
+        stream.error = std::move(staged.error().text);
+        return;
+    }
+    stream.result = StreamDecode::Result::Verified;
+}
+
+// GETs an object from `received` on into `pipe`, resuming within the run after drops; `received`
+// follows the object bytes handed over. Returns once the whole object went in, or the consumer gave up.
+asio::awaitable<Step> InstallRun::stream_object(const ManifestFile& f, std::uint64_t& received, BytePipe& pipe) {
+    for (int transport_failures = 0;;) {
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        // Every frame was on disk already (a run stopped just before moving the file).
+        if (received == f.object_size) co_return Step{};
+        bool overflow = false;
+        bool range_ignored = false;
+        bool abandoned = false;
+        Transfer request{
+            f.object,
+            received,
+            [&](const api::HttpHead& head) {
+                if (head.status == 206) {
+                    range_ignored = content_range_start(head.header("content-range")) != received;
+                    return !range_ignored;
+                }
+                if (head.status >= 200 && head.status < 300) {
+                    // The whole object again: usable only from the start.
+                    range_ignored = received != 0;
+                    return !range_ignored;
+                }
+                return false;
+            },
+            [&](std::string_view data) {
+                if (data.size() > f.object_size - received) {
+                    overflow = true;
+                    return false;
+                }
+                if (!pipe.push(std::as_bytes(std::span(data.data(), data.size())))) {
+                    abandoned = true;
+                    return false;
+                }
+                received += data.size();
+                m_network += data.size();
+                m_meter.add_network(data.size());
+                m_meter.add_done(data.size());
+                return true;
+            },
+        };
+        co_await acquire(*m_transfer_slots);
+        auto result = co_await transfer(m_context.handle.client, std::move(request));
+        release(*m_transfer_slots);
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        if ((result.ok() && received == f.object_size) || abandoned) co_return Step{};
+        if (overflow) {
+            log().warn({{"object", f.object}}, "Object larger than declared");
+            co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+        }
+        if (range_ignored || result.status == 416) {
+            // The object cannot go on from here: the consumer judges what it got, and the file starts over.
+            pipe.mark_broken();
+            co_return Step{};
+        }
+        if (result.status && (*result.status < 200 || *result.status >= 300))
+            co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
+        std::string reason = result.error ? result.error->to_error().message() : "resposta incompleta";
+        log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
+                   received, f.object_size, result.error ? result.error->to_error().detailed() : reason);
+        if (++transport_failures > kTransportRetries)
+            co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: {}", f.path, reason)));
+    }
+}
+
+asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t index) {
+    const ManifestFile& f = file(index);
+    const std::string part = InstallLayout::part_name(f.path);
+    const std::string ends = InstallLayout::frames_name(f.path);
+    const fs::path partial = m_job.layout.partial_dir();
+    for (int attempt = 0;; ++attempt) {
+        auto part_fd = open_staged(*m_partial_dirs, part, O_RDWR | O_CREAT);
+        if (!part_fd)
+            co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, part_fd.error().message())));
+        (void)::fchmod(part_fd->get(), gets_exec_mode(f.path) ? 0755 : 0644);
+        auto ends_fd = open_staged(*m_partial_dirs, ends, O_RDWR | O_CREAT);
+        if (!ends_fd)
+            co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, ends_fd.error().message())));
+        auto stream = std::make_shared<FrameStream>(
+            m_ended->get_executor(),
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(f.object_size, 1, StreamDecode::kBlockSize)),
+            std::move(*part_fd), std::move(*ends_fd));
+        auto start =
+            co_await blocking([&] { return resume_frames(stream->part.get(), stream->ends.get(), f, stream->hash); });
+        if (!start)
+            co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, std::strerror(EIO))));
+        stream->start = *start;
+        if (start->object > 0)
+            log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                        "Resuming at a frame end: {} of {} object bytes", start->object, f.object_size);
+        m_meter.add_done(start->object);
+        std::uint64_t received = start->object;
+        m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
+            self->decode_frames(self->file(index), *stream);
+            stream->ended.try_send(boost::system::error_code());
+        });
+        Step step;
+        {
+            // The consumer waits for the end of the stream, however this coroutine leaves.
+            struct CloseOnExit {
+                BytePipe& pipe;
+                bool complete = false;
+                ~CloseOnExit() { pipe.close(complete); }
+            } closer{stream->pipe};
+            step = co_await stream_object(f, received, stream->pipe);
+            closer.complete = step.has_value() && received == f.object_size;
+        }
+        m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
+        co_await stream->ended.async_receive(asio::use_awaitable);
+        if (!step) co_return std::unexpected(std::move(step.error()));
+        if (auto stop = flag_stop()) co_return std::unexpected(*stop);
+        if (stream->result == StreamDecode::Result::Verified) {
+            remove_file_below(partial, ends);
+            co_return false;
+        }
+        if (stream->result == StreamDecode::Result::DiskError) co_return std::unexpected(failed(stream->error));
+        // Another file's failure stopped this one: what is on disk stays for the next run.
+        if (m_stop_requested.load()) co_return std::unexpected(failed("Erro interno no download"));
+        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+        remove_file_below(partial, part);
+        remove_file_below(partial, ends);
+        m_meter.undo_done(received);
+        if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
+    }
+}
+
 asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_whole(std::size_t index) {
     if (file(index).zstd()) co_return co_await fetch_zstd(index);
     auto step = co_await fetch_plain(index);
@@ -740,10 +1041,17 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta update: {} bytes reused, {} to fetch",
                 plan->reused_bytes, plan->fetch_object_bytes);
 
-    auto opened = open_staged(partial, part, O_WRONLY | O_CREAT | O_TRUNC);
+    // The rebuilt file so far stays from one run to the next: whole blocks that still check out are
+    // kept, so a resumed update fetches only the blocks it had not written yet.
+    auto opened = open_staged(*m_partial_dirs, part, O_RDWR | O_CREAT);
     if (!opened) co_return false;
     OwnedFd out = std::move(*opened);
     Sha256 file_hash;
+    auto resumed = co_await blocking([&] { return resume_rebuilt(out.get(), f, file_hash); });
+    if (!resumed) {
+        remove_file_below(partial, part);
+        co_return false;
+    }
     // The file counts as object_size towards the total; each rebuilt chunk counts its share.
     auto share = [&](std::uint64_t bytes) { return f.size == 0 ? 0 : bytes * f.object_size / f.size; };
     std::uint64_t counted = 0;
@@ -757,8 +1065,12 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         remove_file_below(partial, part);
         return false;
     };
+    count(resumed->bytes);
+    if (resumed->blocks > 0)
+        log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta update resumed after {} blocks",
+                    resumed->blocks);
 
-    for (std::size_t s = 0; s < plan->steps.size();) {
+    for (std::size_t s = resumed->blocks; s < plan->steps.size();) {
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         const auto& step = plan->steps[s];
         if (step.old_offset) {
@@ -886,6 +1198,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     if (auto staged = create_staging(layout); !staged)
         co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
     m_fresh_staging = !staging_has_files(layout);
+    m_partial_dirs = std::make_unique<OpenDirectories>(layout.partial_dir());
+    m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
 
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
     // Workers pick files; each transfer holds one of `parallel_files` slots, and decompression runs in
@@ -930,7 +1244,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
 
     m_meter.set_phase(DownloadPhase::Verifying, static_cast<std::uint32_t>(m_job.pending.size()), {});
     auto committed = co_await blocking([&] {
-        InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch};
+        InstalledMarker marker{m_job.accepted.manifest.version, m_job.accepted.manifest.exec_linux, m_job.branch,
+                               m_job.accepted.sequence};
         auto previous = read_installed_manifest_paths(layout.game_dir());
         return commit_install(
             layout, m_job.accepted.manifest, previous,
@@ -979,7 +1294,13 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
 
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));
-    co_return co_await run->run();
+    auto outcome = co_await run->run();
+    run.reset();
+    // A launcher runs for days: the buffers an install used (stream blocks, decoders, transfers on
+    // several threads, each with its own malloc arena) go back to the system instead of staying
+    // reserved in those arenas until the next install.
+    ::malloc_trim(0);
+    co_return outcome;
 }
 
 }  // namespace halvenport::core

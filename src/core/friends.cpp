@@ -13,13 +13,13 @@ constexpr api::FailureTexts kFetchFriends{.transport = "Não foi possível conec
 }  // namespace
 
 boost::asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::ApiClient api,
-                                                                                        std::string token) {
+                                                                                        api::SessionToken token) {
     co_return co_await api::request_json<std::vector<api::FriendEntry>>(
         api.client, api::routes::friends(api.base_url, token), kFetchFriends);
 }
 
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(boost::asio::any_io_executor runtime,
-                                                                         api::ApiClient api, std::string token) {
+                                                                         api::ApiClient api, api::SessionToken token) {
     return block_on(std::move(runtime), fetch_friends(std::move(api), std::move(token)));
 }
 

@@ -18,10 +18,10 @@ namespace halvenport::core::friends {
 // de amigos" (with its cause), the reply's `error` or "Erro ao obter lista de amigos (HTTP {})", or
 // "Resposta inválida da lista de amigos" (with its cause).
 boost::asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::ApiClient api,
-                                                                                        std::string token);
+                                                                                        api::SessionToken token);
 
 // The same, parked on the calling thread until it ends; never from a runtime worker.
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(boost::asio::any_io_executor runtime,
-                                                                         api::ApiClient api, std::string token);
+                                                                         api::ApiClient api, api::SessionToken token);
 
 }  // namespace halvenport::core::friends

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -70,8 +71,11 @@ Verdict judge_hosting_notice(const HostingNotice& notice, const RunningSession& 
         app_log().write(base::LogLevel::warn, "Ignoring HOSTING notification: that game is not running", fields);
         return Verdict::game_not_running;
     }
-    if (notice.token) {
-        if (!session.ipc_token || !same_secret(*notice.token, *session.ipc_token)) {
+    // A session that holds a token hears only from its own game: a notice without one could come from
+    // any local process.
+    const bool session_has_token = session.ipc_token && !session.ipc_token->empty();
+    if (notice.token || session_has_token) {
+        if (!notice.token || !session.ipc_token || !same_secret(*notice.token, *session.ipc_token)) {
             app_log().write(base::LogLevel::warn, "Ignoring HOSTING notification: invalid launcher IPC token", fields);
             return Verdict::invalid_token;
         }
@@ -118,7 +122,12 @@ void HostingListener::serve() {
 
     while (!m_stopping) {
         const int connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;  // a failed accept is skipped; stop() makes accept fail at once
+        if (connection < 0) {
+            // A failed accept is skipped (stop() makes accept fail at once); out of descriptors and the
+            // like, pause a little instead of spinning on the error.
+            if (errno != EINTR && !m_stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         handle(connection);
         close(connection);
     }

@@ -33,7 +33,8 @@ std::optional<HostingNotice> parse_hosting_notice(std::string_view bytes);
 enum class Verdict { accepted, accepted_legacy, game_not_running, invalid_token };
 
 // Judges a notice against the running session (the token compared in constant time); logs the
-// warnings that go with each refusal and with a legacy notice.
+// warnings that go with each refusal and with a legacy notice. A notice without a token is a legacy
+// one only while the session has no token either.
 Verdict judge_hosting_notice(const HostingNotice& notice, const RunningSession& session);
 
 struct BindRetry {

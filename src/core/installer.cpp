@@ -28,33 +28,27 @@ std::string error_text(const std::error_code& error) {
     return error.message();
 }
 
-std::string_view parent_of(std::string_view path) {
-    auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
 // Sets the committed mode of one file through a descriptor opened without following links.
-std::expected<void, std::error_code> set_mode_below(const fs::path& root, std::string_view path, mode_t mode) {
-    auto fd = open_below(root, path, O_RDONLY);
-    if (!fd) return std::unexpected(fd.error());
+std::expected<void, std::error_code> set_mode_at(int dir, const std::string& leaf, mode_t mode) {
+    base::UniqueFd fd(::openat(dir, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return std::unexpected(std::error_code(errno, std::generic_category()));
     struct stat st {};
-    std::expected<void, std::error_code> result;
-    if (::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode))
-        result = std::unexpected(std::make_error_code(std::errc::invalid_argument));
-    else if ((st.st_mode & 07777) != mode && ::fchmod(*fd, mode) != 0)
-        result = std::unexpected(std::error_code(errno, std::generic_category()));
-    ::close(*fd);
-    return result;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    if ((st.st_mode & 07777) != mode && ::fchmod(fd.get(), mode) != 0)
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+    return {};
 }
 
-bool regular_file_below(const fs::path& root, std::string_view path, std::uint64_t* size) {
-    auto fd = open_below(root, path, O_RDONLY);
-    if (!fd) return false;
+// The regular file `path` below the directories' root, looked at without following a link.
+bool regular_file_below(OpenDirectories& dirs, std::string_view path, std::uint64_t* size) {
+    auto dir = dirs.directory(parent_of(path), false);
+    if (!dir) return false;
     struct stat st {};
-    bool ok = ::fstat(*fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok && size) *size = static_cast<std::uint64_t>(st.st_size);
-    ::close(*fd);
-    return ok;
+    const std::string leaf(leaf_of(path));
+    if (::fstatat((*dir)->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
 }
 
 }  // namespace
@@ -112,21 +106,31 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
     if (auto made = create_real_directories(layout.library_folder(), layout.game_id()); !made)
         return fail("create the game directory", layout.game_id(), made.error());
 
+    // Folder handles are kept for the whole commit; a link planted where a folder of the game belongs is
+    // removed (the link, never its target) and a real folder made in its place.
+    OpenDirectories staged(complete);
+    OpenDirectories game(game_dir, LinkInTheWay::Remove);
     for (const auto& file : manifest.files) {
-        mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
-        std::uint64_t staged_size = 0;
-        if (regular_file_below(complete, file.path, &staged_size)) {
-            if (auto set = set_mode_below(complete, file.path, mode); !set)
-                return fail("set the mode of", file.path, set.error());
-            if (auto made = create_real_directories(game_dir, parent_of(file.path)); !made)
-                return fail("create the directory of", file.path, made.error());
-            // Directories on the way are real (checked above), and rename replaces a link itself.
-            if (std::error_code error; fs::rename(complete / file.path, game_dir / file.path, error), error)
-                return fail("move", file.path, error);
-        } else if (auto set = set_mode_below(game_dir, file.path, mode); !set) {
-            // The file should have been in place already.
-            return fail("find", file.path, set.error());
+        const mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
+        const std::string leaf(leaf_of(file.path));
+        struct stat st {};
+        auto from = staged.directory(parent_of(file.path), false);
+        if (from && ::fstatat((*from)->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            if ((st.st_mode & 07777) != mode) {
+                if (auto set = set_mode_at((*from)->get(), leaf, mode); !set)
+                    return fail("set the mode of", file.path, set.error());
+            }
+            auto to = game.directory(parent_of(file.path), true);
+            if (!to) return fail("create the directory of", file.path, to.error());
+            // Both folders are real and held open; renameat replaces a link at the target itself.
+            if (::renameat((*from)->get(), leaf.c_str(), (*to)->get(), leaf.c_str()) != 0)
+                return fail("move", file.path, std::error_code(errno, std::generic_category()));
+            continue;
         }
+        // The file should have been in place already.
+        auto in_place = game.directory(parent_of(file.path), false);
+        if (!in_place) return fail("find", file.path, in_place.error());
+        if (auto set = set_mode_at((*in_place)->get(), leaf, mode); !set) return fail("find", file.path, set.error());
     }
 
     if (previous_paths) {
@@ -163,12 +167,13 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
                                                                CheckDepth depth, ProgressMeter* meter,
                                                                const std::atomic<bool>* cancel, unsigned threads) {
     const fs::path game_dir = layout.game_dir();
+    OpenDirectories game(game_dir);
     const bool hash_all = depth == CheckDepth::Deep || installed_version != manifest.version;
     std::vector<char> pending(manifest.files.size(), 0);
     std::vector<std::size_t> to_hash;
     for (std::size_t i = 0; i < manifest.files.size(); ++i) {
         std::uint64_t size = 0;
-        if (!regular_file_below(game_dir, manifest.files[i].path, &size) || size != manifest.files[i].size)
+        if (!regular_file_below(game, manifest.files[i].path, &size) || size != manifest.files[i].size)
             pending[i] = 1;
         else if (hash_all)
             to_hash.push_back(i);
@@ -195,9 +200,9 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
                 meter->tick();
             }
             bool match = false;
-            if (auto fd = open_below(game_dir, file.path, O_RDONLY); fd) {
+            if (auto fd = game.open(file.path, O_RDONLY); fd) {
                 std::uint64_t reported = 0;
-                auto digest = sha256_fd(*fd, [&](std::uint64_t done) {
+                auto digest = sha256_fd(fd->get(), [&](std::uint64_t done) {
                     if (meter) {
                         meter->add_disk(done - reported);
                         reported = done;
@@ -205,7 +210,7 @@ std::expected<LocalCheckResult, std::string> check_local_files(const GameManifes
                     }
                     return !(cancel && cancel->load()) && !stopped.load();
                 });
-                ::close(*fd);
+                *fd = base::UniqueFd();
                 if (!digest && digest.error() == std::errc::operation_canceled) {
                     stopped = true;
                     return;

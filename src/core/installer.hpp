@@ -16,7 +16,8 @@ namespace halvenport::core {
 
 // Where one game's files live: `<library>/<id>` for the install and `<library>/downloading/<id>` for
 // staging, so that committing is a rename on one file system. Staging holds verified files under
-// `complete/` and transfers in progress under `partial/` (`<path>.part`, `<path>.zst.part`).
+// `complete/` and transfers in progress under `partial/` (`<path>.part`, `<path>.zst.part`,
+// `<path>.frames`).
 class InstallLayout {
 public:
     // Empty when the id cannot name a directory (see is_plain_game_id).
@@ -31,6 +32,8 @@ public:
 
     static std::string part_name(std::string_view path) { return std::string(path) + ".part"; }
     static std::string zst_part_name(std::string_view path) { return std::string(path) + ".zst.part"; }
+    // Beside the `.part` of an object of independent frames: where each frame ended, to resume from.
+    static std::string frames_name(std::string_view path) { return std::string(path) + ".frames"; }
 
 private:
     InstallLayout(std::filesystem::path library, std::string id)

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -249,6 +251,8 @@ void serve_instance_commands(InstanceListener listener, std::function<void(Insta
         const int fd = accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINVAL || errno == EBADF) return;  // the listener was shut down
+            // Out of descriptors and the like: pause a little instead of spinning on the error.
+            if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         // One silent client must not hold up later commands.

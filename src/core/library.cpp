@@ -1,5 +1,6 @@
 #include "core/library.hpp"
 
+#include "base/atomic_file.hpp"
 #include "base/logging.hpp"
 #include "core/safe_paths.hpp"
 
@@ -20,6 +21,7 @@ const base::Logger& log() {
 }
 
 inline constexpr std::string_view kTargetInsideSourceText = "A pasta de destino fica dentro da pasta do jogo.";
+inline constexpr std::string_view kMoveJournalPrefix = ".halvenport_move.";
 
 // The path without "." and ".." components or a trailing separator, for component-wise comparison.
 fs::path normalised(const fs::path& path) {
@@ -176,18 +178,62 @@ std::expected<MovePlan, std::string> plan_move(const LauncherConfig& config, std
     auto target = normalised(fs::weakly_canonical(plan.target));
     auto [end, rest] = std::ranges::mismatch(source, target);
     if (end == source.end()) return std::unexpected(std::string(kTargetInsideSourceText));
-    if (has_entries(plan.target)) return std::unexpected(std::string(kTargetNotEmptyText));
+    // A copy that a killed move left there is ours to replace; anything else is not.
+    std::error_code error;
+    const bool journal = fs::exists(move_journal_path(destination_folder, game_id), error);
+    if (has_entries(plan.target) && !journal) return std::unexpected(std::string(kTargetNotEmptyText));
     return plan;
 }
 
-std::expected<void, std::string> execute_move(const MovePlan& plan,
-                                              const std::function<bool(std::uint64_t)>& progress) {
+fs::path move_journal_path(const fs::path& folder, std::string_view game_id) {
+    return folder / (std::string(kMoveJournalPrefix) + std::string(game_id));
+}
+
+std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config) {
+    std::vector<std::string> discarded;
+    for (const auto& folder : list_library_folders(config)) {
+        std::error_code error;
+        std::vector<std::string> ids;
+        for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if (name.starts_with(kMoveJournalPrefix)) ids.push_back(name.substr(kMoveJournalPrefix.size()));
+        }
+        for (const auto& id : ids) {
+            if (!is_plain_game_id(id)) continue;
+            const auto recorded = config.game_locations.find(id);
+            const bool moved_here =
+                recorded != config.game_locations.end() && same_folder(recorded->second, folder.path);
+            if (!moved_here) {
+                log().warn({{"game_id", id}}, "Removing the partial copy of an interrupted move");
+                if (auto removed = remove_tree(folder.path / id); !removed) {
+                    log().warn({{"game_id", id}}, "Could not remove the partial copy: {}", removed.error().message());
+                    continue;
+                }
+                discarded.push_back(id);
+            }
+            fs::remove(move_journal_path(folder.path, id), error);
+        }
+    }
+    return discarded;
+}
+
+std::expected<void, std::string> execute_move(const MovePlan& plan, const std::function<bool(std::uint64_t)>& progress,
+                                              const std::function<void()>& record) {
     if (plan.nothing_to_do()) return {};
     std::error_code error;
     fs::create_directories(plan.destination_folder, error);
     if (error) return std::unexpected(error.message());
+    const fs::path journal = move_journal_path(plan.destination_folder, plan.game_id);
+    if (fs::exists(journal, error)) {
+        log().warn({{"game_id", plan.game_id}}, "Removing the partial copy of an interrupted move");
+        if (auto removed = remove_tree(plan.target); !removed) return std::unexpected(removed.error().message());
+    }
     // An empty target left by an earlier attempt is fine; anything else was refused by plan_move.
     if (is_directory_no_follow(plan.target) && !has_entries(plan.target)) fs::remove(plan.target, error);
+    // Not under the journal prefix: a temporary name left by a crash is never read as a journal.
+    const fs::path journal_temp = plan.destination_folder / ("." + plan.game_id + ".halvenport_move.tmp");
+    if (auto written = base::write_file_atomically(journal, journal_temp, plan.source.string() + "\n", 0600); !written)
+        return std::unexpected(written.error().message());
 
     auto copied = copy_tree(plan.source, plan.target, progress);
     auto check = copied ? measure_tree(plan.source) : std::expected<CopyStats, std::error_code>();
@@ -198,13 +244,16 @@ std::expected<void, std::string> execute_move(const MovePlan& plan,
         log().warn({{"game_id", plan.game_id}}, "Move failed, removing the partial copy: {}", reason);
         if (auto removed = remove_tree(plan.target); !removed)
             log().warn({{"game_id", plan.game_id}}, "Could not remove the partial copy: {}", removed.error().message());
+        else
+            fs::remove(journal, error);
         return std::unexpected(reason);
     }
-    if (auto removed = remove_tree(plan.source); !removed) {
-        log().warn({{"game_id", plan.game_id}}, "Copied, but could not remove the source: {}",
+    // The copy is complete and checked: it becomes the install before anything of the source goes.
+    if (record) record();
+    fs::remove(journal, error);
+    if (auto removed = remove_tree(plan.source); !removed)
+        log().warn({{"game_id", plan.game_id}}, "Moved, but could not remove the source; it is left in place: {}",
                    removed.error().message());
-        return std::unexpected(removed.error().message());
-    }
     log().info({{"game_id", plan.game_id}, {"bytes", std::to_string(copied->bytes)}}, "Game files moved");
     return {};
 }

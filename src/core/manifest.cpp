@@ -139,12 +139,30 @@ std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_v
                                                                    std::string_view launcher_version) {
     // The signature covers the raw bytes: nothing is parsed before it verifies.
     std::string signature_text = signature.value_or(std::string());
-    if (auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text); !verified)
+    auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text);
+    if (!verified)
         return std::unexpected(ManifestRejection{ManifestRejection::Kind::BadSignature, verified.error(),
                                                  signature ? "signature rejected" : "signature missing"});
     auto manifest = parse_manifest(bytes, game_id, launcher_version);
     if (!manifest) return std::unexpected(manifest.error());
-    return AcceptedManifest{std::move(*manifest), std::move(bytes), std::move(signature_text)};
+    return AcceptedManifest{std::move(*manifest), std::move(bytes), std::move(signature_text), *verified};
+}
+
+std::optional<std::uint64_t> manifest_sequence_floor(const std::optional<InstalledMarker>& installed,
+                                                     std::string_view branch) {
+    if (!installed || !installed->sequence) return std::nullopt;
+    auto public_as_empty = [](std::string_view name) { return name == "default" ? std::string_view() : name; };
+    if (public_as_empty(installed->branch.value_or("")) != public_as_empty(branch)) return std::nullopt;
+    return installed->sequence;
+}
+
+std::expected<void, ManifestRejection> check_manifest_sequence(const AcceptedManifest& accepted,
+                                                               std::optional<std::uint64_t> floor) {
+    if (floor && accepted.sequence < *floor)
+        return std::unexpected(
+            ManifestRejection{ManifestRejection::Kind::Rollback, std::string(kInvalidManifestText),
+                              fmt::format("sequence {} is older than the installed {}", accepted.sequence, *floor)});
+    return {};
 }
 
 Version parse_version(std::string_view text) {
@@ -161,15 +179,37 @@ Version parse_version(std::string_view text) {
     return {pieces[0], pieces[1], pieces[2]};
 }
 
-std::vector<std::string> manifest_signature_parts(std::string_view game_id) {
-    return {std::string(game_id), "linux"};
+std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::uint64_t sequence) {
+    return {std::string(game_id), "linux", std::to_string(sequence)};
 }
 
-std::expected<void, std::string> verify_manifest_signature(std::span<const std::uint8_t> key, std::string_view game_id,
-                                                           std::string_view manifest_bytes,
-                                                           std::string_view signature_text) {
-    auto parts = manifest_signature_parts(game_id);
-    return verify_ed25519_statement(key, kGameManifestContext, parts, sha256_of(manifest_bytes), signature_text);
+std::optional<ManifestSignature> split_manifest_signature(std::string_view signature_text) {
+    const std::string_view text = base::trim(signature_text);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view number = text.substr(0, space);
+    // Digits only, without leading zeros, so that one number has one spelling.
+    if (number.empty() || (number.size() > 1 && number.front() == '0') ||
+        number.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    ManifestSignature parsed;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed.sequence);
+    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    parsed.base64 = base::trim(text.substr(space + 1));
+    return parsed;
+}
+
+std::expected<std::uint64_t, std::string> verify_manifest_signature(std::span<const std::uint8_t> key,
+                                                                    std::string_view game_id,
+                                                                    std::string_view manifest_bytes,
+                                                                    std::string_view signature_text) {
+    const auto signature = split_manifest_signature(signature_text);
+    if (!signature) return std::unexpected(std::string(kBadSignatureFormatError));
+    auto parts = manifest_signature_parts(game_id, signature->sequence);
+    auto verified =
+        verify_ed25519_statement(key, kGameManifestContext, parts, sha256_of(manifest_bytes), signature->base64);
+    if (!verified) return std::unexpected(std::move(verified.error()));
+    return signature->sequence;
 }
 
 std::expected<void, ManifestRejection> validate_manifest(const GameManifest& manifest, std::string_view game_id,
@@ -211,6 +251,8 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
             return std::unexpected(malformed(fmt::format("bad object path for {}", file.path)));
         if (!file.zstd() && file.object_size != file.size)
             return std::unexpected(malformed(fmt::format("object size of {} differs from its size", file.path)));
+        if (file.frame_size && (!file.zstd() || *file.frame_size == 0))
+            return std::unexpected(malformed(fmt::format("bad frame size for {}", file.path)));
         if (auto chunks = validate_chunks(file, manifest.chunking.params()); !chunks) return chunks;
     }
     for (auto directory : directories) {

@@ -40,6 +40,9 @@ struct ManifestFile {
     std::string object;
     std::string compression = "none";  // "none" or "zstd"
     std::uint64_t object_size = 0;
+    // zstd objects published as independent frames: the file bytes each frame holds (the last one the
+    // rest). None: one frame, or frames the launcher does not resume between.
+    std::optional<std::uint64_t> frame_size;
     std::vector<FileChunk> chunks;
     bool operator==(const ManifestFile&) const = default;
 
@@ -47,10 +50,11 @@ struct ManifestFile {
 
     static constexpr auto json_fields() {
         using R = ManifestFile;
-        return json::record<R>("ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
-                               json::required("sha256", &R::sha256), json::required("object", &R::object),
-                               json::defaulted("compression", &R::compression),
-                               json::required("object_size", &R::object_size), json::defaulted("chunks", &R::chunks));
+        return json::record<R>(
+            "ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
+            json::required("sha256", &R::sha256), json::required("object", &R::object),
+            json::defaulted("compression", &R::compression), json::required("object_size", &R::object_size),
+            json::defaulted("frame_size", &R::frame_size).omit_when_none(), json::defaulted("chunks", &R::chunks));
     }
 };
 
@@ -96,12 +100,15 @@ struct InstalledMarker {
     std::string version;
     std::optional<std::string> exec_linux;
     std::optional<std::string> branch;
+    // The publisher sequence number of the installed manifest; installs made before it was kept have none.
+    std::optional<std::uint64_t> sequence;
     bool operator==(const InstalledMarker&) const = default;
 
     static constexpr auto json_fields() {
         using R = InstalledMarker;
         return json::record<R>("InstalledMarker", json::required("version", &R::version),
-                               json::optional("exec_linux", &R::exec_linux), json::optional("branch", &R::branch));
+                               json::optional("exec_linux", &R::exec_linux), json::optional("branch", &R::branch),
+                               json::optional("sequence", &R::sequence));
     }
 };
 
@@ -135,6 +142,7 @@ struct ManifestRejection {
         LauncherTooOld,  // min_launcher_version above ours
         UnsupportedChunking,
         BadSignature,  // missing, malformed or not the publisher's
+        Rollback,      // older than the installed manifest of the same branch
     };
     Kind kind = Kind::Malformed;
     std::string message;
@@ -152,14 +160,26 @@ inline constexpr std::string_view kInvalidManifestText = "Manifesto inválido.";
 std::expected<void, ManifestRejection> validate_manifest(const GameManifest& manifest, std::string_view game_id,
                                                          std::string_view launcher_version);
 
-// The parts of a manifest's signed statement: the game id and the platform. Binding the id keeps a
-// validly signed manifest of one game from being served as another's (the catalogue is not signed).
-std::vector<std::string> manifest_signature_parts(std::string_view game_id);
+// The parts of a manifest's signed statement: the game id, the platform and the publisher sequence
+// number. Binding the id keeps a validly signed manifest of one game from being served as another's (the
+// catalogue is not signed); the number, which only grows per game and branch, keeps an older signed
+// manifest from being served again once a newer one is installed.
+std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::uint64_t sequence);
 
-// Checks the detached signature of the raw manifest bytes, before anything parses them.
-std::expected<void, std::string> verify_manifest_signature(std::span<const std::uint8_t> key, std::string_view game_id,
-                                                           std::string_view manifest_bytes,
-                                                           std::string_view signature_text);
+// A manifest signature object: the sequence number in decimal, one space, the Base64 signature.
+struct ManifestSignature {
+    std::uint64_t sequence = 0;
+    std::string_view base64;
+};
+// Splits the signature text (surrounding white space ignored); nothing when it is not of that form.
+std::optional<ManifestSignature> split_manifest_signature(std::string_view signature_text);
+
+// Checks the detached signature of the raw manifest bytes, before anything parses them, and returns the
+// sequence number it vouches for.
+std::expected<std::uint64_t, std::string> verify_manifest_signature(std::span<const std::uint8_t> key,
+                                                                    std::string_view game_id,
+                                                                    std::string_view manifest_bytes,
+                                                                    std::string_view signature_text);
 
 // Parses and validates manifest bytes (that have already passed the signature check).
 std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
@@ -171,7 +191,19 @@ struct AcceptedManifest {
     GameManifest manifest;
     std::string bytes;
     std::string signature;
+    // The publisher sequence number the signature vouches for.
+    std::uint64_t sequence = 0;
 };
+
+// The lowest sequence number a manifest of `branch` ("" or "default" for the public version) may carry
+// for the game installed with `installed`: the installed number when the install is of the same branch;
+// nothing when the branch changes (it starts from its own number) or the install kept no number.
+std::optional<std::uint64_t> manifest_sequence_floor(const std::optional<InstalledMarker>& installed,
+                                                     std::string_view branch);
+
+// Refuses a manifest whose sequence number is below `floor` ("Manifesto inválido.").
+std::expected<void, ManifestRejection> check_manifest_sequence(const AcceptedManifest& accepted,
+                                                               std::optional<std::uint64_t> floor);
 
 // The manifest the last install accepted, read back from its copy and signature beside the marker and
 // accepted again exactly as a downloaded one, so that a deep verification works without the server.

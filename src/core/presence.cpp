@@ -18,10 +18,12 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <expected>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 namespace halvenport::core {
@@ -147,6 +149,11 @@ struct Shared {
         ended = true;
         queue.clear();
     }
+
+    bool handle_closed() {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
 };
 
 class PresenceHandle final : public RealtimeConnection {
@@ -189,7 +196,7 @@ private:
 struct Task {
     std::shared_ptr<Shared> shared;
     WsTarget target;
-    std::string token;
+    api::SessionToken token;
     RealtimeEventHandler handler;
     PresenceOptions options;
     std::shared_ptr<asio::ssl::context> tls;
@@ -291,12 +298,16 @@ struct Attempt {
     std::string error;
 };
 
+// What is left of the handshake's limit; never zero, which would mean "no limit" to the stream.
+std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_point deadline) {
+    return std::max<std::chrono::steady_clock::duration>(deadline - std::chrono::steady_clock::now(),
+                                                         std::chrono::milliseconds(1));
+}
+
 template <class Ws>
-asio::awaitable<Attempt> upgrade(Ws& ws, Task& task) {
-    ws.set_option(websocket::stream_base::timeout{
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(task.options.handshake_timeout),
-        websocket::stream_base::none(), false});
-    const std::string authorization = "Bearer " + task.token;
+asio::awaitable<Attempt> upgrade(Ws& ws, Task& task, std::chrono::steady_clock::time_point deadline) {
+    ws.set_option(websocket::stream_base::timeout{time_left(deadline), websocket::stream_base::none(), false});
+    const std::string authorization = api::bearer_value(task.token);
     const std::string presence = normalise_presence_status(task.shared->presence().status);
     const bool with_authorization = is_header_value(authorization);
     ws.set_option(websocket::stream_base::decorator(
@@ -306,20 +317,57 @@ asio::awaitable<Attempt> upgrade(Ws& ws, Task& task) {
         }));
     websocket::response_type response;
     auto [ec] = co_await ws.async_handshake(response, task.target.host_header, task.target.target, use_tuple);
-    if (!ec) co_return Attempt{Attempt::connected, {}};
+    if (!ec) {
+        // The closing handshake gets the whole limit again.
+        ws.set_option(websocket::stream_base::timeout{
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(task.options.handshake_timeout),
+            websocket::stream_base::none(), false});
+        co_return Attempt{Attempt::connected, {}};
+    }
     if (response.result_int() == 401) co_return Attempt{Attempt::refused, {}};
     co_return Attempt{Attempt::failed, ec.message()};
 }
 
-// One connection from the first byte to its end.
+// The name lookup, given up at `deadline`. A lookup cannot be interrupted (the system resolver runs to its
+// own end), so one that outlives the deadline is left to finish in the background with what it holds.
+asio::awaitable<std::expected<tcp::resolver::results_type, std::string>> resolve_until(
+    const WsTarget& target, std::chrono::steady_clock::time_point deadline) {
+    struct Lookup {
+        explicit Lookup(const asio::any_io_executor& executor) : resolver(executor), done(executor) {}
+        tcp::resolver resolver;
+        asio::steady_timer done;
+        std::optional<boost::system::error_code> error;
+        tcp::resolver::results_type results;
+    };
+    auto lookup = std::make_shared<Lookup>(co_await asio::this_coro::executor);
+    lookup->done.expires_at(deadline);
+    // Both handlers run on the task's strand.
+    lookup->resolver.async_resolve(target.host, target.port,
+                                   [lookup](const boost::system::error_code& ec, tcp::resolver::results_type found) {
+                                       lookup->error = ec;
+                                       lookup->results = std::move(found);
+                                       lookup->done.cancel();
+                                   });
+    (void)co_await lookup->done.async_wait(use_tuple);
+    if (!lookup->error) {
+        lookup->resolver.cancel();
+        // Worded as a connect or handshake that runs out of time.
+        co_return std::unexpected(beast::error_code(beast::error::timeout).message());
+    }
+    if (*lookup->error) co_return std::unexpected(lookup->error->message());
+    co_return std::move(lookup->results);
+}
+
+// One connection from the first byte to its end. One limit covers the lookup, the connect, TLS and the
+// upgrade together.
 asio::awaitable<std::variant<Attempt, Outcome>> connect_and_run(Task& task) {
     auto executor = co_await asio::this_coro::executor;
-    tcp::resolver resolver(executor);
-    auto [resolve_ec, endpoints] = co_await resolver.async_resolve(task.target.host, task.target.port, use_tuple);
-    if (resolve_ec) co_return Attempt{Attempt::failed, resolve_ec.message()};
+    const auto deadline = std::chrono::steady_clock::now() + task.options.handshake_timeout;
+    auto endpoints = co_await resolve_until(task.target, deadline);
+    if (!endpoints) co_return Attempt{Attempt::failed, endpoints.error()};
     beast::tcp_stream tcp_stream(executor);
-    tcp_stream.expires_after(task.options.handshake_timeout);
-    auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(endpoints, use_tuple);
+    tcp_stream.expires_at(deadline);
+    auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(*endpoints, use_tuple);
     if (connect_ec) co_return Attempt{Attempt::failed, connect_ec.message()};
     boost::system::error_code ignored;
     tcp_stream.socket().set_option(tcp::no_delay(true), ignored);
@@ -327,7 +375,7 @@ asio::awaitable<std::variant<Attempt, Outcome>> connect_and_run(Task& task) {
     if (!task.target.tls) {
         tcp_stream.expires_never();
         websocket::stream<beast::tcp_stream> ws(std::move(tcp_stream));
-        const Attempt attempt = co_await upgrade(ws, task);
+        const Attempt attempt = co_await upgrade(ws, task, deadline);
         if (attempt.kind != Attempt::connected) co_return attempt;
         co_return co_await run_connected(ws, task);
     }
@@ -341,7 +389,7 @@ asio::awaitable<std::variant<Attempt, Outcome>> connect_and_run(Task& task) {
     auto [tls_ec] = co_await tls_stream.async_handshake(asio::ssl::stream_base::client, use_tuple);
     if (tls_ec) co_return Attempt{Attempt::failed, tls_ec.message()};
     beast::get_lowest_layer(ws).expires_never();
-    const Attempt attempt = co_await upgrade(ws, task);
+    const Attempt attempt = co_await upgrade(ws, task, deadline);
     if (attempt.kind != Attempt::connected) co_return attempt;
     co_return co_await run_connected(ws, task);
 }
@@ -365,6 +413,11 @@ asio::awaitable<void> run_presence_connection(Task task) {
                 if (std::holds_alternative<ws::Reconnect>(command->value)) break;
             }
             shared.user_disconnected = false;
+        }
+        // Signed out while the server was away: no attempt with a token that is no longer ours.
+        if (shared.handle_closed()) {
+            shared.end();
+            co_return;
         }
         auto result = co_await connect_and_run(task);
         if (const auto* attempt = std::get_if<Attempt>(&result)) {
@@ -437,7 +490,8 @@ RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, 
         shared->end();
         return handle;
     }
-    Task task{shared, std::move(*target), std::move(token), std::move(handler), std::move(options), nullptr};
+    Task task{shared, std::move(*target), api::SessionToken(std::move(token)), std::move(handler), std::move(options),
+              nullptr};
     if (task.target.tls) task.tls = make_tls_context(task.options.ca_file);
     asio::co_spawn(strand, run_presence_connection(std::move(task)), [](std::exception_ptr error) {
         if (error) base::log_escaped_exception(error);

@@ -225,7 +225,7 @@ bool is_plain_game_id(std::string_view id) {
 }
 
 std::expected<void, std::error_code> create_real_directories(const std::filesystem::path& root,
-                                                             std::string_view relative) {
+                                                             std::string_view relative, LinkInTheWay links) {
     if (!relative.empty() && !is_safe_relative_path(relative))
         return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -237,6 +237,16 @@ std::expected<void, std::error_code> create_real_directories(const std::filesyst
         if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
         // O_NOFOLLOW|O_DIRECTORY refuses a symlink or a file in the way.
         Fd next = open_dir_at(dir.get(), part.c_str());
+        if (!next && (errno == ELOOP || errno == ENOTDIR) && links == LinkInTheWay::Remove) {
+            struct stat st {};
+            if (::fstatat(dir.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (::unlinkat(dir.get(), part.c_str(), 0) != 0 && errno != ENOENT)
+                    return std::unexpected(last_error());
+                if (::mkdirat(dir.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+                    return std::unexpected(last_error());
+                next = open_dir_at(dir.get(), part.c_str());
+            }
+        }
         if (!next)
             return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
         dir = std::move(next);
@@ -272,6 +282,74 @@ std::expected<CopyStats, std::error_code> measure_tree(const std::filesystem::pa
     CopyStats stats;
     if (auto measured = measure_dir(dir.get(), stats); !measured) return std::unexpected(measured.error());
     return stats;
+}
+
+std::string_view leaf_of(std::string_view relative) {
+    auto slash = relative.rfind('/');
+    return slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+}
+
+std::string_view parent_of(std::string_view relative) {
+    auto slash = relative.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+}
+
+OpenDirectories::OpenDirectories(std::filesystem::path root, LinkInTheWay links)
+    : m_root(std::move(root)), m_links(links) {}
+
+std::expected<OpenDirectories::Handle, std::error_code> OpenDirectories::directory(std::string_view relative,
+                                                                                   bool create) {
+    if (!relative.empty() && !is_safe_relative_path(relative))
+        return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    std::lock_guard lock(m_mutex);
+    return directory_locked(relative, create);
+}
+
+std::expected<OpenDirectories::Handle, std::error_code> OpenDirectories::directory_locked(std::string_view relative,
+                                                                                          bool create) {
+    if (auto found = m_open.find(std::string(relative)); found != m_open.end()) return found->second;
+    Fd opened;
+    if (relative.empty()) {
+        opened = Fd(::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!opened) return std::unexpected(last_error());
+    } else {
+        auto parent = directory_locked(parent_of(relative), create);
+        if (!parent) return std::unexpected(parent.error());
+        const std::string name(leaf_of(relative));
+        const int at = (*parent)->get();
+        opened = open_dir_at(at, name.c_str());
+        if (!opened && errno == ENOENT && create) {
+            if (::mkdirat(at, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+            opened = open_dir_at(at, name.c_str());
+        }
+        if (!opened && (errno == ELOOP || errno == ENOTDIR) && create && m_links == LinkInTheWay::Remove) {
+            struct stat st {};
+            if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT) return std::unexpected(last_error());
+                if (::mkdirat(at, name.c_str(), 0755) != 0 && errno != EEXIST) return std::unexpected(last_error());
+                opened = open_dir_at(at, name.c_str());
+            }
+        }
+        if (!opened)
+            return std::unexpected(errno == ELOOP ? std::make_error_code(std::errc::not_a_directory) : last_error());
+    }
+    // Bounded: a game with very many folders must not run the process out of descriptors. Handles in
+    // use stay valid through their shared owners.
+    if (m_open.size() >= 256) m_open.clear();
+    auto handle = std::make_shared<const Fd>(std::move(opened));
+    m_open.emplace(std::string(relative), handle);
+    return handle;
+}
+
+std::expected<base::UniqueFd, std::error_code> OpenDirectories::open(std::string_view relative, int flags, mode_t mode,
+                                                                     bool create_directories) {
+    if (!is_safe_relative_path(relative)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    auto dir = directory(parent_of(relative), create_directories);
+    if (!dir) return std::unexpected(dir.error());
+    const std::string name(leaf_of(relative));
+    Fd fd(::openat((*dir)->get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd) return std::unexpected(last_error());
+    return fd;
 }
 
 }  // namespace halvenport::core

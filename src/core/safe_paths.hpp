@@ -1,11 +1,17 @@
 #pragma once
 
+#include "base/unique_fd.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include <sys/types.h>
 
@@ -25,10 +31,18 @@ bool is_safe_relative_path(std::string_view path);
 // A game id that can name a directory inside a library folder: one plain name, not "downloading".
 bool is_plain_game_id(std::string_view id);
 
+// What to do with a symlink found where a directory belongs.
+enum class LinkInTheWay {
+    Refuse,  // fail with not_a_directory
+    Remove,  // remove the link itself (never what it points to) and create a real directory
+};
+
 // Creates `relative` (a safe relative path) below `root`, refusing when an existing component is
-// not a real directory (a symlink included), so nothing is ever created through a link.
+// not a real directory (a symlink included, unless `links` says to remove it), so nothing is ever
+// created through a link.
 std::expected<void, std::error_code> create_real_directories(const std::filesystem::path& root,
-                                                             std::string_view relative);
+                                                             std::string_view relative,
+                                                             LinkInTheWay links = LinkInTheWay::Refuse);
 
 // Removes a file, link or directory tree without following any symlink: a link is removed itself,
 // never what it points to. A missing path is not an error.
@@ -66,5 +80,37 @@ std::expected<int, std::error_code> open_below(const std::filesystem::path& root
 // Removes the file or link at `relative` below `root` the same way; a directory there is left alone
 // (returns false), a missing entry is no error (returns false).
 std::expected<bool, std::error_code> remove_file_below(const std::filesystem::path& root, std::string_view relative);
+
+// Handles to the directories below one root, each walked to (and created, when asked) once and then
+// kept open, so that thousands of files in a few folders cost one `openat` each instead of a walk
+// from the root. Walks follow no link, as open_below does. Safe to share between threads.
+class OpenDirectories {
+public:
+    using Handle = std::shared_ptr<const base::UniqueFd>;
+
+    explicit OpenDirectories(std::filesystem::path root, LinkInTheWay links = LinkInTheWay::Refuse);
+
+    // The directory `relative` ("" for the root itself, else a safe relative path); with `create`,
+    // missing directories are made on the way.
+    std::expected<Handle, std::error_code> directory(std::string_view relative, bool create);
+
+    // Opens the file `relative` (a safe relative path) below the root, never through a link.
+    std::expected<base::UniqueFd, std::error_code> open(std::string_view relative, int flags, mode_t mode = 0644,
+                                                        bool create_directories = false);
+
+    const std::filesystem::path& root() const { return m_root; }
+
+private:
+    std::expected<Handle, std::error_code> directory_locked(std::string_view relative, bool create);
+
+    std::filesystem::path m_root;
+    LinkInTheWay m_links;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Handle> m_open;
+};
+
+// The last component of a safe relative path, and the directory part before it ("" at the top).
+std::string_view leaf_of(std::string_view relative);
+std::string_view parent_of(std::string_view relative);
 
 }  // namespace halvenport::core

@@ -47,6 +47,10 @@ Sha256Digest Sha256::finish() {
     return digest;
 }
 
+void Sha256::reset() {
+    EVP_DigestInit_ex(m_ctx, EVP_sha256(), nullptr);
+}
+
 Sha256Digest sha256_of(std::string_view bytes) {
     Sha256 hash;
     hash.update(bytes);

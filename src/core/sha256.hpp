@@ -32,6 +32,8 @@ public:
     void update(std::string_view bytes);
     // Returns the digest and starts over.
     Sha256Digest finish();
+    // Drops what was fed so far and starts over.
+    void reset();
 
 private:
     evp_md_ctx_st* m_ctx = nullptr;

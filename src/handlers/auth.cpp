@@ -2,15 +2,15 @@
 
 #include "api/requests.hpp"
 #include "api/routes.hpp"
+#include "app/lifecycle.hpp"
+#include "app/session_tasks.hpp"
 #include "base/format.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/saved_accounts.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/toast.hpp"
-#include "lifecycle.hpp"
-#include "session_tasks.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -29,10 +29,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::auth");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 std::string utf8(const QString& value) {
@@ -43,9 +40,14 @@ constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
 constexpr std::string_view kSessionExpired = "Sessão expirada para esta conta. Faça login com sua senha.";
 constexpr std::chrono::milliseconds kWindowSwapDelay{60};
 
+// The shared handles with the slices the account area calls.
+struct AuthContext : HandlerContext {
+    AuthServices services;
+};
+
 // What the login window's and the sign-out callbacks share for the rest of the process; UI thread only.
 struct Session {
-    HandlerContext context;
+    AuthContext context;
     WindowHost host;
     // Created on first use and kept; it goes only with the QML engine that owns it.
     QPointer<ui::LoginWindowState> login;
@@ -92,14 +94,14 @@ void replace_connection(const HandlerContext& context, core::RealtimeConnectionP
 
 // ---- activation
 
-void activate_user_session(const HandlerContext& context, const core::config::LauncherConfig& snapshot) {
+void activate_user_session(const AuthContext& context, const core::config::LauncherConfig& snapshot) {
     if (!context.main_window.isNull()) {
         ui::MainWindowState& win = *context.main_window;
         win.set_signed_in(true);
-        context.services->apply_user_to_main_window(win, snapshot, true, false);
+        context.services.account->apply_user_to_main_window(win, snapshot, true, false);
         Session* session = session_cell();
         context.app_state->with([&](core::AppState& state) {
-            context.services->build_library_model(win, state);
+            context.services.library->build_library_model(win, state);
             if (session != nullptr && session->host.show_main(win))
                 log().info("User session activated successfully");
             else
@@ -118,7 +120,7 @@ void activate_user_session(const HandlerContext& context, const core::config::La
 }
 
 // Turns an accepted token and user into a running session (UI thread).
-void complete_sign_in(const HandlerContext& context, const std::string& token, const api::AuthUserInfo& user) {
+void complete_sign_in(const AuthContext& context, const std::string& token, const api::AuthUserInfo& user) {
     const auto [api_url, snapshot_value] = context.app_state->with([&](core::AppState& state) {
         if (user.owned_game_ids && !user.owned_game_ids->empty() &&
             std::ranges::find(*user.owned_game_ids, state.selected_game_id) == user.owned_game_ids->end()) {
@@ -129,15 +131,15 @@ void complete_sign_in(const HandlerContext& context, const std::string& token, c
         return std::pair{state.config.api_url, state.config};
     });
     const core::config::LauncherConfig snapshot = snapshot_value;
-    replace_connection(context,
-                       context.services->start_presence_connection(context, api_url, token, snapshot.persona_status));
+    replace_connection(
+        context, context.services.account->start_presence_connection(context, api_url, token, snapshot.persona_status));
     base::post_to_ui([context, snapshot] {
         if (on_ui(context)) activate_user_session(context, snapshot);
     });
-    if (!snapshot.offline_mode) context.services->load_inbox(context);
-    spawn_catalog_task(context);
-    spawn_inventory_task(context, token);
-    if (!context.main_window.isNull()) context.services->spawn_friends_refresh(*context.main_window, context);
+    if (!snapshot.offline_mode) context.services.inbox->load_inbox(context);
+    spawn_catalog_task(context, context.services.session_tasks);
+    spawn_inventory_task(context, context.services.session_tasks, token);
+    if (!context.main_window.isNull()) context.services.account->spawn_friends_refresh(*context.main_window, context);
 }
 
 // ---- tasks
@@ -149,24 +151,26 @@ void post_login_failure(const api::RequestError& error) {
     });
 }
 
-void post_complete_sign_in(const HandlerContext& context, api::AuthResponse reply) {
+void post_complete_sign_in(const AuthContext& context, api::AuthResponse reply) {
     base::post_to_ui([context, reply = std::move(reply)] {
         if (on_ui(context)) complete_sign_in(context, reply.token, reply.user);
     });
 }
 
-asio::awaitable<void> login_task(HandlerContext context, std::string api_url, std::string login, std::string password) {
-    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+asio::awaitable<void> login_task(AuthContext context, std::string api_url, std::string login, std::string password) {
+    auto reply = co_await api::login_request(api::api_client_for(api_url, context.api_account.client), std::move(login),
+                                             std::move(password));
     if (reply)
         post_complete_sign_in(context, std::move(*reply));
     else
         post_login_failure(reply.error());
 }
 
-asio::awaitable<void> register_task(HandlerContext context, std::string api_url, std::string username,
-                                    std::string email, std::string password, std::string invite_code) {
-    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
-                                                std::move(password), std::move(invite_code));
+asio::awaitable<void> register_task(AuthContext context, std::string api_url, std::string username, std::string email,
+                                    std::string password, std::string invite_code) {
+    auto reply =
+        co_await api::register_request(api::api_client_for(api_url, context.api_account.client), std::move(username),
+                                       std::move(email), std::move(password), std::move(invite_code));
     if (reply)
         post_complete_sign_in(context, std::move(*reply));
     else
@@ -174,7 +178,7 @@ asio::awaitable<void> register_task(HandlerContext context, std::string api_url,
 }
 
 // The account dialog's path: the task stores the session itself and remembers no account.
-asio::awaitable<void> finish_dialog_sign_in(HandlerContext context, std::string api_url,
+asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api_url,
                                             api::RequestResult<api::AuthResponse> reply) {
     if (!reply) {
         post_to_window(context, [message = reply.error().message()](ui::MainWindowState& win) {
@@ -189,36 +193,38 @@ asio::awaitable<void> finish_dialog_sign_in(HandlerContext context, std::string 
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    replace_connection(
-        context, context.services->start_presence_connection(context, api_url, reply->token, snapshot.persona_status));
-    spawn_inventory_task(context, reply->token);
+    replace_connection(context, context.services.account->start_presence_connection(context, api_url, reply->token,
+                                                                                    snapshot.persona_status));
+    spawn_inventory_task(context, context.services.session_tasks, reply->token);
     post_to_window(context, [context, snapshot](ui::MainWindowState& win) {
-        context.services->apply_user_to_main_window(win, snapshot, true, false);
+        context.services.account->apply_user_to_main_window(win, snapshot, true, false);
         win.set_account_dialog_busy(false);
         win.set_account_dialog_open(false);
         // Every sign-in loads the friends the realtime filter judges by.
-        context.services->spawn_friends_refresh(win, context);
+        context.services.account->spawn_friends_refresh(win, context);
     });
 }
 
-asio::awaitable<void> dialog_login_task(HandlerContext context, std::string api_url, std::string login,
+asio::awaitable<void> dialog_login_task(AuthContext context, std::string api_url, std::string login,
                                         std::string password) {
-    auto reply = co_await api::login_request(api::new_api_client(api_url), std::move(login), std::move(password));
+    auto reply = co_await api::login_request(api::api_client_for(api_url, context.api_account.client), std::move(login),
+                                             std::move(password));
     co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
 }
 
-asio::awaitable<void> dialog_register_task(HandlerContext context, std::string api_url, std::string username,
+asio::awaitable<void> dialog_register_task(AuthContext context, std::string api_url, std::string username,
                                            std::string email, std::string password, std::string invite_code) {
-    auto reply = co_await api::register_request(api::new_api_client(api_url), std::move(username), std::move(email),
-                                                std::move(password), std::move(invite_code));
+    auto reply =
+        co_await api::register_request(api::api_client_for(api_url, context.api_account.client), std::move(username),
+                                       std::move(email), std::move(password), std::move(invite_code));
     co_await finish_dialog_sign_in(std::move(context), std::move(api_url), std::move(reply));
 }
 
-asio::awaitable<void> check_saved_session_task(HandlerContext context, std::string api_url, std::string token,
+asio::awaitable<void> check_saved_session_task(AuthContext context, std::string api_url, std::string token,
                                                std::string user_id) {
-    auto api = api::new_api_client(api_url);
+    auto api = api::api_client_for(api_url, context.api_account.client);
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(api, token)) {
+        if (auto user = co_await api::validate_session(api, api::SessionToken(token))) {
             base::post_to_ui([context, token, user = std::move(*user)] {
                 if (on_ui(context)) complete_sign_in(context, token, user);
             });
@@ -229,7 +235,7 @@ asio::awaitable<void> check_saved_session_task(HandlerContext context, std::stri
     // that cannot be reached says nothing about the token, which stays.
     bool refused = token.empty();
     if (!refused) {
-        if (auto built = api::routes::users_me(api.base_url, token)) {
+        if (auto built = api::routes::users_me(api.base_url, api::SessionToken(token))) {
             auto response = co_await api.client.send(std::move(*built));
             refused = response && (response->status() == 401 || response->status() == 403);
         }
@@ -252,8 +258,7 @@ asio::awaitable<void> check_saved_session_task(HandlerContext context, std::stri
 }
 
 // Ends a session on the server; the user is never told, only the log.
-asio::awaitable<void> logout_task(std::string api_url, std::string token, bool everywhere) {
-    auto api = api::new_api_client(api_url);
+asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, bool everywhere) {
     auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
     std::string failure;
     if (!built) {
@@ -279,7 +284,8 @@ asio::awaitable<void> logout_task(std::string api_url, std::string token, bool e
 void spawn_server_logout(const HandlerContext& context, const std::string& api_url, const std::string& token,
                          bool everywhere) {
     if (token.empty()) return;
-    context.runtime->spawn(logout_task(api_url, token, everywhere));
+    context.runtime->spawn(
+        logout_task(api::api_client_for(api_url, context.api_account.client), api::SessionToken(token), everywhere));
 }
 
 // ---- the login window
@@ -303,7 +309,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
     w.on_use_saved_account().set_handler([](const QString& user_id) {
         Session* s = session_cell();
         if (s == nullptr || !on_ui(s->context)) return;
-        const HandlerContext& context = s->context;
+        const AuthContext& context = s->context;
         auto chosen = context.app_state->with([&](core::AppState& state) {
             auto account = core::config::switch_saved_account(state.config, utf8(user_id));
             return account ? std::optional{std::pair{state.config.api_url, std::move(*account)}} : std::nullopt;
@@ -365,7 +371,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
 
 enum class Leave { sign_out, sign_out_everywhere, switch_account };
 
-void leave_session(const HandlerContext& context, Leave how) {
+void leave_session(const AuthContext& context, Leave how) {
     replace_connection(context, nullptr);
     context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
     // The next account must not inherit this one's friends.
@@ -394,7 +400,7 @@ void leave_session(const HandlerContext& context, Leave how) {
     win.friend_rows().clear();
     win.set_friends_count(0);
     win.set_incoming_request_count(0);
-    context.services->apply_user_to_main_window(win, snapshot, false, false);
+    context.services.account->apply_user_to_main_window(win, snapshot, false, false);
     QTimer::singleShot(kWindowSwapDelay, &win, [weak = QPointer<ui::MainWindowState>(&win)] {
         Session* s = session_cell();
         if (s != nullptr && !weak.isNull()) s->host.hide_main(*weak);
@@ -403,8 +409,9 @@ void leave_session(const HandlerContext& context, Leave how) {
 
 // ---- friends
 
-asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, std::string token) {
-    auto friends = co_await api::fetch_friends(api::new_api_client(api_url), std::move(token));
+asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, api::SessionToken token) {
+    auto friends =
+        co_await api::fetch_friends(api::api_client_for(api_url, context.api_account.client), std::move(token));
     if (!friends) co_return;
     context.social_state->with([&](core::SocialState& social) {
         social.friends = *friends;
@@ -429,30 +436,30 @@ asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, 
 // ---- profile
 
 // A profile task's failure, told by an error toast titled for the task.
-void post_profile_task_error(const HandlerContext& context, std::string title, std::string message) {
-    post_to_window(context, [services = context.services, title = std::move(title),
+void post_profile_task_error(const AuthContext& context, std::string title, std::string message) {
+    post_to_window(context, [shell = context.services.shell, title = std::move(title),
                              message = std::move(message)](ui::MainWindowState& win) {
-        services->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
+        shell->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
     });
 }
 
-asio::awaitable<void> profile_task(HandlerContext context, std::string api_url, std::string token, std::string user_id,
-                                   bool quiet) {
-    auto profile = co_await api::fetch_profile(api::new_api_client(api_url), std::move(token), user_id);
+asio::awaitable<void> profile_task(AuthContext context, std::string api_url, api::SessionToken token,
+                                   std::string user_id, bool quiet) {
+    auto profile = co_await api::fetch_profile(api::api_client_for(api_url, context.api_account.client),
+                                               std::move(token), user_id);
     if (!profile) {
         if (quiet) co_return;
         log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
         post_profile_task_error(context, "Perfil indisponível", profile.error().message());
         co_return;
     }
-    post_to_window(context, [services = context.services, profile = std::move(*profile)](ui::MainWindowState& win) {
-        services->show_profile(win, profile);
-    });
+    post_to_window(context, [account = context.services.account, profile = std::move(*profile)](
+                                ui::MainWindowState& win) { account->show_profile(win, profile); });
 }
 
-asio::awaitable<void> comment_task(HandlerContext context, std::string api_url, std::string token, std::string user_id,
-                                   std::string content) {
-    auto api = api::new_api_client(api_url);
+asio::awaitable<void> comment_task(AuthContext context, std::string api_url, api::SessionToken token,
+                                   std::string user_id, std::string content) {
+    auto api = api::api_client_for(api_url, context.api_account.client);
     auto posted = co_await api::post_profile_comment(api, token, user_id, std::move(content));
     if (!posted) {
         post_profile_task_error(context, "Comentário não publicado", posted.error().message());
@@ -461,9 +468,9 @@ asio::awaitable<void> comment_task(HandlerContext context, std::string api_url, 
     co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
 }
 
-asio::awaitable<void> delete_comment_task(HandlerContext context, std::string api_url, std::string token,
+asio::awaitable<void> delete_comment_task(AuthContext context, std::string api_url, api::SessionToken token,
                                           std::string user_id, std::string comment_id) {
-    auto api = api::new_api_client(api_url);
+    auto api = api::api_client_for(api_url, context.api_account.client);
     auto built = api::routes::delete_comment(api.base_url, token, comment_id);
     if (!built) co_return;
     auto response = co_await api.client.send(std::move(*built));
@@ -477,10 +484,10 @@ asio::awaitable<void> delete_comment_task(HandlerContext context, std::string ap
 }
 
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
-asio::awaitable<void> save_profile_task(HandlerContext context, std::string api_url, std::string token,
+asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url, api::SessionToken token,
                                         std::string display_name, std::string bio, std::string country) {
-    auto saved = co_await api::save_profile(api::new_api_client(api_url), std::move(token), std::move(display_name),
-                                            std::move(bio), std::move(country));
+    auto saved = co_await api::save_profile(api::api_client_for(api_url, context.api_account.client), std::move(token),
+                                            std::move(display_name), std::move(bio), std::move(country));
     if (!saved) {
         log().error("Erro ao salvar perfil: {}", saved.error().detailed());
         post_profile_task_error(context, "Não foi possível salvar o perfil", saved.error().message());
@@ -495,26 +502,27 @@ asio::awaitable<void> save_profile_task(HandlerContext context, std::string api_
         user.country = saved->country;
         (void)core::config::save_config(state.config);
     });
-    post_to_window(context, [services = context.services, profile = std::move(*saved)](ui::MainWindowState& win) {
-        win.set_display_name(qtext(profile.display_name.value_or(profile.username)));
-        services->show_profile(win, profile);
-    });
+    post_to_window(context,
+                   [account = context.services.account, profile = std::move(*saved)](ui::MainWindowState& win) {
+                       win.set_display_name(qtext(profile.display_name.value_or(profile.username)));
+                       account->show_profile(win, profile);
+                   });
 }
 
 struct Credentials {
     std::string api_url;
-    std::string token;
+    api::SessionToken token;
     std::string user_id;
 };
 
 Credentials credentials(const HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) {
-        return Credentials{state.config.api_url, state.config.auth_token.value_or(""),
+        return Credentials{state.config.api_url, api::SessionToken(state.config.auth_token.value_or("")),
                            state.config.auth_user ? state.config.auth_user->id : std::string()};
     });
 }
 
-void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_profile_callbacks(ui::MainWindowState& win, const AuthContext& context) {
     QPointer<ui::MainWindowState> weak = &win;
     win.on_open_profile().set_handler([context](const QString& user_id) {
         const Credentials c = credentials(context);
@@ -600,9 +608,9 @@ WindowHost desktop_window_host(const HandlerContext& context) {
 }
 
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const Services& services) {
+                               bool in_game, const InboxServices& inbox, const AvatarServices& avatar) {
     if (!config.auth_user) {
-        services.clear_inbox_feed(win);
+        inbox.clear_inbox_feed(win);
         win.set_avatar_image({});
         win.set_signed_in(false);
         win.set_friend_code(0);
@@ -638,7 +646,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
     win.set_user_email(qtext(user.email));
     win.set_avatar_letter(letter);
     win.set_avatar_image({});
-    services.load_user_avatar_image(win, user.avatar_url.value_or(""));
+    avatar.load_user_avatar_image(win, user.avatar_url.value_or(""));
 
     QString status = QStringLiteral("offline");
     QString presence = QStringLiteral("offline");
@@ -665,7 +673,9 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
     win.set_profile_account_id(user.account_id.value_or(0));
 }
 
-void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, WindowHost host) {
+void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& handles, AuthServices services,
+                                         WindowHost host) {
+    const AuthContext context{handles, std::move(services)};
     delete session_cell();
     session_cell() = new Session{context, std::move(host), nullptr};
     QPointer<ui::MainWindowState> weak = &win;
@@ -769,7 +779,7 @@ void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::Invent
     win.inventory_rows().set_rows(std::move(rows));
 }
 
-void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const Services& services) {
+void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const AvatarServices& avatar) {
     win.set_profile_is_own(profile.is_own_profile);
     win.set_profile_user_id(qtext(profile.id));
     win.set_profile_user_name(qtext(profile.username));
@@ -778,7 +788,7 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
     win.set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
     win.set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
     win.set_profile_avatar_image({});
-    services.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
+    avatar.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
     // One "now" for every row, so the ages on one page agree.
     const auto now = std::chrono::system_clock::now();
     QList<ui::RecentGameItem> recent;
@@ -809,30 +819,28 @@ void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile,
 
 namespace halvenport::handlers {
 
-void install_account_services(Services& services) {
-    services.show_toast = [connected = services.sdk_game_connected](ui::MainWindowState& win, const Toast& shown) {
-        toast::show_toast(win, shown, connected(), toast::desktop_notifier());
+void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links) {
+    // Read when called: a slice filled after this one is the one these reach.
+    account->apply_user_to_main_window = [links](ui::MainWindowState& win, const core::config::LauncherConfig& config,
+                                                 bool online, bool in_game) {
+        const auto inbox = links.inbox.lock();
+        const auto avatar = links.avatar.lock();
+        if (inbox && avatar) auth::apply_user_to_main_window(win, config, online, in_game, *inbox, *avatar);
     };
-    // The account area reaches the inbox and the avatar loader through the other seams.
-    Services seams;
-    seams.clear_inbox_feed = services.clear_inbox_feed;
-    seams.load_user_avatar_image = services.load_user_avatar_image;
-    seams.load_profile_avatar_image = services.load_profile_avatar_image;
-    auto shared_seams = std::make_shared<const Services>(std::move(seams));
-    services.apply_user_to_main_window =
-        [shared_seams](ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                       bool in_game) { auth::apply_user_to_main_window(win, config, online, in_game, *shared_seams); };
-    services.show_profile = [shared_seams](ui::MainWindowState& win, const api::FullProfileData& profile) {
-        auth::show_profile(win, profile, *shared_seams);
+    account->show_profile = [links](ui::MainWindowState& win, const api::FullProfileData& profile) {
+        if (const auto avatar = links.avatar.lock()) auth::show_profile(win, profile, *avatar);
     };
-    services.show_login_window = &auth::show_login_window;
-    services.hide_login_window = &auth::hide_login_window;
-    services.start_presence_connection = &realtime::start_presence_connection;
-    services.show_inventory_rows = &auth::show_inventory_rows;
-    services.spawn_friends_refresh = &auth::spawn_friends_refresh;
-    services.register_main_window_auth_callbacks = [](ui::MainWindowState& win, const HandlerContext& context) {
-        auth::register_main_window_auth_callbacks(win, context, auth::desktop_window_host(context));
-        realtime::register_toast_callbacks(win, context);
+    account->show_login_window = &auth::show_login_window;
+    account->hide_login_window = &auth::hide_login_window;
+    account->start_presence_connection = [links](const HandlerContext& context, const std::string& api_url,
+                                                 const std::string& token, const std::string& persona_status) {
+        return realtime::start_presence_connection(context, links.realtime.lock(), api_url, token, persona_status);
+    };
+    account->show_inventory_rows = &auth::show_inventory_rows;
+    account->spawn_friends_refresh = &auth::spawn_friends_refresh;
+    account->register_main_window_auth_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {
+        auth::register_main_window_auth_callbacks(win, context, links.lock(), auth::desktop_window_host(context));
+        realtime::register_toast_callbacks(win, context, links.realtime.lock());
     };
 }
 

@@ -4,7 +4,9 @@
 // window's account dialogs, session activation, the login window with the remembered accounts,
 // account switching, sign-out, the friends and inventory data of a session, and the profile page.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
+#include "app/session_tasks.hpp"
+#include "handlers/realtime.hpp"
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,34 @@ namespace halvenport::ui {
 class LoginWindowState;
 class MainWindowState;
 }  // namespace halvenport::ui
+
+namespace halvenport::handlers {
+
+// What sign-in, sign-out and the profile page call in the other areas.
+struct AuthServices {
+    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<const AccountServices> account;
+    std::shared_ptr<const LibraryServices> library;
+    std::shared_ptr<const InboxServices> inbox;
+    SessionTaskServices session_tasks;
+};
+
+// The slices the account slice's members reach, held weakly (services.hpp).
+struct AccountLinks {
+    std::weak_ptr<const ShellServices> shell;
+    std::weak_ptr<const AccountServices> account;
+    std::weak_ptr<const LibraryServices> library;
+    std::weak_ptr<const InboxServices> inbox;
+    std::weak_ptr<const AvatarServices> avatar;
+    SessionTaskLinks session_tasks;
+    realtime::RealtimeLinks realtime;
+
+    AuthServices lock() const {
+        return {shell.lock(), account.lock(), library.lock(), inbox.lock(), session_tasks.lock()};
+    }
+};
+
+}  // namespace halvenport::handlers
 
 namespace halvenport::handlers::auth {
 
@@ -35,12 +65,14 @@ WindowHost desktop_window_host(const HandlerContext& context);
 
 // Fills the account area and the own profile page from the configuration's user, or resets them to
 // the signed-out defaults.
+// A signed-out window's inbox is emptied; a user's avatar picture is loaded.
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const Services& services);
+                               bool in_game, const InboxServices& inbox, const AvatarServices& avatar);
 
 // Registers the main window's account, dialog, profile and toast callbacks, and keeps what the login
 // window's callbacks need for the rest of the process.
-void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, WindowHost host);
+void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, AuthServices services,
+                                         WindowHost host);
 
 // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
 void show_login_window();
@@ -54,15 +86,15 @@ void spawn_friends_refresh(ui::MainWindowState& win, const HandlerContext& conte
 void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items);
 
 // The profile page from a fetched profile.
-void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const Services& services);
+void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const AvatarServices& avatar);
 
 }  // namespace halvenport::handlers::auth
 
 namespace halvenport::handlers {
 
-// Sets the seams this module fills (toasts, the account area, the login window, the realtime
-// connection, inventory rows, the profile, the account callbacks and the friends data). Call it
-// after every other seam is set: some of these capture the others.
-void install_account_services(Services& services);
+// Fills `account` (the account area, the login window, the realtime connection, inventory rows, the
+// profile, the account callbacks and the friends data). The members reach the slices of `links` when
+// they are called, so the other slices may be filled before or after.
+void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links);
 
 }  // namespace halvenport::handlers

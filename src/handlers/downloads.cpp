@@ -1,6 +1,6 @@
 #include "handlers/downloads.hpp"
 
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "handlers/library.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -11,10 +11,7 @@ namespace halvenport::handlers::downloads {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::downloads");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::downloads">;
 
 constexpr int kLibraryPage = 1;
 constexpr int kDownloadsPage = 4;

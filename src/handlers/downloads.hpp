@@ -4,7 +4,7 @@
 // starting a queued game's download. Pausing, resuming and cancelling the download are the library
 // handler's operations.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
 
 namespace halvenport::ui {
 class MainWindowState;

@@ -1,43 +1,39 @@
 #include "handlers/invite_join.hpp"
 
-#include "base/logging.hpp"
+#include "app/game_session.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "game_session.hpp"
-#include "net_bridge/bridge.hpp"
 #include "ui/main_window_state.hpp"
 
 namespace halvenport::handlers::invite_join {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::window");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 
 constexpr std::string_view kP2pPrefix = "p2p:";
 
 // Connects to the friend through the bridge, then starts the game towards the local address.
-boost::asio::awaitable<void> run_invite_join_task(HandlerContext context, std::string peer, std::string game_id,
-                                                  std::string from_username) {
-    auto address = co_await context.services->connect_friend_game(peer, game_id);
+boost::asio::awaitable<void> run_invite_join_task(HandlerContext context, JoinServices services, std::string peer,
+                                                  std::string game_id, std::string from_username) {
+    auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
         log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
-        base::post_to_ui([context, from_username, error = address.error()] {
+        base::post_to_ui([context, shell = services.shell, from_username, error = address.error()] {
             if (context.main_window.isNull()) return;
-            context.services->show_toast(
-                *context.main_window,
-                Toast{.kind = "error",
-                      .icon = "❌",
-                      .title = "ERRO AO CONECTAR",
-                      .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
-                      .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
+            shell->show_toast(*context.main_window,
+                              Toast{.kind = "error",
+                                    .icon = "❌",
+                                    .title = "ERRO AO CONECTAR",
+                                    .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
+                                    .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
         });
         co_return;
     }
-    game_session::join_friend_game(context, game_id, net_bridge::endpoint_text(*address), from_username);
+    game_session::join_friend_game(context, services.game, game_id, net_bridge::endpoint_text(*address), from_username);
 }
 
 }  // namespace
@@ -49,7 +45,8 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const PendingGameInvite& invite) {
+void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const JoinServices& services,
+                       const PendingGameInvite& invite) {
     const auto dir = context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
@@ -59,7 +56,8 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
     if (!peer) {
-        game_session::join_friend_game(context, invite.game_id, invite.connect_string, invite.from_username);
+        game_session::join_friend_game(context, services.game, invite.game_id, invite.connect_string,
+                                       invite.from_username);
         return;
     }
     // Only the inviting friend's own world is joined: anyone else's id would send the user into a
@@ -69,7 +67,18 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
                    "Invitation not followed: it names another user's world");
         return;
     }
-    context.runtime->spawn(run_invite_join_task(context, std::move(*peer), invite.game_id, invite.from_username));
+    context.runtime->spawn(
+        run_invite_join_task(context, services, std::move(*peer), invite.game_id, invite.from_username));
+}
+
+void install_invite_join_services(const std::shared_ptr<GameServices>& game,
+                                  const std::shared_ptr<const ShellServices>& shell,
+                                  const std::shared_ptr<const BridgeServices>& bridge) {
+    game->join_game_session = [shell = weakly(shell), self = weakly(game), bridge = weakly(bridge)](
+                                  ui::MainWindowState& win, const HandlerContext& context,
+                                  const PendingGameInvite& invite) {
+        join_game_session(win, context, {shell.lock(), self.lock(), bridge.lock()}, invite);
+    };
 }
 
 }  // namespace halvenport::handlers::invite_join

@@ -3,8 +3,9 @@
 // Accepting a friend's game invitation: the game must be installed; then it joins the friend's world
 // at a network address, or through a peer-to-peer session the network bridge maps to a local address.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,20 @@ namespace halvenport::handlers::invite_join {
 // dropped); none when the invitation carries a network address.
 std::optional<std::string> p2p_peer(std::string_view connect_string, std::string_view from_user_id);
 
+// What joining a friend's game calls: the error toast, the game session and the network bridge.
+struct JoinServices {
+    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<const GameServices> game;
+    std::shared_ptr<const BridgeServices> bridge;
+};
+
 // Joins the game of an accepted invitation, already taken out of the pending slot. On the UI thread.
-void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const PendingGameInvite& invite);
+void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const JoinServices& services,
+                       const PendingGameInvite& invite);
+
+// Fills `game`'s join_game_session.
+void install_invite_join_services(const std::shared_ptr<GameServices>& game,
+                                  const std::shared_ptr<const ShellServices>& shell,
+                                  const std::shared_ptr<const BridgeServices>& bridge);
 
 }  // namespace halvenport::handlers::invite_join

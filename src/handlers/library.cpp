@@ -2,7 +2,7 @@
 
 #include "api/game_catalog.hpp"
 #include "api/requests.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/activity.hpp"
@@ -40,15 +40,9 @@ using core::SharedAppState;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::library");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::library">;
 
-const base::Logger& achievements_log() {
-    static const base::Logger logger("halvenport::handlers::achievements");
-    return logger;
-}
+constexpr auto achievements_log = base::module_logger<"halvenport::handlers::achievements">;
 
 using ui::qtext;
 
@@ -126,6 +120,7 @@ struct PrepareInputs {
     std::string title;
     std::optional<std::uint32_t> app_id;
     std::optional<core::ContentSource> source;
+    api::HttpClient plain_client;  // a plain source's manifests
     std::optional<core::InstallLayout> layout;
     std::optional<std::string> installed_version;
     std::optional<std::string> branch;
@@ -143,14 +138,24 @@ struct PrepareResult {
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:
-    LibraryController(ui::MainWindowState& win, HandlerContext context)
-        : m_window(&win), m_context(std::move(context)) {
+    LibraryController(ui::MainWindowState& win, HandlerContext context, LibraryPageServices services)
+        : m_window(&win), m_context(std::move(context)), m_services(std::move(services)) {
         m_activity =
             m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
     }
 
     ui::MainWindowState* window() const { return m_window.data(); }
     const HandlerContext& context() const { return m_context; }
+    const LibraryPageServices& services() const { return m_services; }
+
+    // A download that is not paused, or the selected game's card being checked.
+    bool content_busy() const {
+        if (m_download && !m_download->paused) return true;
+        const std::string selected = selected_id();
+        const auto found = m_cards.find(selected);
+        if (found == m_cards.end()) return false;
+        return found->second.state == InstallState::Checking || found->second.state == InstallState::Downloading;
+    }
 
     void connect(ui::MainWindowState& win);
 
@@ -211,7 +216,7 @@ private:
 
     std::string rebuild_model(ui::MainWindowState& win) {
         return m_context.app_state->with([&](core::AppState& state) {
-            m_context.services->build_library_model(win, state);
+            m_services.library->build_library_model(win, state);
             return state.selected_game_id;
         });
     }
@@ -222,23 +227,6 @@ private:
         entry.state = state;
         entry.view = view;
         if (ui::MainWindowState* win = window(); win && selected_id() == game_id) write_card(*win, view);
-        sync_shared_state();
-    }
-
-    // The shell's view of what the library is doing: 3 while a download runs, else the selected card.
-    void sync_shared_state() {
-        std::shared_ptr<api::DownloadHandle> handle;
-        if (m_download) handle = std::make_shared<api::DownloadHandle>(m_download->handle);
-        const bool running = m_download && !m_download->paused;
-        m_context.app_state->with([&](core::AppState& state) {
-            state.active_download = handle;
-            const auto found = m_cards.find(state.selected_game_id);
-            const InstallState selected = found == m_cards.end() ? InstallState::Idle : found->second.state;
-            state.install_state = static_cast<int>(running ? InstallState::Downloading : selected);
-            const auto prepared = found == m_cards.end() ? nullptr : found->second.prepared;
-            state.install_flag = prepared != nullptr;
-            state.prepared_install = prepared ? std::optional(prepared->game_id) : std::nullopt;
-        });
     }
 
     template <class F>
@@ -270,6 +258,7 @@ private:
 
     QPointer<ui::MainWindowState> m_window;
     HandlerContext m_context;
+    LibraryPageServices m_services;
     std::shared_ptr<core::ContentActivity> m_activity;
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
@@ -410,7 +399,6 @@ void LibraryController::files_moved(const std::string& game_id) {
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;
     entry.view.reset();
-    sync_shared_state();
     const std::string selected = rebuild_model(*win);
     if (selected == game_id && !is_download_game(game_id)) update_game_card(false);
 }
@@ -446,7 +434,8 @@ void LibraryController::update_game_card(bool deep) {
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
         if (config.auth_token && !config.auth_token->empty())
-            source_inputs.content_api = core::new_content_api_client(config.api_url, *config.auth_token);
+            source_inputs.content_api = core::new_content_api_client(config.api_url, m_context.clients.content,
+                                                                     api::SessionToken(*config.auth_token));
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
@@ -455,6 +444,7 @@ void LibraryController::update_game_card(bool deep) {
                 inputs.branch = settings->second.branch;
         }
         inputs.source = core::choose_content_source(*game, source_inputs);
+        inputs.plain_client = m_context.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
         const bool installed = directory_has_entries(game_dir);
         const fs::path folder =
@@ -521,9 +511,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         if (auto code = co_await runtime->run_blocking(std::move(read_code)))
             inputs.source->access_code = std::move(*code);
     }
-    // Named, not temporaries: GCC 12 mishandles temporaries that live across a co_await.
-    api::HttpClient plain_client;
-    auto accepted = co_await core::fetch_manifest(*inputs.source, plain_client, core::builtin_publisher_key(),
+    auto accepted = co_await core::fetch_manifest(*inputs.source, inputs.plain_client, core::builtin_publisher_key(),
                                                   halvenport::kVersion);
     if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
         inputs.installed_version) {
@@ -720,7 +708,7 @@ void LibraryController::play(const std::string& game_id) {
     request.rich_presence = "Jogando " + request.game_name;
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
-    m_context.services->request_game_launch(*win, m_context, request);
+    m_services.game->request_game_launch(*win, m_context, request);
 }
 
 void LibraryController::start_game_download() {
@@ -743,7 +731,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
         return;
     }
-    api::DownloadHandle handle = api::new_downloader();
+    api::DownloadHandle handle = api::new_downloader(m_context.clients.downloader);
     auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
     if (!ticket) {
         log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
@@ -784,7 +772,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     core::InstallContext context;
     context.runtime = m_context.runtime;
     context.handle = handle;
-    context.patcher_client = api::new_patcher_http_client();
+    context.patcher_client = m_context.clients.patcher;
     context.locator = core::make_object_locator(prepared->source,
                                                 core::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
@@ -969,7 +957,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             }
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
             const std::string directory = prepared->layout.game_dir().string();
-            m_context.services->write_game_desktop_entry(game_id, download.name.toStdString(), directory);
+            m_services.update->write_game_desktop_entry(game_id, download.name.toStdString(), directory);
             break;
         }
         case Kind::Paused:
@@ -995,7 +983,6 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             show_cancelled(game_id, "Arquivos temporários excluídos.");
             break;
     }
-    sync_shared_state();
 }
 
 void LibraryController::check_game_files() {
@@ -1055,11 +1042,11 @@ void LibraryController::start_launcher_update() {
     const bool pending = m_context.pending_update &&
                          m_context.pending_update->with([](const auto& update) { return update.has_value(); });
     if (pending) {
-        m_context.services->update_launcher_now(*win, m_context);
+        m_services.update->update_launcher_now(*win, m_context);
         return;
     }
     refresh_catalog(*win, m_context);
-    m_context.services->check_for_launcher_update(*win, m_context);
+    m_services.update->check_for_launcher_update(*win, m_context);
 }
 
 void LibraryController::connect(ui::MainWindowState& win) {
@@ -1078,7 +1065,7 @@ void LibraryController::connect(ui::MainWindowState& win) {
     win.on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
     win.on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
     win.on_apply_launcher_update().set_handler(on([](LibraryController& c) {
-        if (ui::MainWindowState* w = c.window()) c.context().services->update_launcher_now(*w, c.context());
+        if (ui::MainWindowState* w = c.window()) c.services().update->update_launcher_now(*w, c.context());
     }));
     win.on_pause_resume_download().set_handler(on([](LibraryController& c) { c.toggle_pause(); }));
     win.on_cancel_download().set_handler(on([](LibraryController& c) { c.cancel_download(); }));
@@ -1092,7 +1079,7 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
         context.app_state->with([](core::AppState& state) { return state.config.server_url; });
     auto task = [](HandlerContext shared, QPointer<ui::MainWindowState> target,
                    std::string url) -> asio::awaitable<void> {
-        auto catalog = co_await api::fetch_game_catalog(std::move(url));
+        auto catalog = co_await api::fetch_game_catalog(shared.clients.catalog, std::move(url));
         // A failure keeps the catalogue as it was, without a word.
         if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
         base::post_to_ui([shared, target] {
@@ -1101,8 +1088,7 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
                 controller->refresh_views(*target);
                 return;
             }
-            shared.app_state->with(
-                [&](core::AppState& state) { shared.services->build_library_model(*target, state); });
+            shared.app_state->with([&](core::AppState& state) { build_library_model(*target, state); });
             refresh_game_achievements(shared);
         });
     };
@@ -1135,9 +1121,8 @@ void refresh_game_achievements(const HandlerContext& context) {
         });
         return;
     }
-    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, std::string api_url, std::string token,
-                   std::string game_id) -> asio::awaitable<void> {
-        api::ApiClient api = api::new_api_client(api_url);
+    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, api::ApiClient api,
+                   api::SessionToken token, std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
         base::post_to_ui([state, target, game_id, result = std::move(reply)] {
             const bool current =
@@ -1154,16 +1139,37 @@ void refresh_game_achievements(const HandlerContext& context) {
             target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    context.runtime->spawn(task(context.app_state, window, request.api_url, *request.token, request.game_id));
+    context.runtime->spawn(task(context.app_state, window, api::api_client_for(request.api_url, context.clients.main),
+                                api::SessionToken(*request.token), request.game_id));
 }
 
-void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
-    auto controller = std::make_shared<LibraryController>(win, context);
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services) {
+    auto controller = std::make_shared<LibraryController>(win, context, std::move(services));
     controller->connect(win);
     // The callbacks and posted results hold weak references; the window keeps the controller.
     auto* keeper = new QObject(&win);
     QObject::connect(keeper, &QObject::destroyed, [controller]() mutable { controller.reset(); });
     controller_cell().fill(controller);
+}
+
+bool content_busy() {
+    auto weak = controller_cell().get();
+    if (!weak) return false;
+    auto controller = weak->lock();
+    return controller && controller->content_busy();
+}
+
+void install_library_services(const std::shared_ptr<LibraryServices>& library,
+                              const std::shared_ptr<const GameServices>& game,
+                              const std::shared_ptr<const UpdateServices>& update) {
+    library->build_library_model = &build_library_model;
+    library->refresh_catalog = &refresh_catalog;
+    library->refresh_game_achievements = &refresh_game_achievements;
+    library->content_busy = &content_busy;
+    library->register_library_callbacks = [self = weakly(library), game = weakly(game), update = weakly(update)](
+                                              ui::MainWindowState& win, const HandlerContext& context) {
+        register_library_callbacks(win, context, {self.lock(), game.lock(), update.lock()});
+    };
 }
 
 }  // namespace halvenport::handlers::library

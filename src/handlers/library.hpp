@@ -6,13 +6,14 @@
 // shows and keeps the window and the shared state in step with it. Everything that touches the
 // window runs on the UI thread; tasks post their results back.
 
+#include "app/context.hpp"
 #include "core/app_state.hpp"
 #include "core/progress.hpp"
-#include "handlers/context.hpp"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -43,8 +44,24 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context);
 // selected game). Returns at once; callable from any thread.
 void refresh_game_achievements(const HandlerContext& context);
 
+// The other areas the library page reaches: its own list, the game session and the launcher update.
+struct LibraryPageServices {
+    std::shared_ptr<const LibraryServices> library;
+    std::shared_ptr<const GameServices> game;
+    std::shared_ptr<const UpdateServices> update;
+};
+
 // Serves the library page's and the downloads' callbacks of `win`.
-void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services);
+
+// Whether the registered library is at work that a restart would cut short: a download that is not
+// paused, or the selected game's card being checked.
+bool content_busy();
+
+// Fills the library's entries of `library`; its page calls `game` and `update`.
+void install_library_services(const std::shared_ptr<LibraryServices>& library,
+                              const std::shared_ptr<const GameServices>& game,
+                              const std::shared_ptr<const UpdateServices>& update);
 
 // Makes `game_id` the selected game of the window and of the shared state, but not of the saved
 // configuration, and looks at its card again when the selection changed.

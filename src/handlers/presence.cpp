@@ -1,6 +1,6 @@
 #include "handlers/presence.hpp"
 
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "ui/main_window_state.hpp"
@@ -9,10 +9,7 @@ namespace halvenport::handlers::presence {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::window");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 
 QString qtext(const std::string& value) {
     return QString::fromStdString(value);
@@ -33,7 +30,7 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
     return core::presence_line(state.presence_status, state.config.offline_mode, game);
 }
 
-void sync_effective_presence(const HandlerContext& context) {
+void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge) {
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
     });
@@ -52,7 +49,7 @@ void sync_effective_presence(const HandlerContext& context) {
         });
     }
 
-    const bool hosting = context.services->is_hosting_game();
+    const bool hosting = bridge.is_hosting_game();
     base::post_to_ui([window = context.main_window, effective = line.status, chosen, hosting] {
         if (window.isNull()) return;
         window->write_presence_status(qtext(effective));
@@ -61,7 +58,8 @@ void sync_effective_presence(const HandlerContext& context) {
     });
 }
 
-void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const std::string& key) {
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
+                         const BridgeServices& bridge, const std::string& key) {
     log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     context.app_state->with([&](core::AppState& state) {
@@ -70,22 +68,28 @@ void set_presence_status(ui::MainWindowState& win, const HandlerContext& context
         if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
         (void)core::config::save_config(state.config);
     });
-    sync_effective_presence(context);
+    sync_effective_presence(context, bridge);
 
     if (offline) {
-        context.services->show_toast(win, Toast{.kind = "system",
-                                                .icon = "X",
-                                                .title = "MODO OFFLINE",
-                                                .message = "Você entrou no Modo Offline.",
-                                                .detail = "Jogos instalados continuam jogáveis. Presença e chat "
-                                                          "desconectados."});
+        shell.show_toast(win, Toast{.kind = "system",
+                                    .icon = "X",
+                                    .title = "MODO OFFLINE",
+                                    .message = "Você entrou no Modo Offline.",
+                                    .detail = "Jogos instalados continuam jogáveis. Presença e chat "
+                                              "desconectados."});
     } else {
-        context.services->show_toast(win, Toast{.kind = "system",
-                                                .icon = "✓",
-                                                .title = "STATUS ATUALIZADO",
-                                                .message = "Status alterado para " + key,
-                                                .detail = "Sincronizado com os servidores e lista de amigos."});
+        shell.show_toast(win, Toast{.kind = "system",
+                                    .icon = "✓",
+                                    .title = "STATUS ATUALIZADO",
+                                    .message = "Status alterado para " + key,
+                                    .detail = "Sincronizado com os servidores e lista de amigos."});
     }
+}
+
+void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge) {
+    account.sync_effective_presence = [bridge = weakly(bridge)](const HandlerContext& context) {
+        if (auto held = bridge.lock()) sync_effective_presence(context, *held);
+    };
 }
 
 }  // namespace halvenport::handlers::presence

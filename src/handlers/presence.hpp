@@ -3,9 +3,10 @@
 // The user's presence: the status chosen in the friends menus and the effective one the launcher
 // publishes, which also depends on offline mode and on the game the launcher is running.
 
+#include "app/context.hpp"
 #include "core/realtime_messages.hpp"
-#include "handlers/context.hpp"
 
+#include <memory>
 #include <string>
 
 namespace halvenport::ui {
@@ -19,10 +20,15 @@ core::ws::SetPresence effective_presence(core::AppState& state);
 
 // Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
 // and posts the chosen and effective statuses to the main window. Callable from any thread.
-void sync_effective_presence(const HandlerContext& context);
+// `bridge` tells whether the user hosts a world.
+void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge);
 
 // The status the user chose in a menu: kept in the state, saved for "online", "away" and
 // "invisible", published, and confirmed with a toast. On the UI thread.
-void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const std::string& key);
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
+                         const BridgeServices& bridge, const std::string& key);
+
+// Fills `account`'s sync_effective_presence.
+void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge);
 
 }  // namespace halvenport::handlers::presence

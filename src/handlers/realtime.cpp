@@ -1,11 +1,11 @@
 #include "handlers/realtime.hpp"
 
-#include "base/logging.hpp"
+#include "app/social_windows.hpp"
+#include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "core/social.hpp"
-#include "handlers/social_windows.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -20,10 +20,7 @@ namespace halvenport::handlers::realtime {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::auth");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 
@@ -36,9 +33,14 @@ void post_to_window(const HandlerContext& context, F job) {
     });
 }
 
-void post_toast(const HandlerContext& context, Toast toast) {
-    post_to_window(context, [services = context.services, toast = std::move(toast)](ui::MainWindowState& win) {
-        services->show_toast(win, toast);
+// The shared handles with the slices the realtime handling calls.
+struct RealtimeContext : HandlerContext {
+    RealtimeServices services;
+};
+
+void post_toast(const RealtimeContext& context, Toast toast) {
+    post_to_window(context, [shell = context.services.shell, toast = std::move(toast)](ui::MainWindowState& win) {
+        shell->show_toast(win, toast);
     });
 }
 
@@ -89,7 +91,7 @@ void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::Prese
 }
 
 // The open chat window follows its peer's presence; the open friends window its rows'.
-void apply_presence_to_windows(const Services& services, const core::ws::PresenceUpdate& update) {
+void apply_presence_to_windows(const SocialServices& services, const core::ws::PresenceUpdate& update) {
     if (ChatWindowView* chat = services.chat_window()) {
         const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
         const bool by_name = !update.username.empty() &&
@@ -105,7 +107,7 @@ void apply_presence_to_windows(const Services& services, const core::ws::Presenc
     }
 }
 
-void scroll_chat_to_bottom(const Services& services) {
+void scroll_chat_to_bottom(const SocialServices& services) {
     if (ChatWindowView* chat = services.chat_window()) chat->scroll_to_bottom();
 }
 
@@ -115,9 +117,9 @@ bool same_user_id(const QString& a, const QString& b) {
     return !left.isEmpty() && core::equals_ignoring_ascii_case(left.toStdString(), b.trimmed().toStdString());
 }
 
-void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& context,
+void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& context,
                             const core::ws::DirectMessage& message, const std::string& time, const UiTimer& after) {
-    const Services& services = *context.services;
+    const SocialServices& services = *context.services.social;
     const QString sender = qtext(message.sender_id);
     ui::ChatMessageItem item;
     item.content = qtext(message.content);
@@ -135,7 +137,8 @@ void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& cont
         chat->append_message(item);
         chat->scroll_to_bottom();
         // Again once the new row has its height.
-        after(std::chrono::milliseconds(40), [services = context.services] { scroll_chat_to_bottom(*services); });
+        after(std::chrono::milliseconds(40),
+              [services = context.services.social] { scroll_chat_to_bottom(*services); });
         shown_in_chat_window = true;
     }
     if (win.friends_panel_open() && win.friends_panel_view() == 1 && win.chat_peer_id() == sender) {
@@ -163,10 +166,10 @@ void deliver_direct_message(ui::MainWindowState& win, const HandlerContext& cont
                               "Nova mensagem direta recebida");
     toast.accept_label = "RESPONDER";
     toast.decline_label = "FECHAR";
-    services.show_toast(win, toast);
+    context.services.shell->show_toast(win, toast);
 }
 
-void handle_presence(const HandlerContext& context, const core::ws::PresenceUpdate& update) {
+void handle_presence(const RealtimeContext& context, const core::ws::PresenceUpdate& update) {
     const OwnUser own = own_user(context);
     const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
                          (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
@@ -175,7 +178,8 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
         const bool offline = update.status == "invisible" || update.status == "offline";
         post_to_window(context, [context, status = update.status, offline](ui::MainWindowState& win) {
             win.write_presence_status(qtext(status));
-            if (FriendsWindowView* friends = context.services->friends_window()) friends->set_status_key(qtext(status));
+            if (FriendsWindowView* friends = context.services.social->friends_window())
+                friends->set_status_key(qtext(status));
             context.app_state->with([&](core::AppState& state) {
                 state.config.offline_mode = offline;
                 (void)core::config::save_config(state.config);
@@ -185,7 +189,7 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
     }
     auto previous = context.social_state->with(
         [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
-    post_to_window(context, [services = context.services, update](ui::MainWindowState&) {
+    post_to_window(context, [services = context.services.social, update](ui::MainWindowState&) {
         apply_presence_to_windows(*services, update);
     });
     if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
@@ -197,8 +201,8 @@ void handle_presence(const HandlerContext& context, const core::ws::PresenceUpda
     post_to_window(context, [update](ui::MainWindowState& win) { update_friend_rows_presence(win, update); });
 }
 
-void post_typing_change(const HandlerContext& context, const std::string& user_id, bool typing) {
-    post_to_window(context, [services = context.services, user_id, typing](ui::MainWindowState&) {
+void post_typing_change(const RealtimeContext& context, const std::string& user_id, bool typing) {
+    post_to_window(context, [services = context.services.social, user_id, typing](ui::MainWindowState&) {
         apply_typing_change(services, user_id, typing, qt_ui_timer());
     });
 }
@@ -210,7 +214,7 @@ UiTimer qt_ui_timer() {
         [](std::chrono::milliseconds delay, std::function<void()> job) { QTimer::singleShot(delay, std::move(job)); };
 }
 
-void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
+void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
                          const UiTimer& after) {
     ChatWindowView* chat = services->chat_window();
     if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
@@ -248,8 +252,10 @@ std::string message_time(std::string_view created_at, std::string_view now) {
     return std::string(now);
 }
 
-void handle_realtime_event(const HandlerContext& context, const core::WsServerNotification& message) {
+void handle_realtime_event(const HandlerContext& handles, const RealtimeServices& services,
+                           const core::WsServerNotification& message) {
     namespace ws = core::ws;
+    const RealtimeContext context{handles, services};
     const std::string own_id = own_user(context).id;
     const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
         return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
@@ -265,11 +271,11 @@ void handle_realtime_event(const HandlerContext& context, const core::WsServerNo
     if (message.get_if<ws::FriendRequestReceived>() || message.get_if<ws::FriendRequestAccepted>()) {
         post_to_window(context, [context](ui::MainWindowState& win) {
             if (context.app_state->with([](core::AppState& s) { return s.config.auth_token.has_value(); }))
-                context.services->spawn_friends_refresh(win, context);
+                context.services.account->spawn_friends_refresh(win, context);
         });
     }
-    context.services->forward_realtime_event_to_games(message);
-    context.services->handle_p2p_signal(message);
+    context.services.game->forward_realtime_event_to_games(message);
+    context.services.bridge->handle_p2p_signal(message);
 
     if (const auto* invite = message.get_if<ws::GameInvite>()) {
         context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
@@ -312,38 +318,43 @@ void handle_realtime_event(const HandlerContext& context, const core::WsServerNo
                     Toast toast = plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                     toast.accept_label = "IR PARA BIBLIOTECA";
                     toast.decline_label = "FECHAR";
-                    context.services->show_toast(win, toast);
+                    context.services.shell->show_toast(win, toast);
                 }
-                context.services->schedule_owned_games_refresh(win, context);
+                context.services.store->schedule_owned_games_refresh(win, context);
             });
         } else if (item.kind == "profile_comment") {
             post_toast(context, plain_toast("friend", sender_letter(item.actor_username.value_or("")),
                                             "NOVO COMENTÁRIO", item.title, item.body));
         }
-        post_to_window(context, [services = context.services, item](ui::MainWindowState& win) {
-            services->push_notification_item(win, item);
+        post_to_window(context, [inbox = context.services.inbox, item](ui::MainWindowState& win) {
+            inbox->push_notification_item(win, item);
         });
     } else if (const auto* announcement = message.get_if<ws::Announcement>()) {
         const api::AnnouncementItem& item = announcement->announcement;
         post_toast(context, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
-        post_to_window(context, [services = context.services, item](ui::MainWindowState& win) {
-            services->push_announcement_item(win, item);
+        post_to_window(context, [inbox = context.services.inbox, item](ui::MainWindowState& win) {
+            inbox->push_announcement_item(win, item);
         });
     } else if (const auto* error = message.get_if<ws::Error>()) {
         post_toast(context, plain_toast("system", "!", "AVISO DA PLATAFORMA", error->message, ""));
     }
 }
 
-core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const std::string& api_url,
-                                                      const std::string& token, const std::string& persona_status) {
+core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const RealtimeServices& services,
+                                                      const std::string& api_url, const std::string& token,
+                                                      const std::string& persona_status) {
     core::PresenceOptions options;
     options.start_disconnected = context.app_state->with([](core::AppState& s) { return s.config.offline_mode; });
     return core::start_presence_connection(
         context.runtime->executor(), api_url, token, persona_status,
-        [context](const core::WsServerNotification& message) { handle_realtime_event(context, message); }, options);
+        [context, services](const core::WsServerNotification& message) {
+            handle_realtime_event(context, services, message);
+        },
+        options);
 }
 
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& handles, RealtimeServices services) {
+    const RealtimeContext context{handles, std::move(services)};
     QPointer<ui::MainWindowState> weak = &win;
     win.on_dismiss_toast().set_handler([weak, context] {
         if (!context.on_ui_thread() || weak.isNull()) return;
@@ -362,7 +373,7 @@ void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& co
                 slot.reset();
                 return taken;
             });
-            if (invite) context.services->join_game_session(w, context, *invite);
+            if (invite) context.services.game->join_game_session(w, context, *invite);
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = context.last_chat_sender->copy();
             if (sender.empty()) return;

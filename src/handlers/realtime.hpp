@@ -4,8 +4,8 @@
 // and P2P, the pending invitation and the social state on the connection's task, then closures on
 // the UI thread for the friends panel and the toasts.
 
+#include "app/context.hpp"
 #include "core/realtime_messages.hpp"
-#include "handlers/context.hpp"
 
 #include <QString>
 
@@ -16,6 +16,33 @@
 #include <string_view>
 
 namespace halvenport::handlers::realtime {
+
+// What the realtime handling calls: toasts, the friends list, the chat and friends windows, the
+// purchase refresh, the inbox, the games and the P2P sessions.
+struct RealtimeServices {
+    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<const AccountServices> account;
+    std::shared_ptr<const SocialServices> social;
+    std::shared_ptr<const StoreServices> store;
+    std::shared_ptr<const InboxServices> inbox;
+    std::shared_ptr<const GameServices> game;
+    std::shared_ptr<const BridgeServices> bridge;
+};
+
+// The same slices as a slice's member holds them: weakly (services.hpp).
+struct RealtimeLinks {
+    std::weak_ptr<const ShellServices> shell;
+    std::weak_ptr<const AccountServices> account;
+    std::weak_ptr<const SocialServices> social;
+    std::weak_ptr<const StoreServices> store;
+    std::weak_ptr<const InboxServices> inbox;
+    std::weak_ptr<const GameServices> game;
+    std::weak_ptr<const BridgeServices> bridge;
+
+    RealtimeServices lock() const {
+        return {shell.lock(), account.lock(), social.lock(), store.lock(), inbox.lock(), game.lock(), bridge.lock()};
+    }
+};
 
 // The initial of a sender for a toast icon: the first character, a-z upper-cased; "O" when empty.
 std::string sender_letter(std::string_view name);
@@ -30,18 +57,20 @@ UiTimer qt_ui_timer();
 
 // The open chat window's typing mark for `user_id` (UI thread): set by each event, and cleared four
 // seconds after each true one unless the window moved on to someone else.
-void apply_typing_change(const std::shared_ptr<const Services>& services, const std::string& user_id, bool typing,
+void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
                          const UiTimer& after);
 
 // Handles one server message; runs on the connection's task and never waits.
-void handle_realtime_event(const HandlerContext& context, const core::WsServerNotification& message);
+void handle_realtime_event(const HandlerContext& context, const RealtimeServices& services,
+                           const core::WsServerNotification& message);
 
 // Starts the session's realtime connection with the handler above; in offline mode it starts away.
-core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const std::string& api_url,
-                                                      const std::string& token, const std::string& persona_status);
+core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const RealtimeServices& services,
+                                                      const std::string& api_url, const std::string& token,
+                                                      const std::string& persona_status);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
 // the library (purchase); the second drops an offered invitation. Both hide the toast.
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context, RealtimeServices services);
 
 }  // namespace halvenport::handlers::realtime

@@ -1,7 +1,7 @@
 #include "handlers/storage.hpp"
 
 #include "base/format.hpp"
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/activity.hpp"
 #include "core/config.hpp"
@@ -31,10 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::storage");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::storage">;
 
 using ui::qtext;
 
@@ -44,30 +41,30 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 using MoveResult = std::expected<bool, std::string>;
 
 // Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
-void finish_move(ui::MainWindowState& win, const HandlerContext& context, const std::string& game_id,
-                 const std::string& destination, const MoveResult& result) {
+void finish_move(ui::MainWindowState& win, const HandlerContext& context, const StorageServices& services,
+                 const std::string& game_id, const std::string& destination, const MoveResult& result) {
     win.set_move_in_progress(false);
     win.set_move_install_open(false);
     context.app_state->with(
-        [&](core::AppState& state) { context.services->refresh_library_folder_models(win, state); });
+        [&](core::AppState& state) { services.library->refresh_library_folder_models(win, state); });
     if (result) {
-        context.services->show_toast(win, Toast{"success",
-                                                ui::MainWindowState::brand_initial().toStdString(),
-                                                "Jogo Movido com Sucesso",
-                                                fmt::format("Instalação transferida para {}", destination),
-                                                "",
-                                                {},
-                                                {}});
+        services.shell->show_toast(win, Toast{"success",
+                                              ui::MainWindowState::brand_initial().toStdString(),
+                                              "Jogo Movido com Sucesso",
+                                              fmt::format("Instalação transferida para {}", destination),
+                                              "",
+                                              {},
+                                              {}});
         if (*result) library::game_files_moved(win, game_id);
     } else {
         log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
-        context.services->show_toast(win, Toast{"error",
-                                                ui::MainWindowState::brand_initial().toStdString(),
-                                                "Falha ao Mover Jogo",
-                                                result.error(),
-                                                "",
-                                                {},
-                                                {}});
+        services.shell->show_toast(win, Toast{"error",
+                                              ui::MainWindowState::brand_initial().toStdString(),
+                                              "Falha ao Mover Jogo",
+                                              result.error(),
+                                              "",
+                                              {},
+                                              {}});
     }
 }
 
@@ -86,8 +83,8 @@ std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, c
 
 // Copies on the blocking pool, records the new location under the lock, then hands the result and the
 // move's record to the UI loop (the record ends there, after the library has dropped the old paths).
-asio::awaitable<void> move_task(HandlerContext context, QPointer<ui::MainWindowState> window, core::MovePlan plan,
-                                core::ContentActivity::Ticket ticket) {
+asio::awaitable<void> move_task(HandlerContext context, StorageServices services, QPointer<ui::MainWindowState> window,
+                                core::MovePlan plan, core::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {
         auto job = [plan, window]() -> std::expected<void, std::string> {
@@ -121,15 +118,17 @@ asio::awaitable<void> move_task(HandlerContext context, QPointer<ui::MainWindowS
                 log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
         });
     }
-    base::post_to_ui([context, window, plan, result, ticket = std::move(ticket)]() mutable {
-        if (!window.isNull()) finish_move(*window, context, plan.game_id, plan.destination_folder.string(), result);
+    base::post_to_ui([context, services, window, plan, result, ticket = std::move(ticket)]() mutable {
+        if (!window.isNull())
+            finish_move(*window, context, services, plan.game_id, plan.destination_folder.string(), result);
         ticket.release();
     });
 }
 
 class StorageHandler {
 public:
-    StorageHandler(ui::MainWindowState& win, HandlerContext context) : m_window(&win), m_context(std::move(context)) {}
+    StorageHandler(ui::MainWindowState& win, HandlerContext context, StorageServices services)
+        : m_window(&win), m_context(std::move(context)), m_services(std::move(services)) {}
 
     void open_move_install(const QString& id_text) {
         ui::MainWindowState* win = m_window.data();
@@ -161,25 +160,26 @@ public:
 
         auto ticket = m_context.content_activity->begin_move(game_id);
         if (!ticket) {
-            finish_move(*win, m_context, game_id, destination, std::unexpected(ticket.error()));
+            finish_move(*win, m_context, m_services, game_id, destination, std::unexpected(ticket.error()));
             return;
         }
         auto plan = m_context.app_state->with(
             [&](core::AppState& state) { return resolve_move(state, game_id, fs::path(destination)); });
         if (!plan) {
-            finish_move(*win, m_context, game_id, destination, std::unexpected(plan.error()));
+            finish_move(*win, m_context, m_services, game_id, destination, std::unexpected(plan.error()));
             return;
         }
         if (plan->nothing_to_do()) {
-            finish_move(*win, m_context, game_id, destination, false);
+            finish_move(*win, m_context, m_services, game_id, destination, false);
             return;
         }
-        m_context.runtime->spawn(move_task(m_context, m_window, std::move(*plan), std::move(*ticket)));
+        m_context.runtime->spawn(move_task(m_context, m_services, m_window, std::move(*plan), std::move(*ticket)));
     }
 
 private:
     QPointer<ui::MainWindowState> m_window;
     HandlerContext m_context;
+    StorageServices m_services;
 };
 
 }  // namespace
@@ -225,8 +225,17 @@ void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& sta
                                      : qtext(core::library_folder_label(state.config, state.selected_game_id)));
 }
 
-void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
-    auto handler = std::make_shared<StorageHandler>(win, context);
+void install_storage_services(const std::shared_ptr<LibraryServices>& library,
+                              const std::shared_ptr<const ShellServices>& shell) {
+    library->refresh_library_folder_models = &refresh_library_folder_models;
+    library->register_storage_callbacks = [shell = weakly(shell), self = weakly(library)](
+                                              ui::MainWindowState& win, const HandlerContext& context) {
+        register_storage_callbacks(win, context, {shell.lock(), self.lock()});
+    };
+}
+
+void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context, StorageServices services) {
+    auto handler = std::make_shared<StorageHandler>(win, context, std::move(services));
     QThread* const ui_thread = context.ui_thread;
     // The window owns its callbacks, and with them the handler.
     win.on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {

@@ -5,11 +5,13 @@
 // the blocking pool without the shared-state lock; the lock is taken to resolve the move and to record
 // where the game now lives.
 
+#include "app/context.hpp"
 #include "core/app_state.hpp"
-#include "handlers/context.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
+
+#include <memory>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -25,7 +27,17 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
 // holds the shared-state lock.
 void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state);
 
+// What the move-install dialog calls when a move ends: the toast and the folder rows.
+struct StorageServices {
+    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<const LibraryServices> library;
+};
+
 // Serves the move-install dialog's `open_move_install` and `confirm_move_install`.
-void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context, StorageServices services);
+
+// Fills the storage entries of `library`; a finished move shows its toast through `shell`.
+void install_storage_services(const std::shared_ptr<LibraryServices>& library,
+                              const std::shared_ptr<const ShellServices>& shell);
 
 }  // namespace halvenport::handlers::storage

@@ -1,6 +1,6 @@
 #include "handlers/toast.hpp"
 
-#include "base/logging.hpp"
+#include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -9,10 +9,7 @@ namespace halvenport::handlers::toast {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::window");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::toast">;
 
 using ui::qtext;
 

@@ -3,7 +3,7 @@
 // The main window's one toast and the desktop notification that goes with it while no game is
 // connected to the local SDK server.
 
-#include "handlers/services.hpp"
+#include "app/services.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,10 +1,11 @@
 #include "handlers/window.hpp"
 
-#include "base/logging.hpp"
+#include "app/lifecycle.hpp"
+#include "app/session_tasks.hpp"
+#include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
-#include "lifecycle.hpp"
-#include "session_tasks.hpp"
+#include "handlers/toast.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>
@@ -19,10 +20,7 @@ namespace halvenport::handlers::window {
 
 namespace {
 
-const base::Logger& log() {
-    static const base::Logger logger("halvenport::handlers::window");
-    return logger;
-}
+constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
 template <class F>
@@ -189,30 +187,46 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     });
 }
 
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                    MainWindowServices services) {
     WindowDeps deps;
     deps.ui_thread = context.ui_thread;
     deps.on_main_window_closed = [] {
         if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
     };
     deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
-    deps.reload_store_page = [context] { spawn_catalog_task(context); };
-    deps.rebuild_library_list = [context] {
+    deps.reload_store_page = [context, tasks = services.session_tasks] { spawn_catalog_task(context, tasks); };
+    deps.rebuild_library_list = [context, library = services.library] {
         if (context.main_window.isNull()) return;
         context.app_state->with(
-            [&](core::AppState& state) { context.services->build_library_model(*context.main_window, state); });
+            [&](core::AppState& state) { library->build_library_model(*context.main_window, state); });
     };
-    deps.reload_profile_page = [context] { spawn_profile_reload_task(context); };
+    deps.reload_profile_page = [context, tasks = services.session_tasks] { spawn_profile_reload_task(context, tasks); };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
         slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     };
     register_window_callbacks(win, std::move(deps));
 
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_set_presence_status().set_handler([weak, context](const QString& key) {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        presence::set_presence_status(*weak, context, key.toStdString());
-    });
+    win.on_set_presence_status().set_handler(
+        [weak, context, shell = services.shell, bridge = services.bridge](const QString& key) {
+            if (!context.on_ui_thread() || weak.isNull()) return;
+            presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString());
+        });
+}
+
+void install_shell_services(const std::shared_ptr<ShellServices>& shell,
+                            const std::shared_ptr<const GameServices>& game,
+                            const std::shared_ptr<const LibraryServices>& library,
+                            const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks) {
+    shell->show_toast = [game = weakly(game)](ui::MainWindowState& win, const Toast& shown) {
+        const auto held = game.lock();
+        toast::show_toast(win, shown, held && held->sdk_game_connected(), toast::desktop_notifier());
+    };
+    shell->register_main_window_callbacks = [self = weakly(shell), library = weakly(library), bridge = weakly(bridge),
+                                             tasks](ui::MainWindowState& win, const HandlerContext& context) {
+        register_main_window_callbacks(win, context, {self.lock(), library.lock(), bridge.lock(), tasks.lock()});
+    };
 }
 
 }  // namespace halvenport::handlers::window

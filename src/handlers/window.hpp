@@ -4,7 +4,8 @@
 // from the product menu, the toast countdown, page switching with its reloads, and the link
 // routines. Everything here runs on the UI thread.
 
-#include "handlers/context.hpp"
+#include "app/context.hpp"
+#include "app/session_tasks.hpp"
 
 #include <QString>
 
@@ -90,8 +91,25 @@ struct WindowDeps {
 // the window). Window-system members of `deps` left empty act on `win`'s attached window.
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 
+// What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
+// page reloads.
+struct MainWindowServices {
+    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<const LibraryServices> library;
+    std::shared_ptr<const BridgeServices> bridge;
+    SessionTaskServices session_tasks;
+};
+
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of `context`.
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                    MainWindowServices services);
+
+// Fills `shell`: the toast (which asks `game` whether a game is connected) and the window-wide
+// callbacks.
+void install_shell_services(const std::shared_ptr<ShellServices>& shell,
+                            const std::shared_ptr<const GameServices>& game,
+                            const std::shared_ptr<const LibraryServices>& library,
+                            const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks);
 
 }  // namespace halvenport::handlers::window

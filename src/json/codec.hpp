@@ -107,10 +107,24 @@ requires(std::same_as<typename Fields::owner_type, T>&&...) constexpr RecordTabl
     return {name, std::tuple<Fields...>{fields...}};
 }
 
+// A record's table is its static member json_fields(), or, for a type whose public header must not see
+// this codec, a function json_fields(std::type_identity<T>) declared beside the type and found by
+// argument-dependent lookup where the record is read or written.
 template <class T>
 concept JsonRecord = requires {
     T::json_fields();
+}
+|| requires {
+    json_fields(std::type_identity<T>{});
 };
+
+template <JsonRecord T>
+constexpr auto record_table() {
+    if constexpr (requires { T::json_fields(); })
+        return T::json_fields();
+    else
+        return json_fields(std::type_identity<T>{});
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Tagged unions: a JSON object whose member `tag_key` names the alternative; the other members are the
@@ -154,10 +168,22 @@ constexpr UnionTable<U, Storage, Alternatives...> tagged_union(std::string_view 
     return {name, tag_key, member, std::tuple<Alternatives...>{alternatives...}};
 }
 
+// Like a record's table: the static member json_union(), or json_union(std::type_identity<T>) beside the type.
 template <class T>
 concept JsonUnion = requires {
     T::json_union();
+}
+|| requires {
+    json_union(std::type_identity<T>{});
 };
+
+template <JsonUnion T>
+constexpr auto union_table() {
+    if constexpr (requires { T::json_union(); })
+        return T::json_union();
+    else
+        return json_union(std::type_identity<T>{});
+}
 
 namespace detail {
 
@@ -661,11 +687,11 @@ struct Kind<UtcDateTime> {
 template <JsonRecord T>
 struct Kind<T> {
     static bool read(Reader& r, T& out) {
-        static constexpr auto table = T::json_fields();
+        static constexpr auto table = record_table<T>();
         return detail::read_record(r, out, table, [] { return "struct " + std::string(table.name); });
     }
     static void write(Writer& w, const T& value) {
-        static constexpr auto table = T::json_fields();
+        static constexpr auto table = record_table<T>();
         w.begin_object();
         detail::write_record_members(w, value, table, w.options().sorted_keys);
         w.end_object();
@@ -675,7 +701,7 @@ struct Kind<T> {
 template <JsonUnion U>
 struct Kind<U> {
     static bool read(Reader& r, U& out) {
-        static constexpr auto table = U::json_union();
+        static constexpr auto table = union_table<U>();
         const int c = detail::begin_value(r);
         if (c < 0) return false;
         if (c != '{') return r.invalid_type("internally tagged enum " + std::string(table.name));
@@ -713,7 +739,7 @@ struct Kind<U> {
         r.seek(start);
         detail::visit_at(table.alternatives, *chosen, [&](const auto& alternative) {
             using Alternative = typename std::remove_cvref_t<decltype(alternative)>::type;
-            static constexpr auto fields = Alternative::json_fields();
+            static constexpr auto fields = record_table<Alternative>();
             Alternative value{};
             ok = detail::read_record(
                 r, value, fields,
@@ -724,7 +750,7 @@ struct Kind<U> {
         return ok;
     }
     static void write(Writer& w, const U& value) {
-        static constexpr auto table = U::json_union();
+        static constexpr auto table = union_table<U>();
         std::visit(
             [&](const auto& alternative_value) {
                 using Alternative = std::remove_cvref_t<decltype(alternative_value)>;
@@ -733,7 +759,7 @@ struct Kind<U> {
                     using Candidate = typename std::remove_cvref_t<decltype(alternative)>::type;
                     if constexpr (std::same_as<Candidate, Alternative>) tag = alternative.tag;
                 });
-                static constexpr auto fields = Alternative::json_fields();
+                static constexpr auto fields = record_table<Alternative>();
                 w.begin_object();
                 const bool tag_first = table.placement == TagPlacement::first;
                 detail::write_record_members(w, alternative_value, fields, w.options().sorted_keys || !tag_first,

@@ -25,6 +25,7 @@ using fuzz::fail;
 
 constexpr std::string_view kGameId = "emberfold";
 constexpr std::string_view kLauncherVersion = "0.3.19";
+constexpr std::uint64_t kSequence = 7;
 
 // A fixed key, so that a saved failure replays.
 struct Signer {
@@ -40,8 +41,9 @@ struct Signer {
         if (!key || EVP_PKEY_get_raw_public_key(key.get(), public_key.data(), &length) != 1) fail("no test key");
     }
 
-    std::vector<std::uint8_t> raw_signature(std::string_view game_id, std::string_view bytes) const {
-        const auto parts = core::manifest_signature_parts(game_id);
+    std::vector<std::uint8_t> raw_signature(std::string_view game_id, std::string_view bytes,
+                                            std::uint64_t sequence) const {
+        const auto parts = core::manifest_signature_parts(game_id, sequence);
         const std::string statement = core::signed_statement(core::kGameManifestContext, parts, core::sha256_of(bytes));
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         std::vector<std::uint8_t> signature(64);
@@ -53,8 +55,9 @@ struct Signer {
         return signature;
     }
 
+    // The signature object: the sequence number, one space, the Base64 signature.
     std::string sign(std::string_view game_id, std::string_view bytes) const {
-        return core::encode_base64(raw_signature(game_id, bytes));
+        return std::to_string(kSequence) + " " + core::encode_base64(raw_signature(game_id, bytes, kSequence));
     }
 };
 
@@ -92,14 +95,11 @@ void check_as_signature(const std::string& input) {
     const auto verified =
         core::verify_manifest_signature(signer().public_key, kGameId, kFixedManifest, std::string_view(input));
     if (!verified) return;
-    // Verification ignores surrounding white space, nothing else.
-    std::string_view text = input;
-    while (!text.empty() && std::string_view(" \t\r\n\f\v").find(text.front()) != std::string_view::npos)
-        text.remove_prefix(1);
-    while (!text.empty() && std::string_view(" \t\r\n\f\v").find(text.back()) != std::string_view::npos)
-        text.remove_suffix(1);
-    const auto decoded = core::decode_base64(text);
-    if (!decoded || *decoded != signer().raw_signature(kGameId, kFixedManifest))
+    // A text verifies only as the signature over the sequence number it names.
+    const auto split = core::split_manifest_signature(input);
+    if (!split || split->sequence != *verified) fail("a signature verifies for a number it does not name");
+    const auto decoded = core::decode_base64(split->base64);
+    if (!decoded || *decoded != signer().raw_signature(kGameId, kFixedManifest, *verified))
         fail("a signature text that is not the signature verifies");
 }
 

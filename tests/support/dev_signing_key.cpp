@@ -62,9 +62,11 @@ std::string sign_statement(const SigningKey& key, std::string_view context, std:
     return core::encode_base64(signature);
 }
 
-std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes) {
-    auto parts = core::manifest_signature_parts(game_id);
-    return sign_statement(key, core::kGameManifestContext, parts, core::sha256_of(manifest_bytes));
+std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
+                          std::uint64_t sequence) {
+    auto parts = core::manifest_signature_parts(game_id, sequence);
+    return std::to_string(sequence) + " " +
+           sign_statement(key, core::kGameManifestContext, parts, core::sha256_of(manifest_bytes));
 }
 
 }  // namespace halvenport::test

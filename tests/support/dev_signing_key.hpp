@@ -3,6 +3,7 @@
 #include "core/sha256.hpp"
 #include "core/signature.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,9 @@ SigningKey generate_signing_key();
 std::string sign_statement(const SigningKey& key, std::string_view context, std::span<const std::string> parts,
                            const core::Sha256Digest& digest);
 
-// The `.sig` text of a game manifest: the statement binds the game id and the platform "linux".
-std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes);
+// The `.sig` text of a game manifest, "<sequence> <Base64>": the statement binds the game id, the platform
+// "linux" and the publisher sequence number.
+std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
+                          std::uint64_t sequence = 1);
 
 }  // namespace halvenport::test

@@ -89,7 +89,11 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
         file.size = bytes.size();
         file.sha256 = core::to_hex(core::sha256_of(bytes));
         if (file.size >= options.zstd_from) {
-            std::string compressed = core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
+            const bool framed = options.frame_size != 0 && file.size > options.frame_size;
+            std::string compressed =
+                framed ? core::zstd_compress_frames(as_bytes_of(bytes), options.zstd_level, options.frame_size)
+                       : core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
+            if (framed) file.frame_size = options.frame_size;
             file.compression = "zstd";
             file.object = store_object(store_dir, options.game_id, "files", compressed);
             file.object_size = compressed.size();
@@ -112,7 +116,7 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
     Publication publication;
     publication.manifest_bytes = core::serialize_manifest(manifest);
     publication.manifest = std::move(manifest);
-    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes);
+    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes, options.sequence);
     publication.manifest_object =
         options.manifest_object.value_or(options.game_id + "/" + options.version + "/manifest.json");
     publication.signature_object = publication.manifest_object + ".sig";

@@ -21,8 +21,13 @@ struct PublishOptions {
     int zstd_level = 3;
     // Files at least this large are stored as zstd objects; smaller ones plain.
     std::uint64_t zstd_from = 1;
+    // zstd objects of files larger than this are independent frames of this many file bytes each, so
+    // that an interrupted download resumes at a frame end; 0: always one frame.
+    std::uint64_t frame_size = 4u << 20;
     // Files at least this large also get delta blocks.
     std::uint64_t chunks_from = 1;
+    // The publisher sequence number the signature binds; it grows with every publication of a branch.
+    std::uint64_t sequence = 1;
     // Where the manifest goes in the store; "<game>/<version>/manifest.json" when not given.
     std::optional<std::string> manifest_object;
 };

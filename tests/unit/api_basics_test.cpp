@@ -1,10 +1,17 @@
 #include "api/api_client.hpp"
+#include "api/client_factory.hpp"
 #include "api/failure_texts.hpp"
 #include "api/request_error.hpp"
 #include "api/status.hpp"
 #include "api/url.hpp"
+#include "base/version.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <ostream>
+#include <type_traits>
 
 namespace halvenport::api {
 namespace {
@@ -91,17 +98,69 @@ TEST(ApiClientBase, LosesEveryTrailingSlash) {
 }
 
 TEST(BearerHeader, AcceptsHeaderSafeTokensAndRefusesControlBytes) {
-    const auto header = bearer_header("abc.DEF-123");
+    const auto header = bearer_header(SessionToken("abc.DEF-123"));
     ASSERT_TRUE(header);
     EXPECT_EQ(*header, (HttpHeaders{{"Authorization", "Bearer abc.DEF-123"}}));
-    EXPECT_TRUE(bearer_header("tøkén\twith tab"));
-    EXPECT_TRUE(bearer_header(""));
+    EXPECT_TRUE(bearer_header(SessionToken("tøkén\twith tab")));
+    EXPECT_TRUE(bearer_header(SessionToken("")));
     for (const std::string& bad : std::vector<std::string>{"a\nb", "a\rb", std::string("a\0b", 3), "a\x7f", "a\x1f"}) {
-        const auto refused = bearer_header(bad);
+        const auto refused = bearer_header(SessionToken(bad));
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), "Token inválido para cabeçalho HTTP");
         EXPECT_EQ(refused.error().cause(), nullptr);
     }
+}
+
+template <class T>
+concept Streamable = requires(std::ostream& out, const T& value) {
+    out << value;
+};
+
+TEST(SessionToken, HasNoWayToBePrintedOrRead) {
+    constexpr bool streamable = Streamable<SessionToken>;
+    constexpr bool formattable = fmt::is_formattable<SessionToken>::value;
+    constexpr bool convertible =
+        std::is_convertible_v<SessionToken, std::string_view> || std::is_convertible_v<std::string, SessionToken>;
+    EXPECT_FALSE(streamable);
+    EXPECT_FALSE(formattable);
+    EXPECT_FALSE(convertible);
+    EXPECT_TRUE(SessionToken().empty());
+    EXPECT_FALSE(SessionToken("t").empty());
+}
+
+TEST(Clients, EachKindOfLimitHasItsClient) {
+    const Clients clients = make_clients();
+    struct Case {
+        const char* name;
+        const HttpClient& client;
+        std::optional<std::chrono::milliseconds> timeout;
+        std::optional<std::chrono::seconds> low_speed_time;
+        std::string user_agent;
+    };
+    const std::string launcher_agent = "Halvenport/" + std::string(kVersion);
+    const Case cases[] = {
+        {"main", clients.main, std::chrono::seconds(35), std::nullopt, ""},
+        {"account", clients.account, std::chrono::seconds(35), std::nullopt, ""},
+        {"social", clients.social, std::chrono::seconds(35), std::nullopt, ""},
+        {"short", clients.short_limit, std::chrono::seconds(10), std::nullopt, ""},
+        {"stats", clients.stats, std::chrono::seconds(20), std::nullopt, ""},
+        {"catalog", clients.catalog, std::chrono::seconds(8), std::nullopt, ""},
+        {"cloud", clients.cloud, std::chrono::seconds(120), std::nullopt, ""},
+        {"content", clients.content, std::chrono::seconds(20), std::nullopt, launcher_agent},
+        {"objects", clients.objects, std::nullopt, std::nullopt, ""},
+        {"patcher", clients.patcher, std::nullopt, std::chrono::seconds(30), "Halvenport/0.1.5 (Delta-Patcher)"},
+        {"downloader", clients.downloader, std::nullopt, std::chrono::seconds(30), "Halvenport/0.1.0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.client.options().timeout, c.timeout) << c.name;
+        EXPECT_EQ(c.client.options().low_speed_time, c.low_speed_time) << c.name;
+        EXPECT_EQ(c.client.options().user_agent, c.user_agent) << c.name;
+    }
+    // A download borrows the downloader's connections and gets flags of its own.
+    const DownloadHandle one = new_downloader(clients.downloader);
+    const DownloadHandle two = new_downloader(clients.downloader);
+    EXPECT_EQ(&one.client.options(), &two.client.options());
+    EXPECT_NE(one.cancel, two.cancel);
 }
 
 TEST(DownloadHandle, StartsWithBothFlagsClearAndKeepsThemSeparate) {

@@ -3,11 +3,12 @@
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 
+#include "handlers/wiring.hpp"
+
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "qt_wait.hpp"
-#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -19,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -35,17 +37,14 @@ protected:
     AuthHandler() {
         testing::install_demo_world(backend);
         services = Services::placeholders();
-        services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
-        services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
-        // The library's part is not under test here.
-        services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
-        services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        sdk_server::install_sdk_services(services);
-        net_bridge::install_bridge_services(services, net_bridge::NetBridge::create({}));
-        install_account_services(services);
-        services.show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        // The library's part is not under test here.
+        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
 
         auto state = std::make_shared<core::Locked<core::AppState>>();
         state->with([&](core::AppState& s) { s.config.api_url = backend.base_url(); });
@@ -59,7 +58,6 @@ protected:
         context.social_state = std::make_shared<core::Locked<core::SocialState>>();
         context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
         context.runtime = &runtime;
-        context.services = std::make_shared<const Services>(services);
 
         auth::WindowHost host;
         host.create_login_window = [this] {
@@ -78,8 +76,17 @@ protected:
         };
         host.hide_main = [this](ui::MainWindowState&) { shown.push_back("hide main"); };
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
-        auth::register_main_window_auth_callbacks(win, context, std::move(host));
-        realtime::register_toast_callbacks(win, context);
+        auth::register_main_window_auth_callbacks(
+            win, context,
+            {services.shell,
+             services.account,
+             services.library,
+             services.inbox,
+             {services.account, services.library, services.store, services.inbox}},
+            std::move(host));
+        realtime::register_toast_callbacks(win, context,
+                                           {services.shell, services.account, services.social, services.store,
+                                            services.inbox, services.game, services.bridge});
     }
 
     ~AuthHandler() override {
@@ -191,6 +198,22 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     EXPECT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
     EXPECT_TRUE(wait_until([&] { return std::ranges::count(shown, "hide main") == 1; }));
     EXPECT_TRUE(auth::login_window()->show_sign_in_forms());
+}
+
+// The inbox and the avatar loader are filled after the account area registered, as a module installed
+// later would fill them: sign-in and sign-out reach these, not what was there when the account registered.
+TEST_F(AuthHandler, ServicesFilledAfterTheAccountAreTheOnesSignInAndSignOutCall) {
+    std::vector<std::string> calls;
+    services.avatar->load_user_avatar_image = [&](ui::MainWindowState&, const std::string&) {
+        calls.emplace_back("load avatar");
+    };
+    services.inbox->clear_inbox_feed = [&](ui::MainWindowState&) { calls.emplace_back("clear inbox"); };
+    sign_in_as("demo", "demo1234");
+    EXPECT_NE(std::ranges::find(calls, "load avatar"), calls.end());
+    EXPECT_EQ(std::ranges::find(calls, "clear inbox"), calls.end());
+    win.sign_out();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "clear inbox");
 }
 
 TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPassword) {

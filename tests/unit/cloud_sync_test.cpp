@@ -1,4 +1,5 @@
 #include "core/cloud_sync.hpp"
+#include "api/client_factory.hpp"
 
 #include "core/sha256.hpp"
 #include "fake_backend.hpp"
@@ -378,7 +379,7 @@ protected:
     }
 
     api::SessionApiClient client() const {
-        return api::new_session_api_client(backend.base_url() + "/", std::string(kToken));
+        return api::new_session_api_client(backend.base_url() + "/", http, api::SessionToken(std::string(kToken)));
     }
     CloudDownloadResult download(const Computer& computer) {
         return testing::run_task(runtime, download_cloud_saves(runtime, client(), computer.target()));
@@ -393,6 +394,7 @@ protected:
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     FakeBackend backend;
     FakeCloud cloud;
+    api::HttpClient http = api::make_http_client(api::HttpClientOptions{.timeout = std::chrono::seconds(120)});
 };
 
 TEST_F(CloudSyncLoopback, SavesFollowTheUserBetweenTwoComputers) {

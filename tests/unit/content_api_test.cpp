@@ -1,4 +1,6 @@
 #include "core/content_api.hpp"
+#include "api/client_factory.hpp"
+#include "api/routes.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 
@@ -46,8 +48,9 @@ protected:
     }
 
     std::shared_ptr<DownloadUrlSigner> make_signer() {
-        return new_download_url_signer(new_content_api_client(server.base_url() + "/", "tok"), "1002", "linux", paths,
-                                       [this] { return now.load(); });
+        return new_download_url_signer(
+            new_content_api_client(server.base_url() + "/", api::make_clients().content, api::SessionToken("tok")), "1002",
+            "linux", paths, [this] { return now.load(); });
     }
 
     std::expected<std::string, api::RequestError> sign(const std::shared_ptr<DownloadUrlSigner>& signer,
@@ -201,20 +204,23 @@ TEST(DownloadSourceWithoutSigner, JoinsTheBaseUrlAndThePath) {
     EXPECT_EQ(missing.error().message(), "Fonte de download não configurada");
 }
 
-TEST(ContentApiGet, HandsBackEveryStatusWithTheSessionHeaderSent) {
+TEST(ContentApiSend, HandsBackEveryStatusWithTheSessionHeaderSent) {
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
     FakeBackend server;
-    server.route("GET", "/api/content/1002/branches", json_reply(404, R"({"error":"sem betas"})"));
-    const ContentApiClient api = new_content_api_client(server.base_url() + "///", "tok");
+    server.route("GET", "/api/content/1002/linux/manifest", json_reply(404, R"({"error":"sem betas"})"));
+    const ContentApiClient api = new_content_api_client(server.base_url() + "///", halvenport::api::make_http_client(),
+                                                        halvenport::api::SessionToken("tok"));
     EXPECT_EQ(api.base_url, server.base_url());
 
-    const auto response = run_task(runtime, content_api_get(api, "/api/content/1002/branches?x=1"));
+    auto built = halvenport::api::routes::content_manifest(api.base_url, api.token, "1002", "beta", std::nullopt);
+    ASSERT_TRUE(built);
+    const auto response = run_task(runtime, content_api_send(api, std::move(*built)));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status(), 404);
     EXPECT_EQ(response->body, R"({"error":"sem betas"})");
-    const auto seen = server.requests_to("/api/content/1002/branches");
+    const auto seen = server.requests_to("/api/content/1002/linux/manifest");
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].query, "x=1");
+    EXPECT_EQ(seen[0].query, "branch=beta");
     EXPECT_EQ(seen[0].header("authorization"), "Bearer tok");
 }
 
@@ -223,7 +229,8 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
     FakeBackend server;
     server.put_object("/o/manifest.json", std::string(10'000, 'm'),
                       testing::ObjectFaults{.drop_after = 100, .drops = 1});
-    const ContentApiClient api = new_content_api_client(server.base_url(), "tok");
+    const ContentApiClient api = new_content_api_client(server.base_url(), halvenport::api::make_http_client(),
+                                                        halvenport::api::SessionToken("tok"));
 
     const auto broken =
         run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));

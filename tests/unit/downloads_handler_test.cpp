@@ -227,7 +227,7 @@ protected:
         context.app_state->with([&](hc::AppState& state) {
             state.config.path_override = root / "config.json";
             state.config.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
-            services.refresh_library_folder_models(win(), state);
+            services.library->refresh_library_folder_models(win(), state);
         });
     }
 
@@ -238,7 +238,8 @@ protected:
 TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     install();
     const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
-    context.app_state->with([&](hc::AppState& state) { services.refresh_library_folder_models(win(), state); });
+    context.app_state->with(
+        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
     const auto& rows = win().library_folder_rows().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].games_summary, "1 jogo(s): Emberfold");

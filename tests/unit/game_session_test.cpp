@@ -1,8 +1,11 @@
-#include "game_session.hpp"
+#include "app/game_session.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "handlers/library.hpp"
+#include "handlers/presence.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
@@ -69,19 +72,22 @@ protected:
                             << "while [ ! -e '" << (m_dir / "quit").string() << "' ]; do sleep 0.02; done\n";
         fs::permissions(game, fs::perms(0755));
 
-        m_services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        m_services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
             m_toasts.push_back(toast.message);
         };
-        m_services.end_game_networking = [this] { ++m_networking_ends; };
-        m_services.is_hosting_game = [] { return false; };
-        halvenport::game_session::install_game_session_services(m_services);
+        m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
+        m_services.bridge->is_hosting_game = [] { return false; };
+        hh::presence::install_presence_services(*m_services.account, m_services.bridge);
+        m_services.library->refresh_game_achievements = &hh::library::refresh_game_achievements;
+        halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;
         m_context.app_state = m_state;
         m_context.realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>(m_connection);
         m_context.runtime = &m_runtime;
+        m_context.clients = halvenport::api::make_clients();
+        m_context.api_main = halvenport::api::api_client_for(m_backend.base_url(), m_context.clients.main);
         m_context.content_activity = std::make_shared<hc::ContentActivity>();
-        m_context.services = std::make_shared<const hh::Services>(m_services);
         m_window.set_selected_game_id(QStringLiteral("nebula"));
         m_state->with([this](hc::AppState& s) {
             s.presence_status = "online";
@@ -128,7 +134,10 @@ protected:
     }
 
     void launch(gs::SessionClock clock = session_of(5s)) {
-        gs::request_game_launch(m_window, m_context, request(), std::move(clock));
+        gs::request_game_launch(m_window, m_context, session_services(), request(), std::move(clock));
+    }
+    gs::SessionServices session_services() const {
+        return {m_services.shell, m_services.account, m_services.library, m_services.bridge};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -192,7 +201,7 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     });
 
     // A second launch while the game runs changes nothing.
-    gs::request_game_launch(m_window, m_context, request(), session_of(5s));
+    gs::request_game_launch(m_window, m_context, session_services(), request(), session_of(5s));
     EXPECT_EQ(m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; }), token);
 
     end_game();
@@ -249,7 +258,7 @@ TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
 TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
     auto broken = request();
     broken.exec = "missing.x86_64";
-    gs::request_game_launch(m_window, m_context, broken, session_of(1s));
+    gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
     ASSERT_TRUE(wait_until([this] { return m_window.status_text() == "Erro ao abrir jogo"; }));
     EXPECT_EQ(m_window.status_detail_text().toStdString(),
               "Executável não encontrado em: " + (m_dir / "game" / "missing.x86_64").string());
@@ -270,7 +279,7 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
         EXPECT_FALSE(busy());
     }
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
-    gs::request_game_launch(m_window, m_context, request(), session_of(1s));
+    gs::request_game_launch(m_window, m_context, session_services(), request(), session_of(1s));
     QThread::msleep(100);
     EXPECT_FALSE(game_started());
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });

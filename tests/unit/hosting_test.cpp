@@ -1,13 +1,19 @@
 #include "core/hosting.hpp"
 
+#include "syscall_faults.hpp"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace halvenport::core::hosting;
 using namespace std::chrono_literals;
@@ -35,8 +41,13 @@ TEST(JudgeHostingNotice, Table) {
     const HostingNotice off_by_one{"game-a", "127.0.0.1:7777", "secret-2"};
     const RunningSession running{"game-a", "secret-1"};
     const RunningSession no_token{"game-a", std::nullopt};
+    const RunningSession empty_token{"game-a", ""};
     const RunningSession other{"game-b", "secret-1"};
-    EXPECT_EQ(judge_hosting_notice(legacy, running), Verdict::accepted_legacy);
+    // Without a token a notice is heard only while the session has none either.
+    EXPECT_EQ(judge_hosting_notice(legacy, running), Verdict::invalid_token);
+    EXPECT_EQ(judge_hosting_notice(legacy, no_token), Verdict::accepted_legacy);
+    EXPECT_EQ(judge_hosting_notice(legacy, empty_token), Verdict::accepted_legacy);
+    EXPECT_EQ(judge_hosting_notice(with_token, empty_token), Verdict::invalid_token);
     EXPECT_EQ(judge_hosting_notice(with_token, running), Verdict::accepted);
     EXPECT_EQ(judge_hosting_notice(off_by_one, running), Verdict::invalid_token);
     EXPECT_EQ(judge_hosting_notice(with_token, no_token), Verdict::invalid_token);
@@ -58,6 +69,37 @@ int connect_loopback(std::uint16_t port) {
         return -1;
     }
     return fd;
+}
+
+// The listening socket bound to 127.0.0.1:`port` among this process's descriptors.
+int listening_fd_on(std::uint16_t port) {
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        int listening = 0;
+        socklen_t flag_length = sizeof listening;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET &&
+            ntohs(address.sin_port) == port &&
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flag_length) == 0 && listening != 0)
+            return fd;
+    }
+    return -1;
+}
+
+template <class F>
+bool wait_until(F done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(10ms);
+    return done();
+}
+
+// Sends one notice and waits until the listener has closed the connection.
+void send_notice(std::uint16_t port, const std::string& notice) {
+    const int fd = connect_loopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, notice.data(), notice.size(), 0), static_cast<ssize_t>(notice.size()));
+    char byte;
+    EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the listener closes without an answer";
+    close(fd);
 }
 
 }  // namespace
@@ -92,9 +134,62 @@ TEST(HostingListener, ServesNoticesOverTcpOneAtATime) {
     close(silent);
     listener.stop();
     server.join();
-    const std::vector<std::pair<std::string, std::string>> expected = {{"game-a", "127.0.0.1:9000"},
-                                                                       {"game-a", "127.0.0.1:9003"}};
+    // The last one has no token while the session holds one: any local process could have sent it.
+    const std::vector<std::pair<std::string, std::string>> expected = {{"game-a", "127.0.0.1:9000"}};
     EXPECT_EQ(hosted, expected);
+}
+
+TEST(HostingListener, HearsANoticeWithoutTokenOnlyWhileTheSessionHasNone) {
+    struct Case {
+        std::optional<std::string> session_token;
+        bool hosted;
+    };
+    const Case cases[] = {{"tok", false}, {std::nullopt, true}, {"", true}};
+    for (const Case& c : cases) {
+        std::mutex mutex;
+        std::vector<std::string> hosted;
+        HostingListener listener(
+            0,
+            [&] {
+                return RunningSession{"game-a", c.session_token};
+            },
+            [&](const std::string&, const std::string& address) {
+                std::lock_guard lock(mutex);
+                hosted.push_back(address);
+            });
+        std::thread server([&] { listener.serve(); });
+        ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
+        send_notice(listener.bound_port(), "HOSTING game-a 127.0.0.1:9100\n");
+        listener.stop();
+        server.join();
+        EXPECT_EQ(hosted, c.hosted ? std::vector<std::string>{"127.0.0.1:9100"} : std::vector<std::string>{})
+            << "session token: " << c.session_token.value_or("<none>");
+    }
+}
+
+// Out of descriptors, accept fails at once every time: the loop must wait before it tries again.
+TEST(HostingListener, WaitsAfterAFailedAcceptInsteadOfRetryingAtOnce) {
+    HostingListener listener(
+        0, [] { return RunningSession{}; }, [](auto&, auto&) {});
+    std::thread server([&] { listener.serve(); });
+    ASSERT_TRUE(wait_until([&] { return listener.bound_port() != 0; }));
+    const int fd = listening_fd_on(listener.bound_port());
+    ASSERT_GE(fd, 0);
+    const auto before = halvenport::test::failed_accepts();
+    halvenport::test::fail_accepts_on(fd, EMFILE);
+    // One connection gets the accept waiting now through; every later one fails.
+    const int client = connect_loopback(listener.bound_port());
+    ASSERT_GE(client, 0);
+    close(client);
+    const bool waits = wait_until([&] {
+        return halvenport::test::failed_accepts() > before &&
+               halvenport::test::thread_is_asleep(halvenport::test::failed_accept_thread());
+    });
+    halvenport::test::stop_failing_accepts();
+    listener.stop();
+    server.join();
+    EXPECT_TRUE(waits) << "accept failed " << halvenport::test::failed_accepts() - before
+                       << " times and the loop never waited";
 }
 
 TEST(HostingListener, GivesUpWhenThePortStaysTaken) {

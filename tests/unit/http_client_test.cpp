@@ -1,5 +1,6 @@
 #include "api/http_client.hpp"
 #include "api/api_client.hpp"
+#include "api/client_factory.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 
@@ -38,7 +39,7 @@ protected:
 
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     FakeBackend server;
-    HttpClient client;
+    HttpClient client = make_http_client();
 };
 
 TEST_F(HttpClientTest, GetReturnsStatusHeadersAndBodyAndSendsOnlyWhatItWasGiven) {
@@ -144,7 +145,7 @@ TEST_F(HttpClientTest, WholeRequestLimitCoversATricklingBody) {
     ScriptedReply slow = json_reply(200, std::string(200, 'x'));
     slow.trickle = 50ms;  // ten seconds for the whole body; the head goes out at once
     server.route("GET", "/slow", slow);
-    const HttpClient limited(HttpClientOptions{.timeout = 2s});
+    const HttpClient limited = make_http_client(HttpClientOptions{.timeout = 2s});
 
     const HttpResult result = send(limited, get("/slow"));
     ASSERT_FALSE(result);
@@ -157,7 +158,7 @@ TEST_F(HttpClientTest, WholeRequestLimitCoversAServerThatNeverAnswers) {
     ScriptedReply late = json_reply(200, "{}");
     late.delay = 5s;
     server.route("GET", "/late", late);
-    const HttpClient limited(HttpClientOptions{.timeout = 200ms});
+    const HttpClient limited = make_http_client(HttpClientOptions{.timeout = 200ms});
 
     const HttpResult result = send(limited, get("/late"));
     ASSERT_FALSE(result);
@@ -167,7 +168,7 @@ TEST_F(HttpClientTest, WholeRequestLimitCoversAServerThatNeverAnswers) {
 
 TEST_F(HttpClientTest, LowSpeedLimitEndsAStalledTransfer) {
     server.put_object("/stalled.bin", std::string(1000, 'a'), ObjectFaults{.stall = true});
-    const HttpClient watchful(HttpClientOptions{.low_speed_time = 1s});
+    const HttpClient watchful = make_http_client(HttpClientOptions{.low_speed_time = 1s});
 
     const HttpResult result = send(watchful, get("/stalled.bin"));
     ASSERT_FALSE(result);
@@ -263,6 +264,16 @@ TEST_F(HttpClientTest, ASinkThatRefusesDataStopsTheTransfer) {
     EXPECT_EQ(result.error().kind, HttpError::Kind::Aborted);
 }
 
+TEST_F(HttpClientTest, ADefaultHandleIsNoClientAndSendsNothing) {
+    server.route("GET", "/hello", json_reply(200, "{}"));
+    const HttpClient none;
+    const HttpResult result = send(none, get("/hello"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HttpError::Kind::Request);
+    EXPECT_EQ(result.error().message, "error sending request: no client");
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(HttpClientTest, ManyConcurrentRequestsShareOneClient) {
     server.route("GET", "/n/*",
                  [](const testing::RecordedRequest& request) { return json_reply(200, request.path.substr(3)); });
@@ -283,7 +294,7 @@ TEST(HttpClientTls, TrustsTheGivenRootsAndChecksTheHostName) {
     FakeBackend server(FakeBackend::Options{.tls = true});
     server.route("GET", "/secure", json_reply(200, "secret-ok"));
 
-    const HttpClient trusting(HttpClientOptions{.ca_file = server.ca_file()});
+    const HttpClient trusting = make_http_client(HttpClientOptions{.ca_file = server.ca_file()});
     HttpRequest request;
     request.url = server.tls_base_url() + "/secure";
     const HttpResult ok = run_task(runtime, trusting.send(request));
@@ -293,7 +304,7 @@ TEST(HttpClientTls, TrustsTheGivenRootsAndChecksTheHostName) {
     EXPECT_TRUE(server.requests_to("/secure")[0].tls);
 
     // The system bundle does not know the test CA.
-    const HttpClient system_roots;
+    const HttpClient system_roots = make_http_client();
     const HttpResult refused = run_task(runtime, system_roots.send(request));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, HttpError::Kind::Request);

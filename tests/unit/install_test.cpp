@@ -1,13 +1,19 @@
+#include "api/client_factory.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
+#include "core/zstd_stream.hpp"
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <csignal>
 
 #include <filesystem>
 #include <map>
@@ -84,7 +90,7 @@ protected:
     }
 
     api::DownloadHandle handle(std::chrono::seconds low_speed = 30s) const {
-        return api::DownloadHandle{api::HttpClient(api::HttpClientOptions{.low_speed_time = low_speed})};
+        return api::DownloadHandle{api::make_http_client(api::HttpClientOptions{.low_speed_time = low_speed})};
     }
 
     struct Run {
@@ -107,7 +113,7 @@ protected:
         auto mutex = std::make_shared<std::mutex>();
         InstallContext context{&m_runtime,
                                std::move(download),
-                               api::HttpClient(api::HttpClientOptions{.low_speed_time = patcher_low_speed}),
+                               api::make_http_client(api::HttpClientOptions{.low_speed_time = patcher_low_speed}),
                                locator ? locator : std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
                                [events, mutex](const DownloadProgress& e) {
                                    std::lock_guard lock(*mutex);
@@ -134,12 +140,16 @@ protected:
 
     // Installs version 1, then publishes version 2 with 4 KiB of the large file rewritten at `at`.
     std::pair<Publication, Publication> install_one_and_publish_edit(std::size_t at) {
+        return install_one_and_publish_edits({at});
+    }
+    std::pair<Publication, Publication> install_one_and_publish_edits(const std::vector<std::size_t>& offsets) {
         write_version_one();
         auto v1 = publish("1.0.0");
         EXPECT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
         fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
         auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
-        for (std::size_t i = 0; i < 4096; ++i) pak[at + i] = static_cast<char>('A' + i % 7);
+        for (auto at : offsets)
+            for (std::size_t i = 0; i < 4096; ++i) pak[at + i] = static_cast<char>('A' + i % 7);
         test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
         return {std::move(v1), publish("2.0.0")};
     }
@@ -430,6 +440,173 @@ TEST_F(InstallPipeline, AStalledBlockHitsThePatchersLowSpeedLimitAndTheWholeFile
     EXPECT_EQ(m_backend.requests_to(object_path(v2, "data/world.pak")).size(), 1u);
 }
 
+// An object of independent frames keeps no copy of itself in staging: a run that broke off resumes at
+// the last frame end whose bytes reached the file. A damaged one is fetched once more, then refused.
+TEST_F(InstallPipeline, AnObjectOfFramesResumesAtAFrameEndWithoutACopyOfIt) {
+    constexpr std::uint64_t kFrame = 128u << 10;
+    m_options.frame_size = kFrame;
+    test::write_synthetic_file(source("1.0.0") / "data/world.pak", 1'500'000, 2, true);
+    test::write_file_bytes(source("1.0.0") / "README.txt", "Emberfold\n");
+    auto v1 = publish("1.0.0");
+    const auto pak = object_path(v1, "data/world.pak");
+    const auto body = *m_backend.object(pak);
+    // Where each frame ends in the object.
+    const auto file_bytes = test::read_file_bytes(source("1.0.0") / "data/world.pak");
+    std::vector<std::uint64_t> frame_ends;
+    for (std::uint64_t at = 0, end = 0; at < file_bytes.size(); at += kFrame) {
+        auto piece = std::string_view(file_bytes).substr(at, kFrame);
+        end += zstd_compress(std::as_bytes(std::span(piece.data(), piece.size())), m_options.zstd_level).size();
+        frame_ends.push_back(end);
+    }
+    ASSERT_EQ(frame_ends.back(), body.size());
+    ASSERT_GT(frame_ends.size(), 4u);
+
+    m_backend.put_object(pak, body, testing::ObjectFaults{.drop_after = 150'000, .drops = 3});
+    auto first = install(v1, handle());
+    ASSERT_EQ(first.outcome.kind, InstallOutcome::Kind::Interrupted);
+    auto ranges = [&] {
+        std::vector<std::string> out;
+        for (const auto& request : m_backend.requests_to(pak))
+            out.push_back(std::string(request.header("range").value_or("")));
+        return out;
+    };
+    // Within a run the transfer goes on from the byte where it broke off.
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"", "bytes=150000-", "bytes=300000-"}));
+    EXPECT_FALSE(fs::exists(layout().partial_dir() / "data/world.pak.zst.part"));
+    EXPECT_TRUE(fs::exists(layout().partial_dir() / "data/world.pak.part"));
+
+    m_backend.clear_requests();
+    auto second = install(v1, handle());
+    ASSERT_EQ(second.outcome.kind, InstallOutcome::Kind::Finished) << second.outcome.message;
+    expect_installed("1.0.0");
+    const auto resume_at = *std::prev(std::ranges::upper_bound(frame_ends, 450'000u));
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=" + std::to_string(resume_at) + "-"}));
+    EXPECT_EQ(second.outcome.network_bytes, body.size() - resume_at);
+
+    auto bad = body;
+    bad[bad.size() / 2] ^= 0x10;
+    m_backend.put_object(pak, bad);
+    fs::remove_all(m_root / "library");
+    m_backend.clear_requests();
+    auto damaged = install(v1, handle());
+    ASSERT_EQ(damaged.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_EQ(damaged.outcome.message, "SHA-256 inválido para data/world.pak");
+    EXPECT_EQ(ranges(), (std::vector<std::string>{"", ""}));
+    EXPECT_FALSE(fs::exists(game_dir() / "data/world.pak"));
+}
+
+// A paused (or killed) update keeps the blocks it rebuilt: the next run fetches only the blocks it had
+// not written yet.
+TEST_F(InstallPipeline, AResumedUpdateFetchesOnlyTheBlocksNotYetWritten) {
+    auto [v1, v2] = install_one_and_publish_edits({200'000, 700'000, 1'200'000});
+    const auto added = new_blocks(v1, v2);
+    ASSERT_GE(added.size(), 3u);
+    // The request for the last new block pauses the run: the blocks before it are on disk by then.
+    auto first = handle();
+    const auto last = "/cdn/" + added.back().object;
+    auto last_body = *m_backend.object(last);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    m_backend.route("GET", last, [last_body, asked, pause = first.pause](const testing::RecordedRequest&) {
+        if (asked->fetch_add(1) == 0) pause->store(true);
+        return testing::ScriptedReply{.status = 200, .body = last_body, .content_type = "application/octet-stream"};
+    });
+    m_backend.clear_requests();
+    ASSERT_EQ(install(v2, first).outcome.kind, InstallOutcome::Kind::Paused);
+    for (const auto& block : added) EXPECT_EQ(m_backend.requests_to("/cdn/" + block.object).size(), 1u);
+
+    m_backend.clear_requests();
+    auto resumed = install(v2, handle());
+    ASSERT_EQ(resumed.outcome.kind, InstallOutcome::Kind::Finished) << resumed.outcome.message;
+    expect_installed("2.0.0");
+    for (std::size_t i = 0; i + 1 < added.size(); ++i)
+        EXPECT_TRUE(m_backend.requests_to("/cdn/" + added[i].object).empty()) << added[i].offset;
+    EXPECT_EQ(m_backend.requests_to(last).size(), 1u);
+    EXPECT_TRUE(m_backend.requests_to(object_path(v2, "data/world.pak")).empty());
+    EXPECT_EQ(resumed.outcome.network_bytes, added.back().object_size);
+}
+
+// A link planted where a folder of the game belongs is removed, never written through, and the
+// install completes.
+TEST_F(InstallPipeline, APlantedFolderLinkIsRemovedAndTheInstallCompletes) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    const auto outside = m_root / "outside";
+    fs::create_directories(outside);
+    fs::copy(game_dir() / "data", outside, fs::copy_options::recursive);
+    fs::remove_all(game_dir() / "data");
+    fs::create_directory_symlink(outside, game_dir() / "data");
+    const auto before = test::read_file_bytes(outside / "world.pak");
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        auto repaired = install(v1, handle(), {}, CheckDepth::Deep);
+        ASSERT_EQ(repaired.outcome.kind, InstallOutcome::Kind::Finished) << repaired.outcome.message;
+        expect_installed("1.0.0");
+        EXPECT_FALSE(fs::is_symlink(game_dir() / "data"));
+    }
+    EXPECT_EQ(test::read_file_bytes(outside / "world.pak"), before);
+    std::set<std::string> outside_names;
+    for (const auto& entry : fs::directory_iterator(outside)) outside_names.insert(entry.path().filename().string());
+    EXPECT_EQ(outside_names, (std::set<std::string>{"old_level.pak", "world.pak"}));
+}
+
+// Every failed write says why, the way a full disk reads "No space left on device".
+TEST_F(InstallPipeline, AFailedWriteNamesItsCause) {
+    test::write_synthetic_file(source("1.0.0") / "small.bin", 100'000, 3, true);
+    test::write_synthetic_file(source("1.0.0") / "data/world.pak", 1'500'000, 2, true);
+    auto v1 = publish("1.0.0");
+    const auto small = object_path(v1, "small.bin");
+    const auto small_body = *m_backend.object(small);
+
+    // A file size limit below the decoded large file stands in for a full disk.
+    struct FileSizeLimit {
+        explicit FileSizeLimit(rlim_t bytes) {
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = saved;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        rlimit saved{};
+        void (*previous)(int) = nullptr;
+    };
+    struct Case {
+        std::string name;
+        std::string planted_folder;  // below partial/, where a staging file goes
+        bool drop_small = false;
+        rlim_t size_limit = 0;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"decoded small file", "small.bin.part", false, 0, "Falha ao gravar small.bin: Is a directory"},
+        {"broken-off small object", "small.bin.zst.part", true, 0, "Falha ao gravar small.bin: Is a directory"},
+        {"decoded large file", "", false, 1u << 20, "Falha ao gravar data/world.pak: File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "library");
+        ASSERT_TRUE(create_staging(layout()).has_value());
+        if (!c.planted_folder.empty()) fs::create_directories(layout().partial_dir() / c.planted_folder);
+        m_backend.put_object(
+            small, small_body,
+            c.drop_small ? testing::ObjectFaults{.drop_after = 10'000, .drops = 1} : testing::ObjectFaults{});
+        Run run;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.size_limit) limit.emplace(c.size_limit);
+            run = install(v1, handle());
+        }
+        EXPECT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+        EXPECT_EQ(run.outcome.message, c.expected);
+        EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
+    }
+}
+
 TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     write_version_one();
     auto v1 = publish("1.0.0");
@@ -452,6 +629,96 @@ TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     EXPECT_EQ(cancelled.outcome.kind, InstallOutcome::Kind::Cancelled);
     EXPECT_EQ(cancelled.outcome.message, kDownloadCancelledText);
     EXPECT_FALSE(fs::exists(layout().staging_dir()));
+}
+
+// A partial file longer than the object storage now serves: the ranged request is refused with 416, and
+// the transfer starts once more from zero; a second 416 ends the run instead of looping.
+TEST_F(InstallPipeline, ARangeTheObjectCannotSatisfyRestartsTheTransferOnceFromZero) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    const auto exe = object_path(v1, "emberfold.x86_64");
+    const auto body = *m_backend.object(exe);
+    struct Case {
+        const char* what;
+        bool whole_object_served;
+        InstallOutcome::Kind outcome;
+    };
+    for (const auto& c : {Case{"served from zero", true, InstallOutcome::Kind::Finished},
+                          Case{"refused from zero too", false, InstallOutcome::Kind::Interrupted}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        ASSERT_TRUE(create_staging(layout()).has_value());
+        test::write_file_bytes(layout().partial_dir() / "emberfold.x86_64.zst.part", std::string(1000, 'x'));
+        m_backend.route("GET", exe, [&, c](const testing::RecordedRequest& request) {
+            if (request.header("range") || !c.whole_object_served)
+                return testing::ScriptedReply{.status = 416, .body = ""};
+            return testing::ScriptedReply{.status = 200, .body = body, .content_type = "application/octet-stream"};
+        });
+        m_backend.clear_requests();
+        auto run = install(v1, handle());
+        ASSERT_EQ(run.outcome.kind, c.outcome) << run.outcome.message;
+        const auto requests = m_backend.requests_to(exe);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].header("range"), "bytes=1000-");
+        EXPECT_FALSE(requests[1].header("range").has_value());
+        if (c.whole_object_served) {
+            expect_installed("1.0.0");
+        } else {
+            EXPECT_EQ(run.outcome.message, "Servidor de conteúdo retornou HTTP 416");
+        }
+    }
+}
+
+// Pause and cancel take effect within the transfer under way: once asked for, at most one more object
+// is fetched before the run stops.
+TEST_F(InstallPipeline, PauseAndCancelStopTheRunWithinOneTransfer) {
+    for (int i = 0; i < 12; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("data/part" + std::to_string(i) + ".bin"), 20'000 + 1000 * i,
+                                   static_cast<std::uint64_t>(i), false);
+    m_options.zstd_from = 1u << 30;
+    m_options.chunks_from = 1u << 30;
+    auto v1 = publish("1.0.0");
+    std::vector<std::size_t> all(v1.manifest.files.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const auto order = install_fetch_order(v1.manifest, all);
+    // The request arrives while the third object is being served.
+    const std::string trigger = "/cdn/" + v1.manifest.files[order[2]].object;
+    const std::string trigger_body = *m_backend.object(trigger);
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "pause");
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        auto download = handle();
+        auto flag = cancel ? download.cancel : download.pause;
+        m_backend.route("GET", trigger, [flag, trigger_body](const testing::RecordedRequest&) {
+            flag->store(true);
+            return testing::ScriptedReply{
+                .status = 200, .body = trigger_body, .content_type = "application/octet-stream"};
+        });
+        m_backend.clear_requests();
+        auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+        ASSERT_TRUE(accepted.has_value());
+        InstallContext context{&m_runtime,
+                               download,
+                               api::HttpClient(),
+                               std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+                               {},
+                               1};
+        InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
+        auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+        EXPECT_EQ(outcome.kind, cancel ? InstallOutcome::Kind::Cancelled : InstallOutcome::Kind::Paused);
+
+        const auto requests = m_backend.requests();
+        const auto asked = std::ranges::find(requests, trigger, &testing::RecordedRequest::path);
+        ASSERT_NE(asked, requests.end());
+        const auto later = std::count_if(asked + 1, requests.end(),
+                                         [](const testing::RecordedRequest& r) { return r.path.starts_with("/cdn/"); });
+        EXPECT_LE(later, 1);
+        EXPECT_EQ(fs::exists(layout().staging_dir()), !cancel);
+        EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
+    }
 }
 
 TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
@@ -492,7 +759,7 @@ TEST(ContentSourceChoice, SignedWithASessionPlainFromTheCatalogueElseNone) {
     EXPECT_EQ(plain->mode, ContentSource::Mode::Plain);
     EXPECT_EQ(plain->manifest_url, "http://cdn.test/emberfold/manifest-linux.json");
 
-    inputs.content_api = new_content_api_client("http://api.test", "token");
+    inputs.content_api = new_content_api_client("http://api.test", api::make_http_client(), api::SessionToken("token"));
     inputs.branch = "beta";
     inputs.access_code = "s3cret";
     auto signed_source = choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
@@ -514,7 +781,7 @@ class ManifestFetch : public InstallPipeline {
 protected:
     std::expected<AcceptedManifest, ManifestFetchError> fetch(const ContentSource& source) {
         return testing::run_task(m_runtime,
-                                 fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+                                 fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
     }
     ContentSource plain_source(const Publication& publication) {
         ContentSourceInputs inputs;
@@ -551,6 +818,41 @@ TEST_F(ManifestFetch, PlainModeAcceptsOnlyASignedUsableManifest) {
     EXPECT_EQ(fetch(source).error().detail_text, "Servidor de conteúdo retornou HTTP 500");
 }
 
+TEST_F(ManifestFetch, AnOlderSignedManifestIsRefusedOnceANewerOneIsInstalled) {
+    write_version_one();
+    m_options.sequence = 7;
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    const auto installed = read_installed_marker(game_dir());
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->sequence, 7u);
+
+    // The same manifest bytes, signed again under other numbers, as storage could serve them.
+    const auto sig_path = "/cdn/" + v1.signature_object;
+    auto fetch_signed_as = [&](std::uint64_t sequence, std::optional<InstalledMarker> marker, std::string branch) {
+        m_backend.route("GET", sig_path,
+                        testing::ScriptedReply{.status = 200,
+                                               .body = test::sign_manifest(test::dev_signing_key(), "emberfold",
+                                                                           v1.manifest_bytes, sequence)});
+        ContentSourceInputs inputs;
+        inputs.server_url = m_backend.base_url() + "/cdn/";
+        inputs.installed = std::move(marker);
+        inputs.branch = std::move(branch);
+        return fetch(*choose_content_source(catalogue_entry(std::nullopt, v1.manifest_object), inputs));
+    };
+    auto older = fetch_signed_as(6, installed, "");
+    ASSERT_FALSE(older.has_value());
+    EXPECT_EQ(older.error().status_text, "Falha na conexão com o servidor");
+    EXPECT_EQ(older.error().detail_text, "Manifesto inválido.");
+    EXPECT_TRUE(fetch_signed_as(7, installed, "").has_value());
+    EXPECT_EQ(fetch_signed_as(8, installed, "")->sequence, 8u);
+    // Another branch starts from its own number; an install from before the numbers updates.
+    EXPECT_TRUE(fetch_signed_as(1, installed, "beta").has_value());
+    auto unnumbered = *installed;
+    unnumbered.sequence.reset();
+    EXPECT_TRUE(fetch_signed_as(1, unnumbered, "").has_value());
+}
+
 TEST_F(ManifestFetch, ManifestNeedingANewerLauncherIsUnavailable) {
     write_version_one();
     m_options.min_launcher_version = "9.0.0";
@@ -580,7 +882,7 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
         return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
     });
     ContentSourceInputs inputs;
-    inputs.content_api = new_content_api_client(base, "session-token");
+    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
     auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
     auto accepted = fetch(source);
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
@@ -603,11 +905,12 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     // As a signed-in launcher asks for it.
     ContentSourceInputs inputs;
     inputs.server_url = demo.base_url() + "/cdn/";
-    inputs.content_api = new_content_api_client(demo.base_url(), "demo-session");
+    inputs.content_api =
+        new_content_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
     auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
     ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
     auto accepted =
-        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19"));
+        testing::run_task(m_runtime, fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
     InstallContext context{&m_runtime,
@@ -629,8 +932,8 @@ TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     inputs.content_api.reset();
     source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
     ASSERT_EQ(source.mode, ContentSource::Mode::Plain);
-    EXPECT_TRUE(
-        testing::run_task(m_runtime, fetch_manifest(source, api::HttpClient(), test::dev_public_key(), "0.3.19")));
+    EXPECT_TRUE(testing::run_task(m_runtime,
+                                  fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19")));
 }
 
 }  // namespace

@@ -130,17 +130,33 @@ TEST_F(InstallerTest, PruneWithoutAnOldListRemovesNothing) {
     EXPECT_TRUE(fs::exists(m_layout.game_dir() / "stray.bin"));
 }
 
-TEST_F(InstallerTest, CommitNeverWritesThroughAPlantedDirectoryLink) {
-    add("data/file.pak", "payload");
-    fs::create_directories(m_root / "elsewhere");
-    fs::create_directories(m_layout.game_dir());
-    fs::create_directory_symlink(m_root / "elsewhere", m_layout.game_dir() / "data");
-    create_staging(m_layout);
-    stage("data/file.pak", "payload");
-    auto committed = commit_install(m_layout, m_manifest, std::nullopt, metadata());
-    EXPECT_FALSE(committed.has_value());
-    EXPECT_FALSE(fs::exists(m_root / "elsewhere" / "file.pak"));
-    EXPECT_FALSE(fs::exists(m_layout.game_dir() / ".halvenport_installed.json"));
+// A link planted where a folder of the game belongs is removed itself; nothing is written through it.
+TEST_F(InstallerTest, CommitRemovesAPlantedDirectoryLinkWithoutWritingThroughIt) {
+    for (std::string_view linked : {"data", "data/maps"}) {
+        SCOPED_TRACE(linked);
+        fs::remove_all(m_root / "library");
+        fs::remove_all(m_root / "elsewhere");
+        m_manifest.files.clear();
+        add("data/file.pak", "payload");
+        add("data/maps/one.map", "map");
+        write_text(m_root / "elsewhere" / "keep.txt", "outside");
+        fs::create_directories((m_layout.game_dir() / linked).parent_path());
+        fs::create_directory_symlink(m_root / "elsewhere", m_layout.game_dir() / linked);
+        create_staging(m_layout);
+        stage("data/file.pak", "payload");
+        stage("data/maps/one.map", "map");
+        auto committed = commit_install(m_layout, m_manifest, std::nullopt, metadata());
+        ASSERT_TRUE(committed.has_value()) << committed.error();
+        EXPECT_FALSE(fs::is_symlink(m_layout.game_dir() / linked));
+        EXPECT_EQ(read_text(m_layout.game_dir() / "data/file.pak"), "payload");
+        EXPECT_EQ(read_text(m_layout.game_dir() / "data/maps/one.map"), "map");
+        EXPECT_TRUE(fs::exists(m_layout.game_dir() / ".halvenport_installed.json"));
+        std::vector<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(m_root / "elsewhere"))
+            outside.push_back(entry.path().filename().string());
+        EXPECT_EQ(outside, std::vector<std::string>{"keep.txt"});
+        EXPECT_EQ(read_text(m_root / "elsewhere" / "keep.txt"), "outside");
+    }
 }
 
 TEST_F(InstallerTest, CommitReplacesAFileLinkInsteadOfWritingItsTarget) {

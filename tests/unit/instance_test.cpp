@@ -1,11 +1,14 @@
 #include "core/instance.hpp"
 
+#include "syscall_faults.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +108,33 @@ TEST_F(InstanceSocket, SecondStartHandsItsCommandOverAndTheFirstServesIt) {
     close(silent);
     const std::vector<InstanceCommand> expected = {{"star-fall"}, {}, {"after-silent"}};  // PING does nothing
     EXPECT_EQ(commands, expected);
+}
+
+// Out of descriptors, accept fails at once every time: the loop must wait before it tries again.
+TEST_F(InstanceSocket, ListenerWaitsAfterAFailedAcceptInsteadOfRetryingAtOnce) {
+    ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
+    int listener_fd = -1;
+    auto served = serve_kept_listener(listener_fd);
+    const auto before = halvenport::test::failed_accepts();
+    halvenport::test::fail_accepts_on(listener_fd, EMFILE);
+    // One connection gets the accept waiting now through; every later accept fails.
+    const int client = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, instance_socket_path().c_str());
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(client);
+    bool waits = false;
+    for (int i = 0; i < 1000 && !waits; ++i) {
+        waits = halvenport::test::failed_accepts() > before &&
+                halvenport::test::thread_is_asleep(halvenport::test::failed_accept_thread());
+        if (!waits) std::this_thread::sleep_for(10ms);
+    }
+    halvenport::test::stop_failing_accepts();
+    shutdown(listener_fd, SHUT_RDWR);
+    served.wait();
+    EXPECT_TRUE(waits) << "accept failed " << halvenport::test::failed_accepts() - before
+                       << " times and the loop never waited";
 }
 
 TEST_F(InstanceSocket, LeftoverSocketFileIsReplaced) {

@@ -43,16 +43,18 @@ TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
 class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
-        services.request_game_launch = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&,
-                                              const hh::GameSessionRequest& request) { launches.push_back(request); };
-        services.connect_friend_game =
+        services.game->request_game_launch = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&,
+                                                    const hh::GameSessionRequest& request) {
+            launches.push_back(request);
+        };
+        services.bridge->connect_friend_game =
             [this](const std::string& friend_id,
                    const std::string& game_id) -> boost::asio::awaitable<std::expected<udp::endpoint, std::string>> {
             connects.push_back(friend_id + " " + game_id);
             if (!bridge_answer) co_return std::unexpected(std::string("o mundo está cheio"));
             co_return *bridge_answer;
         };
-        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
             toasts.push_back(toast);
         };
         window.on_select_game().set_handler([this](const QString& id) { selected.push_back(id.toStdString()); });
@@ -60,7 +62,6 @@ protected:
         context.main_window = &window;
         context.app_state = state;
         context.runtime = &runtime;
-        context.services = std::make_shared<const hh::Services>(services);
         state->with([this](hc::AppState& s) { s.config.install_dir = dir.path().string(); });
     }
     ~InviteJoinFixture() override {
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(window, context,
+        ij::join_game_session(window, context, {services.shell, services.game, services.bridge},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 

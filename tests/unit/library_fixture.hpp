@@ -7,13 +7,14 @@
 #include "handlers/library.hpp"
 #include "handlers/storage.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
+#include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/installer.hpp"
 #include "core/manifest.hpp"
 #include "fake_backend.hpp"
-#include "handlers/services.hpp"
 #include "publisher.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
@@ -66,14 +67,15 @@ protected:
         });
 
         services = hh::Services::placeholders();
-        services.build_library_model = &lib::build_library_model;
-        services.refresh_catalog = &lib::refresh_catalog;
-        services.register_library_callbacks = &lib::register_library_callbacks;
-        services.request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
-                                              const hh::GameSessionRequest& request) { launches.push_back(request); };
-        services.refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
-        services.show_toast = [this](MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
-        services.write_game_desktop_entry = [this](const std::string& id, const std::string&, const std::string& dir) {
+        lib::install_library_services(services.library, services.game, services.update);
+        services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
+                                                    const hh::GameSessionRequest& request) {
+            launches.push_back(request);
+        };
+        services.library->refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
+        services.shell->show_toast = [this](MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
+                                                           const std::string& dir) {
             desktop_entries.push_back(id + " " + dir);
         };
 
@@ -84,11 +86,11 @@ protected:
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.content_activity = std::make_shared<hc::ContentActivity>();
         context.runtime = &runtime;
-        context.services = std::make_shared<const hh::Services>(services);
+        context.clients = halvenport::api::make_clients();
 
-        lib::register_library_callbacks(win(), context);
+        lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
         halvenport::handlers::downloads::register_downloads_callbacks(win(), context);
-        halvenport::handlers::storage::register_storage_callbacks(win(), context);
+        halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
         lib::refresh_catalog(win(), context);
         ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     }

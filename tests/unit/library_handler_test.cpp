@@ -55,11 +55,13 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     EXPECT_TRUE(win().download_active());
     EXPECT_TRUE(win().show_download_progress());
     EXPECT_EQ(win().download_game_name(), "Emberfold");
+    EXPECT_TRUE(lib::content_busy()) << "a running download keeps a launcher update waiting";
 
     win().run_game_action();  // the primary button pauses the running download
     EXPECT_EQ(status(), "Download pausado");
     EXPECT_EQ(label(), "RETOMAR");
     EXPECT_TRUE(win().download_paused());
+    EXPECT_FALSE(lib::content_busy()) << "a paused download does not";
     EXPECT_FALSE(win().download_active());
     EXPECT_TRUE(win().show_download_progress());
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
@@ -70,6 +72,7 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     EXPECT_EQ(status(), "Iniciando download...");
     EXPECT_TRUE(win().download_active());
     EXPECT_FALSE(win().download_paused());
+    EXPECT_TRUE(lib::content_busy());
 
     win().cancel_download();
     EXPECT_EQ(status(), "Download cancelado");

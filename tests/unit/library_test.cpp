@@ -1,10 +1,15 @@
 #include "core/library.hpp"
 #include "core/activity.hpp"
+#include "syscall_faults.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace halvenport::core {
 namespace {
@@ -158,6 +163,86 @@ TEST_F(LibraryFolders, FailedCopyLeavesTheSourceAndRemovesThePartialCopy) {
     EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "one"));
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "two"));
+}
+
+TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLeft) {
+    write(m_root / "a" / "emberfold" / "bin" / "game", "binary");
+    write(m_root / "a" / "emberfold" / "data" / "world.pak", std::string(5000, 'w'));
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+
+    // When the move is recorded the copy is complete and the source still whole; then the source
+    // refuses to be removed.
+    bool source_whole_when_recorded = false;
+    auto result = execute_move(*plan, {}, [&] {
+        record_move(m_config, *plan);
+        source_whole_when_recorded = fs::exists(m_root / "a" / "emberfold" / "data" / "world.pak") &&
+                                     fs::exists(m_root / "b" / "emberfold" / "data" / "world.pak");
+        halvenport::test::fail_removals_in(m_root / "a" / "emberfold", EACCES);
+    });
+    halvenport::test::stop_failing_removals();
+
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_TRUE(source_whole_when_recorded);
+    EXPECT_EQ(m_config.game_locations["emberfold"], m_root / "b");
+    EXPECT_EQ(game_install_dir(m_config, "emberfold"), m_root / "b" / "emberfold");
+    // The source that could not be removed is left in place, never in the record.
+    EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "bin" / "game"));
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+}
+
+TEST_F(LibraryFolders, ACopyLeftByAKilledMoveIsRemovedByTheNextMoveOrTheNextStart) {
+    write(m_root / "a" / "emberfold" / "one", std::string(100'000, '1'));
+    write(m_root / "a" / "emberfold" / "two", std::string(100'000, '2'));
+    write(m_root / "a" / "emberfold" / "three", std::string(100'000, '3'));
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+
+    // A move killed part-way, in a child that dies in the middle of the copy.
+    auto kill_part_way = [&] {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)execute_move(*plan, [](std::uint64_t done) {
+                if (done > 0) ::raise(SIGKILL);
+                return true;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_TRUE(fs::exists(m_root / "b" / "emberfold"));
+        ASSERT_TRUE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+    };
+
+    kill_part_way();
+    // The next move takes the partial copy as its own and completes.
+    auto again = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(again.has_value()) << again.error();
+    ASSERT_TRUE(execute_move(*again, {}, [&] { record_move(m_config, *again); }).has_value());
+    std::ifstream three(m_root / "b" / "emberfold" / "three");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(three), {}), std::string(100'000, '3'));
+    EXPECT_FALSE(fs::exists(m_root / "a" / "emberfold"));
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+    EXPECT_TRUE(discard_interrupted_moves(m_config).empty());
+    EXPECT_TRUE(fs::exists(m_root / "b" / "emberfold" / "three"));
+
+    // Back to the first folder, killed again: the next start removes the partial copy, and only it.
+    m_config.game_locations.clear();
+    write(m_root / "a" / "emberfold" / "one", std::string(100'000, '1'));
+    write(m_root / "a" / "emberfold" / "two", std::string(100'000, '2'));
+    write(m_root / "a" / "emberfold" / "three", std::string(100'000, '3'));
+    fs::remove_all(m_root / "b" / "emberfold");
+    kill_part_way();
+    EXPECT_EQ(discard_interrupted_moves(m_config), std::vector<std::string>{"emberfold"});
+    EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
+    EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+    EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "three"));
+
+    // Someone else's files in the way, without a journal, still refuse the move.
+    write(m_root / "b" / "emberfold" / "other", "y");
+    EXPECT_EQ(plan_move(m_config, "emberfold", m_root / "b").error(), kTargetNotEmptyText);
 }
 
 TEST_F(LibraryFolders, UninstallRemovesTheGameButNeverTheFolderOrALinkTarget) {

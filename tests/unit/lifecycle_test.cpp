@@ -1,6 +1,7 @@
-#include "lifecycle.hpp"
+#include "app/lifecycle.hpp"
 
 #include "api/api_client.hpp"
+#include "api/client_factory.hpp"
 #include "core/realtime_messages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
@@ -27,15 +28,16 @@ using halvenport::test::wait_until;
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(hh::Services::placeholders()) {
-        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.show_login_window = [this] { ++login_windows; };
-        services.hide_login_window = [] {};
-        services.check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
+        services.account->show_login_window = [this] { ++login_windows; };
+        services.account->hide_login_window = [] {};
+        services.update->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
         };
+        services.library->content_busy = [this] { return content_busy; };
         app_state->with([](hc::AppState& state) { state.config.auto_update = true; });
     }
 
@@ -57,9 +59,14 @@ protected:
                 .app_state = app_state,
                 .realtime = realtime,
                 .pending_update = pending,
+                .content_activity = activity,
                 .has_tray = has_tray,
                 .runtime = &runtime,
-                .services = &services,
+                .shell = services.shell,
+                .account = services.account,
+                .library = services.library,
+                .social = services.social,
+                .update = services.update,
                 .stop_event_loop = [this] { ++stops; },
                 .now = [this] { return now; },
                 .realtime_grace = 10ms,
@@ -73,6 +80,8 @@ protected:
     hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
     hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
+    std::shared_ptr<hc::ContentActivity> activity = std::make_shared<hc::ContentActivity>();
+    bool content_busy = false;
     std::vector<hh::Toast> toasts;
     int login_windows = 0;
     std::atomic<int> checks = 0;
@@ -87,7 +96,8 @@ TEST_F(LifecycleTest, TwoQuitRequestsShutDownOnce) {
     auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
     realtime->with([&](auto& slot) { slot = connection; });
     auto download = std::make_shared<halvenport::api::DownloadHandle>(halvenport::api::new_downloader());
-    app_state->with([&](hc::AppState& s) { s.active_download = download; });
+    auto ticket = activity->begin_download("g", {download->cancel, download->pause});
+    ASSERT_TRUE(ticket);
     window.show();
 
     Lifecycle& life = make(context(false));
@@ -118,8 +128,8 @@ TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
 
 TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
     int installs = 0;
-    services.install_launcher_update = [&](hc::LauncherUpdate,
-                                           bool silent) -> boost::asio::awaitable<std::expected<void, std::string>> {
+    services.update->install_launcher_update =
+        [&](hc::LauncherUpdate, bool silent) -> boost::asio::awaitable<std::expected<void, std::string>> {
         EXPECT_TRUE(silent);
         ++installs;
         co_return std::unexpected(std::string("disk full"));
@@ -138,14 +148,10 @@ TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
 TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
     Lifecycle& life = make(context(true));
     EXPECT_TRUE(life.can_auto_install_update());
-    for (int busy_state : {1, 3}) {
-        app_state->with([&](hc::AppState& s) { s.install_state = busy_state; });
-        EXPECT_FALSE(life.can_auto_install_update()) << busy_state;
-    }
-    app_state->with([](hc::AppState& s) {
-        s.install_state = 4;
-        s.running_game = hc::RunningGame{.game_id = "g"};
-    });
+    content_busy = true;
+    EXPECT_FALSE(life.can_auto_install_update());
+    content_busy = false;
+    app_state->with([](hc::AppState& s) { s.running_game = hc::RunningGame{.game_id = "g"}; });
     EXPECT_FALSE(life.can_auto_install_update());
     app_state->with([](hc::AppState& s) {
         s.running_game.reset();
@@ -177,11 +183,11 @@ TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld
 }
 
 TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuitting) {
-    services.updater_window_open = [] { return true; };
+    services.update->updater_window_open = [] { return true; };
     Lifecycle& life = make(context(false));
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(login_windows, 0);
-    services.updater_window_open = [] { return false; };
+    services.update->updater_window_open = [] { return false; };
     life.request_shutdown("test");
     life.restore_from_tray("game");
     EXPECT_EQ(login_windows, 0);
@@ -191,7 +197,7 @@ TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuittin
 
 TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
     std::vector<std::string> opened;
-    services.open_updater_window = [&](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
+    services.update->open_updater_window = [&](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
     pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
     app_state->with([](hc::AppState& s) {
         s.config.auth_token = "t";

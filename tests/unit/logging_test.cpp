@@ -162,6 +162,33 @@ TEST_F(CrashRecord, FatalSignalWritesTheRecordAndReRaises) {
         << text;
 }
 
+// After the daily roll closed the start-up file, its descriptor number is free for any file the launcher
+// opens next; a crash record must go to the new day's file, never to that one.
+TEST_F(CrashRecord, AfterTheDailyRollTheRecordGoesToTheNewDaysFile) {
+    const auto next_day = floor<days>(system_clock::now()) + days{1} + 1s;
+    const auto other = m_dir / "settings.json.tmp";
+    EXPECT_EXIT(
+        {
+            start_logging();
+            auto file = hb::log_file_sink();
+            const int first = file->current_fd();
+            file->log(message_at(next_day, "after midnight"));
+            file->flush();
+            // Another file takes the number the first day's file had.
+            const int opened = open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (opened != first) dup2(opened, first);
+            std::raise(SIGSEGV);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "CRITICAL FATAL PANIC: .* fatal signal SIGSEGV");
+    EXPECT_EQ(read_all(other), "");
+    const auto next_text = read_all(m_dir / hb::log_file_name_for(next_day));
+    EXPECT_NE(next_text.find("after midnight"), std::string::npos) << next_text;
+    EXPECT_NE(next_text.find("ERROR crash_handler: CRITICAL FATAL PANIC: Application encountered an unhandled panic "
+                             "at <unknown>: fatal signal SIGSEGV"),
+              std::string::npos)
+        << next_text;
+}
+
 TEST_F(CrashRecord, UncaughtExceptionIsLoggedOnceThenAborts) {
     EXPECT_EXIT(
         {

@@ -2,13 +2,13 @@
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "handlers/auth.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/wiring.hpp"
 
+#include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
-#include "sdk_server/launcher_sdk.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -53,12 +53,10 @@ protected:
         main_window = std::move(*created);
 
         services = Services::placeholders();
-        services.install_catalog = [](ui::MainWindowState&, auto, auto) {};
-        services.build_library_model = [](ui::MainWindowState&, core::AppState&) {};
-        services.refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
-        sdk_server::install_sdk_services(services);
-        net_bridge::install_bridge_services(services, net_bridge::NetBridge::create({}));
-        install_account_services(services);
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
 
         context.ui_thread = QThread::currentThread();
         context.main_window = &main_window->state();
@@ -72,13 +70,21 @@ protected:
         context.social_state = std::make_shared<core::Locked<core::SocialState>>();
         context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
         context.runtime = &runtime;
-        context.services = std::make_shared<const Services>(services);
 
         // The real windows; only quitting the application is recorded instead.
         auth::WindowHost host = auth::desktop_window_host(context);
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
-        auth::register_main_window_auth_callbacks(main_window->state(), context, std::move(host));
-        realtime::register_toast_callbacks(main_window->state(), context);
+        auth::register_main_window_auth_callbacks(
+            main_window->state(), context,
+            {services.shell,
+             services.account,
+             services.library,
+             services.inbox,
+             {services.account, services.library, services.store, services.inbox}},
+            std::move(host));
+        realtime::register_toast_callbacks(main_window->state(), context,
+                                           {services.shell, services.account, services.social, services.store,
+                                            services.inbox, services.game, services.bridge});
     }
 
     void TearDown() override {

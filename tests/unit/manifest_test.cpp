@@ -26,6 +26,7 @@ GameManifest sample_manifest() {
     exe.object = "emberfold/files/exe";
     exe.compression = "zstd";
     exe.object_size = 700;
+    exe.frame_size = 1024;
     exe.chunks = {{0, 1000, to_hex(sha256_of("c0")), "emberfold/blocks/c0", 500},
                   {1000, 500, to_hex(sha256_of("c1")), "emberfold/blocks/c1", 260}};
     ManifestFile readme;
@@ -78,6 +79,8 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
         {"short digest", [](GameManifest& m) { m.files[1].sha256.pop_back(); }, Kind::Malformed},
         {"unknown compression", [](GameManifest& m) { m.files[1].compression = "xz"; }, Kind::UnsupportedChunking},
         {"plain object of another size", [](GameManifest& m) { m.files[1].object_size = 6; }, Kind::Malformed},
+        {"frames of a plain object", [](GameManifest& m) { m.files[1].frame_size = 4096; }, Kind::Malformed},
+        {"frames of no size", [](GameManifest& m) { m.files[0].frame_size = 0; }, Kind::Malformed},
         {"object path escaping", [](GameManifest& m) { m.files[1].object = "../secret"; }, Kind::Malformed},
         {"chunks with a gap", [](GameManifest& m) { m.files[0].chunks[1].offset = 1001; }, Kind::Malformed},
         {"chunks overlapping", [](GameManifest& m) { m.files[0].chunks[1].offset = 999; }, Kind::Malformed},
@@ -142,6 +145,68 @@ TEST(ManifestAcceptance, VerifiesRawBytesBeforeParsing) {
               kSignatureMismatchError);
     // No key at all (a build given none).
     EXPECT_EQ(accept_manifest("emberfold", bytes, signature, {}, "0.3.19").error().message, kInvalidKeyError);
+}
+
+TEST(ManifestAcceptance, TheSignatureBindsItsSequenceNumberSpeltOneWay) {
+    auto key = test::dev_signing_key();
+    auto bytes = serialize_manifest(sample_manifest());
+    auto signature = test::sign_manifest(key, "emberfold", bytes, 42);
+    const std::string base64 = signature.substr(signature.find(' ') + 1);
+    auto accepted = accept_manifest("emberfold", bytes, "  " + signature + "\n", key.public_key, "0.3.19");
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
+    EXPECT_EQ(accepted->sequence, 42u);
+
+    struct Case {
+        std::string signature;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {"43 " + base64, kSignatureMismatchError},  // another number than the one signed
+        {"042 " + base64, kBadSignatureFormatError},
+        {"+42 " + base64, kBadSignatureFormatError},
+        {"42", kBadSignatureFormatError},
+        {base64, kBadSignatureFormatError},  // no number at all
+        {"18446744073709551616 " + base64, kBadSignatureFormatError},
+    };
+    for (const auto& c : cases) {
+        auto result = accept_manifest("emberfold", bytes, c.signature, key.public_key, "0.3.19");
+        ASSERT_FALSE(result.has_value()) << c.signature;
+        EXPECT_EQ(result.error().kind, ManifestRejection::Kind::BadSignature) << c.signature;
+        EXPECT_EQ(result.error().message, c.error) << c.signature;
+    }
+}
+
+TEST(ManifestAcceptance, AnOlderSequenceOfTheInstalledBranchIsRefused) {
+    auto marker = [](std::optional<std::uint64_t> sequence, std::optional<std::string> branch) {
+        return std::optional(InstalledMarker{"1.0.0", "emberfold.x86_64", std::move(branch), sequence});
+    };
+    struct Case {
+        const char* what;
+        std::optional<InstalledMarker> installed;
+        std::string branch;
+        std::uint64_t offered;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"older, same branch", marker(5, std::nullopt), "", 4, false},
+        {"same number", marker(5, std::nullopt), "default", 5, true},
+        {"newer", marker(5, std::nullopt), "", 6, true},
+        {"older beta over a beta", marker(5, "beta"), "beta", 4, false},
+        {"public after a beta starts from its own number", marker(5, "beta"), "", 1, true},
+        {"beta after the public version", marker(5, std::nullopt), "beta", 1, true},
+        {"an install that kept no number", marker(std::nullopt, std::nullopt), "", 1, true},
+        {"nothing installed", std::nullopt, "", 1, true},
+    };
+    for (const auto& c : cases) {
+        AcceptedManifest offered;
+        offered.sequence = c.offered;
+        auto checked = check_manifest_sequence(offered, manifest_sequence_floor(c.installed, c.branch));
+        EXPECT_EQ(checked.has_value(), c.accepted) << c.what;
+        if (!checked) {
+            EXPECT_EQ(checked.error().kind, ManifestRejection::Kind::Rollback) << c.what;
+            EXPECT_EQ(checked.error().message, "Manifesto inválido.") << c.what;
+        }
+    }
 }
 
 TEST(InstalledMarkerFile, ReadsWhatItWritesAndNothingElse) {

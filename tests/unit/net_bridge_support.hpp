@@ -4,9 +4,10 @@
 // writes every p2p_signal as the realtime frame, and the "backend" relays it to the addressed launcher,
 // adding the sender's user id, in order.
 
+#include "api/client_factory.hpp"
+#include "app/net_bridge/bridge.hpp"
 #include "core/p2p/signal.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/bridge.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -93,7 +94,7 @@ public:
     }
 
     void init(const std::shared_ptr<TestLauncher>& launcher) {
-        launcher->bridge->init(m_executor, launcher->state, link_for(launcher));
+        launcher->bridge->init(m_executor, launcher->state, link_for(launcher), halvenport::api::make_http_client());
     }
 
 private:

@@ -1,9 +1,10 @@
 // The network bridge between two launchers, with in-memory ICE agents.
 
+#include "api/client_factory.hpp"
+#include "app/net_bridge/ice_servers.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
-#include "net_bridge/ice_servers.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
@@ -353,7 +354,8 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
         "POST", "/api/net/ice-servers",
         testing::json_reply(200, R"({"ice_servers":[{"urls":["stun:a","turn:b"],"credential":"c"},{"urls":[]}]})"));
     for (const std::string& base : {backend.base_url(), backend.base_url() + "/", backend.base_url() + "///"}) {
-        auto servers = testing::run_task(runtime, fetch_ice_servers(base, "tok"));
+        auto servers =
+            testing::run_task(runtime, fetch_ice_servers(api::make_http_client(), base, api::SessionToken("tok")));
         ASSERT_EQ(servers.size(), 2u);
         EXPECT_EQ(servers[0].urls, (std::vector<std::string>{"stun:a", "turn:b"}));
         EXPECT_EQ(servers[0].credential, "c");
@@ -377,15 +379,21 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
     };
     for (const Case& c : cases) {
         backend.route("POST", "/api/net/ice-servers", c.reply);
-        EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(backend.base_url(), "tok")).empty());
+        EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(api::make_http_client(), backend.base_url(),
+                                                                 api::SessionToken("tok")))
+                        .empty());
         EXPECT_EQ(logs.count(c.log), 1u) << c.log;
     }
     backend.route("POST", "/api/net/ice-servers", testing::json_reply(200, R"({"ice_servers":[]})"));
     const std::size_t warnings = logs.count("P2P: ");
-    EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(backend.base_url(), "tok")).empty());
+    EXPECT_TRUE(testing::run_task(
+                    runtime, fetch_ice_servers(api::make_http_client(), backend.base_url(), api::SessionToken("tok")))
+                    .empty());
     EXPECT_EQ(logs.count("P2P: "), warnings);
 
-    EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers("http://127.0.0.1:1", "tok")).empty());
+    EXPECT_TRUE(testing::run_task(
+                    runtime, fetch_ice_servers(api::make_http_client(), "http://127.0.0.1:1", api::SessionToken("tok")))
+                    .empty());
     EXPECT_EQ(logs.count("P2P: ICE servers unavailable: "), 1u);
 }
 

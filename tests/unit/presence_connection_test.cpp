@@ -2,11 +2,13 @@
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "syscall_faults.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -151,6 +153,42 @@ TEST_F(PresenceConnection, ReleasingTheHandleEndsTheConnection) {
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(backend.realtime_handshakes(), 1u);
+}
+
+// Signed out while the server was away: the task ends at its next attempt, and the server never hears the
+// old token again.
+TEST_F(PresenceConnection, ReleasingTheHandleDuringAnOutageEndsTheRetries) {
+    backend.refuse_realtime(503);
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> task_holds = alive;
+    auto connection = start_presence_connection(
+        runtime.executor(), backend.base_url() + "/", "tok-1", "online",
+        [alive = std::move(alive)](const WsServerNotification&) {}, fast());
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/ws").size() >= 2; }));
+    connection.reset();
+    // The handler goes with the task.
+    ASSERT_TRUE(wait_until([&] { return task_holds.expired(); }));
+    const auto attempts = backend.requests_to("/ws").size();
+    backend.refuse_realtime(0);
+    EXPECT_EQ(backend.realtime_handshakes(), 0u);
+    EXPECT_EQ(backend.requests_to("/ws").size(), attempts);
+}
+
+// The limit covers the name lookup too: a resolver that never answers fails the attempt like a connect that
+// never answers.
+TEST_F(PresenceConnection, AHangingNameLookupFailsTheAttemptAtTheHandshakeLimit) {
+    test::LogCapture logs;
+    test::stall_lookups_of("lookup-never-answers.test");
+    auto options = fast();
+    options.handshake_timeout = 300ms;
+    auto connection = start_presence_connection(runtime.executor(), "http://lookup-never-answers.test:9/", "tok-1",
+                                                "online", {}, options);
+    const bool failed = wait_until([&] { return logs.count("Falha ao conectar ao WebSocket Orvek") >= 1; });
+    const auto stalled = test::stalled_lookups();
+    test::release_lookups();
+    connection.reset();
+    EXPECT_GE(stalled, 1u);
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(PresenceConnection, UnusableUrlEndsAtOnce) {

@@ -25,15 +25,14 @@ using halvenport::testing::RecordingConnection;
 class PresenceHandler : public ::testing::Test {
 protected:
     PresenceHandler() {
-        services.show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.is_hosting_game = [this] { return hosting; };
+        services.bridge->is_hosting_game = [this] { return hosting; };
         context.ui_thread = QThread::currentThread();
         context.main_window = &window;
         context.app_state = state;
         context.realtime = slot;
-        context.services = std::make_shared<const hh::Services>(services);
         state->with([this](hc::AppState& s) {
             s.config.path_override = dir.path() / "config.json";
             s.config.persona_status = "online";
@@ -49,7 +48,7 @@ protected:
         });
     }
     void choose(const std::string& key) {
-        hh::presence::set_presence_status(window, context, key);
+        hh::presence::set_presence_status(window, context, *services.shell, *services.bridge, key);
         QCoreApplication::processEvents();
     }
 
@@ -141,7 +140,7 @@ TEST_F(PresenceHandler, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown
     slot->with([](auto& held) { held.reset(); });
     hosting = true;
     run_game(std::nullopt);
-    hh::presence::sync_effective_presence(context);
+    hh::presence::sync_effective_presence(context, *services.bridge);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.presence_status(), "in_game");
     EXPECT_TRUE(window.hosting_game());

@@ -1,6 +1,6 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
+#include "app/social_windows.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/social_windows.hpp"
 
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -109,14 +109,14 @@ struct ManualTimers {
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
-        services.show_toast = [this](ui::MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
-        services.forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
-        services.handle_p2p_signal = [](const hc::WsServerNotification&) {};
+        services.shell->show_toast = [this](ui::MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
+        services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
-        services.chat_window = [windows = windows]() -> hh::ChatWindowView* {
+        services.social->chat_window = [windows = windows]() -> hh::ChatWindowView* {
             return windows->chat_open ? &windows->chat : nullptr;
         };
-        services.friends_window = [windows = windows]() -> hh::FriendsWindowView* {
+        services.social->friends_window = [windows = windows]() -> hh::FriendsWindowView* {
             return windows->friends_open ? &windows->friends : nullptr;
         };
         context.ui_thread = QThread::currentThread();
@@ -124,7 +124,6 @@ protected:
         context.app_state = state;
         context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
         context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
-        context.services = std::make_shared<const hh::Services>(services);
         state->with([this](hc::AppState& s) {
             s.config.path_override = dir.path() / "config.json";
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
@@ -145,7 +144,10 @@ protected:
     void receive(const nlohmann::json& message) {
         auto decoded = hc::decode_server_message(message.dump());
         ASSERT_TRUE(decoded) << message.dump();
-        hh::realtime::handle_realtime_event(context, *decoded);
+        hh::realtime::handle_realtime_event(context,
+                                            {services.shell, services.account, services.social, services.store,
+                                             services.inbox, services.game, services.bridge},
+                                            *decoded);
         QCoreApplication::processEvents();
     }
 
@@ -270,7 +272,7 @@ TEST_F(RealtimeEvents, TypingShowsAtOnceAndGoesAwayFourSecondsAfterEachTrueEvent
     EXPECT_TRUE(chat.typing) << "another user's event leaves the mark alone";
 
     ManualTimers timers;
-    const auto shared = context.services;
+    const std::shared_ptr<const hh::SocialServices> shared = services.social;
     hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
     timers.advance_to(3s);
     hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());

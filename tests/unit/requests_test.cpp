@@ -1,5 +1,6 @@
 #include "api/requests.hpp"
 #include "api/api_error.hpp"
+#include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
 #include "core/content_api.hpp"
 #include "fake_backend.hpp"
@@ -51,32 +52,38 @@ const std::vector<Function>& functions() {
              co_return outcome_of(co_await register_request(api, "demo", "d@x", "pw", std::nullopt));
          }},
         {"validate_session",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await validate_session(api, "tok")); }},
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await validate_session(api, SessionToken("tok"))); }},
         {"refresh_owned_games",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await refresh_owned_games(api.base_url, "tok")); }},
+         [](ApiClient api) -> Outcome {
+             co_return outcome_of(co_await refresh_owned_games(api, SessionToken("tok")));
+         }},
         {"fetch_profile",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_profile(api, "tok", "u-2")); }},
+         [](ApiClient api) -> Outcome {
+             co_return outcome_of(co_await fetch_profile(api, SessionToken("tok"), "u-2"));
+         }},
         {"post_profile_comment",
          [](ApiClient api) -> Outcome {
-             co_return outcome_of(co_await post_profile_comment(api, "tok", "u-2", "oi"));
+             co_return outcome_of(co_await post_profile_comment(api, SessionToken("tok"), "u-2", "oi"));
          }},
         {"fetch_store_catalog",
          [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_catalog(api)); }},
         {"fetch_store_game",
          [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_game(api, "emberfold")); }},
         {"fetch_inventory",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_inventory(api, "tok")); }},
+         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_inventory(api, SessionToken("tok"))); }},
         {"sign_download_urls",
          [](ApiClient api) -> Outcome {
              core::DownloadSource source{
-                 .signer = core::new_download_url_signer(core::new_content_api_client(api.base_url, "tok"), "1002",
-                                                         "linux", {"a.pak"})};
+                 .signer = core::new_download_url_signer(
+                     core::new_content_api_client(api.base_url, api.client, SessionToken("tok")), "1002", "linux",
+                     {"a.pak"})};
              co_return outcome_of(co_await core::sign_download_urls(source, "a.pak"));
          }},
         {"get_signed_object",
          [](ApiClient api) -> Outcome {
-             auto result = co_await core::get_signed_object(core::new_content_api_client(api.base_url, "tok"),
-                                                            api.base_url + "/objects/a.pak?sig=1", 1u << 20);
+             auto result = co_await core::get_signed_object(
+                 core::new_content_api_client(api.base_url, api.client, SessionToken("tok")),
+                 api.base_url + "/objects/a.pak?sig=1", 1u << 20);
              if (!result) co_return result.error().message();
              co_return result->has_value() ? "bytes: " + **result : std::string("no object");
          }},
@@ -245,7 +252,8 @@ TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
     ScriptedReply slow = json_reply(200, R"({"token":"t","user":{"id":"u","username":"u","email":"e"}})");
     // The head goes out at once; the body would take seven seconds.
     slow.trickle = std::chrono::milliseconds(100);
-    const ApiClient impatient{server.base_url(), HttpClient(HttpClientOptions{.timeout = std::chrono::seconds(2)})};
+    const ApiClient impatient{server.base_url(),
+                              make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(2)})};
     EXPECT_EQ(run("login_request", slow, impatient), "Resposta inválida do servidor");
     slow.status = 500;
     EXPECT_EQ(run("login_request", slow, impatient), "Erro HTTP 500 Internal Server Error");
@@ -256,11 +264,11 @@ TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
 
 TEST_F(RequestFailureTexts, TokensThatCannotBeHeadersFailBeforeSending) {
     const ApiClient api = new_api_client(server.base_url());
-    const auto validated = run_task(runtime, validate_session(api, "tok\r\nX-Evil: 1"));
+    const auto validated = run_task(runtime, validate_session(api, SessionToken("tok\r\nX-Evil: 1")));
     ASSERT_FALSE(validated);
     EXPECT_EQ(validated.error().message(), "Não foi possível validar sessão");
     EXPECT_EQ(validated.error().detailed().find("X-Evil"), std::string::npos);
-    const auto profile = run_task(runtime, fetch_profile(api, "a\nb", "u-2"));
+    const auto profile = run_task(runtime, fetch_profile(api, SessionToken("a\nb"), "u-2"));
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().message(), "Não foi possível consultar perfil");
     const auto game = run_task(runtime, fetch_store_game(api, ".."));
@@ -287,7 +295,7 @@ TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
         reply = json_reply(200, R"({"user":)" + std::string(kUser) + "}");
     }
     const ApiClient api = new_api_client(server.base_url() + "//");
-    const auto user = run_task(runtime, validate_session(api, "tok-9"));
+    const auto user = run_task(runtime, validate_session(api, SessionToken("tok-9")));
     ASSERT_TRUE(user);
     EXPECT_EQ(user->username, "demo");
     const auto seen = server.requests_to("/api/users/me");
@@ -295,7 +303,7 @@ TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
     EXPECT_EQ(seen[0].header("authorization"), "Bearer tok-9");
 
     server.clear_requests();
-    run_task(runtime, fetch_profile(api, "", "a/b"));
+    run_task(runtime, fetch_profile(api, SessionToken(""), "a/b"));
     run_task(runtime, fetch_store_catalog(api));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -314,7 +322,7 @@ TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
         reply = latin1;
     }
     const ApiClient api = new_api_client(server.base_url());
-    auto user = run_task(runtime, validate_session(api, "t"));
+    auto user = run_task(runtime, validate_session(api, SessionToken("t")));
     ASSERT_TRUE(user) << user.error().detailed();
     EXPECT_EQ(user->username, "José");
     EXPECT_EQ(user->bio, "olá");
@@ -325,7 +333,7 @@ TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
         std::lock_guard lock(mutex);
         reply = latin1;
     }
-    user = run_task(runtime, validate_session(api, "t"));
+    user = run_task(runtime, validate_session(api, SessionToken("t")));
     ASSERT_TRUE(user) << user.error().detailed();
     EXPECT_EQ(user->username, "Jos\xEF\xBF\xBD");
 }
@@ -359,16 +367,18 @@ TEST(GameCatalogFetch, ReadsTheCatalogueAndReportsEveryFailure) {
     EXPECT_EQ(catalog_url(server.base_url() + "/cdn"), server.base_url() + "/cdn/catalog.json");
     EXPECT_EQ(catalog_url(server.base_url() + "/cdn/"), server.base_url() + "/cdn/catalog.json");
 
-    const auto catalog = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/cdn/")));
+    const auto catalog =
+        run_task(runtime, fetch_game_catalog(make_http_client(), catalog_url(server.base_url() + "/cdn/")));
     ASSERT_TRUE(catalog) << catalog.error().detailed();
     ASSERT_EQ(catalog->games.size(), 1u);
     EXPECT_EQ(catalog->games[0].platforms.at("linux").manifest, "x/manifest-linux.json");
     EXPECT_FALSE(server.requests_to("/cdn/catalog.json")[0].header("authorization"));
 
-    const auto bad = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/bad")));
+    const auto bad = run_task(runtime, fetch_game_catalog(make_http_client(), catalog_url(server.base_url() + "/bad")));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().detailed(), "error decoding response body: missing field `description` at line 1 column 31");
-    const auto missing = run_task(runtime, fetch_game_catalog(catalog_url(server.base_url() + "/none")));
+    const auto missing =
+        run_task(runtime, fetch_game_catalog(make_http_client(), catalog_url(server.base_url() + "/none")));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "HTTP 404 Not Found");
 }
@@ -406,11 +416,12 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     const auto session = run_task(runtime, login_request(api, "demo", "demo1234"));
     ASSERT_TRUE(session) << session.error().detailed();
     EXPECT_EQ(session->user.username, "demo");
-    const auto me = run_task(runtime, validate_session(api, session->token));
+    const auto me = run_task(runtime, validate_session(api, SessionToken(session->token)));
     ASSERT_TRUE(me) << me.error().detailed();
     EXPECT_EQ(me->id, session->user.id);
     EXPECT_EQ(run_task(runtime, login_request(api, "demo", "wrong")).error().message(), "Usuário ou senha incorretos");
-    EXPECT_EQ(run_task(runtime, validate_session(api, "forged")).error().message(), "Sessão inválida ou expirada");
+    EXPECT_EQ(run_task(runtime, validate_session(api, SessionToken("forged"))).error().message(),
+              "Sessão inválida ou expirada");
 
     const auto store = run_task(runtime, fetch_store_catalog(api));
     ASSERT_TRUE(store) << store.error().detailed();
@@ -418,12 +429,12 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     const auto game = run_task(runtime, fetch_store_game(api, (*store)[0].id));
     ASSERT_TRUE(game) << game.error().detailed();
     EXPECT_EQ(game->title, (*store)[0].title);
-    const auto inventory = run_task(runtime, fetch_inventory(api, session->token));
+    const auto inventory = run_task(runtime, fetch_inventory(api, SessionToken(session->token)));
     ASSERT_TRUE(inventory) << inventory.error().detailed();
     EXPECT_FALSE(inventory->empty());
 
     // The catalogue names the games the store sells.
-    const auto catalog = run_task(runtime, fetch_game_catalog(catalog_url(base + "/cdn/")));
+    const auto catalog = run_task(runtime, fetch_game_catalog(make_http_client(), catalog_url(base + "/cdn/")));
     ASSERT_TRUE(catalog) << catalog.error().detailed();
     for (const auto& entry : catalog->games) {
         EXPECT_TRUE(std::ranges::any_of(*store, [&](const StoreGame& g) { return g.id == entry.id; })) << entry.id;

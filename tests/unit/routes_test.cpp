@@ -1,4 +1,5 @@
 #include "api/routes.hpp"
+#include "api/client_factory.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 
@@ -55,12 +56,12 @@ protected:
 
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
     FakeBackend server;
-    HttpClient client;
+    HttpClient client = make_http_client();
 };
 
 TEST_F(RouteTable, AccountAndProfileRoutes) {
     const std::string b = base();
-    const std::string t = "tok-1";
+    const SessionToken t("tok-1");
     const std::string bearer = "Bearer tok-1";
     const std::vector<RouteCase> cases = {
         {"login", routes::login(b, "ana@x.com", "p\"w"), "POST", "/api/auth/login", std::nullopt,
@@ -76,8 +77,8 @@ TEST_F(RouteTable, AccountAndProfileRoutes) {
         {"logout all", routes::logout_all(b, t), "POST", "/api/auth/logout-all", bearer, std::nullopt},
         {"sso code", routes::sso_code(b, t, "https://orvek.example"), "POST", "/api/auth/sso/code", bearer,
          R"({"target_origin":"https://orvek.example"})"},
-        {"profile signed out", routes::profile(b, "", "a/b"), "GET", "/api/users/profile/a%2Fb", std::nullopt,
-         std::nullopt},
+        {"profile signed out", routes::profile(b, SessionToken(), "a/b"), "GET", "/api/users/profile/a%2Fb",
+         std::nullopt, std::nullopt},
         {"profile signed in", routes::profile(b, t, " u 1 "), "GET", "/api/users/profile/u%201", bearer, std::nullopt},
         {"update profile", routes::update_profile(b, t, {.display_name = "Ana", .bio = "oi"}), "PUT",
          "/api/users/profile", bearer, R"({"avatar_url":null,"bio":"oi","country":null,"display_name":"Ana"})"},
@@ -107,7 +108,7 @@ TEST_F(RouteTable, AccountAndProfileRoutes) {
 
 TEST_F(RouteTable, StoreSocialAndStatisticsRoutes) {
     const std::string b = base();
-    const std::string t = "tok-2";
+    const SessionToken t("tok-2");
     const std::string bearer = "Bearer tok-2";
     const std::vector<RouteCase> cases = {
         {"catalogue", routes::store_catalog(b), "GET", "/api/store/catalog", std::nullopt, std::nullopt},
@@ -152,13 +153,17 @@ TEST_F(RouteTable, StoreSocialAndStatisticsRoutes) {
 
 TEST_F(RouteTable, ContentAndCloudRoutes) {
     const std::string b = base();
-    const std::string t = "tok-3";
+    const SessionToken t("tok-3");
     const std::string bearer = "Bearer tok-3";
     const nlohmann::json files = nlohmann::json::array({{{"size", 3}, {"path", "save/1.dat"}, {"sha256", "ab"}}});
     const std::vector<RouteCase> cases = {
         {"branches", routes::content_branches(b, t, "1002"), "GET", "/api/content/1002/branches", bearer, std::nullopt},
         {"branch check", routes::content_branch_check(b, t, "1002", "c0de"), "POST", "/api/content/1002/branches/check",
          bearer, R"({"password":"c0de"})"},
+        {"manifest", routes::content_manifest(b, t, "1002", std::nullopt, std::nullopt), "GET",
+         "/api/content/1002/linux/manifest", bearer, std::nullopt},
+        {"beta manifest", routes::content_manifest(b, t, "1002", "beta 2", "c&d"), "GET",
+         "/api/content/1002/linux/manifest?branch=beta+2&password=c%26d", bearer, std::nullopt},
         {"sign urls", routes::content_sign_urls(b, t, "1002", "linux", {"a/b.pak", "c.pak"}), "POST",
          "/api/content/1002/linux/urls", bearer, R"({"paths":["a/b.pak","c.pak"]})"},
         {"cloud status", routes::cloud_status(b, t, "1002"), "GET", "/api/cloud/1002", bearer, std::nullopt},
@@ -186,23 +191,27 @@ TEST(RouteManifestPath, CarriesABranchQueryOnlyForANamedBranch) {
 TEST(RouteFailures, AreFoundBeforeAnythingIsSent) {
     const std::string b = "http://127.0.0.1:9";
     EXPECT_EQ(routes::store_game(b, "").error(), BuildFailure::invalid_path_segment);
-    EXPECT_EQ(routes::friend_remove(b, "t", "..").error(), BuildFailure::invalid_path_segment);
-    EXPECT_EQ(routes::wishlist_add(b, "t", ".").error(), BuildFailure::invalid_path_segment);
-    EXPECT_EQ(routes::content_sign_urls(b, "t", "1002", "", {}).error(), BuildFailure::invalid_path_segment);
-    for (const auto& built : {routes::chat_history(b, "a\nb", "u-2"), routes::chat_send(b, "a\rb", "u-2", "x"),
-                              routes::chat_unread(b, "a\x7f"), routes::blocked_users(b, "\n")}) {
+    EXPECT_EQ(routes::content_manifest(b, SessionToken("t"), "..", std::nullopt, std::nullopt).error(),
+              BuildFailure::invalid_path_segment);
+    EXPECT_EQ(routes::friend_remove(b, SessionToken("t"), "..").error(), BuildFailure::invalid_path_segment);
+    EXPECT_EQ(routes::wishlist_add(b, SessionToken("t"), ".").error(), BuildFailure::invalid_path_segment);
+    EXPECT_EQ(routes::content_sign_urls(b, SessionToken("t"), "1002", "", {}).error(),
+              BuildFailure::invalid_path_segment);
+    for (const auto& built :
+         {routes::chat_history(b, SessionToken("a\nb"), "u-2"), routes::chat_send(b, SessionToken("a\rb"), "u-2", "x"),
+          routes::chat_unread(b, SessionToken("a\x7f")), routes::blocked_users(b, SessionToken("\n"))}) {
         EXPECT_EQ(built.error(), BuildFailure::invalid_token_header);
     }
     // Routes that format the header themselves leave the check to the send, which fails as a transport failure.
-    EXPECT_TRUE(routes::users_me(b, "a\nb"));
+    EXPECT_TRUE(routes::users_me(b, SessionToken("a\nb")));
 
     const std::vector<std::string> names(501, "A");
-    EXPECT_EQ(routes::store_stats(b, "t", "1", names, {}).error(), BuildFailure::stats_batch_too_large);
+    EXPECT_EQ(routes::store_stats(b, SessionToken("t"), "1", names, {}).error(), BuildFailure::stats_batch_too_large);
     std::map<std::string, double> many;
     for (int i = 0; i < 201; ++i) many["s" + std::to_string(i)] = i;
-    EXPECT_EQ(routes::store_stats(b, "t", "1", {}, many).error(), BuildFailure::stats_batch_too_large);
+    EXPECT_EQ(routes::store_stats(b, SessionToken("t"), "1", {}, many).error(), BuildFailure::stats_batch_too_large);
     many.erase("s0");
-    EXPECT_TRUE(routes::store_stats(b, "t", "1", std::vector<std::string>(500, "A"), many));
+    EXPECT_TRUE(routes::store_stats(b, SessionToken("t"), "1", std::vector<std::string>(500, "A"), many));
 }
 
 TEST(RouteRealtime, TurnsTheApiBaseIntoAWebSocketUrl) {

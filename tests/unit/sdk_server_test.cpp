@@ -1,20 +1,21 @@
 // The SDK server on a real Unix socket, with real orvek-sdk clients (and raw sockets where the exact
 // bytes matter), against the fake backend.
 
+#include "api/client_factory.hpp"
 #include "api/records/account.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/sdk_server/launcher_sdk.hpp"
+#include "app/sdk_server/registry.hpp"
+#include "app/sdk_server/requests.hpp"
+#include "app/sdk_server/server.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
 #include "core/presence.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
-#include "net_bridge/launcher_bridge.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
-#include "sdk_server/launcher_sdk.hpp"
-#include "sdk_server/registry.hpp"
-#include "sdk_server/requests.hpp"
-#include "sdk_server/server.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -85,6 +87,14 @@ public:
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
+    // The next line as line() gives it, or "<silent>" when nothing comes for a generous while.
+    std::string line_or_silence() {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 10000) != 1) return "<silent>";
+        return line();
+    }
+    // Half-closes: the server reads the end of the stream, and the test can still read.
+    void stop_sending() { ::shutdown(m_fd, SHUT_WR); }
     // True when nothing arrives for a moment (a message that gets no answer).
     bool quiet() {
         pollfd p{m_fd, POLLIN, 0};
@@ -104,29 +114,31 @@ class SdkServerTest : public ::testing::Test {
 protected:
     SdkServerTest() {
         drop_sdk_connections();
-        auto recording = std::make_shared<handlers::Services>(handlers::Services::placeholders());
+        auto recording = handlers::Services::placeholders();
         // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording, net_bridge::NetBridge::create({}));
-        recording->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) { toasts.push_back(toast); };
-        recording->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
+        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social);
+        recording.shell->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) {
+            toasts.push_back(toast);
+        };
+        recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.push_back(game_id + " " + address);
         };
-        recording->send_presence_update = [this](const std::string& status, const std::optional<std::string>& game_id,
-                                                 std::optional<std::int32_t> app_id,
-                                                 const std::optional<std::string>& text) {
-            record(presences,
-                   {status, game_id.value_or("-"), text.value_or("-"), app_id ? std::to_string(*app_id) : "-"});
-        };
-        recording->send_typing_notice = [this](const std::string& target, bool is_typing) {
+        recording.game->send_presence_update =
+            [this](const std::string& status, const std::optional<std::string>& game_id,
+                   std::optional<std::int32_t> app_id, const std::optional<std::string>& text) {
+                record(presences,
+                       {status, game_id.value_or("-"), text.value_or("-"), app_id ? std::to_string(*app_id) : "-"});
+            };
+        recording.game->send_typing_notice = [this](const std::string& target, bool is_typing) {
             record(typing, {target, is_typing ? "true" : "false"});
         };
-        recording->send_game_invite = [this](const std::string& target, const std::string& game_id,
-                                             const std::string& game_name, const std::string& connect_string) {
+        recording.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
+                                                  const std::string& game_name, const std::string& connect_string) {
             record(invites, {target, game_id, game_name, connect_string});
             return true;
         };
-        services = recording;
+        services = {recording.shell, recording.game, recording.bridge};
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -144,16 +156,43 @@ protected:
         for (const auto& client : m_clients) orvek::sdk_client_shutdown(client);
         m_listener->stop();
         m_serving.join();
+        if (m_limited) {
+            m_limited->stop();
+            m_limited_serving.join();
+        }
         drop_sdk_connections();
         QCoreApplication::processEvents();
     }
 
     SdkServerContext context() {
-        return {
-            .runtime = test_runtime().executor(), .app_state = app_state, .main_window = &window, .services = services};
+        return {.runtime = test_runtime().executor(),
+                .app_state = app_state,
+                .main_window = &window,
+                .services = services,
+                .clients = clients};
     }
 
     std::string socket_path() const { return (m_dir / "sdk.sock").string(); }
+
+    // A second listener of the same server with limits of the test's choosing; returns its path.
+    std::string serve_with(SdkSetupLimits limits) {
+        const std::string path = (m_dir / "limited.sock").string();
+        auto listener = SdkListener::bind(path);
+        EXPECT_TRUE(listener.has_value());
+        m_limited = std::move(*listener);
+        m_limited_serving = std::thread([this, limits, context = context()] { m_limited->serve(context, limits); });
+        return path;
+    }
+
+    // Sockets this process holds open.
+    static std::size_t open_sockets() {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            if (std::filesystem::read_symlink(entry.path(), ignored).string().starts_with("socket:")) ++count;
+        }
+        return count;
+    }
 
     orvek::SdkClient client(std::string token = kToken, std::string game_id = "emberfold") {
         auto made = orvek::sdk_client_init_with({.endpoint = socket_path(),
@@ -202,7 +241,8 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
-    std::shared_ptr<const handlers::Services> services;
+    SdkServices services;
+    api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
@@ -224,6 +264,8 @@ protected:
 private:
     std::unique_ptr<SdkListener> m_listener;
     std::thread m_serving;
+    std::unique_ptr<SdkListener> m_limited;
+    std::thread m_limited_serving;
     std::vector<orvek::SdkClient> m_clients;
 };
 
@@ -363,7 +405,7 @@ TEST_F(SdkServerTest, UnreadableLinesAfterTheWelcomeAreAnsweredAndReadingGoesOn)
     raw.send_unchecked(std::string(orvek::kMaxLineBytes, 'p') + "\n");
     raw.send_unchecked(R"({"type":"ping"})"
                        "\n");
-    EXPECT_TRUE(raw.quiet());
+    EXPECT_EQ(raw.line_or_silence(), "<end>");
 }
 
 TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine) {
@@ -374,14 +416,80 @@ TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine
     EXPECT_EQ(raw.line(), R"({"type":"pong"})");
     app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
     raw.send_line(R"({"type":"ping"})");
-    EXPECT_TRUE(raw.quiet());
-    // The session is back, but that connection has ended: its lines are no longer read.
-    app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
-    raw.send_line(R"({"type":"ping"})");
-    EXPECT_TRUE(raw.quiet());
-    // The game exits: its writer goes with the registry's entry and the socket closes.
+    // The ping is not answered: the connection ends, and the game sees it end.
+    EXPECT_EQ(raw.line_or_silence(), "<end>");
+    // The registered game stays until it exits.
+    EXPECT_TRUE(sdk_games_connected());
     drop_sdk_connections();
-    EXPECT_EQ(raw.line(), "<end>");
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+// However the server ends a connection after its welcome, the game sees the end (and may reconnect), the
+// writer ends and nothing holds the socket; the registry keeps the game until a broadcast finds its writer
+// gone.
+TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
+    struct Case {
+        std::string name;
+        std::function<void(RawConnection&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"the game stops sending", [](RawConnection& raw) { raw.stop_sending(); }},
+        {"a line over the limit",
+         [](RawConnection& raw) { raw.send_unchecked(std::string(orvek::kMaxLineBytes + 1, 'p') + "\n"); }},
+        {"bytes that are not UTF-8", [](RawConnection& raw) { raw.send("{\"type\":\"ping\xff\"}\n"); }},
+        {"the game session is replaced",
+         [this](RawConnection& raw) {
+             app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+             raw.send_line(R"({"type":"ping"})");
+         }},
+    };
+    const std::size_t sockets_before = open_sockets();
+    for (const auto& c : cases) {
+        {
+            RawConnection raw(socket_path());
+            raw.hello();
+            EXPECT_EQ(raw.line().substr(0, 18), R"({"type":"welcome",)") << c.name;
+            c.end(raw);
+            EXPECT_EQ(raw.line_or_silence(), "<end>") << c.name;
+        }
+        app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
+        EXPECT_TRUE(wait_until([&] { return open_sockets() <= sockets_before; }))
+            << c.name << ": " << open_sockets() - sockets_before << " sockets still open";
+        EXPECT_TRUE(sdk_games_connected()) << c.name;
+    }
+    // A broadcast finds every one of those writers gone.
+    forward_realtime_event_to_games(
+        [](const std::optional<std::string>&) { return std::optional{friends_changed_event()}; });
+    EXPECT_FALSE(sdk_games_connected());
+}
+
+// A client that connects and says nothing, or not a whole line, is closed at the hello's deadline; one that
+// says hello in time is served.
+TEST_F(SdkServerTest, AConnectionSilentPastTheHelloDeadlineIsClosed) {
+    const auto path = serve_with({.hello_deadline = 200ms, .max_setting_up = 16});
+    for (const std::string said : {"", R"({"type":"hello","protocol":1,)"}) {
+        RawConnection silent(path);
+        silent.send_unchecked(said);
+        EXPECT_EQ(silent.line_or_silence(), "<end>") << said;
+    }
+    RawConnection prompt(path);
+    prompt.hello();
+    EXPECT_EQ(prompt.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
+}
+
+// Connections waiting for their hello are capped: one beyond the cap is closed at once, and a place frees
+// up as soon as one of them has spoken.
+TEST_F(SdkServerTest, ConnectionsBeyondTheCapOfThoseWaitingForAHelloAreClosed) {
+    const auto path = serve_with({.hello_deadline = 60s, .max_setting_up = 2});
+    RawConnection first(path);
+    RawConnection second(path);
+    RawConnection third(path);  // accepted after the first two, in order
+    EXPECT_EQ(third.line_or_silence(), "<end>");
+    first.hello();
+    EXPECT_EQ(first.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
+    RawConnection fourth(path);  // in the first one's place
+    fourth.hello();
+    EXPECT_EQ(fourth.line_or_silence().substr(0, 18), R"({"type":"welcome",)");
 }
 
 Json friend_entry(std::string id, std::string name, std::optional<std::string> game) {
@@ -631,10 +739,10 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher);
+    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
-                                        [forward = launcher.forward_realtime_event_to_games](
+                                        [forward = launcher.game->forward_realtime_event_to_games](
                                             const core::WsServerNotification& notification) { forward(notification); });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"

@@ -1,5 +1,5 @@
-#include "session_tasks.hpp"
-#include "startup.hpp"
+#include "app/session_tasks.hpp"
+#include "app/startup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -203,15 +203,18 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     MainWindowState state;
     hh::Services services = hh::Services::placeholders();
     int rebuilt = 0;
-    services.build_library_model = [&](MainWindowState&, hc::AppState&) { ++rebuilt; };
+    services.library->build_library_model = [&](MainWindowState&, hc::AppState&) { ++rebuilt; };
     hh::HandlerContext context;
     context.ui_thread = QThread::currentThread();
     context.main_window = &state;
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
-    context.services = std::make_shared<const hh::Services>(services);
-    window::register_main_window_callbacks(state, context);
+    window::register_main_window_callbacks(state, context,
+                                           {services.shell,
+                                            services.library,
+                                            services.bridge,
+                                            {services.account, services.library, services.store, services.inbox}});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);

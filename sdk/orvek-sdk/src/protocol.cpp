@@ -1,5 +1,7 @@
 #include "orvek/protocol.hpp"
 
+#include "fields.hpp"
+
 #include <tuple>
 #include <type_traits>
 
@@ -45,7 +47,7 @@ bool nests_too_deep(std::string_view line) {
 // The array form: the tag, then exactly the variant's fields in table order.
 template <class U>
 bool read_array_form(Reader& r, U& out) {
-    static constexpr auto table = U::json_union();
+    static constexpr auto table = halvenport::json::union_table<U>();
     if (!r.enter()) return false;
     r.eat();
     const std::size_t elements = detail::count_elements(r);
@@ -58,7 +60,7 @@ bool read_array_form(Reader& r, U& out) {
         if (found || alternative.tag != tag) return;
         found = true;
         using Alternative = typename std::remove_cvref_t<decltype(alternative)>::type;
-        static constexpr auto fields = Alternative::json_fields();
+        static constexpr auto fields = halvenport::json::record_table<Alternative>();
         constexpr std::size_t count = std::tuple_size_v<decltype(fields.fields)>;
         if (elements != count + 1) {
             ok = r.error("expected the tag and " + std::to_string(count) + " fields");

@@ -14,6 +14,11 @@ namespace orvek {
 class LineReader {
 public:
     explicit LineReader(int fd) : m_fd(fd), m_buffer(kBufferSize) {}
+    // Starts with bytes already taken from `fd` by someone else; they come before anything read later.
+    LineReader(int fd, std::string_view already_read)
+        : m_fd(fd), m_buffer(already_read.begin(), already_read.end()), m_end(already_read.size()) {
+        if (m_buffer.size() < kBufferSize) m_buffer.resize(kBufferSize);
+    }
 
     // The next line, its line feed included when it had one (bytes before the end of the stream form a
     // last line). False when the connection ends: the end of the stream with nothing read, a read

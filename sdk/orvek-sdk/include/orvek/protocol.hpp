@@ -35,20 +35,12 @@ struct Hello {
     std::string sdk_version;
 
     friend bool operator==(const Hello&, const Hello&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Hello>("Hello", json::required("protocol", &Hello::protocol),
-                                   json::required("token", &Hello::token), json::required("game_id", &Hello::game_id),
-                                   json::required("sdk_version", &Hello::sdk_version));
-    }
 };
 
 struct GetFriends {
     std::uint64_t request_id = 0;
 
     friend bool operator==(const GetFriends&, const GetFriends&) = default;
-    static constexpr auto json_fields() {
-        return json::record<GetFriends>("GetFriends", json::required("request_id", &GetFriends::request_id));
-    }
 };
 
 struct GetProfile {
@@ -56,10 +48,6 @@ struct GetProfile {
     std::string target;
 
     friend bool operator==(const GetProfile&, const GetProfile&) = default;
-    static constexpr auto json_fields() {
-        return json::record<GetProfile>("GetProfile", json::required("request_id", &GetProfile::request_id),
-                                        json::required("target", &GetProfile::target));
-    }
 };
 
 struct AddProfileComment {
@@ -68,20 +56,12 @@ struct AddProfileComment {
     std::string content;
 
     friend bool operator==(const AddProfileComment&, const AddProfileComment&) = default;
-    static constexpr auto json_fields() {
-        using R = AddProfileComment;
-        return json::record<R>("AddProfileComment", json::required("request_id", &R::request_id),
-                               json::required("target", &R::target), json::required("content", &R::content));
-    }
 };
 
 struct ShowProfile {
     std::string target;
 
     friend bool operator==(const ShowProfile&, const ShowProfile&) = default;
-    static constexpr auto json_fields() {
-        return json::record<ShowProfile>("ShowProfile", json::required("target", &ShowProfile::target));
-    }
 };
 
 struct GetChatHistory {
@@ -89,11 +69,6 @@ struct GetChatHistory {
     std::string user_id;
 
     friend bool operator==(const GetChatHistory&, const GetChatHistory&) = default;
-    static constexpr auto json_fields() {
-        using R = GetChatHistory;
-        return json::record<R>("GetChatHistory", json::required("request_id", &R::request_id),
-                               json::required("user_id", &R::user_id));
-    }
 };
 
 struct SendChat {
@@ -102,11 +77,6 @@ struct SendChat {
     std::string content;
 
     friend bool operator==(const SendChat&, const SendChat&) = default;
-    static constexpr auto json_fields() {
-        using R = SendChat;
-        return json::record<R>("SendChat", json::required("request_id", &R::request_id),
-                               json::required("user_id", &R::user_id), json::required("content", &R::content));
-    }
 };
 
 struct SetTyping {
@@ -114,10 +84,6 @@ struct SetTyping {
     bool is_typing = false;
 
     friend bool operator==(const SetTyping&, const SetTyping&) = default;
-    static constexpr auto json_fields() {
-        return json::record<SetTyping>("SetTyping", json::required("user_id", &SetTyping::user_id),
-                                       json::required("is_typing", &SetTyping::is_typing));
-    }
 };
 
 // Sets the rich-presence text, or clears it when absent.
@@ -125,9 +91,6 @@ struct SetRichPresence {
     std::optional<std::string> text;
 
     friend bool operator==(const SetRichPresence&, const SetRichPresence&) = default;
-    static constexpr auto json_fields() {
-        return json::record<SetRichPresence>("SetRichPresence", json::optional("text", &SetRichPresence::text));
-    }
 };
 
 // The game hosts a world at this address.
@@ -135,32 +98,22 @@ struct Hosting {
     std::string address;
 
     friend bool operator==(const Hosting&, const Hosting&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Hosting>("Hosting", json::required("address", &Hosting::address));
-    }
 };
 
 struct OverlayState {
     bool open = false;
 
     friend bool operator==(const OverlayState&, const OverlayState&) = default;
-    static constexpr auto json_fields() {
-        return json::record<OverlayState>("OverlayState", json::required("open", &OverlayState::open));
-    }
 };
 
 struct OpenOverlayUi {
     std::uint64_t request_id = 0;
 
     friend bool operator==(const OpenOverlayUi&, const OpenOverlayUi&) = default;
-    static constexpr auto json_fields() {
-        return json::record<OpenOverlayUi>("OpenOverlayUi", json::required("request_id", &OpenOverlayUi::request_id));
-    }
 };
 
 struct ShowLauncher {
     friend bool operator==(const ShowLauncher&, const ShowLauncher&) = default;
-    static constexpr auto json_fields() { return json::record<ShowLauncher>("ShowLauncher"); }
 };
 
 struct JoinFriend {
@@ -168,28 +121,18 @@ struct JoinFriend {
     std::string user_id;
 
     friend bool operator==(const JoinFriend&, const JoinFriend&) = default;
-    static constexpr auto json_fields() {
-        return json::record<JoinFriend>("JoinFriend", json::required("request_id", &JoinFriend::request_id),
-                                        json::required("user_id", &JoinFriend::user_id));
-    }
 };
 
 struct InviteFriend {
     std::string user_id;
 
     friend bool operator==(const InviteFriend&, const InviteFriend&) = default;
-    static constexpr auto json_fields() {
-        return json::record<InviteFriend>("InviteFriend", json::required("user_id", &InviteFriend::user_id));
-    }
 };
 
 struct RequestStats {
     std::uint64_t request_id = 0;
 
     friend bool operator==(const RequestStats&, const RequestStats&) = default;
-    static constexpr auto json_fields() {
-        return json::record<RequestStats>("RequestStats", json::required("request_id", &RequestStats::request_id));
-    }
 };
 
 // Stores statistics and unlocks the achievements named by their api names.
@@ -199,16 +142,10 @@ struct StoreStats {
     StatsMap stats;
 
     friend bool operator==(const StoreStats&, const StoreStats&) = default;
-    static constexpr auto json_fields() {
-        using R = StoreStats;
-        return json::record<R>("StoreStats", json::required("request_id", &R::request_id),
-                               json::required("achievements", &R::achievements), json::required("stats", &R::stats));
-    }
 };
 
 struct Ping {
     friend bool operator==(const Ping&, const Ping&) = default;
-    static constexpr auto json_fields() { return json::record<Ping>("Ping"); }
 };
 
 struct ClientMessage {
@@ -218,19 +155,6 @@ struct ClientMessage {
         value;
 
     friend bool operator==(const ClientMessage&, const ClientMessage&) = default;
-    static constexpr auto json_union() {
-        return json::tagged_union(
-            "ClientMessage", "type", &ClientMessage::value, json::variant<Hello>("hello"),
-            json::variant<GetFriends>("get_friends"), json::variant<GetProfile>("get_profile"),
-            json::variant<AddProfileComment>("add_profile_comment"), json::variant<ShowProfile>("show_profile"),
-            json::variant<GetChatHistory>("get_chat_history"), json::variant<SendChat>("send_chat"),
-            json::variant<SetTyping>("set_typing"), json::variant<SetRichPresence>("set_rich_presence"),
-            json::variant<Hosting>("hosting"), json::variant<OverlayState>("overlay_state"),
-            json::variant<OpenOverlayUi>("open_overlay_ui"), json::variant<ShowLauncher>("show_launcher"),
-            json::variant<JoinFriend>("join_friend"), json::variant<InviteFriend>("invite_friend"),
-            json::variant<RequestStats>("request_stats"), json::variant<StoreStats>("store_stats"),
-            json::variant<Ping>("ping"));
-    }
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -241,10 +165,6 @@ struct Welcome {
     SdkUser user;
 
     friend bool operator==(const Welcome&, const Welcome&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Welcome>("Welcome", json::required("protocol", &Welcome::protocol),
-                                     json::required("user", &Welcome::user));
-    }
 };
 
 // The last line of a refused connection.
@@ -252,9 +172,6 @@ struct Rejected {
     std::string reason;
 
     friend bool operator==(const Rejected&, const Rejected&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Rejected>("Rejected", json::required("reason", &Rejected::reason));
-    }
 };
 
 struct Friends {
@@ -262,10 +179,6 @@ struct Friends {
     std::vector<SdkFriend> friends;
 
     friend bool operator==(const Friends&, const Friends&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Friends>("Friends", json::required("request_id", &Friends::request_id),
-                                     json::required("friends", &Friends::friends));
-    }
 };
 
 struct Profile {
@@ -273,10 +186,6 @@ struct Profile {
     SdkProfile profile;
 
     friend bool operator==(const Profile&, const Profile&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Profile>("Profile", json::required("request_id", &Profile::request_id),
-                                     json::required("profile", &Profile::profile));
-    }
 };
 
 struct CommentAdded {
@@ -284,10 +193,6 @@ struct CommentAdded {
     SdkProfileComment comment;
 
     friend bool operator==(const CommentAdded&, const CommentAdded&) = default;
-    static constexpr auto json_fields() {
-        return json::record<CommentAdded>("CommentAdded", json::required("request_id", &CommentAdded::request_id),
-                                          json::required("comment", &CommentAdded::comment));
-    }
 };
 
 struct ChatHistory {
@@ -296,11 +201,6 @@ struct ChatHistory {
     std::vector<SdkChatMessage> messages;
 
     friend bool operator==(const ChatHistory&, const ChatHistory&) = default;
-    static constexpr auto json_fields() {
-        using R = ChatHistory;
-        return json::record<R>("ChatHistory", json::required("request_id", &R::request_id),
-                               json::required("user_id", &R::user_id), json::required("messages", &R::messages));
-    }
 };
 
 struct ChatSent {
@@ -308,10 +208,6 @@ struct ChatSent {
     SdkChatMessage message;
 
     friend bool operator==(const ChatSent&, const ChatSent&) = default;
-    static constexpr auto json_fields() {
-        return json::record<ChatSent>("ChatSent", json::required("request_id", &ChatSent::request_id),
-                                      json::required("message", &ChatSent::message));
-    }
 };
 
 // A failed request (its id), or a line that could not be read (no id).
@@ -320,10 +216,6 @@ struct Error {
     std::string message;
 
     friend bool operator==(const Error&, const Error&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Error>("Error", json::optional("request_id", &Error::request_id),
-                                   json::required("message", &Error::message));
-    }
 };
 
 struct FriendPresence {
@@ -333,21 +225,12 @@ struct FriendPresence {
     std::optional<std::string> rich_presence;
 
     friend bool operator==(const FriendPresence&, const FriendPresence&) = default;
-    static constexpr auto json_fields() {
-        using R = FriendPresence;
-        return json::record<R>("FriendPresence", json::required("user_id", &R::user_id),
-                               json::required("status", &R::status), json::optional("game_id", &R::game_id),
-                               json::optional("rich_presence", &R::rich_presence));
-    }
 };
 
 struct ChatReceived {
     SdkChatMessage message;
 
     friend bool operator==(const ChatReceived&, const ChatReceived&) = default;
-    static constexpr auto json_fields() {
-        return json::record<ChatReceived>("ChatReceived", json::required("message", &ChatReceived::message));
-    }
 };
 
 struct Typing {
@@ -355,10 +238,6 @@ struct Typing {
     bool is_typing = false;
 
     friend bool operator==(const Typing&, const Typing&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Typing>("Typing", json::required("user_id", &Typing::user_id),
-                                    json::required("is_typing", &Typing::is_typing));
-    }
 };
 
 struct GameInvite {
@@ -368,17 +247,10 @@ struct GameInvite {
     std::string connect_string;
 
     friend bool operator==(const GameInvite&, const GameInvite&) = default;
-    static constexpr auto json_fields() {
-        using R = GameInvite;
-        return json::record<R>("GameInvite", json::required("from_username", &R::from_username),
-                               json::required("game_id", &R::game_id), json::required("game_name", &R::game_name),
-                               json::required("connect_string", &R::connect_string));
-    }
 };
 
 struct FriendsChanged {
     friend bool operator==(const FriendsChanged&, const FriendsChanged&) = default;
-    static constexpr auto json_fields() { return json::record<FriendsChanged>("FriendsChanged"); }
 };
 
 struct JoinReady {
@@ -386,10 +258,6 @@ struct JoinReady {
     std::string address;
 
     friend bool operator==(const JoinReady&, const JoinReady&) = default;
-    static constexpr auto json_fields() {
-        return json::record<JoinReady>("JoinReady", json::required("request_id", &JoinReady::request_id),
-                                       json::required("address", &JoinReady::address));
-    }
 };
 
 struct OverlayUi {
@@ -398,11 +266,6 @@ struct OverlayUi {
     std::string token;
 
     friend bool operator==(const OverlayUi&, const OverlayUi&) = default;
-    static constexpr auto json_fields() {
-        return json::record<OverlayUi>("OverlayUi", json::required("request_id", &OverlayUi::request_id),
-                                       json::required("endpoint", &OverlayUi::endpoint),
-                                       json::required("token", &OverlayUi::token));
-    }
 };
 
 struct Stats {
@@ -411,11 +274,6 @@ struct Stats {
     std::vector<std::string> achievements;
 
     friend bool operator==(const Stats&, const Stats&) = default;
-    static constexpr auto json_fields() {
-        return json::record<Stats>("Stats", json::required("request_id", &Stats::request_id),
-                                   json::required("stats", &Stats::stats),
-                                   json::required("achievements", &Stats::achievements));
-    }
 };
 
 struct StatsStored {
@@ -423,25 +281,16 @@ struct StatsStored {
     std::vector<SdkAchievement> unlocked;
 
     friend bool operator==(const StatsStored&, const StatsStored&) = default;
-    static constexpr auto json_fields() {
-        return json::record<StatsStored>("StatsStored", json::required("request_id", &StatsStored::request_id),
-                                         json::required("unlocked", &StatsStored::unlocked));
-    }
 };
 
 struct AchievementUnlocked {
     SdkAchievement achievement;
 
     friend bool operator==(const AchievementUnlocked&, const AchievementUnlocked&) = default;
-    static constexpr auto json_fields() {
-        return json::record<AchievementUnlocked>("AchievementUnlocked",
-                                                 json::required("achievement", &AchievementUnlocked::achievement));
-    }
 };
 
 struct Pong {
     friend bool operator==(const Pong&, const Pong&) = default;
-    static constexpr auto json_fields() { return json::record<Pong>("Pong"); }
 };
 
 struct ServerMessage {
@@ -451,19 +300,6 @@ struct ServerMessage {
         value;
 
     friend bool operator==(const ServerMessage&, const ServerMessage&) = default;
-    static constexpr auto json_union() {
-        return json::tagged_union(
-            "ServerMessage", "type", &ServerMessage::value, json::variant<Welcome>("welcome"),
-            json::variant<Rejected>("rejected"), json::variant<Friends>("friends"), json::variant<Profile>("profile"),
-            json::variant<CommentAdded>("comment_added"), json::variant<ChatHistory>("chat_history"),
-            json::variant<ChatSent>("chat_sent"), json::variant<Error>("error"),
-            json::variant<FriendPresence>("friend_presence"), json::variant<ChatReceived>("chat_received"),
-            json::variant<Typing>("typing"), json::variant<GameInvite>("game_invite"),
-            json::variant<FriendsChanged>("friends_changed"), json::variant<JoinReady>("join_ready"),
-            json::variant<OverlayUi>("overlay_ui"), json::variant<Stats>("stats"),
-            json::variant<StatsStored>("stats_stored"), json::variant<AchievementUnlocked>("achievement_unlocked"),
-            json::variant<Pong>("pong"));
-    }
 };
 
 // ---------------------------------------------------------------------------------------------------

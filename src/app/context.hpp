@@ -1,0 +1,76 @@
+#pragma once
+
+#include "api/api_client.hpp"
+#include "api/records/store.hpp"
+#include "app/services.hpp"
+#include "base/runtime.hpp"
+#include "core/activity.hpp"
+#include "core/app_state.hpp"
+#include "core/launcher_update.hpp"
+#include "core/realtime_handle.hpp"
+#include "core/shared.hpp"
+#include "core/social.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+
+namespace halvenport::ui {
+class MainWindow;
+class MainWindowState;
+}  // namespace halvenport::ui
+
+namespace halvenport::handlers {
+
+// The one game invitation offered in the toast, until it is accepted, declined or expires.
+struct PendingGameInvite {
+    std::string from_user_id;
+    std::string from_username;
+    std::string game_id;
+    std::string game_name;
+    std::string connect_string;  // an address, "p2p:" and the host's user id, or exactly "p2p"
+};
+
+// The shared handles every handler registration receives; each registration copies what its closures
+// need. The calls into other areas are not here: a registration receives the service slices it uses.
+struct HandlerContext {
+    QThread* ui_thread = nullptr;
+    QPointer<ui::MainWindowState> main_window;
+    ui::MainWindow* main_window_handle = nullptr;  // the window itself; lives as long as the process
+    core::SharedAppState app_state;
+    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    // The four backend clients: three with the 35 s limit, the last one (social, SDK) with 10 s.
+    api::ApiClient api_main;
+    api::ApiClient api_account;
+    api::ApiClient api_social;
+    api::ApiClient api_short;
+    // Every HTTP client, made at start-up; the four above use its main, account, social and short ones.
+    api::Clients clients;
+    std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
+    std::shared_ptr<core::Locked<core::SocialState>> social_state;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+    core::SharedSlot<PendingGameInvite> pending_invite;
+    // The sender of the last direct message shown as a toast, whose conversation "RESPONDER" opens.
+    std::shared_ptr<core::Locked<std::string>> last_chat_sender = std::make_shared<core::Locked<std::string>>();
+    // What the content engine is doing (the download, a verification, a move), shared by the library,
+    // downloads and storage handlers.
+    std::shared_ptr<core::ContentActivity> content_activity;
+    base::Runtime* runtime = nullptr;
+
+    bool on_ui_thread() const;
+};
+
+// Process-wide cells for code that does not receive the context.
+core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
+
+// The connection a realtime slot holds now, or none.
+core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot);
+
+// The signed-in session's realtime connection, if there is one now.
+core::RealtimeConnectionPtr current_realtime_connection();
+
+}  // namespace halvenport::handlers

@@ -1,0 +1,421 @@
+#include "app/game_session.hpp"
+
+#include "api/api_client.hpp"
+#include "api/cloud_requests.hpp"
+#include "api/request.hpp"
+#include "base/module_logger.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "core/cloud_sync.hpp"
+#include "core/instance.hpp"
+#include "core/launch_options.hpp"
+#include "core/library.hpp"
+#include "core/manifest.hpp"
+#include "core/runner.hpp"
+#include "core/safe_paths.hpp"
+#include "core/sha256.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <fmt/ranges.h>
+
+#include <sys/random.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+namespace halvenport::game_session {
+
+namespace asio = boost::asio;
+namespace cloud = core::cloud_sync;
+using handlers::GameSessionRequest;
+using handlers::HandlerContext;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::game_session">;
+
+// Runs `job` on the main window on the UI thread, unless the window is gone by then.
+template <class F>
+void post_to_window(const HandlerContext& context, F job) {
+    base::post_to_ui([window = context.main_window, job = std::move(job)]() mutable {
+        if (!window.isNull()) job(*window);
+    });
+}
+
+// The card follows the session only while its game is the selected one; another selected game keeps
+// its own card.
+void post_launch_status(const HandlerContext& context, std::string game_id, LaunchStatus status) {
+    post_to_window(context, [game_id = std::move(game_id), status = std::move(status)](ui::MainWindowState& win) {
+        if (win.selected_game_id() != QString::fromStdString(game_id)) return;
+        win.set_status_text(QString::fromStdString(status.title));
+        win.set_status_detail_text(QString::fromStdString(status.detail));
+        if (status.action) {
+            win.set_selected_game_action_label(QString::fromStdString(status.action->label));
+            win.set_selected_game_action_enabled(status.action->enabled);
+            win.set_selected_game_action(QStringLiteral("play"));
+        }
+    });
+}
+
+void post_cloud_toast(const HandlerContext& context, const SessionServices& services, std::string title,
+                      std::string message, std::string detail) {
+    post_to_window(context, [shell = services.shell, toast = handlers::Toast{.kind = "system",
+                                                                             .icon = "☁",
+                                                                             .title = std::move(title),
+                                                                             .message = std::move(message),
+                                                                             .detail = std::move(detail)}](
+                                ui::MainWindowState& win) { shell->show_toast(win, toast); });
+}
+
+const LaunchStatus::Action kPlay{"JOGAR", true};
+
+// What the session task reads once, under the lock, at its start.
+struct LaunchInputs {
+    std::string api_url;
+    std::optional<std::string> token;
+    std::optional<api::AuthUserInfo> user;
+    bool offline = false;
+    std::vector<std::string> extra_args;
+    core::config::GameLaunchSettings settings;
+
+    std::optional<SessionAccountContext> account() const {
+        if (!token || !user || offline) return std::nullopt;
+        return SessionAccountContext{api_url, *token, user->id};
+    }
+};
+
+LaunchInputs read_launch_inputs(const core::SharedAppState& state, const std::string& game_id) {
+    return state->with([&](core::AppState& s) {
+        LaunchInputs inputs{.api_url = s.config.api_url,
+                            .token = s.config.auth_token,
+                            .user = s.config.auth_user,
+                            .offline = s.config.offline_mode,
+                            .extra_args = s.config.extra_args};
+        if (auto found = s.config.game_settings.find(game_id); found != s.config.game_settings.end())
+            inputs.settings = found->second;
+        return inputs;
+    });
+}
+
+std::string join(const std::vector<std::string>& words) {
+    return fmt::format("{}", fmt::join(words, " "));
+}
+
+asio::awaitable<void> download_saves_before(HandlerContext context, SessionServices services,
+                                            GameSessionRequest request, SessionAccountContext account) {
+    post_launch_status(context, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
+    auto result = co_await cloud::download_cloud_saves(
+        *context.runtime,
+        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
+        cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
+    if (!result) {
+        log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}", result.error().message());
+        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+                         "O jogo vai abrir com os saves deste computador.");
+        co_return;
+    }
+    if (!*result) co_return;  // the game keeps no cloud saves
+    const cloud::CloudDownloadOutcome& outcome = **result;
+    log().info({{"game_id", request.game_id},
+                {"downloaded", std::to_string(outcome.downloaded)},
+                {"deleted", std::to_string(outcome.deleted)},
+                {"conflicts", std::to_string(outcome.conflicts)}},
+               "Cloud saves synced (down)");
+    if (!outcome.backups.empty())
+        post_cloud_toast(context, services, "SAVES NA NUVEM",
+                         "Saves alterados em dois computadores: ficou a versão mais recente.",
+                         "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
+}
+
+asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
+                                         std::string install_dir, SessionAccountContext account,
+                                         cloud::CloudSyncClaim claim) {
+    auto result = co_await cloud::upload_cloud_saves(
+        *context.runtime,
+        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
+        cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
+    if (!result) {
+        log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
+        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
+    } else if (*result) {
+        log().info({{"game_id", game_id},
+                    {"uploaded", std::to_string((*result)->uploaded)},
+                    {"deleted", std::to_string((*result)->deleted)}},
+                   "Cloud saves synced (up)");
+    }
+}
+
+std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(span).count()));
+}
+
+// After the game has exited, still on the watch thread.
+void on_game_process_exited(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+                            const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                            const SessionClock& clock, std::chrono::steady_clock::time_point started,
+                            std::chrono::steady_clock::time_point flushed) {
+    const auto now = clock.now();
+    const std::string playtime =
+        add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
+    report_session_playtime(context, game_id, whole_seconds(now - started));
+    log().info({{"game_id", game_id}}, "Game process exited");
+
+    // The upload's place is taken before the session is marked over, so the next launch's download
+    // waits for it.
+    cloud::CloudSyncClaim claim;
+    if (account) claim = cloud::claim_cloud_sync(account->user_id, game_id);
+    context.app_state->with([](core::AppState& state) {
+        state.library_activity = core::LibraryActivity::idle;
+        state.running_game.reset();
+    });
+    services.bridge->end_game_networking();
+    if (account)
+        context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, *account, std::move(claim)));
+    services.account->sync_effective_presence(context);
+    services.library->refresh_game_achievements(context);
+
+    post_to_window(context, [game_id, playtime](ui::MainWindowState& win) {
+        if (win.selected_game_id() == QString::fromStdString(game_id))
+            win.set_selected_game_last_played(QString::fromStdString(playtime));
+    });
+    post_launch_status(context, game_id, {"Pronto para jogar", "", kPlay});
+}
+
+// Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
+void wait_game_process(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+                       const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                       core::runner::GameProcess process, const SessionClock& clock) {
+    const auto started = clock.now();
+    auto flushed = started;
+    for (;;) {
+        int status = 0;
+        const pid_t polled = ::waitpid(process.pid, &status, WNOHANG);
+        if (polled == process.pid || (polled < 0 && errno != EINTR)) break;
+        if (const auto now = clock.now(); now - flushed >= kPlaytimeFlushEvery) {
+            (void)add_session_playtime(context.app_state, game_id, whole_seconds(now - flushed));
+            flushed = now;
+        }
+        clock.sleep(1s);
+    }
+    on_game_process_exited(context, services, game_id, install_dir, account, clock, started, flushed);
+}
+
+void fail_start(const HandlerContext& context, const std::string& game_id, const std::string& error) {
+    log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
+    context.app_state->with([](core::AppState& state) {
+        state.library_activity = core::LibraryActivity::idle;
+        state.running_game.reset();
+    });
+    post_launch_status(context, game_id, {"Erro ao abrir jogo", error, kPlay});
+}
+
+asio::awaitable<void> launch_game_session(HandlerContext context, SessionServices services, GameSessionRequest request,
+                                          SessionClock clock) {
+    const LaunchInputs inputs = read_launch_inputs(context.app_state, request.game_id);
+
+    auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
+    if (!options) {
+        log().warn({{"game_id", request.game_id}}, "Invalid launch options ignored: {}", options.error());
+        options = core::launch_options::LaunchOptions{};
+    }
+
+    const std::optional<SessionAccountContext> account = inputs.account();
+    if (account) co_await download_saves_before(context, services, request, *account);
+
+    auto token = generate_ipc_token();
+    if (!token) {
+        fail_start(context, request.game_id, "Não foi possível gerar o token da sessão: " + token.error().message());
+        co_return;
+    }
+    core::runner::GameLaunchRequest launch{
+        .args = build_game_arguments(inputs.extra_args, inputs.user, request.session_args),
+        .env = build_game_environment(request.game_id, inputs.api_url, *token, core::instance::sdk_socket_path(),
+                                      inputs.user, request.session_env),
+        .launch_options = std::move(*options),
+        .game_id = request.game_id,
+        .install_dir = request.install_dir,
+        .exec = request.exec,
+        .show_console = inputs.settings.show_console};
+
+    std::vector<std::string> env_names;
+    for (const auto& [name, value] : launch.launch_options.env) env_names.push_back(name);
+    log().info({{"game_id", request.game_id},
+                {"app_id", request.app_id ? std::to_string(*request.app_id) : std::string("none")},
+                {"exec", request.exec},
+                {"install_dir", request.install_dir},
+                {"wrapper", join(launch.launch_options.wrapper)},
+                {"launch_args", join(launch.launch_options.args)},
+                {"launch_envs", join(env_names)},
+                {"show_console", launch.show_console ? "true" : "false"}},
+               "Launching game process");
+
+    // The session is on record before the game starts, so a game that connects at once is known.
+    context.app_state->with([&](core::AppState& state) {
+        state.running_game = core::RunningGame{.game_id = request.game_id,
+                                               .ipc_token = *token,
+                                               .started_at = std::chrono::steady_clock::now(),
+                                               .game_name = request.game_name,
+                                               .rich_presence = request.rich_presence,
+                                               .app_id = request.app_id};
+    });
+    auto process = core::runner::spawn_game_process(launch);
+    if (!process) {
+        fail_start(context, request.game_id, process.error().text);
+        co_return;
+    }
+    log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
+               "Game console output is written to the game log");
+    services.account->sync_effective_presence(context);
+    post_launch_status(context, request.game_id,
+                       {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
+
+    context.runtime->spawn_blocking([context, services, game_id = request.game_id, install_dir = request.install_dir,
+                                     account, process = std::move(*process), clock = std::move(clock)]() mutable {
+        wait_game_process(context, services, game_id, install_dir, account, std::move(process), clock);
+    });
+}
+
+const api::FailureTexts kPlaytimeTexts{.transport = "Não foi possível registrar o tempo de jogo",
+                                       .invalid_reply = "Não foi possível registrar o tempo de jogo",
+                                       .rule = api::StatusRule::status_template,
+                                       .status_template = "Erro ao registrar tempo de jogo ({})"};
+
+}  // namespace
+
+std::expected<std::string, std::error_code> generate_ipc_token() {
+    core::Sha256Digest bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(std::error_code(errno, std::generic_category()));
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return core::to_hex(bytes);  // lowercase, high nibble first
+}
+
+Variables build_game_environment(const std::string& game_id, const std::string& api_url, const std::string& ipc_token,
+                                 const std::string& sdk_endpoint, const std::optional<api::AuthUserInfo>& user,
+                                 const Variables& session_env) {
+    Variables env{{"ORVEK_GAME_ID", game_id},
+                  {"ORVEK_API_URL", api_url},
+                  {"ORVEK_LAUNCHER_IPC_TOKEN", ipc_token},
+                  {"ORVEK_SDK_ENDPOINT", sdk_endpoint}};
+    if (user) {
+        env.emplace_back("ORVEK_USERNAME", user->username);
+        env.emplace_back("ORVEK_USER_ID", user->id);
+    }
+    env.insert(env.end(), session_env.begin(), session_env.end());
+    return env;
+}
+
+std::vector<std::string> build_game_arguments(const std::vector<std::string>& extra_args,
+                                              const std::optional<api::AuthUserInfo>& user,
+                                              const std::vector<std::string>& session_args) {
+    std::vector<std::string> args = extra_args;
+    const bool named = std::ranges::any_of(args, [](const std::string& arg) { return arg.starts_with("--username"); });
+    if (user && !named) {
+        args.emplace_back("--username");
+        args.push_back(user->username);
+    }
+    args.insert(args.end(), session_args.begin(), session_args.end());
+    return args;
+}
+
+std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds) {
+    return state->with([&](core::AppState& s) {
+        s.config.playtime_seconds[game_id] += seconds;
+        (void)core::config::save_config(s.config);
+        return core::format_playtime(s, game_id);
+    });
+}
+
+void report_session_playtime(const HandlerContext& context, const std::string& game_id, std::uint64_t seconds) {
+    if (seconds < kShortestReportedSession) return;
+    auto report = context.app_state->with([](core::AppState& s) -> std::optional<std::pair<std::string, std::string>> {
+        if (s.config.offline_mode || !s.config.auth_token) return std::nullopt;
+        return std::pair{s.config.api_url, *s.config.auth_token};
+    });
+    if (!report) return;
+    context.runtime->spawn(report_playtime(api::api_client_for(report->first, context.api_main.client),
+                                           api::SessionToken(std::move(report->second)), game_id, seconds));
+}
+
+asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
+                                      std::uint64_t seconds) {
+    auto sent = co_await api::send_request(
+        api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
+    if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
+}
+
+void request_game_launch(ui::MainWindowState&, const HandlerContext& context, const SessionServices& services,
+                         const GameSessionRequest& request, SessionClock clock) {
+    if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
+        log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
+        return;
+    }
+    const bool accepted = context.app_state->with([](core::AppState& state) {
+        if (state.running_game || state.library_activity == core::LibraryActivity::launching) return false;
+        state.library_activity = core::LibraryActivity::launching;
+        return true;
+    });
+    if (!accepted) {
+        log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
+        return;
+    }
+    post_launch_status(
+        context, request.game_id,
+        {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
+    context.runtime->spawn(launch_game_session(context, services, request, std::move(clock)));
+}
+
+void join_friend_game(const HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+                      const std::string& game_id, const std::string& address, const std::string& host_username) {
+    std::optional<GameSessionRequest> request = context.app_state->with([&](core::AppState& state) {
+        const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
+        const auto marker = core::read_installed_marker(dir);
+        if (!marker) return std::optional<GameSessionRequest>{};
+        const api::GameEntry* game = state.find_game(game_id);
+        GameSessionRequest made{.game_id = game_id,
+                                .game_name = game ? game->name : game_id,
+                                .install_dir = dir.string(),
+                                .exec = marker->exec_linux.value_or(""),
+                                .session_args = {"+connect", address},
+                                .session_env = {{"ORVEK_SERVER", address}, {"ORVEK_JOIN_HOST", host_username}},
+                                .status_title = "Jogo em execução",
+                                .status_detail = "Conectado a " + host_username,
+                                .app_id = game ? game->app_id : std::nullopt};
+        made.rich_presence = made.game_name + " (Conectado a " + host_username + ")";
+        return std::optional(std::move(made));
+    });
+    if (!request) {
+        log().warn({{"game_id", game_id}}, "Cannot join game: game not installed");
+        return;
+    }
+    if (!core::is_safe_relative_path(request->exec)) {
+        log().warn({{"game_id", game_id}}, "Cannot join game: no valid executable is known");
+        return;
+    }
+    log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
+    post_to_window(context,
+                   [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
+                       // The card that follows the session is the joined game's.
+                       win.invoke_select_game(QString::fromStdString(request.game_id));
+                       games->request_game_launch(win, context, request);
+                   });
+}
+
+void install_game_session_services(handlers::GameServices& game, SessionServices services) {
+    game.request_game_launch = [services = std::move(services)](ui::MainWindowState& win, const HandlerContext& context,
+                                                                const GameSessionRequest& request) {
+        request_game_launch(win, context, services, request);
+    };
+}
+
+}  // namespace halvenport::game_session

@@ -1,0 +1,113 @@
+#pragma once
+
+// One game at a time: the launch guard, the session task that prepares and starts the process, the
+// watch that follows it with the play-time bookkeeping, and the steps after it exits.
+
+#include "api/records/account.hpp"
+#include "app/context.hpp"
+#include "app/services.hpp"
+#include "core/app_state.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::game_session {
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// What the selected game's card shows during a launch.
+struct LaunchStatus {
+    std::string title;
+    std::string detail;
+    struct Action {
+        std::string label;
+        bool enabled = false;
+    };
+    std::optional<Action> action;  // none keeps the button as it is
+};
+
+// The signed-in account a session syncs cloud saves for; captured only when online and signed in.
+struct SessionAccountContext {
+    std::string api_url;
+    std::string token;
+    std::string user_id;
+};
+
+// Time for the watch; tests replace both to run an hour-long session at once.
+struct SessionClock {
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::function<void(std::chrono::seconds)> sleep = [](std::chrono::seconds span) {
+        std::this_thread::sleep_for(span);
+    };
+};
+
+// The other areas a game session reaches: toasts, the presence, the game's achievements and the
+// network bridge that ends with the game.
+struct SessionServices {
+    std::shared_ptr<const handlers::ShellServices> shell;
+    std::shared_ptr<const handlers::AccountServices> account;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
+inline constexpr std::chrono::seconds kPlaytimeFlushEvery{60};
+inline constexpr std::uint64_t kShortestReportedSession = 60;
+
+// 32 bytes of the system's random source as 64 lowercase hexadecimal characters.
+std::expected<std::string, std::error_code> generate_ipc_token();
+
+// The launcher's variables for the game, in order: game id, API address, IPC token, SDK socket,
+// the user's name and id when someone is signed in, then the request's own.
+Variables build_game_environment(const std::string& game_id, const std::string& api_url, const std::string& ipc_token,
+                                 const std::string& sdk_endpoint, const std::optional<api::AuthUserInfo>& user,
+                                 const Variables& session_env);
+
+// The launcher's arguments: the configured extra ones, "--username <name>" when signed in and no
+// argument already starts with "--username", then the request's own.
+std::vector<std::string> build_game_arguments(const std::vector<std::string>& extra_args,
+                                              const std::optional<api::AuthUserInfo>& user,
+                                              const std::vector<std::string>& session_args);
+
+// Adds to the game's local total, saves the configuration (a failure is ignored) and returns the
+// new play-time text.
+std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds);
+
+// Reports a session of a minute or more while online with a stored session; the rest stay local.
+void report_session_playtime(const handlers::HandlerContext& context, const std::string& game_id,
+                             std::uint64_t seconds);
+
+// POST /api/users/me/playtime; a failure is only logged.
+boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
+                                             std::uint64_t seconds);
+
+// The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
+// marks the launch and starts the session task.
+void request_game_launch(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                         const SessionServices& services, const handlers::GameSessionRequest& request,
+                         SessionClock clock = {});
+
+// Starts the installed game so that it connects to a friend's world at `address`: selects the game,
+// then launches it with "+connect" and the address through `games`. Without an install it only logs.
+// Callable from any thread: the launch itself happens on the UI thread.
+void join_friend_game(const handlers::HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+                      const std::string& game_id, const std::string& address, const std::string& host_username);
+
+// Fills the game session's entries of `game`.
+void install_game_session_services(handlers::GameServices& game, SessionServices services);
+
+}  // namespace halvenport::game_session

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/services.hpp"
+#include "base/runtime.hpp"
+#include "core/activity.hpp"
+#include "core/app_state.hpp"
+#include "core/launcher_update.hpp"
+#include "core/realtime_handle.hpp"
+
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QQuickWindow;
+class QThread;
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport {
+
+// Moves the launcher between shown, background and quitting: closing the main window keeps the
+// process alive, a restore brings it back, and only an explicit quit ends it. Also decides what
+// happens to a found launcher update depending on the window state.
+class Lifecycle {
+public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    struct Context {
+        QThread* ui_thread = nullptr;
+        QPointer<ui::MainWindowState> main_window;
+        QPointer<QQuickWindow> main_qwindow;
+        core::SharedAppState app_state;
+        core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+        core::SharedSlot<core::LauncherUpdate> pending_update;
+        // What the content engine is doing: its download is paused on quit.
+        std::shared_ptr<core::ContentActivity> content_activity;
+        bool has_tray = false;
+        base::Runtime* runtime = nullptr;
+        std::shared_ptr<const handlers::ShellServices> shell;
+        std::shared_ptr<const handlers::AccountServices> account;
+        std::shared_ptr<const handlers::LibraryServices> library;
+        std::shared_ptr<const handlers::SocialServices> social;
+        std::shared_ptr<const handlers::UpdateServices> update;
+        // Stops the UI event loop (QCoreApplication::quit in the launcher).
+        std::function<void()> stop_event_loop;
+        // True when the process was started with --updated.
+        bool started_after_update = false;
+        Clock now = [] { return std::chrono::steady_clock::now(); };
+        std::chrono::milliseconds realtime_grace{400};
+        std::chrono::milliseconds launch_delay{600};
+    };
+
+    explicit Lifecycle(Context context);
+
+    void request_shutdown(std::string_view reason);
+    void on_main_window_closed();
+    void show_primary_window(const std::optional<std::string>& game_id);
+    void restore_from_tray(const std::optional<std::string>& game_id);
+    bool install_update_in_background(const core::LauncherUpdate& update);
+    bool can_auto_install_update();
+    bool is_launcher_update_pending();
+    void store_pending_launcher_update(const core::LauncherUpdate& update);
+    void record_update_check_time();
+    // The single check: ask for a newer build, remember one, record the time.
+    void spawn_update_check();
+    // Checks every `interval`, the first one an interval after the call, until quitting.
+    void spawn_periodic_update_check(std::chrono::milliseconds interval = std::chrono::hours(1));
+
+    bool quitting() const { return m_quitting.load(); }
+    bool background_install_running() const { return m_background_install.load(); }
+    const Context& context() const { return m_context; }
+
+private:
+    bool on_ui_thread() const;
+    bool main_window_hidden() const;
+    std::optional<core::LauncherUpdate> pending_update();
+    boost::asio::awaitable<void> run_update_check(std::string_view failure_text, bool periodic);
+
+    Context m_context;
+    std::atomic<bool> m_quitting{false};
+    std::atomic<bool> m_background_install{false};
+    std::atomic<bool> m_close_notice_shown{false};
+    std::mutex m_mutex;  // guards the two fields below
+    std::optional<std::string> m_last_announced_version;
+    std::optional<std::chrono::steady_clock::time_point> m_last_update_check;
+};
+
+// The process's lifecycle, set once at start-up; the functions below do nothing before that.
+void init_lifecycle(Lifecycle::Context context);
+Lifecycle* lifecycle();
+
+void request_shutdown(std::string_view reason);
+void restore_from_tray(const std::optional<std::string>& game_id);
+
+}  // namespace halvenport

@@ -1,0 +1,48 @@
+#include "app/net_bridge/ice_servers.hpp"
+
+#include "api/http_client.hpp"
+#include "api/routes.hpp"
+#include "base/module_logger.hpp"
+#include "json/json.hpp"
+
+#include <chrono>
+
+namespace halvenport::net_bridge {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::net_bridge">;
+
+}  // namespace
+
+std::optional<ApiSession> api_session(core::AppState& state) {
+    if (!state.config.auth_token) return std::nullopt;
+    return ApiSession{state.config.api_url, *state.config.auth_token};
+}
+
+boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpClient client, std::string api_url,
+                                                                      api::SessionToken token) {
+    while (api_url.ends_with('/')) api_url.pop_back();
+    auto request = api::routes::ice_servers(api_url, token);
+    if (!request) {
+        log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");
+        co_return std::vector<api::IceServer>{};
+    }
+    auto response = co_await client.send(std::move(*request));
+    if (!response) {
+        log().warn("P2P: ICE servers unavailable: {}", response.error().to_error().detailed());
+        co_return std::vector<api::IceServer>{};
+    }
+    if (response->status() < 200 || response->status() > 299) {
+        log().warn({{"status", std::to_string(response->status())}}, "P2P: ICE servers unavailable");
+        co_return std::vector<api::IceServer>{};
+    }
+    auto reply = json::read_json_record<api::Resp>(response->body);
+    if (!reply) {
+        log().warn("P2P: invalid ICE servers response: {}", reply.error().to_string());
+        co_return std::vector<api::IceServer>{};
+    }
+    co_return std::move(reply->ice_servers);
+}
+
+}  // namespace halvenport::net_bridge

@@ -1,0 +1,91 @@
+#include "app/net_bridge/launcher_bridge.hpp"
+
+#include "base/ui_post.hpp"
+#include "core/realtime_messages.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QPointer>
+
+namespace halvenport::net_bridge {
+
+namespace {
+
+// The bridge's join with its failure as the text shown to the user.
+asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> connect_friend_game_text(
+    NetBridgePtr bridge, std::string friend_user_id, std::string game_id) {
+    auto address = co_await bridge->connect_friend_game(std::move(friend_user_id), std::move(game_id));
+    if (!address) co_return std::unexpected(address.error().message());
+    co_return *address;
+}
+
+}  // namespace
+
+RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
+    auto current = [slot] { return handlers::connection_in(slot); };
+    return {.send =
+                [current](RealtimeMessage message) {
+                    auto connection = current();
+                    if (!connection) return false;
+                    if (auto* signal = std::get_if<P2pSignalMessage>(&message)) {
+                        connection->queue_p2p_signal(std::move(signal->target_user_id), std::move(signal->session_id),
+                                                     signal->payload);
+                    } else {
+                        auto& presence = std::get<PresenceMessage>(message);
+                        std::optional<std::int32_t> app_id;
+                        if (presence.app_id) app_id = static_cast<std::int32_t>(*presence.app_id);
+                        connection->set_presence(core::ws::SetPresence{std::move(presence.status),
+                                                                       std::move(presence.game_id), app_id,
+                                                                       std::move(presence.rich_presence)});
+                    }
+                    return true;
+                },
+            .connected =
+                [current] {
+                    auto connection = current();
+                    return connection && connection->connected();
+                }};
+}
+
+void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id) {
+    window.set_hosting_game(true);
+    if (window.selected_game_id() == QString::fromStdString(game_id))
+        window.set_status_text(QString::fromUtf8(kHostingText.data(), static_cast<qsizetype>(kHostingText.size())));
+}
+
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
+                          std::weak_ptr<const handlers::SocialServices> social) {
+    bridge.set_on_hosting_reported([window = context.main_window, social](const std::string& game_id) {
+        base::post_to_ui([window, game_id] {
+            if (window) mark_main_window_hosting(*window, game_id);
+        });
+        if (auto services = social.lock(); services && services->mark_friends_window_hosting)
+            services->mark_friends_window_hosting();
+    });
+    bridge.init(context.runtime->executor(), context.app_state, realtime_link(context.realtime),
+                context.clients.short_limit);
+}
+
+void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const handlers::SocialServices>& social) {
+    services.init_net_bridge = [bridge, social = handlers::weakly(social)](const handlers::HandlerContext& context) {
+        init_launcher_bridge(*bridge, context, social);
+    };
+    services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
+        bridge->register_hosted_game(game_id, address);
+    };
+    services.is_hosting_game = [bridge] { return bridge->is_hosting_game(); };
+    services.end_game_networking = [bridge] { bridge->end_game_networking(); };
+    services.handle_p2p_signal = [bridge](const core::WsServerNotification& notification) {
+        if (const auto* signal = notification.get_if<core::ws::P2pSignal>()) {
+            bridge->handle_p2p_signal(
+                IncomingP2pSignal{signal->from_user_id, signal->from_username, signal->session_id, signal->payload});
+        }
+    };
+    services.connect_friend_game =
+        [bridge](const std::string& friend_user_id,
+                 const std::string& game_id) -> asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> {
+        return connect_friend_game_text(bridge, friend_user_id, game_id);
+    };
+}
+
+}  // namespace halvenport::net_bridge

@@ -1,0 +1,30 @@
+#pragma once
+
+// The launcher's one network bridge, set up on the start-up's shared handles.
+
+#include "app/context.hpp"
+#include "app/net_bridge/bridge.hpp"
+
+#include <memory>
+#include <string>
+
+namespace halvenport::net_bridge {
+
+// The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
+// main window's and the friends window's hosting marks for the worlds games report.
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
+                          std::weak_ptr<const handlers::SocialServices> social);
+
+// Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
+// signals, joining a friend's world and the end of a game's networking.
+void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const handlers::SocialServices>& social);
+
+// The realtime slot as the bridge uses it.
+RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
+
+// On the UI thread: the main window shows that a world is hosted; the status line says so only while the
+// hosted game is the selected one.
+void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id);
+
+}  // namespace halvenport::net_bridge

@@ -1,0 +1,60 @@
+#include "app/sdk_server/launcher_sdk.hpp"
+
+#include "app/context.hpp"
+#include "app/sdk_server/registry.hpp"
+#include "app/sdk_server/server.hpp"
+
+namespace halvenport::sdk_server {
+
+namespace ws = core::ws;
+
+std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotification& notification,
+                                                   const std::optional<std::string>& session_user_id) {
+    if (const auto* invite = notification.get_if<ws::GameInvite>())
+        return game_invite_event(invite->from_username, invite->game_id, invite->game_name, invite->connect_string);
+    if (const auto* presence = notification.get_if<ws::PresenceUpdate>())
+        return friend_presence_event(presence->user_id, presence->status, presence->current_game_id,
+                                     presence->rich_presence);
+    if (notification.get_if<ws::FriendRequestReceived>() || notification.get_if<ws::FriendRequestAccepted>())
+        return friends_changed_event();
+    if (const auto* message = notification.get_if<ws::DirectMessage>())
+        return chat_received_event(message->id, message->sender_id, message->sender_display_name, message->recipient_id,
+                                   message->content, message->created_at, session_user_id);
+    if (const auto* typing = notification.get_if<ws::UserTyping>())
+        return typing_event(typing->from_user_id, typing->is_typing);
+    return std::nullopt;
+}
+
+void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
+                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge) {
+    auto& services = *game;
+    services.spawn_sdk_server_thread = [shell = handlers::weakly(shell), self = handlers::weakly(game),
+                                        bridge = handlers::weakly(bridge)](const handlers::HandlerContext& context) {
+        spawn_sdk_server_thread(context, {shell.lock(), self.lock(), bridge.lock()});
+    };
+    services.sdk_game_connected = &sdk_games_connected;
+    services.forward_realtime_event_to_games = [](const core::WsServerNotification& notification) {
+        forward_realtime_event_to_games(
+            [&](const std::optional<std::string>& user_id) { return game_event_for(notification, user_id); });
+    };
+    services.send_typing_notice = [](const std::string& target_user_id, bool is_typing) {
+        if (auto connection = handlers::current_realtime_connection())
+            connection->queue_typing(target_user_id, is_typing);
+    };
+    services.send_presence_update = [](const std::string& status, const std::optional<std::string>& game_id,
+                                       std::optional<std::int32_t> app_id,
+                                       const std::optional<std::string>& rich_presence) {
+        if (auto connection = handlers::current_realtime_connection())
+            connection->set_presence(ws::SetPresence{status, game_id, app_id, rich_presence});
+    };
+    services.send_game_invite = [](const std::string& target_username, const std::string& game_id,
+                                   const std::string& game_name, const std::string& connect_string) {
+        auto connection = handlers::current_realtime_connection();
+        if (!connection) return false;
+        connection->queue_invite(target_username, game_id, game_name, connect_string);
+        return true;
+    };
+}
+
+}  // namespace halvenport::sdk_server

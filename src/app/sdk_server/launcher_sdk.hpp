@@ -1,0 +1,28 @@
+#pragma once
+
+// The SDK server as the rest of the launcher sees it: realtime notifications turned into game events,
+// and what games ask of the realtime connection.
+
+#include "app/services.hpp"
+#include "core/realtime_messages.hpp"
+#include "orvek/protocol.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace halvenport::sdk_server {
+
+// The event games hear of one realtime notification; none for those that mean nothing to games.
+// `session_user_id` marks the user's own chat messages.
+std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotification& notification,
+                                                   const std::optional<std::string>& session_user_id);
+
+// Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,
+// whether a game is connected, and the typing, presence and invitation messages games send. Games'
+// requests reach `shell` and `bridge`.
+void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
+                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge);
+
+}  // namespace halvenport::sdk_server

@@ -1,0 +1,342 @@
+#include "app/sdk_server/requests.hpp"
+
+#include "api/records/achievements.hpp"
+#include "api/request.hpp"
+#include "api/requests.hpp"
+#include "api/routes.hpp"
+#include "app/lifecycle.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "base/module_logger.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "core/chat.hpp"
+#include "core/friends.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+
+#include <algorithm>
+
+namespace halvenport::sdk_server {
+
+namespace {
+
+namespace asio = boost::asio;
+
+constexpr auto log = base::module_logger<"halvenport::sdk_server">;
+
+constexpr std::size_t kMaxChatChars = 2000;
+constexpr std::size_t kMaxRichPresenceChars = 128;
+constexpr std::size_t kMaxHostingAddressBytes = 64;
+
+// The statistics route's texts; a refused reply says its own `error`, else "Erro HTTP {}".
+constexpr api::FailureTexts kStatsTexts{.transport = "Sem conexão com a API",
+                                        .invalid_reply = "Resposta inválida de estatísticas",
+                                        .rule = api::StatusRule::error_member,
+                                        .status_template = "Erro HTTP {}"};
+
+orvek::ServerMessage error_answer(std::uint64_t request_id, const api::RequestError& error) {
+    return {orvek::Error{request_id, error.detailed()}};
+}
+
+// A coroutine on the runtime whose escaping exception is logged like any other task's.
+void spawn_task(const asio::any_io_executor& runtime, asio::awaitable<void> task) {
+    asio::co_spawn(runtime, std::move(task), [](std::exception_ptr error) {
+        if (error) base::log_escaped_exception(error);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Tasks: each owns copies of what it uses and answers on its own sender.
+
+asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, api::SessionToken token,
+                                       OutgoingSender sender, api::ApiClient client) {
+    auto profile = co_await api::fetch_profile(std::move(client), std::move(token), std::move(target));
+    (void)sender.send(profile ? orvek::ServerMessage{orvek::Profile{request_id, to_sdk_profile(*profile)}}
+                              : error_answer(request_id, profile.error()));
+}
+
+asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::string target, std::string content,
+                                               api::SessionToken token, OutgoingSender sender, api::ApiClient client) {
+    auto comment =
+        co_await api::post_profile_comment(std::move(client), std::move(token), std::move(target), std::move(content));
+    (void)sender.send(comment ? orvek::ServerMessage{orvek::CommentAdded{request_id, to_sdk_comment(*comment)}}
+                              : error_answer(request_id, comment.error()));
+}
+
+asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string friend_user_id, std::string game_id,
+                                       OutgoingSender sender, SdkServices services) {
+    auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
+    (void)sender.send(address ? orvek::ServerMessage{orvek::JoinReady{request_id, net_bridge::endpoint_text(*address)}}
+                              : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
+}
+
+asio::awaitable<void> request_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
+                                         OutgoingSender sender, std::uint64_t request_id) {
+    auto stats = co_await api::request_json<api::PlayerStats>(
+        client.client, api::routes::stats(client.base_url, token, game_id), kStatsTexts);
+    (void)sender.send(stats ? orvek::ServerMessage{orvek::Stats{request_id, stats->stats, stats->achievements}}
+                            : error_answer(request_id, stats.error()));
+}
+
+// One toast per unlocked achievement, in order; nothing when the window is gone.
+void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
+                             const QPointer<ui::MainWindowState>& main_window,
+                             const handlers::ShellServices& services) {
+    if (!main_window) return;
+    for (const auto& achievement : unlocked) {
+        services.show_toast(*main_window, handlers::Toast{.kind = "system",
+                                                          .icon = "🏆",
+                                                          .title = "CONQUISTA DESBLOQUEADA",
+                                                          .message = achievement.display_name,
+                                                          .detail = achievement.description});
+    }
+}
+
+asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
+                                       std::vector<std::string> achievements, orvek::StatsMap stats,
+                                       QPointer<ui::MainWindowState> main_window, SdkServices services,
+                                       OutgoingSender sender, std::uint64_t request_id) {
+    // The batch limits are checked by the route before anything is sent.
+    auto stored = co_await api::request_json<api::Stored>(
+        client.client, api::routes::store_stats(client.base_url, token, game_id, achievements, stats), kStatsTexts);
+    if (!stored) {
+        (void)sender.send(error_answer(request_id, stored.error()));
+        co_return;
+    }
+    std::vector<orvek::SdkAchievement> unlocked;
+    unlocked.reserve(stored->unlocked.size());
+    for (auto& achievement : stored->unlocked) {
+        unlocked.push_back({.api_name = std::move(achievement.api_name),
+                            .display_name = std::move(achievement.display_name),
+                            .description = std::move(achievement.description),
+                            .icon_url = std::move(achievement.icon_url)});
+    }
+    for (const auto& achievement : unlocked) (void)sender.send({orvek::AchievementUnlocked{achievement}});
+    (void)sender.send({orvek::StatsStored{request_id, unlocked}});
+    if (unlocked.empty()) co_return;
+    log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
+    base::post_to_ui([unlocked = std::move(unlocked), main_window, services] {
+        show_achievement_toasts(unlocked, main_window, *services.shell);
+    });
+}
+
+// One invitation a game asked for; every failure ends it silently.
+asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient client, api::SessionToken token,
+                                         std::string friend_user_id, std::string game_id) {
+    auto friends = co_await core::friends::fetch_friends(std::move(client), std::move(token));
+    if (!friends) co_return;
+    const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
+    if (found == friends->end()) co_return;
+    const auto [own_id, game_name] = server.app_state->with([](core::AppState& state) {
+        return std::pair{state.config.auth_user ? state.config.auth_user->id : std::string(),
+                         state.running_game ? state.running_game->game_name : std::string("Emberfold")};
+    });
+    const std::string connect_string = "p2p:" + own_id;
+    if (server.services.game->send_game_invite(found->username, game_id, game_name, connect_string)) {
+        log().info({{"friend", found->username}, {"game_id", game_id}}, "Sent game invite via SDK");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The dispatcher, one overload per message.
+
+struct Dispatcher {
+    SdkConnection& c;
+
+    bool answer(orvek::ServerMessage message) const { return c.sender.send(std::move(message)); }
+
+    bool operator()(orvek::Hello&) const { return true; }  // a second hello gets no answer
+
+    bool operator()(orvek::GetFriends& request) const {
+        auto friends = core::friends::fetch_friends_blocking(c.server.runtime, c.api_main, c.session_token);
+        if (!friends) return answer(error_answer(request.request_id, friends.error()));
+        orvek::Friends reply{request.request_id, {}};
+        reply.friends.reserve(friends->size());
+        for (const auto& entry : *friends) reply.friends.push_back(to_sdk_friend(entry));
+        return answer({std::move(reply)});
+    }
+
+    // Profiles follow a change of the configured API base while the game is connected.
+    api::ApiClient current_main_client() const {
+        const std::string base = c.server.app_state->with([](core::AppState& state) { return state.config.api_url; });
+        return api::api_client_for(base, c.server.clients.main);
+    }
+
+    bool operator()(orvek::GetProfile& request) const {
+        spawn_task(c.server.runtime, get_profile_task(request.request_id, std::move(request.target), c.session_token,
+                                                      c.sender, current_main_client()));
+        return true;
+    }
+
+    bool operator()(orvek::AddProfileComment& request) const {
+        spawn_task(c.server.runtime,
+                   add_profile_comment_task(request.request_id, std::move(request.target), std::move(request.content),
+                                            c.session_token, c.sender, current_main_client()));
+        return true;
+    }
+
+    bool operator()(orvek::ShowProfile& request) const {
+        base::post_to_ui([target = std::move(request.target), main_window = c.server.main_window] {
+            restore_from_tray(std::nullopt);
+            if (main_window) main_window->show_user_profile(QString::fromStdString(target));
+        });
+        return true;
+    }
+
+    bool operator()(orvek::GetChatHistory& request) const {
+        auto history =
+            core::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, c.session_token, request.user_id);
+        if (!history) return answer(error_answer(request.request_id, history.error()));
+        orvek::ChatHistory reply{request.request_id, std::move(request.user_id), {}};
+        reply.messages.reserve(history->size());
+        for (const auto& message : *history) reply.messages.push_back(to_sdk_chat_message(message));
+        return answer({std::move(reply)});
+    }
+
+    bool operator()(orvek::SendChat& request) const {
+        const std::string_view content = orvek::trim_whitespace(request.content);
+        if (content.empty() || orvek::count_chars(content) > kMaxChatChars) {
+            return answer({orvek::Error{request.request_id, "mensagem vazia ou longa demais"}});
+        }
+        auto sent = core::chat::post_chat_message_blocking(c.server.runtime, c.api_social, c.session_token,
+                                                           request.user_id, std::string(content));
+        if (!sent) return answer(error_answer(request.request_id, sent.error()));
+        return answer({orvek::ChatSent{request.request_id, to_sdk_chat_message(*sent)}});
+    }
+
+    bool operator()(orvek::SetTyping& request) const {
+        c.server.services.game->send_typing_notice(request.user_id, request.is_typing);
+        return true;
+    }
+
+    bool operator()(orvek::SetRichPresence& request) const {
+        std::optional<std::string> text;
+        if (request.text) text = std::string(orvek::first_chars(*request.text, kMaxRichPresenceChars));
+        c.server.app_state->with([&](core::AppState& state) {
+            if (state.running_game) state.running_game->rich_presence = text;
+        });
+        std::optional<std::int32_t> app_id;
+        if (c.app_id) app_id = static_cast<std::int32_t>(*c.app_id);
+        c.server.services.game->send_presence_update("in_game", c.game_id, app_id, text);
+        return true;
+    }
+
+    bool operator()(orvek::Hosting& request) const {
+        if (request.address.size() <= kMaxHostingAddressBytes) {
+            c.server.services.bridge->register_hosted_game(c.game_id, request.address);
+        }
+        return true;
+    }
+
+    bool operator()(orvek::OverlayState& request) const {
+        log().debug({{"open", request.open ? "true" : "false"}}, "In-game overlay state changed");
+        return true;
+    }
+
+    bool operator()(orvek::OpenOverlayUi& request) const {
+        auto host = c.server.services.game->start_overlay_ui_host(c.ipc_token, c.game_id);
+        if (!host) return answer({orvek::Error{request.request_id, "overlay UI host: " + host.error()}});
+        return answer({orvek::OverlayUi{request.request_id, host->endpoint, host->token}});
+    }
+
+    bool operator()(orvek::ShowLauncher&) const {
+        base::post_to_ui([] { restore_from_tray(std::nullopt); });
+        return true;
+    }
+
+    bool operator()(orvek::JoinFriend& request) const {
+        spawn_task(c.server.runtime, join_friend_task(request.request_id, std::move(request.user_id), c.game_id,
+                                                      c.sender, c.server.services));
+        return true;
+    }
+
+    bool operator()(orvek::InviteFriend& request) const {
+        spawn_task(c.server.runtime,
+                   invite_friend_task(c.server, c.api_main, c.session_token, std::move(request.user_id), c.game_id));
+        return true;
+    }
+
+    bool operator()(orvek::RequestStats& request) const {
+        spawn_task(c.server.runtime, request_stats_task(api::api_client_for(c.api_url, c.server.clients.stats),
+                                                        c.session_token, c.game_id, c.sender, request.request_id));
+        return true;
+    }
+
+    bool operator()(orvek::StoreStats& request) const {
+        spawn_task(c.server.runtime,
+                   store_stats_task(api::api_client_for(c.api_url, c.server.clients.stats), c.session_token, c.game_id,
+                                    std::move(request.achievements), std::move(request.stats), c.server.main_window,
+                                    c.server.services, c.sender, request.request_id));
+        return true;
+    }
+
+    bool operator()(orvek::Ping&) const { return answer({orvek::Pong{}}); }
+};
+
+// A friend list's entry and a profile's friend carry the same fields under the same names.
+template <class Entry>
+orvek::SdkFriend sdk_friend(const Entry& entry, std::string friendship) {
+    return {.user_id = entry.user_id,
+            .username = entry.username,
+            .display_name = entry.display_name,
+            .status = entry.status,
+            .game_id = entry.current_game_id,
+            .rich_presence = entry.rich_presence,
+            .friendship = std::move(friendship)};
+}
+
+orvek::SdkFriend profile_friend(const api::FullProfileFriend& entry) {
+    return sdk_friend(entry, "accepted");
+}
+
+}  // namespace
+
+bool dispatch_sdk_message(SdkConnection& connection, orvek::ClientMessage message) {
+    return std::visit(Dispatcher{connection}, message.value);
+}
+
+orvek::SdkFriend to_sdk_friend(const api::FriendEntry& entry) {
+    return sdk_friend(entry, entry.friendship_status);
+}
+
+orvek::SdkChatMessage to_sdk_chat_message(const api::ChatMessageDto& message) {
+    return {.id = message.id,
+            .sender_id = message.sender_id,
+            .sender_display_name = message.sender_display_name,
+            .recipient_id = message.recipient_id,
+            .content = message.content,
+            .is_me = message.is_me,
+            .created_at = message.created_at};
+}
+
+orvek::SdkProfileComment to_sdk_comment(const api::FullProfileComment& comment) {
+    return {.id = comment.id,
+            .author_id = comment.author_id,
+            .author_username = comment.author_username,
+            .author_display_name = comment.author_display_name,
+            .content = comment.content,
+            .created_at = comment.created_at,
+            .can_delete = comment.can_delete};
+}
+
+orvek::SdkProfile to_sdk_profile(const api::FullProfileData& profile) {
+    orvek::SdkProfile out{.user_id = profile.id,
+                          .account_id = profile.account_id,
+                          .username = profile.username,
+                          .display_name = profile.display_name.value_or(""),
+                          .avatar_url = profile.avatar_url.value_or(""),
+                          .bio = profile.bio.value_or(""),
+                          .country = profile.country.value_or(""),
+                          .status = profile.status,
+                          .current_game_id = profile.current_game_id,
+                          .rich_presence = profile.rich_presence,
+                          .is_own_profile = profile.is_own_profile,
+                          .friends_count = profile.friends_count};
+    std::ranges::transform(profile.mutual_friends, std::back_inserter(out.mutual_friends), profile_friend);
+    std::ranges::transform(profile.friends, std::back_inserter(out.friends), profile_friend);
+    std::ranges::transform(profile.comments, std::back_inserter(out.comments), to_sdk_comment);
+    return out;
+}
+
+}  // namespace halvenport::sdk_server

@@ -1,0 +1,364 @@
+#include "app/sdk_server/server.hpp"
+
+#include "app/context.hpp"
+#include "app/sdk_server/requests.hpp"
+#include "base/module_logger.hpp"
+#include "base/runtime.hpp"
+#include "core/instance.hpp"
+#include "orvek/line_io.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace halvenport::sdk_server {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::sdk_server">;
+
+namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// The accepted socket, shared by the reader and the writer; closed when both have let go.
+struct Stream {
+    explicit Stream(int descriptor) : fd(descriptor) {}
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream() { ::close(fd); }
+    int fd;
+};
+
+// A detached thread; false when it could not be started.
+template <class F>
+bool spawn_detached(F&& body) {
+    try {
+        std::thread(std::forward<F>(body)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+// One of the places for connections that have not sent their first line yet (process-wide: one listener
+// serves the launcher); given back when the holder goes.
+class SetupSlot {
+public:
+    static std::optional<SetupSlot> take(int limit) {
+        if (in_use().fetch_add(1) >= limit) {
+            --in_use();
+            return std::nullopt;
+        }
+        return SetupSlot();
+    }
+    SetupSlot(SetupSlot&& other) noexcept : m_held(std::exchange(other.m_held, false)) {}
+    SetupSlot(const SetupSlot&) = delete;
+    SetupSlot& operator=(const SetupSlot&) = delete;
+    SetupSlot& operator=(SetupSlot&&) = delete;
+    ~SetupSlot() { release(); }
+
+    void release() {
+        if (std::exchange(m_held, false)) --in_use();
+    }
+
+private:
+    SetupSlot() = default;
+    static std::atomic<int>& in_use() {
+        static auto* count = new std::atomic<int>(0);  // never destroyed: setups may end at exit
+        return *count;
+    }
+    bool m_held = true;
+};
+
+void serve_connection_on_thread(const SdkServerContext& context, int fd, std::string already_read) {
+    if (!spawn_detached([context, fd, bytes = std::move(already_read)] {
+            ::pthread_setname_np(::pthread_self(), "sdk-conn");
+            handle_sdk_connection(context, fd, bytes);
+        })) {
+        ::close(fd);
+    }
+}
+
+// Waits on the runtime, not on a thread, for the connection's first line: until a line feed, the end of
+// the stream, a read error or more bytes than a line may hold, at most until the hello's deadline. A
+// connection that stays silent that long is closed without a word, as any ending before the hello is.
+asio::awaitable<void> await_first_line(SdkServerContext context, asio::posix::stream_descriptor stream, SetupSlot slot,
+                                       std::chrono::milliseconds deadline) {
+    asio::steady_timer timer(stream.get_executor(), deadline);
+    std::string bytes;
+    std::array<char, 8192> chunk{};
+    for (bool complete = false; !complete;) {
+        auto got = co_await (stream.async_read_some(asio::buffer(chunk), use_tuple) || timer.async_wait(use_tuple));
+        if (got.index() == 1) co_return;
+        const auto [ec, n] = std::get<0>(got);
+        const std::size_t scanned = bytes.size();
+        bytes.append(chunk.data(), n);
+        complete =
+            ec || n == 0 || bytes.find('\n', scanned) != std::string::npos || bytes.size() > orvek::kMaxLineBytes;
+    }
+    // The rest of the connection reads and writes blocking.
+    const int fd = stream.release();
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    slot.release();
+    serve_connection_on_thread(context, fd, std::move(bytes));
+}
+
+bool make_address(const std::string& path, sockaddr_un& address, socklen_t& length) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() > sizeof address.sun_path || path.find('\0') != std::string::npos) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
+    return true;
+}
+
+// True when a server answers on the socket file.
+bool someone_listens(const sockaddr_un& address, socklen_t length) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+    } while (result < 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
+// Every byte is looked at and the differences are combined, so the time taken says nothing of where
+// the texts differ.
+bool same_token(std::string_view given, std::string_view expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    }
+    return difference == 0;
+}
+
+void reject_sdk_connection(int fd, const std::string& reason) {
+    log().warn({{"reason", reason}}, "Game SDK connection rejected");
+    (void)orvek::write_all(fd, orvek::write_sdk_server_message({orvek::Rejected{reason}}));
+}
+
+// The writer thread: one whole line per queued message, in queue order, until every sender is gone or a
+// write fails.
+void write_sdk_line(OutgoingChannel::Receiver receiver, std::shared_ptr<Stream> stream) {
+    while (auto message = receiver.receive()) {
+        if (!orvek::write_all(stream->fd, orvek::write_sdk_server_message(*message))) return;
+    }
+}
+
+// What the handshake copies out of the shared state.
+struct SessionSnapshot {
+    std::optional<std::string> ipc_token;
+    std::optional<std::string> game_id;
+    std::optional<std::uint32_t> app_id;
+    std::string api_url;
+    std::optional<std::string> session_token;
+    std::optional<api::AuthUserInfo> user;
+};
+
+SessionSnapshot snapshot(core::AppState& state) {
+    SessionSnapshot copy;
+    if (state.running_game) {
+        // An empty token can match nothing: it stands for a session that has none.
+        if (!state.running_game->ipc_token.empty()) copy.ipc_token = state.running_game->ipc_token;
+        copy.game_id = state.running_game->game_id;
+        copy.app_id = state.running_game->app_id;
+    }
+    copy.api_url = state.config.api_url;
+    copy.session_token = state.config.auth_token;
+    copy.user = state.config.auth_user;
+    return copy;
+}
+
+// The welcome's user: the display name when the user has one (an empty one included), else the name.
+orvek::SdkUser welcome_user(const api::AuthUserInfo& user) {
+    return {.id = user.id, .username = user.username, .display_name = user.display_name.value_or(user.username)};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<SdkListener>, std::string> SdkListener::bind(const std::string& path) {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!make_address(path, address, length)) return std::unexpected(std::string("socket path too long"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    const auto fail = [fd](int error) {
+        ::close(fd);
+        return std::unexpected(std::string(std::strerror(error)));
+    };
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (errno != EADDRINUSE) return fail(errno);
+        // A socket file is in the way: replace it only when nobody answers on it (a crashed run's).
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || someone_listens(address, length)) {
+            return fail(EADDRINUSE);
+        }
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) return fail(errno);
+    }
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) return fail(errno);
+    return std::unique_ptr<SdkListener>(new SdkListener(fd, path));
+}
+
+SdkListener::~SdkListener() {
+    ::close(m_fd);
+}
+
+void SdkListener::stop() {
+    m_stopping = true;
+    ::shutdown(m_fd, SHUT_RDWR);
+}
+
+void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) {
+    while (!m_stopping) {
+        sockaddr_storage peer{};
+        socklen_t peer_length = sizeof peer;
+        const int fd = ::accept4(m_fd, reinterpret_cast<sockaddr*>(&peer), &peer_length, SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors and the like: pause a little instead of spinning on the error.
+            if (errno != EINTR && !m_stopping) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (peer.ss_family != AF_UNIX) {
+            ::close(fd);
+            continue;
+        }
+        auto slot = SetupSlot::take(limits.max_setting_up);
+        if (!slot) {
+            ::close(fd);
+            continue;
+        }
+        auto strand = asio::make_strand(context.runtime);
+        asio::posix::stream_descriptor stream(strand);
+        boost::system::error_code watch_error;
+        stream.assign(fd, watch_error);
+        if (watch_error) {
+            // Dropped like a connection whose thread cannot start.
+            ::close(fd);
+            continue;
+        }
+        asio::co_spawn(strand, await_first_line(context, std::move(stream), std::move(*slot), limits.hello_deadline),
+                       [](std::exception_ptr error) {
+                           if (error) base::log_escaped_exception(error);
+                       });
+    }
+}
+
+void serve_sdk_listener(const SdkServerContext& context, const std::string& path) {
+    auto listener = SdkListener::bind(path);
+    if (!listener) {
+        log().warn("Game SDK server disabled: cannot listen on {}: {}", path, listener.error());
+        return;
+    }
+    log().info({{"endpoint", path}}, "Game SDK server listening");
+    (*listener)->serve(context);
+}
+
+void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, SdkServices services) {
+    SdkServerContext context{.runtime = handler_context.runtime->executor(),
+                             .app_state = handler_context.app_state,
+                             .main_window = handler_context.main_window,
+                             .services = std::move(services),
+                             .clients = handler_context.clients};
+    if (!spawn_detached([context = std::move(context)] {
+            ::pthread_setname_np(::pthread_self(), "sdk-server");
+            serve_sdk_listener(context, core::instance::sdk_socket_path());
+        })) {
+        log().error("spawn sdk-server thread");
+        std::abort();
+    }
+}
+
+void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_view already_read) {
+    auto stream = std::make_shared<Stream>(fd);
+    orvek::LineReader reader(fd, already_read);
+    std::string line;
+
+    // The handshake, its refusals in this order.
+    if (!reader.read_line(line)) return;
+    const auto first = orvek::decode_client_message(orvek::trim_whitespace(line));
+    const auto* hello = first ? std::get_if<orvek::Hello>(&first->value) : nullptr;
+    if (!hello) return reject_sdk_connection(fd, "expected hello");
+    if (hello->protocol != orvek::kProtocolVersion) return reject_sdk_connection(fd, "unsupported protocol version");
+    const SessionSnapshot session = context.app_state->with(snapshot);
+    if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
+        return reject_sdk_connection(fd, "invalid session");
+    }
+    if (!session.session_token || !session.user) return reject_sdk_connection(fd, "not logged in");
+    record_sdk_session_user(session.user->id);
+
+    // Registered before the welcome goes out, so an event broadcast right after the game saw its
+    // welcome is queued for it (the writer starts after the welcome, keeping the order).
+    auto [sender, receiver] = OutgoingChannel::make();
+    register_sdk_connection(sender);
+    const orvek::ServerMessage welcome{orvek::Welcome{orvek::kProtocolVersion, welcome_user(*session.user)}};
+    if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
+    log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
+               "Game connected to the SDK server");
+    if (!spawn_detached([receiver = std::move(receiver), stream]() mutable {
+            write_sdk_line(std::move(receiver), std::move(stream));
+        })) {
+        log().error("failed to spawn thread");
+        std::abort();
+    }
+
+    SdkConnection connection{.server = context,
+                             .game_id = *session.game_id,
+                             .ipc_token = *session.ipc_token,
+                             .session_token = api::SessionToken(*session.session_token),
+                             .user = *session.user,
+                             .app_id = session.app_id,
+                             .api_url = session.api_url,
+                             .api_main = api::api_client_for(session.api_url, context.clients.main),
+                             .api_social = api::api_client_for(session.api_url, context.clients.short_limit),
+                             .sender = std::move(sender)};
+
+    while (reader.read_line(line)) {
+        // Every line is checked against the running session first: once the game session is over or
+        // has a new token, the connection ends without reading what it sent.
+        const bool same_session = context.app_state->with([&](core::AppState& state) {
+            return state.running_game && same_token(state.running_game->ipc_token, connection.ipc_token);
+        });
+        if (!same_session) break;
+        auto message = orvek::decode_client_message(orvek::trim_whitespace(line));
+        if (!message) {
+            (void)connection.sender.send({orvek::Error{std::nullopt, "invalid message"}});
+            continue;
+        }
+        if (!dispatch_sdk_message(connection, std::move(*message))) break;
+    }
+    log().info({{"game_id", connection.game_id}}, "Game disconnected from the SDK server");
+    // The game sees the end at once and may reconnect; the writer ends, and the registry's entry, which
+    // stays until a broadcast or the game's exit clears it, no longer holds the writer or the socket.
+    connection.sender.close();
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+}  // namespace halvenport::sdk_server

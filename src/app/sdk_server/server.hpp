@@ -1,0 +1,107 @@
+#pragma once
+
+// The launcher's SDK server: games it started connect to `sdk.sock`, say hello with the IPC token they
+// were given, and then exchange requests, answers and events with the launcher, one JSON line each.
+
+#include "api/api_client.hpp"
+#include "api/records/account.hpp"
+#include "app/sdk_server/registry.hpp"
+#include "app/services.hpp"
+#include "core/app_state.hpp"
+#include "core/shared.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers {
+struct HandlerContext;
+}
+
+namespace halvenport::sdk_server {
+
+// What games' requests call in the rest of the launcher: toasts, the realtime messages and the overlay
+// host, and the network bridge.
+struct SdkServices {
+    std::shared_ptr<const handlers::ShellServices> shell;
+    std::shared_ptr<const handlers::GameServices> game;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
+// What the listener hands every connection.
+struct SdkServerContext {
+    boost::asio::any_io_executor runtime;
+    core::SharedAppState app_state;
+    QPointer<ui::MainWindowState> main_window;
+    SdkServices services;
+    // The launcher's clients, made at start-up.
+    api::Clients clients;
+};
+
+// A connection that passed the handshake: everything copied then, and its outgoing channel.
+struct SdkConnection {
+    SdkServerContext server;
+    std::string game_id;
+    std::string ipc_token;
+    api::SessionToken session_token;
+    api::AuthUserInfo user;
+    std::optional<std::uint32_t> app_id;
+    std::string api_url;
+    api::ApiClient api_main;    // 35 s
+    api::ApiClient api_social;  // 10 s
+    OutgoingSender sender;
+};
+
+// How long a new connection may take to send its first line, and how many connections may be waiting
+// for theirs at once; a connection beyond that number is closed at once.
+struct SdkSetupLimits {
+    std::chrono::milliseconds hello_deadline{5000};
+    int max_setting_up = 16;
+};
+
+// The listening socket of the server. A stale socket file left by a crashed run is replaced only after
+// a connection attempt finds nobody listening; the file is made mode 0600.
+class SdkListener {
+public:
+    static std::expected<std::unique_ptr<SdkListener>, std::string> bind(const std::string& path);
+    ~SdkListener();
+
+    // Accepts connections until stop(). Each waits for its first line on the runtime; one that sent it is
+    // then served by a detached "sdk-conn" thread.
+    void serve(const SdkServerContext& context, SdkSetupLimits limits = {});
+    // Makes serve() return; for tests, the launcher's listener runs for the whole process.
+    void stop();
+
+    const std::string& path() const { return m_path; }
+
+private:
+    SdkListener(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    int m_fd;
+    std::string m_path;
+    std::atomic<bool> m_stopping{false};
+};
+
+// Binds `path` and serves it for the rest of the process; a failure to bind is logged and ends the call.
+void serve_sdk_listener(const SdkServerContext& context, const std::string& path);
+
+// The start-up's call: the detached "sdk-server" thread serving sdk.sock.
+void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
+
+// The reader side of one accepted connection, given the bytes already read from it; returns when the
+// connection ends, with the socket shut down and its writer ended.
+void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_view already_read = {});
+
+}  // namespace halvenport::sdk_server

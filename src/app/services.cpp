@@ -1,0 +1,88 @@
+#include "app/services.hpp"
+
+#include "base/module_logger.hpp"
+
+namespace halvenport::handlers {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers">;
+
+// A stand-in for a part of the launcher that is not built yet: says so at debug level and
+// answers the empty value.
+template <class Signature>
+struct Placeholder;
+
+template <class R, class... Args>
+struct Placeholder<R(Args...)> {
+    std::string_view name;
+    R operator()(Args...) const {
+        log().debug("{} is not available in this build", name);
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+};
+
+template <class R, class... Args>
+struct Placeholder<boost::asio::awaitable<R>(Args...)> {
+    std::string_view name;
+    boost::asio::awaitable<R> operator()(Args...) const { return run(name); }
+    // Static, so the coroutine keeps nothing of this object, only the literal's view.
+    static boost::asio::awaitable<R> run(std::string_view what) {
+        log().debug("{} is not available in this build", what);
+        co_return R{};
+    }
+};
+
+template <class Signature>
+void stand_in(std::function<Signature>& member, std::string_view name) {
+    member = Placeholder<Signature>{name};
+}
+
+}  // namespace
+
+// The one list of what is still a placeholder in this build.
+Services Services::placeholders() {
+    Services s;
+    stand_in(s.social->hide_social_windows, "hide_social_windows");
+    stand_in(s.inbox->clear_inbox_feed, "clear_inbox_feed");
+    stand_in(s.inbox->push_notification_item, "push_notification_item");
+    stand_in(s.inbox->push_announcement_item, "push_announcement_item");
+    stand_in(s.store->schedule_owned_games_refresh, "schedule_owned_games_refresh");
+    stand_in(s.avatar->load_user_avatar_image, "load_user_avatar_image");
+    stand_in(s.avatar->load_profile_avatar_image, "load_profile_avatar_image");
+    stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
+    stand_in(s.store->install_catalog, "install_catalog");
+    stand_in(s.store->register_store_callbacks, "register_store_callbacks");
+    stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
+    stand_in(s.inbox->register_inbox_callbacks, "register_inbox_callbacks");
+    stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
+    stand_in(s.social->register_friends_callbacks, "register_friends_callbacks");
+    stand_in(s.inbox->load_inbox, "load_inbox");
+    stand_in(s.avatar->prune_image_cache, "prune_image_cache");
+    stand_in(s.avatar->set_image_base_url, "set_image_base_url");
+    stand_in(s.library->open_game_settings_window, "open_game_settings_window");
+    stand_in(s.social->mark_friends_window_hosting, "mark_friends_window_hosting");
+    stand_in(s.social->chat_window, "chat_window");
+    stand_in(s.social->friends_window, "friends_window");
+    s.game->start_overlay_ui_host = [](const std::string&,
+                                       const std::string&) -> std::expected<OverlayHostAddress, std::string> {
+        log().debug("start_overlay_ui_host is not available in this build");
+        return std::unexpected(std::string("not available in this build"));
+    };
+    stand_in(s.update->check_launcher_version, "check_launcher_version");
+    s.update->install_launcher_update = [](core::LauncherUpdate,
+                                           bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
+        log().debug("install_launcher_update is not available in this build");
+        co_return std::unexpected(std::string("self-update is not available in this build"));
+    };
+    stand_in(s.update->open_updater_window, "open_updater_window");
+    stand_in(s.update->updater_window_open, "updater_window_open");
+    stand_in(s.update->install_desktop_integration, "install_desktop_integration");
+    stand_in(s.update->refresh_game_desktop_entries, "refresh_game_desktop_entries");
+    stand_in(s.update->open_setup_wizard, "open_setup_wizard");
+    stand_in(s.update->update_launcher_now, "update_launcher_now");
+    stand_in(s.update->check_for_launcher_update, "check_for_launcher_update");
+    return s;
+}
+
+}  // namespace halvenport::handlers

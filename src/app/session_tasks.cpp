@@ -1,0 +1,199 @@
+#include "app/session_tasks.hpp"
+
+#include "api/requests.hpp"
+#include "app/lifecycle.hpp"
+#include "base/module_logger.hpp"
+#include "base/paths.hpp"
+#include "base/ui_post.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace halvenport {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport">;
+
+// Runs `job` on the UI thread with the main window, unless the window is gone by then.
+template <class F>
+void post_to_window(QPointer<ui::MainWindowState> window, F job) {
+    base::post_to_ui([window, job = std::move(job)]() mutable {
+        if (!window.isNull()) job(*window);
+    });
+}
+
+void post_catalog(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                  std::vector<api::StoreGame> games, std::vector<std::string> owned) {
+    post_to_window(context.main_window, [store = services.store, games = std::move(games),
+                                         owned = std::move(owned)](ui::MainWindowState& win) mutable {
+        store->install_catalog(win, std::move(games), std::move(owned));
+    });
+}
+
+std::vector<std::string> owned_game_ids(core::AppState& state) {
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
+        return *state.config.auth_user->owned_game_ids;
+    return {};
+}
+
+// The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
+asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTaskServices services) {
+    auto games = co_await api::fetch_store_catalog(context.api_main);
+    if (!games) co_return;  // the store simply stays as it is
+    post_catalog(context, services, std::move(*games), context.app_state->with(owned_game_ids));
+}
+
+asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
+                                     std::string token) {
+    auto items = co_await api::fetch_inventory(context.api_account, api::SessionToken(std::move(token)));
+    if (!items) co_return;
+    const bool founder = has_founder_badge(*items);
+    context.inventory_cache->with([&](auto& cache) { cache = *items; });
+    post_to_window(context.main_window,
+                   [account = services.account, items = std::move(*items), founder](ui::MainWindowState& win) {
+                       account->show_inventory_rows(win, items);
+                       win.set_inventory_count(static_cast<int>(items.size()));
+                       win.set_has_founder_badge(founder);
+                   });
+}
+
+// The profile page's reload: the account, then its profile, then its inventory. A failed step ends
+// the reload quietly; the page keeps what it showed.
+asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, SessionTaskServices services,
+                                          std::string api_url, std::string token) {
+    api::ApiClient api = api::api_client_for(api_url, context.api_account.client);
+    auto user = co_await api::validate_session(api, api::SessionToken(token));
+    if (!user) co_return;
+    auto config = context.app_state->with([&](core::AppState& state) {
+        state.config.auth_user = *user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
+        account->apply_user_to_main_window(win, config, true, false);
+    });
+    if (auto profile = co_await api::fetch_profile(api, api::SessionToken(token), user->id)) {
+        post_to_window(context.main_window, [account = services.account, profile = std::move(*profile)](
+                                                ui::MainWindowState& win) { account->show_profile(win, profile); });
+    }
+    handlers::HandlerContext with_client = context;
+    with_client.api_account = std::move(api);
+    co_await inventory_task(std::move(with_client), std::move(services), std::move(token));
+}
+
+asio::awaitable<void> session_restore_task(handlers::HandlerContext context, SessionTaskServices services,
+                                           std::string token) {
+    const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+    auto user = co_await api::refresh_owned_games(api::api_client_for(api_url, context.api_account.client),
+                                                  api::SessionToken(token));
+    if (!user) {
+        auto config = context.app_state->with([](core::AppState& state) {
+            state.config.auth_token.reset();
+            state.config.auth_user.reset();
+            (void)core::config::save_config(state.config);
+            return state.config;
+        });
+        context.realtime->with([](auto& slot) { slot.reset(); });
+        post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
+            account->apply_user_to_main_window(win, config, false, false);
+        });
+        co_return;
+    }
+
+    const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
+    auto config = context.app_state->with([&](core::AppState& state) {
+        if (!owned.empty() && std::ranges::find(owned, state.selected_game_id) == owned.end()) {
+            state.selected_game_id = owned.front();
+            state.config.selected_game_id = owned.front();
+        }
+        state.config.auth_user = *user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    post_to_window(context.main_window, [services, app_state = context.app_state, config](ui::MainWindowState& win) {
+        services.account->apply_user_to_main_window(win, config, true, false);
+        app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+    });
+
+    // The store again, with the owned games marked.
+    context.runtime->spawn(catalog_task(
+        [&] {
+            handlers::HandlerContext fresh = context;
+            fresh.api_main = api::api_client_for(api_url, context.api_main.client);
+            return fresh;
+        }(),
+        services));
+    services.inbox->load_inbox(context);
+    if (!context.main_window.isNull()) {
+        // Friends are refreshed from the UI thread, where the panel lives.
+        post_to_window(context.main_window, [context, account = services.account](ui::MainWindowState& win) {
+            account->spawn_friends_refresh(win, context);
+        });
+    }
+}
+
+}  // namespace
+
+bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
+    return std::ranges::any_of(items,
+                               [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
+}
+
+void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
+    context.runtime->spawn(catalog_task(context, services));
+}
+
+void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
+    auto session =
+        context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
+            if (!state.config.auth_token) return std::nullopt;
+            return std::pair{state.config.api_url, *state.config.auth_token};
+        });
+    if (!session) return;
+    context.runtime->spawn(
+        profile_reload_task(context, services, std::move(session->first), std::move(session->second)));
+}
+
+void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                          std::string token) {
+    context.runtime->spawn(inventory_task(context, services, std::move(token)));
+}
+
+void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                                std::string token) {
+    context.runtime->spawn(session_restore_task(context, services, std::move(token)));
+}
+
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
+    QPointer<ui::MainWindowState> weak = &win;
+    QThread* ui_thread = context.ui_thread;
+    // Runs `change` on the window, only on the UI thread and only while the window exists.
+    auto on_window = [weak, ui_thread](auto change) {
+        return [weak, ui_thread, change]() {
+            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+            change(*weak);
+        };
+    };
+    win.on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+        w.set_friends_panel_open(false);
+        w.set_friend_request_status(QString());
+    }));
+    win.on_show_friend_list().set_handler(on_window([](ui::MainWindowState& w) { w.set_friends_panel_view(0); }));
+    win.on_close_move_install().set_handler(on_window([](ui::MainWindowState& w) { w.set_move_install_open(false); }));
+    win.on_open_logs_directory().set_handler([] {
+        log().info("Opening logs directory from Help menu");
+        base::open_logs_dir();
+    });
+    win.on_request_restore().set_handler([] {
+        log().info("Handling request_instance_restore callback");
+        restore_from_tray(std::nullopt);
+    });
+}
+
+}  // namespace halvenport

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/context.hpp"
+
+#include <memory>
+#include <string>
+
+namespace halvenport {
+
+namespace ui {
+class MainWindowState;
+}
+
+// Where the session tasks show what they fetched.
+struct SessionTaskServices {
+    std::shared_ptr<const handlers::AccountServices> account;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::StoreServices> store;
+    std::shared_ptr<const handlers::InboxServices> inbox;
+};
+
+// The same slices as a slice's member holds them: weakly (services.hpp).
+struct SessionTaskLinks {
+    std::weak_ptr<const handlers::AccountServices> account;
+    std::weak_ptr<const handlers::LibraryServices> library;
+    std::weak_ptr<const handlers::StoreServices> store;
+    std::weak_ptr<const handlers::InboxServices> inbox;
+
+    SessionTaskServices lock() const { return {account.lock(), library.lock(), store.lock(), inbox.lock()}; }
+};
+
+// The store catalogue for a signed-out start: fetched, then installed on the main window.
+void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
+
+// The profile page's reload while signed in: the account, its profile and its inventory.
+void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
+
+// The stored user's inventory: fetched, cached, then shown with the founder flag.
+void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                          std::string token);
+
+// Validates the stored session: on success refreshes the user, the selection, the library, the store,
+// the inbox and the friends; on any failure signs out and drops the realtime connection.
+void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+                                std::string token);
+
+// The main window's own callbacks that start-up connects directly.
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+
+// True when an item of the inventory is the founder badge (the id is compared exactly).
+bool has_founder_badge(const std::vector<api::InventoryItem>& items);
+
+}  // namespace halvenport

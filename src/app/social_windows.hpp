@@ -1,0 +1,36 @@
+#pragma once
+
+// The chat window and the friends window as realtime events change them. Their owners implement
+// these views; the realtime handler reaches an open window through SocialServices::chat_window and
+// SocialServices::friends_window (null while closed). Every call runs on the UI thread.
+
+#include "ui/row_types.hpp"
+
+#include <QList>
+#include <QString>
+
+namespace halvenport::handlers {
+
+class ChatWindowView {
+public:
+    virtual ~ChatWindowView() = default;
+    virtual QString peer_id() const = 0;
+    virtual QString peer_username() const = 0;
+    virtual void set_peer_presence(const QString& status, const QString& game_id) = 0;
+    virtual void set_peer_typing(bool typing) = 0;
+    // Replaces the message list with its rows plus this one.
+    virtual void append_message(const ui::ChatMessageItem& message) = 0;
+    // Shows the newest message.
+    virtual void scroll_to_bottom() = 0;
+};
+
+class FriendsWindowView {
+public:
+    virtual ~FriendsWindowView() = default;
+    virtual QList<ui::FriendItem> rows() const = 0;
+    // Replaces the whole list; `online_count` is what the window's header shows.
+    virtual void set_rows(QList<ui::FriendItem> rows, int online_count) = 0;
+    virtual void set_status_key(const QString& status) = 0;
+};
+
+}  // namespace halvenport::handlers

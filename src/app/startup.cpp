@@ -1,0 +1,249 @@
+#include "app/startup.hpp"
+
+#include "api/client_factory.hpp"
+#include "app/lifecycle.hpp"
+#include "app/session_tasks.hpp"
+#include "app/tray.hpp"
+#include "base/module_logger.hpp"
+#include "base/paths.hpp"
+#include "base/ui_post.hpp"
+#include "base/version.hpp"
+#include "core/hosting.hpp"
+#include "core/instance.hpp"
+#include "ui/main_window.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
+namespace halvenport {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport">;
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::ranges::find(list, value) != list.end();
+}
+
+bool catalog_has(const std::vector<api::GameEntry>& catalog, std::string_view id) {
+    return std::ranges::find(catalog, id, &api::GameEntry::id) != catalog.end();
+}
+
+// A detached thread; failing to start one is fatal, as the launcher cannot work without it.
+template <class F>
+void spawn_thread(F&& body) {
+    try {
+        std::thread(std::forward<F>(body)).detach();
+    } catch (const std::system_error&) {
+        log().error("failed to spawn thread");
+        std::abort();
+    }
+}
+
+}  // namespace
+
+std::string initial_selected_game_id(const std::optional<std::string>& launch_id,
+                                     const core::config::LauncherConfig& config,
+                                     const std::vector<api::GameEntry>& catalog) {
+    if (launch_id) return *launch_id;
+    const std::string& stored = config.selected_game_id;
+    if (config.auth_user && config.auth_user->owned_game_ids) {
+        const auto& owned = *config.auth_user->owned_game_ids;
+        if (owned.empty()) return catalog_has(catalog, stored) ? stored : std::string();
+        return contains(owned, stored) && catalog_has(catalog, stored) ? stored : owned.front();
+    }
+    if (catalog_has(catalog, stored)) return stored;
+    return catalog.empty() ? std::string() : catalog.front().id;
+}
+
+FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
+    if (start_hidden) return FirstWindow::nothing;
+    return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
+}
+
+Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui::MainWindow& main_window,
+                        core::config::LauncherConfig config, handlers::Services services) {
+    ui::MainWindowState& win = main_window.state();
+
+    // 14. The games the launcher knows before it fetches the catalogue.
+    std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
+
+    // 15. Desktop integration, except for a side-by-side profile.
+    if (const auto& profile = base::active_profile()) {
+        log().warn({{"profile", *profile}},
+                   "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
+                   "self-update)");
+    } else if (config.setup_completed) {
+        services.update->install_desktop_integration(config.start_with_system, config.menu_shortcut);
+        services.update->refresh_game_desktop_entries(config, catalog);
+    }
+
+    // 16-19. The shared state.
+    const std::string selected = initial_selected_game_id(args.launch_id, config, catalog);
+    auto app_state = std::make_shared<core::Locked<core::AppState>>();
+    app_state->with([&](core::AppState& state) {
+        state.config = config;
+        state.catalog = catalog;
+        state.selected_game_id = selected;
+        state.presence_status = config.offline_mode ? "offline" : config.persona_status;
+    });
+
+    // 20. The window's first contents.
+    win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
+    win.set_platform_label(QStringLiteral("linux"));
+    app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+    services.account->apply_user_to_main_window(win, config, false, false);
+
+    // 21. The remaining shared handles.
+    auto context = std::make_shared<handlers::HandlerContext>();
+    context->ui_thread = QThread::currentThread();
+    context->main_window = &win;
+    context->main_window_handle = &main_window;
+    context->app_state = app_state;
+    context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    handlers::realtime_connection_cell().fill(context->realtime);
+    context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
+    context->clients = api::make_clients();
+    context->api_main = api::api_client_for(config.api_url, context->clients.main);
+    context->api_account = api::api_client_for(config.api_url, context->clients.account);
+    services.avatar->set_image_base_url(config.api_url);
+    context->api_social = api::api_client_for(config.api_url, context->clients.social);
+    context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
+    context->social_state = std::make_shared<core::Locked<core::SocialState>>();
+    context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
+    context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
+    context->content_activity = std::make_shared<core::ContentActivity>();
+    context->runtime = &runtime;
+    const handlers::Services& svc = services;
+    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox};
+
+    // 22. Bring the stored session up to date, or load the store for a signed-out start.
+    if (!config.auth_token) {
+        spawn_catalog_task(*context, session_tasks);
+    } else {
+        auto connection =
+            svc.account->start_presence_connection(*context, config.api_url, *config.auth_token, config.persona_status);
+        if (connection && config.offline_mode) (void)connection->queue_disconnect();
+        context->realtime->with([&](auto& slot) { slot = connection; });
+        svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
+        spawn_inventory_task(*context, session_tasks, *config.auth_token);
+        spawn_session_restore_task(*context, session_tasks, *config.auth_token);
+    }
+
+    // 23-24. The tray, and whether to start hidden in it.
+    bool start_hidden = false;
+    if (args.start_hidden) {
+        start_hidden = tray_supported();
+        if (!start_hidden)
+            log().warn(
+                "--silent requested but system tray is not supported or active on this desktop; starting with window "
+                "visible.");
+    }
+    std::shared_ptr<Tray> tray_icon;
+    auto tray =
+        Tray::create({[] { restore_from_tray(std::nullopt); }, [] { request_shutdown("exit chosen from tray menu"); }});
+    if (tray) {
+        tray_icon = std::move(*tray);
+    } else {
+        log().info("No tray icon: {}", tray.error());
+    }
+
+    // 25. The lifecycle.
+    init_lifecycle({.ui_thread = context->ui_thread,
+                    .main_window = &win,
+                    .main_qwindow = &main_window.window(),
+                    .app_state = app_state,
+                    .realtime = context->realtime,
+                    .pending_update = context->pending_update,
+                    .content_activity = context->content_activity,
+                    .has_tray = tray_icon != nullptr,
+                    .runtime = &runtime,
+                    .shell = svc.shell,
+                    .account = svc.account,
+                    .library = svc.library,
+                    .social = svc.social,
+                    .update = svc.update,
+                    .stop_event_loop = [] { QCoreApplication::quit(); },
+                    .started_after_update = args.updated});
+
+    // 26-27. Handler registrations, in order.
+    svc.shell->register_main_window_callbacks(win, *context);
+    svc.account->register_main_window_auth_callbacks(win, *context);
+    svc.store->register_store_callbacks(win, *context);
+    svc.store->register_inventory_callbacks(win, *context);
+    svc.inbox->register_inbox_callbacks(win, *context);
+    runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
+    svc.avatar->register_avatar_callbacks(win, *context);
+    register_shell_callbacks(win, *context);
+    svc.social->register_friends_callbacks(win, *context);
+
+    // 28. Background threads: games' SDK connections, the network bridge, a second start's
+    // commands and the legacy hosting notices.
+    svc.game->spawn_sdk_server_thread(*context);
+    svc.bridge->init_net_bridge(*context);
+    if (auto listener = core::instance::take_instance_listener()) {
+        spawn_thread([listener = std::move(*listener)]() mutable {
+            core::instance::serve_instance_commands(std::move(listener), [](core::instance::InstanceCommand command) {
+                base::post_to_ui([id = std::move(command.launch_game_id)] { restore_from_tray(id); });
+            });
+        });
+    }
+    spawn_thread([app_state, bridge = svc.bridge] {
+        core::hosting::HostingListener listener(
+            core::hosting::kHostingPort,
+            [app_state] {
+                return app_state->with([](core::AppState& state) {
+                    core::hosting::RunningSession session;
+                    if (state.running_game) {
+                        session.game_id = state.running_game->game_id;
+                        session.ipc_token = state.running_game->ipc_token;
+                    }
+                    return session;
+                });
+            },
+            [bridge](const std::string& game_id, const std::string& address) {
+                bridge->register_hosted_game(game_id, address);
+            });
+        listener.serve();
+    });
+
+    // 29-32. Library folders, storage, library and downloads, and the catalogue.
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
+    svc.library->register_storage_callbacks(win, *context);
+    svc.library->register_library_callbacks(win, *context);
+    svc.library->register_downloads_callbacks(win, *context);
+    svc.library->refresh_catalog(win, *context);
+
+    // 33. The first window.
+    Lifecycle& life = *lifecycle();
+    switch (choose_first_window(config.setup_completed, start_hidden)) {
+        case FirstWindow::setup_wizard:
+            win.set_signed_in(false);
+            svc.update->open_setup_wizard(*context);
+            break;
+        case FirstWindow::nothing:
+        case FirstWindow::primary: {
+            if (!config.setup_completed) {
+                win.set_signed_in(false);
+                break;  // hidden with setup pending: no window and no update check
+            }
+            win.set_signed_in(config.auth_token.has_value() && config.auth_user.has_value());
+            if (!start_hidden) {
+                life.show_primary_window(args.launch_id);
+                if (args.updated) log().info("Started right after a self-update");
+            }
+            life.spawn_update_check();
+            break;
+        }
+    }
+
+    // 34. The hourly check, in every case.
+    life.spawn_periodic_update_check();
+
+    return Launcher{std::move(context), std::move(services), std::move(tray_icon)};
+}
+
+}  // namespace halvenport

@@ -1,0 +1,41 @@
+#include "handlers/wiring.hpp"
+
+#include "app/game_session.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/sdk_server/launcher_sdk.hpp"
+#include "app/session_tasks.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/downloads.hpp"
+#include "handlers/invite_join.hpp"
+#include "handlers/library.hpp"
+#include "handlers/presence.hpp"
+#include "handlers/realtime.hpp"
+#include "handlers/storage.hpp"
+#include "handlers/window.hpp"
+
+namespace halvenport::handlers {
+
+void install_launcher_services(const Services& services, net_bridge::NetBridgePtr bridge) {
+    const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox};
+    window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
+    install_account_services(services.account,
+                             {.shell = services.shell,
+                              .account = services.account,
+                              .library = services.library,
+                              .inbox = services.inbox,
+                              .avatar = services.avatar,
+                              .session_tasks = session_tasks,
+                              .realtime = {services.shell, services.account, services.social, services.store,
+                                           services.inbox, services.game, services.bridge}});
+    presence::install_presence_services(*services.account, services.bridge);
+    library::install_library_services(services.library, services.game, services.update);
+    services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
+    storage::install_storage_services(services.library, services.shell);
+    invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
+    game_session::install_game_session_services(*services.game,
+                                                {services.shell, services.account, services.library, services.bridge});
+    sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
+    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
+}
+
+}  // namespace halvenport::handlers
