@@ -49,8 +49,8 @@ protected:
 
     std::shared_ptr<DownloadUrlSigner> make_signer() {
         return new_download_url_signer(
-            new_content_api_client(server.base_url() + "/", api::make_clients().content, api::SessionToken("tok")), "1002",
-            "linux", paths, [this] { return now.load(); });
+            new_content_api_client(server.base_url() + "/", api::make_clients().content, api::SessionToken("tok")),
+            "1002", "linux", paths, [this] { return now.load(); });
     }
 
     std::expected<std::string, api::RequestError> sign(const std::shared_ptr<DownloadUrlSigner>& signer,
