@@ -1,7 +1,5 @@
 #include "handlers/toast.hpp"
 
-#include "base/module_logger.hpp"
-#include "base/process.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
@@ -9,106 +7,12 @@ namespace halvenport::handlers::toast {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::toast">;
-
 using ui::qtext;
 
 }  // namespace
 
-std::string notification_body(std::string_view message, std::string_view detail) {
-    std::string body(message);
-    if (!detail.empty()) {
-        body += '\n';
-        body += detail;
-    }
-    std::string escaped;
-    escaped.reserve(body.size());
-    for (const char c : body) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
-}
-
-std::vector<std::string> notify_send_arguments(const DesktopNotification& notification) {
-    std::vector<std::string> argv = {"notify-send", "--app-name=Halvenport", "--icon=halvenport",
-                                     "--hint=string:desktop-entry:halvenport"};
-    if (notification.transient) {
-        argv.emplace_back("--hint=boolean:transient:true");
-        argv.emplace_back("--expire-time=5000");
-    }
-    argv.emplace_back("--");
-    argv.push_back(notification.title);
-    argv.push_back(notification.body);
-    return argv;
-}
-
-DesktopNotifier::DesktopNotifier(std::size_t capacity, std::chrono::milliseconds limit)
-    : m_capacity(capacity), m_limit(limit), m_worker([this] { run(); }) {}
-
-DesktopNotifier::~DesktopNotifier() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_worker.join();
-}
-
-bool DesktopNotifier::submit(DesktopNotification notification) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_queue.size() >= m_capacity) {
-            log().debug("Desktop notification dropped: {} already waiting", m_queue.size());
-            return false;
-        }
-        m_queue.push_back(std::move(notification));
-    }
-    m_changed.notify_all();
-    return true;
-}
-
-void DesktopNotifier::wait_idle() {
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
-}
-
-void DesktopNotifier::run() {
-    std::unique_lock lock(m_mutex);
-    while (true) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_stopping) return;
-        DesktopNotification next = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_busy = true;
-        lock.unlock();
-        if (auto ran = base::run_quietly(notify_send_arguments(next), m_limit); !ran)
-            log().debug("notify-send unavailable: {}", ran.error().message());
-        lock.lock();
-        m_busy = false;
-        m_changed.notify_all();
-    }
-}
-
-DesktopNotifier& desktop_notifier() {
-    // Never destroyed: notifications may still be queued while the process ends.
-    static auto* notifier = new DesktopNotifier();
-    return *notifier;
 }
 
 void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connected, DesktopNotifier& notifier) {

@@ -3,17 +3,10 @@
 // The main window's one toast and the desktop notification that goes with it while no game is
 // connected to the local SDK server.
 
+#include "app/desktop_notifier.hpp"
 #include "app/services.hpp"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstddef>
-#include <deque>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -21,51 +14,8 @@ class MainWindowState;
 
 namespace halvenport::handlers::toast {
 
-struct DesktopNotification {
-    std::string title;
-    std::string body;  // already escaped for the notification server's markup
-    bool transient = true;
-};
-
-// The message and the detail on two lines, with &, < and > written as entities.
-std::string notification_body(std::string_view message, std::string_view detail);
-
 // Friend, chat and invite notices stay until the user sees them; every other kind expires.
 bool is_transient_kind(std::string_view kind);
-
-// The notify-send command line of one notification.
-std::vector<std::string> notify_send_arguments(const DesktopNotification& notification);
-
-// One worker thread runs notify-send for the queued notifications, one at a time, each for at most
-// `limit`. Remote input cannot pile up threads or processes: when the queue is full the newest
-// notification is dropped.
-class DesktopNotifier {
-public:
-    explicit DesktopNotifier(std::size_t capacity = 8, std::chrono::milliseconds limit = std::chrono::seconds(5));
-    ~DesktopNotifier();
-    DesktopNotifier(const DesktopNotifier&) = delete;
-    DesktopNotifier& operator=(const DesktopNotifier&) = delete;
-
-    // False when the notification was dropped.
-    bool submit(DesktopNotification notification);
-    // Blocks until the queue is empty and no notify-send runs (tests).
-    void wait_idle();
-
-private:
-    void run();
-
-    std::size_t m_capacity;
-    std::chrono::milliseconds m_limit;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<DesktopNotification> m_queue;
-    bool m_busy = false;
-    bool m_stopping = false;
-    std::thread m_worker;
-};
-
-// The process's notifier.
-DesktopNotifier& desktop_notifier();
 
 // Fills and shows the toast (restarting its countdown), then notifies the desktop unless a game is
 // connected.

@@ -221,7 +221,7 @@ void install_shell_services(const std::shared_ptr<ShellServices>& shell,
                             const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks) {
     shell->show_toast = [game = weakly(game)](ui::MainWindowState& win, const Toast& shown) {
         const auto held = game.lock();
-        toast::show_toast(win, shown, held && held->sdk_game_connected(), toast::desktop_notifier());
+        toast::show_toast(win, shown, held && held->sdk_game_connected(), desktop_notifier());
     };
     shell->register_main_window_callbacks = [self = weakly(shell), library = weakly(library), bridge = weakly(bridge),
                                              tasks](ui::MainWindowState& win, const HandlerContext& context) {

@@ -368,7 +368,7 @@ TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     ui::MainWindowState win;
-    toast::DesktopNotifier notifier;
+    DesktopNotifier notifier;
     toast::show_toast(win, Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"}, true, notifier);
     EXPECT_TRUE(win.toast_visible());
     EXPECT_TRUE(win.toast_actions_visible());
@@ -384,13 +384,13 @@ TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
 }
 
 TEST(DesktopNotification, BuildsTheBodyAndTheCommandLine) {
-    EXPECT_EQ(toast::notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
-    EXPECT_EQ(toast::notification_body("", "d"), "\nd");
-    EXPECT_EQ(toast::notification_body("&amp;", "x"), "&amp;amp;\nx");
+    EXPECT_EQ(notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
+    EXPECT_EQ(notification_body("", "d"), "\nd");
+    EXPECT_EQ(notification_body("&amp;", "x"), "&amp;amp;\nx");
     for (const char* kind : {"chat", "invite", "friend"}) EXPECT_FALSE(toast::is_transient_kind(kind));
     for (const char* kind : {"Chat", "invites", "", "error", "system"}) EXPECT_TRUE(toast::is_transient_kind(kind));
-    EXPECT_EQ(toast::notify_send_arguments({"T <x>", "b", false}).size(), 7u);
-    const auto transient = toast::notify_send_arguments({"T", "b", true});
+    EXPECT_EQ(notify_send_arguments({"T <x>", "b", false}).size(), 7u);
+    const auto transient = notify_send_arguments({"T", "b", true});
     ASSERT_EQ(transient.size(), 9u);
     EXPECT_EQ(transient[4], "--hint=boolean:transient:true");
     EXPECT_EQ(transient[5], "--expire-time=5000");
@@ -410,7 +410,7 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     test::ScopedEnv env("PATH", path.c_str());
 
     ui::MainWindowState win;
-    toast::DesktopNotifier notifier;
+    DesktopNotifier notifier;
     toast::show_toast(win, Toast{"system", "!", "AVISO", "a<b", "d", {}, {}}, true, notifier);
     toast::show_toast(win, Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"}, false, notifier);
     notifier.wait_idle();

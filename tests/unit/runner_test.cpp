@@ -136,8 +136,9 @@ TEST_F(GameProcessTest, SecondLaunchKeepsTheFirstSessionsLogAsThePreviousLog) {
 
 TEST_F(GameProcessTest, ConsoleOpensTheChosenTerminalWithTheScript) {
     const fs::path record = m_dir / "terminal-args";
-    write_script(m_dir / "term" / "my-term",
-                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + "'\n");
+    write_script(m_dir / "term" / "my-term", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() +
+                                                 ".part' && mv '" + record.string() + ".part' '" + record.string() +
+                                                 "'\n");
     test::ScopedEnv terminal("TERMINAL", (m_dir / "term" / "my-term").c_str());
     write_script(m_dir / "game" / "bin" / "game.sh", "exit 0\n");
     auto r = request();
