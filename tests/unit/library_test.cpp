@@ -1,6 +1,7 @@
 #include "core/library.hpp"
 #include "core/activity.hpp"
 #include "syscall_faults.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +22,7 @@ using config::LibraryFolder;
 class LibraryFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::path(::testing::TempDir()) /
+        m_root = halvenport::test::process_temp_dir() /
                  ("hp_library_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "a");
