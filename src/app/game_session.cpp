@@ -48,14 +48,19 @@ void post_to_window(const HandlerContext& context, F job) {
 // The card follows the session only while its game is the selected one; another selected game keeps
 // its own card.
 void post_launch_status(const HandlerContext& context, std::string game_id, LaunchStatus status) {
-    post_to_window(context, [game_id = std::move(game_id), status = std::move(status)](ui::MainWindowState& win) {
-        if (win.selected_game_id() != QString::fromStdString(game_id)) return;
-        win.set_status_text(QString::fromStdString(status.title));
-        win.set_status_detail_text(QString::fromStdString(status.detail));
+    post_to_window(context, [state = context.app_state, game_id = std::move(game_id),
+                             status = std::move(status)](ui::MainWindowState& win) {
+        // Uninstall and move stay unavailable for the selected game while it launches or runs.
+        const std::string selected = win.library().selected_game_id().toStdString();
+        win.library().set_selected_game_running(
+            state->with([&](core::AppState& locked) { return locked.launched_or_running(selected); }));
+        if (win.library().selected_game_id() != QString::fromStdString(game_id)) return;
+        win.library().set_status_text(QString::fromStdString(status.title));
+        win.library().set_status_detail_text(QString::fromStdString(status.detail));
         if (status.action) {
-            win.set_selected_game_action_label(QString::fromStdString(status.action->label));
-            win.set_selected_game_action_enabled(status.action->enabled);
-            win.set_selected_game_action(QStringLiteral("play"));
+            win.library().set_selected_game_action_label(QString::fromStdString(status.action->label));
+            win.library().set_selected_game_action_enabled(status.action->enabled);
+            win.library().set_selected_game_action(QStringLiteral("play"));
         }
     });
 }
@@ -170,6 +175,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     if (account) claim = cloud::claim_cloud_sync(account->user_id, game_id);
     context.app_state->with([](core::AppState& state) {
         state.library_activity = core::LibraryActivity::idle;
+        state.launching_game.reset();
         state.running_game.reset();
     });
     services.bridge->end_game_networking();
@@ -179,8 +185,8 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     services.library->refresh_game_achievements(context);
 
     post_to_window(context, [game_id, playtime](ui::MainWindowState& win) {
-        if (win.selected_game_id() == QString::fromStdString(game_id))
-            win.set_selected_game_last_played(QString::fromStdString(playtime));
+        if (win.library().selected_game_id() == QString::fromStdString(game_id))
+            win.library().set_selected_game_last_played(QString::fromStdString(playtime));
     });
     post_launch_status(context, game_id, {"Pronto para jogar", "", kPlay});
 }
@@ -208,6 +214,7 @@ void fail_start(const HandlerContext& context, const std::string& game_id, const
     log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
     context.app_state->with([](core::AppState& state) {
         state.library_activity = core::LibraryActivity::idle;
+        state.launching_game.reset();
         state.running_game.reset();
     });
     post_launch_status(context, game_id, {"Erro ao abrir jogo", error, kPlay});
@@ -360,9 +367,10 @@ void request_game_launch(ui::MainWindowState&, const HandlerContext& context, co
         log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    const bool accepted = context.app_state->with([](core::AppState& state) {
+    const bool accepted = context.app_state->with([&](core::AppState& state) {
         if (state.running_game || state.library_activity == core::LibraryActivity::launching) return false;
         state.library_activity = core::LibraryActivity::launching;
+        state.launching_game = request.game_id;
         return true;
     });
     if (!accepted) {
@@ -406,7 +414,7 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
     post_to_window(context,
                    [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
                        // The card that follows the session is the joined game's.
-                       win.invoke_select_game(QString::fromStdString(request.game_id));
+                       win.library().invoke_select_game(QString::fromStdString(request.game_id));
                        games->request_game_launch(win, context, request);
                    });
 }

@@ -128,14 +128,14 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
 
     ui::MainWindowState& state = *m_context.main_window;
     state.invoke_refresh_all(state.current_page());
-    state.invoke_select_game(QString::fromStdString(*game_id));
+    state.library().invoke_select_game(QString::fromStdString(*game_id));
     if (m_context.runtime == nullptr) return;
     QPointer<ui::MainWindowState> weak = m_context.main_window;
     m_context.runtime->spawn(
         [](std::chrono::milliseconds delay, QPointer<ui::MainWindowState> win) -> asio::awaitable<void> {
             co_await sleep_for(delay);
             base::post_to_ui([win] {
-                if (!win.isNull()) win->run_game_action();
+                if (!win.isNull()) win->library().run_game_action();
             });
         }(m_context.launch_delay, weak));
 }
@@ -207,9 +207,10 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
         if (install_update_in_background(update)) return;
         if (m_context.main_window.isNull()) return;
         ui::MainWindowState& state = *m_context.main_window;
-        state.set_launcher_update_available(true);
-        state.set_launcher_update_busy(false);
-        state.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
+        state.top_bar().set_launcher_update_available(true);
+        state.top_bar().set_launcher_update_busy(false);
+        state.top_bar().set_launcher_update_label(
+            QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
         if (is_new) {
             m_context.shell->show_toast(state,
                                         {.kind = "info",

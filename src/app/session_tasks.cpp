@@ -58,8 +58,8 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
     post_to_window(context.main_window,
                    [account = services.account, items = std::move(*items), founder](ui::MainWindowState& win) {
                        account->show_inventory_rows(win, items);
-                       win.set_inventory_count(static_cast<int>(items.size()));
-                       win.set_has_founder_badge(founder);
+                       win.profile().set_inventory_count(static_cast<int>(items.size()));
+                       win.profile().set_has_founder_badge(founder);
                    });
 }
 
@@ -180,12 +180,14 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
             change(*weak);
         };
     };
-    win.on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
-        w.set_friends_panel_open(false);
-        w.set_friend_request_status(QString());
+    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+        w.friends().set_friends_panel_open(false);
+        w.friends().set_friend_request_status(QString());
     }));
-    win.on_show_friend_list().set_handler(on_window([](ui::MainWindowState& w) { w.set_friends_panel_view(0); }));
-    win.on_close_move_install().set_handler(on_window([](ui::MainWindowState& w) { w.set_move_install_open(false); }));
+    win.friends().on_show_friend_list().set_handler(
+        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
+    win.library().on_close_move_install().set_handler(
+        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
     win.on_open_logs_directory().set_handler([] {
         log().info("Opening logs directory from Help menu");
         base::open_logs_dir();

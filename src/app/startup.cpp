@@ -211,8 +211,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     });
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->register_storage_callbacks(win, *context);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->register_library_callbacks(win, *context);
     svc.library->register_downloads_callbacks(win, *context);
     svc.library->refresh_catalog(win, *context);
@@ -221,16 +221,16 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     Lifecycle& life = *lifecycle();
     switch (choose_first_window(config.setup_completed, start_hidden)) {
         case FirstWindow::setup_wizard:
-            win.set_signed_in(false);
+            win.account().set_signed_in(false);
             svc.update->open_setup_wizard(*context);
             break;
         case FirstWindow::nothing:
         case FirstWindow::primary: {
             if (!config.setup_completed) {
-                win.set_signed_in(false);
+                win.account().set_signed_in(false);
                 break;  // hidden with setup pending: no window and no update check
             }
-            win.set_signed_in(config.auth_token.has_value() && config.auth_user.has_value());
+            win.account().set_signed_in(config.auth_token.has_value() && config.auth_user.has_value());
             if (!start_hidden) {
                 life.show_primary_window(args.launch_id);
                 if (args.updated) log().info("Started right after a self-update");

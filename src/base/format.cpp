@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <ctime>
 
 namespace halvenport::base {
@@ -14,6 +15,11 @@ namespace fs = std::filesystem;
 std::string format_one_decimal(double value) {
     // fmt rounds the exact binary value, so only true ties meet the tie rule, and they go to even.
     return fmt::format("{:.1f}", value);
+}
+
+std::string format_percent(double fraction) {
+    const double share = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+    return fmt::format("{:.0f}%", share * 100.0);
 }
 
 std::string format_playtime_short(std::int64_t seconds) {

@@ -20,6 +20,10 @@ std::string format_playtime(const std::map<std::string, std::uint64_t, std::less
 // One digit after a point, never a comma whatever the locale; exact ties go to the even digit.
 std::string format_one_decimal(double value);
 
+// A share as a whole percentage, "0%" to "100%": the fraction is clamped to [0, 1] (not-a-number
+// reads 0) and rounded as fmt rounds the exact binary value, so only true ties go to even.
+std::string format_percent(double fraction);
+
 // The short play-time text: "Nunca", "< 1 min", "N min" or "N,N h".
 std::string format_playtime_short(std::int64_t seconds);
 

@@ -38,8 +38,12 @@ struct AppState {
     std::string presence_status;
     std::optional<RunningGame> running_game;
     LibraryActivity library_activity = LibraryActivity::idle;
+    // The game of the launch under way, from the request until its session ends.
+    std::optional<std::string> launching_game;
 
     const api::GameEntry* find_game(std::string_view id) const;
+    // The game is being launched (cloud saves, spawn) or runs: its files must stay where they are.
+    bool launched_or_running(std::string_view game_id) const;
 };
 
 using SharedAppState = std::shared_ptr<Locked<AppState>>;

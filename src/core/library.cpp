@@ -189,7 +189,8 @@ fs::path move_journal_path(const fs::path& folder, std::string_view game_id) {
     return folder / (std::string(kMoveJournalPrefix) + std::string(game_id));
 }
 
-std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config) {
+std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
+                                                   const std::function<bool(const std::string&)>& claim) {
     std::vector<std::string> discarded;
     for (const auto& folder : list_library_folders(config)) {
         std::error_code error;
@@ -204,6 +205,7 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config)
             const bool moved_here =
                 recorded != config.game_locations.end() && same_folder(recorded->second, folder.path);
             if (!moved_here) {
+                if (claim && !claim(id)) continue;
                 log().warn({{"game_id", id}}, "Removing the partial copy of an interrupted move");
                 if (auto removed = remove_tree(folder.path / id); !removed) {
                     log().warn({{"game_id", id}}, "Could not remove the partial copy: {}", removed.error().message());

@@ -78,8 +78,11 @@ std::expected<void, std::string> execute_move(const MovePlan& plan,
 std::filesystem::path move_journal_path(const std::filesystem::path& folder, std::string_view game_id);
 
 // Removes what moves killed part-way left in the library folders: each journal's copy unless the move
-// was recorded there (then only the journal goes). Returns the ids whose partial copy was removed.
-std::vector<std::string> discard_interrupted_moves(const config::LauncherConfig& config);
+// was recorded there (then only the journal goes). `claim`, when given, is asked before a game's copy
+// is removed (the caller keeps other work off that game's files); a game it refuses keeps its copy and
+// journal for a later start or move. Returns the ids whose partial copy was removed.
+std::vector<std::string> discard_interrupted_moves(const config::LauncherConfig& config,
+                                                   const std::function<bool(const std::string&)>& claim = {});
 
 // Records the finished move: the game's location becomes the destination folder.
 void record_move(config::LauncherConfig& config, const MovePlan& plan);

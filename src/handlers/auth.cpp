@@ -97,7 +97,7 @@ void replace_connection(const HandlerContext& context, core::RealtimeConnectionP
 void activate_user_session(const AuthContext& context, const core::config::LauncherConfig& snapshot) {
     if (!context.main_window.isNull()) {
         ui::MainWindowState& win = *context.main_window;
-        win.set_signed_in(true);
+        win.account().set_signed_in(true);
         context.services.account->apply_user_to_main_window(win, snapshot, true, false);
         Session* session = session_cell();
         context.app_state->with([&](core::AppState& state) {
@@ -182,8 +182,8 @@ asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api
                                             api::RequestResult<api::AuthResponse> reply) {
     if (!reply) {
         post_to_window(context, [message = reply.error().message()](ui::MainWindowState& win) {
-            win.set_account_dialog_busy(false);
-            win.set_account_dialog_error(qtext(message));
+            win.account().set_account_dialog_busy(false);
+            win.account().set_account_dialog_error(qtext(message));
         });
         co_return;
     }
@@ -198,8 +198,8 @@ asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api
     spawn_inventory_task(context, context.services.session_tasks, reply->token);
     post_to_window(context, [context, snapshot](ui::MainWindowState& win) {
         context.services.account->apply_user_to_main_window(win, snapshot, true, false);
-        win.set_account_dialog_busy(false);
-        win.set_account_dialog_open(false);
+        win.account().set_account_dialog_busy(false);
+        win.account().set_account_dialog_open(false);
         // Every sign-in loads the friends the realtime filter judges by.
         context.services.account->spawn_friends_refresh(win, context);
     });
@@ -391,15 +391,15 @@ void leave_session(const AuthContext& context, Leave how) {
     show_login_window();
     if (context.main_window.isNull()) return;
     ui::MainWindowState& win = *context.main_window;
-    win.inventory_rows().clear();
-    win.set_inventory_count(0);
-    win.set_has_founder_badge(false);
-    win.set_inventory_detail_open(false);
-    win.set_account_dialog_open(false);
-    win.set_signed_in(false);
-    win.friend_rows().clear();
-    win.set_friends_count(0);
-    win.set_incoming_request_count(0);
+    win.profile().inventory_rows().clear();
+    win.profile().set_inventory_count(0);
+    win.profile().set_has_founder_badge(false);
+    win.profile().set_inventory_detail_open(false);
+    win.account().set_account_dialog_open(false);
+    win.account().set_signed_in(false);
+    win.friends().friend_rows().clear();
+    win.friends().set_friends_count(0);
+    win.friends().set_incoming_request_count(0);
     context.services.account->apply_user_to_main_window(win, snapshot, false, false);
     QTimer::singleShot(kWindowSwapDelay, &win, [weak = QPointer<ui::MainWindowState>(&win)] {
         Session* s = session_cell();
@@ -426,10 +426,10 @@ asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, 
             accepted += entry.friendship_status == "accepted" ? 1 : 0;
             incoming += entry.friendship_status == "pending_incoming" ? 1 : 0;
         }
-        win.friend_rows().set_rows(std::move(rows));
-        win.set_friends_count(accepted);
-        win.set_incoming_request_count(incoming);
-        win.set_friends_loading(false);
+        win.friends().friend_rows().set_rows(std::move(rows));
+        win.friends().set_friends_count(accepted);
+        win.friends().set_incoming_request_count(incoming);
+        win.friends().set_friends_loading(false);
     });
 }
 
@@ -504,7 +504,7 @@ asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url
     });
     post_to_window(context,
                    [account = context.services.account, profile = std::move(*saved)](ui::MainWindowState& win) {
-                       win.set_display_name(qtext(profile.display_name.value_or(profile.username)));
+                       win.account().set_display_name(qtext(profile.display_name.value_or(profile.username)));
                        account->show_profile(win, profile);
                    });
 }
@@ -524,31 +524,31 @@ Credentials credentials(const HandlerContext& context) {
 
 void register_profile_callbacks(ui::MainWindowState& win, const AuthContext& context) {
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_open_profile().set_handler([context](const QString& user_id) {
+    win.profile().on_open_profile().set_handler([context](const QString& user_id) {
         const Credentials c = credentials(context);
         context.runtime->spawn(profile_task(context, c.api_url, c.token, utf8(user_id), false));
     });
-    win.on_refresh_profile().set_handler([context] {
+    win.profile().on_refresh_profile().set_handler([context] {
         const Credentials c = credentials(context);
         if (c.user_id.empty()) return;
         context.runtime->spawn(profile_task(context, c.api_url, c.token, c.user_id, true));
     });
     // The fourth text is not sent: the avatar has its own upload.
-    win.on_save_profile().set_handler(
+    win.profile().on_save_profile().set_handler(
         [context](const QString& display_name, const QString& bio, const QString& country, const QString&) {
             const Credentials c = credentials(context);
             context.runtime->spawn(
                 save_profile_task(context, c.api_url, c.token, utf8(display_name), utf8(bio), utf8(country)));
         });
-    win.on_submit_profile_comment().set_handler([context, weak](const QString& content) {
+    win.profile().on_submit_profile_comment().set_handler([context, weak](const QString& content) {
         if (!on_ui(context) || weak.isNull()) return;
-        const std::string user_id = utf8(weak->profile_user_id());
+        const std::string user_id = utf8(weak->profile().profile_user_id());
         const Credentials c = credentials(context);
         context.runtime->spawn(comment_task(context, c.api_url, c.token, user_id, utf8(content)));
     });
-    win.on_delete_profile_comment().set_handler([context, weak](const QString& comment_id) {
+    win.profile().on_delete_profile_comment().set_handler([context, weak](const QString& comment_id) {
         if (!on_ui(context) || weak.isNull()) return;
-        const std::string user_id = utf8(weak->profile_user_id());
+        const std::string user_id = utf8(weak->profile().profile_user_id());
         const Credentials c = credentials(context);
         context.runtime->spawn(delete_comment_task(context, c.api_url, c.token, user_id, utf8(comment_id)));
     });
@@ -611,41 +611,41 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
                                bool in_game, const InboxServices& inbox, const AvatarServices& avatar) {
     if (!config.auth_user) {
         inbox.clear_inbox_feed(win);
-        win.set_avatar_image({});
-        win.set_signed_in(false);
-        win.set_friend_code(0);
-        win.set_user_name(QString());
-        win.set_display_name(QString());
-        win.set_user_email(QString());
-        win.set_avatar_letter(ui::MainWindowState::brand_initial());
-        win.write_presence_status(QStringLiteral("offline"));
-        win.set_chosen_presence_status(QStringLiteral("offline"));
-        win.set_wallet_cents(0);
-        win.set_wallet_text(QStringLiteral("R$ 0,00"));
-        win.set_profile_is_own(true);
-        win.set_profile_user_id(QString());
-        win.set_profile_user_name(QString());
-        win.set_profile_display_name(QString());
-        win.set_profile_bio(QString());
-        win.set_profile_country(QStringLiteral("Brasil"));
-        win.profile_comment_rows().clear();
-        win.set_profile_comment_count(0);
-        win.profile_mutual_friend_rows().clear();
-        win.set_profile_mutual_friend_count(0);
-        win.profile_friend_rows().clear();
-        win.set_profile_friends_count(0);
+        win.account().set_avatar_image({});
+        win.account().set_signed_in(false);
+        win.account().set_friend_code(0);
+        win.account().set_user_name(QString());
+        win.account().set_display_name(QString());
+        win.account().set_user_email(QString());
+        win.account().set_avatar_letter(ui::MainWindowState::brand_initial());
+        win.account().write_presence_status(QStringLiteral("offline"));
+        win.account().set_chosen_presence_status(QStringLiteral("offline"));
+        win.account().set_wallet_cents(0);
+        win.account().set_wallet_text(QStringLiteral("R$ 0,00"));
+        win.profile().set_profile_is_own(true);
+        win.profile().set_profile_user_id(QString());
+        win.profile().set_profile_user_name(QString());
+        win.profile().set_profile_display_name(QString());
+        win.profile().set_profile_bio(QString());
+        win.profile().set_profile_country(QStringLiteral("Brasil"));
+        win.profile().profile_comment_rows().clear();
+        win.profile().set_profile_comment_count(0);
+        win.profile().profile_mutual_friend_rows().clear();
+        win.profile().set_profile_mutual_friend_count(0);
+        win.profile().profile_friend_rows().clear();
+        win.profile().set_profile_friends_count(0);
         return;
     }
     const api::AuthUserInfo& user = *config.auth_user;
     const QString display = qtext(user.display_name.value_or(user.username));
     const QString letter =
         user.username.empty() ? ui::MainWindowState::brand_initial() : ui::avatar_letter(qtext(user.username));
-    win.set_signed_in(true);
-    win.set_user_name(qtext(user.username));
-    win.set_display_name(display);
-    win.set_user_email(qtext(user.email));
-    win.set_avatar_letter(letter);
-    win.set_avatar_image({});
+    win.account().set_signed_in(true);
+    win.account().set_user_name(qtext(user.username));
+    win.account().set_display_name(display);
+    win.account().set_user_email(qtext(user.email));
+    win.account().set_avatar_letter(letter);
+    win.account().set_avatar_image({});
     avatar.load_user_avatar_image(win, user.avatar_url.value_or(""));
 
     QString status = QStringLiteral("offline");
@@ -654,23 +654,23 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
         status = in_game ? QStringLiteral("in_game") : (online ? QStringLiteral("online") : QStringLiteral("offline"));
         presence = online ? QStringLiteral("online") : QStringLiteral("offline");
     }
-    win.write_presence_status(status);
-    win.set_chosen_presence_status(presence);
+    win.account().write_presence_status(status);
+    win.account().set_chosen_presence_status(presence);
     const std::int32_t cents = user.wallet_balance_cents.value_or(0);
-    win.set_wallet_cents(cents);
-    win.set_wallet_text(ui::money_text(cents));
-    win.set_friend_code(user.account_id.value_or(0));
-    win.set_profile_is_own(true);
+    win.account().set_wallet_cents(cents);
+    win.account().set_wallet_text(ui::money_text(cents));
+    win.account().set_friend_code(user.account_id.value_or(0));
+    win.profile().set_profile_is_own(true);
 
-    win.set_profile_user_id(qtext(user.id));
-    win.set_profile_user_name(qtext(user.username));
-    win.set_profile_display_name(display);
-    win.set_profile_email(qtext(user.email));
-    win.set_profile_avatar_letter(letter);
-    win.set_profile_presence(status);
-    win.set_profile_bio(qtext(user.bio.value_or("")));
-    win.set_profile_country(qtext(user.country.value_or("Brasil")));
-    win.set_profile_account_id(user.account_id.value_or(0));
+    win.profile().set_profile_user_id(qtext(user.id));
+    win.profile().set_profile_user_name(qtext(user.username));
+    win.profile().set_profile_display_name(display);
+    win.profile().set_profile_email(qtext(user.email));
+    win.profile().set_profile_avatar_letter(letter);
+    win.profile().set_profile_presence(status);
+    win.profile().set_profile_bio(qtext(user.bio.value_or("")));
+    win.profile().set_profile_country(qtext(user.country.value_or("Brasil")));
+    win.profile().set_profile_account_id(user.account_id.value_or(0));
 }
 
 void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& handles, AuthServices services,
@@ -686,51 +686,51 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
         };
     };
 
-    win.on_open_account_dialog().set_handler(on_window([context](ui::MainWindowState& w) {
+    win.account().on_open_account_dialog().set_handler(on_window([context](ui::MainWindowState& w) {
         const bool signed_in =
             context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
-        w.set_account_dialog_mode(signed_in ? 2 : 0);
-        w.set_account_dialog_error(QString());
-        w.set_account_dialog_busy(false);
-        w.set_account_dialog_open(true);
+        w.account().set_account_dialog_mode(signed_in ? 2 : 0);
+        w.account().set_account_dialog_error(QString());
+        w.account().set_account_dialog_busy(false);
+        w.account().set_account_dialog_open(true);
     }));
-    win.on_hide_account_dialog().set_handler(
-        on_window([](ui::MainWindowState& w) { w.set_account_dialog_open(false); }));
-    win.on_show_account_form().set_handler(on_window([](ui::MainWindowState& w, int mode) {
-        w.set_account_dialog_mode(mode);
-        w.set_account_dialog_error(QString());
+    win.account().on_hide_account_dialog().set_handler(
+        on_window([](ui::MainWindowState& w) { w.account().set_account_dialog_open(false); }));
+    win.account().on_show_account_form().set_handler(on_window([](ui::MainWindowState& w, int mode) {
+        w.account().set_account_dialog_mode(mode);
+        w.account().set_account_dialog_error(QString());
     }));
-    win.on_sign_in().set_handler(
+    win.account().on_sign_in().set_handler(
         on_window([context](ui::MainWindowState& w, const QString& login, const QString& password) {
             const std::string trimmed(base::trim(utf8(login)));
             if (trimmed.empty() || password.isEmpty()) {
-                w.set_account_dialog_error(qtext(kFillAllFields));
+                w.account().set_account_dialog_error(qtext(kFillAllFields));
                 return;
             }
-            w.set_account_dialog_busy(true);
-            w.set_account_dialog_error(QString());
+            w.account().set_account_dialog_busy(true);
+            w.account().set_account_dialog_error(QString());
             const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
             context.runtime->spawn(dialog_login_task(context, api_url, trimmed, utf8(password)));
         }));
-    win.on_create_account().set_handler(on_window(
+    win.account().on_create_account().set_handler(on_window(
         [context](ui::MainWindowState& w, const QString& username, const QString& email, const QString& password) {
             const std::string name(base::trim(utf8(username)));
             const std::string mail(base::trim(utf8(email)));
             if (name.empty() || mail.empty() || password.isEmpty()) {
-                w.set_account_dialog_error(qtext(kFillAllFields));
+                w.account().set_account_dialog_error(qtext(kFillAllFields));
                 return;
             }
-            w.set_account_dialog_busy(true);
-            w.set_account_dialog_error(QString());
+            w.account().set_account_dialog_busy(true);
+            w.account().set_account_dialog_error(QString());
             const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
             context.runtime->spawn(dialog_register_task(context, api_url, name, mail, utf8(password),
-                                                        utf8(w.create_account_invite_code())));
+                                                        utf8(w.account().create_account_invite_code())));
         }));
-    win.on_sign_out().set_handler(
+    win.account().on_sign_out().set_handler(
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out); }));
-    win.on_sign_out_everywhere().set_handler(
+    win.account().on_sign_out_everywhere().set_handler(
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out_everywhere); }));
-    win.on_switch_account().set_handler(
+    win.account().on_switch_account().set_handler(
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::switch_account); }));
     register_profile_callbacks(win, context);
 }
@@ -769,50 +769,51 @@ ui::LoginWindowState* login_window() {
 void spawn_friends_refresh(ui::MainWindowState& win, const HandlerContext& context) {
     const Credentials c = credentials(context);
     if (c.token.empty()) return;
-    win.set_friends_loading(true);
+    win.friends().set_friends_loading(true);
     context.runtime->spawn(friends_task(context, c.api_url, c.token));
 }
 
 void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
     QList<ui::InventoryRow> rows;
     for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
-    win.inventory_rows().set_rows(std::move(rows));
+    win.profile().inventory_rows().set_rows(std::move(rows));
 }
 
 void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const AvatarServices& avatar) {
-    win.set_profile_is_own(profile.is_own_profile);
-    win.set_profile_user_id(qtext(profile.id));
-    win.set_profile_user_name(qtext(profile.username));
-    win.set_profile_display_name(qtext(profile.display_name.value_or(profile.username)));
-    win.set_profile_email(qtext(profile.email.value_or("")));
-    win.set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
-    win.set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
-    win.set_profile_avatar_image({});
+    win.profile().set_profile_is_own(profile.is_own_profile);
+    win.profile().set_profile_user_id(qtext(profile.id));
+    win.profile().set_profile_user_name(qtext(profile.username));
+    win.profile().set_profile_display_name(qtext(profile.display_name.value_or(profile.username)));
+    win.profile().set_profile_email(qtext(profile.email.value_or("")));
+    win.profile().set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
+    win.profile().set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
+    win.profile().set_profile_avatar_image({});
     avatar.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
     // One "now" for every row, so the ages on one page agree.
     const auto now = std::chrono::system_clock::now();
     QList<ui::RecentGameItem> recent;
     for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
-    win.profile_recent_games().set_rows(std::move(recent));
-    win.set_profile_playtime_text(profile.total_playtime_seconds < 1
-                                      ? QString()
-                                      : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
-    win.set_profile_presence(qtext(profile.status));
-    win.set_profile_bio(qtext(profile.bio.value_or("")));
-    win.set_profile_country(qtext(profile.country.value_or("Brasil")));
-    win.set_profile_account_id(profile.account_id.value_or(0));
-    win.set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
+    win.profile().profile_recent_games().set_rows(std::move(recent));
+    win.profile().set_profile_playtime_text(profile.total_playtime_seconds < 1
+                                                ? QString()
+                                                : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
+    win.profile().set_profile_presence(qtext(profile.status));
+    win.profile().set_profile_bio(qtext(profile.bio.value_or("")));
+    win.profile().set_profile_country(qtext(profile.country.value_or("Brasil")));
+    win.profile().set_profile_account_id(profile.account_id.value_or(0));
+    win.profile().set_profile_friends_count(
+        static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
     QList<ui::FriendItem> friends;
     for (const auto& entry : profile.friends) friends.push_back(ui::profile_friend_to_item(entry));
-    win.profile_friend_rows().set_rows(std::move(friends));
+    win.profile().profile_friend_rows().set_rows(std::move(friends));
     QList<ui::FriendItem> mutual;
     for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
-    win.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
-    win.profile_mutual_friend_rows().set_rows(std::move(mutual));
+    win.profile().set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
+    win.profile().profile_mutual_friend_rows().set_rows(std::move(mutual));
     QList<ui::ProfileCommentItem> comments;
     for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
-    win.set_profile_comment_count(static_cast<int>(comments.size()));
-    win.profile_comment_rows().set_rows(std::move(comments));
+    win.profile().set_profile_comment_count(static_cast<int>(comments.size()));
+    win.profile().profile_comment_rows().set_rows(std::move(comments));
 }
 
 }  // namespace halvenport::handlers::auth

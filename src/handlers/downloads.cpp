@@ -27,11 +27,11 @@ void register_downloads_callbacks(ui::MainWindowState& win, const HandlerContext
             action(*window, args...);
         };
     };
-    win.on_open_downloads_page().set_handler(on([](ui::MainWindowState& w) {
+    win.downloads().on_open_downloads_page().set_handler(on([](ui::MainWindowState& w) {
         log().info("Navigating to Downloads & Updates page");
         w.set_current_page(kDownloadsPage);
     }));
-    win.on_start_queued_download().set_handler(on([](ui::MainWindowState& w, const QString& game_id) {
+    win.downloads().on_start_queued_download().set_handler(on([](ui::MainWindowState& w, const QString& game_id) {
         log().info("Start game download from queue: {}", game_id.toStdString());
         library::select_game_for_download(w, game_id.toStdString());
         w.set_current_page(kLibraryPage);

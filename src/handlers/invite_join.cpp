@@ -50,8 +50,9 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
     const auto dir = context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
-        win.set_status_text(QStringLiteral("Jogo não instalado"));
-        win.set_status_detail_text(QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
+        win.library().set_status_text(QStringLiteral("Jogo não instalado"));
+        win.library().set_status_detail_text(
+            QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
         return;
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);

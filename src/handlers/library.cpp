@@ -63,11 +63,11 @@ CardView card(std::string_view status, std::string_view detail, std::string_view
 }
 
 void write_card(ui::MainWindowState& win, const CardView& view) {
-    win.set_status_text(view.status);
-    win.set_status_detail_text(view.detail);
-    win.set_selected_game_action(view.action);
-    win.set_selected_game_action_label(view.label);
-    win.set_selected_game_action_enabled(view.enabled);
+    win.library().set_status_text(view.status);
+    win.library().set_status_detail_text(view.detail);
+    win.library().set_selected_game_action(view.action);
+    win.library().set_selected_game_action_label(view.label);
+    win.library().set_selected_game_action_enabled(view.enabled);
 }
 
 const CardView& paused_card() {
@@ -163,7 +163,8 @@ public:
     // does not hide a download or a check under way.
     void reapply_selected_card(ui::MainWindowState& win, const std::string& selected) {
         // The progress bar belongs to the download's own card.
-        win.set_show_download_progress(m_download && m_download->game_id == selected && win.download_pending());
+        win.downloads().set_show_download_progress(m_download && m_download->game_id == selected &&
+                                                   win.downloads().download_pending());
         const auto found = m_cards.find(selected);
         if (found == m_cards.end() || !found->second.view) return;
         if (found->second.state == InstallState::Idle) return;
@@ -188,6 +189,7 @@ public:
     void cancel_download();
     void check_game_files();
     void uninstall_game();
+    void uninstall_finished(const std::string& game_id, const std::expected<void, std::string>& removed);
     void open_game_folder();
     void start_launcher_update();
     void update_game_card(bool deep);
@@ -263,8 +265,10 @@ private:
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;
-    // A cancelled run whose task has not reported back yet.
-    std::optional<std::pair<std::uint64_t, std::string>> m_cancelled;
+    // Cancelled runs (serial, game) whose clean-up has not reported back yet.
+    std::map<std::uint64_t, std::string> m_cancelled;
+    // A game whose new run waits for the clean-up of its cancelled one, which would remove its staging.
+    std::optional<std::string> m_start_after_cleanup;
 };
 
 namespace {
@@ -319,37 +323,39 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
         }
         rows.append(std::move(row));
     }
-    win.library_games().set_rows(std::move(rows));
-    win.set_library_has_games(!games.empty());
-    win.set_library_count(static_cast<int>(games.size()));
-    win.set_selected_game_id(QString::fromStdString(selected));
-    if (!win.download_pending()) win.set_show_download_progress(false);
+    win.library().library_games().set_rows(std::move(rows));
+    win.library().set_library_has_games(!games.empty());
+    win.library().set_library_count(static_cast<int>(games.size()));
+    win.library().set_selected_game_id(QString::fromStdString(selected));
+    win.library().set_selected_game_running(state.launched_or_running(selected));
+    if (!win.downloads().download_pending()) win.downloads().set_show_download_progress(false);
 
     if (current == nullptr) {
-        win.set_selected_game_title({});
-        win.set_selected_game_description({});
-        win.set_selected_game_version({});
-        win.set_selected_game_last_played(QStringLiteral("Nunca jogado"));
-        win.set_selected_game_installed(false);
-        win.set_library_folder_label({});
+        win.library().set_selected_game_title({});
+        win.library().set_selected_game_description({});
+        win.library().set_selected_game_version({});
+        win.library().set_selected_game_last_played(QStringLiteral("Nunca jogado"));
+        win.library().set_selected_game_installed(false);
+        win.library().set_library_folder_label({});
         write_card(win,
                    card("Nenhum jogo na biblioteca", "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.",
                         "primary", "EXPLORAR LOJA"));
         return;
     }
 
-    win.set_selected_game_title(QString::fromStdString(current->name));
-    win.set_selected_game_description(QString::fromStdString(current->description));
-    win.set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
-    win.set_selected_game_supports_linux(has_linux(*current));
-    win.set_selected_game_supports_macos(current->platforms.contains("macos"));
-    win.set_selected_game_supports_windows(current->platforms.contains("windows"));
-    win.set_selected_game_version_available(has_linux(*current));
-    win.set_selected_game_installed(current_installed);
-    win.set_library_folder_label(QString::fromStdString(core::library_folder_label(state.config, current->id)));
+    win.library().set_selected_game_title(QString::fromStdString(current->name));
+    win.library().set_selected_game_description(QString::fromStdString(current->description));
+    win.library().set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
+    win.library().set_selected_game_supports_linux(has_linux(*current));
+    win.library().set_selected_game_supports_macos(current->platforms.contains("macos"));
+    win.library().set_selected_game_supports_windows(current->platforms.contains("windows"));
+    win.library().set_selected_game_version_available(has_linux(*current));
+    win.library().set_selected_game_installed(current_installed);
+    win.library().set_library_folder_label(
+        QString::fromStdString(core::library_folder_label(state.config, current->id)));
     std::optional<core::InstalledMarker> marker;
     if (current_installed) marker = core::read_installed_marker(core::game_install_dir(state.config, current->id));
-    win.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
+    win.library().set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
 
     if (!has_linux(*current))
         write_card(win, card(core::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
@@ -443,14 +449,15 @@ void LibraryController::update_game_card(bool deep) {
             if (!settings->second.branch.empty() && settings->second.branch != "default")
                 inputs.branch = settings->second.branch;
         }
-        inputs.source = core::choose_content_source(*game, source_inputs);
         inputs.plain_client = m_context.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
+        source_inputs.installed = core::read_installed_marker(game_dir);
+        inputs.source = core::choose_content_source(*game, source_inputs);
         const bool installed = directory_has_entries(game_dir);
         const fs::path folder =
             installed ? core::game_library_folder(config, inputs.game_id) : core::default_library_path(config);
         inputs.layout = core::InstallLayout::make(folder, inputs.game_id);
-        if (auto marker = core::read_installed_marker(game_dir)) inputs.installed_version = marker->version;
+        if (source_inputs.installed) inputs.installed_version = source_inputs.installed->version;
         return true;
     });
     if (!found || inputs.game_id.empty()) return;
@@ -467,15 +474,15 @@ void LibraryController::update_game_card(bool deep) {
             return;
         }
         ticket = std::move(*started);
-        win->set_show_download_progress(false);
+        win->downloads().set_show_download_progress(false);
         show(game_id, InstallState::Checking,
              card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
     } else {
-        CardView view = entry.view.value_or(CardView{win->status_text(),
+        CardView view = entry.view.value_or(CardView{win->library().status_text(),
                                                      {},
-                                                     win->selected_game_action(),
-                                                     win->selected_game_action_label(),
-                                                     win->selected_game_action_enabled()});
+                                                     win->library().selected_game_action(),
+                                                     win->library().selected_game_action_label(),
+                                                     win->library().selected_game_action_enabled()});
         view.status = QStringLiteral("Buscando atualizações...");
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
@@ -538,8 +545,8 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
                     LibraryController& self, ui::MainWindowState& win) {
         const GameCard& entry = self.card_of(game_id);
         if (entry.check_serial != serial || self.selected_id() != game_id) return;
-        win.set_selected_game_title(QString::fromStdString(title));
-        win.set_selected_game_version(QString::fromStdString(version));
+        win.library().set_selected_game_title(QString::fromStdString(title));
+        win.library().set_selected_game_version(QString::fromStdString(version));
         if (entry.view && entry.view->action != QStringLiteral("secondary")) {
             CardView view = *entry.view;
             view.status = QStringLiteral("Verificando arquivos locais...");
@@ -592,8 +599,8 @@ void LibraryController::apply_verification_progress(std::uint64_t serial, const 
     ui::MainWindowState* win = window();
     if (!win || selected_id() != game_id) return;
     // A standalone check shows its progress in the card only; the download properties follow downloads.
-    win->set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
-    win->set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
+    win->library().set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
+    win->library().set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
 }
 
 void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
@@ -653,7 +660,7 @@ void LibraryController::run_game_action() {
     if (!win) return;
     const std::string game_id = selected_id();
     if (game_id.empty()) {
-        if (win->selected_game_action() == QStringLiteral("primary")) win->invoke_refresh_all(0);
+        if (win->library().selected_game_action() == QStringLiteral("primary")) win->invoke_refresh_all(0);
         return;
     }
     if (is_download_game(game_id)) {
@@ -715,6 +722,10 @@ void LibraryController::start_game_download() {
     const std::string game_id = selected_id();
     GameCard& entry = card_of(game_id);
     if (!entry.prepared) return;  // nothing prepared: nothing to start
+    if (std::ranges::any_of(m_cancelled, [&](const auto& run) { return run.second == game_id; })) {
+        m_start_after_cleanup = game_id;
+        return;
+    }
     if (m_download && m_download->game_id == game_id && m_download->task_running) {
         // The previous run of this game is still winding down; it resumes once it has stopped.
         m_download->resume_when_stopped = true;
@@ -749,21 +760,21 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
     m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
 
-    win->set_download_pending(true);
-    win->set_download_active(true);
-    win->set_download_paused(false);
-    win->set_download_progress(0.0);
-    win->set_download_game_name(name);
-    win->set_download_status_text({});
-    win->set_download_rate_text(kZeroRate);
-    win->set_download_network_rate(kZeroRate);
-    win->set_download_disk_rate(kZeroRate);
-    win->set_download_peak_rate(kZeroRate);
-    win->set_download_phase_text({});
-    win->set_download_eta_text({});
-    win->set_download_done_size(QStringLiteral("0 B"));
-    win->set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
-    if (selected_id() == game_id) win->set_show_download_progress(true);
+    win->downloads().set_download_pending(true);
+    win->downloads().set_download_active(true);
+    win->downloads().set_download_paused(false);
+    win->downloads().set_download_progress(0.0);
+    win->downloads().set_download_game_name(name);
+    win->downloads().set_download_status_text({});
+    win->downloads().set_download_rate_text(kZeroRate);
+    win->downloads().set_download_network_rate(kZeroRate);
+    win->downloads().set_download_disk_rate(kZeroRate);
+    win->downloads().set_download_peak_rate(kZeroRate);
+    win->downloads().set_download_phase_text({});
+    win->downloads().set_download_eta_text({});
+    win->downloads().set_download_done_size(QStringLiteral("0 B"));
+    win->downloads().set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
+    if (selected_id() == game_id) win->downloads().set_show_download_progress(true);
     show(game_id, InstallState::Downloading,
          card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
     log().info({{"game_id", game_id}}, "Starting game download");
@@ -792,20 +803,20 @@ asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryContr
 }
 
 StatusLines write_download_progress(ui::MainWindowState& win, const core::DownloadProgress& e, std::uint64_t peak_bps) {
-    win.set_download_progress(e.fraction);
-    win.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
+    win.downloads().set_download_progress(e.fraction);
+    win.downloads().set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
     if (e.phase != core::DownloadPhase::Downloading) {
         const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
-        win.set_download_network_rate(kZeroRate);
-        win.set_download_rate_text(kZeroRate);
-        win.set_download_disk_rate(disk);
-        win.set_download_eta_text({});
+        win.downloads().set_download_network_rate(kZeroRate);
+        win.downloads().set_download_rate_text(kZeroRate);
+        win.downloads().set_download_disk_rate(disk);
+        win.downloads().set_download_eta_text({});
         if (e.phase == core::DownloadPhase::Verifying) {
-            win.set_download_phase_text(QStringLiteral("Validando..."));
+            win.downloads().set_download_phase_text(QStringLiteral("Validando..."));
             return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
                     qtext(fmt::format("Validando integridade: {}", e.current_file))};
         }
-        win.set_download_phase_text(QStringLiteral("Descomprimindo..."));
+        win.downloads().set_download_phase_text(QStringLiteral("Descomprimindo..."));
         return {qtext(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
                 qtext(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
     }
@@ -813,14 +824,14 @@ StatusLines write_download_progress(ui::MainWindowState& win, const core::Downlo
     const std::string done = core::format_download_size(e.done_bytes);
     const std::string total = core::format_download_size(e.total_bytes);
     const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
-    win.set_download_network_rate(qtext(network));
-    win.set_download_rate_text(qtext(network));
-    win.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
-    win.set_download_done_size(qtext(done));
-    win.set_download_total_size(qtext(total));
-    win.set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
-    win.set_download_eta_text(qtext(eta));
-    win.set_download_phase_text({});
+    win.downloads().set_download_network_rate(qtext(network));
+    win.downloads().set_download_rate_text(qtext(network));
+    win.downloads().set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
+    win.downloads().set_download_done_size(qtext(done));
+    win.downloads().set_download_total_size(qtext(total));
+    win.downloads().set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
+    win.downloads().set_download_eta_text(qtext(eta));
+    win.downloads().set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
     return {qtext(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
                               eta.empty() ? std::string() : " • " + eta)),
@@ -831,17 +842,17 @@ void LibraryController::apply_download_progress(std::uint64_t serial, const core
     ui::MainWindowState* win = window();
     if (!win || !m_download || m_download->serial != serial || m_download->paused) return;
     m_download->peak = std::max(m_download->peak, event.network_bps);
-    win->set_download_active(true);
+    win->downloads().set_download_active(true);
     const StatusLines lines = write_download_progress(*win, event, m_download->peak);
-    if (selected_id() == m_download->game_id) win->set_show_download_progress(true);
+    if (selected_id() == m_download->game_id) win->downloads().set_show_download_progress(true);
     show(m_download->game_id, InstallState::Downloading, {lines.status, lines.detail, "cancel", "PAUSAR", true});
 }
 
 void LibraryController::write_stopped_rates(ui::MainWindowState& win) {
-    win.set_download_rate_text(kZeroRate);
-    win.set_download_network_rate(kZeroRate);
-    win.set_download_disk_rate(kZeroRate);
-    win.set_download_eta_text({});
+    win.downloads().set_download_rate_text(kZeroRate);
+    win.downloads().set_download_network_rate(kZeroRate);
+    win.downloads().set_download_disk_rate(kZeroRate);
+    win.downloads().set_download_eta_text({});
 }
 
 void LibraryController::pause_running() {
@@ -850,10 +861,10 @@ void LibraryController::pause_running() {
     log().info("Pausing active download");
     m_download->handle.pause->store(true);
     m_download->paused = true;
-    win->set_download_paused(true);
-    win->set_download_active(false);
+    win->downloads().set_download_paused(true);
+    win->downloads().set_download_active(false);
     write_stopped_rates(*win);
-    win->set_download_phase_text(QStringLiteral("Pausado"));
+    win->downloads().set_download_phase_text(QStringLiteral("Pausado"));
     show(m_download->game_id, InstallState::Paused, paused_card());
 }
 
@@ -874,16 +885,16 @@ void LibraryController::toggle_pause() {
 }
 
 void LibraryController::write_cancelled_download(ui::MainWindowState& win) {
-    win.set_download_active(false);
-    win.set_download_paused(false);
-    win.set_download_pending(false);
-    win.set_show_download_progress(false);
-    win.set_download_progress(0.0);
+    win.downloads().set_download_active(false);
+    win.downloads().set_download_paused(false);
+    win.downloads().set_download_pending(false);
+    win.downloads().set_show_download_progress(false);
+    win.downloads().set_download_progress(0.0);
     write_stopped_rates(win);
-    win.set_download_peak_rate(kZeroRate);
-    win.set_download_done_size(QStringLiteral("0 B"));
-    win.set_download_amount_text(QStringLiteral("0 B"));
-    win.set_download_phase_text({});
+    win.downloads().set_download_peak_rate(kZeroRate);
+    win.downloads().set_download_done_size(QStringLiteral("0 B"));
+    win.downloads().set_download_amount_text(QStringLiteral("0 B"));
+    win.downloads().set_download_phase_text({});
 }
 
 void LibraryController::show_cancelled(const std::string& game_id, std::string_view detail) {
@@ -897,11 +908,16 @@ void LibraryController::cancel_download() {
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
     download.handle.cancel->store(true);
-    if (download.task_running) {
-        m_cancelled = std::pair(download.serial, download.game_id);
-    } else {
-        // No task is left to discard what it staged.
-        m_context.runtime->spawn_blocking([layout = download.prepared->layout] { core::discard_staging(layout); });
+    m_cancelled.emplace(download.serial, download.game_id);
+    if (!download.task_running) {
+        // No task is left to discard what it staged; this clean-up reports back as the task would.
+        m_context.runtime->spawn_blocking(
+            [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
+                core::discard_staging(layout);
+                post(owner, [serial](LibraryController& self, ui::MainWindowState&) {
+                    self.apply_outcome(serial, {core::InstallOutcome::Kind::Cancelled, {}, 0});
+                });
+            });
     }
     // The cancelled game needs every file of its last preparation again.
     card_of(download.game_id).prepared = download.prepared;
@@ -916,12 +932,20 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
     if (!m_download || m_download->serial != serial) {
         // A cancelled run reports back: its reset is applied once more, the download properties only
         // when no other download has taken over since.
-        if (m_cancelled && m_cancelled->first == serial) {
-            const std::string game_id = std::move(m_cancelled->second);
-            m_cancelled.reset();
+        if (const auto found = m_cancelled.find(serial); found != m_cancelled.end()) {
+            const std::string game_id = std::move(found->second);
+            m_cancelled.erase(found);
             if (!m_download) write_cancelled_download(*win);
             if (card_of(game_id).state == InstallState::ReadyToInstall)
                 show_cancelled(game_id, "Arquivos temporários excluídos.");
+            // A start asked for meanwhile runs now that nothing of the old run can touch its staging.
+            const bool waited = m_start_after_cleanup == game_id;
+            const bool cleaned =
+                std::ranges::none_of(m_cancelled, [&](const auto& run) { return run.second == game_id; });
+            if (waited && cleaned) {
+                m_start_after_cleanup.reset();
+                if (const auto prepared = card_of(game_id).prepared) begin_download(game_id, prepared);
+            }
         }
         return;
     }
@@ -936,13 +960,13 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             log().info({{"game_id", game_id}}, "Game download finished");
             auto prepared = download.prepared;
             m_download.reset();
-            win->set_download_active(false);
-            win->set_download_paused(false);
-            win->set_download_pending(false);
-            win->set_show_download_progress(false);
-            win->set_download_progress(1.0);
+            win->downloads().set_download_active(false);
+            win->downloads().set_download_paused(false);
+            win->downloads().set_download_pending(false);
+            win->downloads().set_show_download_progress(false);
+            win->downloads().set_download_progress(1.0);
             write_stopped_rates(*win);
-            win->set_download_phase_text(QStringLiteral("Concluído"));
+            win->downloads().set_download_phase_text(QStringLiteral("Concluído"));
             // The files are in place; the prepared install now only names the executable.
             auto done = std::make_shared<Prepared>(*prepared);
             done->pending.clear();
@@ -952,8 +976,8 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
             rebuild_model(*win);
             if (current_game) {
-                win->set_selected_game_installed(true);
-                win->set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
+                win->library().set_selected_game_installed(true);
+                win->library().set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
             }
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
             const std::string directory = prepared->layout.game_dir().string();
@@ -965,10 +989,10 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             const bool interrupted = outcome.kind == Kind::Interrupted;
             if (interrupted) log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
             download.paused = true;
-            win->set_download_active(false);
-            win->set_download_paused(true);
+            win->downloads().set_download_active(false);
+            win->downloads().set_download_paused(true);
             write_stopped_rates(*win);
-            win->set_download_phase_text(QStringLiteral("Pausado"));
+            win->downloads().set_download_phase_text(QStringLiteral("Pausado"));
             show(game_id, InstallState::Paused,
                  interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
             if (std::exchange(download.resume_when_stopped, false)) {
@@ -989,8 +1013,8 @@ void LibraryController::check_game_files() {
     const std::string game_id = selected_id();
     if (game_id.empty()) return;
     if (is_download_game(game_id)) return;
-    const bool launched = m_context.app_state->with(
-        [&](core::AppState& state) { return state.running_game && state.running_game->game_id == game_id; });
+    const bool launched =
+        m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); });
     if (launched) return;
     update_game_card(true);
 }
@@ -1003,11 +1027,38 @@ void LibraryController::uninstall_game() {
     if (m_activity->is_busy(game_id)) return;
     std::optional<core::config::LauncherConfig> config =
         m_context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (state.running_game && state.running_game->game_id == game_id) return std::nullopt;
+            if (state.launched_or_running(game_id)) return std::nullopt;
             return state.config;
         });
     if (!config) return;
-    if (auto removed = core::uninstall_game_files(*config, game_id); !removed) {
+    // The engine's move record keeps downloads, verifications, moves and launches of the game away
+    // while its files go.
+    auto ticket = m_activity->begin_move(game_id);
+    if (!ticket) {
+        log().info({{"game_id", game_id}}, "Uninstall not started: {}", ticket.error());
+        return;
+    }
+    // Deleting a large tree takes time: it runs on the blocking pool and the result comes back here.
+    // The record ends before the engine that holds it goes, however the result is dropped.
+    struct Held {
+        std::shared_ptr<core::ContentActivity> activity;
+        core::ContentActivity::Ticket ticket;
+    };
+    auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
+    m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
+        auto removed = core::uninstall_game_files(config, game_id);
+        post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self, ui::MainWindowState&) {
+            held->ticket.release();
+            self.uninstall_finished(game_id, removed);
+        });
+    });
+}
+
+void LibraryController::uninstall_finished(const std::string& game_id,
+                                           const std::expected<void, std::string>& removed) {
+    ui::MainWindowState* win = window();
+    if (!win) return;
+    if (!removed) {
         log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
         show(game_id, InstallState::Failed, card(removed.error(), "", "download", "TENTAR NOVAMENTE"));
         return;
@@ -1017,13 +1068,14 @@ void LibraryController::uninstall_game() {
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;
     entry.view.reset();
-    rebuild_model(*win);
-    win->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
-    win->set_status_detail_text({});
+    // Another game selected meanwhile keeps its own card.
+    if (rebuild_model(*win) != game_id) return;
+    win->library().set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    win->library().set_status_detail_text({});
     update_game_card(false);
     // The check that follows keeps the uninstall's words on the card until it has an answer.
-    win->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
-    win->set_status_detail_text({});
+    win->library().set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    win->library().set_status_detail_text({});
 }
 
 void LibraryController::open_game_folder() {
@@ -1058,17 +1110,17 @@ void LibraryController::connect(ui::MainWindowState& win) {
             if (auto self = weak.lock(); self && self->window()) action(*self, args...);
         };
     };
-    win.on_run_game_action().set_handler(on([](LibraryController& c) { c.run_game_action(); }));
-    win.on_select_game().set_handler(on([](LibraryController& c, const QString& id) { c.select_game(id); }));
-    win.on_check_game_files().set_handler(on([](LibraryController& c) { c.check_game_files(); }));
-    win.on_uninstall_game().set_handler(on([](LibraryController& c) { c.uninstall_game(); }));
-    win.on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
-    win.on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
-    win.on_apply_launcher_update().set_handler(on([](LibraryController& c) {
+    win.library().on_run_game_action().set_handler(on([](LibraryController& c) { c.run_game_action(); }));
+    win.library().on_select_game().set_handler(on([](LibraryController& c, const QString& id) { c.select_game(id); }));
+    win.library().on_check_game_files().set_handler(on([](LibraryController& c) { c.check_game_files(); }));
+    win.library().on_uninstall_game().set_handler(on([](LibraryController& c) { c.uninstall_game(); }));
+    win.library().on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
+    win.top_bar().on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
+    win.top_bar().on_apply_launcher_update().set_handler(on([](LibraryController& c) {
         if (ui::MainWindowState* w = c.window()) c.services().update->update_launcher_now(*w, c.context());
     }));
-    win.on_pause_resume_download().set_handler(on([](LibraryController& c) { c.toggle_pause(); }));
-    win.on_cancel_download().set_handler(on([](LibraryController& c) { c.cancel_download(); }));
+    win.downloads().on_pause_resume_download().set_handler(on([](LibraryController& c) { c.toggle_pause(); }));
+    win.downloads().on_cancel_download().set_handler(on([](LibraryController& c) { c.cancel_download(); }));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1098,9 +1150,9 @@ void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
 namespace {
 
 void clear_game_achievements(ui::MainWindowState& win) {
-    win.achievement_rows().set_rows({});
-    win.set_achievements_total(0);
-    win.set_achievements_unlocked(0);
+    win.library().achievement_rows().set_rows({});
+    win.library().set_achievements_total(0);
+    win.library().set_achievements_unlocked(0);
 }
 
 }  // namespace
@@ -1134,9 +1186,9 @@ void refresh_game_achievements(const HandlerContext& context) {
                 return;
             }
             auto rows = ui::build_achievement_rows(*result);
-            target->achievement_rows().set_rows(std::move(rows.rows));
-            target->set_achievements_total(rows.total);
-            target->set_achievements_unlocked(rows.unlocked);
+            target->library().achievement_rows().set_rows(std::move(rows.rows));
+            target->library().set_achievements_total(rows.total);
+            target->library().set_achievements_unlocked(rows.unlocked);
         });
     };
     context.runtime->spawn(task(context.app_state, window, api::api_client_for(request.api_url, context.clients.main),

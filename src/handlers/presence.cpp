@@ -52,9 +52,9 @@ void sync_effective_presence(const HandlerContext& context, const BridgeServices
     const bool hosting = bridge.is_hosting_game();
     base::post_to_ui([window = context.main_window, effective = line.status, chosen, hosting] {
         if (window.isNull()) return;
-        window->write_presence_status(qtext(effective));
-        window->set_chosen_presence_status(qtext(chosen));
-        window->set_hosting_game(hosting);
+        window->account().write_presence_status(qtext(effective));
+        window->account().set_chosen_presence_status(qtext(chosen));
+        window->library().set_hosting_game(hosting);
     });
 }
 

@@ -86,8 +86,8 @@ int online_count(const QList<ui::FriendItem>& rows) {
 
 // The friends panel rows of the user in the update, with its presence; untouched when none match.
 void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::PresenceUpdate& update) {
-    auto rows = win.friend_rows().rows();
-    if (apply_presence_to_rows(rows, update)) win.friend_rows().set_rows(std::move(rows));
+    auto rows = win.friends().friend_rows().rows();
+    if (apply_presence_to_rows(rows, update)) win.friends().friend_rows().set_rows(std::move(rows));
 }
 
 // The open chat window follows its peer's presence; the open friends window its rows'.
@@ -141,22 +141,23 @@ void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& con
               [services = context.services.social] { scroll_chat_to_bottom(*services); });
         shown_in_chat_window = true;
     }
-    if (win.friends_panel_open() && win.friends_panel_view() == 1 && win.chat_peer_id() == sender) {
+    if (win.friends().friends_panel_open() && win.friends().friends_panel_view() == 1 &&
+        win.friends().chat_peer_id() == sender) {
         item.id.clear();
-        auto rows = win.chat_messages().rows();
+        auto rows = win.friends().chat_messages().rows();
         rows.push_back(item);
-        win.chat_messages().set_rows(std::move(rows));
+        win.friends().chat_messages().set_rows(std::move(rows));
         return;
     }
     if (shown_in_chat_window) return;
-    auto rows = win.friend_rows().rows();
+    auto rows = win.friends().friend_rows().rows();
     bool matched = false;
     for (auto& row : rows) {
         if (row.user_id != sender) continue;
         ++row.unread_count;
         matched = true;
     }
-    if (matched) win.friend_rows().set_rows(rows);
+    if (matched) win.friends().friend_rows().set_rows(rows);
     if (FriendsWindowView* friends = services.friends_window()) {
         const int online = online_count(rows);
         friends->set_rows(std::move(rows), online);
@@ -177,7 +178,7 @@ void handle_presence(const RealtimeContext& context, const core::ws::PresenceUpd
         log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
         post_to_window(context, [context, status = update.status, offline](ui::MainWindowState& win) {
-            win.write_presence_status(qtext(status));
+            win.account().write_presence_status(qtext(status));
             if (FriendsWindowView* friends = context.services.social->friends_window())
                 friends->set_status_key(qtext(status));
             context.app_state->with([&](core::AppState& state) {
@@ -314,7 +315,7 @@ void handle_realtime_event(const HandlerContext& handles, const RealtimeServices
         const api::NotificationItem& item = notification->notification;
         if (item.kind == "purchase") {
             post_to_window(context, [context, item](ui::MainWindowState& win) {
-                if (!win.checkout_open()) {
+                if (!win.store().checkout_open()) {
                     Toast toast = plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                     toast.accept_label = "IR PARA BIBLIOTECA";
                     toast.decline_label = "FECHAR";
@@ -377,8 +378,8 @@ void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& ha
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = context.last_chat_sender->copy();
             if (sender.empty()) return;
-            w.set_friends_panel_open(true);
-            w.open_chat(qtext(sender));
+            w.friends().set_friends_panel_open(true);
+            w.friends().open_chat(qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
             w.invoke_refresh_all(1);
         }

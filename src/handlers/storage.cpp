@@ -19,10 +19,13 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace halvenport::handlers::storage {
 
@@ -43,8 +46,8 @@ using MoveResult = std::expected<bool, std::string>;
 // Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
 void finish_move(ui::MainWindowState& win, const HandlerContext& context, const StorageServices& services,
                  const std::string& game_id, const std::string& destination, const MoveResult& result) {
-    win.set_move_in_progress(false);
-    win.set_move_install_open(false);
+    win.library().set_move_in_progress(false);
+    win.library().set_move_install_open(false);
     context.app_state->with(
         [&](core::AppState& state) { services.library->refresh_library_folder_models(win, state); });
     if (result) {
@@ -72,8 +75,7 @@ void finish_move(ui::MainWindowState& win, const HandlerContext& context, const 
 // running, or a paused download whose staged files belong to the game's current folder.
 std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const std::string& game_id,
                                                         const fs::path& destination) {
-    if (state.running_game && state.running_game->game_id == game_id)
-        return std::unexpected(std::string(core::kGameRunningText));
+    if (state.launched_or_running(game_id)) return std::unexpected(std::string(core::kGameRunningText));
     const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))
@@ -87,21 +89,32 @@ asio::awaitable<void> move_task(HandlerContext context, StorageServices services
                                 core::MovePlan plan, core::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {
-        auto job = [plan, window]() -> std::expected<void, std::string> {
+        // Recorded under the lock as soon as the copy is checked, before the source is removed.
+        auto record = [shared = context.app_state, plan] {
+            shared->with([&](core::AppState& state) {
+                core::record_move(state.config, plan);
+                if (auto saved = core::config::save_config(state.config); !saved)
+                    log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
+            });
+        };
+        auto job = [plan, window, record]() -> std::expected<void, std::string> {
             const auto measured = core::measure_tree(plan.source);
             const std::uint64_t total = measured ? measured->bytes : 0;
             int shown = -1;
-            return core::execute_move(plan, [&](std::uint64_t done) {
-                if (total == 0) return true;
-                const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
-                if (percent == shown) return true;
-                shown = percent;
-                base::post_to_ui([window, percent] {
-                    if (window.isNull() || !window->move_in_progress()) return;
-                    window->set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
-                });
-                return true;
-            });
+            return core::execute_move(
+                plan,
+                [&](std::uint64_t done) {
+                    if (total == 0) return true;
+                    const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+                    if (percent == shown) return true;
+                    shown = percent;
+                    base::post_to_ui([window, percent] {
+                        if (window.isNull() || !window->library().move_in_progress()) return;
+                        window->library().set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
+                    });
+                    return true;
+                },
+                record);
         };
         auto moved = co_await context.runtime->run_blocking(std::move(job));
         if (moved)
@@ -111,18 +124,61 @@ asio::awaitable<void> move_task(HandlerContext context, StorageServices services
     } catch (const std::exception& error) {
         result = std::unexpected(fmt::format("Erro ao executar migração de arquivos: {}", error.what()));
     }
-    if (result) {
-        context.app_state->with([&](core::AppState& state) {
-            core::record_move(state.config, plan);
-            if (auto saved = core::config::save_config(state.config); !saved)
-                log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
-        });
-    }
     base::post_to_ui([context, services, window, plan, result, ticket = std::move(ticket)]() mutable {
         if (!window.isNull())
             finish_move(*window, context, services, plan.game_id, plan.destination_folder.string(), result);
         ticket.release();
     });
+}
+
+// Where a window's folder rows are built: the runtime its storage callbacks were registered with, and
+// the number of the latest refresh, so that an older result never replaces a newer one.
+struct FolderRowsBuilder {
+    QPointer<ui::MainWindowState> window;
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<std::atomic<std::uint64_t>> latest = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+core::Cell<FolderRowsBuilder>& folder_rows_builder() {
+    static core::Cell<FolderRowsBuilder> cell;
+    return cell;
+}
+
+// Removes the copies that moves killed part-way left in the library folders, on the blocking pool.
+// Each copy goes under the engine's move record of its game, so no download, check, move or launch of
+// that game runs meanwhile; a game busy now keeps its copy for a later start or move. A removed copy
+// may have been taken for the game's install, so the library looks at that game again.
+void discard_interrupted_moves(QPointer<ui::MainWindowState> window, const HandlerContext& context) {
+    const auto config = context.app_state->with([](core::AppState& state) { return state.config; });
+    auto job = [config, state = context.app_state, activity = context.content_activity, window] {
+        std::optional<core::ContentActivity::Ticket> held;
+        auto claim = [&](const std::string& game_id) {
+            held.reset();  // the engine keeps one move record at a time
+            if (!activity) return true;
+            auto ticket = activity->begin_move(game_id);
+            if (!ticket) {
+                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: {}",
+                           ticket.error());
+                return false;
+            }
+            held = std::move(*ticket);
+            if (state->with([&](core::AppState& locked) { return locked.launched_or_running(game_id); })) {
+                held.reset();
+                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: game running");
+                return false;
+            }
+            return true;
+        };
+        const auto discarded = core::discard_interrupted_moves(config, claim);
+        held.reset();
+        if (discarded.empty()) return;
+        base::post_to_ui([state, window, discarded] {
+            if (window.isNull()) return;
+            state->with([&](core::AppState& locked) { refresh_library_folder_models(*window, locked); });
+            for (const auto& game_id : discarded) library::game_files_moved(*window, game_id);
+        });
+    };
+    context.runtime->spawn_blocking(std::move(job));
 }
 
 class StorageHandler {
@@ -141,12 +197,12 @@ public:
             name = game ? game->name : game_id;
             dir = core::game_install_dir(state.config, game_id);
         });
-        win->set_move_game_id(id_text);
-        win->set_move_game_name(qtext(name));
-        win->set_move_game_folder(qtext(dir.string()));
-        win->set_move_in_progress(false);
-        win->set_move_status_text({});
-        win->set_move_install_open(true);
+        win->library().set_move_game_id(id_text);
+        win->library().set_move_game_name(qtext(name));
+        win->library().set_move_game_folder(qtext(dir.string()));
+        win->library().set_move_in_progress(false);
+        win->library().set_move_status_text({});
+        win->library().set_move_install_open(true);
     }
 
     void confirm_move_install(const QString& id_text, const QString& folder_text) {
@@ -154,8 +210,8 @@ public:
         if (!win) return;
         const std::string game_id = id_text.toStdString();
         const std::string destination = folder_text.toStdString();
-        win->set_move_in_progress(true);
-        win->set_move_status_text(qtext(kMovingText));
+        win->library().set_move_in_progress(true);
+        win->library().set_move_status_text(qtext(kMovingText));
         log().info({{"game_id", game_id}}, "Moving game files to another library folder");
 
         auto ticket = m_context.content_activity->begin_move(game_id);
@@ -218,11 +274,30 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
 }
 
 void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state) {
-    win.library_folder_rows().set_rows(build_library_folder_items(state));
+    const auto builder = folder_rows_builder().get();
+    if (!builder || builder->window.isNull() || builder->window.data() != &win || builder->runtime == nullptr) {
+        win.library().library_folder_rows().set_rows(build_library_folder_items(state));
+    } else {
+        // Free space and the folder walk can hang on a network folder: they run on the blocking pool,
+        // over a copy of what they read, and the rows come back to the UI loop.
+        core::AppState snapshot;
+        snapshot.config.install_dir = state.config.install_dir;
+        snapshot.config.library_folders = state.config.library_folders;
+        snapshot.catalog = state.catalog;
+        const std::uint64_t serial = ++*builder->latest;
+        builder->runtime->spawn_blocking(
+            [window = builder->window, latest = builder->latest, serial, snapshot = std::move(snapshot)] {
+                auto rows = build_library_folder_items(snapshot);
+                base::post_to_ui([window, latest, serial, rows = std::move(rows)]() mutable {
+                    if (window.isNull() || latest->load() != serial) return;
+                    window->library().library_folder_rows().set_rows(std::move(rows));
+                });
+            });
+    }
     // Without a selected game the detail page shows no folder.
-    win.set_library_folder_label(state.selected_game_id.empty()
-                                     ? QString()
-                                     : qtext(core::library_folder_label(state.config, state.selected_game_id)));
+    win.library().set_library_folder_label(
+        state.selected_game_id.empty() ? QString()
+                                       : qtext(core::library_folder_label(state.config, state.selected_game_id)));
 }
 
 void install_storage_services(const std::shared_ptr<LibraryServices>& library,
@@ -235,15 +310,18 @@ void install_storage_services(const std::shared_ptr<LibraryServices>& library,
 }
 
 void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context, StorageServices services) {
+    folder_rows_builder().fill(FolderRowsBuilder{QPointer<ui::MainWindowState>(&win), context.runtime});
+    discard_interrupted_moves(QPointer<ui::MainWindowState>(&win), context);
     auto handler = std::make_shared<StorageHandler>(win, context, std::move(services));
     QThread* const ui_thread = context.ui_thread;
     // The window owns its callbacks, and with them the handler.
-    win.on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {
+    win.library().on_open_move_install().set_handler([handler, ui_thread](const QString& game_id) {
         if (QThread::currentThread() == ui_thread) handler->open_move_install(game_id);
     });
-    win.on_confirm_move_install().set_handler([handler, ui_thread](const QString& game_id, const QString& folder) {
-        if (QThread::currentThread() == ui_thread) handler->confirm_move_install(game_id, folder);
-    });
+    win.library().on_confirm_move_install().set_handler(
+        [handler, ui_thread](const QString& game_id, const QString& folder) {
+            if (QThread::currentThread() == ui_thread) handler->confirm_move_install(game_id, folder);
+        });
 }
 
 }  // namespace halvenport::handlers::storage

@@ -23,8 +23,10 @@ namespace halvenport::handlers::storage {
 // catalogue games installed in it. The caller holds the shared-state lock.
 QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
 
-// Replaces the window's folder rows and writes the label of the selected game's folder. The caller
-// holds the shared-state lock.
+// Writes the label of the selected game's folder and replaces the window's folder rows. For the window
+// whose storage callbacks are registered the rows are built on the blocking pool from a copy (free space
+// and the folder walk can hang on a network folder) and arrive later on the UI loop; the latest refresh
+// wins. The caller holds the shared-state lock.
 void refresh_library_folder_models(ui::MainWindowState& win, core::AppState& state);
 
 // What the move-install dialog calls when a move ends: the toast and the folder rows.
@@ -33,7 +35,8 @@ struct StorageServices {
     std::shared_ptr<const LibraryServices> library;
 };
 
-// Serves the move-install dialog's `open_move_install` and `confirm_move_install`.
+// Serves the move-install dialog's `open_move_install` and `confirm_move_install`, and removes, on the
+// blocking pool, the copies that moves killed part-way left in the library folders.
 void register_storage_callbacks(ui::MainWindowState& win, const HandlerContext& context, StorageServices services);
 
 // Fills the storage entries of `library`; a finished move shows its toast through `shell`.

@@ -208,7 +208,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     register_window_callbacks(win, std::move(deps));
 
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_set_presence_status().set_handler(
+    win.account().on_set_presence_status().set_handler(
         [weak, context, shell = services.shell, bridge = services.bridge](const QString& key) {
             if (!context.on_ui_thread() || weak.isNull()) return;
             presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString());

@@ -1,5 +1,7 @@
 #include "ui/style.hpp"
 
+#include "base/format.hpp"
+
 #include "ui/image_cache.hpp"
 
 #include <QGuiApplication>
@@ -20,6 +22,10 @@ std::optional<QColor> parse_rgba_hex(QStringView text) {
 
 QColor Hp::rgba(const QString& text) const {
     return parse_rgba_hex(text).value_or(QColor(Qt::transparent));
+}
+
+QString Hp::percent(double fraction) const {
+    return QString::fromStdString(base::format_percent(fraction));
 }
 
 QPalette dark_palette() {

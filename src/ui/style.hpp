@@ -26,7 +26,7 @@ void apply_app_style();
 // provider over the shared image cache.
 void prepare_ui_engine(QQmlEngine& engine);
 
-// QML helpers: `Hp.rgba("#000000cc")`.
+// QML helpers: `Hp.rgba("#000000cc")`, `Hp.percent(0.456)`.
 class Hp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +36,8 @@ public:
     using QObject::QObject;
     // The colour for "#rrggbbaa" or "#rrggbb"; transparent for anything else.
     Q_INVOKABLE QColor rgba(const QString& text) const;
+    // A progress fraction as the status line writes it: "46%" (base::format_percent).
+    Q_INVOKABLE QString percent(double fraction) const;
 };
 
 }  // namespace halvenport::ui

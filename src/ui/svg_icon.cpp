@@ -1,6 +1,8 @@
 #include "ui/svg_icon.hpp"
 
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSvgRenderer>
@@ -26,7 +28,21 @@ void SvgIcon::set_source(const QUrl& source) {
     if (m_source == source) return;
     m_source = source;
     emit source_changed();
+    if (isComponentComplete()) update_accessible_name();
     update();
+}
+
+void SvgIcon::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    update_accessible_name();
+}
+
+void SvgIcon::update_accessible_name() {
+    auto* attached =
+        qobject_cast<QQuickAccessibleAttached*>(qmlAttachedPropertiesObject<QQuickAccessibleAttached>(this));
+    if (attached == nullptr) return;
+    attached->setRole(QAccessible::Graphic);
+    if (!attached->wasNameExplicitlySet()) attached->setNameImplicitly(QFileInfo(m_source.path()).completeBaseName());
 }
 
 void SvgIcon::set_color(const QColor& color) {

@@ -10,6 +10,8 @@ namespace halvenport::ui {
 
 // An SVG drawn in one colour: the document's own paint only decides coverage, every covered
 // pixel takes `color`. Made for the white-stroke 24-unit icons; `color` can be animated.
+// Screen readers see a graphic named after its file ("folder" for icons/folder.svg) unless the
+// QML gives it an Accessible.name of its own.
 class SvgIcon : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +27,7 @@ public:
     void set_color(const QColor& color);
 
     void paint(QPainter* painter) override;
+    void componentComplete() override;
 
     // The SVG at `source` rendered at `size` pixels, tinted; null when it cannot be read.
     static QImage render(const QUrl& source, QSize size, const QColor& color);
@@ -34,6 +37,8 @@ signals:
     void color_changed();
 
 private:
+    void update_accessible_name();
+
     QUrl m_source;
     QColor m_color = Qt::white;
 };

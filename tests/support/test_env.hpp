@@ -76,6 +76,13 @@ private:
     std::filesystem::path m_path;
 };
 
+// A directory of this process's own, removed at exit: fixtures that name their folders after the
+// test stay apart from the same test running in another process.
+inline const std::filesystem::path& process_temp_dir() {
+    static const TempDir dir;
+    return dir.path();
+}
+
 // Routes every log record into a file of its own until destroyed.
 class LogCapture {
 public:

@@ -16,27 +16,28 @@ using namespace halvenport::ui::testing;
 class AccountSwitcherView : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.on_hide_account_dialog().set_handler([this] { raised << QStringLiteral("hide_account_dialog"); });
-        state.on_show_account_form().set_handler(
+        state.account().on_hide_account_dialog().set_handler(
+            [this] { raised << QStringLiteral("hide_account_dialog"); });
+        state.account().on_show_account_form().set_handler(
             [this](int mode) { raised << QStringLiteral("show_account_form %1").arg(mode); });
-        state.on_sign_in().set_handler([this](const QString& login, const QString& password) {
+        state.account().on_sign_in().set_handler([this](const QString& login, const QString& password) {
             raised << QStringLiteral("sign_in [%1] [%2]").arg(login, password);
         });
-        state.on_create_account().set_handler(
+        state.account().on_create_account().set_handler(
             [this](const QString& username, const QString& email, const QString& password) {
                 raised << QStringLiteral("create_account [%1] [%2] [%3]").arg(username, email, password);
             });
-        state.on_switch_account().set_handler([this] { raised << QStringLiteral("switch_account"); });
-        state.on_sign_out().set_handler([this] { raised << QStringLiteral("sign_out"); });
+        state.account().on_switch_account().set_handler([this] { raised << QStringLiteral("switch_account"); });
+        state.account().on_sign_out().set_handler([this] { raised << QStringLiteral("sign_out"); });
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
 
     void open(bool signed_in, int mode) {
-        state.set_signed_in(signed_in);
-        state.set_account_dialog_mode(mode);
-        state.set_account_dialog_open(true);
+        state.account().set_signed_in(signed_in);
+        state.account().set_account_dialog_mode(mode);
+        state.account().set_account_dialog_open(true);
         harness.settle();
     }
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
@@ -70,7 +71,7 @@ TEST_F(AccountSwitcherView, PagesAndTitleFollowTheSessionAndTheMode) {
         for (const char* page : {"signInDialog", "createAccountDialog", "currentAccountPanel"})
             EXPECT_EQ(exists(page), c.page != nullptr && QByteArray(page) == c.page) << page << c.signed_in << c.mode;
         EXPECT_EQ(text_of("panelTitle"), QString::fromUtf8(c.title));
-        state.set_account_dialog_open(false);
+        state.account().set_account_dialog_open(false);
         harness.settle();
         EXPECT_FALSE(exists("accountSwitcher"));
     }
@@ -94,7 +95,7 @@ TEST_F(AccountSwitcherView, PanelIsCentredInTheBackdropBelowTheTopStrip) {
 
     // The error line makes the panel taller, still centred.
     const double height_without_error = panel.height();
-    state.set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
+    state.account().set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
     harness.settle();
     const QRectF grown = window_rect(item("accountPanel"));
     EXPECT_DOUBLE_EQ(grown.height(), height_without_error + item("errorText")->height() + 12);
@@ -147,14 +148,14 @@ TEST_F(AccountSwitcherView, SignInPageSendsTheTextsOnlyFromItsIdleButton) {
     harness.click_item(item("submitButton"));
     EXPECT_EQ(raised, QStringList({"sign_in [ ana ] [  ]"}));
 
-    state.set_account_dialog_error(QStringLiteral("Erro HTTP 401"));
+    state.account().set_account_dialog_error(QStringLiteral("Erro HTTP 401"));
     harness.settle();
     EXPECT_EQ(text_of("errorText"), "Erro HTTP 401");
     EXPECT_EQ(colour_of(item("errorText")), QColor("#ef4444"));
     EXPECT_DOUBLE_EQ(window_rect(item("errorLineLoader")).top(), window_rect(item("passwordField")).bottom() + 12);
 
     raised.clear();
-    state.set_account_dialog_busy(true);
+    state.account().set_account_dialog_busy(true);
     harness.settle();
     EXPECT_EQ(text_of("submitLabel"), "Conectando...");
     EXPECT_EQ(colour_of(item("submitLabel")), QColor("#6f6f6f"));
@@ -162,14 +163,14 @@ TEST_F(AccountSwitcherView, SignInPageSendsTheTextsOnlyFromItsIdleButton) {
     harness.click_item(item("submitButton"));
     EXPECT_TRUE(raised.isEmpty());
 
-    state.set_account_dialog_busy(false);
+    state.account().set_account_dialog_busy(false);
     harness.settle();
     harness.hover(centre_of(item("submitButton")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return colour_of(item("submitButton")) == QColor("#3b82f6"); }, 2000));
 }
 
 TEST_F(AccountSwitcherView, CreateAccountPageKeepsTheInviteCodeInTheWindow) {
-    state.set_create_account_invite_code(QStringLiteral("ABCDE"));
+    state.account().set_create_account_invite_code(QStringLiteral("ABCDE"));
     open(false, 1);
     // At the window's first size the page is taller than the room: the panel runs past the
     // backdrop, which scrolls to bring the button into reach.
@@ -185,7 +186,7 @@ TEST_F(AccountSwitcherView, CreateAccountPageKeepsTheInviteCodeInTheWindow) {
     harness.click_item(item_in("inviteField", "field"));
     QTest::keyClick(window, Qt::Key_End);
     harness.keys("-12");
-    EXPECT_EQ(state.create_account_invite_code(), "ABCDE-12");
+    EXPECT_EQ(state.account().create_account_invite_code(), "ABCDE-12");
     type("usernameField", QStringLiteral("nova"));
     type("emailField", QStringLiteral("nova@example.com"));
     type("passwordField", QStringLiteral("123"));
@@ -195,12 +196,12 @@ TEST_F(AccountSwitcherView, CreateAccountPageKeepsTheInviteCodeInTheWindow) {
     EXPECT_EQ(raised, QStringList({"create_account [nova] [nova@example.com] [123]"}));
     EXPECT_EQ(colour_of(item("submitButton")), QColor("#22c55e"));
 
-    state.set_account_dialog_busy(true);
+    state.account().set_account_dialog_busy(true);
     harness.settle();
     EXPECT_EQ(text_of("submitLabel"), "Criando conta...");
 
     // A new page after closing starts empty but for the invite code.
-    state.set_account_dialog_open(false);
+    state.account().set_account_dialog_open(false);
     harness.settle();
     open(false, 1);
     EXPECT_EQ(item_in("usernameField", "field")->property("text").toString(), "");
@@ -208,12 +209,12 @@ TEST_F(AccountSwitcherView, CreateAccountPageKeepsTheInviteCodeInTheWindow) {
 }
 
 TEST_F(AccountSwitcherView, AccountPanelShowsTheUserAndTheirPresence) {
-    state.set_user_name(QStringLiteral("marina"));
-    state.set_user_email(QStringLiteral("marina@example.com"));
-    state.set_avatar_letter(QStringLiteral("M"));
+    state.account().set_user_name(QStringLiteral("marina"));
+    state.account().set_user_email(QStringLiteral("marina@example.com"));
+    state.account().set_avatar_letter(QStringLiteral("M"));
     open(true, 2);
     EXPECT_EQ(text_of("currentAccountName"), "marina") << "no display name falls back to the user name";
-    state.set_display_name(QStringLiteral("Marina Costa"));
+    state.account().set_display_name(QStringLiteral("Marina Costa"));
     harness.settle();
     EXPECT_EQ(text_of("currentAccountName"), "Marina Costa");
     EXPECT_EQ(text_of("accountSubtitle"), QStringLiteral("@marina \u2022 marina@example.com"));
@@ -230,7 +231,7 @@ TEST_F(AccountSwitcherView, AccountPanelShowsTheUserAndTheirPresence) {
           Case{"away", "Ausente", "#f59e0b", "#f59e0b"}, Case{"invisible", "Invisível", "#6f6f6f", "#383838"},
           Case{"offline", "Offline", "#6f6f6f", "#383838"}, Case{"Online", "Offline", "#6f6f6f", "#383838"},
           Case{"", "Offline", "#6f6f6f", "#383838"}}) {
-        state.write_presence_status(QString::fromUtf8(c.key));
+        state.account().write_presence_status(QString::fromUtf8(c.key));
         harness.settle();
         EXPECT_EQ(text_of("statusText"), QString::fromUtf8(c.text)) << c.key;
         EXPECT_EQ(colour_of(item("statusText")), QColor(c.text_colour)) << c.key;

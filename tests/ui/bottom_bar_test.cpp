@@ -86,14 +86,14 @@ TEST_F(DownloadBox, PausedIsAmberAndHasNoRateEvenWhileActive) {
     EXPECT_NE(item("DownloadStatusRate"), nullptr);
 }
 
-TEST_F(DownloadBox, PercentRoundsHalvesAwayFromZeroAndFillsStayInsideTheBox) {
+TEST_F(DownloadBox, PercentReadsAsTheStatusLineAndFillsStayInsideTheBox) {
     load({{"download_active", true}});
     const struct {
         double progress;
         const char* percent;
         double fill;
-    } cases[] = {{0.125, "• 13%", 50}, {0.004, "• 0%", 1.6}, {1.0, "• 100%", 400},
-                 {1.5, "• 150%", 400}, {-0.2, "• -20%", 0},  {-0.005, "• -1%", 0}};
+    } cases[] = {{0.125, "• 12%", 50}, {0.004, "• 0%", 1.6}, {1.0, "• 100%", 400},
+                 {1.5, "• 100%", 400}, {-0.2, "• 0%", 0},    {-0.005, "• 0%", 0}};
     for (const auto& c : cases) {
         box->setProperty("download_progress", c.progress);
         harness.settle();

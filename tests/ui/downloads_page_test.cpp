@@ -68,10 +68,10 @@ TEST_F(DownloadsPageView, ColumnKeepsItsMarginsAndStacksTheBlocksFromTheTop) {
 }
 
 TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
-    state.set_download_done_size(QStringLiteral("12.0 MB"));
-    state.set_download_total_size(QStringLiteral("40.0 MB"));
-    state.set_download_eta_text(QStringLiteral("3m 7s"));
-    state.set_download_network_rate(QStringLiteral("2.0 MB/s"));
+    state.downloads().set_download_done_size(QStringLiteral("12.0 MB"));
+    state.downloads().set_download_total_size(QStringLiteral("40.0 MB"));
+    state.downloads().set_download_eta_text(QStringLiteral("3m 7s"));
+    state.downloads().set_download_network_rate(QStringLiteral("2.0 MB/s"));
     struct Case {
         bool active, paused;
         const char* subtitle;
@@ -89,8 +89,8 @@ TEST_F(DownloadsPageView, SummaryFollowsTheTwoFlags) {
          false},
     };
     for (const Case& c : cases) {
-        state.set_download_active(c.active);
-        state.set_download_paused(c.paused);
+        state.downloads().set_download_active(c.active);
+        state.downloads().set_download_paused(c.paused);
         harness.settle();
         const std::string label = std::string(c.subtitle) + (c.paused ? " paused" : "");
         EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), c.subtitle) << label;
@@ -114,24 +114,24 @@ TEST_F(DownloadsPageView, PeakLineOnlyForAKnownPeakOfALiveDownload) {
     };
     for (const Case c : {Case{true, "", "<absent>"}, Case{true, "0 B/s", "<absent>"},
                          Case{true, "5.0 MB/s", "• Pico: 5.0 MB/s"}, Case{false, "5.0 MB/s", "<absent>"}}) {
-        state.set_download_active(c.active);
-        state.set_download_peak_rate(QString::fromUtf8(c.peak));
+        state.downloads().set_download_active(c.active);
+        state.downloads().set_download_peak_rate(QString::fromUtf8(c.peak));
         harness.settle();
         EXPECT_EQ(text("peakRateText"), c.shown) << c.peak;
     }
 }
 
-TEST_F(DownloadsPageView, PercentRoundsHalvesUpAndTheBarStaysInItsTrack) {
-    state.set_download_active(true);
+TEST_F(DownloadsPageView, PercentReadsAsTheStatusLineAndTheBarStaysInItsTrack) {
+    state.downloads().set_download_active(true);
     struct Case {
         double fraction;
         const char* percent;
         double filled;
     };
     for (const Case c :
-         {Case{0, "0% concluído", 0}, Case{0.125, "13% concluído", 0.125}, Case{0.456, "46% concluído", 0.456},
-          Case{1, "100% concluído", 1}, Case{1.2, "120% concluído", 1}, Case{-0.5, "-50% concluído", 0}}) {
-        state.set_download_progress(c.fraction);
+         {Case{0, "0% concluído", 0}, Case{0.125, "12% concluído", 0.125}, Case{0.456, "46% concluído", 0.456},
+          Case{1, "100% concluído", 1}, Case{1.2, "100% concluído", 1}, Case{-0.5, "0% concluído", 0}}) {
+        state.downloads().set_download_progress(c.fraction);
         harness.settle();
         EXPECT_EQ(text("percentText"), c.percent) << c.fraction;
         const double track = item("track")->width();
@@ -140,14 +140,14 @@ TEST_F(DownloadsPageView, PercentRoundsHalvesUpAndTheBarStaysInItsTrack) {
 }
 
 TEST_F(DownloadsPageView, SizeLineEndsWithThePauseOrTheRemainingTime) {
-    state.set_download_active(true);
+    state.downloads().set_download_active(true);
     EXPECT_EQ(text("sizeLine"), "0 B / 0 B");
-    state.set_download_eta_text(QStringLiteral("42s restantes"));
+    state.downloads().set_download_eta_text(QStringLiteral("42s restantes"));
     EXPECT_EQ(text("sizeLine"), "0 B / 0 B • 42s restantes");
     // A phase text stands in for the remaining time.
-    state.set_download_phase_text(QStringLiteral("Validando..."));
+    state.downloads().set_download_phase_text(QStringLiteral("Validando..."));
     EXPECT_EQ(text("sizeLine"), "0 B / 0 B • Validando...");
-    state.set_download_paused(true);
+    state.downloads().set_download_paused(true);
     EXPECT_EQ(text("sizeLine"), "0 B / 0 B • Pausado");
 }
 
@@ -159,8 +159,8 @@ TEST_F(DownloadsPageView, QueueRowsStartTheirGameAndCountsComeFromTheWindow) {
     second.game_id = QStringLiteral("tides");
     second.detail = QStringLiteral(" ");
     second.trailing_text = QStringLiteral("2.10 GB");
-    state.download_queue().set_rows({first, second});
-    state.set_download_queue_count(1);
+    state.downloads().download_queue().set_rows({first, second});
+    state.downloads().set_download_queue_count(1);
     harness.settle();
     EXPECT_EQ(text("title", "downloadsQueueSection"), "AGUARDANDO NA FILA (1)");
     EXPECT_EQ(text("secondLine", "downloadsQueueRow0"), "Na fila de download");
@@ -170,7 +170,7 @@ TEST_F(DownloadsPageView, QueueRowsStartTheirGameAndCountsComeFromTheWindow) {
     EXPECT_EQ(item("downloadsEmptyState"), nullptr);
 
     QString started;
-    state.on_start_queued_download().set_handler([&](const QString& id) { started = id; });
+    state.downloads().on_start_queued_download().set_handler([&](const QString& id) { started = id; });
     harness.click_item(item("button", "downloadsQueueRow1"));
     EXPECT_EQ(started, "tides");
 }
@@ -187,10 +187,10 @@ protected:
         LibraryFolderItem other;
         other.label = QStringLiteral("Outro");
         other.path = QStringLiteral("/mnt/other");
-        state.library_folder_rows().set_rows({main, other});
-        state.set_move_game_id(QStringLiteral("emberfold"));
-        state.set_move_install_open(true);
-        state.on_close_move_install().set_handler([this] { state.set_move_install_open(false); });
+        state.library().library_folder_rows().set_rows({main, other});
+        state.library().set_move_game_id(QStringLiteral("emberfold"));
+        state.library().set_move_install_open(true);
+        state.library().on_close_move_install().set_handler([this] { state.library().set_move_install_open(false); });
         harness.settle();
     }
 };
@@ -202,13 +202,13 @@ TEST_F(MoveDialogView, EmptyValuesShowTheirFallbacks) {
     EXPECT_EQ(text("freeSpace", "moveDestinationRow1"), "");
     EXPECT_NE(item("defaultFolderBadge", "moveDestinationRow0"), nullptr);
     EXPECT_EQ(item("defaultFolderBadge", "moveDestinationRow1"), nullptr);
-    state.set_move_in_progress(true);
+    state.library().set_move_in_progress(true);
     harness.settle();
     EXPECT_EQ(text("bannerText"), "Movendo arquivos, aguarde...");
     EXPECT_EQ(window_rect(item("moveProgressBanner")).height(), 60);
 
-    state.library_folder_rows().set_rows({});
-    state.set_move_in_progress(false);
+    state.library().library_folder_rows().set_rows({});
+    state.library().set_move_in_progress(false);
     harness.settle();
     EXPECT_NE(item("noOtherFoldersNotice"), nullptr);
 }
@@ -216,10 +216,10 @@ TEST_F(MoveDialogView, EmptyValuesShowTheirFallbacks) {
 TEST_F(MoveDialogView, RowsAskToMoveAndTheBackdropClosesOnlyWhileChoosing) {
     QString moved_game;
     QString moved_to;
-    state.on_confirm_move_install().set_handler([&](const QString& game, const QString& folder) {
+    state.library().on_confirm_move_install().set_handler([&](const QString& game, const QString& folder) {
         moved_game = game;
         moved_to = folder;
-        state.set_move_in_progress(true);
+        state.library().set_move_in_progress(true);
     });
     const QRectF list = window_rect(item("moveDestinationList"));
     EXPECT_DOUBLE_EQ(list.height(), 64 * 2 + 8);
@@ -234,18 +234,18 @@ TEST_F(MoveDialogView, RowsAskToMoveAndTheBackdropClosesOnlyWhileChoosing) {
     // While moving, a click beside the card does nothing; once done, it closes the dialog.
     const QPoint beside(10, static_cast<int>(window_rect(item("backdrop")).bottom()) - 10);
     harness.click(beside);
-    EXPECT_TRUE(state.move_install_open());
-    state.set_move_in_progress(false);
+    EXPECT_TRUE(state.library().move_install_open());
+    state.library().set_move_in_progress(false);
     harness.settle();
     harness.click(beside);
-    EXPECT_FALSE(state.move_install_open());
+    EXPECT_FALSE(state.library().move_install_open());
 }
 
 TEST_F(MoveDialogView, CancelClosesWithoutMoving) {
     bool moved = false;
-    state.on_confirm_move_install().set_handler([&](const QString&, const QString&) { moved = true; });
+    state.library().on_confirm_move_install().set_handler([&](const QString&, const QString&) { moved = true; });
     harness.click_item(item("moveDialogCancelButton"));
-    EXPECT_FALSE(state.move_install_open());
+    EXPECT_FALSE(state.library().move_install_open());
     EXPECT_FALSE(moved);
 }
 

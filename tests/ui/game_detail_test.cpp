@@ -37,20 +37,21 @@ protected:
         row.status = QStringLiteral("Não instalado");
         row.available = true;
         row.selected = true;
-        state.library_games().set_rows({row});
-        state.set_library_has_games(true);
-        state.set_selected_game_id(QStringLiteral("emberfold"));
-        state.set_selected_game_title(QStringLiteral("Emberfold"));
-        state.set_selected_game_version(QStringLiteral("1.0.0"));
-        state.on_run_game_action().set_handler([this] { calls << "run_game_action"; });
-        state.on_cancel_download().set_handler([this] { calls << "cancel_download"; });
-        state.on_open_game_folder().set_handler([this] { calls << "open_game_folder"; });
-        state.on_check_game_files().set_handler([this] { calls << "check_game_files"; });
-        state.on_uninstall_game().set_handler([this] { calls << "uninstall_game"; });
-        state.on_start_launcher_update().set_handler([this] { calls << "start_launcher_update"; });
+        state.library().library_games().set_rows({row});
+        state.library().set_library_has_games(true);
+        state.library().set_selected_game_id(QStringLiteral("emberfold"));
+        state.library().set_selected_game_title(QStringLiteral("Emberfold"));
+        state.library().set_selected_game_version(QStringLiteral("1.0.0"));
+        state.library().on_run_game_action().set_handler([this] { calls << "run_game_action"; });
+        state.downloads().on_cancel_download().set_handler([this] { calls << "cancel_download"; });
+        state.library().on_open_game_folder().set_handler([this] { calls << "open_game_folder"; });
+        state.library().on_check_game_files().set_handler([this] { calls << "check_game_files"; });
+        state.library().on_uninstall_game().set_handler([this] { calls << "uninstall_game"; });
+        state.top_bar().on_start_launcher_update().set_handler([this] { calls << "start_launcher_update"; });
         state.on_refresh_all().set_handler([this](int page) { calls << QStringLiteral("refresh_all %1").arg(page); });
-        state.on_open_game_properties().set_handler([this](QString id) { calls << "open_game_properties " + id; });
-        state.on_select_game().set_handler([](QString) {});
+        state.library().on_open_game_properties().set_handler(
+            [this](QString id) { calls << "open_game_properties " + id; });
+        state.library().on_select_game().set_handler([](QString) {});
         harness.settle();
     }
 
@@ -91,9 +92,9 @@ TEST_F(GameDetailView, StatusPillSituationAndStudioLineFollowTheInstallState) {
     EXPECT_EQ(find(in_detail("folderRow"), "value")->property("text").toString(), "—");
     EXPECT_EQ(in_detail("studioLine")->property("text").toString(), "Versão: 1.0.0");
 
-    state.set_selected_game_installed(true);
-    state.set_selected_game_developer(QStringLiteral("Orvek Studios"));
-    state.set_library_folder_label(QStringLiteral("Principal"));
+    state.library().set_selected_game_installed(true);
+    state.library().set_selected_game_developer(QStringLiteral("Orvek Studios"));
+    state.library().set_library_folder_label(QStringLiteral("Principal"));
     harness.settle();
     EXPECT_EQ(in_detail("pillText")->property("text").toString(), "INSTALADO & PRONTO");
     EXPECT_EQ(in_detail("statusPill")->property("border").value<QObject*>()->property("color").value<QColor>(),
@@ -117,9 +118,9 @@ TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
         {"secondary", false, "#222222", "#6f6f6f"}, {"play", false, "#222222", "#6f6f6f"},
     };
     for (const Case& c : cases) {
-        state.set_selected_game_action(QString::fromLatin1(c.action));
-        state.set_selected_game_action_label(QStringLiteral("RÓTULO"));
-        state.set_selected_game_action_enabled(c.enabled);
+        state.library().set_selected_game_action(QString::fromLatin1(c.action));
+        state.library().set_selected_game_action_label(QStringLiteral("RÓTULO"));
+        state.library().set_selected_game_action_enabled(c.enabled);
         harness.settle();
         QTest::qWait(200);  // the colour fades over 150 ms
         EXPECT_EQ(colour_of(in_detail("primaryButton")), QColor(c.colour)) << c.action << c.enabled;
@@ -129,7 +130,7 @@ TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
     // A disabled button reports no click.
     click(in_detail("primaryButton"));
     EXPECT_TRUE(calls.isEmpty());
-    state.set_selected_game_action_enabled(true);
+    state.library().set_selected_game_action_enabled(true);
     harness.settle();
     click(in_detail("primaryButton"));
     EXPECT_EQ(calls, QStringList{"run_game_action"});
@@ -150,14 +151,14 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
 
     QImage art(32, 32, QImage::Format_ARGB32_Premultiplied);
     art.fill(Qt::red);
-    state.set_selected_game_hero(ImageCache::shared()->insert(QStringLiteral("test/hero"), art));
-    state.set_selected_game_cover(ImageCache::shared()->insert(QStringLiteral("test/cover"), art));
-    state.set_selected_game_version_available(false);
-    state.set_achievements_total(3);
-    state.set_selected_game_description(QStringLiteral("Um mundo."));
-    state.set_show_download_progress(true);
-    state.set_status_detail_text(QStringLiteral("Preparando arquivos no staging..."));
-    state.set_download_paused(true);
+    state.library().set_selected_game_hero(ImageCache::shared()->insert(QStringLiteral("test/hero"), art));
+    state.library().set_selected_game_cover(ImageCache::shared()->insert(QStringLiteral("test/cover"), art));
+    state.library().set_selected_game_version_available(false);
+    state.library().set_achievements_total(3);
+    state.library().set_selected_game_description(QStringLiteral("Um mundo."));
+    state.downloads().set_show_download_progress(true);
+    state.library().set_status_detail_text(QStringLiteral("Preparando arquivos no staging..."));
+    state.downloads().set_download_paused(true);
     harness.settle();
     EXPECT_TRUE(exists("slot0PartA"));
     EXPECT_FALSE(exists("slot1PartB"));
@@ -178,8 +179,8 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
 }
 
 TEST_F(GameDetailView, ProgressBarFillFollowsTheDownloadFraction) {
-    state.set_show_download_progress(true);
-    state.set_download_progress(0.5);
+    state.downloads().set_show_download_progress(true);
+    state.downloads().set_download_progress(0.5);
     harness.settle();
     auto* bar = loaded("slot8PartD");
     ASSERT_NE(bar, nullptr);
@@ -196,8 +197,8 @@ TEST_F(GameDetailView, ManageBarOffersTheInstalledGamesEntriesAndRaisesTheirCall
     EXPECT_EQ(find(bar, "gameManageUninstallItem"), nullptr);
     click(find(bar, "openFolderButton"));
 
-    state.set_selected_game_installed(true);
-    state.set_library_folder_label(QStringLiteral("Jogos"));
+    state.library().set_selected_game_installed(true);
+    state.library().set_library_folder_label(QStringLiteral("Jogos"));
     harness.settle();
     EXPECT_NE(find(bar, "gameManageIconItem"), nullptr);
     EXPECT_EQ(find(find(bar, "gameManageIconItem"), "label")->property("text").toString(), "Jogos");
@@ -206,6 +207,42 @@ TEST_F(GameDetailView, ManageBarOffersTheInstalledGamesEntriesAndRaisesTheirCall
     click(find(bar, "gameManageVerifyItem"));
     click(find(bar, "gameManageUninstallItem"));
     EXPECT_EQ(calls, (QStringList{"open_game_folder", "check_game_files", "uninstall_game"}));
+}
+
+// While the selected game launches or runs, "Desinstalar Jogo" and the move entries stay in place but
+// take no clicks, in the manage bar and in the options menu alike.
+TEST_F(GameDetailView, UninstallAndMoveAreDisabledWhileTheSelectedGameLaunchesOrRuns) {
+    state.library().on_open_move_install().set_handler([this](QString id) { calls << "open_move_install " + id; });
+    LibraryFolderItem first;
+    first.path = QStringLiteral("/games");
+    LibraryFolderItem second;
+    second.path = QStringLiteral("/fast");
+    state.library().library_folder_rows().set_rows({first, second});
+    state.library().set_selected_game_installed(true);
+    state.library().set_selected_game_running(true);
+    harness.settle();
+    auto* bar = loaded("slot3ManageMenu");
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"gameManageMoveItem", "gameManageUninstallItem"}) {
+        ASSERT_NE(find(bar, name), nullptr) << name;
+        EXPECT_FALSE(find(bar, name)->isEnabled()) << name;
+        click(find(bar, name));
+    }
+    open_options_menu(true);
+    for (const char* name : {"gameOptionsMoveItem", "gameOptionsUninstallItem"}) {
+        ASSERT_NE(find(menu(), name), nullptr) << name;
+        EXPECT_FALSE(find(menu(), name)->isEnabled()) << name;
+        click(find(menu(), name));
+    }
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+
+    // Once the session has ended they work again.
+    page()->setProperty("options_menu_open", false);
+    state.library().set_selected_game_running(false);
+    harness.settle();
+    click(find(bar, "gameManageMoveItem"));
+    click(find(bar, "gameManageUninstallItem"));
+    EXPECT_EQ(calls, (QStringList{"open_move_install emberfold", "uninstall_game"}));
 }
 
 TEST_F(GameDetailView, HeaderAndHubButtonsRaiseTheirCallbacks) {
@@ -219,9 +256,9 @@ TEST_F(GameDetailView, AchievementRowsHideFromTheSeventhUntilTheToggleExpandsThe
     window->resize(1280, 1800);  // the whole section in view, toggle included
     QList<AchievementItem> rows;
     for (int i = 0; i < 7; ++i) rows << achievement(i, i < 3);
-    state.achievement_rows().set_rows(rows);
-    state.set_achievements_total(12);
-    state.set_achievements_unlocked(3);
+    state.library().achievement_rows().set_rows(rows);
+    state.library().set_achievements_total(12);
+    state.library().set_achievements_unlocked(3);
     harness.settle();
     auto* section = loaded("slot6Achievements");
     ASSERT_NE(section, nullptr);
@@ -250,7 +287,7 @@ TEST_F(GameDetailView, AchievementRowsHideFromTheSeventhUntilTheToggleExpandsThe
 
     // Six rows: no toggle.
     rows.removeLast();
-    state.achievement_rows().set_rows(rows);
+    state.library().achievement_rows().set_rows(rows);
     harness.settle();
     EXPECT_EQ(find(section, "gameAchievementsToggle"), nullptr);
 }
@@ -288,6 +325,52 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     harness.settle();
     EXPECT_FALSE(page()->property("options_menu_open").toBool());
     EXPECT_EQ(calls.size(), 4);
+}
+
+// From the window's minimum size up, the information column's rows wrap inside it instead of running
+// under the action card.
+TEST(GameDetailInfoColumn, EveryButtonAndChipLiesInsideItsColumnFromTheMinimumSizeUp) {
+    for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 900}}) {
+        MainWindowState state;
+        QmlHarness harness;
+        QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
+        ASSERT_NE(window, nullptr);
+        LibraryGameItem row;
+        row.id = QStringLiteral("emberfold");
+        row.title = QStringLiteral("Emberfold");
+        row.status = QStringLiteral("Instalado");
+        row.available = true;
+        row.selected = true;
+        state.library().library_games().set_rows({row});
+        state.library().set_library_has_games(true);
+        state.library().set_selected_game_title(row.title);
+        state.library().set_selected_game_installed(true);
+        state.library().set_selected_game_supports_linux(true);
+        state.library().set_selected_game_supports_macos(true);
+        state.library().set_selected_game_last_played(QStringLiteral("12h 30m"));
+        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+        LibraryFolderItem first;
+        first.label = QStringLiteral("Biblioteca Padrão");
+        LibraryFolderItem second;
+        second.label = QStringLiteral("SSD Externo");
+        state.library().library_folder_rows().set_rows({first, second});
+        harness.settle();
+
+        QQuickItem* detail = find(window->contentItem(), QStringLiteral("gameDetailPage"));
+        ASSERT_NE(detail, nullptr) << size.width();
+        const QRectF column = window_rect(find(detail, QStringLiteral("infoColumn")));
+        EXPECT_LE(column.right(), window_rect(find(detail, QStringLiteral("actionCard"))).left()) << size.width();
+        for (const char* name :
+             {"openFolderButton", "gameManageVerifyItem", "gameManageMoveItem", "gameManageUninstallItem",
+              "gameManageIconItem", "badgeWindows", "badgeLinux", "badgeMacos", "playtimeChip"}) {
+            QQuickItem* item = find(detail, QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF rect = window_rect(item);
+            EXPECT_GT(rect.width(), 0) << name;
+            EXPECT_GE(rect.left(), column.left()) << name << " at " << size.width();
+            EXPECT_LE(rect.right(), column.right()) << name << " at " << size.width();
+        }
+    }
 }
 
 }  // namespace

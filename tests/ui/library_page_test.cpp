@@ -28,13 +28,13 @@ protected:
     void SetUp() override {
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
         ASSERT_NE(window, nullptr);
-        state.on_select_game().set_handler([this](QString id) { selected << id; });
+        state.library().on_select_game().set_handler([this](QString id) { selected << id; });
         state.on_refresh_all().set_handler([this](int page) { navigated << page; });
     }
 
     void fill(QList<LibraryGameItem> rows) {
-        state.set_library_has_games(!rows.isEmpty());
-        state.library_games().set_rows(std::move(rows));
+        state.library().set_library_has_games(!rows.isEmpty());
+        state.library().library_games().set_rows(std::move(rows));
         harness.settle();
     }
 
@@ -117,14 +117,14 @@ TEST_F(LibraryPageView, ArtReplacesTheNamePlaceholderOnlyWithANonZeroWidth) {
     EXPECT_TRUE(find(rows()[0], "icon")->childItems().isEmpty());
 
     row.icon = ImageRef{QStringLiteral("image://hp/zero"), 0, 40};
-    state.library_games().set_row(0, row);
+    state.library().library_games().set_row(0, row);
     harness.settle();
     EXPECT_TRUE(find(rows()[0], "icon")->childItems().isEmpty()) << "zero width counts as no icon";
 
     QImage art(16, 16, QImage::Format_ARGB32);
     art.fill(Qt::red);
     row.icon = ImageCache::shared()->insert(QStringLiteral("test/library/a"), art);
-    state.library_games().set_row(0, row);
+    state.library().library_games().set_row(0, row);
     harness.settle();
     EXPECT_FALSE(find(rows()[0], "icon")->childItems().isEmpty());
     EXPECT_TRUE(find(rows()[0], "namePlaceholder")->childItems().isEmpty());
@@ -196,12 +196,17 @@ TEST_F(LibraryPageView, HoverFadesTheRowBackground) {
     EXPECT_EQ(rows()[0]->property("color").value<QColor>(), QColor("#222222")) << "selection wins over hover";
 }
 
-TEST_F(LibraryPageView, DetailChildrenReadTheSelectedGameTextsThroughThePage) {
-    state.set_status_text(QStringLiteral("Download pausado"));
-    state.set_selected_game_title(QStringLiteral("Nebula"));
+TEST_F(LibraryPageView, PageAndDetailReadTheLibraryStateOfTheWindow) {
+    fill({game("a", "Instalado", true)});
+    state.library().set_status_text(QStringLiteral("Download pausado"));
+    state.library().set_selected_game_title(QStringLiteral("Nebula"));
     harness.settle();
-    EXPECT_EQ(page()->property("status_text").toString(), "Download pausado");
-    EXPECT_EQ(page()->property("selected_game_title").toString(), "Nebula");
+    EXPECT_EQ(page()->property("library").value<QObject*>(), &state.library());
+    auto* detail = find(page(), QStringLiteral("gameDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->property("library").value<QObject*>(), &state.library());
+    EXPECT_EQ(find(detail, QStringLiteral("statusTitle"))->property("text").toString(), "Download pausado");
+    EXPECT_EQ(find(detail, QStringLiteral("headerTitle"))->property("text").toString(), "Nebula");
 }
 
 }  // namespace

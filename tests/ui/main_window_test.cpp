@@ -2,10 +2,15 @@
 
 #include "ui/main_window_state.hpp"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,7 +67,7 @@ TEST_F(MainWindowView, ColumnGivesTheBarsTheirHeightsAndThePageAreaTheRest) {
 }
 
 TEST_F(MainWindowView, TitleFollowsTheSelectedGame) {
-    state.set_selected_game_title(QStringLiteral("Nebula Drift"));
+    state.library().set_selected_game_title(QStringLiteral("Nebula Drift"));
     EXPECT_EQ(window->title(), "Halvenport - Nebula Drift");
 }
 
@@ -103,10 +108,10 @@ TEST_F(MainWindowView, ComingBackBuildsAFreshPageThatFadesIn) {
 }
 
 TEST_F(MainWindowView, DialogsStackInChildOrderAboveThePage) {
-    state.set_friends_panel_open(true);
-    state.set_checkout_open(true);
-    state.set_account_dialog_open(true);
-    state.set_move_install_open(true);
+    state.friends().set_friends_panel_open(true);
+    state.store().set_checkout_open(true);
+    state.account().set_account_dialog_open(true);
+    state.library().set_move_install_open(true);
     harness.settle();
     auto* host = item("pageHost");
     QStringList order;
@@ -116,14 +121,14 @@ TEST_F(MainWindowView, DialogsStackInChildOrderAboveThePage) {
     }
     EXPECT_EQ(order, (QStringList{"libraryPage", "accountSwitcher", "checkoutDialog", "friendsChatPanel",
                                   "moveInstallDialog"}));
-    state.set_checkout_open(false);
+    state.store().set_checkout_open(false);
     harness.settle();
     EXPECT_FALSE(exists("checkoutDialog"));
     EXPECT_TRUE(exists("friendsChatPanel"));
 }
 
 TEST_F(MainWindowView, OpenMenuSwapsDropDownsForTheMenuLayer) {
-    state.set_signed_in(true);
+    state.account().set_signed_in(true);
     harness.settle();
     EXPECT_TRUE(exists("navDropdownMenus"));
     EXPECT_FALSE(exists("menuLayer"));
@@ -133,7 +138,7 @@ TEST_F(MainWindowView, OpenMenuSwapsDropDownsForTheMenuLayer) {
     EXPECT_FALSE(exists("navDropdownMenus"));
     EXPECT_TRUE(exists("menuLayer"));
 
-    state.set_signed_in(false);
+    state.account().set_signed_in(false);
     state.set_open_menu(0);
     harness.settle();
     EXPECT_FALSE(exists("navDropdownMenus")) << "drop-downs come back only while signed in";
@@ -151,11 +156,11 @@ TEST_F(MainWindowView, BottomBarEventsReachTheirCallbacks) {
     int resets = 0;
     int downloads = 0;
     int friends = 0;
-    state.on_reset_store_view().set_handler([&] { ++resets; });
-    state.on_open_downloads_page().set_handler([&] { ++downloads; });
-    state.on_open_friends_window().set_handler([&] { ++friends; });
+    state.store().on_reset_store_view().set_handler([&] { ++resets; });
+    state.downloads().on_open_downloads_page().set_handler([&] { ++downloads; });
+    state.friends().on_open_friends_window().set_handler([&] { ++friends; });
     auto* bar = item("bottomBar");
-    state.set_store_view(1);
+    state.store().set_store_view(1);
 
     QMetaObject::invokeMethod(bar, "add_game");
     EXPECT_EQ(state.current_page(), 0);
@@ -172,7 +177,7 @@ TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {
     state.on_close_main_window().set_handler([&] { raised << "close"; });
     state.on_toggle_maximize_window().set_handler([&] { raised << "maximize"; });
     state.on_minimize_window().set_handler([&] { raised << "minimize"; });
-    state.on_open_account_dialog().set_handler([&] { raised << "account"; });
+    state.account().on_open_account_dialog().set_handler([&] { raised << "account"; });
     state.on_refresh_all().set_handler([&](int page) { raised << QStringLiteral("page %1").arg(page); });
     state.on_title_bar_pressed().set_handler([&] { raised << "title"; });
 
@@ -185,6 +190,25 @@ TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {
     harness.press({600, 10});
     harness.release({600, 10});
     EXPECT_EQ(raised, (QStringList{"close", "maximize", "minimize", "account", "page 2", "title"}));
+}
+
+// What a screen reader finds in the window: each node's role and name, depth first.
+void collect_accessible(QAccessibleInterface* node, std::vector<std::pair<QAccessible::Role, QString>>& out) {
+    if (node == nullptr) return;
+    out.emplace_back(node->role(), node->text(QAccessible::Name));
+    for (int i = 0; i < node->childCount(); ++i) collect_accessible(node->child(i), out);
+}
+
+TEST_F(MainWindowView, AccessibleTreeNamesButtonsIconsAndLabels) {
+    std::vector<std::pair<QAccessible::Role, QString>> nodes;
+    collect_accessible(QAccessible::queryAccessibleInterface(window), nodes);
+    const std::pair<QAccessible::Role, QString> expected[] = {
+        {QAccessible::Button, QStringLiteral("BIBLIOTECA")},
+        {QAccessible::Graphic, QStringLiteral("megaphone")},
+        {QAccessible::StaticText, QStringLiteral("SUA BIBLIOTECA")},
+    };
+    for (const auto& node : expected)
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), node), nodes.end()) << node.second.toStdString();
 }
 
 }  // namespace

@@ -17,15 +17,16 @@ protected:
     void SetUp() override {
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
         ASSERT_NE(window, nullptr);
-        state.set_signed_in(true);
+        state.account().set_signed_in(true);
         harness.settle();
         menus = find(window->contentItem(), QStringLiteral("navDropdownMenus"));
         ASSERT_NE(menus, nullptr);
         state.on_refresh_all().set_handler([this](int page) { raised << QStringLiteral("refresh_all %1").arg(page); });
-        state.on_reset_store_view().set_handler([this] { raised << QStringLiteral("reset_store_view"); });
-        state.on_check_game_files().set_handler([this] { raised << QStringLiteral("check_game_files"); });
-        state.on_open_game_folder().set_handler([this] { raised << QStringLiteral("open_game_folder"); });
-        state.on_open_account_dialog().set_handler([this] { raised << QStringLiteral("open_account_dialog"); });
+        state.store().on_reset_store_view().set_handler([this] { raised << QStringLiteral("reset_store_view"); });
+        state.library().on_check_game_files().set_handler([this] { raised << QStringLiteral("check_game_files"); });
+        state.library().on_open_game_folder().set_handler([this] { raised << QStringLiteral("open_game_folder"); });
+        state.account().on_open_account_dialog().set_handler(
+            [this] { raised << QStringLiteral("open_account_dialog"); });
     }
 
     QQuickItem* dropdown(const char* name) { return find(menus, QString::fromLatin1(name)); }
@@ -102,12 +103,12 @@ TEST_F(NavDropdowns, ColumnsStackEntriesAndSeparatorsFromTheTop) {
 }
 
 TEST_F(NavDropdowns, StoreEntriesSetTheStorePageDirectly) {
-    state.set_store_view(1);
+    state.store().set_store_view(1);
     harness.hover({40, 50});
     harness.hover({60, 155});
     harness.click_item(entry("searchStoreEntry"));
     EXPECT_EQ(state.current_page(), 0);
-    EXPECT_EQ(state.store_view(), 1) << "search keeps the game page";
+    EXPECT_EQ(state.store().store_view(), 1) << "search keeps the game page";
     EXPECT_TRUE(raised.isEmpty());
     EXPECT_TRUE(shown("storeDropdown")) << "a click leaves the panel shown";
 
@@ -115,12 +116,12 @@ TEST_F(NavDropdowns, StoreEntriesSetTheStorePageDirectly) {
     harness.settle();
     harness.click_item(entry("featuredEntry"));
     EXPECT_EQ(state.current_page(), 0);
-    EXPECT_EQ(state.store_view(), 0);
+    EXPECT_EQ(state.store().store_view(), 0);
     EXPECT_TRUE(raised.isEmpty());
 
-    state.set_store_view(1);
+    state.store().set_store_view(1);
     harness.click_item(entry("exploreCatalogEntry"));
-    EXPECT_EQ(state.store_view(), 0);
+    EXPECT_EQ(state.store().store_view(), 0);
     EXPECT_EQ(raised, QStringList{"reset_store_view"});
 }
 
@@ -147,7 +148,7 @@ TEST_F(NavDropdowns, WalletLineFollowsTheBalanceAndTurnsGreenOnHover) {
     EXPECT_EQ(label->property("text").toString(), "Carteira (R$ 0,00)");
     harness.hover({400, 50});
     harness.hover(centre_of(entry("walletEntry")));
-    state.set_wallet_text(QStringLiteral("R$ 12,50"));
+    state.account().set_wallet_text(QStringLiteral("R$ 12,50"));
     EXPECT_EQ(label->property("text").toString(), "Carteira (R$ 12,50)");
     EXPECT_EQ(label->property("color").value<QColor>(), QColor("#22c55e"));
     EXPECT_TRUE(QTest::qWaitFor(

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 
 int main(int argc, char** argv) {
     halvenport::ui::testing::use_offscreen_software_rendering();

@@ -19,8 +19,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 
 namespace {
 
@@ -58,29 +63,29 @@ void fill_library(MainWindowState& state) {
     tides.title = QStringLiteral("Tides of Orvek");
     tides.status = QStringLiteral("Indisponível no OS");
     tides.icon = sample_art(QStringLiteral("library/tides"), QColor("#7f1d1d"), QColor("#f59e0b"));
-    state.library_games().set_rows({nebula, ember, tides});
-    state.set_library_has_games(true);
-    state.set_library_count(3);
-    state.set_selected_game_title(nebula.title);
+    state.library().library_games().set_rows({nebula, ember, tides});
+    state.library().set_library_has_games(true);
+    state.library().set_library_count(3);
+    state.library().set_selected_game_title(nebula.title);
 }
 
 // The selected game's detail in the library, before its install.
 void fill_detail(MainWindowState& state) {
     fill_library(state);
-    state.set_selected_game_id(QStringLiteral("nebula-drift"));
-    state.set_selected_game_version(QStringLiteral("1.4.2"));
-    state.set_selected_game_description(
+    state.library().set_selected_game_id(QStringLiteral("nebula-drift"));
+    state.library().set_selected_game_version(QStringLiteral("1.4.2"));
+    state.library().set_selected_game_description(
         QStringLiteral("Pilote entre nebulosas instáveis, colete destroços e enfrente rivais em corridas orbitais. "
                        "Jogue sozinho ou com amigos."));
-    state.set_selected_game_supports_linux(true);
-    state.set_selected_game_supports_windows(true);
-    state.set_selected_game_last_played(QStringLiteral("3h 20m"));
-    state.set_selected_game_developer(QStringLiteral("Orvek Studios"));
-    state.set_selected_game_installed(false);
-    state.set_status_text(QStringLiteral("3 arquivos pendentes para download"));
-    state.set_status_detail_text(QStringLiteral("Tamanho total do download: 1.42 GB"));
-    state.set_selected_game_action(QStringLiteral("download"));
-    state.set_selected_game_action_label(QStringLiteral("INSTALAR"));
+    state.library().set_selected_game_supports_linux(true);
+    state.library().set_selected_game_supports_windows(true);
+    state.library().set_selected_game_last_played(QStringLiteral("3h 20m"));
+    state.library().set_selected_game_developer(QStringLiteral("Orvek Studios"));
+    state.library().set_selected_game_installed(false);
+    state.library().set_status_text(QStringLiteral("3 arquivos pendentes para download"));
+    state.library().set_status_detail_text(QStringLiteral("Tamanho total do download: 1.42 GB"));
+    state.library().set_selected_game_action(QStringLiteral("download"));
+    state.library().set_selected_game_action_label(QStringLiteral("INSTALAR"));
 }
 
 void fill_achievements(MainWindowState& state) {
@@ -96,25 +101,25 @@ void fill_achievements(MainWindowState& state) {
         item.global_percent_text = QStringLiteral("%1% dos jogadores").arg(80 - i * 9);
         rows << item;
     }
-    state.achievement_rows().set_rows(rows);
-    state.set_achievements_total(8);
-    state.set_achievements_unlocked(3);
+    state.library().achievement_rows().set_rows(rows);
+    state.library().set_achievements_total(8);
+    state.library().set_achievements_unlocked(3);
 }
 
 // A download under way on the downloads page.
 void fill_download(MainWindowState& state) {
-    state.set_download_pending(true);
-    state.set_download_active(true);
-    state.set_download_progress(0.456);
-    state.set_download_game_name(QStringLiteral("Nebula Drift"));
-    state.set_download_network_rate(QStringLiteral("8.5 MB/s"));
-    state.set_download_disk_rate(QStringLiteral("12.1 MB/s"));
-    state.set_download_peak_rate(QStringLiteral("11.2 MB/s"));
-    state.set_download_done_size(QStringLiteral("648.2 MB"));
-    state.set_download_total_size(QStringLiteral("1.42 GB"));
-    state.set_download_eta_text(QStringLiteral("1m 32s"));
-    state.set_status_text(QStringLiteral("Baixando [2/3]: 46% • 1m 32s"));
-    state.set_status_detail_text(QStringLiteral("data/world.pak (648.2 MB/1.42 GB - 8.5 MB/s)"));
+    state.downloads().set_download_pending(true);
+    state.downloads().set_download_active(true);
+    state.downloads().set_download_progress(0.456);
+    state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
+    state.downloads().set_download_network_rate(QStringLiteral("8.5 MB/s"));
+    state.downloads().set_download_disk_rate(QStringLiteral("12.1 MB/s"));
+    state.downloads().set_download_peak_rate(QStringLiteral("11.2 MB/s"));
+    state.downloads().set_download_done_size(QStringLiteral("648.2 MB"));
+    state.downloads().set_download_total_size(QStringLiteral("1.42 GB"));
+    state.downloads().set_download_eta_text(QStringLiteral("1m 32s"));
+    state.library().set_status_text(QStringLiteral("Baixando [2/3]: 46% • 1m 32s"));
+    state.library().set_status_detail_text(QStringLiteral("data/world.pak (648.2 MB/1.42 GB - 8.5 MB/s)"));
 }
 
 void fill_download_lists(MainWindowState& state) {
@@ -122,13 +127,13 @@ void fill_download_lists(MainWindowState& state) {
     queued.game_id = QStringLiteral("ember-keep");
     queued.name = QStringLiteral("Ember Keep");
     queued.trailing_text = QStringLiteral("2.10 GB");
-    state.download_queue().set_rows({queued});
-    state.set_download_queue_count(1);
+    state.downloads().download_queue().set_rows({queued});
+    state.downloads().set_download_queue_count(1);
     DownloadListItem done;
     done.game_id = QStringLiteral("tides");
     done.name = QStringLiteral("Tides of Orvek");
-    state.completed_downloads().set_rows({done});
-    state.set_completed_download_count(1);
+    state.downloads().completed_downloads().set_rows({done});
+    state.downloads().set_completed_download_count(1);
 }
 
 void fill_folders(MainWindowState& state) {
@@ -141,7 +146,7 @@ void fill_folders(MainWindowState& state) {
     fast.label = QStringLiteral("SSD Externo");
     fast.path = QStringLiteral("/media/marina/ssd-externo/biblioteca-de-jogos-do-halvenport/pasta-principal");
     fast.free_space = QStringLiteral("731.0 GB");
-    state.library_folder_rows().set_rows({main, fast});
+    state.library().library_folder_rows().set_rows({main, fast});
 }
 
 StoreGameItem card_game(const char* title, int cents, const char* price, int discount = 0, const char* full = "",
@@ -287,8 +292,8 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("main_window_empty_library.png")));
 
         fill_library(state);
-        state.set_signed_in(true);
-        state.set_wallet_text(QStringLiteral("R$ 125,90"));
+        state.account().set_signed_in(true);
+        state.account().set_wallet_text(QStringLiteral("R$ 125,90"));
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("main_window.png")));
 
@@ -306,33 +311,33 @@ int main(int argc, char** argv) {
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
-        state.set_signed_in(true);
+        state.account().set_signed_in(true);
         fill_detail(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_ready_to_install.png")));
 
-        state.set_status_text(QStringLiteral("Baixando [2/3]: 42% • 1m 12s restantes"));
-        state.set_status_detail_text(QStringLiteral("data/world.pak (612.4 MB/1.42 GB - 8.5 MB/s)"));
-        state.set_selected_game_action(QStringLiteral("cancel"));
-        state.set_selected_game_action_label(QStringLiteral("PAUSAR"));
-        state.set_show_download_progress(true);
-        state.set_download_pending(true);
-        state.set_download_active(true);
-        state.set_download_progress(0.42);
-        state.set_download_game_name(QStringLiteral("Nebula Drift"));
-        state.set_download_rate_text(QStringLiteral("8.5 MB/s"));
+        state.library().set_status_text(QStringLiteral("Baixando [2/3]: 42% • 1m 12s restantes"));
+        state.library().set_status_detail_text(QStringLiteral("data/world.pak (612.4 MB/1.42 GB - 8.5 MB/s)"));
+        state.library().set_selected_game_action(QStringLiteral("cancel"));
+        state.library().set_selected_game_action_label(QStringLiteral("PAUSAR"));
+        state.downloads().set_show_download_progress(true);
+        state.downloads().set_download_pending(true);
+        state.downloads().set_download_active(true);
+        state.downloads().set_download_progress(0.42);
+        state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
+        state.downloads().set_download_rate_text(QStringLiteral("8.5 MB/s"));
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_downloading.png")));
 
-        state.set_show_download_progress(false);
-        state.set_download_pending(false);
-        state.set_download_active(false);
-        state.set_selected_game_installed(true);
-        state.set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
-        state.set_status_text(QStringLiteral("Todos os arquivos atualizados!"));
-        state.set_status_detail_text(QStringLiteral("Pronto para iniciar"));
-        state.set_selected_game_action(QStringLiteral("play"));
-        state.set_selected_game_action_label(QStringLiteral("JOGAR"));
+        state.downloads().set_show_download_progress(false);
+        state.downloads().set_download_pending(false);
+        state.downloads().set_download_active(false);
+        state.library().set_selected_game_installed(true);
+        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+        state.library().set_status_text(QStringLiteral("Todos os arquivos atualizados!"));
+        state.library().set_status_detail_text(QStringLiteral("Pronto para iniciar"));
+        state.library().set_selected_game_action(QStringLiteral("play"));
+        state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
         fill_achievements(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_installed.png")));
@@ -346,6 +351,24 @@ int main(int argc, char** argv) {
         }
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_options_menu.png")));
+    }
+    // An installed game with every manage button, at the window's default and minimum sizes.
+    for (const auto& [size, name] : {std::pair{QSize{1040, 640}, "library_installed_default_size.png"},
+                                     std::pair{QSize{980, 580}, "library_installed_minimum_size.png"}}) {
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
+        if (window == nullptr) return 1;
+        state.account().set_signed_in(true);
+        fill_detail(state);
+        fill_folders(state);
+        state.library().set_selected_game_installed(true);
+        state.library().set_selected_game_supports_macos(true);
+        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+        state.library().set_selected_game_action(QStringLiteral("play"));
+        state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
+        harness.settle();
+        ok &= save(window, out.filePath(QString::fromLatin1(name)));
     }
     {
         LoginWindowState state;
@@ -375,19 +398,19 @@ int main(int argc, char** argv) {
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
         if (window == nullptr) return 1;
         fill_library(state);
-        state.set_account_dialog_mode(0);
-        state.set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
-        state.set_account_dialog_open(true);
+        state.account().set_account_dialog_mode(0);
+        state.account().set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
+        state.account().set_account_dialog_open(true);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("account_popup.png")));
 
-        state.set_signed_in(true);
-        state.set_user_name(QStringLiteral("marina"));
-        state.set_display_name(QStringLiteral("Marina Costa"));
-        state.set_user_email(QStringLiteral("marina@example.com"));
-        state.set_avatar_letter(QStringLiteral("M"));
-        state.write_presence_status(QStringLiteral("online"));
-        state.set_account_dialog_mode(2);
+        state.account().set_signed_in(true);
+        state.account().set_user_name(QStringLiteral("marina"));
+        state.account().set_display_name(QStringLiteral("Marina Costa"));
+        state.account().set_user_email(QStringLiteral("marina@example.com"));
+        state.account().set_avatar_letter(QStringLiteral("M"));
+        state.account().write_presence_status(QStringLiteral("online"));
+        state.account().set_account_dialog_mode(2);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("account_popup_signed_in.png")));
     }
@@ -396,7 +419,7 @@ int main(int argc, char** argv) {
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
-        state.set_signed_in(true);
+        state.account().set_signed_in(true);
         state.set_current_page(4);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("downloads_empty.png")));
@@ -405,11 +428,12 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("downloads_running.png")));
 
-        state.set_download_active(false);
-        state.set_download_paused(true);
-        state.set_download_phase_text(QStringLiteral("Pausado"));
-        state.set_status_text(QStringLiteral("Download pausado"));
-        state.set_status_detail_text(QStringLiteral("Pausado pelo usuário. Clique em RETOMAR para continuar."));
+        state.downloads().set_download_active(false);
+        state.downloads().set_download_paused(true);
+        state.downloads().set_download_phase_text(QStringLiteral("Pausado"));
+        state.library().set_status_text(QStringLiteral("Download pausado"));
+        state.library().set_status_detail_text(
+            QStringLiteral("Pausado pelo usuário. Clique em RETOMAR para continuar."));
         fill_download_lists(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("downloads_paused_with_lists.png")));
@@ -419,18 +443,18 @@ int main(int argc, char** argv) {
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
-        state.set_signed_in(true);
+        state.account().set_signed_in(true);
         fill_detail(state);
         fill_folders(state);
-        state.set_move_game_id(QStringLiteral("nebula-drift"));
-        state.set_move_game_name(QStringLiteral("Nebula Drift"));
-        state.set_move_game_folder(QStringLiteral("/home/marina/Jogos/Halvenport/nebula-drift"));
-        state.set_move_install_open(true);
+        state.library().set_move_game_id(QStringLiteral("nebula-drift"));
+        state.library().set_move_game_name(QStringLiteral("Nebula Drift"));
+        state.library().set_move_game_folder(QStringLiteral("/home/marina/Jogos/Halvenport/nebula-drift"));
+        state.library().set_move_install_open(true);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("move_install_dialog.png")));
 
-        state.set_move_in_progress(true);
-        state.set_move_status_text(QStringLiteral("Movendo arquivos da instalação... Aguarde. (42%)"));
+        state.library().set_move_in_progress(true);
+        state.library().set_move_status_text(QStringLiteral("Movendo arquivos da instalação... Aguarde. (42%)"));
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("move_install_moving.png")));
     }

@@ -303,7 +303,7 @@ TEST_F(MainWindowBars, TabsReachRefreshAllAndTheWindowSwitchesThePage) {
 
 TEST_F(MainWindowBars, MenuButtonsWriteOpenMenuAndTheAccountButtonOpensTheSignInDialog) {
     int sign_in = 0;
-    state.on_open_account_dialog().set_handler([&] { ++sign_in; });
+    state.account().on_open_account_dialog().set_handler([&] { ++sign_in; });
     harness.click_item(item("menuButtonGames"));
     EXPECT_EQ(state.open_menu(), 4);
     state.set_open_menu(0);
@@ -334,9 +334,9 @@ TEST_F(MainWindowBars, BottomBarSwitchesPagesItselfBeforeRaisingTheHandlersCallb
     EXPECT_EQ(state.current_page(), 4);
 
     int store_front = 0, downloads = 0, friends = 0;
-    state.on_reset_store_view().set_handler([&] { store_front += state.current_page() == 0; });
-    state.on_open_downloads_page().set_handler([&] { downloads += state.current_page() == 4; });
-    state.on_open_friends_window().set_handler([&] { ++friends; });
+    state.store().on_reset_store_view().set_handler([&] { store_front += state.current_page() == 0; });
+    state.downloads().on_open_downloads_page().set_handler([&] { downloads += state.current_page() == 4; });
+    state.friends().on_open_friends_window().set_handler([&] { ++friends; });
     harness.click_item(item("addGameButton"));
     harness.click_item(item("downloadStatusWidget"));
     harness.click_item(item("downloadStatusWidget"));
@@ -345,15 +345,15 @@ TEST_F(MainWindowBars, BottomBarSwitchesPagesItselfBeforeRaisingTheHandlersCallb
 }
 
 TEST_F(MainWindowBars, BarsShowTheWindowsAccountDownloadAndFriendState) {
-    state.set_signed_in(true);
-    state.set_display_name(QStringLiteral("Ana"));
-    state.set_wallet_cents(12590);
-    state.set_wallet_text(QStringLiteral("R$ 125,90"));
-    state.set_unread_notice_count(2);
-    state.set_friends_count(3);
-    state.set_download_active(true);
-    state.set_download_game_name(QStringLiteral("Nebula Drift"));
-    state.set_download_progress(0.5);
+    state.account().set_signed_in(true);
+    state.account().set_display_name(QStringLiteral("Ana"));
+    state.account().set_wallet_cents(12590);
+    state.account().set_wallet_text(QStringLiteral("R$ 125,90"));
+    state.top_bar().set_unread_notice_count(2);
+    state.friends().set_friends_count(3);
+    state.downloads().set_download_active(true);
+    state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
+    state.downloads().set_download_progress(0.5);
     state.set_window_maximized(true);
     harness.settle();
     EXPECT_EQ(find(item("accountButton"), "accountName")->property("text").toString(), "Ana");

@@ -109,7 +109,7 @@ protected:
         ui::LoginWindowState& login_window = open_login();
         login_window.submit_login(QString::fromUtf8(login.data(), login.size()),
                                   QString::fromUtf8(password.data(), password.size()));
-        ASSERT_TRUE(wait_until([&] { return win.signed_in() && !login_window.is_busy(); }));
+        ASSERT_TRUE(wait_until([&] { return win.account().signed_in() && !login_window.is_busy(); }));
     }
 
     // Both ends: the server may count the connection a moment after the client has its handshake, and
@@ -135,13 +135,13 @@ TEST_F(AuthHandler, SignInFromTheLoginWindowStartsTheWholeSession) {
     ASSERT_TRUE(stored.auth_user);
     EXPECT_EQ(stored.auth_user->username, "demo");
     ASSERT_EQ(stored.saved_accounts.size(), 1u);
-    EXPECT_EQ(win.user_name(), "demo");
-    EXPECT_EQ(win.display_name(), "Demo");
-    EXPECT_EQ(win.avatar_letter(), "D");
-    EXPECT_EQ(win.wallet_text(), "R$ 150,00");
-    EXPECT_EQ(win.friend_code(), 1001);
-    EXPECT_EQ(win.presence_status(), "online");
-    EXPECT_TRUE(wait_until([&] { return realtime_connected() && win.friends_count() == 1; }));
+    EXPECT_EQ(win.account().user_name(), "demo");
+    EXPECT_EQ(win.account().display_name(), "Demo");
+    EXPECT_EQ(win.account().avatar_letter(), "D");
+    EXPECT_EQ(win.account().wallet_text(), "R$ 150,00");
+    EXPECT_EQ(win.account().friend_code(), 1001);
+    EXPECT_EQ(win.account().presence_status(), "online");
+    EXPECT_TRUE(wait_until([&] { return realtime_connected() && win.friends().friends_count() == 1; }));
     EXPECT_TRUE(wait_until([&] { return std::ranges::count(shown, "hide login") == 1; }));
     EXPECT_EQ(backend.requests_to("/ws").at(0).header("authorization"), "Bearer " + *stored.auth_token);
 
@@ -172,7 +172,7 @@ TEST_F(AuthHandler, RegistrationSignsTheNewAccountIn) {
     ui::LoginWindowState& login = open_login();
     login.set_invite_code(QStringLiteral(" CODE "));
     login.submit_registration(QStringLiteral("novo"), QStringLiteral("novo@example.com"), QStringLiteral("senha1234"));
-    ASSERT_TRUE(wait_until([&] { return win.signed_in(); }));
+    ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
     EXPECT_EQ(config().auth_user->username, "novo");
     const auto request = backend.requests_to("/api/auth/register").at(0);
     EXPECT_NE(request.body.find(R"("invite_code":"CODE")"), std::string::npos);
@@ -185,11 +185,11 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     sign_in_as("demo", "demo1234");
     ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
     const std::string token = *config().auth_token;
-    win.sign_out();
-    EXPECT_FALSE(win.signed_in());
-    EXPECT_EQ(win.avatar_letter(), "O");
-    EXPECT_EQ(win.wallet_text(), "R$ 0,00");
-    EXPECT_EQ(win.friends_count(), 0);
+    win.account().sign_out();
+    EXPECT_FALSE(win.account().signed_in());
+    EXPECT_EQ(win.account().avatar_letter(), "O");
+    EXPECT_EQ(win.account().wallet_text(), "R$ 0,00");
+    EXPECT_EQ(win.friends().friends_count(), 0);
     EXPECT_TRUE(config().saved_accounts.empty());
     EXPECT_FALSE(config().auth_token);
     EXPECT_TRUE(context.social_state->with([](core::SocialState& s) { return s.friends.empty(); }));
@@ -211,14 +211,14 @@ TEST_F(AuthHandler, ServicesFilledAfterTheAccountAreTheOnesSignInAndSignOutCall)
     sign_in_as("demo", "demo1234");
     EXPECT_NE(std::ranges::find(calls, "load avatar"), calls.end());
     EXPECT_EQ(std::ranges::find(calls, "clear inbox"), calls.end());
-    win.sign_out();
+    win.account().sign_out();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "clear inbox");
 }
 
 TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPassword) {
     sign_in_as("demo", "demo1234");
-    win.switch_account();
+    win.account().switch_account();
     EXPECT_FALSE(config().auth_token);
     ui::LoginWindowState& login = *auth::login_window();
     ASSERT_EQ(login.saved_accounts().size(), 1);
@@ -228,13 +228,13 @@ TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPasswo
     EXPECT_TRUE(backend.requests_to("/api/auth/logout").empty());
 
     login.use_saved_account(QStringLiteral("u-1"));
-    ASSERT_TRUE(wait_until([&] { return win.signed_in(); }));
+    ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
     EXPECT_EQ(config().auth_user->id, "u-1");
 }
 
 TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
     sign_in_as("demo", "demo1234");
-    win.switch_account();
+    win.account().switch_account();
     backend.route("GET", "/api/users/me", testing::json_reply(401, R"({"error":"expirada"})"));
     ui::LoginWindowState& login = *auth::login_window();
     login.use_saved_account(QStringLiteral("u-1"));
@@ -246,29 +246,29 @@ TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
 }
 
 TEST_F(AuthHandler, AccountDialogSignsInWithoutRememberingAndLoadsFriends) {
-    win.open_account_dialog();
-    EXPECT_TRUE(win.account_dialog_open());
-    EXPECT_EQ(win.account_dialog_mode(), 0);
-    win.show_account_form(1);
-    win.sign_in(QStringLiteral("demo"), QString());
-    EXPECT_EQ(win.account_dialog_error(), "Preencha todos os campos.");
-    win.sign_in(QStringLiteral("demo"), QStringLiteral("demo1234"));
-    ASSERT_TRUE(wait_until([&] { return !win.account_dialog_open(); }));
+    win.account().open_account_dialog();
+    EXPECT_TRUE(win.account().account_dialog_open());
+    EXPECT_EQ(win.account().account_dialog_mode(), 0);
+    win.account().show_account_form(1);
+    win.account().sign_in(QStringLiteral("demo"), QString());
+    EXPECT_EQ(win.account().account_dialog_error(), "Preencha todos os campos.");
+    win.account().sign_in(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(wait_until([&] { return !win.account().account_dialog_open(); }));
     EXPECT_TRUE(config().saved_accounts.empty());
     EXPECT_EQ(config().auth_user->username, "demo");
-    EXPECT_TRUE(wait_until([&] { return win.friends_count() == 1 && realtime_connected(); }));
-    win.open_account_dialog();
-    EXPECT_EQ(win.account_dialog_mode(), 2);
+    EXPECT_TRUE(wait_until([&] { return win.friends().friends_count() == 1 && realtime_connected(); }));
+    win.account().open_account_dialog();
+    EXPECT_EQ(win.account().account_dialog_mode(), 2);
 }
 
 TEST_F(AuthHandler, AFriendsPresenceReachesTheFriendRowsRightAfterSignIn) {
     sign_in_as("demo", "demo1234");
-    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friend_rows().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends().friend_rows().size() == 1; }));
     backend.push_realtime(R"({"type":"presence_update","user_id":"u-9","username":"intrusa","status":"in_game"})");
     backend.push_realtime(
         R"({"type":"presence_update","user_id":"u-2","username":"amiga","status":"in_game","current_game_id":"emberfold"})");
-    ASSERT_TRUE(wait_until([&] { return win.friend_rows().row(0).status == "in_game"; }));
-    EXPECT_EQ(win.friend_rows().row(0).current_game_id, "emberfold");
+    ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().row(0).status == "in_game"; }));
+    EXPECT_EQ(win.friends().friend_rows().row(0).current_game_id, "emberfold");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
     EXPECT_EQ(toasts[0].message, "amiga começou a jogar emberfold!");
@@ -276,7 +276,7 @@ TEST_F(AuthHandler, AFriendsPresenceReachesTheFriendRowsRightAfterSignIn) {
 
 TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
     sign_in_as("demo", "demo1234");
-    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends_count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends().friends_count() == 1; }));
     backend.push_realtime(
         R"({"type":"game_invite","from_user_id":"u-2","from_username":"amiga","game_id":"g","game_name":"Mundo","connect_string":"-x","sent_at":"t"})");
     backend.push_realtime(
@@ -301,33 +301,33 @@ TEST_F(AuthHandler, AProfileFillsThePageWithItsRows) {
             "comments":[{"id":"c1","author_id":"u-2","author_username":"amiga","author_display_name":"Amiga",
                          "author_avatar_url":"","content":"oi!","created_at":"antes","can_delete":true}]})");
     });
-    win.open_profile(QStringLiteral("u-7"));
-    ASSERT_TRUE(wait_until([&] { return win.profile_user_id() == "u-7"; }));
-    EXPECT_EQ(win.profile_display_name(), "") << "present but empty is shown as it is";
-    EXPECT_EQ(win.profile_avatar_letter(), "é");
-    EXPECT_EQ(win.profile_country(), "Brasil");
-    EXPECT_EQ(win.profile_playtime_text(), "");
-    EXPECT_EQ(win.profile_friends_count(), 12);
-    EXPECT_EQ(win.profile_friend_rows().size(), 1);
-    ASSERT_EQ(win.profile_recent_games().size(), 1);
-    EXPECT_EQ(win.profile_recent_games().row(0).playtime, "1,5 h");
-    EXPECT_EQ(win.profile_recent_games().row(0).last_played, "");
-    ASSERT_EQ(win.profile_comment_count(), 1);
-    EXPECT_EQ(win.profile_comment_rows().row(0).created_text, "antes");
-    EXPECT_EQ(win.profile_comment_rows().row(0).author_avatar_letter, "A");
-    EXPECT_TRUE(win.profile_comment_rows().row(0).can_delete);
+    win.profile().open_profile(QStringLiteral("u-7"));
+    ASSERT_TRUE(wait_until([&] { return win.profile().profile_user_id() == "u-7"; }));
+    EXPECT_EQ(win.profile().profile_display_name(), "") << "present but empty is shown as it is";
+    EXPECT_EQ(win.profile().profile_avatar_letter(), "é");
+    EXPECT_EQ(win.profile().profile_country(), "Brasil");
+    EXPECT_EQ(win.profile().profile_playtime_text(), "");
+    EXPECT_EQ(win.profile().profile_friends_count(), 12);
+    EXPECT_EQ(win.profile().profile_friend_rows().size(), 1);
+    ASSERT_EQ(win.profile().profile_recent_games().size(), 1);
+    EXPECT_EQ(win.profile().profile_recent_games().row(0).playtime, "1,5 h");
+    EXPECT_EQ(win.profile().profile_recent_games().row(0).last_played, "");
+    ASSERT_EQ(win.profile().profile_comment_count(), 1);
+    EXPECT_EQ(win.profile().profile_comment_rows().row(0).created_text, "antes");
+    EXPECT_EQ(win.profile().profile_comment_rows().row(0).author_avatar_letter, "A");
+    EXPECT_TRUE(win.profile().profile_comment_rows().row(0).can_delete);
 
-    win.open_profile(QStringLiteral("missing"));
+    win.profile().open_profile(QStringLiteral("missing"));
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts.back().title, "Perfil indisponível");
     EXPECT_EQ(toasts.back().message, "Usuário não existe");
-    EXPECT_EQ(win.profile_user_id(), "u-7") << "the page keeps what it showed";
+    EXPECT_EQ(win.profile().profile_user_id(), "u-7") << "the page keeps what it showed";
 
     // Signing out empties the lists of the page.
-    win.sign_out();
-    ASSERT_TRUE(wait_until([&] { return !win.signed_in(); }));
-    EXPECT_EQ(win.profile_comment_rows().size(), 0);
-    EXPECT_EQ(win.profile_comment_count(), 0);
+    win.account().sign_out();
+    ASSERT_TRUE(wait_until([&] { return !win.account().signed_in(); }));
+    EXPECT_EQ(win.profile().profile_comment_rows().size(), 0);
+    EXPECT_EQ(win.profile().profile_comment_count(), 0);
 }
 
 TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
@@ -344,26 +344,26 @@ TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
                                 {"country", sent["country"]}};
         return testing::json_reply(200, saved.dump());
     });
-    win.save_profile(QStringLiteral("Demolidor"), QStringLiteral("Só jogo à noite"), QStringLiteral("Portugal"),
-                     QStringLiteral("https://img.example/avatar.png"));
-    ASSERT_TRUE(wait_until([&] { return win.display_name() == "Demolidor"; }));
+    win.profile().save_profile(QStringLiteral("Demolidor"), QStringLiteral("Só jogo à noite"),
+                               QStringLiteral("Portugal"), QStringLiteral("https://img.example/avatar.png"));
+    ASSERT_TRUE(wait_until([&] { return win.account().display_name() == "Demolidor"; }));
     const auto requests = backend.requests_to("/api/users/profile");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body,
               R"({"avatar_url":null,"bio":"Só jogo à noite","country":"Portugal","display_name":"Demolidor"})");
-    EXPECT_EQ(win.profile_display_name(), "Demolidor");
-    EXPECT_EQ(win.profile_country(), "Portugal");
+    EXPECT_EQ(win.profile().profile_display_name(), "Demolidor");
+    EXPECT_EQ(win.profile().profile_country(), "Portugal");
     auto user = config().auth_user;
     EXPECT_EQ(user->display_name, "Demolidor");
     EXPECT_EQ(user->bio, "Só jogo à noite");
     EXPECT_EQ(user->avatar_url, std::nullopt);
 
-    win.save_profile(QString(), QString(), QString(), QString());
+    win.profile().save_profile(QString(), QString(), QString(), QString());
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts.back().title, "Não foi possível salvar o perfil");
     EXPECT_EQ(toasts.back().message, "Nome de exibição obrigatório");
     EXPECT_EQ(config().auth_user->display_name, "Demolidor");
-    EXPECT_EQ(win.display_name(), "Demolidor");
+    EXPECT_EQ(win.account().display_name(), "Demolidor");
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {

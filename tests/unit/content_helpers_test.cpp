@@ -2,6 +2,7 @@
 #include "core/progress.hpp"
 #include "core/safe_paths.hpp"
 #include "core/zstd_stream.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -112,7 +113,7 @@ TEST(SafePaths, GameIdTable) {
 class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::path(::testing::TempDir()) /
+        m_root = halvenport::test::process_temp_dir() /
                  ("hp_core_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root);

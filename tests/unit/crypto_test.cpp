@@ -2,6 +2,7 @@
 #include "core/sha256.hpp"
 #include "core/signature.hpp"
 #include "dev_signing_key.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(Sha256, KnownAnswers) {
 }
 
 TEST(Sha256, FileDigestMatchesInMemoryDigest) {
-    auto path = std::filesystem::path(::testing::TempDir()) / "sha256_file_test.bin";
+    auto path = halvenport::test::process_temp_dir() / "sha256_file_test.bin";
     std::string data(3 << 20, '\0');
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
     std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));

@@ -68,7 +68,7 @@ protected:
 class DownloadsPage : public PagesFixture {};
 
 TEST_F(DownloadsPage, OpensEmptyThenShowsTheLiveDownloadAndEmptiesAgainWhenItEnds) {
-    win().open_downloads_page();
+    win().downloads().open_downloads_page();
     EXPECT_EQ(win().current_page(), 4);
     settle();
     ASSERT_NE(item("downloadsPage"), nullptr);
@@ -81,21 +81,21 @@ TEST_F(DownloadsPage, OpensEmptyThenShowsTheLiveDownloadAndEmptiesAgainWhenItEnd
 
     // The world file's transfer hangs, so the download stays under way with the other files received.
     publish({.stall = true});
-    win().run_game_action();
+    win().library().run_game_action();
     ASSERT_TRUE(wait_for([&] { return status().starts_with("Baixando ["); })) << status();
     EXPECT_EQ(text("statusLine"), status());
     EXPECT_EQ(text("gameName"), "Emberfold");
-    const std::string done = win().download_done_size().toStdString();
-    const std::string total = win().download_total_size().toStdString();
+    const std::string done = win().downloads().download_done_size().toStdString();
+    const std::string total = win().downloads().download_total_size().toStdString();
     EXPECT_TRUE(text("sizeLine").starts_with(done + " / " + total)) << text("sizeLine");
     EXPECT_EQ(text("value", "progressCell"), done + " de " + total);
-    EXPECT_EQ(text("value", "networkCell"), win().download_network_rate().toStdString());
+    EXPECT_EQ(text("value", "networkCell"), win().downloads().download_network_rate().toStdString());
     EXPECT_TRUE(text("value", "networkCell").ends_with("/s")) << text("value", "networkCell");
     EXPECT_EQ(text("subtitle", "downloadsSummaryCard"), "Download e instalação em andamento");
 
     // Once storage answers again the download ends, and nothing is left to follow.
-    win().cancel_download();
-    ASSERT_TRUE(wait_for([&] { return win().status_detail_text() == "Arquivos temporários excluídos."; }));
+    win().downloads().cancel_download();
+    ASSERT_TRUE(wait_for([&] { return win().library().status_detail_text() == "Arquivos temporários excluídos."; }));
     publish();
     install();
     settle();
@@ -106,8 +106,8 @@ TEST_F(DownloadsPage, OpensEmptyThenShowsTheLiveDownloadAndEmptiesAgainWhenItEnd
 
 TEST_F(DownloadsPage, PauseResumeAndCancelFromThePage) {
     publish({.stall = true});
-    win().open_downloads_page();
-    win().run_game_action();
+    win().downloads().open_downloads_page();
+    win().library().run_game_action();
     ASSERT_NE(item("downloadsInProgressSection"), nullptr);
     EXPECT_EQ(item("downloadsEmptyState"), nullptr);
     EXPECT_EQ(text("gameName"), "Emberfold");
@@ -120,7 +120,7 @@ TEST_F(DownloadsPage, PauseResumeAndCancelFromThePage) {
     EXPECT_EQ(text("percentText"), "0% concluído");
 
     click("downloadPauseButton");
-    EXPECT_TRUE(win().download_paused());
+    EXPECT_TRUE(win().downloads().download_paused());
     EXPECT_EQ(text("label", "downloadPauseButton"), "RETOMAR DOWNLOAD");
     EXPECT_EQ(text("value", "timeCell"), "Pausado");
     EXPECT_EQ(colour_of(item("timeCell")->findChild<QQuickItem*>("value")), QColor("#f59e0b"));
@@ -130,21 +130,21 @@ TEST_F(DownloadsPage, PauseResumeAndCancelFromThePage) {
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
 
     click("downloadPauseButton");
-    EXPECT_TRUE(win().download_active());
+    EXPECT_TRUE(win().downloads().download_active());
     EXPECT_EQ(text("label", "downloadPauseButton"), "PAUSAR DOWNLOAD");
     EXPECT_EQ(colour_of(item("fill")), QColor("#1d4ed8"));
 
     click("cancelButton");
-    EXPECT_FALSE(win().download_active());
-    EXPECT_FALSE(win().download_paused());
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_FALSE(win().downloads().download_paused());
     EXPECT_EQ(item("downloadsInProgressSection"), nullptr);
     EXPECT_NE(item("downloadsEmptyState"), nullptr);
     ASSERT_TRUE(wait_for([&] { return !fs::exists(staging()); }));
 }
 
 TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
-    win().open_downloads_page();
-    win().set_download_active(true);
+    win().downloads().open_downloads_page();
+    win().downloads().set_download_active(true);
     struct Case {
         hc::DownloadProgress event;
         std::string status, detail, time, network, disk, peak_line;
@@ -175,8 +175,8 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
     };
     for (const Case& c : cases) {
         const lib::StatusLines lines = lib::write_download_progress(win(), c.event, 4 << 20);
-        win().set_status_text(lines.status);
-        win().set_status_detail_text(lines.detail);
+        win().library().set_status_text(lines.status);
+        win().library().set_status_detail_text(lines.detail);
         settle();
         EXPECT_EQ(text("statusLine"), c.status);
         EXPECT_EQ(text("downloadDetailText"), c.detail);
@@ -189,7 +189,7 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
 }
 
 TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
-    win().open_downloads_page();
+    win().downloads().open_downloads_page();
     settle();
     click("libraryButton");
     EXPECT_EQ(win().current_page(), 1);
@@ -199,18 +199,18 @@ TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
     halvenport::ui::DownloadListItem done;
     done.game_id = QString::fromLatin1(kGame);
     done.name = QStringLiteral("Emberfold");
-    win().completed_downloads().set_rows({done});
-    win().set_completed_download_count(1);
+    win().downloads().completed_downloads().set_rows({done});
+    win().downloads().set_completed_download_count(1);
     install();
-    win().select_game("the-gloam");
+    win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
-    win().open_downloads_page();
+    win().downloads().open_downloads_page();
     settle();
     EXPECT_EQ(text("title", "downloadsCompletedSection"), "CONCLUÍDOS RECENTEMENTE (1)");
     EXPECT_NE(item("downloadsEmptyState"), nullptr);
     click("button", "downloadsCompletedRow0");
     EXPECT_EQ(win().current_page(), 1);
-    EXPECT_EQ(win().selected_game_id(), kGame);
+    EXPECT_EQ(win().library().selected_game_id(), kGame);
     ASSERT_TRUE(wait_for([&] { return !launches.empty(); }));
     EXPECT_EQ(launches[0].game_id, kGame);
 }
@@ -240,7 +240,12 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
     context.app_state->with(
         [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
-    const auto& rows = win().library_folder_rows().rows();
+    // The rows are measured on the runtime and arrive on the UI loop.
+    ASSERT_TRUE(wait_for([&] {
+        const auto& built = win().library().library_folder_rows().rows();
+        return built.size() == 2 && built[0].installed_count == 1;
+    }));
+    const auto rows = win().library().library_folder_rows().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].games_summary, "1 jogo(s): Emberfold");
     EXPECT_EQ(rows[0].installed_count, 1);
@@ -248,7 +253,7 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     EXPECT_EQ(rows[1].games_summary, "Nenhum jogo instalado");
     EXPECT_FALSE(rows[1].free_space.isEmpty());
 
-    win().open_move_install(QString::fromLatin1(kGame));
+    win().library().open_move_install(QString::fromLatin1(kGame));
     settle();
     ASSERT_NE(item("moveInstallDialog"), nullptr);
     EXPECT_EQ(text("subtitle", "moveInstallDialog"), "Emberfold");
@@ -257,13 +262,13 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     EXPECT_NE(item("defaultFolderBadge"), nullptr);
 
     // The row's request, raised without letting the move's own results in yet.
-    win().confirm_move_install(QString::fromLatin1(kGame), rows[1].path);
-    EXPECT_TRUE(win().move_in_progress());
+    win().library().confirm_move_install(QString::fromLatin1(kGame), rows[1].path);
+    EXPECT_TRUE(win().library().move_in_progress());
     EXPECT_EQ(text("bannerText"), "Movendo arquivos da instalação... Aguarde.");
     EXPECT_EQ(item("moveDestinationList"), nullptr);
     EXPECT_EQ(item("moveDialogCancelButton"), nullptr);
 
-    ASSERT_TRUE(wait_for([&] { return !win().move_install_open(); }));
+    ASSERT_TRUE(wait_for([&] { return !win().library().move_install_open(); }));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "success");
     EXPECT_EQ(toasts[0].title, "Jogo Movido com Sucesso");
@@ -272,37 +277,37 @@ TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     EXPECT_EQ(halvenport::test::read_file_bytes(moved / "data" / "world.pak"), world);
     EXPECT_FALSE(fs::exists(game_dir()));
     EXPECT_NE(saved_config().find(second().string()), std::string::npos);
-    EXPECT_EQ(win().library_folder_label(), "Disco Rápido");
-    EXPECT_EQ(win().library_folder_rows().rows()[1].installed_count, 1);
+    EXPECT_EQ(win().library().library_folder_label(), "Disco Rápido");
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows()[1].installed_count == 1; }));
 
     // The game is looked at again where it now lives, and a deep check finds every file in place.
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
-    win().check_game_files();
+    win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
-    win().run_game_action();
+    win().library().run_game_action();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].install_dir, moved.string());
 }
 
 TEST_F(MoveInstall, IsRefusedWhileTheGameDownloads) {
     publish({.stall = true});
-    win().run_game_action();
-    ASSERT_TRUE(win().download_active());
-    win().open_move_install(QString::fromLatin1(kGame));
-    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
-    EXPECT_FALSE(win().move_install_open());
-    EXPECT_FALSE(win().move_in_progress());
+    win().library().run_game_action();
+    ASSERT_TRUE(win().downloads().download_active());
+    win().library().open_move_install(QString::fromLatin1(kGame));
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    EXPECT_FALSE(win().library().move_install_open());
+    EXPECT_FALSE(win().library().move_in_progress());
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "error");
     EXPECT_EQ(toasts[0].title, "Falha ao Mover Jogo");
     EXPECT_EQ(toasts[0].message, hc::kBusyWithDownloadText);
     EXPECT_TRUE(fs::is_empty(second()));
-    EXPECT_TRUE(win().download_active());
+    EXPECT_TRUE(win().downloads().download_active());
 
     // Paused with staged files is refused too: the staging belongs to the current folder.
-    win().pause_resume_download();
+    win().downloads().pause_resume_download();
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
-    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
     ASSERT_EQ(toasts.size(), 2u);
     EXPECT_EQ(toasts[1].message, hc::kBusyWithDownloadText);
 }
@@ -318,8 +323,8 @@ TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
     rlimit small = saved;
     small.rlim_cur = 64 << 10;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    win().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
-    const bool ended = wait_for([&] { return !win().move_in_progress(); });
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second().string()));
+    const bool ended = wait_for([&] { return !win().library().move_in_progress(); });
     setrlimit(RLIMIT_FSIZE, &saved);
     ASSERT_TRUE(ended);
 
@@ -330,7 +335,7 @@ TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
     EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"), world);
     EXPECT_TRUE(hc::read_installed_marker(game_dir()).has_value());
     context.app_state->with([&](hc::AppState& state) { EXPECT_TRUE(state.config.game_locations.empty()); });
-    EXPECT_EQ(win().library_folder_label(), "Principal");
+    EXPECT_EQ(win().library().library_folder_label(), "Principal");
 }
 
 }  // namespace

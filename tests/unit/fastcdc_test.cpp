@@ -1,4 +1,5 @@
 #include "core/fastcdc.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(FastCdc, BoundariesResynchroniseAfterAnInsertion) {
 
 TEST(FastCdc, FileChunkingMatchesInMemoryChunking) {
     auto data = pseudo_random_bytes(3 * 65536 + 12345, 5);
-    auto path = std::filesystem::path(::testing::TempDir()) / "fastcdc_file_test.bin";
+    auto path = halvenport::test::process_temp_dir() / "fastcdc_file_test.bin";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     std::vector<ChunkInfo> from_file;

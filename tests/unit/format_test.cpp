@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace hb = halvenport::base;
@@ -22,6 +23,23 @@ TEST(FormatBytes, StepsOf1024WithOneDecimal) {
         {1792, "1.8 KB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(hb::format_bytes(bytes), text) << bytes;
+}
+
+TEST(FormatPercent, ClampedWholePercentWithTiesToEven) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0%"},
+        {0.004, "0%"},
+        {0.456, "46%"},
+        {1.0, "100%"},
+        // 12.5 and 37.5 are exact binary ties: they go to the even digit.
+        {0.125, "12%"},
+        {0.375, "38%"},
+        {0.135, "14%"},
+        {1.5, "100%"},
+        {-0.2, "0%"},
+        {std::nan(""), "0%"},
+    };
+    for (const auto& [fraction, text] : cases) EXPECT_EQ(hb::format_percent(fraction), text) << fraction;
 }
 
 TEST(FormatPlaytime, ThresholdsAndTies) {

@@ -88,7 +88,7 @@ protected:
         m_context.clients = halvenport::api::make_clients();
         m_context.api_main = halvenport::api::api_client_for(m_backend.base_url(), m_context.clients.main);
         m_context.content_activity = std::make_shared<hc::ContentActivity>();
-        m_window.set_selected_game_id(QStringLiteral("nebula"));
+        m_window.library().set_selected_game_id(QStringLiteral("nebula"));
         m_state->with([this](hc::AppState& s) {
             s.presence_status = "online";
             s.config.api_url = m_backend.base_url();
@@ -147,7 +147,7 @@ protected:
     bool game_started() { return fs::exists(m_dir / "env"); }
     void end_game() {
         std::ofstream(m_dir / "quit") << "";
-        ASSERT_TRUE(wait_until([this] { return !busy() && m_window.status_text() == "Pronto para jogar"; }));
+        ASSERT_TRUE(wait_until([this] { return !busy() && m_window.library().status_text() == "Pronto para jogar"; }));
     }
     std::vector<std::uint64_t> reported_seconds() const {
         std::vector<std::uint64_t> seconds;
@@ -190,11 +190,11 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     EXPECT_EQ(env.at("ORVEK_SERVER"), "10.0.0.2:7777");
     EXPECT_EQ(halvenport::test::read_text(m_dir / "args"), "-windowed\n--username\nana\n+connect\n10.0.0.2:7777\n");
 
-    ASSERT_TRUE(wait_until([this] { return m_window.status_text() == "Jogo em execução"; }));
-    EXPECT_EQ(m_window.selected_game_action_label(), "JOGANDO...");
-    EXPECT_TRUE(wait_until([this] { return m_window.presence_status() == "in_game"; }));
-    EXPECT_EQ(m_window.chosen_presence_status(), "online");
-    EXPECT_FALSE(m_window.selected_game_action_enabled());
+    ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Jogo em execução"; }));
+    EXPECT_EQ(m_window.library().selected_game_action_label(), "JOGANDO...");
+    EXPECT_TRUE(wait_until([this] { return m_window.account().presence_status() == "in_game"; }));
+    EXPECT_EQ(m_window.account().chosen_presence_status(), "online");
+    EXPECT_FALSE(m_window.library().selected_game_action_enabled());
     m_state->with([](hc::AppState& s) {
         EXPECT_EQ(s.running_game->game_name, "Nebula Drift");
         EXPECT_EQ(s.running_game->app_id, 42u);
@@ -205,13 +205,13 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     EXPECT_EQ(m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; }), token);
 
     end_game();
-    EXPECT_EQ(m_window.selected_game_action_label(), "JOGAR");
-    EXPECT_TRUE(m_window.selected_game_action_enabled());
+    EXPECT_EQ(m_window.library().selected_game_action_label(), "JOGAR");
+    EXPECT_TRUE(m_window.library().selected_game_action_enabled());
     const auto presences = m_connection->presences();
     ASSERT_EQ(presences.size(), 2u);
     EXPECT_EQ(presences[0], (hc::ws::SetPresence{"in_game", "nebula", 42, "Jogando Nebula Drift"}));
     EXPECT_EQ(presences[1], (hc::ws::SetPresence{"online", {}, {}, {}}));
-    EXPECT_TRUE(wait_until([this] { return m_window.presence_status() == "online"; }));
+    EXPECT_TRUE(wait_until([this] { return m_window.account().presence_status() == "online"; }));
     EXPECT_EQ(m_networking_ends, 1);
     // Online with a session: the saves were looked up before the game and after it.
     settle();
@@ -240,7 +240,7 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         EXPECT_GE(after - before, static_cast<std::uint64_t>(c.length.count())) << c.length.count();
         EXPECT_LE(after - before, static_cast<std::uint64_t>(c.length.count()) + 1) << c.length.count();
     }
-    EXPECT_NE(m_window.selected_game_last_played(), "Nunca jogado");
+    EXPECT_NE(m_window.library().selected_game_last_played(), "Nunca jogado");
 }
 
 TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
@@ -259,10 +259,10 @@ TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
     auto broken = request();
     broken.exec = "missing.x86_64";
     gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
-    ASSERT_TRUE(wait_until([this] { return m_window.status_text() == "Erro ao abrir jogo"; }));
-    EXPECT_EQ(m_window.status_detail_text().toStdString(),
+    ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
+    EXPECT_EQ(m_window.library().status_detail_text().toStdString(),
               "Executável não encontrado em: " + (m_dir / "game" / "missing.x86_64").string());
-    EXPECT_EQ(m_window.selected_game_action_label(), "JOGAR");
+    EXPECT_EQ(m_window.library().selected_game_action_label(), "JOGAR");
     EXPECT_FALSE(busy());
     EXPECT_TRUE(m_connection->presences().empty());
 
@@ -285,16 +285,39 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
 }
 
+// From the request on (the cloud saves come first) the game counts as running for everything that would
+// touch its files, and the window's selected game shows it, until the session ends or fails to start.
+TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsOrFails) {
+    auto launched = [this] { return m_state->with([](hc::AppState& s) { return s.launched_or_running("nebula"); }); };
+    sign_in();
+    launch();
+    EXPECT_TRUE(launched());
+    ASSERT_TRUE(wait_until([this] { return m_window.library().selected_game_running(); }));
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    EXPECT_TRUE(launched());
+    end_game();
+    EXPECT_FALSE(launched());
+    EXPECT_FALSE(m_window.library().selected_game_running());
+
+    auto broken = request();
+    broken.exec = "missing.x86_64";
+    gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
+    EXPECT_TRUE(launched());
+    ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
+    EXPECT_FALSE(launched());
+    EXPECT_FALSE(m_window.library().selected_game_running());
+}
+
 TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
     launch();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
-    m_window.set_selected_game_id(QStringLiteral("other"));
-    m_window.set_status_text(QStringLiteral("Não instalado"));
+    m_window.library().set_selected_game_id(QStringLiteral("other"));
+    m_window.library().set_status_text(QStringLiteral("Não instalado"));
     std::ofstream(m_dir / "quit") << "";
     ASSERT_TRUE(wait_until([this] { return !busy(); }));
     QThread::msleep(50);
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_window.status_text(), "Não instalado");
+    EXPECT_EQ(m_window.library().status_text(), "Não instalado");
 }
 
 TEST(GameArguments, UsernameIsAddedUnlessAnArgumentAlreadyStartsWithIt) {

@@ -6,6 +6,7 @@
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -55,7 +56,7 @@ private:
 class InstallPipeline : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::path(::testing::TempDir()) /
+        m_root = halvenport::test::process_temp_dir() /
                  ("hp_install_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "library");

@@ -2,6 +2,7 @@
 #include "core/activity.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
+#include "test_env.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ ManifestFile file_entry(std::string path, std::string_view content) {
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::path(::testing::TempDir()) /
+        m_root = halvenport::test::process_temp_dir() /
                  ("hp_installer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "library");
@@ -243,7 +244,7 @@ TEST(DeltaPlanTest, ReusesUnchangedChunksAndFetchesTheRest) {
         file.chunks.push_back({c.offset, c.size, to_hex(c.sha256), "blocks/" + to_hex(c.sha256), c.size / 2 + 1});
         return true;
     });
-    auto path = fs::path(::testing::TempDir()) / "delta_old.bin";
+    auto path = halvenport::test::process_temp_dir() / "delta_old.bin";
     write_text(path, old_content);
     int fd = ::open(path.c_str(), O_RDONLY);
     auto plan = plan_delta(fd, file, params);
@@ -256,7 +257,7 @@ TEST(DeltaPlanTest, ReusesUnchangedChunksAndFetchesTheRest) {
     EXPECT_GT(plan->reused_bytes, 18000u);
 
     // Rebuilding from the plan gives the new file (copies only; the fetched chunks come from memory here).
-    auto out_path = fs::path(::testing::TempDir()) / "delta_new.bin";
+    auto out_path = halvenport::test::process_temp_dir() / "delta_new.bin";
     int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     Sha256 hash;
     for (const auto& step : plan->steps) {

@@ -57,7 +57,8 @@ protected:
         services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
             toasts.push_back(toast);
         };
-        window.on_select_game().set_handler([this](const QString& id) { selected.push_back(id.toStdString()); });
+        window.library().on_select_game().set_handler(
+            [this](const QString& id) { selected.push_back(id.toStdString()); });
         context.ui_thread = QThread::currentThread();
         context.main_window = &window;
         context.app_state = state;
@@ -98,8 +99,8 @@ protected:
 TEST_F(InviteJoinFixture, AGameThatIsNotInstalledIsNotJoined) {
     accept("127.0.0.1:7777");
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.status_text(), "Jogo não instalado");
-    EXPECT_EQ(window.status_detail_text(), "Instale Emberfold para aceitar o convite");
+    EXPECT_EQ(window.library().status_text(), "Jogo não instalado");
+    EXPECT_EQ(window.library().status_detail_text(), "Instale Emberfold para aceitar o convite");
     EXPECT_TRUE(launches.empty());
 }
 

@@ -97,7 +97,7 @@ protected:
 
     void TearDown() override {
         // Nothing may still be posted for this window once it goes.
-        if (context.content_activity->downloading_game()) win().cancel_download();
+        if (context.content_activity->downloading_game()) win().downloads().cancel_download();
         wait_for([&] {
             const auto& activity = *context.content_activity;
             return !activity.downloading_game() && !activity.verifying_game() && !activity.moving_game();
@@ -109,8 +109,8 @@ protected:
     fs::path library() const { return root / "library"; }
     fs::path game_dir() const { return library() / kGame; }
     fs::path staging() const { return library() / "downloading" / kGame; }
-    std::string status() { return win().status_text().toStdString(); }
-    std::string label() { return win().selected_game_action_label().toStdString(); }
+    std::string status() { return win().library().status_text().toStdString(); }
+    std::string label() { return win().library().selected_game_action_label().toStdString(); }
 
     void write_sources() {
         halvenport::test::write_file_bytes(root / "src" / "emberfold.x86_64", "#!/bin/sh\necho emberfold\n");
@@ -124,6 +124,8 @@ protected:
         options.chunking = {16u << 10, 64u << 10, 256u << 10};
         options.zstd_from = 4096;
         options.chunks_from = 1u << 30;
+        options.version = publish_version;
+        options.sequence = publish_sequence;
         publication = halvenport::test::publish_directory(root / "src", root / "store", options);
         for (const auto& entry : fs::recursive_directory_iterator(root / "store")) {
             if (!entry.is_regular_file()) continue;
@@ -161,7 +163,7 @@ protected:
     }
 
     void install() {
-        win().run_game_action();
+        win().library().run_game_action();
         ASSERT_TRUE(wait_for([&] { return status() == "Jogo atualizado com sucesso!"; })) << status();
     }
 
@@ -170,6 +172,9 @@ protected:
     halvenport::test::ScopedEnv config_path{"HALVENPORT_CONFIG_PATH", (root_dir / "config.json").c_str()};
     halvenport::testing::FakeBackend backend;
     halvenport::test::Publication publication;
+    // What the next publish() signs: the version and the publisher sequence number.
+    std::string publish_version = "1.0.0";
+    std::uint64_t publish_sequence = 1;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;

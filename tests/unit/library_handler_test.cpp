@@ -2,6 +2,10 @@
 // window off-screen.
 #include "library_fixture.hpp"
 
+#include "core/library.hpp"
+
+#include <atomic>
+
 namespace {
 
 using namespace halvenport::test;
@@ -9,38 +13,38 @@ using namespace halvenport::test;
 class LibraryHandler : public LibraryFixture {};
 
 TEST_F(LibraryHandler, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard) {
-    const auto& rows = win().library_games().rows();
+    const auto& rows = win().library().library_games().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].id, "the-gloam");
     EXPECT_EQ(rows[0].status, "Indisponível no OS");
     EXPECT_FALSE(rows[0].available);
     EXPECT_EQ(rows[1].status, "Não instalado");
     EXPECT_TRUE(rows[1].selected);
-    EXPECT_EQ(win().selected_game_title(), "Emberfold");
-    EXPECT_EQ(win().selected_game_version(), "1.0.0");
-    EXPECT_EQ(win().selected_game_action(), "download");
+    EXPECT_EQ(win().library().selected_game_title(), "Emberfold");
+    EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
+    EXPECT_EQ(win().library().selected_game_action(), "download");
     EXPECT_EQ(label(), "INSTALAR");
-    EXPECT_TRUE(win().status_detail_text().startsWith("Tamanho total do download: "));
+    EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
 }
 
 TEST_F(LibraryHandler, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     install();
-    EXPECT_EQ(win().status_detail_text(), "Tudo pronto para jogar");
-    EXPECT_EQ(win().selected_game_action(), "play");
+    EXPECT_EQ(win().library().status_detail_text(), "Tudo pronto para jogar");
+    EXPECT_EQ(win().library().selected_game_action(), "play");
     EXPECT_EQ(label(), "JOGAR");
-    EXPECT_TRUE(win().selected_game_installed());
-    EXPECT_FALSE(win().download_active());
-    EXPECT_FALSE(win().download_pending());
-    EXPECT_FALSE(win().show_download_progress());
-    EXPECT_EQ(win().download_phase_text(), "Concluído");
-    EXPECT_EQ(win().library_games().rows()[1].status, "Instalado");
+    EXPECT_TRUE(win().library().selected_game_installed());
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_FALSE(win().downloads().download_pending());
+    EXPECT_FALSE(win().downloads().show_download_progress());
+    EXPECT_EQ(win().downloads().download_phase_text(), "Concluído");
+    EXPECT_EQ(win().library().library_games().rows()[1].status, "Instalado");
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_FALSE(fs::exists(staging()));
     ASSERT_TRUE(hc::read_installed_marker(game_dir()).has_value());
     EXPECT_EQ(desktop_entries, (std::vector<std::string>{std::string(kGame) + " " + game_dir().string()}));
 
     // Play hands the game session the validated executable.
-    win().run_game_action();
+    win().library().run_game_action();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].exec, "emberfold.x86_64");
     EXPECT_EQ(launches[0].install_dir, game_dir().string());
@@ -49,40 +53,40 @@ TEST_F(LibraryHandler, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
 
 TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     publish({.stall = true});
-    win().run_game_action();
+    win().library().run_game_action();
     EXPECT_EQ(status(), "Iniciando download...");
     EXPECT_EQ(label(), "PAUSAR");
-    EXPECT_TRUE(win().download_active());
-    EXPECT_TRUE(win().show_download_progress());
-    EXPECT_EQ(win().download_game_name(), "Emberfold");
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_TRUE(win().downloads().show_download_progress());
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
     EXPECT_TRUE(lib::content_busy()) << "a running download keeps a launcher update waiting";
 
-    win().run_game_action();  // the primary button pauses the running download
+    win().library().run_game_action();  // the primary button pauses the running download
     EXPECT_EQ(status(), "Download pausado");
     EXPECT_EQ(label(), "RETOMAR");
-    EXPECT_TRUE(win().download_paused());
+    EXPECT_TRUE(win().downloads().download_paused());
     EXPECT_FALSE(lib::content_busy()) << "a paused download does not";
-    EXPECT_FALSE(win().download_active());
-    EXPECT_TRUE(win().show_download_progress());
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_TRUE(win().downloads().show_download_progress());
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
     EXPECT_TRUE(fs::exists(staging()));
     EXPECT_EQ(label(), "RETOMAR");
 
-    win().pause_resume_download();
+    win().downloads().pause_resume_download();
     EXPECT_EQ(status(), "Iniciando download...");
-    EXPECT_TRUE(win().download_active());
-    EXPECT_FALSE(win().download_paused());
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_FALSE(win().downloads().download_paused());
     EXPECT_TRUE(lib::content_busy());
 
-    win().cancel_download();
+    win().downloads().cancel_download();
     EXPECT_EQ(status(), "Download cancelado");
-    EXPECT_EQ(win().status_detail_text(), "Arquivos temporários excluídos do disco.");
+    EXPECT_EQ(win().library().status_detail_text(), "Arquivos temporários excluídos do disco.");
     EXPECT_EQ(label(), "INSTALAR");
-    EXPECT_FALSE(win().download_active());
-    EXPECT_FALSE(win().download_paused());
-    EXPECT_FALSE(win().show_download_progress());
-    EXPECT_EQ(win().download_progress(), 0.0);
-    ASSERT_TRUE(wait_for([&] { return win().status_detail_text() == "Arquivos temporários excluídos."; }));
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_FALSE(win().downloads().download_paused());
+    EXPECT_FALSE(win().downloads().show_download_progress());
+    EXPECT_EQ(win().downloads().download_progress(), 0.0);
+    ASSERT_TRUE(wait_for([&] { return win().library().status_detail_text() == "Arquivos temporários excluídos."; }));
     EXPECT_FALSE(fs::exists(staging()));
 
     // Installing afterwards starts from nothing and completes once storage answers again.
@@ -92,23 +96,23 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
 
 TEST_F(LibraryHandler, AnotherSelectedGameKeepsItsOwnCardWhileADownloadRuns) {
     publish({.stall = true});
-    win().run_game_action();
-    ASSERT_TRUE(win().download_active());
+    win().library().run_game_action();
+    ASSERT_TRUE(win().downloads().download_active());
 
-    win().select_game("the-gloam");
+    win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; })) << status();
-    EXPECT_EQ(win().selected_game_action(), "secondary");
-    EXPECT_FALSE(win().selected_game_action_enabled());
-    EXPECT_TRUE(win().download_active());
-    EXPECT_EQ(win().download_game_name(), "Emberfold");
+    EXPECT_EQ(win().library().selected_game_action(), "secondary");
+    EXPECT_FALSE(win().library().selected_game_action_enabled());
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
     drain();
     EXPECT_EQ(status(), "Versão não disponível");
 
     // Back on the downloading game, its download card is shown again.
-    win().select_game(kGame);
+    win().library().select_game(kGame);
     EXPECT_EQ(label(), "PAUSAR");
-    EXPECT_EQ(win().selected_game_action(), "cancel");
-    EXPECT_TRUE(win().show_download_progress());
+    EXPECT_EQ(win().library().selected_game_action(), "cancel");
+    EXPECT_TRUE(win().downloads().show_download_progress());
 }
 
 TEST_F(LibraryHandler, DeepVerificationFindsACorruptedFileAndOffersItsDownload) {
@@ -118,13 +122,13 @@ TEST_F(LibraryHandler, DeepVerificationFindsACorruptedFileAndOffersItsDownload) 
         file.seekp(1000);
         file.write("corrupted", 9);
     }
-    win().check_game_files();
+    win().library().check_game_files();
     EXPECT_EQ(status(), "Iniciando verificação profunda de integridade (SHA-256)...");
     EXPECT_EQ(label(), "VERIFICANDO");
-    EXPECT_FALSE(win().selected_game_action_enabled());
+    EXPECT_FALSE(win().library().selected_game_action_enabled());
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
     EXPECT_EQ(label(), "INSTALAR");
-    EXPECT_TRUE(win().selected_game_action_enabled());
+    EXPECT_TRUE(win().library().selected_game_action_enabled());
 
     install();
     EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"),
@@ -141,25 +145,218 @@ TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
         s.config.server_url = "http://127.0.0.1:1/cdn/";
         s.config.api_url = "http://127.0.0.1:1";
     });
-    win().check_game_files();
+    win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
 
     // A copy whose signature does not match is not trusted.
     halvenport::test::write_file_bytes(game_dir() / ".halvenport_manifest.json.sig", "not a signature");
-    win().check_game_files();
+    win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "Falha na conexão com o servidor"; })) << status();
     EXPECT_EQ(label(), "TENTAR NOVAMENTE");
 }
 
 TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
-    win().uninstall_game();
+    win().library().uninstall_game();
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
+    ASSERT_TRUE(wait_for([&] { return !win().library().selected_game_installed(); }));
     EXPECT_EQ(status(), "Jogo desinstalado com sucesso.");
-    EXPECT_FALSE(fs::exists(game_dir()));
-    EXPECT_FALSE(win().selected_game_installed());
-    EXPECT_EQ(win().library_games().rows()[1].status, "Não instalado");
+    EXPECT_FALSE(win().library().selected_game_installed());
+    EXPECT_EQ(win().library().library_games().rows()[1].status, "Não instalado");
     EXPECT_TRUE(fs::exists(library()));
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+}
+
+// Deleting the files and measuring the folders happen on the runtime: with its blocking pool held, the
+// UI loop goes on and the results arrive once the pool is free.
+TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
+    install();
+    halvenport::base::Runtime held_runtime(
+        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+    std::atomic<bool> release{false};
+    std::atomic<bool> holding{false};
+    held_runtime.spawn_blocking([&] {
+        holding = true;
+        while (!release) QThread::msleep(5);
+    });
+    ASSERT_TRUE(wait_for([&] { return holding.load(); }));
+    auto held_context = context;
+    held_context.runtime = &held_runtime;
+    lib::register_library_callbacks(win(), held_context, {services.library, services.game, services.update});
+    halvenport::handlers::storage::register_storage_callbacks(win(), held_context, {services.shell, services.library});
+
+    win().library().uninstall_game();
+    context.app_state->with(
+        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    drain();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+    EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
+    EXPECT_EQ(context.content_activity->moving_game(), kGame);  // nothing else may touch the files meanwhile
+
+    release = true;
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
+    EXPECT_EQ(win().library().library_folder_rows().rows()[0].games_summary, "Nenhum jogo instalado");
+    EXPECT_FALSE(context.content_activity->moving_game().has_value());
+    lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
+    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    held_runtime.shutdown();
+}
+
+// From the launch request until the session ends the game's files stay where they are: no uninstall,
+// no check, no move, and the two entries are disabled.
+TEST_F(LibraryHandler, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
+    install();
+    const fs::path second = root / "second";
+    fs::create_directories(second);
+    context.app_state->with([&](hc::AppState& state) {
+        state.config.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
+        // As the game session records a launch while it syncs the cloud saves.
+        state.library_activity = hc::LibraryActivity::launching;
+        state.launching_game = kGame;
+    });
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+    EXPECT_FALSE(win().library().selected_game_running());
+    win().library().select_game(kGame);
+    EXPECT_TRUE(win().library().selected_game_running());
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+
+    win().library().uninstall_game();
+    win().library().check_game_files();
+    drain();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+    EXPECT_EQ(status(), "Todos os arquivos atualizados!");
+    win().library().open_move_install(QString::fromLatin1(kGame));
+    win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, hc::kGameRunningText);
+    EXPECT_TRUE(fs::is_empty(second));
+}
+
+// Cancel, then install again at once: the new run waits for the cancelled one's clean-up, which would
+// otherwise remove the staging it writes to.
+TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
+    // The new run's largest object comes late, long after the cancelled run has cleaned up.
+    const std::string world = "/cdn/" + object_of("data/world.pak");
+    const std::string world_body = *backend.object(world);
+    auto publish_with_late_world = [&] {
+        publish();
+        backend.route("GET", world,
+                      halvenport::testing::ScriptedReply{.status = 200,
+                                                         .body = world_body,
+                                                         .content_type = "application/octet-stream",
+                                                         .delay = std::chrono::seconds(2)});
+    };
+    publish({.stall = true});
+    win().library().run_game_action();
+    ASSERT_TRUE(win().downloads().download_active());
+    win().downloads().cancel_download();
+    publish_with_late_world();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] {
+        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+    })) << status();
+    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
+
+    // The same after a pause whose run has already stopped: its staging is discarded off the UI loop.
+    fs::remove_all(game_dir());
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    publish({.stall = true});
+    win().library().run_game_action();
+    win().downloads().pause_resume_download();
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    ASSERT_TRUE(fs::exists(staging()));
+    win().downloads().cancel_download();
+    publish_with_late_world();
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] {
+        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+    })) << status();
+    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+}
+
+// A copy that a move killed part-way is removed when the launcher starts, also where the library took it
+// for the game's install, and the game is looked at again where it really is; while the game's files are
+// busy the copy waits for a later start.
+TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy) {
+    install();
+    const fs::path second = root / "second";
+    const fs::path copy = second / kGame;
+    context.app_state->with([&](hc::AppState& state) {
+        // Listed first, the copy's folder is where the library looks for the game first.
+        state.config.library_folders = {{second, "Outra", false}, {library(), "Principal", true}};
+    });
+    write_file_bytes(copy / "README.txt", "Emb");
+    write_file_bytes(hc::move_journal_path(second, kGame), game_dir().string() + "\n");
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+    win().library().select_game(kGame);
+    ASSERT_TRUE(wait_for([&] { return status().ends_with("arquivos pendentes para download"); })) << status();
+
+    // A start while the game is being checked: one blocking thread, so the job queued after the clean-up
+    // runs once it is over.
+    halvenport::base::Runtime single(
+        halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
+    auto single_context = context;
+    single_context.runtime = &single;
+    {
+        auto busy = context.content_activity->begin_verification(kGame);
+        ASSERT_TRUE(busy.has_value()) << busy.error();
+        halvenport::handlers::storage::register_storage_callbacks(win(), single_context,
+                                                                  {services.shell, services.library});
+        std::atomic<bool> after{false};
+        single.spawn_blocking([&] { after = true; });
+        ASSERT_TRUE(wait_for([&] { return after.load(); }));
+        EXPECT_TRUE(fs::exists(copy / "README.txt"));
+        EXPECT_TRUE(fs::exists(hc::move_journal_path(second, kGame)));
+    }
+
+    // The next start removes the copy and its journal, and nothing else.
+    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::move_journal_path(second, kGame)); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+    win().library().run_game_action();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].install_dir, game_dir().string());
+    single.shutdown();
+}
+
+// An older signed manifest of the installed game is refused: the card keeps the installed game playable
+// and names the refusal, and nothing of the older build is fetched; a newer one is offered as usual.
+TEST_F(LibraryHandler, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
+    publish_sequence = 5;
+    publish();
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    ASSERT_EQ(hc::read_installed_marker(game_dir())->sequence, 5u);
+
+    auto look_again = [&](const std::string& expected) {
+        win().library().select_game("the-gloam");
+        ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return status() == expected; })) << status();
+    };
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, an older build\n");
+    publish_version = "0.9.0";
+    publish_sequence = 4;
+    publish();
+    look_again("Falha na conexão com o servidor");
+    EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
+    EXPECT_EQ(label(), "JOGAR");
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, a newer build\n");
+    publish_version = "1.1.0";
+    publish_sequence = 6;
+    publish();
+    look_again("1 arquivos pendentes para download");
+    EXPECT_EQ(label(), "INSTALAR");
 }
 
 TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
@@ -171,7 +368,7 @@ TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
     const std::string path = bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     halvenport::test::ScopedEnv env("PATH", path.c_str());
 
-    win().open_game_folder();
+    win().library().open_game_folder();
     EXPECT_TRUE(fs::is_directory(game_dir()));
     ASSERT_TRUE(wait_for([&] { return fs::exists(record) && fs::file_size(record) > 0; }));
     EXPECT_EQ(halvenport::test::read_file_bytes(record), game_dir().string());
@@ -180,11 +377,11 @@ TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
 TEST_F(LibraryHandler, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
     install();
     // A fresh look at the card, as after a start with --launch.
-    win().select_game("the-gloam");
+    win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
-    win().select_game(kGame);
+    win().library().select_game(kGame);
     EXPECT_EQ(status(), "Buscando atualizações...");
-    win().run_game_action();
+    win().library().run_game_action();
     EXPECT_TRUE(launches.empty());
     ASSERT_TRUE(wait_for([&] { return !launches.empty(); }));
     EXPECT_EQ(launches[0].game_id, kGame);
@@ -194,14 +391,14 @@ TEST_F(LibraryHandler, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
 TEST_F(LibraryHandler, AnInstalledGameStaysPlayableWhenItsManifestCannotBeFetched) {
     install();
     backend.put_object("/cdn/emberfold/manifest-linux.json.sig", "not a signature");
-    win().select_game("the-gloam");
+    win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
-    win().select_game(kGame);
+    win().library().select_game(kGame);
     ASSERT_TRUE(wait_for([&] { return status() == "Falha na conexão com o servidor"; })) << status();
-    EXPECT_EQ(win().selected_game_action(), "play");
+    EXPECT_EQ(win().library().selected_game_action(), "play");
     EXPECT_EQ(label(), "JOGAR");
-    EXPECT_TRUE(win().selected_game_action_enabled());
-    win().run_game_action();
+    EXPECT_TRUE(win().library().selected_game_action_enabled());
+    win().library().run_game_action();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].exec, "emberfold.x86_64");
 }

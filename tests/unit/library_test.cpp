@@ -1,6 +1,7 @@
 #include "core/library.hpp"
 #include "core/activity.hpp"
 #include "syscall_faults.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,7 +22,7 @@ using config::LibraryFolder;
 class LibraryFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = fs::path(::testing::TempDir()) /
+        m_root = halvenport::test::process_temp_dir() /
                  ("hp_library_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "a");
@@ -235,6 +236,15 @@ TEST_F(LibraryFolders, ACopyLeftByAKilledMoveIsRemovedByTheNextMoveOrTheNextStar
     write(m_root / "a" / "emberfold" / "three", std::string(100'000, '3'));
     fs::remove_all(m_root / "b" / "emberfold");
     kill_part_way();
+    // A game the caller cannot claim now (its files are in use) keeps the copy for a later start.
+    std::vector<std::string> asked;
+    EXPECT_TRUE(discard_interrupted_moves(m_config, [&](const std::string& id) {
+                    asked.push_back(id);
+                    return false;
+                }).empty());
+    EXPECT_EQ(asked, std::vector<std::string>{"emberfold"});
+    EXPECT_TRUE(fs::exists(m_root / "b" / "emberfold"));
+    EXPECT_TRUE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
     EXPECT_EQ(discard_interrupted_moves(m_config), std::vector<std::string>{"emberfold"});
     EXPECT_FALSE(fs::exists(m_root / "b" / "emberfold"));
     EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));

@@ -228,8 +228,8 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
     });
     std::vector<QString> selected;
     int actions = 0;
-    state.on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });
-    state.on_run_game_action().set_handler([&] { ++actions; });
+    state.library().on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });
+    state.library().on_run_game_action().set_handler([&] { ++actions; });
     Lifecycle& life = make(context(false));
     life.show_primary_window("star-fall");
     EXPECT_TRUE(window.isVisible());
@@ -242,9 +242,9 @@ TEST_F(LifecycleTest, TheSameUpdateVersionIsAnnouncedOnce) {
     window.show();
     life.store_pending_launcher_update({.version = "0.4.0"});
     life.store_pending_launcher_update({.version = "0.4.0"});
-    ASSERT_TRUE(wait_until([&] { return state.launcher_update_available(); }));
+    ASSERT_TRUE(wait_until([&] { return state.top_bar().launcher_update_available(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(state.launcher_update_label(), "Atualizar (v0.4.0)");
+    EXPECT_EQ(state.top_bar().launcher_update_label(), "Atualizar (v0.4.0)");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "Atualização Disponível");
     EXPECT_EQ(toasts[0].message, "Halvenport v0.4.0 está disponível.");

@@ -132,7 +132,7 @@ protected:
         return text == nullptr ? QString() : text->property("text").toString();
     }
     bool landed_in_main_window() {
-        return main().isVisible() && !login_window().isVisible() && win().signed_in() && !login().is_busy();
+        return main().isVisible() && !login_window().isVisible() && win().account().signed_in() && !login().is_busy();
     }
     void remember(std::vector<core::config::SavedAccount> accounts) {
         context.app_state->with([&](core::AppState& s) { s.config.saved_accounts = std::move(accounts); });
@@ -170,8 +170,8 @@ TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
     ui::testing::type_keys(&login_window(), QStringLiteral("demo1234"));
     click(in_login("submitButton"));
     ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
-    EXPECT_EQ(win().user_name(), "demo");
-    EXPECT_EQ(win().display_name(), "Demo");
+    EXPECT_EQ(win().account().user_name(), "demo");
+    EXPECT_EQ(win().account().display_name(), "Demo");
     const auto config = context.app_state->with([](core::AppState& s) { return s.config; });
     ASSERT_EQ(config.saved_accounts.size(), 1u);
     EXPECT_EQ(config.saved_accounts.front().user.username, "demo");
@@ -191,7 +191,7 @@ TEST_F(LoginFlow, RegistrationThroughTheLoginWindowSendsTheInviteCodeAndSignsIn)
     type(in_login("passwordField"), QStringLiteral("123"));
     QTest::keyClick(&login_window(), Qt::Key_Return);
     ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
-    EXPECT_EQ(win().user_name(), "nova");
+    EXPECT_EQ(win().account().user_name(), "nova");
     const auto requests = backend.requests_to("/api/auth/register");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests.back().body.find("\"invite_code\":\"ABCDE-12345\""), std::string::npos) << requests.back().body;
@@ -223,11 +223,11 @@ TEST_F(LoginFlow, RememberedAccountsArePickedForgottenOrSentBackToTheForms) {
 
     click(in_login("accountRow_u-1"));
     ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
-    EXPECT_EQ(win().user_name(), "demo");
+    EXPECT_EQ(win().account().user_name(), "demo");
     EXPECT_TRUE(shutdowns.empty());
 
     // "SAIR DO LAUNCHER" quits, as the close button does.
-    win().switch_account();
+    win().account().switch_account();
     ASSERT_TRUE(wait_until([&] { return login_window().isVisible() && !main().isVisible(); }));
     settle();
     click(in_login("quitButton"));
@@ -237,7 +237,7 @@ TEST_F(LoginFlow, RememberedAccountsArePickedForgottenOrSentBackToTheForms) {
 TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     main().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
-    win().open_account_dialog();
+    win().account().open_account_dialog();
     settle();
     ASSERT_NE(in_main("signInDialog"), nullptr);
 
@@ -258,32 +258,32 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     type(in_main("emailField"), QStringLiteral("popup@example.com"));
     type(in_main("passwordField"), QStringLiteral("popup1234"));
     click(in_main("submitButton"));
-    ASSERT_TRUE(wait_until([&] { return win().signed_in() && !win().account_dialog_open(); }));
-    EXPECT_EQ(win().user_name(), "popup");
+    ASSERT_TRUE(wait_until([&] { return win().account().signed_in() && !win().account().account_dialog_open(); }));
+    EXPECT_EQ(win().account().user_name(), "popup");
     EXPECT_TRUE(context.app_state->with([](core::AppState& s) { return s.config.saved_accounts.empty(); }))
         << "the popup remembers no account";
 
     // Signed in, the popup shows the account; switching returns to the login window.
-    win().open_account_dialog();
+    win().account().open_account_dialog();
     settle();
     ASSERT_NE(in_main("currentAccountPanel"), nullptr);
     EXPECT_EQ(in_main("currentAccountName")->property("text").toString(), "popup");
     click(in_main("switchAccountButton"));
     ASSERT_TRUE(wait_until([&] { return auth::login_window() != nullptr && login_window().isVisible(); }));
     ASSERT_TRUE(wait_until([&] { return !main().isVisible(); }));
-    EXPECT_FALSE(win().account_dialog_open());
-    EXPECT_FALSE(win().signed_in());
+    EXPECT_FALSE(win().account().account_dialog_open());
+    EXPECT_FALSE(win().account().signed_in());
 
     // And the sign-in page of the popup works as well.
     main().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
-    win().open_account_dialog();
+    win().account().open_account_dialog();
     settle();
     type(in_main("loginField"), QStringLiteral("amiga"));
     type(in_main("passwordField"), QStringLiteral("amiga1234"));
     click(in_main("submitButton"));
-    ASSERT_TRUE(wait_until([&] { return win().signed_in() && !win().account_dialog_open(); }));
-    EXPECT_EQ(win().user_name(), "amiga");
+    ASSERT_TRUE(wait_until([&] { return win().account().signed_in() && !win().account().account_dialog_open(); }));
+    EXPECT_EQ(win().account().user_name(), "amiga");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "core/manifest.hpp"
 #include "dev_signing_key.hpp"
+#include "test_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST(ManifestAcceptance, AnOlderSequenceOfTheInstalledBranchIsRefused) {
 }
 
 TEST(InstalledMarkerFile, ReadsWhatItWritesAndNothingElse) {
-    auto dir = fs::path(::testing::TempDir()) / "hp_marker_test";
+    auto dir = halvenport::test::process_temp_dir() / "hp_marker_test";
     fs::remove_all(dir);
     fs::create_directories(dir);
     EXPECT_FALSE(read_installed_marker(dir).has_value());

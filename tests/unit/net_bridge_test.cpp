@@ -437,13 +437,13 @@ namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
     ui::MainWindowState window;
-    window.set_selected_game_id(QStringLiteral("the-gloam"));
+    window.library().set_selected_game_id(QStringLiteral("the-gloam"));
     mark_main_window_hosting(window, "emberfold");
-    EXPECT_TRUE(window.hosting_game());
-    EXPECT_EQ(window.status_text(), QStringLiteral("Pronto para jogar"));
-    window.set_selected_game_id(QStringLiteral("emberfold"));
+    EXPECT_TRUE(window.library().hosting_game());
+    EXPECT_EQ(window.library().status_text(), QStringLiteral("Pronto para jogar"));
+    window.library().set_selected_game_id(QStringLiteral("emberfold"));
     mark_main_window_hosting(window, "emberfold");
-    EXPECT_EQ(window.status_text(), QStringLiteral("Hospedando um mundo"));
+    EXPECT_EQ(window.library().status_text(), QStringLiteral("Hospedando um mundo"));
 }
 
 TEST(LauncherBridge, MessagesGoOnTheSessionsRealtimeConnectionWhileThereIsOne) {

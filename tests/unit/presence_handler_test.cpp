@@ -106,8 +106,8 @@ TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
             EXPECT_EQ(s.presence_status, c.key);
             EXPECT_FALSE(s.config.offline_mode);
         });
-        EXPECT_EQ(window.presence_status().toStdString(), c.shown);
-        EXPECT_EQ(window.chosen_presence_status().toStdString(), c.key);
+        EXPECT_EQ(window.account().presence_status().toStdString(), c.shown);
+        EXPECT_EQ(window.account().chosen_presence_status().toStdString(), c.key);
         ASSERT_FALSE(toasts.empty());
         EXPECT_EQ(toasts.back().title, "STATUS ATUALIZADO");
         EXPECT_EQ(toasts.back().message, "Status alterado para " + c.key);
@@ -125,7 +125,7 @@ TEST_F(PresenceHandler, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     const auto saved = nlohmann::json::parse(halvenport::test::read_text(dir.path() / "config.json"));
     EXPECT_EQ(saved.at("offline_mode"), true);
     EXPECT_EQ(saved.at("persona_status"), "away");
-    EXPECT_EQ(window.presence_status(), "offline");
+    EXPECT_EQ(window.account().presence_status(), "offline");
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().title, "MODO OFFLINE");
     EXPECT_EQ(toasts.back().detail, "Jogos instalados continuam jogáveis. Presença e chat desconectados.");
@@ -142,8 +142,8 @@ TEST_F(PresenceHandler, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown
     run_game(std::nullopt);
     hh::presence::sync_effective_presence(context, *services.bridge);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.presence_status(), "in_game");
-    EXPECT_TRUE(window.hosting_game());
+    EXPECT_EQ(window.account().presence_status(), "in_game");
+    EXPECT_TRUE(window.library().hosting_game());
     EXPECT_TRUE(connection->calls().empty());
 }
 

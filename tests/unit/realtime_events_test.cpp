@@ -132,8 +132,8 @@ protected:
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
             social.loaded = true;
         });
-        window.friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
-        friends.list = window.friend_rows().rows();
+        window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
+        friends.list = window.friends().friend_rows().rows();
     }
 
     ~RealtimeEvents() override {
@@ -198,7 +198,7 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     EXPECT_EQ(friends.list[0].status, "in_game");
     EXPECT_EQ(friends.list[0].rich_presence, "Na masmorra");
     EXPECT_EQ(friends.online, 1);
-    EXPECT_EQ(window.friend_rows().rows()[0].current_game_id, "emberfold");
+    EXPECT_EQ(window.friends().friend_rows().rows()[0].current_game_id, "emberfold");
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "AMIGO JOGANDO");
 
@@ -216,7 +216,7 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
 TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) {
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "invisible"}});
     EXPECT_EQ(friends.status_key, "invisible");
-    EXPECT_EQ(window.presence_status(), "invisible");
+    EXPECT_EQ(window.account().presence_status(), "invisible");
     EXPECT_TRUE(state->with([](hc::AppState& s) { return s.config.offline_mode; }));
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "away"}});
     EXPECT_EQ(friends.status_key, "away");
@@ -224,9 +224,9 @@ TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) 
 }
 
 TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {
-    window.set_friends_panel_open(true);
-    window.set_friends_panel_view(1);
-    window.set_chat_peer_id("u2");
+    window.friends().set_friends_panel_open(true);
+    window.friends().set_friends_panel_view(1);
+    window.friends().set_chat_peer_id("u2");
     chat.id = " U2 ";
     chat.typing = true;
     receive(direct_message("u2", "Marina", "marina"));
@@ -236,9 +236,9 @@ TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutATo
     EXPECT_EQ(chat.messages[0].time, "21:07");
     EXPECT_FALSE(chat.messages[0].is_me);
     EXPECT_GE(chat.scrolls, 1);
-    ASSERT_EQ(window.chat_messages().rows().size(), 1);
-    EXPECT_EQ(window.chat_messages().rows()[0].id, "");
-    EXPECT_EQ(window.friend_rows().rows()[0].unread_count, 0);
+    ASSERT_EQ(window.friends().chat_messages().rows().size(), 1);
+    EXPECT_EQ(window.friends().chat_messages().rows()[0].id, "");
+    EXPECT_EQ(window.friends().friend_rows().rows()[0].unread_count, 0);
     EXPECT_TRUE(toasts.empty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(RealtimeEvents, AMessageFromAnotherFriendCountsAsUnreadAndToasts) {
     chat.id = "u3";
     receive(direct_message("u2", "Marina", "marina"));
     EXPECT_TRUE(chat.messages.empty());
-    EXPECT_EQ(window.friend_rows().rows()[0].unread_count, 1);
+    EXPECT_EQ(window.friends().friend_rows().rows()[0].unread_count, 1);
     ASSERT_EQ(friends.list.size(), 2);
     EXPECT_EQ(friends.list[0].unread_count, 1);
     ASSERT_EQ(toasts.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(RealtimeEvents, ADisplayNameLikeThePeersDoesNotReachTheConversation) {
     chat.id = "u2";
     receive(direct_message("u3", "marina", "marina"));
     EXPECT_TRUE(chat.messages.empty());
-    EXPECT_EQ(window.friend_rows().rows()[1].unread_count, 1);
+    EXPECT_EQ(window.friends().friend_rows().rows()[1].unread_count, 1);
     EXPECT_EQ(toasts.size(), 1u);
 }
 

@@ -9,55 +9,80 @@
 
 namespace {
 
-using halvenport::ui::MainWindowState;
+using namespace halvenport::ui;
 
 TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
     MainWindowState state;
     EXPECT_EQ(state.current_page(), 1);
     EXPECT_EQ(state.open_menu(), 0);
-    EXPECT_EQ(state.avatar_letter(), "O");
-    EXPECT_EQ(state.property("user_menu_avatar_letter").toString(), "O");
-    EXPECT_EQ(state.wallet_text(), "R$ 0,00");
-    EXPECT_EQ(state.status_text(), "Pronto para jogar");
-    EXPECT_EQ(state.selected_game_action(), "play");
-    EXPECT_EQ(state.selected_game_action_label(), "JOGAR");
-    EXPECT_TRUE(state.selected_game_supports_windows());
-    EXPECT_EQ(state.presence_status(), "offline");
-    EXPECT_EQ(state.chosen_presence_status(), "online");
-    EXPECT_EQ(state.inventory_selected_index(), -1);
-    EXPECT_EQ(state.profile_country(), "Brasil");
-    EXPECT_TRUE(state.profile_is_own());
+    EXPECT_EQ(state.account().avatar_letter(), "O");
+    EXPECT_EQ(state.account().property("user_menu_avatar_letter").toString(), "O");
+    EXPECT_EQ(state.account().wallet_text(), "R$ 0,00");
+    EXPECT_EQ(state.library().status_text(), "Pronto para jogar");
+    EXPECT_EQ(state.library().selected_game_action(), "play");
+    EXPECT_EQ(state.library().selected_game_action_label(), "JOGAR");
+    EXPECT_TRUE(state.library().selected_game_supports_windows());
+    EXPECT_EQ(state.account().presence_status(), "offline");
+    EXPECT_EQ(state.account().chosen_presence_status(), "online");
+    EXPECT_EQ(state.profile().inventory_selected_index(), -1);
+    EXPECT_EQ(state.profile().profile_country(), "Brasil");
+    EXPECT_TRUE(state.profile().profile_is_own());
     EXPECT_EQ(state.toast_title(), "CONVITE DE JOGO");
     EXPECT_EQ(state.toast_icon(), "O");
-    EXPECT_EQ(state.launcher_update_label(), "Atualizar Launcher");
+    EXPECT_EQ(state.top_bar().launcher_update_label(), "Atualizar Launcher");
     EXPECT_TRUE(state.query_main_window_state()) << "no window shown yet";
-    EXPECT_EQ(state.property("achievement_rows").value<QAbstractItemModel*>()->rowCount(), 0);
+    EXPECT_EQ(state.library().property("achievement_rows").value<QAbstractItemModel*>()->rowCount(), 0);
+}
+
+TEST(MainWindowStateParts, EachPageStateIsAConstantPropertyOfItsOwnType) {
+    MainWindowState state;
+    const struct {
+        const char* name;
+        QObject* part;
+        QMetaType type;
+    } cases[] = {
+        {"account", &state.account(), QMetaType::fromType<AccountState*>()},
+        {"top_bar", &state.top_bar(), QMetaType::fromType<TopBarState*>()},
+        {"library", &state.library(), QMetaType::fromType<LibraryState*>()},
+        {"downloads", &state.downloads(), QMetaType::fromType<DownloadsState*>()},
+        {"store", &state.store(), QMetaType::fromType<StoreState*>()},
+        {"friends", &state.friends(), QMetaType::fromType<FriendsState*>()},
+        {"profile", &state.profile(), QMetaType::fromType<ProfileState*>()},
+    };
+    const QMetaObject* meta = state.metaObject();
+    for (const auto& c : cases) {
+        const QMetaProperty property = meta->property(meta->indexOfProperty(c.name));
+        ASSERT_TRUE(property.isValid()) << c.name;
+        EXPECT_TRUE(property.isConstant()) << c.name;
+        EXPECT_EQ(property.metaType(), c.type) << c.name << " is " << property.typeName();
+        EXPECT_EQ(state.property(c.name).value<QObject*>(), c.part) << c.name;
+    }
 }
 
 TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
     MainWindowState state;
-    QSignalSpy spy(&state, &MainWindowState::wallet_text_changed);
-    state.set_wallet_text(QStringLiteral("R$ 0,00"));
+    QSignalSpy spy(&state.account(), &AccountState::wallet_text_changed);
+    state.account().set_wallet_text(QStringLiteral("R$ 0,00"));
     EXPECT_EQ(spy.size(), 0);
-    state.set_wallet_text(QStringLiteral("R$ 12,50"));
-    state.set_wallet_text(QStringLiteral("R$ 12,50"));
+    state.account().set_wallet_text(QStringLiteral("R$ 12,50"));
+    state.account().set_wallet_text(QStringLiteral("R$ 12,50"));
     EXPECT_EQ(spy.size(), 1);
-    EXPECT_TRUE(state.setProperty("wallet_text", QStringLiteral("R$ 1,00")));
-    EXPECT_EQ(state.wallet_text(), "R$ 1,00");
+    EXPECT_TRUE(state.account().setProperty("wallet_text", QStringLiteral("R$ 1,00")));
+    EXPECT_EQ(state.account().wallet_text(), "R$ 1,00");
 }
 
 TEST(MainWindowStateCallbacks, InvokablesRaiseTheRegisteredHandler) {
     MainWindowState state;
-    state.select_game(QStringLiteral("nobody listens"));
+    state.library().select_game(QStringLiteral("nobody listens"));
     std::vector<std::string> seen;
-    state.on_select_game().set_handler([&](QString id) { seen.push_back(id.toStdString()); });
-    state.invoke_select_game(QStringLiteral("g1"));
-    QMetaObject::invokeMethod(&state, "select_game", Q_ARG(QString, QStringLiteral("g2")));
+    state.library().on_select_game().set_handler([&](QString id) { seen.push_back(id.toStdString()); });
+    state.library().invoke_select_game(QStringLiteral("g1"));
+    QMetaObject::invokeMethod(&state.library(), "select_game", Q_ARG(QString, QStringLiteral("g2")));
     EXPECT_EQ(seen, (std::vector<std::string>{"g1", "g2"}));
 
     int page = -1;
     state.on_refresh_all().set_handler([&](int p) { page = p; });
-    state.menu_navigate(2);
+    QMetaObject::invokeMethod(&state, "refresh_all", Q_ARG(int, 2));
     EXPECT_EQ(page, 2);
 }
 
@@ -65,7 +90,7 @@ TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfi
     MainWindowState state;
     int page_when_raised = -1;
     QString user;
-    state.on_open_profile().set_handler([&](QString id) {
+    state.profile().on_open_profile().set_handler([&](QString id) {
         page_when_raised = state.current_page();
         user = id;
     });
@@ -74,14 +99,14 @@ TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfi
     EXPECT_EQ(user, "u42");
 
     state.set_current_page(1);
-    state.menu_open_profile(QStringLiteral("u7"));
+    QMetaObject::invokeMethod(&state, "show_user_profile", Q_ARG(QString, QStringLiteral("u7")));
     EXPECT_EQ(page_when_raised, 3);
     EXPECT_EQ(user, "u7");
 }
 
 TEST(MainWindowStateCallbacks, StepsBeforeAMissingHandlerStillTakeEffect) {
     MainWindowState state;
-    state.menu_open_profile(QStringLiteral("u1"));
+    QMetaObject::invokeMethod(&state, "show_user_profile", Q_ARG(QString, QStringLiteral("u1")));
     EXPECT_EQ(state.current_page(), 3);
 }
 
@@ -89,8 +114,8 @@ TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
     MainWindowState state;
     int notices = 0;
     int notifications = 0;
-    state.on_load_platform_notices().set_handler([&] { ++notices; });
-    state.on_load_notifications().set_handler([&] { ++notifications; });
+    state.top_bar().on_load_platform_notices().set_handler([&] { ++notices; });
+    state.top_bar().on_load_notifications().set_handler([&] { ++notifications; });
 
     state.set_open_menu(6);
     state.set_open_menu(6);
@@ -110,12 +135,12 @@ TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
 TEST(MainWindowStatePresence, PropertyAndCallbackKeepTheirOwnNames) {
     MainWindowState state;
     QString applied;
-    state.on_set_presence_status().set_handler([&](QString key) { applied = key; });
-    state.invoke_set_presence_status(QStringLiteral("away"));
+    state.account().on_set_presence_status().set_handler([&](QString key) { applied = key; });
+    state.account().invoke_set_presence_status(QStringLiteral("away"));
     EXPECT_EQ(applied, "away");
-    EXPECT_EQ(state.presence_status(), "offline");
-    state.write_presence_status(QStringLiteral("in_game"));
-    EXPECT_EQ(state.presence_status(), "in_game");
+    EXPECT_EQ(state.account().presence_status(), "offline");
+    state.account().write_presence_status(QStringLiteral("in_game"));
+    EXPECT_EQ(state.account().presence_status(), "in_game");
     EXPECT_EQ(applied, "away");
 }
 

@@ -92,48 +92,48 @@ TEST(GadgetListModel, AppendAndRemove) {
 
 TEST(StoreViews, ComingSoonAndReleasedSplitTheCatalogueAndFollowRowChanges) {
     MainWindowState state;
-    state.store_games().set_rows(
+    state.store().store_games().set_rows(
         {store_row("a", "Alpha", {}), store_row("b", "Beta", {}, true), store_row("c", "Gamma", {})});
-    EXPECT_EQ(ids(state.store_coming_soon_games()), QStringList{"b"});
-    EXPECT_EQ(ids(state.store_released_games()), (QStringList{"a", "c"}));
+    EXPECT_EQ(ids(state.store().store_coming_soon_games()), QStringList{"b"});
+    EXPECT_EQ(ids(state.store().store_released_games()), (QStringList{"a", "c"}));
 
-    auto row = state.store_games().row(0);
+    auto row = state.store().store_games().row(0);
     row.coming_soon = true;
-    state.store_games().set_row(0, row);
-    EXPECT_EQ(ids(state.store_coming_soon_games()), (QStringList{"a", "b"}));
-    EXPECT_EQ(ids(state.store_released_games()), QStringList{"c"});
+    state.store().store_games().set_row(0, row);
+    EXPECT_EQ(ids(state.store().store_coming_soon_games()), (QStringList{"a", "b"}));
+    EXPECT_EQ(ids(state.store().store_released_games()), QStringList{"c"});
 }
 
 TEST(StoreViews, BrowseFilterTakesItsCopiesOnlyWhenRefiltered) {
     MainWindowState state;
-    state.store_games().set_rows({
+    state.store().store_games().set_rows({
         store_row("1", "Dark Souls Tactics", {"RPG", "Ação"}),
         store_row("2", "Darkest Night", {"rpg"}),
         store_row("3", "Bright Fields", {"RPG"}),
         store_row("4", "DARK ALLEY", {"RPG"}),
     });
-    EXPECT_EQ(state.store_browse_games().size(), 4);
+    EXPECT_EQ(state.store().store_browse_games().size(), 4);
 
-    state.set_store_selected_genre(QStringLiteral("RPG"));
-    state.set_store_search_text(QStringLiteral("  Dark \t"));
-    EXPECT_EQ(state.store_browse_games().size(), 4) << "properties alone change nothing";
+    state.store().set_store_selected_genre(QStringLiteral("RPG"));
+    state.store().set_store_search_text(QStringLiteral("  Dark \t"));
+    EXPECT_EQ(state.store().store_browse_games().size(), 4) << "properties alone change nothing";
 
-    state.refilter_store_browse();
-    EXPECT_EQ(ids(state.store_browse_games()), (QStringList{"1", "4"}));
+    state.store().refilter_store_browse();
+    EXPECT_EQ(ids(state.store().store_browse_games()), (QStringList{"1", "4"}));
 
-    state.set_store_search_text(QString());
-    state.set_store_selected_genre(QString());
-    EXPECT_EQ(ids(state.store_browse_games()), (QStringList{"1", "4"}));
-    state.refilter_store_browse();
-    EXPECT_EQ(state.store_browse_games().size(), 4);
+    state.store().set_store_search_text(QString());
+    state.store().set_store_selected_genre(QString());
+    EXPECT_EQ(ids(state.store().store_browse_games()), (QStringList{"1", "4"}));
+    state.store().refilter_store_browse();
+    EXPECT_EQ(state.store().store_browse_games().size(), 4);
 }
 
 TEST(StoreViews, SearchLowerCasesBeyondAscii) {
     MainWindowState state;
-    state.store_games().set_rows({store_row("1", "ÉPICO", {}), store_row("2", "Outro", {})});
-    state.set_store_search_text(QStringLiteral("épico"));
-    state.refilter_store_browse();
-    EXPECT_EQ(ids(state.store_browse_games()), QStringList{"1"});
+    state.store().store_games().set_rows({store_row("1", "ÉPICO", {}), store_row("2", "Outro", {})});
+    state.store().set_store_search_text(QStringLiteral("épico"));
+    state.store().refilter_store_browse();
+    EXPECT_EQ(ids(state.store().store_browse_games()), QStringList{"1"});
 }
 
 }  // namespace

@@ -6,5 +6,5 @@ import Halvenport
 Item {
     id: dialog
     objectName: "checkoutDialog"
-    required property MainWindowState win
+    required property StoreState store
 }

@@ -6,5 +6,5 @@ import Halvenport
 Item {
     id: dialog
     objectName: "friendsChatPanel"
-    required property MainWindowState win
+    required property FriendsState friends
 }

@@ -7,6 +7,7 @@ Item {
     id: page
     objectName: "profilePage"
     required property MainWindowState win
+    required property ProfileState profile
     width: win.page_area_width
     height: win.page_area_height
 }

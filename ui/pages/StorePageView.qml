@@ -7,18 +7,19 @@ Item {
     id: page
     objectName: "storePage"
     required property MainWindowState win
+    required property StoreState store
     width: win.page_area_width
     height: win.page_area_height
 
-    // Opens a card's game on the store game page: the card's id, ownership and price go to the window
-    // first, so the handler of open_store_game_details finds them in place.
+    // Opens a card's game on the store game page: the card's id, ownership and price go to the store
+    // state first, so the handler of open_store_game_details finds them in place.
     function open_store_game_from_card(game) {
-        win.store_game_id = game.id
-        win.store_game_owned = game.owned
-        win.store_game_price_text = game.price_text
-        win.store_game_price_cents = game.price_cents
-        win.store_page_index = 0
-        win.store_view = 1
-        win.open_store_game_details(game.id)
+        store.store_game_id = game.id
+        store.store_game_owned = game.owned
+        store.store_game_price_text = game.price_text
+        store.store_game_price_cents = game.price_cents
+        store.store_page_index = 0
+        store.store_view = 1
+        store.open_store_game_details(game.id)
     }
 }

@@ -17,7 +17,7 @@ Rectangle {
     signal close_clicked()
 
     implicitHeight: 56
-    color: "#1b1b1b"
+    color: Theme.surface_raised
 
     WindowDragArea {
         objectName: "dragArea"
@@ -39,10 +39,10 @@ Rectangle {
             BoxLayout.preferred: 32
             BoxLayout.fill_cross: false
             implicitHeight: 32
-            radius: 8
+            radius: Theme.radius_large
             angle: 135
-            start_color: "#1d4ed8"
-            end_color: "#1d4ed8"
+            start_color: Theme.accent_deep
+            end_color: Theme.accent_deep
 
             SvgIcon {
                 x: 8
@@ -50,7 +50,7 @@ Rectangle {
                 width: 16
                 height: 16
                 source: bar.icon
-                color: "#ffffff"
+                color: Theme.text_bright
             }
         }
 
@@ -63,14 +63,14 @@ Rectangle {
             alignment: BoxLayout.Center
             spacing: 2
 
-            Text {
+            PlainLabel {
                 objectName: "title"
                 BoxLayout.minimum: implicitHeight
                 text: bar.title
                 textFormat: Text.PlainText
-                font.pixelSize: 15
-                font.weight: 700
-                color: "#ffffff"
+                font.pixelSize: Theme.font_title
+                font.weight: Theme.weight_bold
+                color: Theme.text_bright
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -78,11 +78,11 @@ Rectangle {
                 objectName: "subtitle"
                 active: bar.subtitle !== ""
                 BoxLayout.minimum: implicitHeight
-                sourceComponent: Text {
+                sourceComponent: PlainLabel {
                     text: bar.subtitle
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: "#a3a3a3"
+                    font.pixelSize: Theme.font_small
+                    color: Theme.text_muted
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -109,8 +109,8 @@ Rectangle {
                     BoxLayout.maximum: 28
                     sourceComponent: TitleButton {
                         icon: "qrc:/Halvenport/icons/minus.svg"
-                        hover_color: "#222222"
-                        pressed_color: "#2b2b2b"
+                        hover_color: Theme.control
+                        pressed_color: Theme.control_hover
                         onClicked: bar.minimize_clicked()
                     }
                 }
@@ -119,8 +119,8 @@ Rectangle {
                     BoxLayout.minimum: 28
                     BoxLayout.maximum: 28
                     icon: "qrc:/Halvenport/icons/x.svg"
-                    hover_color: "#ef4444"
-                    pressed_color: "#ef4444"
+                    hover_color: Theme.danger
+                    pressed_color: Theme.danger
                     onClicked: bar.close_clicked()
                 }
             }

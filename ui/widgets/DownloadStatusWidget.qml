@@ -23,23 +23,19 @@ Rectangle {
         if (!(p > 0)) return 0  // also not-a-number
         return download_box_width * Math.min(p, 1)
     }
-    // Rounded to the nearest whole percent, halves away from zero; not clamped.
-    readonly property string percent_text: {
-        const n = download_progress * 100
-        const rounded = isFinite(n) ? Math.sign(n) * Math.round(Math.abs(n)) : 0
-        return "• " + (rounded === 0 ? 0 : rounded) + "%"
-    }
+    // The percentage as the status line writes it.
+    readonly property string percent_text: "• " + Hp.percent(download_progress)
     readonly property string title_text: (download_paused ? "PAUSADO: " : "BAIXANDO: ") + download_game_name
-    readonly property color state_color: download_paused ? "#f59e0b" : "#60a5fa"
+    readonly property color state_color: download_paused ? Theme.warning : Theme.accent_text
 
     // The box asks for its content's width plus 16 px on each side.
     implicitWidth: content.implicitWidth
     width: download_box_width
     height: 36
-    radius: 6
+    radius: Theme.radius_medium
     border.width: 1
-    border.color: busy ? Hp.rgba("#1d4ed887") : downloads_page_active ? Hp.rgba("#3b82f687") : "#262626"
-    color: downloads_page_active || hovered ? "#222222" : "#151515"
+    border.color: busy ? Theme.accent_deep_edge : downloads_page_active ? Theme.accent_edge_strong : Theme.border
+    color: downloads_page_active || hovered ? Theme.control : Theme.surface
     Behavior on color { ColorAnimation { duration: Motion.hover_ms } }
 
     Item {
@@ -54,7 +50,7 @@ Rectangle {
                 objectName: "DownloadStatusProgressTint"
                 width: box.fill_width
                 height: 36
-                color: box.download_paused ? Hp.rgba("#f59e0b21") : Hp.rgba("#1d4ed833")
+                color: box.download_paused ? Theme.warning_wash : Theme.accent_deep_fill
             }
         }
 
@@ -82,8 +78,8 @@ Rectangle {
                 BoxLayout.maximum: 16
                 BoxLayout.fill_cross: false
                 source: "qrc:/Halvenport/icons/download.svg"
-                color: box.download_paused ? "#f59e0b" : box.download_active ? "#60a5fa"
-                                                       : box.hovered ? "#ffffff" : "#a3a3a3"
+                color: box.download_paused ? Theme.warning : box.download_active ? Theme.accent_text
+                                                       : box.hovered ? Theme.text_bright : Theme.text_muted
             }
             Loader {
                 objectName: "DownloadStatusActiveLoader"
@@ -94,36 +90,36 @@ Rectangle {
                     spacing: 8
                     alignment: BoxLayout.Center
 
-                    Text {
+                    PlainLabel {
                         objectName: "downloadTitle"
                         BoxLayout.minimum: Math.ceil(implicitWidth)
                         BoxLayout.preferred: Math.ceil(implicitWidth)
                         text: box.title_text
-                        font.pixelSize: 11
-                        font.weight: 800
+                        font.pixelSize: Theme.font_small
+                        font.weight: Theme.weight_heavy
                         color: box.state_color
                         verticalAlignment: Text.AlignVCenter
                         textFormat: Text.PlainText
                     }
-                    Text {
+                    PlainLabel {
                         objectName: "downloadPercent"
                         BoxLayout.minimum: Math.ceil(implicitWidth)
                         BoxLayout.preferred: Math.ceil(implicitWidth)
                         text: box.percent_text
-                        font.pixelSize: 11
-                        font.weight: 800
-                        color: "#ffffff"
+                        font.pixelSize: Theme.font_small
+                        font.weight: Theme.weight_heavy
+                        color: Theme.text_bright
                         verticalAlignment: Text.AlignVCenter
                     }
                     Loader {
                         objectName: "DownloadStatusRateLoader"
                         active: box.download_active && box.download_rate_text !== ""
                         BoxLayout.minimum: implicitWidth
-                        sourceComponent: Text {
+                        sourceComponent: PlainLabel {
                             objectName: "DownloadStatusRate"
                             text: "(" + box.download_rate_text + ")"
-                            font.pixelSize: 10
-                            color: "#a3a3a3"
+                            font.pixelSize: Theme.font_tiny
+                            color: Theme.text_muted
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.PlainText
                         }
@@ -134,13 +130,13 @@ Rectangle {
                 objectName: "DownloadStatusManageLabelLoader"
                 active: !box.busy
                 BoxLayout.minimum: implicitWidth
-                sourceComponent: Text {
+                sourceComponent: PlainLabel {
                     objectName: "DownloadStatusManageLabel"
                     text: "GERENCIAR DOWNLOADS"
-                    font.pixelSize: 11
-                    font.weight: 800
+                    font.pixelSize: Theme.font_small
+                    font.weight: Theme.weight_heavy
                     font.letterSpacing: 0.6
-                    color: box.hovered ? "#ffffff" : "#a3a3a3"
+                    color: box.hovered ? Theme.text_bright : Theme.text_muted
                     verticalAlignment: Text.AlignVCenter
                 }
             }
@@ -154,7 +150,7 @@ Rectangle {
                 objectName: "DownloadStatusProgressBar"
                 width: box.fill_width
                 height: 2
-                color: box.download_paused ? "#f59e0b" : "#3b82f6"
+                color: box.download_paused ? Theme.warning : Theme.accent
             }
         }
     }

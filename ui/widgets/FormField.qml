@@ -23,14 +23,14 @@ BoxLayout {
     alignment: BoxLayout.Start
     spacing: 4
 
-    Text {
+    PlainLabel {
         objectName: "label"
         BoxLayout.minimum: implicitHeight
         BoxLayout.maximum: implicitHeight
         text: group.label
         font.pixelSize: group.label_size
         font.weight: group.label_weight
-        color: "#a3a3a3"
+        color: Theme.text_muted
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignTop
     }
@@ -40,7 +40,7 @@ BoxLayout {
         BoxLayout.minimum: group.field_height
         BoxLayout.maximum: group.field_height
         implicitHeight: group.field_height
-        font.pixelSize: 12
+        font.pixelSize: Theme.font_body
         placeholderText: group.placeholder
         echoMode: group.password ? TextInput.Password : TextInput.Normal
         onAccepted: group.accepted()

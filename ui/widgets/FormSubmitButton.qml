@@ -18,9 +18,12 @@ Rectangle {
     property bool pointing_cursor: false
     readonly property alias hovered: area.containsMouse
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: busy ? busy_label : label
+    Accessible.onPressAction: clicked()
 
-    radius: 6
-    color: busy ? "#222222" : area.containsMouse ? hover_color : normal_color
+    radius: Theme.radius_medium
+    color: busy ? Theme.control : area.containsMouse ? hover_color : normal_color
     Behavior on color { ColorAnimation { duration: button.fade_ms; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -33,7 +36,7 @@ Rectangle {
         onClicked: button.clicked()
     }
 
-    Text {
+    PlainLabel {
         objectName: "submitLabel"
         x: (button.width - width) / 2
         y: (button.height - height) / 2
@@ -41,8 +44,6 @@ Rectangle {
         font.pixelSize: button.font_size
         font.weight: button.font_weight
         font.letterSpacing: button.letter_spacing
-        color: button.busy ? "#6f6f6f" : "#ffffff"
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        color: button.busy ? Theme.text_dim : Theme.text_bright
     }
 }

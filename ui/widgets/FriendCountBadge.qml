@@ -12,19 +12,19 @@ Rectangle {
     implicitHeight: 18
     height: 18
     radius: 9
-    color: Hp.rgba("#22c55e26")
+    color: Theme.success_wash
     border.width: 1
-    border.color: Hp.rgba("#22c55e66")
+    border.color: Theme.success_edge
 
-    Text {
+    PlainLabel {
         id: label
         objectName: "friendCountText"
         x: (badge.width - width) / 2
         height: 18
         text: String(badge.count)
-        font.pixelSize: 10
-        font.weight: 800
-        color: "#22c55e"
+        font.pixelSize: Theme.font_tiny
+        font.weight: Theme.weight_heavy
+        color: Theme.success
         verticalAlignment: Text.AlignVCenter
     }
 }

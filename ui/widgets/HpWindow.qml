@@ -6,23 +6,23 @@ Window {
     flags: Qt.Window | Qt.FramelessWindowHint
     visible: false
 
-    palette.window: "#151515"
-    palette.windowText: "#d9d9d9"
-    palette.base: "#1b1b1b"
-    palette.alternateBase: "#222222"
-    palette.text: "#d9d9d9"
-    palette.placeholderText: "#6f6f6f"
-    palette.button: "#222222"
-    palette.buttonText: "#d9d9d9"
-    palette.brightText: "#ffffff"
-    palette.highlight: "#3b82f6"
-    palette.highlightedText: "#ffffff"
-    palette.light: "#383838"
-    palette.midlight: "#2b2b2b"
-    palette.mid: "#262626"
-    palette.dark: "#0e0e0e"
-    palette.shadow: "#000000"
-    palette.toolTipBase: "#222222"
-    palette.toolTipText: "#d9d9d9"
-    palette.link: "#60a5fa"
+    palette.window: Theme.surface
+    palette.windowText: Theme.text
+    palette.base: Theme.surface_raised
+    palette.alternateBase: Theme.control
+    palette.text: Theme.text
+    palette.placeholderText: Theme.text_dim
+    palette.button: Theme.control
+    palette.buttonText: Theme.text
+    palette.brightText: Theme.text_bright
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.text_bright
+    palette.light: Theme.border_strong
+    palette.midlight: Theme.control_hover
+    palette.mid: Theme.border
+    palette.dark: Theme.surface_deep
+    palette.shadow: Theme.black
+    palette.toolTipBase: Theme.control
+    palette.toolTipText: Theme.text
+    palette.link: Theme.accent_text
 }

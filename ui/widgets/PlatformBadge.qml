@@ -10,14 +10,14 @@ Rectangle {
     property bool active: true
     property bool show_icon: false
     property url icon
-    readonly property color content_color: active ? "#ffffff" : "#6f6f6f"
+    readonly property color content_color: active ? Theme.text_bright : Theme.text_dim
 
     implicitWidth: row.implicitWidth
     implicitHeight: 24
-    radius: 4
-    color: active ? "#222222" : "#151515"
+    radius: Theme.radius_small
+    color: active ? Theme.control : Theme.surface
     border.width: 1
-    border.color: active ? "#3b82f6" : "#383838"
+    border.color: active ? Theme.accent : Theme.border_strong
 
     BoxLayout {
         id: row
@@ -47,7 +47,7 @@ Rectangle {
                 }
             }
         }
-        Text {
+        PlainLabel {
             objectName: "platformBadgeLabel"
             BoxLayout.minimum: implicitWidth
             BoxLayout.fill_cross: false
@@ -55,8 +55,8 @@ Rectangle {
             BoxLayout.cross_minimum: 24
             BoxLayout.cross_maximum: 24
             text: badge.label
-            font.pixelSize: 11
-            font.weight: 700
+            font.pixelSize: Theme.font_small
+            font.weight: Theme.weight_bold
             color: badge.content_color
             verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText

@@ -24,7 +24,7 @@ BoxLayout {
             implicitWidth: icons.icon_size
             implicitHeight: icons.icon_size
             source: "qrc:/Halvenport/icons/windows.svg"
-            color: "#a3a3a3"
+            color: Theme.text_muted
         }
     }
     Loader {
@@ -38,7 +38,7 @@ BoxLayout {
             implicitWidth: icons.icon_size
             implicitHeight: icons.icon_size
             source: "qrc:/Halvenport/icons/linux.svg"
-            color: "#a3a3a3"
+            color: Theme.text_muted
         }
     }
 }

@@ -37,15 +37,15 @@ Item {
                 implicitWidth: soon_label.implicitWidth + 14
                 implicitHeight: tag.large ? 26 : 20
                 radius: 3
-                color: "#2b2b2b"
+                color: Theme.control_hover
 
-                Text {
+                PlainLabel {
                     id: soon_label
                     x: (parent.width - width) / 2
                     y: (parent.height - height) / 2
                     text: "EM BREVE"
-                    color: "#f59e0b"
-                    font.weight: 800
+                    color: Theme.warning
+                    font.weight: Theme.weight_heavy
                     font.pixelSize: tag.large ? 11 : 10
                 }
             }
@@ -62,16 +62,16 @@ Item {
                 implicitWidth: discount_label.implicitWidth + 10
                 implicitHeight: tag.large ? 34 : 24
                 radius: 3
-                color: "#16a34a"
+                color: Theme.success_strong
 
-                Text {
+                PlainLabel {
                     id: discount_label
                     objectName: "discountText"
                     x: (parent.width - width) / 2
                     y: (parent.height - height) / 2
                     text: "-" + tag.game.discount_percent + "%"
-                    color: "#ffffff"
-                    font.weight: 900
+                    color: Theme.text_bright
+                    font.weight: Theme.weight_black
                     font.pixelSize: tag.large ? 15 : 12
                 }
             }
@@ -89,30 +89,30 @@ Item {
                 readonly property real inner_width: Math.max(old_price.implicitWidth, new_price.implicitWidth)
                 implicitWidth: inner_width + 14
                 implicitHeight: tag.large ? 34 : 24
-                color: "#2b2b2b"
+                color: Theme.control_hover
 
                 // Both lines right-aligned in the same width, so the amounts end together.
                 Column {
                     x: 7
                     y: (sale_box.height - implicitHeight) / 2
-                    Text {
+                    PlainLabel {
                         id: old_price
                         objectName: "fullPriceText"
                         width: sale_box.inner_width
                         text: tag.game.original_price_text
-                        color: "#6f6f6f"
+                        color: Theme.text_dim
                         font.pixelSize: 9
                         horizontalAlignment: Text.AlignRight
                         textFormat: Text.PlainText
                     }
-                    Text {
+                    PlainLabel {
                         id: new_price
                         objectName: "salePriceText"
                         width: sale_box.inner_width
                         text: tag.game.price_text
-                        color: "#ffffff"
+                        color: Theme.text_bright
                         font.pixelSize: tag.large ? 13 : 11
-                        font.weight: 800
+                        font.weight: Theme.weight_heavy
                         horizontalAlignment: Text.AlignRight
                         textFormat: Text.PlainText
                     }
@@ -123,13 +123,13 @@ Item {
             objectName: "PriceTagRegularPriceLoader"
             active: tag.show_regular
             BoxLayout.minimum: implicitWidth
-            sourceComponent: Text {
+            sourceComponent: PlainLabel {
                 objectName: "PriceTagRegularPrice"
                 readonly property bool free: Math.abs(tag.game.price_cents) < 0.000001
                 text: free ? "Gratuito" : tag.game.price_text
-                color: free ? "#22c55e" : "#ffffff"
+                color: free ? Theme.success : Theme.text_bright
                 font.pixelSize: tag.large ? 15 : 12
-                font.weight: 800
+                font.weight: Theme.weight_heavy
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.PlainText
             }

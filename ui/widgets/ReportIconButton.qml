@@ -8,8 +8,8 @@ Rectangle {
     signal clicked()
     width: 24
     height: 24
-    radius: 4
-    color: area.containsMouse ? "#21ef4444" : "#00000000"
+    radius: Theme.radius_small
+    color: area.containsMouse ? Theme.danger_wash : Theme.transparent
     MouseArea {
         id: area
         objectName: "area"
@@ -25,7 +25,7 @@ Rectangle {
         width: 12
         height: 12
         source: "qrc:/Halvenport/icons/warning.svg"
-        color: area.containsMouse ? "#f87171" : "#6f6f6f"
+        color: area.containsMouse ? Theme.danger_text : Theme.text_dim
         Accessible.role: Accessible.Graphic
     }
 }

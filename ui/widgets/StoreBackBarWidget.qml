@@ -21,15 +21,15 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: link.clicked()
     }
-    Text {
+    PlainLabel {
         id: label_text
         objectName: "linkLabel"
         x: (link.width - width) / 2
         y: (link.height - height) / 2
         text: link.label
-        font.pixelSize: 12
-        font.weight: 800
-        color: link.active || link.hovered ? "#60a5fa" : "#a3a3a3"
+        font.pixelSize: Theme.font_body
+        font.weight: Theme.weight_heavy
+        color: link.active || link.hovered ? Theme.accent_text : Theme.text_muted
         verticalAlignment: Text.AlignVCenter
         textFormat: Text.PlainText
     }

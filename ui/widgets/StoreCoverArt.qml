@@ -12,8 +12,8 @@ GradientRect {
     property real corner_radius: 0
 
     angle: 135
-    start_color: "#2b2b2b"
-    end_color: "#0e0e0e"
+    start_color: Theme.control_hover
+    end_color: Theme.surface_deep
     radius: corner_radius
 
     // Square corners on purpose: a picture covers the rounded background edge to edge.
@@ -25,15 +25,15 @@ GradientRect {
         Loader {
             objectName: "StoreCoverArtTitleLoader"
             active: art.image.width === 0
-            sourceComponent: Text {
+            sourceComponent: PlainLabel {
                 objectName: "StoreCoverArtTitle"
                 x: 8
                 y: (art.height - height) / 2
                 width: art.width - 16
                 text: art.title
                 font.pixelSize: art.title_size
-                font.weight: 900
-                color: "#d9d9d9"
+                font.weight: Theme.weight_black
+                color: Theme.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap

@@ -12,27 +12,27 @@ Item {
     implicitWidth: 112 + value_text.implicitWidth
     implicitHeight: Math.max(label_text.implicitHeight, value_text.implicitHeight)
 
-    Text {
+    PlainLabel {
         id: label_text
         objectName: "factLabel"
         width: 100
         height: fact.height
         text: fact.label
-        font.pixelSize: 10
-        font.weight: 700
-        color: "#6f6f6f"
+        font.pixelSize: Theme.font_tiny
+        font.weight: Theme.weight_bold
+        color: Theme.text_dim
         verticalAlignment: Text.AlignVCenter
         textFormat: Text.PlainText
     }
-    Text {
+    PlainLabel {
         id: value_text
         objectName: "factValue"
         x: 112
         width: Math.max(fact.width - 112, 0)
         height: fact.height
         text: fact.value
-        font.pixelSize: 11
-        color: fact.accent ? "#60a5fa" : "#d9d9d9"
+        font.pixelSize: Theme.font_small
+        color: fact.accent ? Theme.accent_text : Theme.text
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         textFormat: Text.PlainText

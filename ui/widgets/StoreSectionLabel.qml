@@ -1,13 +1,13 @@
 import QtQuick
 
 // The small grey capitals that open a section of the store pages; cut at the box, never wrapped.
-Text {
+PlainLabel {
     property int vertical_alignment: Text.AlignTop
 
-    font.pixelSize: 11
-    font.weight: 900
+    font.pixelSize: Theme.font_small
+    font.weight: Theme.weight_black
     font.letterSpacing: 1.5
-    color: "#a3a3a3"
+    color: Theme.text_muted
     verticalAlignment: vertical_alignment
     clip: true
     textFormat: Text.PlainText

@@ -15,10 +15,10 @@ Rectangle {
     height: 24
     implicitWidth: width
     implicitHeight: 24
-    radius: 12
-    color: selected ? Hp.rgba("#3b82f626") : "#2b2b2b"
+    radius: Theme.radius_card
+    color: selected ? Theme.accent_wash : Theme.control_hover
     border.width: 1
-    border.color: selected ? "#3b82f6" : hovered ? "#6f6f6f" : "transparent"
+    border.color: selected ? Theme.accent : hovered ? Theme.text_dim : "transparent"
 
     MouseArea {
         id: area
@@ -27,14 +27,14 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: chip.clicked()
     }
-    Text {
+    PlainLabel {
         id: label_text
         objectName: "chipLabel"
         x: (chip.width - width) / 2
         y: (24 - height) / 2
         text: chip.label
-        font.pixelSize: 11
-        color: "#d9d9d9"
+        font.pixelSize: Theme.font_small
+        color: Theme.text
         textFormat: Text.PlainText
     }
 }

@@ -8,10 +8,10 @@ Rectangle {
 
     property url icon
     property real icon_size: 11
-    property color hover_color: "#222222"
-    property color pressed_color: "#2b2b2b"
-    property color icon_color: "#a3a3a3"
-    property color icon_hover_color: "#ffffff"
+    property color hover_color: Theme.control
+    property color pressed_color: Theme.control_hover
+    property color icon_color: Theme.text_muted
+    property color icon_hover_color: Theme.text_bright
     property int fade_ms: Motion.title_button_ms
     property int icon_fade_ms: fade_ms
     readonly property alias hovered: area.containsMouse
@@ -20,7 +20,7 @@ Rectangle {
 
     implicitWidth: 28
     implicitHeight: 28
-    radius: 4
+    radius: Theme.radius_small
     color: area.pressed ? pressed_color : area.containsMouse ? hover_color : "transparent"
     Behavior on color { ColorAnimation { duration: button.fade_ms } }
 

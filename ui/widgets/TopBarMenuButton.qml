@@ -19,10 +19,10 @@ Rectangle {
     signal clicked()
 
     implicitHeight: 24
-    radius: 4
+    radius: Theme.radius_small
     border.width: 1
-    border.color: open ? Hp.rgba("#3b82f666") : hovered ? hover_border_color : "transparent"
-    color: pressed || open ? "#2b2b2b" : hovered ? "#1b1b1b" : "transparent"
+    border.color: open ? Theme.accent_edge : hovered ? hover_border_color : "transparent"
+    color: pressed || open ? Theme.control_hover : hovered ? Theme.surface_raised : "transparent"
     Behavior on color { ColorAnimation { duration: Motion.title_button_ms } }
 
     MouseArea {

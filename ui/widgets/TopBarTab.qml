@@ -13,15 +13,18 @@ Rectangle {
     property real icon_size: 13
     readonly property bool current: current_page === page
     readonly property bool hovered: area.containsMouse
-    readonly property color content_color: current ? "#60a5fa" : hovered ? "#ffffff" : "#a3a3a3"
+    readonly property color content_color: current ? Theme.accent_text : hovered ? Theme.text_bright : Theme.text_muted
     signal clicked()
+    Accessible.role: Accessible.Button
+    Accessible.name: tab.label
+    Accessible.onPressAction: tab.clicked()
 
     implicitWidth: row.implicitWidth
     implicitHeight: 30
-    radius: 4
+    radius: Theme.radius_small
     border.width: 1
-    border.color: current ? "#3b82f6" : "transparent"
-    color: current ? "#222222" : hovered ? "#1b1b1b" : "transparent"
+    border.color: current ? Theme.accent : "transparent"
+    color: current ? Theme.control : hovered ? Theme.surface_raised : "transparent"
     Behavior on color { ColorAnimation { duration: Motion.hover_ms } }
 
     MouseArea {
@@ -50,11 +53,11 @@ Rectangle {
             source: tab.icon
             color: tab.content_color
         }
-        Text {
+        PlainLabel {
             objectName: "tabLabel"
             text: tab.label
-            font.pixelSize: 11
-            font.weight: 800
+            font.pixelSize: Theme.font_small
+            font.weight: Theme.weight_heavy
             color: tab.content_color
             verticalAlignment: Text.AlignVCenter
             textFormat: Text.PlainText

@@ -23,12 +23,12 @@ Rectangle {
 
     implicitWidth: row.implicitWidth
     implicitHeight: 50
-    color: "#151515"
+    color: Theme.surface
 
     Rectangle {
         width: parent.width
         height: 1
-        color: "#222222"
+        color: Theme.control
     }
 
     BoxLayout {
@@ -43,14 +43,14 @@ Rectangle {
             id: add_game_button
             objectName: "addGameButton"
             readonly property bool hovered: add_area.containsMouse
-            readonly property color text_color: hovered ? "#ffffff" : "#a3a3a3"
+            readonly property color text_color: hovered ? Theme.text_bright : Theme.text_muted
             readonly property real minimum_width: add_row.minimum_width
             implicitWidth: add_row.implicitWidth
             implicitHeight: 34
             BoxLayout.minimum: add_row.minimum_width
             BoxLayout.fill_cross: false
-            radius: 6
-            color: hovered ? "#222222" : "transparent"
+            radius: Theme.radius_medium
+            color: hovered ? Theme.control : "transparent"
             Behavior on color { ColorAnimation { duration: Motion.hover_ms } }
 
             MouseArea {
@@ -68,20 +68,20 @@ Rectangle {
                 spacing: 8
                 alignment: BoxLayout.Center
 
-                Text {
+                PlainLabel {
                     BoxLayout.minimum: implicitWidth
                     text: "+"
-                    font.pixelSize: 14
-                    font.weight: 800
+                    font.pixelSize: Theme.font_large
+                    font.weight: Theme.weight_heavy
                     color: add_game_button.text_color
                     verticalAlignment: Text.AlignVCenter
                 }
-                Text {
+                PlainLabel {
                     objectName: "addGameLabel"
                     BoxLayout.minimum: implicitWidth
                     text: "ADICIONAR UM JOGO"
-                    font.pixelSize: 11
-                    font.weight: 700
+                    font.pixelSize: Theme.font_small
+                    font.weight: Theme.weight_bold
                     font.letterSpacing: 0.6
                     color: add_game_button.text_color
                     verticalAlignment: Text.AlignVCenter
@@ -121,8 +121,8 @@ Rectangle {
             implicitHeight: 34
             BoxLayout.minimum: friends_row.minimum_width
             BoxLayout.fill_cross: false
-            radius: 6
-            color: hovered ? "#222222" : "transparent"
+            radius: Theme.radius_medium
+            color: hovered ? Theme.control : "transparent"
             Behavior on color { ColorAnimation { duration: Motion.hover_ms } }
 
             MouseArea {
@@ -148,16 +148,16 @@ Rectangle {
                     BoxLayout.maximum: 16
                     BoxLayout.fill_cross: false
                     source: "qrc:/Halvenport/icons/friends.svg"
-                    color: friends_button.hovered ? "#60a5fa" : "#a3a3a3"
+                    color: friends_button.hovered ? Theme.accent_text : Theme.text_muted
                 }
-                Text {
+                PlainLabel {
                     objectName: "friendsLabel"
                     BoxLayout.minimum: implicitWidth
                     text: "AMIGOS E CONVERSAS"
-                    font.pixelSize: 11
-                    font.weight: 700
+                    font.pixelSize: Theme.font_small
+                    font.weight: Theme.weight_bold
                     font.letterSpacing: 0.6
-                    color: friends_button.hovered ? "#ffffff" : "#a3a3a3"
+                    color: friends_button.hovered ? Theme.text_bright : Theme.text_muted
                     verticalAlignment: Text.AlignVCenter
                 }
                 Loader {

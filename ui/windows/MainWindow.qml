@@ -13,8 +13,8 @@ HpWindow {
     height: 640
     minimumWidth: 980
     minimumHeight: 580
-    color: "#151515"
-    title: "Halvenport - " + win.selected_game_title
+    color: Theme.surface
+    title: "Halvenport - " + win.library.selected_game_title
 
     MainWindowRoot {
         anchors.fill: parent

@@ -1,5 +1,8 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
+import Halvenport.Downloads
+import Halvenport.Library
 
 // The main window's content: top bar, page area and bottom bar in one column, the overlay
 // layer above them. Pages, dialogs and overlays exist only while their conditions hold.
@@ -21,7 +24,7 @@ Item {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: "#262626"
+        border.color: Theme.border
 
         BoxLayout {
             id: column
@@ -38,21 +41,21 @@ Item {
                 current_page: root.win.current_page
                 open_menu: root.win.open_menu
                 window_maximized: root.win.window_maximized
-                unread_notice_count: root.win.unread_notice_count
-                unread_notification_count: root.win.unread_notification_count
-                signed_in: root.win.signed_in
-                avatar_image: root.win.avatar_image
-                avatar_letter: root.win.avatar_letter
-                display_name: root.win.display_name
-                user_name: root.win.user_name
-                presence_status: root.win.presence_status
-                wallet_cents: root.win.wallet_cents
-                wallet_text: root.win.wallet_text
+                unread_notice_count: root.win.top_bar.unread_notice_count
+                unread_notification_count: root.win.top_bar.unread_notification_count
+                signed_in: root.win.account.signed_in
+                avatar_image: root.win.account.avatar_image
+                avatar_letter: root.win.account.avatar_letter
+                display_name: root.win.account.display_name
+                user_name: root.win.account.user_name
+                presence_status: root.win.account.presence_status
+                wallet_cents: root.win.account.wallet_cents
+                wallet_text: root.win.account.wallet_text
                 onMinimize_window: root.win.minimize_window()
                 onToggle_maximize: root.win.toggle_maximize_window()
                 onClose_window: root.win.close_main_window()
                 onDrag_window: root.win.title_bar_pressed()
-                onSign_in_requested: root.win.open_account_dialog()
+                onSign_in_requested: root.win.account.open_account_dialog()
                 onNavigate: page => root.win.refresh_all(page)
                 onOpen_menu_requested: menu => root.win.open_menu = menu
             }
@@ -73,12 +76,12 @@ Item {
                     PageLoader {
                         objectName: "libraryPageLoader"
                         active: root.win.current_page === 1
-                        sourceComponent: LibraryPage { win: root.win }
+                        sourceComponent: LibraryPage { win: root.win; library: root.win.library }
                     }
                     PageLoader {
                         objectName: "storePageLoader"
                         active: root.win.current_page === 0
-                        sourceComponent: StorePageView { win: root.win }
+                        sourceComponent: StorePageView { win: root.win; store: root.win.store }
                     }
                     PageLoader {
                         objectName: "communityPageLoader"
@@ -88,32 +91,32 @@ Item {
                     PageLoader {
                         objectName: "profilePageLoader"
                         active: root.win.current_page === 3
-                        sourceComponent: ProfilePage { win: root.win }
+                        sourceComponent: ProfilePage { win: root.win; profile: root.win.profile }
                     }
                     PageLoader {
                         objectName: "downloadsPageLoader"
                         active: root.win.current_page === 4
-                        sourceComponent: DownloadsPage { win: root.win }
+                        sourceComponent: DownloadsPage { win: root.win; downloads: root.win.downloads }
                     }
                     Loader {
                         objectName: "accountSwitcherLoader"
-                        active: root.win.account_dialog_open
-                        sourceComponent: AccountSwitcher { win: root.win }
+                        active: root.win.account.account_dialog_open
+                        sourceComponent: AccountSwitcher { win: root.win; account: root.win.account }
                     }
                     Loader {
                         objectName: "checkoutDialogLoader"
-                        active: root.win.checkout_open
-                        sourceComponent: CheckoutDialog { win: root.win }
+                        active: root.win.store.checkout_open
+                        sourceComponent: CheckoutDialog { store: root.win.store }
                     }
                     Loader {
                         objectName: "friendsChatPanelLoader"
-                        active: root.win.friends_panel_open
-                        sourceComponent: FriendsChatPanel { win: root.win }
+                        active: root.win.friends.friends_panel_open
+                        sourceComponent: FriendsChatPanel { friends: root.win.friends }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"
-                        active: root.win.move_install_open
-                        sourceComponent: MoveInstallDialog { win: root.win }
+                        active: root.win.library.move_install_open
+                        sourceComponent: MoveInstallDialog { win: root.win; library: root.win.library }
                     }
                 }
             }
@@ -124,22 +127,22 @@ Item {
                 BoxLayout.minimum: 50
                 BoxLayout.maximum: 50
                 downloads_page_active: root.win.current_page === 4
-                download_active: root.win.download_active
-                download_paused: root.win.download_paused
-                download_rate_text: root.win.download_rate_text
-                download_game_name: root.win.download_game_name
-                download_progress: root.win.download_progress
-                friends_count: root.win.friends_count
+                download_active: root.win.downloads.download_active
+                download_paused: root.win.downloads.download_paused
+                download_rate_text: root.win.downloads.download_rate_text
+                download_game_name: root.win.downloads.download_game_name
+                download_progress: root.win.downloads.download_progress
+                friends_count: root.win.friends.friends_count
                 // The page switch is the window's own, so it works before any handler registers.
                 onAdd_game: {
                     root.win.current_page = 0
-                    root.win.reset_store_view()
+                    root.win.store.reset_store_view()
                 }
                 onOpen_downloads: {
                     root.win.current_page = 4
-                    root.win.open_downloads_page()
+                    root.win.downloads.open_downloads_page()
                 }
-                onOpen_friends: root.win.open_friends_window()
+                onOpen_friends: root.win.friends.open_friends_window()
             }
         }
     }
@@ -158,7 +161,7 @@ Item {
         Loader {
             objectName: "navDropdownMenusLoader"
             anchors.fill: parent
-            active: root.win.open_menu === 0 && root.win.signed_in
+            active: root.win.open_menu === 0 && root.win.account.signed_in
             sourceComponent: NavDropdownMenus { win: root.win }
         }
         Loader {

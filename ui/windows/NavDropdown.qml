@@ -37,10 +37,10 @@ Item {
             y: 39
             width: dropdown.panel_width
             height: dropdown.panel_height
-            radius: 6
+            radius: Theme.radius_medium
             offset_y: 6
             blur: 14
-            color: Hp.rgba("#000000cc")
+            color: Theme.scrim
         }
 
         Rectangle {
@@ -49,10 +49,10 @@ Item {
             y: 39
             width: dropdown.panel_width
             height: dropdown.panel_height
-            color: "#151515"
+            color: Theme.surface
             border.width: 1
-            border.color: "#383838"
-            radius: 6
+            border.color: Theme.border_strong
+            radius: Theme.radius_medium
             clip: true
 
             MouseArea {

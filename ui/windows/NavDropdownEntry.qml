@@ -7,14 +7,14 @@ Rectangle {
     id: entry
 
     property string text
-    property color idle_color: "#d9d9d9"
-    property color hover_color: "#ffffff"
+    property color idle_color: Theme.text
+    property color hover_color: Theme.text_bright
     readonly property alias hovered: area.containsMouse
     signal clicked()
 
     implicitHeight: 28
-    radius: 4
-    color: area.containsMouse ? "#222222" : "#00000000"
+    radius: Theme.radius_small
+    color: area.containsMouse ? Theme.control : Theme.transparent
     Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
 
     MouseArea {
@@ -33,19 +33,17 @@ Rectangle {
         spacing: 8
         alignment: BoxLayout.Start
 
-        Text {
+        PlainLabel {
             objectName: "label"
             BoxLayout.minimum: 0
             text: entry.text
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            font.weight: 600
+            font.pixelSize: Theme.font_small
+            font.weight: Theme.weight_semibold
             color: area.containsMouse ? entry.hover_color : entry.idle_color
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             maximumLineCount: 1
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 }

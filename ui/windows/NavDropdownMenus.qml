@@ -18,7 +18,7 @@ Item {
         BoxLayout.minimum: 1
         BoxLayout.maximum: 1
         implicitHeight: 1
-        color: "#222222"
+        color: Theme.control
     }
 
     NavDropdown {
@@ -32,15 +32,15 @@ Item {
         panel_width: 210
         panel_height: 110
         page: 0
-        onZone_clicked: page => menus.win.menu_navigate(page)
+        onZone_clicked: page => menus.win.refresh_all(page)
 
         NavDropdownEntry {
             objectName: "exploreCatalogEntry"
             text: "Explorar Catálogo"
             onClicked: {
                 menus.win.current_page = 0
-                menus.win.store_view = 0
-                menus.win.menu_show_store_front()
+                menus.win.store.store_view = 0
+                menus.win.store.reset_store_view()
             }
         }
         NavDropdownEntry {
@@ -48,14 +48,14 @@ Item {
             text: "Destaques & Novidades"
             onClicked: {
                 menus.win.current_page = 0
-                menus.win.store_view = 0
+                menus.win.store.store_view = 0
             }
         }
         Separator {}
         NavDropdownEntry {
             objectName: "searchStoreEntry"
             text: "Buscar na Loja..."
-            idle_color: "#a3a3a3"
+            idle_color: Theme.text_muted
             onClicked: menus.win.current_page = 0
         }
     }
@@ -71,23 +71,23 @@ Item {
         panel_width: 220
         panel_height: 110
         page: 1
-        onZone_clicked: page => menus.win.menu_navigate(page)
+        onZone_clicked: page => menus.win.refresh_all(page)
 
         NavDropdownEntry {
             objectName: "allGamesEntry"
             text: "Todos os Jogos"
-            onClicked: menus.win.menu_navigate(1)
+            onClicked: menus.win.refresh_all(1)
         }
         Separator {}
         NavDropdownEntry {
             objectName: "verifyEntry"
             text: "Verificar Integridade"
-            onClicked: menus.win.menu_check_game_files()
+            onClicked: menus.win.library.check_game_files()
         }
         NavDropdownEntry {
             objectName: "openFolderEntry"
             text: "Abrir Pasta de Instalação"
-            onClicked: menus.win.menu_open_game_folder()
+            onClicked: menus.win.library.open_game_folder()
         }
     }
 
@@ -102,22 +102,22 @@ Item {
         panel_width: 210
         panel_height: 104
         page: 2
-        onZone_clicked: page => menus.win.menu_navigate(page)
+        onZone_clicked: page => menus.win.refresh_all(page)
 
         NavDropdownEntry {
             objectName: "communityHubEntry"
             text: "Central da Comunidade"
-            onClicked: menus.win.menu_navigate(2)
+            onClicked: menus.win.refresh_all(2)
         }
         NavDropdownEntry {
             objectName: "friendsPlayersEntry"
             text: "Amigos & Jogadores"
-            onClicked: menus.win.menu_navigate(2)
+            onClicked: menus.win.refresh_all(2)
         }
         NavDropdownEntry {
             objectName: "inventoryEntry"
             text: "Inventário de Itens"
-            onClicked: menus.win.menu_navigate(2)
+            onClicked: menus.win.refresh_all(2)
         }
     }
 
@@ -132,31 +132,31 @@ Item {
         panel_width: 230
         panel_height: 140
         page: 3
-        onZone_clicked: page => menus.win.menu_navigate(page)
+        onZone_clicked: page => menus.win.refresh_all(page)
 
         NavDropdownEntry {
             objectName: "viewProfileEntry"
             text: "Ver Perfil Completo"
-            onClicked: menus.win.menu_navigate(3)
+            onClicked: menus.win.refresh_all(3)
         }
         NavDropdownEntry {
             objectName: "editProfileEntry"
             text: "Editar Perfil & Avatar"
-            onClicked: menus.win.menu_navigate(3)
+            onClicked: menus.win.refresh_all(3)
         }
         NavDropdownEntry {
             objectName: "walletEntry"
-            text: "Carteira (" + menus.win.wallet_text + ")"
-            hover_color: "#22c55e"
+            text: "Carteira (" + menus.win.account.wallet_text + ")"
+            hover_color: Theme.success
             // The wallet lives on the profile page.
-            onClicked: menus.win.menu_navigate(3)
+            onClicked: menus.win.refresh_all(3)
         }
         Separator {}
         NavDropdownEntry {
             objectName: "accountSettingsEntry"
             text: "Configurações da Conta"
-            idle_color: "#a3a3a3"
-            onClicked: menus.win.menu_open_account_dialog()
+            idle_color: Theme.text_muted
+            onClicked: menus.win.account.open_account_dialog()
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Overlay
 
 // The overlay profile window's content: title bar, profile header and a scrolling area with
 // the mutual friends and the profile comments.
@@ -11,16 +12,16 @@ Item {
     required property OverlayWindowState win
 
     // Presence: avatar border, status text and status colour.
-    readonly property color presence_border: win.status === "in_game" ? "#22c55e"
-                                           : win.status === "online" ? "#3b82f6"
-                                           : win.status === "away" ? "#f59e0b" : "#383838"
+    readonly property color presence_border: win.status === "in_game" ? Theme.success
+                                           : win.status === "online" ? Theme.accent
+                                           : win.status === "away" ? Theme.warning : Theme.border_strong
     readonly property string status_text: win.status === "in_game"
                                           ? (win.current_game_id === "" ? "Em jogo" : "Em jogo: " + win.current_game_id)
                                           : win.status === "online" ? "Online"
                                           : win.status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: win.status === "in_game" ? "#22c55e"
-                                        : win.status === "online" ? "#60a5fa"
-                                        : win.status === "away" ? "#f59e0b" : "#6f6f6f"
+    readonly property color status_color: win.status === "in_game" ? Theme.success
+                                        : win.status === "online" ? Theme.accent_text
+                                        : win.status === "away" ? Theme.warning : Theme.text_dim
     readonly property string handle_text: "@" + win.username + (win.account_id > 0 ? " • #" + win.account_id : "")
 
     function submit() {
@@ -36,7 +37,7 @@ Item {
     Rectangle {
         objectName: "frame"
         anchors.fill: parent
-        color: "#151515"
+        color: Theme.surface
         radius: 10
     }
 
@@ -76,17 +77,17 @@ Item {
                         implicitWidth: 14
                         implicitHeight: 14
                         source: "qrc:/Halvenport/icons/user.svg"
-                        color: "#60a5fa"
+                        color: Theme.accent_text
                         Accessible.role: Accessible.Graphic
                     }
-                    Text {
+                    PlainLabel {
                         objectName: "title"
                         BoxLayout.minimum: implicitWidth
                         text: "Perfil Orvek - " + root.win.display_name
                         textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        font.weight: 700
-                        color: "#d9d9d9"
+                        font.pixelSize: Theme.font_body
+                        font.weight: Theme.weight_bold
+                        color: Theme.text
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
@@ -112,9 +113,9 @@ Item {
                             implicitWidth: 26
                             icon: "qrc:/Halvenport/icons/gamepad.svg"
                             icon_size: 12
-                            hover_color: "#2b2b2b"
-                            pressed_color: "#2b2b2b"
-                            icon_hover_color: "#60a5fa"
+                            hover_color: Theme.control_hover
+                            pressed_color: Theme.control_hover
+                            icon_hover_color: Theme.accent_text
                             fade_ms: Motion.hover_ms
                             onClicked: root.win.show_in_launcher()
                         }
@@ -134,8 +135,8 @@ Item {
                             implicitWidth: 26
                             icon: "qrc:/Halvenport/icons/x.svg"
                             icon_size: 10
-                            hover_color: "#ef4444"
-                            pressed_color: "#ef4444"
+                            hover_color: Theme.danger
+                            pressed_color: Theme.danger
                             onClicked: root.win.close_window()
                         }
                     }
@@ -143,14 +144,14 @@ Item {
             }
         }
 
-        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: "#222222" }
+        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: Theme.control }
 
         Rectangle {
             objectName: "profileHeader"
             BoxLayout.minimum: header_column.minimum_height
             BoxLayout.preferred: header_column.implicitHeight
             BoxLayout.maximum: header_column.implicitHeight
-            color: "#1b1b1b"
+            color: Theme.surface_raised
 
             BoxLayout {
                 id: header_column
@@ -175,19 +176,19 @@ Item {
                         BoxLayout.cross_alignment: Qt.AlignTop
                         implicitWidth: 56
                         implicitHeight: 56
-                        color: "#1b1b1b"
+                        color: Theme.surface_raised
                         border.width: 2
                         border.color: root.presence_border
-                        radius: 6
+                        radius: Theme.radius_medium
 
-                        Text {
+                        PlainLabel {
                             objectName: "avatarLetter"
                             anchors.centerIn: parent
                             text: root.win.avatar_letter
                             textFormat: Text.PlainText
                             font.pixelSize: 22
-                            font.weight: 800
-                            color: "#ffffff"
+                            font.weight: Theme.weight_heavy
+                            color: Theme.text_bright
                         }
                     }
 
@@ -202,13 +203,13 @@ Item {
                             spacing: 6
                             alignment: BoxLayout.Start
 
-                            Text {
+                            PlainLabel {
                                 objectName: "name"
                                 text: root.win.display_name
                                 textFormat: Text.PlainText
                                 font.pixelSize: 16
-                                font.weight: 800
-                                color: "#ffffff"
+                                font.weight: Theme.weight_heavy
+                                color: Theme.text_bright
                                 elide: Text.ElideRight
                                 BoxLayout.fill_cross: false
                             }
@@ -218,22 +219,22 @@ Item {
                                 sourceComponent: OverlayCountryChip { win: root.win }
                             }
                         }
-                        Text {
+                        PlainLabel {
                             objectName: "handle"
                             BoxLayout.minimum: implicitHeight
                             text: root.handle_text
                             textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: "#a3a3a3"
+                            font.pixelSize: Theme.font_small
+                            color: Theme.text_muted
                             elide: Text.ElideRight
                         }
-                        Text {
+                        PlainLabel {
                             objectName: "status"
                             BoxLayout.minimum: implicitHeight
                             text: root.status_text
                             textFormat: Text.PlainText
-                            font.pixelSize: 10
-                            font.weight: 700
+                            font.pixelSize: Theme.font_tiny
+                            font.weight: Theme.weight_bold
                             color: root.status_color
                             elide: Text.ElideRight
                         }
@@ -249,7 +250,7 @@ Item {
             }
         }
 
-        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: "#222222" }
+        Rectangle { BoxLayout.minimum: 1; BoxLayout.maximum: 1; color: Theme.control }
 
         ScrollView {
             id: scroll
@@ -286,13 +287,13 @@ Item {
                     alignment: BoxLayout.Start
                     spacing: 8
 
-                    Text {
+                    PlainLabel {
                         objectName: "commentsHeader"
                         BoxLayout.minimum: implicitHeight
                         text: "COMENTÁRIOS DO PERFIL (" + root.win.comment_count + ")"
-                        font.pixelSize: 11
-                        font.weight: 800
-                        color: "#a3a3a3"
+                        font.pixelSize: Theme.font_small
+                        font.weight: Theme.weight_heavy
+                        color: Theme.text_muted
                     }
 
                     BoxLayout {
@@ -318,8 +319,8 @@ Item {
                             BoxLayout.cross_alignment: Qt.AlignTop
                             implicitWidth: 70
                             implicitHeight: 32
-                            radius: 4
-                            color: comment_field.text !== "" ? "#3b82f6" : "#222222"
+                            radius: Theme.radius_small
+                            color: comment_field.text !== "" ? Theme.accent : Theme.control
 
                             MouseArea {
                                 objectName: "sendArea"
@@ -328,13 +329,13 @@ Item {
                                 cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
                                 onClicked: root.submit()
                             }
-                            Text {
+                            PlainLabel {
                                 objectName: "sendLabel"
                                 anchors.centerIn: parent
                                 text: "Enviar"
-                                font.pixelSize: 10
-                                font.weight: 800
-                                color: comment_field.text !== "" ? "#ffffff" : "#6f6f6f"
+                                font.pixelSize: Theme.font_tiny
+                                font.weight: Theme.weight_heavy
+                                color: comment_field.text !== "" ? Theme.text_bright : Theme.text_dim
                             }
                         }
                     }
@@ -365,7 +366,7 @@ Item {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: "#262626"
+        border.color: Theme.border
         radius: 10
     }
 }

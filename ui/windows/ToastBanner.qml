@@ -23,22 +23,22 @@ Rectangle {
 
     readonly property color accent: {
         switch (kind) {
-        case "error": return "#ef4444"
-        case "success": return "#22c55e"
-        case "warning": return "#f59e0b"
-        case "friend": return "#a855f7"
-        case "invite": return "#16a34a"
-        case "chat": return "#3b82f6"
-        default: return "#60a5fa"
+        case "error": return Theme.danger
+        case "success": return Theme.success
+        case "warning": return Theme.warning
+        case "friend": return Theme.special
+        case "invite": return Theme.success_strong
+        case "chat": return Theme.accent
+        default: return Theme.accent_text
         }
     }
 
     width: 360
     height: content.implicitHeight + 28
     radius: 10
-    color: "#1b1b1b"
+    color: Theme.surface_raised
     border.width: 1
-    border.color: "#2b2b2b"
+    border.color: Theme.control_hover
     clip: true
     // 60 ticks make the whole life; the last 5 (one second) fade the card out.
     opacity: Math.max(0, Math.min(1, remaining * 12))
@@ -73,12 +73,12 @@ Rectangle {
                 color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.16)
                 border.width: 1
                 border.color: banner.accent
-                Text {
+                PlainLabel {
                     anchors.centerIn: parent
                     text: banner.icon
                     textFormat: Text.PlainText
-                    color: "#ffffff"
-                    font.pixelSize: 15
+                    color: Theme.text_bright
+                    font.pixelSize: Theme.font_title
                     font.weight: Font.Bold
                 }
             }
@@ -86,37 +86,37 @@ Rectangle {
             Column {
                 width: parent.width - badge.width - 12
                 spacing: 3
-                Text {
+                PlainLabel {
                     objectName: "toastTitle"
                     width: parent.width
                     text: banner.title
                     textFormat: Text.PlainText
                     color: banner.accent
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.font_small
                     font.weight: Font.ExtraBold
                     font.letterSpacing: 1
                     elide: Text.ElideRight
                 }
-                Text {
+                PlainLabel {
                     objectName: "toastMessage"
                     width: parent.width
                     text: banner.message
                     textFormat: Text.PlainText
-                    color: "#ffffff"
-                    font.pixelSize: 13
+                    color: Theme.text_bright
+                    font.pixelSize: Theme.font_text
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
                 }
-                Text {
+                PlainLabel {
                     objectName: "toastDetail"
                     width: parent.width
                     visible: banner.detail.length > 0
                     text: banner.detail
                     textFormat: Text.PlainText
-                    color: "#a3a3a3"
-                    font.pixelSize: 12
+                    color: Theme.text_muted
+                    font.pixelSize: Theme.font_body
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
@@ -140,18 +140,18 @@ Rectangle {
                     objectName: modelData.name
                     width: Math.max(92, label.implicitWidth + 24)
                     height: 30
-                    radius: 6
+                    radius: Theme.radius_medium
                     color: modelData.primary ? (area.containsMouse ? Qt.lighter(banner.accent, 1.15) : banner.accent)
-                                             : (area.containsMouse ? "#2b2b2b" : "#222222")
+                                             : (area.containsMouse ? Theme.control_hover : Theme.control)
                     border.width: modelData.primary ? 0 : 1
-                    border.color: "#383838"
-                    Text {
+                    border.color: Theme.border_strong
+                    PlainLabel {
                         id: label
                         anchors.centerIn: parent
                         text: modelData.label
                         textFormat: Text.PlainText
-                        color: "#ffffff"
-                        font.pixelSize: 11
+                        color: Theme.text_bright
+                        font.pixelSize: Theme.font_small
                         font.weight: Font.Bold
                         font.letterSpacing: 0.5
                     }

@@ -38,10 +38,10 @@ Item {
 
     function presence_color(key) {
         switch (key) {
-        case "in_game": return "#22c55e"
-        case "online": return "#3b82f6"
-        case "away": return "#f59e0b"
-        default: return "#383838"
+        case "in_game": return Theme.success
+        case "online": return Theme.accent
+        case "away": return Theme.warning
+        default: return Theme.border_strong
         }
     }
 
@@ -56,13 +56,13 @@ Item {
         objectName: "menuRow"
         width: bar.width
         height: 32
-        color: "#151515"
+        color: Theme.surface
 
         Rectangle {
             y: 31
             width: parent.width
             height: 1
-            color: "#222222"
+            color: Theme.control
         }
 
         BoxLayout {
@@ -103,32 +103,32 @@ Item {
                             BoxLayout.maximum: 16
                             BoxLayout.fill_cross: false
                             radius: 3
-                            color: "#3b82f6"
+                            color: Theme.accent
 
-                            Text {
+                            PlainLabel {
                                 x: (16 - width) / 2
                                 y: (16 - height) / 2
                                 text: "O"
-                                font.pixelSize: 10
-                                font.weight: 900
-                                color: "#ffffff"
+                                font.pixelSize: Theme.font_tiny
+                                font.weight: Theme.weight_black
+                                color: Theme.text_bright
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                             }
                         }
-                        Text {
+                        PlainLabel {
                             objectName: "brandName"
                             text: "HALVENPORT"
-                            font.pixelSize: 11
-                            font.weight: 800
-                            color: brand_button.active ? "#ffffff" : "#d9d9d9"
+                            font.pixelSize: Theme.font_small
+                            font.weight: Theme.weight_heavy
+                            color: brand_button.active ? Theme.text_bright : Theme.text
                             verticalAlignment: Text.AlignVCenter
                         }
-                        Text {
+                        PlainLabel {
                             objectName: "brandCaret"
                             text: "▾"
                             font.pixelSize: 9
-                            color: brand_button.active ? "#60a5fa" : "#6f6f6f"
+                            color: brand_button.active ? Theme.accent_text : Theme.text_dim
                             verticalAlignment: Text.AlignVCenter
                         }
                     }
@@ -148,15 +148,15 @@ Item {
                         BoxLayout.fill_cross: false
                         onClicked: bar.toggle_menu(menu_number)
 
-                        Text {
+                        PlainLabel {
                             id: menu_label
                             objectName: "menuLabel"
                             x: 8
                             height: 24
                             text: text_button.modelData.label
-                            font.pixelSize: 11
-                            font.weight: 600
-                            color: text_button.active ? "#ffffff" : "#a3a3a3"
+                            font.pixelSize: Theme.font_small
+                            font.weight: Theme.weight_semibold
+                            color: text_button.active ? Theme.text_bright : Theme.text_muted
                             verticalAlignment: Text.AlignVCenter
                         }
                     }
@@ -178,8 +178,8 @@ Item {
                 alignment: BoxLayout.Stretch
 
                 Repeater {
-                    model: [{ name: "noticesButton", dot: "TopBarNoticesDot", icon: "megaphone", number: 6, dot_color: "#3b82f6" },
-                            { name: "notificationsButton", dot: "TopBarNotificationsDot", icon: "bell", number: 7, dot_color: "#22c55e" }]
+                    model: [{ name: "noticesButton", dot: "TopBarNoticesDot", icon: "megaphone", number: 6, dot_color: Theme.accent },
+                            { name: "notificationsButton", dot: "TopBarNotificationsDot", icon: "bell", number: 7, dot_color: Theme.success }]
 
                     TopBarMenuButton {
                         id: icon_button
@@ -202,7 +202,7 @@ Item {
                             width: 13
                             height: 13
                             source: "qrc:/Halvenport/icons/" + icon_button.modelData.icon + ".svg"
-                            color: icon_button.active ? "#ffffff" : "#a3a3a3"
+                            color: icon_button.active ? Theme.text_bright : Theme.text_muted
                         }
                         Loader {
                             objectName: icon_button.modelData.dot + "Loader"
@@ -225,7 +225,7 @@ Item {
                     objectName: "accountButton"
                     menu_number: 8
                     open_menu: bar.open_menu
-                    hover_border_color: "#383838"
+                    hover_border_color: Theme.border_strong
                     implicitWidth: account_row.implicitWidth
                     BoxLayout.fill_cross: false
                     onClicked: {
@@ -250,8 +250,8 @@ Item {
                             BoxLayout.minimum: 18
                             BoxLayout.maximum: 18
                             BoxLayout.fill_cross: false
-                            radius: 4
-                            color: "#222222"
+                            radius: Theme.radius_small
+                            color: Theme.control
                             border.width: 1.5
                             border.color: bar.presence_color(bar.presence_status)
 
@@ -268,7 +268,7 @@ Item {
                                         objectName: "TopBarAvatarImage"
                                         width: 18
                                         height: 18
-                                        radius: 4
+                                        radius: Theme.radius_small
                                         fill_mode: RoundedImage.Cover
                                         source: bar.avatar_image.url
                                     }
@@ -276,14 +276,14 @@ Item {
                                 Loader {
                                     objectName: "TopBarAvatarLetterLoader"
                                     active: bar.avatar_image.width === 0
-                                    sourceComponent: Text {
+                                    sourceComponent: PlainLabel {
                                         objectName: "TopBarAvatarLetter"
                                         x: (18 - width) / 2
                                         y: (18 - height) / 2
                                         text: bar.avatar_letter
-                                        font.pixelSize: 10
-                                        font.weight: 800
-                                        color: "#ffffff"
+                                        font.pixelSize: Theme.font_tiny
+                                        font.weight: Theme.weight_heavy
+                                        color: Theme.text_bright
                                         horizontalAlignment: Text.AlignHCenter
                                         verticalAlignment: Text.AlignVCenter
                                         textFormat: Text.PlainText
@@ -291,12 +291,12 @@ Item {
                                 }
                             }
                         }
-                        Text {
+                        PlainLabel {
                             objectName: "accountName"
                             text: bar.account_label
-                            font.pixelSize: 11
-                            font.weight: 700
-                            color: account_button.active ? "#ffffff" : "#d9d9d9"
+                            font.pixelSize: Theme.font_small
+                            font.weight: Theme.weight_bold
+                            color: account_button.active ? Theme.text_bright : Theme.text
                             verticalAlignment: Text.AlignVCenter
                             textFormat: Text.PlainText
                         }
@@ -309,20 +309,20 @@ Item {
                                 implicitWidth: wallet_label.implicitWidth + 12
                                 implicitHeight: 18
                                 radius: 3
-                                color: "#1b1b1b"
+                                color: Theme.surface_raised
                                 border.width: 1
-                                border.color: Hp.rgba("#22c55e45")
+                                border.color: Theme.success_edge_soft
 
-                                Text {
+                                PlainLabel {
                                     id: wallet_label
                                     objectName: "walletText"
                                     x: 6
                                     width: parent.width - 12
                                     height: 18
                                     text: bar.wallet_text
-                                    font.pixelSize: 10
-                                    font.weight: 800
-                                    color: "#22c55e"
+                                    font.pixelSize: Theme.font_tiny
+                                    font.weight: Theme.weight_heavy
+                                    color: Theme.success
                                     verticalAlignment: Text.AlignVCenter
                                     textFormat: Text.PlainText
                                 }
@@ -338,7 +338,7 @@ Item {
                     BoxLayout.minimum: 1
                     BoxLayout.maximum: 1
                     BoxLayout.fill_cross: false
-                    color: "#222222"
+                    color: Theme.control
                 }
 
                 Item {
@@ -369,8 +369,8 @@ Item {
                         width: 46
                         height: 32
                         icon: "qrc:/Halvenport/icons/x.svg"
-                        hover_color: "#ef4444"
-                        pressed_color: "#ef4444"
+                        hover_color: Theme.danger
+                        pressed_color: Theme.danger
                         onClicked: bar.close_window()
                     }
                 }
@@ -383,13 +383,13 @@ Item {
         y: 32
         width: bar.width
         height: 40
-        color: "#151515"
+        color: Theme.surface
 
         Rectangle {
             y: 39
             width: parent.width
             height: 1
-            color: "#222222"
+            color: Theme.control
         }
 
         BoxLayout {

@@ -47,9 +47,10 @@ RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
 }
 
 void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id) {
-    window.set_hosting_game(true);
-    if (window.selected_game_id() == QString::fromStdString(game_id))
-        window.set_status_text(QString::fromUtf8(kHostingText.data(), static_cast<qsizetype>(kHostingText.size())));
+    window.library().set_hosting_game(true);
+    if (window.library().selected_game_id() == QString::fromStdString(game_id))
+        window.library().set_status_text(
+            QString::fromUtf8(kHostingText.data(), static_cast<qsizetype>(kHostingText.size())));
 }
 
 void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,

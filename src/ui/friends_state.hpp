@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/qml_macros.hpp"
+#include "ui/row_types.hpp"
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+namespace halvenport::ui {
+
+// The friends and chat panel: the friend list, requests, blocked users and the open chat.
+// The main window state holds one, as `win.friends`. UI thread only.
+class FriendsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("held by MainWindowState")
+
+    HP_PROPERTY(bool, friends_panel_open, false)
+    HP_PROPERTY(int, friends_panel_view, 0)
+    HP_MODEL(FriendItem, friend_rows)
+    HP_UNTYPED_MODEL(blocked_user_rows)
+    HP_PROPERTY(int, friends_count, 0)
+    HP_PROPERTY(int, incoming_request_count, 0)
+    HP_PROPERTY(bool, friends_loading, false)
+    HP_PROPERTY(QString, friend_request_status)
+    HP_PROPERTY(bool, chat_open, false)
+    HP_MODEL(ChatMessageItem, chat_messages)
+    HP_PROPERTY(QString, chat_peer_id)
+    HP_PROPERTY(QString, chat_peer_name)
+    HP_PROPERTY(QString, chat_peer_avatar_letter)
+    HP_PROPERTY(QString, chat_peer_presence)
+    HP_PROPERTY(int, chat_peer_code, 0)
+
+    // --- callbacks (the page raises them, handler modules serve them)
+    HP_CALLBACK_1(open_chat, QString, user_id)
+    HP_CALLBACK_2(send_chat_message, QString, user_id, QString, text)
+    HP_CALLBACK_1(send_friend_request, QString, text)
+    HP_CALLBACK_2(answer_friend_request, QString, friendship_id, QString, answer)
+    HP_CALLBACK_1(remove_friend, QString, user_id)
+    HP_CALLBACK_1(block_user, QString, user_id)
+    HP_CALLBACK_1(unblock_user, QString, user_id)
+    HP_CALLBACK(copy_friend_code)
+    HP_CALLBACK_2(invite_friend, QString, user_id, QString, game_id)
+    HP_CALLBACK_2(join_friend, QString, user_id, QString, game_id)
+    HP_CALLBACK(show_friend_list)
+    HP_CALLBACK(close_friends_panel)
+    HP_CALLBACK(open_friends_window)
+
+public:
+    explicit FriendsState(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QAbstractItemModel* empty_model() const { return ::halvenport::ui::empty_model(); }
+};
+
+}  // namespace halvenport::ui

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ui/qml_macros.hpp"
+#include "ui/row_types.hpp"
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QString>
+
+namespace halvenport::ui {
+
+// The library page: the owned games, the selected game's detail view and status card, its
+// achievements, and the move-install dialog the page opens.
+// The main window state holds one, as `win.library`. UI thread only.
+class LibraryState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("held by MainWindowState")
+
+    /// Title of the library's selected game; also the suffix of the window title.
+    HP_PROPERTY(QString, selected_game_title)
+    HP_MODEL(LibraryGameItem, library_games)
+    HP_PROPERTY(bool, library_has_games, false)
+    HP_PROPERTY(int, library_count, 0)
+    HP_PROPERTY(QString, selected_game_id)
+    HP_PROPERTY(QString, selected_game_description)
+    HP_PROPERTY(QString, selected_game_version)
+    HP_PROPERTY(QString, selected_game_last_played, QStringLiteral("Nunca jogado"))
+    HP_PROPERTY(QString, library_folder_label)
+    /// Key of the detail view's main button: play, download, cancel, primary or secondary.
+    HP_PROPERTY(QString, selected_game_action, QStringLiteral("play"))
+    HP_PROPERTY(QString, selected_game_action_label, QStringLiteral("JOGAR"))
+    HP_PROPERTY(bool, selected_game_action_enabled, true)
+    HP_PROPERTY(bool, selected_game_version_available, true)
+    HP_PROPERTY(bool, selected_game_supports_linux, false)
+    HP_PROPERTY(bool, selected_game_supports_macos, false)
+    HP_PROPERTY(bool, selected_game_supports_windows, true)
+    HP_PROPERTY(bool, selected_game_installed, false)
+    /// The selected game is being launched or runs: its files can be neither uninstalled nor moved.
+    HP_PROPERTY(bool, selected_game_running, false)
+    // True while a game of this launcher hosts a world for friends.
+    HP_PROPERTY(bool, hosting_game, false)
+    HP_PROPERTY(QString, status_text, QStringLiteral("Pronto para jogar"))
+    HP_PROPERTY(QString, status_detail_text)
+    HP_PROPERTY(ImageRef, selected_game_hero)
+    HP_PROPERTY(ImageRef, selected_game_logo)
+    HP_PROPERTY(ImageRef, selected_game_cover)
+    HP_PROPERTY(QString, selected_game_developer)
+    HP_MODEL(AchievementItem, achievement_rows)
+    HP_PROPERTY(int, achievements_unlocked, 0)
+    HP_PROPERTY(int, achievements_total, 0)
+    /// The move-install dialog: shown, a move running, its banner text, the game and its current
+    /// install directory (display text).
+    HP_PROPERTY(bool, move_install_open, false)
+    HP_PROPERTY(bool, move_in_progress, false)
+    HP_PROPERTY(QString, move_status_text)
+    HP_PROPERTY(QString, move_game_id)
+    HP_PROPERTY(QString, move_game_name)
+    HP_PROPERTY(QString, move_game_folder)
+    /// One row per library folder, in configuration order.
+    HP_MODEL(LibraryFolderItem, library_folder_rows)
+
+    // --- callbacks (the page raises them, handler modules serve them)
+    HP_CALLBACK(run_game_action)
+    HP_CALLBACK_1(select_game, QString, game_id)
+    HP_CALLBACK(check_game_files)
+    HP_CALLBACK(uninstall_game)
+    HP_CALLBACK(open_game_folder)
+    HP_CALLBACK_1(open_game_properties, QString, game_id)
+    HP_CALLBACK_1(open_move_install, QString, game_id)
+    HP_CALLBACK_2(confirm_move_install, QString, game_id, QString, target_folder)
+    HP_CALLBACK(close_move_install)
+
+public:
+    explicit LibraryState(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Public functions for the handlers.
+    void invoke_select_game(const QString& game_id) { select_game(game_id); }
+    void invoke_open_move_install(const QString& game_id) { open_move_install(game_id); }
+};
+
+}  // namespace halvenport::ui

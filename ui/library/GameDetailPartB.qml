@@ -1,0 +1,13 @@
+import QtQuick
+import Halvenport
+
+// The big title of the information column, shown while the banner art is not loaded.
+PlainLabel {
+    objectName: "gameDetailPartB"
+    required property LibraryState library
+    text: library.selected_game_title
+    textFormat: Text.PlainText
+    font.pixelSize: 36
+    font.weight: Theme.weight_black
+    color: Theme.text_bright
+}
