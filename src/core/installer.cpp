@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cstdio>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace halvenport::core {
@@ -49,6 +51,57 @@ bool regular_file_below(OpenDirectories& dirs, std::string_view path, std::uint6
     if (::fstatat((*dir)->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = static_cast<std::uint64_t>(st.st_size);
     return true;
+}
+
+// Moves whole top folders of the game that do not exist in the game directory yet (a fresh install, or
+// a folder new in this version) when their staged tree holds exactly this manifest's files for them,
+// each in one rename instead of one per file, modes set first. A crash between these renames leaves
+// verified files in the game and the rest staged, as a crash between single files does. Returns the
+// folders moved; the others go file by file.
+std::unordered_set<std::string> move_new_folders(const GameManifest& manifest, OpenDirectories& staged,
+                                                 OpenDirectories& game, const fs::path& complete) {
+    struct Folder {
+        std::vector<const ManifestFile*> files;
+        std::unordered_set<std::string_view> subfolders;
+    };
+    std::unordered_map<std::string_view, Folder> folders;
+    for (const auto& file : manifest.files) {
+        const std::string_view path = file.path;
+        const auto slash = path.find('/');
+        if (slash == std::string_view::npos) continue;
+        auto& folder = folders[path.substr(0, slash)];
+        folder.files.push_back(&file);
+        for (auto parent = parent_of(path); parent.size() > slash; parent = parent_of(parent))
+            folder.subfolders.insert(parent);
+    }
+    std::unordered_set<std::string> moved;
+    auto from_root = staged.directory("", false);
+    auto to_root = game.directory("", false);
+    if (!from_root || !to_root) return moved;
+    for (const auto& [top, folder] : folders) {
+        const std::string name(top);
+        struct stat st {};
+        if (::fstatat((*to_root)->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        auto tree = measure_tree(complete / name);
+        if (!tree || tree->files != folder.files.size() || tree->directories != folder.subfolders.size() ||
+            tree->links != 0)
+            continue;
+        bool whole = true;
+        for (const ManifestFile* file : folder.files) {
+            auto from = staged.directory(parent_of(file->path), false);
+            const std::string leaf(leaf_of(file->path));
+            const mode_t mode = gets_exec_mode(file->path) ? 0755 : 0644;
+            if (!from || !set_mode_at((*from)->get(), leaf, mode)) {
+                whole = false;
+                break;
+            }
+        }
+        // Never over a folder that appeared meanwhile.
+        if (whole &&
+            ::renameat2((*from_root)->get(), name.c_str(), (*to_root)->get(), name.c_str(), RENAME_NOREPLACE) == 0)
+            moved.insert(name);
+    }
+    return moved;
 }
 
 }  // namespace
@@ -110,7 +163,11 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
     // removed (the link, never its target) and a real folder made in its place.
     OpenDirectories staged(complete);
     OpenDirectories game(game_dir, LinkInTheWay::Remove);
+    const auto moved = move_new_folders(manifest, staged, game, complete);
     for (const auto& file : manifest.files) {
+        if (const auto slash = file.path.find('/');
+            slash != std::string::npos && moved.contains(file.path.substr(0, slash)))
+            continue;
         const mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
         const std::string leaf(leaf_of(file.path));
         struct stat st {};
