@@ -299,11 +299,13 @@ private:
     InstallJob m_job;
     InstallContext m_context;
     ProgressMeter m_meter;
-    // Files not taken yet: pending[m_front, m_back). Workers of large files take from the front (the
-    // largest first), workers of small ones from the back.
+    // The next files to take, in the fetch order (largest first): workers of large files from the
+    // front, then among the small ones once the large ones are all taken; workers of small ones from
+    // the first small one on. Both go forward through the order the signer batches its paths in.
     std::mutex m_pick_mutex;
-    std::size_t m_front = 0;
-    std::size_t m_back = 0;
+    std::size_t m_next_large = 0;
+    std::size_t m_first_small = 0;
+    std::size_t m_next_small = 0;
     std::atomic<std::uint32_t> m_started{0};
     std::atomic<bool> m_stop_requested{false};
     // Staging held nothing when the run began: no file needs looking for there.
@@ -1223,12 +1225,9 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t in
 
 std::optional<std::size_t> InstallRun::next_file(bool small_only) {
     std::lock_guard lock(m_pick_mutex);
-    if (m_front >= m_back) return std::nullopt;
-    if (!small_only) return m_job.pending[m_front++];
-    const std::size_t index = m_job.pending[m_back - 1];
-    if (file(index).object_size > kSmallObjectSize) return std::nullopt;
-    --m_back;
-    return index;
+    if (!small_only && m_next_large < m_first_small) return m_job.pending[m_next_large++];
+    if (m_next_small < m_job.pending.size()) return m_job.pending[m_next_small++];
+    return std::nullopt;
 }
 
 asio::awaitable<void> InstallRun::worker(bool small_only) {
@@ -1273,8 +1272,11 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
 
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
-    m_front = 0;
-    m_back = m_job.pending.size();
+    m_first_small = static_cast<std::size_t>(
+        std::ranges::find_if(m_job.pending,
+                             [&](std::size_t index) { return file(index).object_size <= kSmallObjectSize; }) -
+        m_job.pending.begin());
+    m_next_small = m_first_small;
     // Workers pick files; each transfer holds a slot of its kind (large or small object), and
     // decompression runs in tasks of its own (bounded too) so the slots keep transferring meanwhile.
     const auto files = static_cast<unsigned>(m_job.pending.size());

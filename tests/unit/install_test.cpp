@@ -1002,6 +1002,41 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     EXPECT_FALSE(m_backend.requests_to("/api/content/1002/linux/urls").empty());
 }
 
+// Small and large files are fetched at once, each kind in the order the signer batches its paths in,
+// so a run of many small files still asks the content service about once per thousand paths.
+TEST_F(ManifestFetch, ManySmallFilesAreSignedInBatchesNotOneByOne) {
+    write_version_one();
+    for (int i = 0; i < 60; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("assets/a" + std::to_string(i) + ".bin"), 6'000 + 10 * i,
+                                   static_cast<std::uint64_t>(20 + i), true);
+    auto v1 = publish("1.0.0");
+    auto base = m_backend.base_url();
+    m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
+        return testing::json_reply(200,
+                                   nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
+                                                  {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
+                                       .dump());
+    });
+    m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
+        nlohmann::json urls = nlohmann::json::object();
+        const auto asked = nlohmann::json::parse(request.body);
+        for (const auto& path : asked.at("paths"))
+            urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
+        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
+    });
+    ContentSourceInputs inputs;
+    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
+    auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    auto run = install(v1, handle(), make_object_locator(source, object_paths_of(accepted->manifest, check->pending)));
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("1.0.0");
+    // One batch from where the large files start and at most one from where the small ones do.
+    EXPECT_LE(m_backend.requests_to("/api/content/1002/linux/urls").size(), 2u);
+}
+
 TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
     testing::FakeBackend demo;
     testing::install_demo_world(demo);
