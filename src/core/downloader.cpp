@@ -191,6 +191,12 @@ std::optional<FrameEnd> resume_frames(int part_fd, int ends_fd, const ManifestFi
 
 class InstallRun;
 
+// This thread's decoder for small files: a fresh decoder per file costs more than decoding a few KiB.
+ZstdStreamDecoder& thread_small_decoder() {
+    thread_local ZstdStreamDecoder decoder(0);
+    return decoder;
+}
+
 // One GET of an object from `offset` on, with the 403 re-sign rule; the callbacks see the body.
 struct Transfer {
     std::string object;
@@ -259,8 +265,8 @@ private:
                                           std::uint64_t expected_size, Sha256* hash, BytePipe* tee = nullptr,
                                           int transport_failures = 0);
     struct MemoryFetch;
-    asio::awaitable<MemoryFetch> fetch_into_memory(const api::HttpClient& client, const std::string& object,
-                                                   std::uint64_t size, bool counts_done);
+    asio::awaitable<MemoryFetch> fetch_into_memory(const api::HttpClient& client, Slots& slots,
+                                                   const std::string& object, std::uint64_t size, bool counts_done);
     asio::awaitable<std::expected<std::optional<std::string>, Stop>> fetch_small(const ManifestFile& f);
     // The fetch functions return whether the file is still being finished by a task of its own.
     asio::awaitable<std::expected<bool, Stop>> fetch_whole(std::size_t index);
@@ -269,6 +275,7 @@ private:
     using ObjectReader = std::function<std::optional<std::span<const std::byte>>()>;
     std::expected<bool, std::string> decode_object(const ManifestFile& f, const ObjectReader& next);
     std::expected<bool, std::string> decode_staged(const ManifestFile& f, std::optional<std::string_view> object);
+    std::expected<bool, std::string> decode_small(const ManifestFile& f, std::string_view object);
     struct StreamDecode;
     void decode_stream(const ManifestFile& f, StreamDecode& stream);
     asio::awaitable<void> decode_task(std::size_t index, std::optional<std::string> object);
@@ -279,7 +286,12 @@ private:
     asio::awaitable<std::expected<bool, Stop>> fetch_delta(std::size_t index);
     asio::awaitable<std::expected<bool, Stop>> fetch_file(std::size_t index);
     void spawn_tracked(asio::awaitable<void> task);
-    asio::awaitable<void> worker();
+    std::optional<std::size_t> next_file(bool small_only);
+    asio::awaitable<void> worker(bool small_only);
+    // The slots a transfer of an object this large holds.
+    Slots& slots_for(std::uint64_t object_size) {
+        return object_size <= kSmallObjectSize ? *m_small_slots : *m_transfer_slots;
+    }
     asio::awaitable<void> ticker();
     Step finish_staged(const ManifestFile& file);
     void record_stop(Stop stop);
@@ -287,7 +299,13 @@ private:
     InstallJob m_job;
     InstallContext m_context;
     ProgressMeter m_meter;
-    std::atomic<std::size_t> m_next{0};
+    // The next files to take, in the fetch order (largest first): workers of large files from the
+    // front, then among the small ones once the large ones are all taken; workers of small ones from
+    // the first small one on. Both go forward through the order the signer batches its paths in.
+    std::mutex m_pick_mutex;
+    std::size_t m_next_large = 0;
+    std::size_t m_first_small = 0;
+    std::size_t m_next_small = 0;
     std::atomic<std::uint32_t> m_started{0};
     std::atomic<bool> m_stop_requested{false};
     // Staging held nothing when the run began: no file needs looking for there.
@@ -295,8 +313,10 @@ private:
     std::atomic<std::uint64_t> m_network{0};
     std::mutex m_mutex;
     std::optional<Stop> m_stop;
-    // Free transfer slots (at most parallel_files transfers at once) and decompression slots.
+    // Free transfer slots (at most parallel_files transfers of large objects and parallel_small_objects
+    // of small ones at once) and decompression slots.
     std::unique_ptr<Slots> m_transfer_slots;
+    std::unique_ptr<Slots> m_small_slots;
     std::unique_ptr<Slots> m_decode_slots;
     // Staging's folders, each opened once per run.
     std::unique_ptr<OpenDirectories> m_partial_dirs;
@@ -444,9 +464,10 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                 return true;
             },
         };
-        co_await acquire(*m_transfer_slots);
+        Slots& slots = slots_for(expected_size);
+        co_await acquire(slots);
         auto result = co_await transfer(m_context.handle.client, std::move(request));
-        release(*m_transfer_slots);
+        release(slots);
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (write_failed)
@@ -531,9 +552,8 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
     std::optional<ZstdStreamDecoder> own_decoder;
     ZstdStreamDecoder* reused = nullptr;
     if (f.size <= kSmallObjectSize) {
-        thread_local ZstdStreamDecoder small_decoder(0);
-        small_decoder.reset(f.size);
-        reused = &small_decoder;
+        reused = &thread_small_decoder();
+        reused->reset(f.size);
     } else {
         own_decoder.emplace(f.size);
     }
@@ -604,6 +624,47 @@ std::expected<bool, std::string> InstallRun::decode_staged(const ManifestFile& f
     });
     if (decoded) remove_file_below(partial, zst_part);
     return decoded;
+}
+
+// Blocking: a small file whose object is in memory is decoded and checked in memory, with this thread's
+// decoder and hash, and only a file that checked out is written, straight into complete/ (no staging
+// copy to rename). A write torn by a crash is no risk there: a resumed run checks the digest of every
+// staged file before it trusts it. False when the object did not check out.
+std::expected<bool, std::string> InstallRun::decode_small(const ManifestFile& f, std::string_view object) {
+    ZstdStreamDecoder& decoder = thread_small_decoder();
+    thread_local Sha256 hash;
+    thread_local std::vector<std::byte> bytes;
+    decoder.reset(f.size);
+    hash.reset();
+    bytes.clear();
+    auto fed =
+        decoder.feed(std::as_bytes(std::span(object.data(), object.size())), [&](std::span<const std::byte> piece) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            return true;
+        });
+    bool good = fed && decoder.finish() && decoder.produced() == f.size;
+    if (good) {
+        hash.update(bytes);
+        good = to_hex(hash.finish()) == f.sha256;
+    }
+    if (!good) {
+        log().debug({{"path", f.path}}, "Decoded {} of {} bytes, digest {}", decoder.produced(), f.size,
+                    fed ? "checked" : "not reached");
+        return false;
+    }
+    // The mode the file is installed with, so the commit only has to move it.
+    auto out = m_complete_dirs->open(f.path, O_WRONLY | O_CREAT | O_TRUNC, gets_exec_mode(f.path) ? 0755 : 0644, true);
+    if (!out) return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, out.error().message()));
+    if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+        std::string cause = std::strerror(errno);
+        *out = base::UniqueFd();
+        remove_file_below(m_job.layout.complete_dir(), f.path);
+        return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, cause));
+    }
+    m_meter.add_disk(bytes.size());
+    // A buffer grown by a file of a few hundred KiB is not kept by the thread.
+    if (bytes.capacity() > (64u << 10)) std::vector<std::byte>().swap(bytes);
+    return true;
 }
 
 // Decompression runs apart from the transfers, so a transfer slot is free for the next file while
@@ -693,7 +754,7 @@ struct InstallRun::MemoryFetch {
     TransferResult result;
 };
 
-asio::awaitable<InstallRun::MemoryFetch> InstallRun::fetch_into_memory(const api::HttpClient& client,
+asio::awaitable<InstallRun::MemoryFetch> InstallRun::fetch_into_memory(const api::HttpClient& client, Slots& slots,
                                                                        const std::string& object, std::uint64_t size,
                                                                        bool counts_done) {
     MemoryFetch fetch;
@@ -712,16 +773,17 @@ asio::awaitable<InstallRun::MemoryFetch> InstallRun::fetch_into_memory(const api
                          if (counts_done) m_meter.add_done(data.size());
                          return true;
                      }};
-    co_await acquire(*m_transfer_slots);
+    co_await acquire(slots);
     fetch.result = co_await transfer(client, std::move(request));
-    release(*m_transfer_slots);
+    release(slots);
     co_return fetch;
 }
 
 // One GET of a small object into memory. Empty when the transfer broke off: what arrived is then in
 // `<path>.zst.part`, for download_object to resume.
 asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fetch_small(const ManifestFile& f) {
-    auto fetched = co_await fetch_into_memory(m_context.handle.client, f.object, f.object_size, true);
+    auto fetched =
+        co_await fetch_into_memory(m_context.handle.client, slots_for(f.object_size), f.object, f.object_size, true);
     std::string& body = fetched.body;
     const TransferResult& result = fetched.result;
     if (result.ok() && !fetched.overflow && body.size() == f.object_size) co_return std::optional(std::move(body));
@@ -769,7 +831,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
         if (*fetched && f.size <= kSmallObjectSize) {
             // A small file costs less to decode and hash right here than a trip to the blocking pool.
             m_meter.set_phase(DownloadPhase::Decompressing, m_started.load(), f.path);
-            auto decoded = decode_staged(f, std::string_view(**fetched));
+            auto decoded = decode_small(f, **fetched);
             if (decoded && *decoded) co_return false;
             if (!decoded) {
                 if (auto stop = flag_stop()) co_return std::unexpected(*stop);
@@ -1096,7 +1158,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
             continue;
         }
         const FileChunk& chunk = f.chunks[step.chunk];
-        auto fetched = co_await fetch_into_memory(m_context.patcher_client, chunk.object, chunk.object_size, false);
+        auto fetched = co_await fetch_into_memory(m_context.patcher_client, *m_transfer_slots, chunk.object,
+                                                  chunk.object_size, false);
         const std::string& block = fetched.body;
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!fetched.result.ok() || fetched.overflow || block.size() != chunk.object_size) {
@@ -1160,16 +1223,23 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t in
     co_return co_await fetch_whole(index);
 }
 
-asio::awaitable<void> InstallRun::worker() {
+std::optional<std::size_t> InstallRun::next_file(bool small_only) {
+    std::lock_guard lock(m_pick_mutex);
+    if (!small_only && m_next_large < m_first_small) return m_job.pending[m_next_large++];
+    if (m_next_small < m_job.pending.size()) return m_job.pending[m_next_small++];
+    return std::nullopt;
+}
+
+asio::awaitable<void> InstallRun::worker(bool small_only) {
     for (;;) {
         if (m_stop_requested.load()) co_return;
         if (auto stop = flag_stop()) {
             record_stop(*stop);
             co_return;
         }
-        std::size_t slot = m_next.fetch_add(1);
-        if (slot >= m_job.pending.size()) co_return;
-        auto deferred = co_await fetch_file(m_job.pending[slot]);
+        auto next = next_file(small_only);
+        if (!next) co_return;
+        auto deferred = co_await fetch_file(*next);
         if (!deferred) {
             record_stop(std::move(deferred.error()));
             co_return;
@@ -1202,14 +1272,24 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
 
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
-    // Workers pick files; each transfer holds one of `parallel_files` slots, and decompression runs in
-    // tasks of its own (bounded too) so the slots keep transferring meanwhile.
-    unsigned slots = std::max(1u, m_context.parallel_files);
-    unsigned workers = std::max(1u, std::min<unsigned>(slots, static_cast<unsigned>(m_job.pending.size())));
+    m_first_small = static_cast<std::size_t>(
+        std::ranges::find_if(m_job.pending,
+                             [&](std::size_t index) { return file(index).object_size <= kSmallObjectSize; }) -
+        m_job.pending.begin());
+    m_next_small = m_first_small;
+    // Workers pick files; each transfer holds a slot of its kind (large or small object), and
+    // decompression runs in tasks of its own (bounded too) so the slots keep transferring meanwhile.
+    const auto files = static_cast<unsigned>(m_job.pending.size());
+    const unsigned slots = std::max(1u, m_context.parallel_files);
+    const unsigned small_slots = std::max(1u, m_context.parallel_small_objects);
+    const unsigned workers = std::max(1u, std::min(slots, files));
+    const unsigned small_workers = std::min(small_slots, files);
     m_transfer_slots = make_slots(executor, slots);
+    m_small_slots = make_slots(executor, small_slots);
     m_decode_slots = make_slots(executor, 2 * slots);
-    m_ended = std::make_shared<Slots>(executor, workers + m_job.pending.size() + 1);
-    for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker());
+    m_ended = std::make_shared<Slots>(executor, workers + small_workers + m_job.pending.size() + 1);
+    for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker(false));
+    for (unsigned i = 0; i < small_workers; ++i) spawn_tracked(worker(true));
     asio::co_spawn(
         executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
     // A task only starts from inside another tracked task, so once every started task has ended, all have.

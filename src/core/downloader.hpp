@@ -58,7 +58,11 @@ struct InstallContext {
     std::shared_ptr<ObjectLocator> locator;
     // Receives progress events (at most one every 100 ms), from any thread.
     std::function<void(const DownloadProgress&)> on_progress;
+    // Transfers of large objects (and delta blocks) at once.
     unsigned parallel_files = 4;
+    // Transfers of small objects (fetched whole into memory) at once, besides those: a small file costs
+    // a round trip rather than bandwidth, so many overlap. Over HTTP/2 they share a connection.
+    unsigned parallel_small_objects = 16;
 };
 
 struct InstallOutcome {
@@ -79,8 +83,9 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
 
 // Downloads every pending file into staging (resuming partial transfers with Range, zstd objects
 // decompressed in a second phase, delta blocks when an old copy exists), checks each file's SHA-256,
-// then commits the install. Runs up to `parallel_files` transfers at once and never holds a whole file
-// in memory. Staging is kept when paused or interrupted and removed when cancelled.
+// then commits the install. Runs up to `parallel_files` transfers of large objects and
+// `parallel_small_objects` of small ones at once, and never holds a whole large file in memory. Staging is kept when
+// paused or interrupted and removed when cancelled.
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context);
 
 }  // namespace halvenport::core

@@ -5,13 +5,16 @@
 #include "core/safe_paths.hpp"
 #include "core/sha256.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cstdio>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace halvenport::core {
@@ -49,6 +52,85 @@ bool regular_file_below(OpenDirectories& dirs, std::string_view path, std::uint6
     if (::fstatat((*dir)->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     if (size) *size = static_cast<std::uint64_t>(st.st_size);
     return true;
+}
+
+// The entries of a folder besides "." and "..", or none when it cannot be read.
+std::optional<std::size_t> entry_count(int dir_fd) {
+    // A description of its own, so the shared handle's position is never moved.
+    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::size_t count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+// Moves whole top folders of the game that do not exist in the game directory yet (a fresh install, or
+// a folder new in this version) when their staged tree holds exactly this manifest's files for them,
+// each in one rename instead of one per file, modes set first. A crash between these renames leaves
+// verified files in the game and the rest staged, as a crash between single files does. Returns the
+// folders moved; the others go file by file.
+std::unordered_set<std::string> move_new_folders(const GameManifest& manifest, OpenDirectories& staged,
+                                                 OpenDirectories& game) {
+    struct Folder {
+        std::vector<const ManifestFile*> files;
+        // Entries each folder of the tree (the top one included) holds: its files and subfolders.
+        std::unordered_map<std::string_view, std::size_t> entries;
+    };
+    std::unordered_map<std::string_view, Folder> folders;
+    for (const auto& file : manifest.files) {
+        const std::string_view path = file.path;
+        const auto slash = path.find('/');
+        if (slash == std::string_view::npos) continue;
+        auto& folder = folders[path.substr(0, slash)];
+        folder.files.push_back(&file);
+        // A folder seen for the first time is an entry of its parent, and so on up.
+        for (auto sub = parent_of(path); sub.size() > slash && folder.entries.try_emplace(sub, 0).second;
+             sub = parent_of(sub))
+            ++folder.entries[parent_of(sub)];
+        ++folder.entries[parent_of(path)];
+    }
+    std::unordered_set<std::string> moved;
+    auto from_root = staged.directory("", false);
+    auto to_root = game.directory("", false);
+    if (!from_root || !to_root) return moved;
+    for (const auto& [top, folder] : folders) {
+        const std::string name(top);
+        struct stat st {};
+        if (::fstatat((*to_root)->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+        // Every file of the manifest is there (below) and no folder holds more entries than the
+        // manifest's: the staged tree is exactly this manifest's.
+        bool whole = std::ranges::all_of(folder.entries, [&](const auto& expected) {
+            auto dir = staged.directory(expected.first, false);
+            return dir && entry_count((*dir)->get()) == expected.second;
+        });
+        for (const ManifestFile* file : folder.files) {
+            if (!whole) break;
+            auto from = staged.directory(parent_of(file->path), false);
+            const std::string leaf(leaf_of(file->path));
+            const mode_t mode = gets_exec_mode(file->path) ? 0755 : 0644;
+            struct stat file_st {};
+            if (!from || ::fstatat((*from)->get(), leaf.c_str(), &file_st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(file_st.st_mode) ||
+                ((file_st.st_mode & 07777) != mode && !set_mode_at((*from)->get(), leaf, mode))) {
+                whole = false;
+                break;
+            }
+        }
+        // Never over a folder that appeared meanwhile.
+        if (whole &&
+            ::renameat2((*from_root)->get(), name.c_str(), (*to_root)->get(), name.c_str(), RENAME_NOREPLACE) == 0)
+            moved.insert(name);
+    }
+    return moved;
 }
 
 }  // namespace
@@ -110,7 +192,11 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
     // removed (the link, never its target) and a real folder made in its place.
     OpenDirectories staged(complete);
     OpenDirectories game(game_dir, LinkInTheWay::Remove);
+    const auto moved = move_new_folders(manifest, staged, game);
     for (const auto& file : manifest.files) {
+        if (const auto slash = file.path.find('/');
+            slash != std::string::npos && moved.contains(file.path.substr(0, slash)))
+            continue;
         const mode_t mode = gets_exec_mode(file.path) ? 0755 : 0644;
         const std::string leaf(leaf_of(file.path));
         struct stat st {};

@@ -13,7 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 
 #include <filesystem>
@@ -51,6 +56,62 @@ private:
     std::string m_base;
     std::mutex m_mutex;
     std::map<std::string, int> m_signed;
+};
+
+// Holds every signing until opened, counting the signings held at once for large and for small objects:
+// a transfer holds its slot while its URL is signed, so while the gate is shut each held signing is a
+// transfer that has taken a slot.
+class GatedLocator final : public ObjectLocator {
+public:
+    GatedLocator(std::string base, std::set<std::string> large_objects, const asio::any_io_executor& executor)
+        : m_plain(std::move(base)), m_large(std::move(large_objects)), m_gate(executor, 4096) {}
+
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+        const bool large = m_large.contains(object_path);
+        bool wait = false;
+        {
+            std::lock_guard lock(m_mutex);
+            auto& held = large ? m_held_large : m_held_small;
+            auto& most = large ? most_large : most_small;
+            most = std::max(most, ++held);
+            wait = !m_open;
+            if (wait) ++m_waiting;
+            m_changed.notify_all();
+        }
+        if (wait) co_await m_gate.async_receive(asio::use_awaitable);
+        {
+            std::lock_guard lock(m_mutex);
+            --(large ? m_held_large : m_held_small);
+        }
+        co_return co_await m_plain.url_for(object_path);
+    }
+    asio::awaitable<bool> forget(const std::string&) override { co_return false; }
+
+    // Waits until this many signings of each kind are held at once.
+    bool wait_held(int large, int small) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 60s, [&] { return m_held_large == large && m_held_small == small; });
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        for (; m_waiting > 0; --m_waiting) m_gate.try_send(boost::system::error_code());
+    }
+
+    // Guarded by the mutex; read once the run has ended.
+    int most_large = 0;
+    int most_small = 0;
+
+private:
+    PlainObjectLocator m_plain;
+    std::set<std::string> m_large;
+    asio::experimental::concurrent_channel<void(boost::system::error_code)> m_gate;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    int m_waiting = 0;
+    int m_held_large = 0;
+    int m_held_small = 0;
 };
 
 class InstallPipeline : public ::testing::Test {
@@ -578,21 +639,21 @@ TEST_F(InstallPipeline, AFailedWriteNamesItsCause) {
     };
     struct Case {
         std::string name;
-        std::string planted_folder;  // below partial/, where a staging file goes
+        std::string planted_folder;  // below staging, where a staging file goes
         bool drop_small = false;
         rlim_t size_limit = 0;
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"decoded small file", "small.bin.part", false, 0, "Falha ao gravar small.bin: Is a directory"},
-        {"broken-off small object", "small.bin.zst.part", true, 0, "Falha ao gravar small.bin: Is a directory"},
+        {"decoded small file", "complete/small.bin", false, 0, "Falha ao gravar small.bin: Is a directory"},
+        {"broken-off small object", "partial/small.bin.zst.part", true, 0, "Falha ao gravar small.bin: Is a directory"},
         {"decoded large file", "", false, 1u << 20, "Falha ao gravar data/world.pak: File too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(m_root / "library");
         ASSERT_TRUE(create_staging(layout()).has_value());
-        if (!c.planted_folder.empty()) fs::create_directories(layout().partial_dir() / c.planted_folder);
+        if (!c.planted_folder.empty()) fs::create_directories(layout().staging_dir() / c.planted_folder);
         m_backend.put_object(
             small, small_body,
             c.drop_small ? testing::ObjectFaults{.drop_after = 10'000, .drops = 1} : testing::ObjectFaults{});
@@ -706,6 +767,7 @@ TEST_F(InstallPipeline, PauseAndCancelStopTheRunWithinOneTransfer) {
                                api::HttpClient(),
                                std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
                                {},
+                               1,
                                1};
         InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
         auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
@@ -720,6 +782,48 @@ TEST_F(InstallPipeline, PauseAndCancelStopTheRunWithinOneTransfer) {
         EXPECT_EQ(fs::exists(layout().staging_dir()), !cancel);
         EXPECT_FALSE(read_installed_marker(game_dir()).has_value());
     }
+}
+
+// Large objects and small ones each have their own number of transfers at once: the small ones run
+// beside the long transfers instead of queueing behind them, and neither limit is passed.
+TEST_F(InstallPipeline, LargeAndSmallObjectsKeepTheirOwnTransferLimits) {
+    for (int i = 0; i < 3; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("data/pack" + std::to_string(i) + ".pak"), 400'000,
+                                   static_cast<std::uint64_t>(i), false);
+    // Small objects both compressed and plain (below zstd_from).
+    for (int i = 0; i < 6; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("assets/a" + std::to_string(i) + ".bin"), 20'000,
+                                   static_cast<std::uint64_t>(10 + i), true);
+    for (int i = 0; i < 4; ++i)
+        test::write_file_bytes(source("1.0.0") / ("text/t" + std::to_string(i) + ".txt"), "line " + std::to_string(i));
+    m_options.chunks_from = 1u << 30;
+    auto v1 = publish("1.0.0");
+    std::set<std::string> large;
+    for (const auto& f : v1.manifest.files) {
+        if (f.path.starts_with("data/")) {
+            ASSERT_GT(f.object_size, 256u << 10) << f.path;
+            large.insert(f.object);
+        } else {
+            ASSERT_LT(f.object_size, 256u << 10) << f.path;
+        }
+    }
+    auto locator = std::make_shared<GatedLocator>(m_backend.base_url() + "/cdn", large, m_runtime.executor());
+    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    ASSERT_TRUE(accepted.has_value());
+    std::vector<std::size_t> all(v1.manifest.files.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    InstallContext context{&m_runtime, handle(), api::HttpClient(), locator, {}, 2, 3};
+    InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
+    auto running =
+        asio::co_spawn(m_runtime.executor(), run_install(std::move(job), std::move(context)), asio::use_future);
+    const bool both_full = locator->wait_held(2, 3);
+    locator->open();
+    const auto outcome = running.get();
+    ASSERT_TRUE(both_full) << "large " << locator->most_large << ", small " << locator->most_small;
+    ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
+    expect_installed("1.0.0");
+    EXPECT_EQ(locator->most_large, 2);
+    EXPECT_EQ(locator->most_small, 3);
 }
 
 TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
@@ -897,6 +1001,41 @@ TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     ASSERT_FALSE(object_requests.empty());
     EXPECT_EQ(object_requests[0].query, "sig=1");
     EXPECT_FALSE(m_backend.requests_to("/api/content/1002/linux/urls").empty());
+}
+
+// Small and large files are fetched at once, each kind in the order the signer batches its paths in,
+// so a run of many small files still asks the content service about once per thousand paths.
+TEST_F(ManifestFetch, ManySmallFilesAreSignedInBatchesNotOneByOne) {
+    write_version_one();
+    for (int i = 0; i < 60; ++i)
+        test::write_synthetic_file(source("1.0.0") / ("assets/a" + std::to_string(i) + ".bin"), 6'000 + 10 * i,
+                                   static_cast<std::uint64_t>(20 + i), true);
+    auto v1 = publish("1.0.0");
+    auto base = m_backend.base_url();
+    m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
+        return testing::json_reply(200,
+                                   nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
+                                                  {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
+                                       .dump());
+    });
+    m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
+        nlohmann::json urls = nlohmann::json::object();
+        const auto asked = nlohmann::json::parse(request.body);
+        for (const auto& path : asked.at("paths"))
+            urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
+        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
+    });
+    ContentSourceInputs inputs;
+    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
+    auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    auto run = install(v1, handle(), make_object_locator(source, object_paths_of(accepted->manifest, check->pending)));
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("1.0.0");
+    // One batch from where the large files start and at most one from where the small ones do.
+    EXPECT_LE(m_backend.requests_to("/api/content/1002/linux/urls").size(), 2u);
 }
 
 TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -101,6 +102,67 @@ TEST_F(InstallerTest, CommitMovesStagedFilesSetsModesAndWritesMarkerLast) {
     EXPECT_EQ(read_text(game / ".halvenport_manifest.json.sig"), "c2ln");
     EXPECT_FALSE(fs::exists(m_layout.staging_dir()));
     EXPECT_TRUE(fs::exists(m_root / "library" / "downloading"));
+}
+
+// A folder the game does not have yet moves over in one rename when its staged tree is exactly this
+// manifest's; one already there, or a staged tree holding anything else, goes file by file, so nothing
+// but the manifest's files is moved and nothing in the game is replaced wholesale.
+TEST_F(InstallerTest, CommitMovesANewFolderWholeOnlyWhenStagingHoldsExactlyItsFiles) {
+    struct Case {
+        std::string name;
+        std::string stray;     // an extra staged file below data/, not in the manifest
+        std::string existing;  // a file already in the game below data/ (a save)
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"new folder", "", "", true},
+        {"stray staged file", "data/maps/leftover.bin", "", false},
+        {"stray staged folder", "data/empty/", "", false},
+        {"folder already in the game", "", "data/slot1.sav", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "library");
+        m_manifest.files.clear();
+        add("data/file.pak", "payload");
+        add("data/maps/one.map", "map");
+        add("data/maps/notes.txt", "notes");
+        add("top.bin", "top");
+        ASSERT_TRUE(create_staging(m_layout).has_value());
+        stage("data/file.pak", "payload");
+        stage("data/maps/one.map", "map");
+        stage("data/maps/notes.txt", "notes");
+        stage("top.bin", "top");
+        // Staged with the default mode; the commit gives each file its installed one.
+        fs::permissions(m_layout.complete_dir() / "data/file.pak", fs::perms(0644));
+        if (c.stray.ends_with('/'))
+            fs::create_directories(m_layout.complete_dir() / c.stray);
+        else if (!c.stray.empty())
+            stage(c.stray, "stray");
+        if (!c.existing.empty()) write_text(m_layout.game_dir() / c.existing, "save");
+        struct stat staged {};
+        ASSERT_EQ(::stat((m_layout.complete_dir() / "data").c_str(), &staged), 0);
+
+        auto committed = commit_install(m_layout, m_manifest, std::nullopt, metadata());
+        ASSERT_TRUE(committed.has_value()) << committed.error();
+        const auto game = m_layout.game_dir();
+        struct stat installed {};
+        ASSERT_EQ(::stat((game / "data").c_str(), &installed), 0);
+        EXPECT_EQ(installed.st_ino == staged.st_ino, c.whole);
+        EXPECT_EQ(read_text(game / "data/file.pak"), "payload");
+        EXPECT_EQ(read_text(game / "data/maps/one.map"), "map");
+        EXPECT_EQ(read_text(game / "top.bin"), "top");
+        EXPECT_EQ(fs::status(game / "data/file.pak").permissions() & fs::perms::all, fs::perms(0755));
+        EXPECT_EQ(fs::status(game / "data/maps/notes.txt").permissions() & fs::perms::all, fs::perms(0644));
+        if (!c.stray.empty()) {
+            EXPECT_FALSE(fs::exists(game / c.stray));
+        }
+        if (!c.existing.empty()) {
+            EXPECT_EQ(read_text(game / c.existing), "save");
+        }
+        EXPECT_EQ(read_text(game / ".halvenport_installed.json"), R"({"version":"2.0.0"})");
+        EXPECT_FALSE(fs::exists(m_layout.staging_dir()));
+    }
 }
 
 TEST_F(InstallerTest, PruneRemovesOnlyFilesTheOldManifestListed) {
