@@ -15,15 +15,8 @@ constexpr int kInstalls = 10;
 
 void BM_InstallRepeat(benchmark::State& state) {
     auto root = scratch_dir("install-repeat");
-    for (int i = 0; i < 2; ++i)
-        test::write_synthetic_file(root / "src" / "data" / ("pack" + std::to_string(i) + ".pak"), 64 * kMiB, i, true);
-    for (int i = 0; i < 4'000; ++i)
-        test::write_synthetic_file(
-            root / "src" / "assets" / std::to_string(i % 40) / ("asset" + std::to_string(i) + ".bin"), 4096, 100 + i,
-            true);
-    test::PublishOptions options;
-    options.zstd_from = 1;
-    options.chunks_from = ~0ull;
+    write_packs_and_assets(root / "src", 2, 64 * kMiB, 4'000, 40);
+    const test::PublishOptions options = whole_zstd_objects();
     auto publication = publish_in_child(root / "src", root / "store", options);
     BackendProcess backend(root / "store");
     base::Runtime runtime;

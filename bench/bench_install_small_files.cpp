@@ -15,15 +15,8 @@ constexpr int kRuns = 5;
 
 void BM_InstallSmallFiles(benchmark::State& state) {
     auto root = scratch_dir("install-small-files");
-    for (int i = 0; i < 3; ++i)
-        test::write_synthetic_file(root / "src" / "data" / ("pack" + std::to_string(i) + ".pak"), 32 * kMiB, i, true);
-    for (int i = 0; i < 20'000; ++i)
-        test::write_synthetic_file(
-            root / "src" / "assets" / std::to_string(i % 100) / ("asset" + std::to_string(i) + ".bin"), 4096, 100 + i,
-            true);
-    test::PublishOptions options;
-    options.zstd_from = 1;
-    options.chunks_from = ~0ull;
+    write_packs_and_assets(root / "src", 3, 32 * kMiB, 20'000, 100);
+    const test::PublishOptions options = whole_zstd_objects();
     auto publication = publish_in_child(root / "src", root / "store", options);
     BackendProcess backend(root / "store");
     base::Runtime runtime;

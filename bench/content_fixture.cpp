@@ -221,4 +221,20 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void write_packs_and_assets(const fs::path& source, int packs, std::uint64_t pack_bytes, int assets, int folders) {
+    for (int i = 0; i < packs; ++i)
+        test::write_synthetic_file(source / "data" / ("pack" + std::to_string(i) + ".pak"), pack_bytes, i, true);
+    for (int i = 0; i < assets; ++i)
+        test::write_synthetic_file(
+            source / "assets" / std::to_string(i % folders) / ("asset" + std::to_string(i) + ".bin"), 4096, 100 + i,
+            true);
+}
+
+test::PublishOptions whole_zstd_objects() {
+    test::PublishOptions options;
+    options.zstd_from = 1;
+    options.chunks_from = ~0ull;
+    return options;
+}
+
 }  // namespace halvenport::bench

@@ -26,6 +26,13 @@ fs::path scratch_dir(std::string_view name);
 // Publishes in a child process, so that its buffers never count towards this process's peak memory.
 test::Publication publish_in_child(const fs::path& source, const fs::path& store, const test::PublishOptions& options);
 
+// A game under `source`: `packs` synthetic packs of `pack_bytes` in data/, and `assets` files of 4 KiB
+// spread over `folders` folders of assets/.
+void write_packs_and_assets(const fs::path& source, int packs, std::uint64_t pack_bytes, int assets, int folders);
+
+// Publication options with every file a whole zstd object, as the small-file benchmarks publish.
+test::PublishOptions whole_zstd_objects();
+
 // The fake backend serving everything under `store` at "/cdn/", in a child process.
 class BackendProcess {
 public:
