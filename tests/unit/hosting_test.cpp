@@ -1,4 +1,5 @@
 #include "core/hosting.hpp"
+#include "poll.hpp"
 
 #include "syscall_faults.hpp"
 
@@ -88,8 +89,7 @@ int listening_fd_on(std::uint16_t port) {
 
 template <class F>
 bool wait_until(F done) {
-    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(10ms);
-    return done();
+    return halvenport::test::poll_until(done, std::chrono::seconds(10));
 }
 
 // Sends one notice and waits until the listener has closed the connection.

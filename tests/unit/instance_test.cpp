@@ -1,4 +1,5 @@
 #include "core/instance.hpp"
+#include "poll.hpp"
 
 #include "syscall_faults.hpp"
 
@@ -124,12 +125,12 @@ TEST_F(InstanceSocket, ListenerWaitsAfterAFailedAcceptInsteadOfRetryingAtOnce) {
     std::strcpy(address.sun_path, instance_socket_path().c_str());
     ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(client);
-    bool waits = false;
-    for (int i = 0; i < 1000 && !waits; ++i) {
-        waits = halvenport::test::failed_accepts() > before &&
-                halvenport::test::thread_is_asleep(halvenport::test::failed_accept_thread());
-        if (!waits) std::this_thread::sleep_for(10ms);
-    }
+    const bool waits = halvenport::test::poll_until(
+        [&] {
+            return halvenport::test::failed_accepts() > before &&
+                   halvenport::test::thread_is_asleep(halvenport::test::failed_accept_thread());
+        },
+        std::chrono::seconds(10));
     halvenport::test::stop_failing_accepts();
     shutdown(listener_fd, SHUT_RDWR);
     served.wait();

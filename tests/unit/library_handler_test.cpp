@@ -241,24 +241,25 @@ TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
     // The new run's largest object comes late, long after the cancelled run has cleaned up.
     const std::string world = "/cdn/" + object_of("data/world.pak");
     const std::string world_body = *backend.object(world);
-    auto publish_with_late_world = [&] {
+    // Installs again at once and waits for that run to end; it must complete.
+    auto install_again_completes = [&] {
         publish();
         backend.route("GET", world,
                       halvenport::testing::ScriptedReply{.status = 200,
                                                          .body = world_body,
                                                          .content_type = "application/octet-stream",
                                                          .delay = std::chrono::seconds(2)});
+        win().library().run_game_action();
+        ASSERT_TRUE(wait_for([&] {
+            return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
+        })) << status();
+        EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
     };
     publish({.stall = true});
     win().library().run_game_action();
     ASSERT_TRUE(win().downloads().download_active());
     win().downloads().cancel_download();
-    publish_with_late_world();
-    win().library().run_game_action();
-    ASSERT_TRUE(wait_for([&] {
-        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
-    })) << status();
-    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(install_again_completes());
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
 
     // The same after a pause whose run has already stopped: its staging is discarded off the UI loop.
@@ -271,12 +272,7 @@ TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
     ASSERT_TRUE(fs::exists(staging()));
     win().downloads().cancel_download();
-    publish_with_late_world();
-    win().library().run_game_action();
-    ASSERT_TRUE(wait_for([&] {
-        return status() == "Jogo atualizado com sucesso!" || status() == "Download interrompido";
-    })) << status();
-    EXPECT_EQ(status(), "Jogo atualizado com sucesso!") << win().library().status_detail_text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(install_again_completes());
 }
 
 // A copy that a move killed part-way is removed when the launcher starts, also where the library took it

@@ -1,4 +1,5 @@
 #include "core/presence.hpp"
+#include "poll.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -20,8 +21,7 @@ using testing::FakeBackend;
 
 template <class F>
 bool wait_until(F done) {
-    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(10ms);
-    return done();
+    return halvenport::test::poll_until(done, std::chrono::seconds(10));
 }
 
 struct Received {
