@@ -893,6 +893,28 @@ protected:
         inputs.server_url = m_backend.base_url() + "/cdn/";
         return *choose_content_source(catalogue_entry(std::nullopt, publication.manifest_object), inputs);
     }
+    // The content service of game 1002 on the fake backend: its manifest route hands out signed URLs of
+    // `publication`, and its URL route signs any paths asked for. Returns the source a signed-in launcher uses.
+    ContentSource signed_source(const Publication& publication) {
+        auto base = m_backend.base_url();
+        m_backend.route(
+            "GET", "/api/content/1002/linux/manifest", [base, publication](const testing::RecordedRequest&) {
+                return testing::json_reply(
+                    200, nlohmann::json{{"manifest_url", base + "/cdn/" + publication.manifest_object + "?sig=m"},
+                                        {"signature_url", base + "/cdn/" + publication.signature_object + "?sig=s"}}
+                             .dump());
+            });
+        m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
+            nlohmann::json urls = nlohmann::json::object();
+            const auto asked = nlohmann::json::parse(request.body);
+            for (const auto& path : asked.at("paths"))
+                urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
+            return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
+        });
+        ContentSourceInputs inputs;
+        inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
+        return *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    }
 };
 
 TEST_F(ManifestFetch, PlainModeAcceptsOnlyASignedUsableManifest) {
@@ -971,24 +993,7 @@ TEST_F(ManifestFetch, ManifestNeedingANewerLauncherIsUnavailable) {
 TEST_F(ManifestFetch, SignedModeInstallsThroughTheContentApi) {
     write_version_one();
     auto v1 = publish("1.0.0");
-    auto base = m_backend.base_url();
-    m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
-        return testing::json_reply(200,
-                                   nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
-                                                  {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
-                                       .dump());
-    });
-    m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
-        nlohmann::json urls = nlohmann::json::object();
-        const auto asked = nlohmann::json::parse(request.body);
-        for (const auto& path : asked.at("paths")) {
-            urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
-        }
-        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
-    });
-    ContentSourceInputs inputs;
-    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
-    auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    auto source = signed_source(v1);
     auto accepted = fetch(source);
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
@@ -1011,23 +1016,7 @@ TEST_F(ManifestFetch, ManySmallFilesAreSignedInBatchesNotOneByOne) {
         test::write_synthetic_file(source("1.0.0") / ("assets/a" + std::to_string(i) + ".bin"), 6'000 + 10 * i,
                                    static_cast<std::uint64_t>(20 + i), true);
     auto v1 = publish("1.0.0");
-    auto base = m_backend.base_url();
-    m_backend.route("GET", "/api/content/1002/linux/manifest", [base, v1](const testing::RecordedRequest&) {
-        return testing::json_reply(200,
-                                   nlohmann::json{{"manifest_url", base + "/cdn/" + v1.manifest_object + "?sig=m"},
-                                                  {"signature_url", base + "/cdn/" + v1.signature_object + "?sig=s"}}
-                                       .dump());
-    });
-    m_backend.route("POST", "/api/content/1002/linux/urls", [base](const testing::RecordedRequest& request) {
-        nlohmann::json urls = nlohmann::json::object();
-        const auto asked = nlohmann::json::parse(request.body);
-        for (const auto& path : asked.at("paths"))
-            urls[path.get<std::string>()] = base + "/cdn/" + path.get<std::string>() + "?sig=1";
-        return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
-    });
-    ContentSourceInputs inputs;
-    inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
-    auto source = *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
+    auto source = signed_source(v1);
     auto accepted = fetch(source);
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
