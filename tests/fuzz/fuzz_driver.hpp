@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ struct Target {
 };
 
 int run_fuzzer(int argc, char** argv, const Target& target);
+
+// JSON's structural bytes and keywords, followed by a target's own tokens.
+inline std::vector<std::string> json_tokens(std::initializer_list<std::string> own) {
+    std::vector<std::string> tokens = {"{", "}", "[", "]", ",", ":", "null", "true"};
+    tokens.insert(tokens.end(), own);
+    return tokens;
+}
 
 // Reports a broken invariant of the input being run and aborts.
 [[noreturn]] void fail(const std::string& what);

@@ -47,29 +47,14 @@ void run(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return fuzz::run_fuzzer(argc, argv,
-                            {.name = "realtime_messages",
-                             .corpus_dir = HP_FUZZ_CORPUS_DIR,
-                             .tokens = {"{",
-                                        "}",
-                                        "[",
-                                        "]",
-                                        ",",
-                                        ":",
-                                        "null",
-                                        "true",
-                                        "-0.0",
-                                        "1e400",
-                                        "\\ud800\\udc00",
-                                        "\\u0000",
-                                        "\"type\":",
-                                        "\"p2p_signal\"",
-                                        "\"payload\":",
-                                        "\"kind\":\"candidate\"",
-                                        "\"kind\":\"offer\"",
-                                        "\"candidate\":\"1 1 udp 5 10.0.0.1 9 typ relay\"",
-                                        "\"pubkey\":\"",
-                                        "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789abcdef",
-                                        "\"created_at\":\"2024-05-01T21:07:33Z\""},
-                             .run = run});
+    return fuzz::run_fuzzer(
+        argc, argv,
+        {.name = "realtime_messages",
+         .corpus_dir = HP_FUZZ_CORPUS_DIR,
+         .tokens = fuzz::json_tokens({"-0.0", "1e400", "\\ud800\\udc00", "\\u0000", "\"type\":", "\"p2p_signal\"",
+                                      "\"payload\":", "\"kind\":\"candidate\"", "\"kind\":\"offer\"",
+                                      "\"candidate\":\"1 1 udp 5 10.0.0.1 9 typ relay\"", "\"pubkey\":\"",
+                                      "0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789abcdef",
+                                      "\"created_at\":\"2024-05-01T21:07:33Z\""}),
+         .run = run});
 }
