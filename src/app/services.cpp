@@ -60,7 +60,6 @@ Services Services::placeholders() {
     stand_in(s.inbox->load_inbox, "load_inbox");
     stand_in(s.avatar->prune_image_cache, "prune_image_cache");
     stand_in(s.avatar->set_image_base_url, "set_image_base_url");
-    stand_in(s.library->open_game_settings_window, "open_game_settings_window");
     stand_in(s.social->mark_friends_window_hosting, "mark_friends_window_hosting");
     stand_in(s.social->chat_window, "chat_window");
     stand_in(s.social->friends_window, "friends_window");

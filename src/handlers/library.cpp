@@ -183,6 +183,7 @@ public:
     void select_game(const QString& id_text);
     void select_for_download(const std::string& game_id);
     void files_moved(const std::string& game_id);
+    void branch_changed(const std::string& game_id);
     void run_game_action();
     void start_game_download();
     void toggle_pause();
@@ -409,6 +410,12 @@ void LibraryController::files_moved(const std::string& game_id) {
     if (selected == game_id && !is_download_game(game_id)) update_game_card(false);
 }
 
+void LibraryController::branch_changed(const std::string& game_id) {
+    if (window() == nullptr || selected_id() != game_id || is_download_game(game_id)) return;
+    card_of(game_id).prepared = nullptr;
+    update_game_card(false);
+}
+
 void select_game_for_download(ui::MainWindowState& win, const std::string& game_id) {
     if (auto controller = controller_for(win)) controller->select_for_download(game_id);
 }
@@ -419,6 +426,10 @@ void start_game_download(ui::MainWindowState& win) {
 
 void game_files_moved(ui::MainWindowState& win, const std::string& game_id) {
     if (auto controller = controller_for(win)) controller->files_moved(game_id);
+}
+
+void game_branch_changed(ui::MainWindowState& win, const std::string& game_id) {
+    if (auto controller = controller_for(win)) controller->branch_changed(game_id);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1115,6 +1126,11 @@ void LibraryController::connect(ui::MainWindowState& win) {
     win.library().on_check_game_files().set_handler(on([](LibraryController& c) { c.check_game_files(); }));
     win.library().on_uninstall_game().set_handler(on([](LibraryController& c) { c.uninstall_game(); }));
     win.library().on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
+    win.library().on_open_game_properties().set_handler(on([](LibraryController& c, const QString& id) {
+        ui::MainWindowState* w = c.window();
+        if (w != nullptr && c.services().library->open_game_settings_window)
+            c.services().library->open_game_settings_window(*w, c.context(), id.toStdString());
+    }));
     win.top_bar().on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
     win.top_bar().on_apply_launcher_update().set_handler(on([](LibraryController& c) {
         if (ui::MainWindowState* w = c.window()) c.services().update->update_launcher_now(*w, c.context());

@@ -71,6 +71,9 @@ void start_game_download(ui::MainWindowState& win);
 // The game's files now live in another library folder: what was prepared for the old directory is
 // dropped and the game's card is looked at again.
 void game_files_moved(ui::MainWindowState& win, const std::string& game_id);
+// The game's branch changed: when it is the selected game (and not the one downloading), what was
+// prepared for the old branch is dropped and its card is looked at again.
+void game_branch_changed(ui::MainWindowState& win, const std::string& game_id);
 
 // The download properties of one progress event of the active download (rates, sizes, remaining time,
 // phase). `peak_bps` is the highest network rate of the download so far. Returns the card's two status

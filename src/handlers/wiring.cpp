@@ -6,6 +6,7 @@
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/downloads.hpp"
+#include "handlers/game_settings.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
@@ -31,6 +32,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     library::install_library_services(services.library, services.game, services.update);
     services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
     storage::install_storage_services(services.library, services.shell);
+    game_settings::install_game_settings_services(services.library);
     invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {services.shell, services.account, services.library, services.bridge});

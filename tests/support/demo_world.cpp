@@ -176,6 +176,40 @@ std::string text_member(const json& body, const char* key) {
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// Beta branches of Emberfold, addressed by its game id or its app id: the public "beta" is listed,
+// "playtest" is unlocked by the code "ORVEK-PLAY". Other games have no branches (404).
+void add_branch_routes(FakeBackend& backend, const std::shared_ptr<World>& world) {
+    const auto game_of = [](const RecordedRequest& request) {
+        // "/api/content/<id>/branches[/check]"
+        std::string_view rest = std::string_view(request.path).substr(std::string_view("/api/content/").size());
+        return std::string(rest.substr(0, rest.find('/')));
+    };
+    const auto has_branches = [](const std::string& id) { return id == "emberfold" || id == "1002"; };
+    const json listed =
+        json::array({{{"name", "default"}, {"version", "1.0.0"}},
+                     {{"name", "beta"}, {"description", "Novidades antes de todo mundo"}, {"version", "1.1.0"}}});
+    backend.route("GET", "/api/content/*/branches", [=](const RecordedRequest& request) {
+        {
+            std::lock_guard lock(world->mutex);
+            if (world->find_by_token(request) == nullptr) return unauthorized();
+        }
+        if (!has_branches(game_of(request))) return error_reply(404, "Jogo sem betas");
+        return json_reply(200, listed.dump());
+    });
+    backend.route("POST", "/api/content/*/branches/check", [=](const RecordedRequest& request) {
+        {
+            std::lock_guard lock(world->mutex);
+            if (world->find_by_token(request) == nullptr) return unauthorized();
+        }
+        const auto body = parse_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        if (!has_branches(game_of(request)) || text_member(*body, "password") != "ORVEK-PLAY")
+            return error_reply(404, "Código inválido");
+        return json_reply(200,
+                          json{{"name", "playtest"}, {"description", "Teste fechado"}, {"version", "1.2.0"}}.dump());
+    });
+}
+
 }  // namespace
 
 DemoSession install_demo_world(FakeBackend& backend) {
@@ -280,6 +314,8 @@ DemoSession install_demo_world(FakeBackend& backend) {
         if (world->find_by_token(request) == nullptr) return unauthorized();
         return json_reply(200, R"({"ice_servers":[]})");
     });
+
+    add_branch_routes(backend, world);
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));

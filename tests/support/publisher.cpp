@@ -1,5 +1,7 @@
 #include "publisher.hpp"
 
+#include "demo_branches.hpp"
+
 #include "core/fastcdc.hpp"
 #include "core/zstd_stream.hpp"
 
@@ -150,6 +152,7 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
     options.manifest_object = "emberfold/manifest-linux.json";
     const Publication published = publish_directory(root / "src", root / "store", options);
     serve_store(backend, root / "store", "/cdn/");
+    install_demo_branch_builds(backend, root / "src", published);
     fs::remove_all(root);
 
     // Signed mode, which a signed-in launcher uses: the content API hands out the storage addresses of

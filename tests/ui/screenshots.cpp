@@ -2,6 +2,7 @@
 
 #include "qml_harness.hpp"
 
+#include "ui/game_settings_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -271,6 +272,51 @@ SavedAccountRow saved_account(const char* id, const char* letter, const char* us
     return row;
 }
 
+// The properties window of the installed demo game: its general tab with launch options, its files,
+// and its betas with the locked branch unlocked.
+bool shoot_game_settings(const QDir& out) {
+    GameSettingsWindowState state;
+    state.set_game_id(QStringLiteral("emberfold"));
+    state.set_game_name(QStringLiteral("Emberfold"));
+    state.set_launch_options(QStringLiteral("MANGOHUD=1 gamemoderun %command% -windowed"));
+    state.set_show_console(true);
+    state.set_save_status(QStringLiteral("Configurações salvas."));
+    state.set_log_path(QStringLiteral("/home/marina/.local/share/halvenport/logs/games/emberfold.log"));
+    state.set_installed(true);
+    state.set_installed_version(QStringLiteral("v1.0.0"));
+    state.set_install_location(QStringLiteral("/home/marina/.local/share/halvenport/games/emberfold"));
+    state.set_size_on_disk(QStringLiteral("3.5 MB"));
+    state.set_free_space(QStringLiteral("182.4 GB livres de 465.6 GB"));
+    QmlHarness harness;
+    auto* window = harness.load_window(QStringLiteral("GameSettingsWindow.qml"), &state, {760, 540});
+    if (window == nullptr) return false;
+    bool ok = save(window, out.filePath(QStringLiteral("game_settings_general.png")));
+
+    state.set_selected_tab(1);
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("game_settings_files.png")));
+
+    BetaItem public_build;
+    public_build.label = QStringLiteral("Versão pública (recomendada)");
+    public_build.details = QStringLiteral("v1.0.0");
+    public_build.name = QStringLiteral("default");
+    BetaItem beta;
+    beta.label = QStringLiteral("beta · beta");
+    beta.details = QStringLiteral("v1.1.0 — Novidades antes de todo mundo");
+    beta.name = QStringLiteral("beta");
+    BetaItem playtest;
+    playtest.label = QStringLiteral("playtest · beta privada");
+    playtest.details = QStringLiteral("v1.2.0 — Teste fechado");
+    playtest.name = QStringLiteral("playtest");
+    state.betas().set_rows({public_build, beta, playtest});
+    state.set_selected_branch(QStringLiteral("playtest"));
+    state.set_beta_status(QStringLiteral("Código aceito: beta \"playtest\" liberada. Clique em Usar esta versão."));
+    state.set_selected_tab(2);
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("game_settings_betas.png")));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -508,5 +554,6 @@ int main(int argc, char** argv) {
         cards.set("cover0", "image", sample_art(QStringLiteral("cards/nebula"), QColor("#1d4ed8"), QColor("#60a5fa")));
         ok &= save(&cards.window, out.filePath(QStringLiteral("store_cards.png")));
     }
+    ok &= shoot_game_settings(out);
     return ok ? 0 : 1;
 }

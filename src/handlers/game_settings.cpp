@@ -1,0 +1,616 @@
+#include "handlers/game_settings.hpp"
+
+#include "api/records/content.hpp"
+#include "base/format.hpp"
+#include "base/module_logger.hpp"
+#include "base/paths.hpp"
+#include "base/ui_post.hpp"
+#include "core/beta_branches.hpp"
+#include "core/config.hpp"
+#include "core/content_api.hpp"
+#include "core/launch_options.hpp"
+#include "core/library.hpp"
+#include "core/manifest.hpp"
+#include "core/safe_paths.hpp"
+#include "handlers/library.hpp"
+#include "handlers/window.hpp"
+#include "ui/game_settings_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QQmlEngine>
+#include <QThread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace halvenport::handlers::game_settings {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::game_settings">;
+
+using ui::GameSettingsWindowState;
+
+QString path_text(const fs::path& path) {
+    // Bytes that are not UTF-8 become U+FFFD.
+    return QString::fromUtf8(path.native());
+}
+
+QString utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// What one showing of a window owns: the access codes accepted in it. A hidden window that is opened
+// again gets a fresh one, and results meant for the earlier showing are dropped.
+struct Showing {
+    std::mutex codes_mutex;
+    std::map<std::string, std::string, std::less<>> unlocked_codes;
+};
+
+// One game's window, its callbacks' shared data, and the order of its branch switches.
+class GameWindow : public std::enable_shared_from_this<GameWindow> {
+public:
+    GameWindow(std::string game_id, GameSettingsWindowState* window, ui::MainWindowState* main_window,
+               HandlerContext context, core::secrets::Vault* vault)
+        : m_game_id(std::move(game_id)),
+          m_thread(QThread::currentThread()),
+          m_window(window),
+          m_main_window(main_window),
+          m_context(std::move(context)),
+          m_vault(vault) {}
+
+    bool usable() const { return m_thread == QThread::currentThread() && !m_window.isNull(); }
+    GameSettingsWindowState* window() const { return m_window.data(); }
+
+    void connect();
+    void open(ui::MainWindowState& main_window);
+
+private:
+    template <class F>
+    auto on(F action) {
+        return [weak = weak_from_this(), action](auto&&... args) {
+            auto self = weak.lock();
+            if (!self || !self->usable()) return;
+            action(*self, *self->window(), args...);
+        };
+    }
+    // Runs `job` on the UI thread if this window still exists and `showing` is still its showing.
+    template <class F>
+    void post(const std::shared_ptr<Showing>& showing, F job) {
+        base::post_to_ui(
+            [weak = weak_from_this(), weak_showing = std::weak_ptr<Showing>(showing), job = std::move(job)]() mutable {
+                auto self = weak.lock();
+                auto current = weak_showing.lock();
+                if (!self || !self->usable() || !current || current != self->m_showing) return;
+                job(*self, *self->window());
+            });
+    }
+
+    QString notice() const;
+    void start_size_walk(const fs::path& dir);
+    void apply_installed_size_text(std::uint64_t serial, const QString& text);
+    void save(GameSettingsWindowState& w, const QString& text, bool show_console);
+    void browse_local_files();
+    void verify(GameSettingsWindowState& w);
+    void move(GameSettingsWindowState& w);
+    void refresh_betas(GameSettingsWindowState& w);
+    void verify_beta_code(GameSettingsWindowState& w, const QString& code);
+    void change_beta_branch(const QString& name);
+    void apply_branch_change(const std::string& name);
+
+    // Guards one switch at a time; a switch asked for later supersedes one still waiting.
+    struct BranchSwitches {
+        std::mutex running;
+        std::atomic<std::uint64_t> latest{0};
+    };
+
+    std::string m_game_id;
+    QThread* m_thread;
+    QPointer<GameSettingsWindowState> m_window;
+    QPointer<ui::MainWindowState> m_main_window;
+    HandlerContext m_context;
+    core::secrets::Vault* m_vault;
+    std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
+    std::uint64_t m_size_serial = 0;
+    std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
+};
+
+// game_settings_windows: game id -> window, on the UI thread. Each window's state object owns its
+// entry, so everything an entry holds goes with the QML engine, before the runtime it uses.
+std::map<std::string, std::weak_ptr<GameWindow>, std::less<>>& game_settings_windows() {
+    static std::map<std::string, std::weak_ptr<GameWindow>, std::less<>> windows;
+    return windows;
+}
+
+std::shared_ptr<GameWindow> find_usable(const std::string& game_id) {
+    auto& windows = game_settings_windows();
+    const auto found = windows.find(game_id);
+    if (found == windows.end()) return nullptr;
+    auto entry = found->second.lock();
+    if (!entry || !entry->usable()) return nullptr;
+    return entry;
+}
+
+std::expected<GameSettingsWindowState*, std::string> create_window_state(ui::MainWindowState& main_window) {
+    QQuickWindow* main_qwindow = main_window.window();
+    QQmlEngine* engine = main_qwindow != nullptr ? qmlEngine(main_qwindow) : nullptr;
+    if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
+    auto* state = new GameSettingsWindowState(engine);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    auto created = ui::create_window(*engine, QStringLiteral("GameSettingsWindow.qml"), state);
+    if (!created) {
+        delete state;
+        return std::unexpected(created.error());
+    }
+    state->attach_window(created->release());
+    return state;
+}
+
+const QString kSizePending = QStringLiteral("Calculando...");
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Helpers
+
+QString maintenance_notice(const core::AppState& state, const core::ContentActivity* activity) {
+    if (state.running_game || state.library_activity == core::LibraryActivity::launching)
+        return ui::qtext(core::kGameRunningText);
+    if (activity != nullptr && (activity->downloading_game() || activity->verifying_game() || activity->moving_game()))
+        return ui::qtext(core::kBusyWithDownloadText);
+    return {};
+}
+
+std::uint64_t installed_size(const fs::path& dir) {
+    std::uint64_t total = 0;
+    std::vector<fs::path> pending{dir};
+    while (!pending.empty()) {
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        DIR* listing = ::opendir(current.c_str());
+        if (listing == nullptr) continue;
+        const int fd = ::dirfd(listing);
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = entry->d_type;
+            struct stat info {};
+            bool have_info = false;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                have_info = true;
+                type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
+            }
+            if (type == DT_DIR) {
+                pending.push_back(current / entry->d_name);
+            } else if (type == DT_REG) {
+                if (!have_info && ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                if (S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_size);
+            }
+        }
+        ::closedir(listing);
+    }
+    return total;
+}
+
+void open_in_file_manager(const fs::path& dir) {
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    window::open_url(dir.string());
+}
+
+void raise_main_window(ui::MainWindowState& win) {
+    QQuickWindow* window = win.window();
+    if (window == nullptr) return;
+    if (window->isVisible() && window->visibility() == QWindow::Minimized) window->showNormal();
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Opening
+
+void GameWindow::connect() {
+    GameSettingsWindowState& w = *m_window;
+    w.on_close_window().set_handler(on([](GameWindow&, GameSettingsWindowState& win) {
+        if (QQuickWindow* window = win.window()) window->hide();
+    }));
+    w.on_minimize_window().set_handler(on([](GameWindow&, GameSettingsWindowState& win) {
+        if (QQuickWindow* window = win.window()) window->showMinimized();
+    }));
+    w.on_save_game_properties().set_handler(on([](GameWindow& self, GameSettingsWindowState& win, const QString& text,
+                                                  bool show_console) { self.save(win, text, show_console); }));
+    w.on_open_logs_folder().set_handler([game_id = m_game_id] {
+        const fs::path log_file = base::game_log_path(game_id);
+        if (log_file.has_parent_path()) open_in_file_manager(log_file.parent_path());
+    });
+    w.on_browse_local_files().set_handler(
+        on([](GameWindow& self, GameSettingsWindowState&) { self.browse_local_files(); }));
+    w.on_verify_game_files().set_handler(on([](GameWindow& self, GameSettingsWindowState& win) { self.verify(win); }));
+    w.on_move_install_folder().set_handler(on([](GameWindow& self, GameSettingsWindowState& win) { self.move(win); }));
+    w.on_refresh_betas().set_handler(
+        on([](GameWindow& self, GameSettingsWindowState& win) { self.refresh_betas(win); }));
+    w.on_verify_beta_code().set_handler(on(
+        [](GameWindow& self, GameSettingsWindowState& win, const QString& code) { self.verify_beta_code(win, code); }));
+    w.on_change_beta_branch().set_handler(
+        on([](GameWindow& self, GameSettingsWindowState&, const QString& name) { self.change_beta_branch(name); }));
+}
+
+QString GameWindow::notice() const {
+    return m_context.app_state->with(
+        [&](core::AppState& state) { return maintenance_notice(state, m_context.content_activity.get()); });
+}
+
+void GameWindow::open(ui::MainWindowState& main_window) {
+    GameSettingsWindowState& w = *m_window;
+    m_main_window = &main_window;
+    QQuickWindow* qwindow = w.window();
+    const bool was_visible = qwindow != nullptr && qwindow->isVisible();
+    if (!was_visible) {
+        // A window that was closed comes back as a new one would.
+        m_showing = std::make_shared<Showing>();
+        w.betas().set_rows({});
+        w.set_beta_code({});
+        w.set_betas_busy(false);
+    }
+
+    struct Facts {
+        QString name;
+        core::config::GameLaunchSettings settings;
+        fs::path install_dir;
+        QString notice;
+    };
+    const Facts facts = m_context.app_state->with([&](core::AppState& state) {
+        Facts f;
+        const api::GameEntry* game = state.find_game(m_game_id);
+        f.name = utf8(game != nullptr ? game->name : m_game_id);
+        if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
+            f.settings = found->second;
+        f.install_dir = core::game_install_dir(state.config, m_game_id);
+        f.notice = maintenance_notice(state, m_context.content_activity.get());
+        return f;
+    });
+    const auto marker = core::read_installed_marker(facts.install_dir);
+    const fs::path log_file = base::game_log_path(m_game_id);
+    const QString branch = facts.settings.branch.empty() ? QStringLiteral("default") : utf8(facts.settings.branch);
+    QString free_space;
+    if (const auto space = base::disk_space_at(facts.install_dir))
+        free_space = utf8(
+            fmt::format("{} livres de {}", base::format_bytes(space->available), base::format_bytes(space->total)));
+
+    w.set_game_id(utf8(m_game_id));
+    w.set_game_name(facts.name);
+    w.set_active_branch(branch);
+    w.set_selected_branch(branch);
+    w.set_beta_status({});
+    w.set_launch_options(utf8(facts.settings.launch_options));
+    w.set_show_console(facts.settings.show_console);
+    w.set_save_error({});
+    w.set_save_status({});
+    w.set_log_path(path_text(log_file));
+    w.set_console_off_hint(false);
+    w.set_installed(marker.has_value());
+    w.set_installed_version(marker ? QStringLiteral("v") + utf8(marker->version) : QString());
+    w.set_install_location(path_text(facts.install_dir));
+    w.set_free_space(free_space);
+    w.set_maintenance_notice(facts.notice);
+    w.set_size_on_disk(kSizePending);
+
+    start_size_walk(facts.install_dir);
+
+    if (was_visible) {
+        if (qwindow->visibility() == QWindow::Minimized) qwindow->showNormal();
+    } else {
+        w.set_selected_tab(0);
+    }
+    if (qwindow == nullptr) {
+        log().error("Falha ao mostrar GameSettingsWindow: {}", "no window");
+        return;
+    }
+    qwindow->show();
+    qwindow->raise();
+    qwindow->requestActivate();
+}
+
+void GameWindow::start_size_walk(const fs::path& dir) {
+    const std::uint64_t serial = ++m_size_serial;
+    m_context.runtime->spawn_blocking([weak = weak_from_this(), serial, dir] {
+        QString text = QString::fromStdString(base::format_bytes(installed_size(dir)));
+        base::post_to_ui([weak, serial, text = std::move(text)] {
+            if (auto self = weak.lock()) self->apply_installed_size_text(serial, text);
+        });
+    });
+}
+
+void GameWindow::apply_installed_size_text(std::uint64_t serial, const QString& text) {
+    // Only the walk of the latest opening writes its result.
+    if (!usable() || m_size_serial != serial) return;
+    m_window->set_size_on_disk(text);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// General and files tabs
+
+void GameWindow::save(GameSettingsWindowState& w, const QString& text, bool show_console) {
+    const std::string trimmed = text.trimmed().toStdString();
+    if (auto parsed = core::launch_options::parse_launch_options(trimmed); !parsed) {
+        w.set_save_error(utf8(fmt::format("Opções inválidas: {}", parsed.error())));
+        w.set_save_status({});
+        return;
+    }
+    const auto saved = m_context.app_state->with([&](core::AppState& state) {
+        auto& all = state.config.game_settings;
+        const auto found = all.find(m_game_id);
+        const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
+        const bool has_branch = found != all.end() && !found->second.branch.empty();
+        if (!keeps_code && trimmed.empty() && !show_console && !has_branch) {
+            if (found != all.end()) all.erase(found);
+        } else {
+            auto& entry = all[m_game_id];
+            entry.launch_options = trimmed;
+            entry.show_console = show_console;
+        }
+        return core::config::save_config(state.config, *m_vault);
+    });
+    if (!saved) {
+        w.set_save_error(utf8(fmt::format("Não foi possível salvar: {}", saved.error().message)));
+        return;
+    }
+    log().info({{"game_id", m_game_id}, {"show_console", show_console ? "true" : "false"}}, "Game properties saved");
+    w.set_save_error({});
+    w.set_save_status(QStringLiteral("Configurações salvas."));
+}
+
+void GameWindow::browse_local_files() {
+    const fs::path dir = m_context.app_state->with(
+        [&](core::AppState& state) { return core::game_install_dir(state.config, m_game_id); });
+    std::error_code ec;
+    open_in_file_manager(fs::absolute(dir, ec));
+}
+
+void GameWindow::verify(GameSettingsWindowState& w) {
+    if (const QString refused = notice(); !refused.isEmpty()) {
+        w.set_maintenance_notice(refused);
+        return;
+    }
+    ui::MainWindowState* main_window = m_main_window.data();
+    if (main_window == nullptr) return;
+    // Page 1 is the library.
+    main_window->invoke_refresh_all(1);
+    main_window->library().invoke_select_game(utf8(m_game_id));
+    main_window->library().check_game_files();
+    raise_main_window(*main_window);
+}
+
+void GameWindow::move(GameSettingsWindowState& w) {
+    if (const QString refused = notice(); !refused.isEmpty()) {
+        w.set_maintenance_notice(refused);
+        return;
+    }
+    ui::MainWindowState* main_window = m_main_window.data();
+    if (main_window == nullptr) return;
+    main_window->library().invoke_open_move_install(utf8(m_game_id));
+    raise_main_window(*main_window);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Betas
+
+namespace {
+
+struct Session {
+    std::string branch;
+    std::string api_url;
+    std::optional<std::string> token;
+};
+
+QList<ui::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
+    QList<ui::BetaItem> rows;
+    for (const auto& branch : branches) rows.append(ui::beta_item(branch));
+    const QString stored = utf8(stored_branch);
+    if (!stored.isEmpty() && std::ranges::none_of(rows, [&](const ui::BetaItem& row) { return row.name == stored; })) {
+        ui::BetaItem row;
+        row.details = QStringLiteral("Liberada com código de acesso");
+        row.label = stored + QStringLiteral(" · beta privada");
+        row.name = stored;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+void GameWindow::refresh_betas(GameSettingsWindowState& w) {
+    const Session session = m_context.app_state->with([&](core::AppState& state) {
+        Session s;
+        if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
+            s.branch = found->second.branch;
+        s.api_url = state.config.api_url;
+        s.token = state.config.auth_token;
+        return s;
+    });
+    if (!session.token || session.token->empty()) {
+        w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
+        return;
+    }
+    w.set_betas_busy(true);
+    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
+                   std::string game_id, std::string stored_branch) -> asio::awaitable<void> {
+        auto listed = co_await core::fetch_beta_branches(std::move(api), game_id);
+        self->post(showing, [outcome = std::move(listed), stored_branch](GameWindow&, GameSettingsWindowState& win) {
+            win.set_betas_busy(false);
+            if (!outcome) {
+                win.set_beta_status(QStringLiteral("Não foi possível carregar as betas: ") +
+                                    utf8(outcome.error().detailed()));
+                return;
+            }
+            win.betas().set_rows(branch_rows(*outcome, stored_branch));
+        });
+    };
+    m_context.runtime->spawn(task(
+        shared_from_this(), m_showing,
+        core::new_content_api_client(session.api_url, m_context.clients.content, api::SessionToken(*session.token)),
+        m_game_id, session.branch));
+}
+
+void GameWindow::verify_beta_code(GameSettingsWindowState& w, const QString& typed) {
+    const std::string trimmed = typed.trimmed().toStdString();
+    const Session session = m_context.app_state->with([](core::AppState& state) {
+        return Session{{}, state.config.api_url, state.config.auth_token};
+    });
+    w.set_betas_busy(true);
+    auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
+                   std::string game_id, std::string access_code) -> asio::awaitable<void> {
+        auto checked = co_await core::check_beta_code(std::move(api), game_id, access_code);
+        self->post(showing, [outcome = std::move(checked), accepted_code = std::move(access_code), showing](
+                                GameWindow&, GameSettingsWindowState& win) {
+            win.set_betas_busy(false);
+            if (!outcome) {
+                win.set_beta_status(utf8(outcome.error().detailed()));
+                return;
+            }
+            const QString name = utf8(outcome->name);
+            {
+                std::lock_guard lock(showing->codes_mutex);
+                showing->unlocked_codes[outcome->name] = accepted_code;
+            }
+            QList<ui::BetaItem> rows;
+            for (const auto& row : win.betas().rows())
+                if (row.name != name) rows.append(row);
+            ui::BetaItem unlocked = ui::beta_item(*outcome);
+            unlocked.label = name + QStringLiteral(" · beta privada");
+            rows.append(std::move(unlocked));
+            win.betas().set_rows(std::move(rows));
+            win.set_selected_branch(name);
+            win.set_beta_code({});
+            win.set_beta_status(
+                QStringLiteral("Código aceito: beta \"%1\" liberada. Clique em Usar esta versão.").arg(name));
+        });
+    };
+    m_context.runtime->spawn(task(shared_from_this(), m_showing,
+                                  core::new_content_api_client(session.api_url, m_context.clients.content,
+                                                               api::SessionToken(session.token.value_or(""))),
+                                  m_game_id, trimmed));
+}
+
+void GameWindow::change_beta_branch(const QString& name_text) {
+    const std::string name = name_text.toStdString();
+    std::optional<std::string> code;
+    {
+        std::lock_guard lock(m_showing->codes_mutex);
+        if (const auto found = m_showing->unlocked_codes.find(name); found != m_showing->unlocked_codes.end())
+            code = found->second;
+    }
+    const std::uint64_t serial = ++m_switches->latest;
+    // The secret store may wait on the desktop (an unlock prompt): it is asked off the UI thread and
+    // without the shared-state lock; the entry is then changed and saved under the lock.
+    m_context.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
+                                       access_code = std::move(code), game_id = m_game_id, state = m_context.app_state,
+                                       vault = m_vault] {
+        std::lock_guard running(switches->running);
+        // A switch asked for after this one decides the branch.
+        if (switches->latest.load() != serial) return;
+        const std::string key = "beta:" + game_id;
+        std::optional<bool> stored;
+        if (name == "default")
+            vault->delete_vault_secret(key);
+        else if (access_code)
+            stored = vault->store_vault_secret(key, *access_code);
+        state->with([&](core::AppState& locked) {
+            auto& all = locked.config.game_settings;
+            auto& entry = all[game_id];
+            if (name == "default") {
+                entry.branch.clear();
+                entry.branch_code_fallback.clear();
+            } else {
+                entry.branch = name;
+                if (stored) entry.branch_code_fallback = *stored ? std::string() : *access_code;
+            }
+            if (entry == core::config::GameLaunchSettings{}) all.erase(game_id);
+            (void)core::config::save_config(locked.config, *vault);
+        });
+        base::post_to_ui([weak, name] {
+            if (auto self = weak.lock()) self->apply_branch_change(name);
+        });
+    });
+}
+
+void GameWindow::apply_branch_change(const std::string& name) {
+    if (m_thread != QThread::currentThread()) return;
+    log().info({{"game_id", m_game_id}, {"branch", name}}, "Beta branch changed");
+    if (GameSettingsWindowState* w = m_window.data()) {
+        w->set_active_branch(utf8(name));
+        w->set_beta_status(
+            name == "default"
+                ? QStringLiteral("Voltando para a versão pública. A biblioteca vai mostrar a atualização.")
+                : QStringLiteral("Beta \"%1\" escolhida. A biblioteca vai mostrar a atualização.").arg(utf8(name)));
+    }
+    if (ui::MainWindowState* main_window = m_main_window.data()) library::game_branch_changed(*main_window, m_game_id);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Registry and services
+
+void open_game_settings_window(ui::MainWindowState& win, const HandlerContext& context, const std::string& game_id,
+                               core::secrets::Vault& vault) {
+    // The options menu can raise an empty id; anything else that is not one plain name would make a
+    // library folder itself the directory to walk, open and verify.
+    if (!core::is_plain_game_id(game_id)) {
+        log().warn("No properties window for an invalid game id");
+        return;
+    }
+    std::shared_ptr<GameWindow> entry = find_usable(game_id);
+    if (!entry) {
+        auto created = create_window_state(win);
+        if (!created) {
+            log().error("Falha ao criar GameSettingsWindow: {}", created.error());
+            return;
+        }
+        entry = std::make_shared<GameWindow>(game_id, *created, &win, context, &vault);
+        entry->connect();
+        auto* keeper = new QObject(*created);
+        QObject::connect(keeper, &QObject::destroyed, [kept = entry]() mutable { kept.reset(); });
+        game_settings_windows()[game_id] = entry;
+    }
+    entry->open(win);
+}
+
+GameSettingsWindowState* find_game_settings_window(const std::string& game_id) {
+    auto entry = find_usable(game_id);
+    return entry ? entry->window() : nullptr;
+}
+
+void destroy_game_settings_windows() {
+    auto windows = std::move(game_settings_windows());
+    game_settings_windows().clear();
+    for (auto& [id, weak] : windows) {
+        if (auto entry = weak.lock()) delete entry->window();
+    }
+}
+
+void install_game_settings_services(const std::shared_ptr<LibraryServices>& library, core::secrets::Vault& vault) {
+    library->open_game_settings_window = [store = &vault](ui::MainWindowState& win, const HandlerContext& context,
+                                                          const std::string& game_id) {
+        open_game_settings_window(win, context, game_id, *store);
+    };
+}
+
+}  // namespace halvenport::handlers::game_settings

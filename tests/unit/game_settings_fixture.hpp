@@ -1,0 +1,89 @@
+#pragma once
+
+// The library fixture with the game properties handler installed: the real properties windows
+// off-screen, a configuration file of the test's own, a recording xdg-open first on PATH and the
+// secret store switched off unless a case brings its own.
+
+#include "handlers/game_settings.hpp"
+#include "library_fixture.hpp"
+#include "ui/game_settings_window_state.hpp"
+
+#include <QQuickWindow>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::test {
+
+namespace gs = halvenport::handlers::game_settings;
+using halvenport::ui::GameSettingsWindowState;
+
+class GameSettingsFixture : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (HasFatalFailure()) return;
+        write_file_bytes(root / "bin" / "xdg-open",
+                         "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().string() + "\"\n");
+        fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
+        context.app_state->with([&](hc::AppState& s) { s.config.path_override = config_file(); });
+        use_vault(off_vault);
+    }
+
+    void TearDown() override {
+        LibraryFixture::TearDown();
+        gs::destroy_game_settings_windows();
+        drain();
+    }
+
+    // Beta access codes go to `vault` from now on.
+    void use_vault(hc::secrets::Vault& vault) { gs::install_game_settings_services(services.library, vault); }
+
+    fs::path config_file() const { return root / "config.json"; }
+    fs::path opened_file() const { return root / "opened.txt"; }
+
+    GameSettingsWindowState* open(const std::string& id) {
+        services.library->open_game_settings_window(win(), context, id);
+        return gs::find_game_settings_window(id);
+    }
+
+    // The folders handed to xdg-open so far, once `count` have arrived.
+    std::vector<std::string> opened(std::size_t count) {
+        std::vector<std::string> lines;
+        wait_for([&] {
+            lines.clear();
+            if (!fs::exists(opened_file())) return count == 0;
+            std::istringstream in(read_file_bytes(opened_file()));
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            return lines.size() >= count;
+        });
+        return lines;
+    }
+
+    std::optional<hc::config::GameLaunchSettings> stored(const std::string& id) {
+        return context.app_state->with([&](hc::AppState& s) -> std::optional<hc::config::GameLaunchSettings> {
+            const auto found = s.config.game_settings.find(id);
+            if (found == s.config.game_settings.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+
+    void store(const std::string& id, hc::config::GameLaunchSettings settings) {
+        context.app_state->with([&](hc::AppState& s) { s.config.game_settings[id] = std::move(settings); });
+    }
+
+    // Signs the fixture's user in with a session the demo world knows.
+    void sign_in() {
+        const auto session = halvenport::testing::install_demo_world(backend);
+        context.app_state->with([&](hc::AppState& s) { s.config.auth_token = session.token; });
+    }
+
+    ScopedEnv path_env{"PATH",
+                       (root_dir.path().string() + "/bin:" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()};
+    ScopedEnv logs_env{"HALVENPORT_LOGS_DIR", (root_dir.path() / "logs").c_str()};
+    // HALVENPORT_DISABLE_VAULT is set for every test: this store refuses everything.
+    hc::secrets::Vault off_vault;
+};
+
+}  // namespace halvenport::test

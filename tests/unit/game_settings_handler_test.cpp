@@ -1,0 +1,306 @@
+// The game properties handler: opening and reopening its windows, saving the general tab, the files
+// tab's folders, and handing verification and moves to the main window.
+
+#include "game_settings_fixture.hpp"
+
+#include "base/format.hpp"
+#include "base/paths.hpp"
+
+#include <QGuiApplication>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+using namespace halvenport::test;
+
+namespace {
+
+class GameSettingsHandler : public GameSettingsFixture {};
+
+std::optional<hc::ContentActivity::Ticket> held(std::expected<hc::ContentActivity::Ticket, std::string> started) {
+    if (!started) return std::nullopt;
+    return std::optional<hc::ContentActivity::Ticket>(std::move(*started));
+}
+
+}  // namespace
+
+TEST_F(GameSettingsHandler, NoWindowOpensForAnIdThatIsNotAPlainGameId) {
+    const int windows_before = static_cast<int>(QGuiApplication::topLevelWindows().size());
+    for (const std::string id : {"", ".", "..", "../x", "a/b", "downloading"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(open(id), nullptr);
+    }
+    EXPECT_EQ(static_cast<int>(QGuiApplication::topLevelWindows().size()), windows_before);
+}
+
+TEST_F(GameSettingsHandler, AGameMissingFromTheCatalogueAndNotInstalledShowsItsIdAndZeroBytes) {
+    GameSettingsWindowState* w = open("ghost-game");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_EQ(w->game_id(), "ghost-game");
+    EXPECT_EQ(w->game_name(), "ghost-game");
+    EXPECT_EQ(w->active_branch(), "default");
+    EXPECT_EQ(w->selected_branch(), "default");
+    EXPECT_EQ(w->launch_options(), "");
+    EXPECT_FALSE(w->show_console());
+    EXPECT_FALSE(w->installed());
+    EXPECT_EQ(w->installed_version(), "");
+    EXPECT_EQ(w->install_location().toStdString(), (library() / "ghost-game").string());
+    EXPECT_TRUE(w->free_space().contains(" livres de ")) << w->free_space().toStdString();
+    EXPECT_EQ(w->log_path().toStdString(), halvenport::base::game_log_path("ghost-game").string());
+    EXPECT_EQ(w->maintenance_notice(), "");
+    EXPECT_EQ(w->size_on_disk(), "Calculando...");
+    EXPECT_EQ(w->selected_tab(), 0);
+    EXPECT_EQ(w->window()->title(), "ghost-game - Propriedades");
+    ASSERT_TRUE(wait_for([&] { return w->size_on_disk() == "0 B"; })) << w->size_on_disk().toStdString();
+}
+
+TEST_F(GameSettingsHandler, AnInstalledGameShowsItsStoredSettingsMarkerAndSize) {
+    install();
+    store(kGame, {"-novid", true, "beta", ""});
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->game_name(), "Emberfold");
+    EXPECT_EQ(w->launch_options(), "-novid");
+    EXPECT_TRUE(w->show_console());
+    EXPECT_EQ(w->active_branch(), "beta");
+    EXPECT_EQ(w->selected_branch(), "beta");
+    EXPECT_TRUE(w->installed());
+    EXPECT_EQ(w->installed_version(), "v1.0.0");
+    const std::uint64_t bytes = gs::installed_size(game_dir());
+    EXPECT_GT(bytes, 600'000u);
+    ASSERT_TRUE(wait_for([&] { return w->size_on_disk() != "Calculando..."; }));
+    EXPECT_EQ(w->size_on_disk().toStdString(), halvenport::base::format_bytes(bytes));
+}
+
+TEST_F(GameSettingsHandler, OpeningAVisibleWindowAgainKeepsItAndItsTabAndRefillsIt) {
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(wait_for([&] { return w->size_on_disk() != "Calculando..."; }));
+    w->set_selected_tab(2);
+    w->set_save_status("Configurações salvas.");
+    w->set_beta_code("ABC");
+    store(kGame, {"-windowed", false, "", ""});
+    w->minimize_window();
+
+    EXPECT_EQ(open(kGame), w);
+    EXPECT_EQ(w->selected_tab(), 2);
+    EXPECT_EQ(w->launch_options(), "-windowed");
+    EXPECT_EQ(w->save_status(), "");
+    EXPECT_EQ(w->beta_code(), "ABC");
+    EXPECT_EQ(w->size_on_disk(), "Calculando...");
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_NE(w->window()->visibility(), QWindow::Minimized);
+}
+
+TEST_F(GameSettingsHandler, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew) {
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    w->set_selected_tab(2);
+    w->set_beta_code("ABC");
+    w->set_betas_busy(true);
+    w->betas().set_rows({halvenport::ui::BetaItem{}});
+    w->close_window();
+    EXPECT_FALSE(w->window()->isVisible());
+
+    EXPECT_EQ(open(kGame), w);
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_EQ(w->selected_tab(), 0);
+    EXPECT_EQ(w->beta_code(), "");
+    EXPECT_FALSE(w->betas_busy());
+    EXPECT_EQ(w->betas().rows().size(), 0);
+}
+
+TEST_F(GameSettingsHandler, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
+    using Settings = hc::config::GameLaunchSettings;
+    struct Case {
+        const char* name;
+        std::optional<Settings> before;
+        QString text;
+        bool console;
+        std::optional<Settings> after;
+        QString error;
+    };
+    const Case cases[] = {
+        {"trimmed", std::nullopt, QStringLiteral(" \t-novid\u00a0 "), false, Settings{"-novid", false, "", ""}, ""},
+        {"console alone", std::nullopt, "", true, Settings{"", true, "", ""}, ""},
+        {"empty removes", Settings{"-x", true, "", ""}, "  ", false, std::nullopt, ""},
+        {"branch keeps", Settings{"-x", false, "beta", ""}, "", false, Settings{"", false, "beta", ""}, ""},
+        {"fallback keeps", Settings{"", false, "", "CODE"}, "", false, Settings{"", false, "", "CODE"}, ""},
+        {"unclosed quote", Settings{"-x", false, "", ""}, "-a \"b", false, Settings{"-x", false, "", ""},
+         "Opções inválidas: aspas duplas sem fechamento"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.app_state->with([&](hc::AppState& s) {
+            s.config.game_settings.erase(kGame);
+            if (c.before) s.config.game_settings[kGame] = *c.before;
+        });
+        GameSettingsWindowState* w = open(kGame);
+        ASSERT_NE(w, nullptr);
+        w->set_save_status("antes");
+        w->save_game_properties(c.text, c.console);
+        EXPECT_EQ(stored(kGame), c.after);
+        EXPECT_EQ(w->save_error(), c.error);
+        EXPECT_EQ(w->save_status(), c.error.isEmpty() ? QString("Configurações salvas.") : QString());
+        if (!c.error.isEmpty()) continue;
+        // What was saved is what the file holds and what the next opening shows.
+        const auto file = hc::config::parse_config(read_text(config_file()));
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->game_settings.contains(kGame), c.after.has_value());
+        w->close_window();
+        open(kGame);
+        EXPECT_EQ(w->launch_options().toStdString(), c.after ? c.after->launch_options : "");
+    }
+}
+
+TEST_F(GameSettingsHandler, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy) {
+    write_file_bytes(root / "not-a-dir", "x");
+    context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "not-a-dir" / "config.json"; });
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    w->set_save_status("antes");
+    w->save_game_properties("-novid", false);
+    EXPECT_TRUE(w->save_error().startsWith("Não foi possível salvar: ")) << w->save_error().toStdString();
+    EXPECT_EQ(w->save_status(), "antes");
+    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"-novid", false, "", ""}));
+}
+
+TEST_F(GameSettingsHandler, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGameItConcerns) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<hc::ContentActivity::Ticket>(hh::HandlerContext&)> busy;
+        QString notice;
+    };
+    const QString running = "Feche o jogo para verificar ou mover os arquivos.";
+    const QString working = "Aguarde o download ou a verificação em andamento terminar.";
+    const Case cases[] = {
+        {"idle", [](hh::HandlerContext&) { return std::nullopt; }, ""},
+        {"running",
+         [](hh::HandlerContext& t) {
+             t.app_state->with([](hc::AppState& s) { s.running_game = hc::RunningGame{.game_id = "other"}; });
+             return std::nullopt;
+         },
+         running},
+        {"launching",
+         [](hh::HandlerContext& t) {
+             t.app_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
+             return std::nullopt;
+         },
+         running},
+        {"downloading", [](hh::HandlerContext& t) { return held(t.content_activity->begin_download("other", {})); },
+         working},
+        {"verifying", [](hh::HandlerContext& t) { return held(t.content_activity->begin_verification("other")); },
+         working},
+        {"moving", [](hh::HandlerContext& t) { return held(t.content_activity->begin_move("other")); }, working},
+    };
+    QStringList refreshes;
+    win().on_refresh_all().set_handler([&](int page) { refreshes << QString::number(page); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context.app_state->with([](hc::AppState& s) {
+            s.running_game.reset();
+            s.library_activity = hc::LibraryActivity::idle;
+        });
+        auto ticket = c.busy(context);
+        GameSettingsWindowState* w = open(kGame);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->maintenance_notice(), c.notice);
+        if (c.notice.isEmpty()) continue;
+        // Pressed anyway (the state changed after opening): refused with the notice, nothing else.
+        w->set_maintenance_notice({});
+        w->verify_game_files();
+        EXPECT_EQ(w->maintenance_notice(), c.notice);
+        w->set_maintenance_notice({});
+        w->move_install_folder();
+        EXPECT_EQ(w->maintenance_notice(), c.notice);
+        EXPECT_TRUE(refreshes.isEmpty());
+        EXPECT_FALSE(win().library().move_install_open());
+    }
+}
+
+TEST_F(GameSettingsHandler, VerifyShowsTheGameInTheLibraryAndStartsADeepCheck) {
+    install();
+    win().library().select_game("the-gloam");
+    ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; })) << status();
+    QList<int> pages;
+    win().on_refresh_all().set_handler([&](int page) { pages << page; });
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+
+    w->verify_game_files();
+    EXPECT_EQ(pages, QList<int>{1});
+    EXPECT_EQ(win().library().selected_game_id(), kGame);
+    EXPECT_EQ(status(), "Iniciando verificação profunda de integridade (SHA-256)...");
+    EXPECT_TRUE(w->window()->isVisible());
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->verifying_game(); }));
+}
+
+TEST_F(GameSettingsHandler, MoveOpensTheMainWindowsMoveDialogForTheGame) {
+    install();
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    w->move_install_folder();
+    EXPECT_TRUE(win().library().move_install_open());
+    EXPECT_EQ(win().library().move_game_id(), kGame);
+    EXPECT_EQ(win().library().move_game_name(), "Emberfold");
+}
+
+TEST_F(GameSettingsHandler, TheFolderButtonsCreateAndOpenTheLogAndGameFolders) {
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    const fs::path logs = halvenport::base::game_log_path(kGame).parent_path();
+    ASSERT_FALSE(fs::exists(logs));
+    w->open_logs_folder();
+    EXPECT_EQ(opened(1), std::vector<std::string>{logs.string()});
+    EXPECT_TRUE(fs::is_directory(logs));
+    w->browse_local_files();
+    EXPECT_EQ(opened(2), (std::vector<std::string>{logs.string(), game_dir().string()}));
+    EXPECT_TRUE(fs::is_directory(game_dir()));
+}
+
+TEST_F(GameSettingsHandler, TheOptionsMenusPropertiesEntryOpensTheWindow) {
+    win().library().open_game_properties(QString::fromLatin1(kGame));
+    GameSettingsWindowState* w = gs::find_game_settings_window(kGame);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->window()->isVisible());
+    win().library().open_game_properties("");
+    EXPECT_EQ(gs::find_game_settings_window(""), nullptr);
+}
+
+TEST_F(GameSettingsHandler, ASizeResultOfAnEarlierOpeningNeverReplacesALaterCalculating) {
+    for (int i = 0; i < 400; ++i) write_file_bytes(game_dir() / "many" / std::to_string(i), "x");
+    GameSettingsWindowState* w = open(kGame);
+    ASSERT_NE(w, nullptr);
+    std::vector<QString> seen;
+    QObject::connect(w, &GameSettingsWindowState::size_on_disk_changed, [&] { seen.push_back(w->size_on_disk()); });
+    // The first walk's result can only be handled after the second opening: nothing runs the UI loop
+    // in between.
+    fs::remove_all(game_dir() / "many");
+    write_file_bytes(game_dir() / "five", "12345");
+    open(kGame);
+    ASSERT_TRUE(wait_for([&] { return w->size_on_disk() != "Calculando..."; }));
+    drain();
+    EXPECT_EQ(seen, (std::vector<QString>{"5 B"}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+TEST(GameSettingsSizeWalk, CountsNestedRegularFilesAndSkipsLinksPipesAndUnreadableFolders) {
+    TempDir dir;
+    write_file_bytes(dir / "a.bin", std::string(10, 'a'));
+    write_file_bytes(dir / "sub" / "b.bin", std::string(20, 'b'));
+    write_file_bytes(dir / "sub" / "deeper" / "c.bin", std::string(30, 'c'));
+    fs::create_symlink(dir / "a.bin", dir / "sub" / "link.bin");
+    fs::create_directory_symlink(dir / "sub", dir / "loop");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write_file_bytes(dir / "locked" / "d.bin", std::string(1000, 'd'));
+    fs::permissions(dir / "locked", fs::perms::none);
+    // Root reads any folder: the locked one then counts.
+    const bool can_read_locked = ::access((dir / "locked").c_str(), R_OK) == 0;
+
+    EXPECT_EQ(gs::installed_size(dir.path()), can_read_locked ? 1060u : 60u);
+    EXPECT_EQ(gs::installed_size(dir / "missing"), 0u);
+    EXPECT_EQ(gs::installed_size(dir / "a.bin"), 0u);
+}

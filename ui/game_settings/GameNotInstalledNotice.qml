@@ -1,0 +1,12 @@
+import QtQuick
+import Halvenport
+
+// What the files tab says instead of the file information when the game is not installed.
+PlainLabel {
+    objectName: "gameNotInstalledNotice"
+    text: "Este jogo não está instalado. Instale-o pela Biblioteca para ver e gerenciar os arquivos."
+    textFormat: Text.PlainText
+    color: Theme.text_muted
+    font.pixelSize: Theme.font_body
+    wrapMode: Text.Wrap
+}
