@@ -152,8 +152,6 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
     options.manifest_object = "emberfold/manifest-linux.json";
     const Publication published = publish_directory(root / "src", root / "store", options);
     serve_store(backend, root / "store", "/cdn/");
-    install_demo_branch_builds(backend, root / "src", published);
-    fs::remove_all(root);
 
     // Signed mode, which a signed-in launcher uses: the content API hands out the storage addresses of
     // the manifest and of the objects asked for, with a stand-in signature, to any session.
@@ -180,6 +178,9 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
             if (path.is_string()) urls[path.get<std::string>()] = base + path.get<std::string>() + "?sig=demo";
         return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
     });
+    // After the public route, which the branches' route then answers for.
+    install_demo_branch_builds(backend, root / "src", published);
+    fs::remove_all(root);
 }
 
 }  // namespace halvenport::test

@@ -267,3 +267,20 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     EXPECT_EQ(vault.read_vault_secret(std::string("beta:") + kGame), std::nullopt);
     EXPECT_EQ(stored(kGame), std::nullopt);
 }
+
+TEST_F(GameSettingsBetas, TheDemoWorldsCardFollowsTheChosenBranch) {
+    install_demo_game(backend);
+    const auto version = [&] { return win().library().selected_game_version().toStdString(); };
+
+    change("beta");
+    ASSERT_TRUE(wait_for([&] { return version() == "1.1.0"; })) << version();
+
+    w->set_beta_code(kDemoPlaytestCode);
+    verify_code(w->beta_code());
+    change("playtest");
+    ASSERT_TRUE(wait_for([&] { return version() == "1.2.0"; })) << version();
+
+    change("default");
+    ASSERT_TRUE(wait_for([&] { return version() == "1.0.0"; })) << version();
+    EXPECT_EQ(backend.requests_to("/api/content/1002/linux/manifest").back().query, "");
+}
