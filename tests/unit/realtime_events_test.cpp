@@ -55,6 +55,7 @@ public:
         ++replaced;
     }
     void set_status_key(const QString& status) override { status_key = status; }
+    void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
 
     QList<ui::FriendItem> list;
     int online = -1;
