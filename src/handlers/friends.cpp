@@ -451,16 +451,17 @@ void invite_friend_to_game(const HandlerContext& context, const FriendsServices&
         return;
     }
     const bool sent = services.game->send_game_invite(username, game_id, game_name, "p2p:" + own.user_id);
-    if (!context.main_window) return;
     if (!sent) {
         // A failure must not read as an invitation on its way.
         log().warn({{"friend", username}, {"game_id", game_id}}, "Game invite not sent: no realtime connection");
-        services.shell->show_toast(
-            *context.main_window,
-            plain_toast("error", "!", "CONVITE NÃO ENVIADO", "Sem conexão com o Halvenport. Tente novamente.", ""));
+        if (context.main_window)
+            services.shell->show_toast(
+                *context.main_window,
+                plain_toast("error", "!", "CONVITE NÃO ENVIADO", "Sem conexão com o Halvenport. Tente novamente.", ""));
         return;
     }
     log().info({{"friend", username}, {"game_id", game_id}}, "Sent game invite to friend");
+    if (!context.main_window) return;
     services.shell->show_toast(*context.main_window,
                                plain_toast("friend", "✉️", "CONVITE ENVIADO",
                                            "Convite enviado para " + username + "!", "Partida de " + game_name));
