@@ -8,12 +8,18 @@
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
+#include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/style.hpp"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -386,6 +392,40 @@ TEST_F(FriendsHandler, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
     w.minimize_window();
     w.open_launcher();
     EXPECT_EQ(shown, (std::vector<std::string>{"show", "minimize", "restore"}));
+}
+
+TEST_F(FriendsHandler, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    auto created = ui::MainWindow::create(engine);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    ui::MainWindowState& main_state = (*created)->state();
+    HandlerContext desktop = context;
+    desktop.main_window = &main_state;
+    desktop.main_window_handle = created->get();
+    friends::register_friends_callbacks(
+        main_state, desktop, {services.shell, services.account, services.social, services.game, services.bridge},
+        friends::desktop_friends_window_host(desktop));
+
+    main_state.friends().open_friends_window();
+    ui::FriendsWindowState* w = friends::friends_window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window(), nullptr);
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_EQ(w->window()->title(), "Amigos - Halvenport");
+    ASSERT_TRUE(wait_until([&] { return w->friend_count() == 3; }));
+
+    QQuickItem* close = ui::testing::find(w->window()->contentItem(), QStringLiteral("close_button"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(w->window(), Qt::LeftButton, {}, ui::testing::centre_of(close));
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_EQ(services.social->friends_window(), nullptr);
+
+    main_state.friends().open_friends_window();
+    EXPECT_EQ(friends::friends_window(), w) << "the window is kept";
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_NE(services.social->friends_window(), nullptr);
+    delete w->window();
 }
 
 }  // namespace
