@@ -47,7 +47,6 @@ enum class RequestFunction : std::size_t {
     fetch_store_catalog,
     fetch_store_game,
     fetch_inventory,
-    fetch_friends,
     sign_download_urls,
     get_signed_object,
     fetch_game_achievements,
@@ -94,9 +93,6 @@ inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFuncti
     // fetch_inventory
     {"Não foi possível conectar ao inventário Orvek Studios", "Resposta inválida do inventário",
      StatusRule::error_member, "Erro ao obter inventário (HTTP {})"},
-    // fetch_friends
-    {"Não foi possível carregar a lista de amigos", "Resposta inválida da lista de amigos", StatusRule::error_member,
-     "Erro ao carregar amigos (HTTP {})"},
     // sign_download_urls
     {"",
      "Resposta inválida ao assinar URLs",

@@ -78,11 +78,6 @@ RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionTo
                                                                 failure_texts(RequestFunction::fetch_inventory));
 }
 
-RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, SessionToken token) {
-    co_return co_await request_json<std::vector<FriendEntry>>(api.client, routes::friends(api.base_url, token),
-                                                              failure_texts(RequestFunction::fetch_friends));
-}
-
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id) {
     co_return co_await request_json<GameAchievements>(api.client, routes::achievements(api.base_url, token, game_id),
                                                       failure_texts(RequestFunction::fetch_game_achievements));

@@ -43,8 +43,6 @@ RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
 
-// Friends and friend requests, in the server's order.
-RequestTask<std::vector<FriendEntry>> fetch_friends(ApiClient api, SessionToken token);
 // The player's achievements in one game.
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);
 

@@ -43,7 +43,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 // The one list of what is still a placeholder in this build.
 Services Services::placeholders() {
     Services s;
-    stand_in(s.social->hide_social_windows, "hide_social_windows");
     stand_in(s.inbox->clear_inbox_feed, "clear_inbox_feed");
     stand_in(s.inbox->push_notification_item, "push_notification_item");
     stand_in(s.inbox->push_announcement_item, "push_announcement_item");
@@ -56,13 +55,11 @@ Services Services::placeholders() {
     stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
     stand_in(s.inbox->register_inbox_callbacks, "register_inbox_callbacks");
     stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
-    stand_in(s.social->register_friends_callbacks, "register_friends_callbacks");
     stand_in(s.inbox->load_inbox, "load_inbox");
     stand_in(s.avatar->prune_image_cache, "prune_image_cache");
     stand_in(s.avatar->set_image_base_url, "set_image_base_url");
-    stand_in(s.social->mark_friends_window_hosting, "mark_friends_window_hosting");
     stand_in(s.social->chat_window, "chat_window");
-    stand_in(s.social->friends_window, "friends_window");
+    stand_in(s.social->open_chat_window, "open_chat_window");
     s.game->start_overlay_ui_host = [](const std::string&,
                                        const std::string&) -> std::expected<OverlayHostAddress, std::string> {
         log().debug("start_overlay_ui_host is not available in this build");

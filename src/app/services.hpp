@@ -92,7 +92,6 @@ struct AccountServices {
     // Shows a fetched profile on the profile page.
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
 };
@@ -122,8 +121,15 @@ struct SocialServices {
     // The open chat and friends windows (social_windows.hpp), or null while they are closed.
     std::function<ChatWindowView*()> chat_window;
     std::function<FriendsWindowView*()> friends_window;
-    // Marks the open friends window as hosting (the friends window's own handler sets it).
+    // Marks the open friends window as hosting; callable from any thread.
     std::function<void()> mark_friends_window_hosting;
+    // The friend list, blocked users and unread counts of the session into the main window (the
+    // session start-up's refresh: no friends window).
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
+    // The same after a realtime friend event, also into the friends window while it is shown.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_friends_after_event;
+    // Opens (or raises) the chat window with a friend.
+    std::function<void(const std::string& user_id)> open_chat_window;
 };
 
 // The store and the inventory.
@@ -185,11 +191,18 @@ struct GameServices {
         start_overlay_ui_host;
 };
 
+// The world a local game reported as hosted.
+struct HostedGameSnapshot {
+    std::string game_id;
+    std::string address;
+};
+
 // The network bridge: worlds the user hosts and friends' worlds the user joins.
 struct BridgeServices {
     std::function<void(const HandlerContext&)> init_net_bridge;
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
     std::function<bool()> is_hosting_game;
+    std::function<std::optional<HostedGameSnapshot>()> hosted_game_snapshot;
     // The game exited: its hosted world and every friend session end. Blocks only briefly.
     std::function<void()> end_game_networking;
     // Hands an accepted realtime message to the P2P sessions; they ignore the types they do not serve.

@@ -132,8 +132,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     services.inbox->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_to_window(context.main_window, [context, account = services.account](ui::MainWindowState& win) {
-            account->spawn_friends_refresh(win, context);
+        post_to_window(context.main_window, [context, social = services.social](ui::MainWindowState& win) {
+            social->spawn_friends_refresh(win, context);
         });
     }
 }

@@ -17,6 +17,7 @@ struct SessionTaskServices {
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::StoreServices> store;
     std::shared_ptr<const handlers::InboxServices> inbox;
+    std::shared_ptr<const handlers::SocialServices> social;
 };
 
 // The same slices as a slice's member holds them: weakly (services.hpp).
@@ -25,8 +26,11 @@ struct SessionTaskLinks {
     std::weak_ptr<const handlers::LibraryServices> library;
     std::weak_ptr<const handlers::StoreServices> store;
     std::weak_ptr<const handlers::InboxServices> inbox;
+    std::weak_ptr<const handlers::SocialServices> social;
 
-    SessionTaskServices lock() const { return {account.lock(), library.lock(), store.lock(), inbox.lock()}; }
+    SessionTaskServices lock() const {
+        return {account.lock(), library.lock(), store.lock(), inbox.lock(), social.lock()};
+    }
 };
 
 // The store catalogue for a signed-out start: fetched, then installed on the main window.

@@ -28,9 +28,12 @@ class FriendsWindowView {
 public:
     virtual ~FriendsWindowView() = default;
     virtual QList<ui::FriendItem> rows() const = 0;
-    // Replaces the whole list; `online_count` is what the window's header shows.
+    // Replaces the whole list with its online count.
     virtual void set_rows(QList<ui::FriendItem> rows, int online_count) = 0;
+    // The effective own presence key (a realtime echo of the user's own presence).
     virtual void set_status_key(const QString& status) = 0;
+    // The effective key, the chosen key and whether the user hosts a world (the presence sync).
+    virtual void set_own_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
 };
 
 }  // namespace halvenport::handlers

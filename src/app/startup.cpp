@@ -118,7 +118,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
     const handlers::Services& svc = services;
-    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox};
+    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,48 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
     if (!pid) return std::unexpected(pid.error());
     std::thread([pid = *pid] { reap(pid); }).detach();
     return *pid;
+}
+
+namespace {
+
+// Writes everything it can; a reader that went away ends the writing with EPIPE instead of killing
+// the launcher with SIGPIPE (blocked on this thread, and its pending instance taken back).
+void write_all_without_sigpipe(int fd, std::string_view bytes) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    const timespec no_wait{};
+    while (sigtimedwait(&pipe_signal, nullptr, &no_wait) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> spawn_with_input(const std::vector<std::string>& argv, std::string_view input) {
+    if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    auto pid = spawn_process(argv, [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    });
+    close(pipe_fds[0]);
+    if (!pid) {
+        close(pipe_fds[1]);
+        return std::unexpected(pid.error());
+    }
+    std::thread([pid = *pid] { reap(pid); }).detach();
+    write_all_without_sigpipe(pipe_fds[1], input);
+    close(pipe_fds[1]);
+    return {};
 }
 
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv) {

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +32,11 @@ enum class ChildStreams { inherit, null_device };
 // so no SIGCHLD handler or waitpid(-1) can steal another child's status).
 std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv,
                                                    ChildStreams streams = ChildStreams::inherit);
+
+// Starts a program (searched in PATH) with `input` on its standard input and the launcher's standard
+// output and error, writes the whole input, closes the pipe and never waits for the program. Only a
+// program that cannot be started is an error; a failed write just ends the input early.
+std::expected<void, std::error_code> spawn_with_input(const std::vector<std::string>& argv, std::string_view input);
 
 // Runs a program (searched in PATH), waits for it and returns what it wrote to standard output.
 // A program that cannot be started is an error; its exit status is not looked at.

@@ -1,6 +1,8 @@
 #pragma once
 
-// The friend list from the backend's friends route.
+// The backend's friends routes: the friend list, requests and their answers, removal, blocking, the
+// blocked list and the unread chat counts. Each mutating operation answers the sentence to show the
+// user, or a failure whose message is that sentence.
 
 #include "api/api_client.hpp"
 #include "api/records/social.hpp"
@@ -23,5 +25,26 @@ boost::asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_
 // The same, parked on the calling thread until it ends; never from a runtime worker.
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(boost::asio::any_io_executor runtime,
                                                                          api::ApiClient api, api::SessionToken token);
+
+// The mutating routes. A success answers the reply's `message`, or the operation's own success
+// sentence; a failure status the reply's `error`, or the operation's "(HTTP {})" sentence; no reply at
+// all the operation's connection sentence. Targets and ids are sent as given (ids as one path segment).
+boost::asio::awaitable<api::RequestResult<std::string>> post_friend_request(api::ApiClient api, api::SessionToken token,
+                                                                            std::string target);
+// `action` is "accept" or "decline".
+boost::asio::awaitable<api::RequestResult<std::string>> respond_friend_request(api::ApiClient api,
+                                                                               api::SessionToken token,
+                                                                               std::string friendship_id,
+                                                                               std::string action);
+// `id` names the friendship: its id, or the friend's user id.
+boost::asio::awaitable<api::RequestResult<std::string>> delete_friendship(api::ApiClient api, api::SessionToken token,
+                                                                          std::string id);
+boost::asio::awaitable<api::RequestResult<std::string>> set_user_blocked(api::ApiClient api, api::SessionToken token,
+                                                                         std::string user_id, bool unblock);
+
+// Lists that never fail: any failure gives the empty list.
+boost::asio::awaitable<std::vector<api::BlockedUser>> fetch_blocked_users(api::ApiClient api, api::SessionToken token);
+boost::asio::awaitable<std::vector<api::UnreadChatCountDto>> fetch_unread_chat_counts(api::ApiClient api,
+                                                                                      api::SessionToken token);
 
 }  // namespace halvenport::core::friends

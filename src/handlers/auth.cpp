@@ -139,7 +139,7 @@ void complete_sign_in(const AuthContext& context, const std::string& token, cons
     if (!snapshot.offline_mode) context.services.inbox->load_inbox(context);
     spawn_catalog_task(context, context.services.session_tasks);
     spawn_inventory_task(context, context.services.session_tasks, token);
-    if (!context.main_window.isNull()) context.services.account->spawn_friends_refresh(*context.main_window, context);
+    if (!context.main_window.isNull()) context.services.social->spawn_friends_refresh(*context.main_window, context);
 }
 
 // ---- tasks
@@ -201,7 +201,7 @@ asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api
         win.account().set_account_dialog_busy(false);
         win.account().set_account_dialog_open(false);
         // Every sign-in loads the friends the realtime filter judges by.
-        context.services.account->spawn_friends_refresh(win, context);
+        context.services.social->spawn_friends_refresh(win, context);
     });
 }
 
@@ -404,32 +404,6 @@ void leave_session(const AuthContext& context, Leave how) {
     QTimer::singleShot(kWindowSwapDelay, &win, [weak = QPointer<ui::MainWindowState>(&win)] {
         Session* s = session_cell();
         if (s != nullptr && !weak.isNull()) s->host.hide_main(*weak);
-    });
-}
-
-// ---- friends
-
-asio::awaitable<void> friends_task(HandlerContext context, std::string api_url, api::SessionToken token) {
-    auto friends =
-        co_await api::fetch_friends(api::api_client_for(api_url, context.api_account.client), std::move(token));
-    if (!friends) co_return;
-    context.social_state->with([&](core::SocialState& social) {
-        social.friends = *friends;
-        social.loaded = true;
-    });
-    post_to_window(context, [friends = std::move(*friends)](ui::MainWindowState& win) {
-        QList<ui::FriendItem> rows;
-        int accepted = 0;
-        int incoming = 0;
-        for (const auto& entry : friends) {
-            rows.push_back(ui::friend_entry_to_item(entry));
-            accepted += entry.friendship_status == "accepted" ? 1 : 0;
-            incoming += entry.friendship_status == "pending_incoming" ? 1 : 0;
-        }
-        win.friends().friend_rows().set_rows(std::move(rows));
-        win.friends().set_friends_count(accepted);
-        win.friends().set_incoming_request_count(incoming);
-        win.friends().set_friends_loading(false);
     });
 }
 
@@ -766,13 +740,6 @@ ui::LoginWindowState* login_window() {
     return s == nullptr ? nullptr : s->login;
 }
 
-void spawn_friends_refresh(ui::MainWindowState& win, const HandlerContext& context) {
-    const Credentials c = credentials(context);
-    if (c.token.empty()) return;
-    win.friends().set_friends_loading(true);
-    context.runtime->spawn(friends_task(context, c.api_url, c.token));
-}
-
 void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
     QList<ui::InventoryRow> rows;
     for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
@@ -838,7 +805,6 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
         return realtime::start_presence_connection(context, links.realtime.lock(), api_url, token, persona_status);
     };
     account->show_inventory_rows = &auth::show_inventory_rows;
-    account->spawn_friends_refresh = &auth::spawn_friends_refresh;
     account->register_main_window_auth_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {
         auth::register_main_window_auth_callbacks(win, context, links.lock(), auth::desktop_window_host(context));
         realtime::register_toast_callbacks(win, context, links.realtime.lock());

@@ -27,6 +27,7 @@ struct AuthServices {
     std::shared_ptr<const LibraryServices> library;
     std::shared_ptr<const InboxServices> inbox;
     SessionTaskServices session_tasks;
+    std::shared_ptr<const SocialServices> social;
 };
 
 // The slices the account slice's members reach, held weakly (services.hpp).
@@ -40,7 +41,8 @@ struct AccountLinks {
     realtime::RealtimeLinks realtime;
 
     AuthServices lock() const {
-        return {shell.lock(), account.lock(), library.lock(), inbox.lock(), session_tasks.lock()};
+        return {shell.lock(), account.lock(),       library.lock(),
+                inbox.lock(), session_tasks.lock(), realtime.social.lock()};
     }
 };
 
@@ -79,9 +81,6 @@ void show_login_window();
 void hide_login_window();
 // The login window while it exists (tests).
 ui::LoginWindowState* login_window();
-
-// The friends list of the session: stored for the realtime filter, then shown in the friends panel.
-void spawn_friends_refresh(ui::MainWindowState& win, const HandlerContext& context);
 
 void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items);
 

@@ -1,5 +1,6 @@
 #include "handlers/presence.hpp"
 
+#include "app/social_windows.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
@@ -30,7 +31,8 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
     return core::presence_line(state.presence_status, state.config.offline_mode, game);
 }
 
-void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge) {
+void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge,
+                             std::shared_ptr<const SocialServices> social) {
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
     });
@@ -56,10 +58,16 @@ void sync_effective_presence(const HandlerContext& context, const BridgeServices
         window->account().set_chosen_presence_status(qtext(chosen));
         window->library().set_hosting_game(hosting);
     });
+    if (!social) return;
+    base::post_to_ui([social = std::move(social), effective = line.status, chosen, hosting] {
+        if (FriendsWindowView* friends = social->friends_window())
+            friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
+    });
 }
 
 void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
-                         const BridgeServices& bridge, const std::string& key) {
+                         const BridgeServices& bridge, const std::string& key,
+                         std::shared_ptr<const SocialServices> social) {
     log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     context.app_state->with([&](core::AppState& state) {
@@ -68,7 +76,7 @@ void set_presence_status(ui::MainWindowState& win, const HandlerContext& context
         if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
         (void)core::config::save_config(state.config);
     });
-    sync_effective_presence(context, bridge);
+    sync_effective_presence(context, bridge, std::move(social));
 
     if (offline) {
         shell.show_toast(win, Toast{.kind = "system",
@@ -86,10 +94,12 @@ void set_presence_status(ui::MainWindowState& win, const HandlerContext& context
     }
 }
 
-void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge) {
-    account.sync_effective_presence = [bridge = weakly(bridge)](const HandlerContext& context) {
-        if (auto held = bridge.lock()) sync_effective_presence(context, *held);
-    };
+void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge,
+                               const std::shared_ptr<const SocialServices>& social) {
+    account.sync_effective_presence =
+        [bridge = weakly(bridge), social = std::weak_ptr<const SocialServices>(social)](const HandlerContext& context) {
+            if (auto held = bridge.lock()) sync_effective_presence(context, *held, social.lock());
+        };
 }
 
 }  // namespace halvenport::handlers::presence

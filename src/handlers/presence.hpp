@@ -19,16 +19,19 @@ namespace halvenport::handlers::presence {
 core::ws::SetPresence effective_presence(core::AppState& state);
 
 // Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
-// and posts the chosen and effective statuses to the main window. Callable from any thread.
-// `bridge` tells whether the user hosts a world.
-void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge);
+// and posts the chosen and effective statuses to the main window, and to the friends window while it is
+// shown (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
+void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge,
+                             std::shared_ptr<const SocialServices> social = nullptr);
 
 // The status the user chose in a menu: kept in the state, saved for "online", "away" and
 // "invisible", published, and confirmed with a toast. On the UI thread.
 void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
-                         const BridgeServices& bridge, const std::string& key);
+                         const BridgeServices& bridge, const std::string& key,
+                         std::shared_ptr<const SocialServices> social = nullptr);
 
 // Fills `account`'s sync_effective_presence.
-void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge);
+void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge,
+                               const std::shared_ptr<const SocialServices>& social = nullptr);
 
 }  // namespace halvenport::handlers::presence

@@ -6,6 +6,7 @@
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "core/social.hpp"
+#include "handlers/friends.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -78,12 +79,6 @@ bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::Presenc
     return matched;
 }
 
-int online_count(const QList<ui::FriendItem>& rows) {
-    return static_cast<int>(std::ranges::count_if(rows, [](const ui::FriendItem& row) {
-        return row.status != QStringLiteral("invisible") && row.status != QStringLiteral("offline");
-    }));
-}
-
 // The friends panel rows of the user in the update, with its presence; untouched when none match.
 void update_friend_rows_presence(ui::MainWindowState& win, const core::ws::PresenceUpdate& update) {
     auto rows = win.friends().friend_rows().rows();
@@ -101,7 +96,7 @@ void apply_presence_to_windows(const SocialServices& services, const core::ws::P
     if (FriendsWindowView* friends = services.friends_window()) {
         auto rows = friends->rows();
         if (apply_presence_to_rows(rows, update)) {
-            const int online = online_count(rows);
+            const int online = friends::online_friend_count(rows);
             friends->set_rows(std::move(rows), online);
         }
     }
@@ -159,8 +154,10 @@ void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& con
     }
     if (matched) win.friends().friend_rows().set_rows(rows);
     if (FriendsWindowView* friends = services.friends_window()) {
-        const int online = online_count(rows);
-        friends->set_rows(std::move(rows), online);
+        // The friends window lists accepted friends only.
+        auto accepted = ui::accepted_friend_items(rows);
+        const int online = friends::online_friend_count(accepted);
+        friends->set_rows(std::move(accepted), online);
     }
     context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
     Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
@@ -272,7 +269,7 @@ void handle_realtime_event(const HandlerContext& handles, const RealtimeServices
     if (message.get_if<ws::FriendRequestReceived>() || message.get_if<ws::FriendRequestAccepted>()) {
         post_to_window(context, [context](ui::MainWindowState& win) {
             if (context.app_state->with([](core::AppState& s) { return s.config.auth_token.has_value(); }))
-                context.services.account->spawn_friends_refresh(win, context);
+                context.services.social->refresh_friends_after_event(win, context);
         });
     }
     context.services.game->forward_realtime_event_to_games(message);

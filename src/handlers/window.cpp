@@ -208,11 +208,11 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     register_window_callbacks(win, std::move(deps));
 
     QPointer<ui::MainWindowState> weak = &win;
-    win.account().on_set_presence_status().set_handler(
-        [weak, context, shell = services.shell, bridge = services.bridge](const QString& key) {
-            if (!context.on_ui_thread() || weak.isNull()) return;
-            presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString());
-        });
+    win.account().on_set_presence_status().set_handler([weak, context, shell = services.shell, bridge = services.bridge,
+                                                        social = services.session_tasks.social](const QString& key) {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString(), social);
+    });
 }
 
 void install_shell_services(const std::shared_ptr<ShellServices>& shell,

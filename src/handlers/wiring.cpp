@@ -7,6 +7,7 @@
 #include "handlers/auth.hpp"
 #include "handlers/downloads.hpp"
 #include "handlers/game_settings.hpp"
+#include "handlers/friends.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
@@ -17,7 +18,8 @@
 namespace halvenport::handlers {
 
 void install_launcher_services(const Services& services, net_bridge::NetBridgePtr bridge) {
-    const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox};
+    const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
+                                         services.social};
     window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
     install_account_services(services.account,
                              {.shell = services.shell,
@@ -28,7 +30,9 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                               .session_tasks = session_tasks,
                               .realtime = {services.shell, services.account, services.social, services.store,
                                            services.inbox, services.game, services.bridge}});
-    presence::install_presence_services(*services.account, services.bridge);
+    presence::install_presence_services(*services.account, services.bridge, services.social);
+    friends::install_friends_services(
+        services.social, {services.shell, services.account, services.social, services.game, services.bridge});
     library::install_library_services(services.library, services.game, services.update);
     services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
     storage::install_storage_services(services.library, services.shell);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -153,6 +154,41 @@ FriendItem profile_friend_to_item(const api::FullProfileFriend& entry) {
     item.account_id = entry.account_id.value_or(0);
     item.is_hosting = mentions_hosting(entry.rich_presence);
     return item;
+}
+
+QList<FriendItem> build_friend_items(std::span<const api::FriendEntry> entries,
+                                     std::span<const api::UnreadChatCountDto> unread) {
+    QList<FriendItem> rows;
+    rows.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries) {
+        FriendItem item = friend_entry_to_item(entry);
+        const auto first = std::ranges::find(unread, entry.user_id, &api::UnreadChatCountDto::sender_id);
+        if (first != unread.end())
+            item.unread_count = static_cast<int>(std::clamp<std::int64_t>(first->unread_count, INT32_MIN, INT32_MAX));
+        rows.push_back(std::move(item));
+    }
+    return rows;
+}
+
+QList<FriendItem> accepted_friend_items(const QList<FriendItem>& rows) {
+    QList<FriendItem> accepted;
+    for (const auto& row : rows)
+        if (row.friendship_status == QStringLiteral("accepted")) accepted.push_back(row);
+    return accepted;
+}
+
+QList<BlockedUserItem> build_blocked_user_items(std::span<const api::BlockedUser> users) {
+    QList<BlockedUserItem> rows;
+    for (const auto& user : users) {
+        BlockedUserItem item;
+        item.user_id = text(user.user_id);
+        const bool plain = !user.display_name || *user.display_name == user.username;
+        item.label = plain
+                         ? QStringLiteral("@") + text(user.username)
+                         : text(*user.display_name) + QStringLiteral(" (@") + text(user.username) + QStringLiteral(")");
+        rows.push_back(std::move(item));
+    }
+    return rows;
 }
 
 QString comment_age_text(const std::string& created_at, std::chrono::system_clock::time_point now) {

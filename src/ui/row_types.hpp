@@ -35,6 +35,17 @@ public:
     bool operator==(const FriendItem&) const = default;
 };
 
+// A blocked user as the blocked-users list shows it; `user_id` goes back to unblock_user.
+struct BlockedUserItem {
+    Q_GADGET
+    QML_VALUE_TYPE(blockedUserItem)
+    HP_FIELD(QString, label)
+    HP_FIELD(QString, user_id)
+
+public:
+    bool operator==(const BlockedUserItem&) const = default;
+};
+
 // One chat message; own messages are laid out on the other side.
 struct ChatMessageItem {
     Q_GADGET

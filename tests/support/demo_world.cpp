@@ -1,4 +1,5 @@
 // The small world the standalone fake backend serves, so the launcher can be tried with nothing else.
+#include "demo_social.hpp"
 #include "fake_backend.hpp"
 
 #include <nlohmann/json.hpp>
@@ -212,12 +213,19 @@ void add_branch_routes(FakeBackend& backend, const std::shared_ptr<World>& world
 
 }  // namespace
 
-DemoSession install_demo_world(FakeBackend& backend) {
+DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options) {
     auto world = std::make_shared<World>();
     world->accounts = {
         Account{"u-1", "demo", "demo@example.com", "demo1234", "Demo", 1001, 15000, {"emberfold"}},
         Account{"u-2", "amiga", "amiga@example.com", "amiga1234", "Amiga", 1002, 500, {}},
     };
+    if (options.social_circle) {
+        world->accounts.push_back(
+            Account{"u-bia", "bia", "bia@example.com", "bia12345", "Bia", 1003, 0, {"emberfold"}});
+        world->accounts.push_back(Account{"u-rafa", "rafa", "rafa@example.com", "rafa1234", "Rafa", 1004, 0, {}});
+        world->accounts.push_back(Account{"u-troll", "troll", "troll@example.com", "troll123", "Troll", 1005, 0, {}});
+        world->accounts.push_back(Account{"u-nico", "nico", "nico@example.com", "nico1234", "Nico", 1006, 0, {}});
+    }
     // A session of the demo account opened in advance, so a launcher can start signed in.
     DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump()};
 
@@ -278,29 +286,6 @@ DemoSession install_demo_world(FakeBackend& backend) {
         return error_reply(404, "Jogo não encontrado");
     });
 
-    // demo and amiga are friends; every other account has none.
-    backend.route("GET", "/api/friends", [world](const RecordedRequest& request) {
-        std::lock_guard lock(world->mutex);
-        const Account* account = world->find_by_token(request);
-        if (account == nullptr) return unauthorized();
-        json friends = json::array();
-        for (const auto& other : world->accounts) {
-            const bool pair = (account->username == "demo" && other.username == "amiga") ||
-                              (account->username == "amiga" && other.username == "demo");
-            if (!pair) continue;
-            friends.push_back({{"friendship_id", "f-1"},
-                               {"user_id", other.id},
-                               {"account_id", other.account_id},
-                               {"username", other.username},
-                               {"display_name", other.display_name},
-                               {"avatar_url", ""},
-                               {"status", "online"},
-                               {"friendship_status", "accepted"},
-                               {"since", "2024-01-01T00:00:00Z"}});
-        }
-        return json_reply(200, friends.dump());
-    });
-
     backend.route("GET", "/api/inventory/me", [world](const RecordedRequest& request) {
         std::lock_guard lock(world->mutex);
         const Account* account = world->find_by_token(request);
@@ -316,6 +301,23 @@ DemoSession install_demo_world(FakeBackend& backend) {
     });
 
     add_branch_routes(backend, world);
+    const auto person = [](const Account& a) { return DemoPerson{a.id, a.username, a.display_name, a.account_id}; };
+    install_demo_social(
+        backend,
+        DemoDirectory{.by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
+                          std::lock_guard lock(world->mutex);
+                          const Account* account = world->find_by_token(request);
+                          if (account == nullptr) return std::nullopt;
+                          return person(*account);
+                      },
+                      .everyone =
+                          [world, person] {
+                              std::lock_guard lock(world->mutex);
+                              std::vector<DemoPerson> people;
+                              for (const auto& a : world->accounts) people.push_back(person(a));
+                              return people;
+                          }},
+        DemoSocialOptions{.social_circle = options.social_circle});
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));

@@ -158,7 +158,10 @@ struct FakeBackend::State {
     struct RealtimePeer {
         std::function<void(std::string)> send;
         std::function<void()> drop;
+        std::string user_id;
     };
+    std::function<std::string(const RecordedRequest&)> realtime_identity;
+    std::function<void(const std::string&, const std::string&)> realtime_listener;
     std::map<int, RealtimePeer> realtime_peers;
     int next_peer = 0;
     std::size_t realtime_accepted = 0;
@@ -261,16 +264,20 @@ asio::awaitable<void> write_pushed(Ws& ws,
 
 template <typename Ws>
 asio::awaitable<void> read_client_frames(FakeBackend::State* state, Ws& ws,
-                                         asio::experimental::channel<void(beast::error_code, std::string)>& outgoing) {
+                                         asio::experimental::channel<void(beast::error_code, std::string)>& outgoing,
+                                         std::string user_id) {
     beast::flat_buffer buffer;
     while (true) {
         auto [ec, n] = co_await ws.async_read(buffer, use_tuple);
         if (ec) co_return;
         std::string message = beast::buffers_to_string(buffer.data());
+        std::function<void(const std::string&, const std::string&)> listener;
         {
             std::lock_guard lock(state->mutex);
             state->ws_messages.push_back(message);
+            listener = state->realtime_listener;
         }
+        if (listener) listener(user_id, message);
         outgoing.try_send(beast::error_code{}, std::move(message));
         buffer.consume(buffer.size());
     }
@@ -279,12 +286,15 @@ asio::awaitable<void> read_client_frames(FakeBackend::State* state, Ws& ws,
 // The realtime endpoint: records every client frame, echoes it, and sends what the test pushes.
 template <typename Stream>
 asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
-                                      http::request<http::string_body> request) {
+                                      http::request<http::string_body> request, const RecordedRequest& recorded) {
     int refusal = 0;
+    std::function<std::string(const RecordedRequest&)> identity;
     {
         std::lock_guard lock(state->mutex);
         refusal = state->realtime_refusal;
+        identity = state->realtime_identity;
     }
+    const std::string user_id = identity ? identity(recorded) : std::string();
     if (refusal != 0) {
         http::response<http::string_body> response{http::int_to_status(static_cast<unsigned>(refusal)), 11};
         response.set(http::field::content_type, "application/json");
@@ -306,9 +316,9 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
         ++state->realtime_accepted;
         state->realtime_peers[id] = FakeBackend::State::RealtimePeer{
             [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
-            [&ws] { close_stream(ws.next_layer()); }};
+            [&ws] { close_stream(ws.next_layer()); }, user_id};
     }
-    co_await (read_client_frames(state, ws, outgoing) || write_pushed(ws, outgoing));
+    co_await (read_client_frames(state, ws, outgoing, user_id) || write_pushed(ws, outgoing));
     {
         std::lock_guard lock(state->mutex);
         state->realtime_peers.erase(id);
@@ -343,7 +353,7 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         if (websocket::is_upgrade(request) && recorded.path == "/ws") {
-            co_await serve_websocket(state, std::move(stream), std::move(request));
+            co_await serve_websocket(state, std::move(stream), std::move(request), recorded);
             co_return;
         }
 
@@ -546,6 +556,28 @@ void FakeBackend::push_realtime(std::string text) {
         }
         for (auto& send : senders) send(text);
     });
+}
+
+void FakeBackend::identify_realtime(std::function<std::string(const RecordedRequest&)> who) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->realtime_identity = std::move(who);
+}
+
+void FakeBackend::push_realtime_to(std::string user_id, std::string text) {
+    asio::post(m_state->io, [state = m_state.get(), user_id = std::move(user_id), text = std::move(text)] {
+        std::vector<std::function<void(std::string)>> senders;
+        {
+            std::lock_guard lock(state->mutex);
+            for (auto& [id, peer] : state->realtime_peers)
+                if (!user_id.empty() && peer.user_id == user_id) senders.push_back(peer.send);
+        }
+        for (auto& send : senders) send(text);
+    });
+}
+
+void FakeBackend::on_realtime_message(std::function<void(const std::string&, const std::string&)> listener) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->realtime_listener = std::move(listener);
 }
 
 void FakeBackend::drop_realtime_connections() {

@@ -108,6 +108,12 @@ public:
     void refuse_realtime(int status);
     // Sends one text frame to every open realtime connection.
     void push_realtime(std::string text);
+    // Names the account of each later realtime connection from its upgrade request ("" for nobody).
+    void identify_realtime(std::function<std::string(const RecordedRequest&)> who);
+    // Sends one text frame to the open realtime connections of that account only.
+    void push_realtime_to(std::string user_id, std::string text);
+    // Hears every client frame with the account of its connection; runs on the server's thread.
+    void on_realtime_message(std::function<void(const std::string& user_id, const std::string& text)> listener);
     // Closes every open realtime connection without a close frame.
     void drop_realtime_connections();
     std::size_t realtime_connection_count() const;
@@ -128,6 +134,11 @@ struct DemoSession {
     std::string user_json;
 };
 
-DemoSession install_demo_world(FakeBackend& backend);
+struct DemoWorldOptions {
+    // Also the accounts bia, rafa, troll and nico around demo, so every kind of friend row shows.
+    bool social_circle = false;
+};
+
+DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});
 
 }  // namespace halvenport::testing

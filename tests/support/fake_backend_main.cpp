@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server thread starts, so it inherits the mask
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
-    const auto demo = halvenport::testing::install_demo_world(backend);
+    const auto demo = halvenport::testing::install_demo_world(backend, {.social_circle = true});
     halvenport::test::install_demo_game(backend, demo_game);
     if (!demo_config.empty()) {
         const nlohmann::json config = {

@@ -3,6 +3,7 @@
 #include "qml_harness.hpp"
 
 #include "ui/game_settings_window_state.hpp"
+#include "ui/friends_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -555,5 +556,49 @@ int main(int argc, char** argv) {
         ok &= save(&cards.window, out.filePath(QStringLiteral("store_cards.png")));
     }
     ok &= shoot_game_settings(out);
+    {
+        // The demo world's rows: a friend hosting in a game, a request's sender now a friend online, an
+        // offline friend with unread messages.
+        FriendsWindowState state;
+        const auto row = [](const char* id, const char* name, const char* status) {
+            FriendItem item;
+            item.user_id = QString::fromUtf8(id);
+            item.username = QString::fromUtf8(name).toLower();
+            item.display_name = QString::fromUtf8(name);
+            item.avatar_letter = item.display_name.left(1);
+            item.status = QString::fromUtf8(status);
+            item.friendship_status = QStringLiteral("accepted");
+            return item;
+        };
+        FriendItem bia = row("u-bia", "Bia", "in_game");
+        bia.current_game_id = QStringLiteral("emberfold");
+        bia.rich_presence = QStringLiteral("Hospedando um mundo");
+        bia.is_hosting = true;
+        FriendItem nico = row("u-nico", "Nico", "offline");
+        nico.unread_count = 2;
+        state.friends().set_rows({bia, row("u-2", "Amiga", "online"), row("u-rafa", "Rafa", "away"), nico});
+        state.set_friend_count(4);
+        state.set_online_count(3);
+        state.set_own_display_name(QStringLiteral("Demo"));
+        state.set_own_username(QStringLiteral("demo"));
+        state.set_own_avatar_letter(QStringLiteral("D"));
+        state.set_own_friend_code(1001);
+        state.set_hosting_game(true);
+        state.set_signed_in(true);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("FriendsWindow.qml"), &state, {340, 600});
+        if (window == nullptr) return 1;
+        ok &= save(window, out.filePath(QStringLiteral("friends_window.png")));
+        state.set_action_message(QStringLiteral("Código #1001 copiado!"));
+        state.set_status_menu_open(true);
+        ok &= save(window, out.filePath(QStringLiteral("friends_window_status_menu.png")));
+        state.set_action_message(QString());
+        state.set_status_menu_open(false);
+        state.friends().clear();
+        state.set_friend_count(0);
+        state.write_presence_status(QStringLiteral("offline"));
+        state.set_selected_status(QStringLiteral("offline"));
+        ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+    }
     return ok ? 0 : 1;
 }

@@ -54,6 +54,7 @@ protected:
         context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
         context.api_main = api::new_api_client(backend.base_url());
         context.api_account = api::new_api_client(backend.base_url());
+        context.api_short = api::new_api_client(backend.base_url());
         context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
         context.social_state = std::make_shared<core::Locked<core::SocialState>>();
         context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
@@ -82,7 +83,8 @@ protected:
              services.account,
              services.library,
              services.inbox,
-             {services.account, services.library, services.store, services.inbox}},
+             {services.account, services.library, services.store, services.inbox, services.social},
+             services.social},
             std::move(host));
         realtime::register_toast_callbacks(win, context,
                                            {services.shell, services.account, services.social, services.store,

@@ -33,6 +33,7 @@ protected:
         };
         services.account->show_login_window = [this] { ++login_windows; };
         services.account->hide_login_window = [] {};
+        services.social->hide_social_windows = [this] { ++social_windows_hidden; };
         services.update->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
@@ -84,6 +85,7 @@ protected:
     bool content_busy = false;
     std::vector<hh::Toast> toasts;
     int login_windows = 0;
+    int social_windows_hidden = 0;
     std::atomic<int> checks = 0;
     std::atomic<int> stops = 0;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 24h;

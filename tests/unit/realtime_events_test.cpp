@@ -55,6 +55,7 @@ public:
         ++replaced;
     }
     void set_status_key(const QString& status) override { status_key = status; }
+    void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
 
     QList<ui::FriendItem> list;
     int online = -1;
@@ -254,6 +255,21 @@ TEST_F(RealtimeEvents, AMessageFromAnotherFriendCountsAsUnreadAndToasts) {
     EXPECT_EQ(toasts[0].title, "Marina");
     EXPECT_EQ(toasts[0].detail, "Nova mensagem direta recebida");
     EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
+}
+
+TEST_F(RealtimeEvents, TheFriendsWindowGetsAcceptedRowsOnlyWhenAMessageCountsAsUnread) {
+    chat_open = false;
+    auto pending = row("u9", "rafa", "online");
+    pending.friendship_status = "pending_incoming";
+    auto rows = window.friends().friend_rows().rows();
+    rows.push_back(pending);
+    window.friends().friend_rows().set_rows(rows);
+    receive(direct_message("u3", "Tiago", "tiago"));
+    EXPECT_EQ(window.friends().friend_rows().size(), 3) << "the main window keeps the request";
+    ASSERT_EQ(friends.list.size(), 2);
+    EXPECT_EQ(friends.list[0].user_id, "u2");
+    EXPECT_EQ(friends.list[1].unread_count, 1);
+    EXPECT_EQ(friends.online, 1) << "tiago is offline";
 }
 
 TEST_F(RealtimeEvents, ADisplayNameLikeThePeersDoesNotReachTheConversation) {

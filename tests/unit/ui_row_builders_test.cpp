@@ -73,6 +73,41 @@ TEST(ProfileFriendToItem, LetterFromUserNameAndAcceptedFriendship) {
     EXPECT_EQ(profile_friend_to_item(entry).avatar_letter, "Z");
 }
 
+TEST(BuildFriendItems, EachRowTakesTheFirstUnreadCountOfItsUser) {
+    auto a = friend_entry("Bia", "bia");
+    a.user_id = "u-a";
+    auto b = friend_entry("", "zeca");
+    b.user_id = "u-b";
+    b.friendship_status = "pending_incoming";
+    auto c = friend_entry("Nico", "nico");
+    c.user_id = "u-c";
+    const std::vector<api::FriendEntry> entries = {a, b, c};
+    const std::vector<api::UnreadChatCountDto> unread = {{"u-c", 2}, {"U-A", 9}, {"u-c", 7}, {"u-b", 5'000'000'000}};
+    const auto rows = build_friend_items(entries, unread);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].unread_count, 0) << "ids compare exactly";
+    EXPECT_EQ(rows[1].unread_count, INT32_MAX);
+    EXPECT_EQ(rows[1].avatar_letter, "Z");
+    EXPECT_EQ(rows[2].unread_count, 2);
+
+    const auto accepted = accepted_friend_items(rows);
+    ASSERT_EQ(accepted.size(), 2);
+    EXPECT_EQ(accepted[0], rows[0]);
+    EXPECT_EQ(accepted[1], rows[2]);
+}
+
+TEST(BuildBlockedUserItems, AtSignFormUnlessTheDisplayNameDiffers) {
+    const std::vector<api::BlockedUser> users = {
+        {"u1", "troll", std::nullopt}, {"u2", "troll2", "troll2"}, {"u3", "ana", "Ana Souza"}, {"u4", "bob", ""}};
+    const auto rows = build_blocked_user_items(users);
+    ASSERT_EQ(rows.size(), 4);
+    const QString labels[] = {"@troll", "@troll2", "Ana Souza (@ana)", " (@bob)"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[i].label, labels[i]);
+        EXPECT_EQ(rows[i].user_id, QString::fromStdString(users[static_cast<std::size_t>(i)].user_id));
+    }
+}
+
 TEST(ChatItems, HistoryTimeIsTheStampsHourAndMinute) {
     api::ChatMessageDto message;
     message.id = "m1";

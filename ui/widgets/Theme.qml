@@ -73,6 +73,11 @@ QtObject {
     readonly property int weight_heavy: 800
     readonly property int weight_black: 900
 
+    // --- the friends window's washes
+    readonly property color accent_fill: Hp.rgba("#3b82f633")
+    readonly property color accent_deep_line: Hp.rgba("#1d4ed866")
+    readonly property color menu_shadow: Hp.rgba("#000000ab")
+
     // --- corner radii
     readonly property int radius_small: 4
     readonly property int radius_medium: 6

@@ -75,6 +75,11 @@ void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr br
         bridge->register_hosted_game(game_id, address);
     };
     services.is_hosting_game = [bridge] { return bridge->is_hosting_game(); };
+    services.hosted_game_snapshot = [bridge]() -> std::optional<handlers::HostedGameSnapshot> {
+        auto hosted = bridge->hosted_game();
+        if (!hosted) return std::nullopt;
+        return handlers::HostedGameSnapshot{hosted->game_id, endpoint_text(hosted->address)};
+    };
     services.end_game_networking = [bridge] { bridge->end_game_networking(); };
     services.handle_p2p_signal = [bridge](const core::WsServerNotification& notification) {
         if (const auto* signal = notification.get_if<core::ws::P2pSignal>()) {

@@ -1,0 +1,23 @@
+#pragma once
+
+// The launcher's secondary social windows, each created on first use and kept for the process:
+// closing hides a window, and the quit path hides them all. UI thread only.
+
+#include "ui/friends_window_state.hpp"
+
+#include <QPointer>
+
+namespace halvenport::handlers {
+
+struct SocialWindows {
+    // The friends window, shown or hidden, once it has been created.
+    QPointer<ui::FriendsWindowState> friends_window;
+
+    // Hides every window held here.
+    void hide_all() const {
+        if (!friends_window.isNull())
+            if (QQuickWindow* window = friends_window->window()) window->hide();
+    }
+};
+
+}  // namespace halvenport::handlers

@@ -1,0 +1,37 @@
+#pragma once
+
+// The social side of the demo world (demo_world.cpp): friends, requests, blocks, presence and chat.
+
+#include "fake_backend.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::testing {
+
+// An account as the social routes see it.
+struct DemoPerson {
+    std::string id;
+    std::string username;
+    std::string display_name;
+    int account_id = 0;
+};
+
+// How the social routes find the world's accounts (each call takes the world's own lock).
+struct DemoDirectory {
+    std::function<std::optional<DemoPerson>(const RecordedRequest&)> by_session;
+    std::function<std::vector<DemoPerson>()> everyone;
+};
+
+struct DemoSocialOptions {
+    // demo's circle: bia (a friend hosting in Emberfold), rafa (a request to demo), troll (blocked by
+    // demo) and nico (an offline friend with two unread messages), besides demo and amiga.
+    bool social_circle = false;
+};
+
+// The friends and chat routes, and realtime events sent to each account's own connections.
+void install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options);
+
+}  // namespace halvenport::testing

@@ -1,0 +1,432 @@
+// The friends area against the fake backend's demo world: the sync into both windows, the friend
+// actions of both windows, invitations and joining, the clipboard and the friends window's handle.
+#include "handlers/friends.hpp"
+
+#include "handlers/wiring.hpp"
+
+#include "api/client_factory.hpp"
+#include "app/social_windows.hpp"
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "qml_harness.hpp"
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/friends_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/style.hpp"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::test::wait_until;
+using testing::FakeBackend;
+using testing::json_reply;
+
+class FriendsHandler : public ::testing::Test {
+protected:
+    FriendsHandler() {
+        demo = testing::install_demo_world(backend, {.social_circle = true});
+        services = Services::placeholders();
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
+                                                 const std::string& game_name, const std::string& connect) {
+            invites.push_back({target, game_id, game_name, connect});
+            return invite_queued;
+        };
+        services.bridge->hosted_game_snapshot = [this]() -> std::optional<HostedGameSnapshot> { return hosted; };
+        services.bridge->is_hosting_game = [this] { return hosted.has_value(); };
+        services.bridge->connect_friend_game = [](const std::string&, const std::string&)
+            -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
+            co_return std::unexpected(std::string("sem rota"));
+        };
+        win.library().on_select_game().set_handler([this](const QString& id) { selected.push_back(id); });
+        win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
+
+        auto state = std::make_shared<core::Locked<core::AppState>>();
+        state->with([&](core::AppState& s) {
+            s.config.api_url = backend.base_url();
+            s.config.auth_token = demo.token;
+            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        });
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &win;
+        context.app_state = state;
+        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+        context.api_main = api::new_api_client(backend.base_url());
+        context.api_account = api::new_api_client(backend.base_url());
+        context.api_short = api::new_api_client(backend.base_url());
+        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
+        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
+        context.runtime = &runtime;
+
+        friends::FriendsWindowHost host;
+        host.create = [this](std::string&) {
+            window_state = std::make_unique<ui::FriendsWindowState>();
+            ++windows_made;
+            return window_state.get();
+        };
+        host.show = [this](ui::FriendsWindowState&) { shown.push_back("show"); };
+        host.hide = [this](ui::FriendsWindowState&) { shown.push_back("hide"); };
+        host.minimize = [this](ui::FriendsWindowState&) { shown.push_back("minimize"); };
+        host.restore_launcher = [this] { shown.push_back("restore"); };
+        friends::register_friends_callbacks(
+            win, context, {services.shell, services.account, services.social, services.game, services.bridge},
+            std::move(host));
+    }
+
+    ~FriendsHandler() override {
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+    }
+
+    ui::FriendsWindowState& open_window() {
+        win.friends().open_friends_window();
+        EXPECT_NE(window_state, nullptr);
+        EXPECT_TRUE(wait_until([&] { return !window_state->friends_loading(); }));
+        return *window_state;
+    }
+
+    std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
+
+    void sign_out() {
+        context.app_state->with([](core::AppState& s) {
+            s.config.auth_token.reset();
+            s.config.auth_user.reset();
+        });
+    }
+
+    struct Invite {
+        std::string target, game_id, game_name, connect;
+    };
+
+    FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    Services services;
+    HandlerContext context;
+    ui::MainWindowState win;
+    std::unique_ptr<ui::FriendsWindowState> window_state;
+    int windows_made = 0;
+    std::vector<std::string> shown;
+    std::vector<Toast> toasts;
+    std::vector<Invite> invites;
+    bool invite_queued = true;
+    std::optional<HostedGameSnapshot> hosted;
+    std::vector<QString> selected;
+    std::vector<int> pages;
+};
+
+TEST_F(FriendsHandler, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers) {
+    win.friends().set_friends_panel_open(true);
+    ui::FriendsWindowState& w = open_window();
+    EXPECT_FALSE(win.friends().friends_panel_open());
+    EXPECT_EQ(shown, std::vector<std::string>{"show"});
+    EXPECT_TRUE(w.signed_in());
+    EXPECT_EQ(w.own_display_name(), "Demo");
+    EXPECT_EQ(w.own_avatar_letter(), "D");
+    EXPECT_EQ(w.own_friend_code(), 1001);
+
+    // amiga, bia and nico are friends; rafa's request shows only in the main window.
+    ASSERT_EQ(w.friends().size(), 3);
+    EXPECT_EQ(w.friend_count(), 3);
+    EXPECT_EQ(w.online_count(), 2) << "nico is offline";
+    EXPECT_EQ(w.action_message(), "");
+    ASSERT_TRUE(
+        wait_until([&] { return !win.friends().friends_loading() && win.friends().friend_rows().size() == 4; }));
+    EXPECT_EQ(win.friends().friends_count(), 3);
+    EXPECT_EQ(win.friends().incoming_request_count(), 1);
+    const auto rows = win.friends().friend_rows().rows();
+    const auto nico = std::ranges::find(rows, QString("nico"), &ui::FriendItem::username);
+    ASSERT_NE(nico, rows.end());
+    EXPECT_EQ(nico->unread_count, 2);
+    const auto bia = std::ranges::find(rows, QString("bia"), &ui::FriendItem::username);
+    ASSERT_NE(bia, rows.end());
+    EXPECT_TRUE(bia->is_hosting);
+    ASSERT_EQ(win.friends().blocked_user_rows().size(), 1);
+    EXPECT_EQ(win.friends().blocked_user_rows().row(0).label, "Troll (@troll)");
+    EXPECT_TRUE(context.social_state->with([](core::SocialState& s) { return s.loaded && s.friends.size() == 4; }));
+
+    // A second opening keeps the window and its callbacks, and empties the notice.
+    w.set_action_message("velho");
+    win.friends().open_friends_window();
+    EXPECT_EQ(windows_made, 1);
+    EXPECT_EQ(w.action_message(), "");
+}
+
+TEST_F(FriendsHandler, SignedOutOpeningAsksForASignInAndSendsNothing) {
+    sign_out();
+    ui::FriendsWindowState& w = open_window();
+    EXPECT_FALSE(w.signed_in());
+    EXPECT_FALSE(w.friends_loading());
+    EXPECT_EQ(w.action_message(), "Faça login para ver seus amigos.");
+    EXPECT_EQ(list_requests(), 0u);
+
+    // Without a token no action sends anything or shows any text.
+    w.send_friend_request("bia");
+    win.friends().send_friend_request("bia");
+    win.friends().block_user("u-bia");
+    win.friends().copy_friend_code();
+    EXPECT_EQ(w.action_message(), "Faça login para ver seus amigos.");
+    EXPECT_EQ(win.friends().friend_request_status(), "");
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(backend.requests().empty());
+}
+
+TEST_F(FriendsHandler, ARequestIsTrimmedShowsItsProgressThenTheReply) {
+    ui::FriendsWindowState& w = open_window();
+    w.send_friend_request("   ");
+    EXPECT_EQ(w.action_message(), "");
+    w.send_friend_request("  ninguem \t");
+    EXPECT_EQ(w.action_message(), "Enviando solicitação...");
+    ASSERT_TRUE(wait_until([&] { return w.action_message() == "Usuário não encontrado"; }));
+    const auto sent = backend.requests_to("/api/friends/request");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, R"({"target":"ninguem"})");
+
+    win.friends().send_friend_request(" @amiga ");
+    EXPECT_EQ(win.friends().friend_request_status(), "Enviando pedido de amizade...");
+    ASSERT_TRUE(wait_until([&] {
+        return win.friends().friend_request_status() == "Vocês já são amigos ou já existe um pedido pendente";
+    }));
+    EXPECT_EQ(w.action_message(), "Usuário não encontrado") << "each window keeps its own feedback line";
+}
+
+TEST_F(FriendsHandler, AFailedAnswerDoesNotRefreshAFailedBlockDoes) {
+    open_window();
+    const std::size_t before = list_requests();
+    win.friends().answer_friend_request("f-404", "accept");
+    ASSERT_TRUE(
+        wait_until([&] { return win.friends().friend_request_status() == "Pedido de amizade não encontrado"; }));
+    win.friends().block_user("u-ninguem");
+    ASSERT_TRUE(wait_until([&] { return win.friends().friend_request_status() == "Usuário não encontrado"; }));
+    ASSERT_TRUE(wait_until([&] { return list_requests() == before + 1; }));
+
+    // An accepted request refreshes: rafa becomes a friend in both windows.
+    win.friends().answer_friend_request("f-3", "accept");
+    ASSERT_TRUE(wait_until([&] { return window_state->friend_count() == 4; }));
+    EXPECT_EQ(win.friends().friend_request_status(), "Resposta enviada com sucesso!");
+    EXPECT_EQ(win.friends().incoming_request_count(), 0);
+}
+
+TEST_F(FriendsHandler, AFailedFriendListChangesOnlyTheBlockedRows) {
+    open_window();
+    ASSERT_TRUE(wait_until([&] { return win.friends().blocked_user_rows().size() == 1; }));
+    backend.route("GET", "/api/friends", json_reply(500, ""));
+    win.friends().set_friends_loading(true);
+    win.friends().unblock_user("u-troll");
+    ASSERT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
+    EXPECT_EQ(win.friends().blocked_user_rows().size(), 0);
+    EXPECT_EQ(win.friends().friend_request_status(), "Usuário desbloqueado.");
+    EXPECT_EQ(list_requests(), 2u);
+    EXPECT_EQ(win.friends().friend_rows().size(), 4);
+    EXPECT_EQ(window_state->friend_count(), 3);
+}
+
+TEST_F(FriendsHandler, RemovingByUserIdWithASlashKeepsItOneSegment) {
+    open_window();
+    win.friends().remove_friend("u-2/x");
+    ASSERT_TRUE(wait_until([&] { return win.friends().friend_request_status() == "Amizade não encontrada"; }));
+    EXPECT_EQ(backend.requests_to("/api/friends/u-2%2Fx").size(), 1u);
+    win.friends().remove_friend("u-2");
+    ASSERT_TRUE(wait_until([&] { return window_state->friend_count() == 2; }));
+    EXPECT_EQ(win.friends().friend_request_status(), "Amizade desfeita com sucesso.");
+}
+
+TEST_F(FriendsHandler, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpdatesIt) {
+    ui::FriendsWindowState& w = open_window();
+    ASSERT_NE(services.social->friends_window(), nullptr);
+    w.close_window();
+    EXPECT_EQ(shown.back(), "hide");
+    EXPECT_EQ(services.social->friends_window(), nullptr);
+    EXPECT_EQ(friends::friends_window_handle(), nullptr);
+    EXPECT_EQ(friends::friends_window(), &w);
+
+    w.set_friend_count(99);
+    win.friends().set_friends_loading(true);
+    services.social->refresh_friends_after_event(win, context);
+    ASSERT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
+    EXPECT_EQ(w.friend_count(), 99);
+
+    win.friends().remove_friend("u-2");
+    ASSERT_TRUE(wait_until([&] { return w.friend_count() == 2; }));
+    services.social->hide_social_windows();
+    EXPECT_EQ(shown.back(), "hide");
+}
+
+TEST_F(FriendsHandler, InvitationsNameTheRunningOrHostedGameAndTellAFailure) {
+    win.friends().invite_friend("u-2", "amiga");
+    EXPECT_TRUE(invites.empty()) << "neither running nor hosting";
+    EXPECT_TRUE(toasts.empty());
+
+    hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
+    win.friends().invite_friend("u-2", "amiga");
+    ASSERT_EQ(invites.size(), 1u);
+    EXPECT_EQ(invites[0].target, "amiga");
+    EXPECT_EQ(invites[0].game_id, "emberfold");
+    EXPECT_EQ(invites[0].game_name, "Emberfold");
+    EXPECT_EQ(invites[0].connect, "p2p:u-1");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "CONVITE ENVIADO");
+    EXPECT_EQ(toasts[0].detail, "Partida de Emberfold");
+
+    context.app_state->with([](core::AppState& s) {
+        s.running_game = core::RunningGame{.game_id = "the-gloam", .game_name = "The Gloam"};
+    });
+    invite_queued = false;
+    ui::FriendsWindowState& w = open_window();
+    w.invite_friend("u-bia", "bia");
+    ASSERT_EQ(invites.size(), 2u);
+    EXPECT_EQ(invites[1].game_name, "The Gloam");
+    EXPECT_EQ(toasts.back().title, "CONVITE NÃO ENVIADO");
+    EXPECT_EQ(toasts.back().kind, "error");
+    EXPECT_EQ(toasts.back().message, "Sem conexão com o Halvenport. Tente novamente.");
+}
+
+TEST_F(FriendsHandler, JoiningAnUnknownUserShowsAmigoAndSelectsTheGame) {
+    win.friends().set_friends_panel_open(true);
+    win.friends().join_friend("u-ninguem", "");
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts[0].title, "ENTRANDO NO JOGO");
+    EXPECT_EQ(toasts[0].message, "Conectando ao mundo de Amigo...");
+    EXPECT_FALSE(win.friends().friends_panel_open());
+    EXPECT_EQ(pages, std::vector<int>{1});
+    EXPECT_EQ(selected, std::vector<QString>{"emberfold"});
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts[1].title, "ERRO AO CONECTAR");
+    EXPECT_EQ(toasts[1].message, "Não foi possível conectar ao mundo de : sem rota");
+}
+
+TEST_F(FriendsHandler, CopyingTheCodeConfirmsInEachWindowAndNothingWhenSignedOut) {
+    test::TempDir bin;
+    const auto record = bin / "copied";
+    {
+        std::ofstream script(bin / "wl-copy");
+        script << "#!/bin/sh\n{ printf 'args:%s\\n' \"$*\"; /bin/cat; } > '" << record.string() << ".tmp'\n/bin/mv '"
+               << record.string() << ".tmp' '" << record.string() << "'\n";
+    }
+    std::filesystem::permissions(bin / "wl-copy", std::filesystem::perms::owner_all);
+    test::ScopedEnv path("PATH", (bin.path().string() + ":/usr/bin:/bin").c_str());
+
+    win.friends().copy_friend_code();
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(record); }));
+    EXPECT_EQ(test::read_text(record), "args:\n#1001");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "CÓDIGO COPIADO");
+    EXPECT_EQ(toasts[0].icon, "D");
+    EXPECT_EQ(toasts[0].message, "Seu Friend Code #1001 foi copiado para a área de transferência!");
+
+    ui::FriendsWindowState& w = open_window();
+    w.copy_friend_code();
+    EXPECT_EQ(w.action_message(), "Código #1001 copiado!");
+
+    sign_out();
+    w.set_action_message("");
+    w.copy_friend_code();
+    win.friends().copy_friend_code();
+    EXPECT_EQ(w.action_message(), "");
+    EXPECT_EQ(toasts.size(), 1u);
+}
+
+TEST(Clipboard, WlCopyFirstThenXclipThenNothing) {
+    test::TempDir bin;
+    const auto write_stub = [&](const char* name) {
+        const auto record = bin / (std::string(name) + ".out");
+        std::ofstream script(bin / name);
+        script << "#!/bin/sh\n{ printf 'args:%s\\n' \"$*\"; /bin/cat; } > '" << record.string() << ".tmp'\n/bin/mv '"
+               << record.string() << ".tmp' '" << record.string() << "'\n";
+        script.close();
+        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+        return record;
+    };
+    const auto xclip = write_stub("xclip");
+    test::ScopedEnv path("PATH", bin.path().string().c_str());
+    friends::copy_to_clipboard("#42");
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(xclip); }));
+    EXPECT_EQ(test::read_text(xclip), "args:-selection clipboard\n#42");
+
+    const auto wl = write_stub("wl-copy");
+    std::filesystem::remove(xclip);
+    friends::copy_to_clipboard("@ana");
+    ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(wl); }));
+    EXPECT_EQ(test::read_text(wl), "args:\n@ana");
+    EXPECT_FALSE(std::filesystem::exists(xclip));
+
+    test::ScopedEnv nowhere("PATH", (bin / "empty").string().c_str());
+    friends::copy_to_clipboard("nada");  // neither program: nothing happens, nothing fails
+}
+
+TEST_F(FriendsHandler, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
+    ui::FriendsWindowState& w = open_window();
+    EXPECT_FALSE(w.hosting_game());
+    std::thread([this] { services.social->mark_friends_window_hosting(); }).join();
+    EXPECT_TRUE(wait_until([&] {
+        QCoreApplication::processEvents();
+        return w.hosting_game();
+    }));
+}
+
+TEST_F(FriendsHandler, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
+    ui::FriendsWindowState& w = open_window();
+    QString asked;
+    win.account().on_set_presence_status().set_handler([&](const QString& key) { asked = key; });
+    w.set_presence_status("away");
+    EXPECT_EQ(asked, "away");
+    w.minimize_window();
+    w.open_launcher();
+    EXPECT_EQ(shown, (std::vector<std::string>{"show", "minimize", "restore"}));
+}
+
+TEST_F(FriendsHandler, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    auto created = ui::MainWindow::create(engine);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    ui::MainWindowState& main_state = (*created)->state();
+    HandlerContext desktop = context;
+    desktop.main_window = &main_state;
+    desktop.main_window_handle = created->get();
+    friends::register_friends_callbacks(
+        main_state, desktop, {services.shell, services.account, services.social, services.game, services.bridge},
+        friends::desktop_friends_window_host(desktop));
+
+    main_state.friends().open_friends_window();
+    ui::FriendsWindowState* w = friends::friends_window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window(), nullptr);
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_EQ(w->window()->title(), "Amigos - Halvenport");
+    ASSERT_TRUE(wait_until([&] { return w->friend_count() == 3; }));
+
+    QQuickItem* close = ui::testing::find(w->window()->contentItem(), QStringLiteral("close_button"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(w->window(), Qt::LeftButton, {}, ui::testing::centre_of(close));
+    EXPECT_FALSE(w->window()->isVisible());
+    EXPECT_EQ(services.social->friends_window(), nullptr);
+
+    main_state.friends().open_friends_window();
+    EXPECT_EQ(friends::friends_window(), w) << "the window is kept";
+    EXPECT_TRUE(w->window()->isVisible());
+    EXPECT_NE(services.social->friends_window(), nullptr);
+    delete w->window();
+}
+
+}  // namespace
+}  // namespace halvenport::handlers
