@@ -6,6 +6,7 @@
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/downloads.hpp"
+#include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
@@ -36,6 +37,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                                 {services.shell, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
+    inbox::install_inbox_services(*services.inbox);
 }
 
 }  // namespace halvenport::handlers
