@@ -18,5 +18,6 @@ Rectangle {
         height: 11
         source: "qrc:/Halvenport/icons/" + parent.icon + ".svg"
         color: parent.symbol_color
+        Accessible.name: ""
     }
 }
