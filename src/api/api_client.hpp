@@ -29,7 +29,7 @@ struct Clients {
     HttpClient account;      // 35 s: sign-in, the session, the profile, friends
     HttpClient social;       // 35 s
     HttpClient short_limit;  // 10 s: the social refresh after realtime events, the local SDK server, ICE servers
-    HttpClient stats;        // 20 s: the statistics requests of games
+    HttpClient stats;        // 20 s: the statistics requests of games, the inbox requests
     HttpClient catalog;      // 8 s: the game catalogue
     HttpClient cloud;        // 120 s per request of a cloud-save step, file transfers included
     HttpClient content;      // 20 s, the launcher's user agent: the content routes and their signed URLs

@@ -8,6 +8,7 @@
 #include "handlers/downloads.hpp"
 #include "handlers/game_settings.hpp"
 #include "handlers/friends.hpp"
+#include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
@@ -42,6 +43,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                                 {services.shell, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
+    inbox::install_inbox_services(*services.inbox);
 }
 
 }  // namespace halvenport::handlers

@@ -25,8 +25,6 @@ class AccountState : public QObject {
     HP_PROPERTY(int, friend_code, 0)
     /// Upper-case initial of the user; the brand initial while signed out.
     HP_PROPERTY(QString, avatar_letter, brand_initial())
-    /// Follows avatar_letter, for the user menu.
-    Q_PROPERTY(QString user_menu_avatar_letter READ avatar_letter NOTIFY avatar_letter_changed)
     HP_PROPERTY(ImageRef, avatar_image)
     /// Own presence key shown by the top bar. Written with write_presence_status: the name
     /// set_presence_status belongs to the callback that applies a presence the user chose.

@@ -3,6 +3,7 @@
 #include "base/format.hpp"
 
 #include "ui/image_cache.hpp"
+#include "ui/inbox_rows.hpp"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -26,6 +27,10 @@ QColor Hp::rgba(const QString& text) const {
 
 QString Hp::percent(double fraction) const {
     return QString::fromStdString(base::format_percent(fraction));
+}
+
+int Hp::grapheme_count(const QString& text) const {
+    return ::halvenport::ui::grapheme_count(text);
 }
 
 QPalette dark_palette() {

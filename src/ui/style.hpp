@@ -26,7 +26,7 @@ void apply_app_style();
 // provider over the shared image cache.
 void prepare_ui_engine(QQmlEngine& engine);
 
-// QML helpers: `Hp.rgba("#000000cc")`, `Hp.percent(0.456)`.
+// QML helpers: `Hp.rgba("#000000cc")`, `Hp.percent(0.456)`, `Hp.grapheme_count(body)`.
 class Hp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE QColor rgba(const QString& text) const;
     // A progress fraction as the status line writes it: "46%" (base::format_percent).
     Q_INVOKABLE QString percent(double fraction) const;
+    // User-perceived characters of `text` (grapheme clusters), never UTF-16 units as JavaScript counts.
+    Q_INVOKABLE int grapheme_count(const QString& text) const;
 };
 
 }  // namespace halvenport::ui

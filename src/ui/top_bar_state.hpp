@@ -17,8 +17,10 @@ class TopBarState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("held by MainWindowState")
 
-    HP_UNTYPED_MODEL(notification_rows)
-    HP_UNTYPED_MODEL(notice_rows)
+    /// The inbox feed's notifications and platform notices, newest first (rebuilt whole on each change).
+    HP_MODEL(NotificationRowItem, notification_rows)
+    HP_MODEL(PlatformNoticeItem, notice_rows)
+    /// A panel's load started with its list empty and has not ended yet.
     HP_PROPERTY(bool, inbox_loading, false)
     HP_PROPERTY(int, unread_notification_count, 0)
     HP_PROPERTY(int, unread_notice_count, 0)
@@ -35,9 +37,6 @@ class TopBarState : public QObject {
 
 public:
     explicit TopBarState(QObject* parent = nullptr) : QObject(parent) {}
-
-private:
-    QAbstractItemModel* empty_model() const { return ::halvenport::ui::empty_model(); }
 };
 
 }  // namespace halvenport::ui

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -129,10 +132,78 @@ json inventory_for(const Account& a) {
                          {"acquired_at", "2025-01-10T12:00:00Z"}}});
 }
 
+// One account's notifications and platform notices, newest first.
+struct Inbox {
+    json notifications = json::array();
+    json announcements = json::array();
+    std::int64_t unread_announcements = 0;
+};
+
+std::string stamp_ago(std::chrono::seconds age) {
+    const std::time_t at = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age);
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+json notification(std::string id, std::string kind, std::string title, std::string body,
+                  std::optional<std::string> actor, std::chrono::seconds age, bool read) {
+    return json{{"id", std::move(id)},
+                {"kind", std::move(kind)},
+                {"title", std::move(title)},
+                {"body", std::move(body)},
+                {"actor_username", actor ? json(*actor) : json(nullptr)},
+                {"created_at", stamp_ago(age)},
+                {"read", read}};
+}
+
+json announcement(std::string id, std::string level, std::string title, std::string body,
+                  std::optional<std::string> game_id, std::chrono::seconds age) {
+    return json{{"id", std::move(id)},
+                {"title", std::move(title)},
+                {"body", std::move(body)},
+                {"level", std::move(level)},
+                {"game_id", game_id ? json(*game_id) : json(nullptr)},
+                {"created_at", stamp_ago(age)}};
+}
+
+// The demo account's inbox as a fresh world starts: two unread notifications and one unread notice.
+Inbox demo_inbox() {
+    using namespace std::chrono_literals;
+    Inbox inbox;
+    inbox.notifications = json::array(
+        {notification("n-1", "friend_request", "Pedido de amizade", "rafa quer ser seu amigo.", "rafa", 5min, false),
+         notification("n-2", "profile_comment", "Novo comentário no seu perfil", "amiga: Bora jogar Emberfold hoje?",
+                      "amiga", 3h, false),
+         notification("n-3", "purchase", "Compra concluída", "Emberfold foi adicionado à sua biblioteca.", std::nullopt,
+                      50h, true)});
+    inbox.announcements =
+        json::array({announcement("a-1", "warning", "Manutenção programada",
+                                  "Os servidores ficam fora do ar no domingo, das 3h às 5h.", std::nullopt, 2h),
+                     announcement("a-2", "update", "Emberfold 1.1 disponível", "Novos biomas, construções e correções.",
+                                  "emberfold", 30h)});
+    inbox.unread_announcements = 1;
+    return inbox;
+}
+
+json unread_page(const json& items, std::int64_t unread) {
+    return json{{"items", items}, {"unread", unread}};
+}
+
+std::int64_t unread_notifications(const Inbox& inbox) {
+    std::int64_t count = 0;
+    for (const auto& item : inbox.notifications) count += item.value("read", false) ? 0 : 1;
+    return count;
+}
+
 struct World {
     std::mutex mutex;
     std::vector<Account> accounts;
     std::map<std::string, std::string> sessions;  // token -> account id
+    std::map<std::string, Inbox> inboxes;         // account id -> inbox
+    int pushed_news = 0;
     int next_id = 3;
 
     Account* find_by_login(std::string_view login) {
@@ -226,8 +297,29 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         world->accounts.push_back(Account{"u-troll", "troll", "troll@example.com", "troll123", "Troll", 1005, 0, {}});
         world->accounts.push_back(Account{"u-nico", "nico", "nico@example.com", "nico1234", "Nico", 1006, 0, {}});
     }
+    world->inboxes["u-1"] = demo_inbox();
     // A session of the demo account opened in advance, so a launcher can start signed in.
-    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump()};
+    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}};
+    demo.push_inbox_news = [world, &backend] {
+        using namespace std::chrono_literals;
+        json pushed_notification;
+        json pushed_announcement;
+        {
+            std::lock_guard lock(world->mutex);
+            const std::string n = std::to_string(++world->pushed_news);
+            Inbox& inbox = world->inboxes["u-1"];
+            pushed_notification = notification("n-live-" + n, "profile_comment", "Novo comentário no seu perfil",
+                                               "amiga: Entrei no servidor, vem!", "amiga", 0s, false);
+            pushed_announcement =
+                announcement("a-live-" + n, "info", "Fim de semana gratuito",
+                             "Convide seus amigos: Emberfold está liberado até domingo.", "emberfold", 0s);
+            inbox.notifications.insert(inbox.notifications.begin(), pushed_notification);
+            inbox.announcements.insert(inbox.announcements.begin(), pushed_announcement);
+            ++inbox.unread_announcements;
+        }
+        backend.push_realtime(json{{"type", "announcement"}, {"announcement", pushed_announcement}}.dump());
+        backend.push_realtime(json{{"type", "notification"}, {"notification", pushed_notification}}.dump());
+    };
 
     backend.route("POST", "/api/auth/login", [world](const RecordedRequest& request) {
         const auto body = parse_body(request);
@@ -286,6 +378,43 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         return error_reply(404, "Jogo não encontrado");
     });
 
+    // The inbox, per account and in memory.
+    backend.route("GET", "/api/notifications", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        const Inbox& inbox = world->inboxes[account->id];
+        return json_reply(200, unread_page(inbox.notifications, unread_notifications(inbox)).dump());
+    });
+    backend.route("POST", "/api/notifications/read", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        for (auto& item : world->inboxes[account->id].notifications) item["read"] = true;
+        return json_reply(200, json{{"unread", 0}}.dump());
+    });
+    backend.route("DELETE", "/api/notifications", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        world->inboxes[account->id].notifications = json::array();
+        return json_reply(204, "");
+    });
+    backend.route("GET", "/api/announcements", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        const Inbox& inbox = world->inboxes[account->id];
+        return json_reply(200, unread_page(inbox.announcements, inbox.unread_announcements).dump());
+    });
+    backend.route("POST", "/api/announcements/read", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        world->inboxes[account->id].unread_announcements = 0;
+        return json_reply(204, "");
+    });
+
     backend.route("GET", "/api/inventory/me", [world](const RecordedRequest& request) {
         std::lock_guard lock(world->mutex);
         const Account* account = world->find_by_token(request);
@@ -322,6 +451,22 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
     return demo;
+}
+
+std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
+    return std::jthread([&backend, demo = std::move(demo), delay](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        // No hook tells when a connection opens: look now and then.
+        while (backend.realtime_handshakes() == 0) {
+            if (wake.wait_for(lock, stop, std::chrono::milliseconds(250), [&] { return false; }) ||
+                stop.stop_requested())
+                return;
+        }
+        if (wake.wait_for(lock, stop, delay, [&] { return false; }) || stop.stop_requested()) return;
+        demo.push_inbox_news();
+    });
 }
 
 }  // namespace halvenport::testing

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,9 @@ private:
 struct DemoSession {
     std::string token;
     std::string user_json;
+    // Adds one notification and one platform notice to the demo account's inbox and pushes both to
+    // every open realtime connection.
+    std::function<void()> push_inbox_news;
 };
 
 struct DemoWorldOptions {
@@ -140,5 +144,9 @@ struct DemoWorldOptions {
 };
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});
+
+// Runs `demo.push_inbox_news` once, `delay` after the first realtime connection opened, on a thread of its
+// own; destroying the returned thread before it fired cancels it.
+std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay);
 
 }  // namespace halvenport::testing

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
     const auto demo = halvenport::testing::install_demo_world(backend, {.social_circle = true});
     halvenport::test::install_demo_game(backend, demo_game);
+    // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
+    auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
     if (!demo_config.empty()) {
         const nlohmann::json config = {
             {"api_url", backend.base_url()},

@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
 
 namespace {
 
@@ -316,6 +317,47 @@ bool shoot_game_settings(const QDir& out) {
     harness.settle();
     ok &= save(window, out.filePath(QStringLiteral("game_settings_betas.png")));
     return ok;
+// The demo world's inbox as the top bar's panels show it.
+void fill_inbox(MainWindowState& state) {
+    auto notification = [](const char* kind, const char* actor, const char* title, const char* body, const char* time,
+                           bool unread) {
+        NotificationRowItem row;
+        row.kind = QString::fromUtf8(kind);
+        row.actor_username = QString::fromUtf8(actor);
+        row.title = QString::fromUtf8(title);
+        row.body = QString::fromUtf8(body);
+        row.time = QString::fromUtf8(time);
+        row.unread = unread;
+        return row;
+    };
+    state.top_bar().notification_rows().set_rows({
+        notification("friend_request", "rafa", "Pedido de amizade", "rafa quer ser seu amigo.", "há 5 min", true),
+        notification("profile_comment", "amiga", "Novo comentário no seu perfil",
+                     "amiga: Bora jogar Emberfold hoje? Entro às oito e levo as tochas para a caverna do norte.",
+                     "há 3 h", true),
+        notification("purchase", "", "Compra concluída", "Emberfold foi adicionado à sua biblioteca.", "ontem", false),
+    });
+    auto notice = [](const char* level, const char* game_id, const char* title, const char* body, const char* time,
+                     bool unread) {
+        PlatformNoticeItem row;
+        row.level = QString::fromUtf8(level);
+        row.game_id = QString::fromUtf8(game_id);
+        row.title = QString::fromUtf8(title);
+        row.body = QString::fromUtf8(body);
+        row.time = QString::fromUtf8(time);
+        row.unread = unread;
+        return row;
+    };
+    state.top_bar().notice_rows().set_rows({
+        notice("info", "emberfold", "Fim de semana gratuito",
+               "Convide seus amigos: Emberfold está liberado até domingo.", "agora", true),
+        notice("warning", "", "Manutenção programada", "Os servidores ficam fora do ar no domingo, das 3h às 5h.",
+               "há 2 h", false),
+        notice("update", "emberfold", "Emberfold 1.1 disponível", "Novos biomas, construções e correções.", "ontem",
+               false),
+    });
+    state.top_bar().set_unread_notification_count(2);
+    state.top_bar().set_unread_notice_count(1);
 }
 
 }  // namespace
@@ -599,6 +641,31 @@ int main(int argc, char** argv) {
         state.write_presence_status(QStringLiteral("offline"));
         state.set_selected_status(QStringLiteral("offline"));
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+    {
+        // The top bar's notices, notifications and user menu open over the library.
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
+        if (window == nullptr) return 1;
+        fill_library(state);
+        fill_inbox(state);
+        state.account().set_signed_in(true);
+        state.account().set_display_name(QStringLiteral("Demo"));
+        state.account().set_user_name(QStringLiteral("demo"));
+        state.account().set_avatar_letter(QStringLiteral("D"));
+        state.account().write_presence_status(QStringLiteral("online"));
+        state.account().set_wallet_text(QStringLiteral("R$ 150,00"));
+        const struct {
+            int menu;
+            const char* file;
+        } panels[] = {{6, "main_window_platform_notices.png"},
+                      {7, "main_window_notifications.png"},
+                      {8, "main_window_user_menu.png"}};
+        for (const auto& panel : panels) {
+            state.set_open_menu(panel.menu);
+            harness.settle();
+            ok &= save(window, out.filePath(QString::fromLatin1(panel.file)));
+        }
     }
     return ok ? 0 : 1;
 }

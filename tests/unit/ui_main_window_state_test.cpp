@@ -16,7 +16,6 @@ TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
     EXPECT_EQ(state.current_page(), 1);
     EXPECT_EQ(state.open_menu(), 0);
     EXPECT_EQ(state.account().avatar_letter(), "O");
-    EXPECT_EQ(state.account().property("user_menu_avatar_letter").toString(), "O");
     EXPECT_EQ(state.account().wallet_text(), "R$ 0,00");
     EXPECT_EQ(state.library().status_text(), "Pronto para jogar");
     EXPECT_EQ(state.library().selected_game_action(), "play");

@@ -39,6 +39,9 @@ QtObject {
     readonly property color accent_deep_tint: Hp.rgba("#1d4ed826")
     readonly property color accent_deep_fill: Hp.rgba("#1d4ed833")
     readonly property color accent_deep_edge: Hp.rgba("#1d4ed887")
+    // The edge of an unread inbox row and the accent badge of an inbox row.
+    readonly property color accent_unread_edge: Hp.rgba("#3b82f654")
+    readonly property color accent_badge: Hp.rgba("#3b82f621")
 
     // --- success (green)
     readonly property color success: "#22c55e"
@@ -46,6 +49,7 @@ QtObject {
     readonly property color success_wash: Hp.rgba("#22c55e26")
     readonly property color success_edge_soft: Hp.rgba("#22c55e45")
     readonly property color success_edge: Hp.rgba("#22c55e66")
+    readonly property color success_badge: Hp.rgba("#22c55e21")
 
     // --- danger (red)
     readonly property color danger: "#ef4444"
@@ -61,6 +65,7 @@ QtObject {
     readonly property color special: "#a855f7"
 
     // --- type sizes (pixels) and weights
+    readonly property int font_micro: 9
     readonly property int font_tiny: 10
     readonly property int font_small: 11
     readonly property int font_body: 12

@@ -1,0 +1,181 @@
+#include "handlers/inbox.hpp"
+
+#include "base/module_logger.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <boost/asio/experimental/awaitable_operators.hpp>
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace halvenport::handlers::inbox {
+
+namespace {
+
+namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
+using core::inbox::InboxSession;
+
+constexpr auto log = base::module_logger<"halvenport::handlers::inbox">;
+
+using WindowHandle = InboxFeed::WindowHandle;
+
+WindowHandle handle_of(const HandlerContext& context) {
+    return {context.main_window, context.ui_thread};
+}
+
+// The window a posted closure may touch: on its UI thread and still there.
+ui::MainWindowState* reachable(const WindowHandle& handle) {
+    if (handle.ui_thread == nullptr || QThread::currentThread() != handle.ui_thread) return nullptr;
+    return handle.window.data();
+}
+
+std::uint64_t not_negative(std::int64_t count) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0));
+}
+
+// A panel's load ended (either way): the indicator goes, the rows follow the feed, the badge is read.
+void post_load_end(const InboxFeed& feed, const WindowHandle& window, bool notifications) {
+    feed.post([feed, window, notifications] {
+        ui::MainWindowState* win = reachable(window);
+        if (win == nullptr) return;
+        win->top_bar().set_inbox_loading(false);
+        feed.refresh_notification_models(*win);
+        if (notifications)
+            win->top_bar().set_unread_notification_count(0);
+        else
+            win->top_bar().set_unread_notice_count(0);
+    });
+}
+
+// GCC 12 at -O2 mistakes Asio's coroutine frame allocator for a mismatched new/delete pair here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+asio::awaitable<void> notifications_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+    auto page = co_await core::inbox::fetch_notifications_page(session);
+    if (!page)
+        log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
+    else
+        feed.replace_notification_items(page->items);
+    post_load_end(feed, window, true);
+    if (!page || page->unread <= 0) co_return;
+    auto marked = co_await core::inbox::mark_notifications_read(std::move(session));
+    if (marked)
+        feed.mark_all_notifications_read();
+    else
+        log().warn("Inbox: mark-read failed: {}", marked.error().detailed());
+}
+
+asio::awaitable<void> platform_notices_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+    auto page = co_await core::inbox::fetch_announcements_page(session);
+    std::uint64_t unread = 0;
+    if (!page) {
+        log().warn("Inbox: announcements not loaded: {}", page.error().detailed());
+    } else {
+        unread = not_negative(page->unread);
+        feed.replace_announcement_items(page->items, unread);
+    }
+    post_load_end(feed, window, false);
+    if (unread == 0) co_return;
+    auto marked = co_await core::inbox::mark_announcements_read(std::move(session));
+    if (marked)
+        feed.reset_unread_announcements();
+    else
+        log().warn("Inbox: announcements mark-read failed: {}", marked.error().detailed());
+}
+
+asio::awaitable<void> clear_task(InboxSession session) {
+    auto cleared = co_await core::inbox::delete_notifications(std::move(session));
+    if (!cleared) log().warn("Inbox: clear failed: {}", cleared.error().detailed());
+}
+
+asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+    auto [notifications, announcements] =
+        co_await (core::inbox::fetch_notifications_page(session) && core::inbox::fetch_announcements_page(session));
+    std::optional<std::vector<api::NotificationItem>> notification_items;
+    if (notifications)
+        notification_items = std::move(notifications->items);
+    else
+        log().warn("Inbox: notifications not loaded: {}", notifications.error().detailed());
+    std::optional<std::vector<api::AnnouncementItem>> announcement_items;
+    std::uint64_t unread = 0;
+    if (announcements) {
+        announcement_items = std::move(announcements->items);
+        unread = not_negative(announcements->unread);
+    } else {
+        log().warn("Inbox: announcements not loaded: {}", announcements.error().detailed());
+    }
+    const auto notice_badge =
+        feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);
+    feed.post([feed, window, notice_badge] {
+        ui::MainWindowState* win = reachable(window);
+        if (win == nullptr) return;
+        feed.refresh_notification_models(*win);
+        win->top_bar().set_unread_notification_count(static_cast<std::int32_t>(feed.count_unread_notifications()));
+        if (notice_badge) win->top_bar().set_unread_notice_count(*notice_badge);
+    });
+}
+
+#pragma GCC diagnostic pop
+
+// A panel opened: show what the feed holds, then load when there is a session.
+void start_panel_load(const HandlerContext& context, const InboxFeed& feed, bool notifications) {
+    ui::MainWindowState* win = reachable(handle_of(context));
+    if (win == nullptr) return;
+    feed.refresh_notification_models(*win);
+    auto session = current_api_session(context);
+    if (!session) return;
+    win->top_bar().set_inbox_loading(notifications ? feed.notifications_empty() : feed.announcements_empty());
+    if (notifications)
+        context.runtime->spawn(notifications_task(std::move(*session), handle_of(context), feed));
+    else
+        context.runtime->spawn(platform_notices_task(std::move(*session), handle_of(context), feed));
+}
+
+}  // namespace
+
+std::optional<InboxSession> current_api_session(const HandlerContext& context) {
+    return context.app_state->with([&](core::AppState& state) -> std::optional<InboxSession> {
+        if (state.config.offline_mode || !state.config.auth_token || state.config.auth_token->empty())
+            return std::nullopt;
+        return InboxSession{api::api_client_for(state.config.api_url, context.clients.stats),
+                            api::SessionToken(*state.config.auth_token)};
+    });
+}
+
+void register_inbox_callbacks(ui::MainWindowState& win, const HandlerContext& context, InboxFeed feed) {
+    win.top_bar().on_load_notifications().set_handler([context, feed] { start_panel_load(context, feed, true); });
+    win.top_bar().on_load_platform_notices().set_handler([context, feed] { start_panel_load(context, feed, false); });
+    win.top_bar().on_clear_notifications().set_handler([context, feed]() mutable {
+        ui::MainWindowState* window = reachable(handle_of(context));
+        if (window == nullptr) return;
+        feed.clear_notification_items();
+        feed.refresh_notification_models(*window);
+        window->top_bar().set_unread_notification_count(0);
+        if (auto session = current_api_session(context)) context.runtime->spawn(clear_task(std::move(*session)));
+    });
+}
+
+void load_inbox(const HandlerContext& context, InboxFeed feed) {
+    auto session = current_api_session(context);
+    if (!session) return;
+    context.runtime->spawn(load_inbox_task(std::move(*session), handle_of(context), std::move(feed)));
+}
+
+void install_inbox_services(InboxServices& inbox, InboxFeed feed) {
+    inbox.register_inbox_callbacks = [feed](ui::MainWindowState& win, const HandlerContext& context) {
+        register_inbox_callbacks(win, context, feed);
+    };
+    inbox.load_inbox = [feed](const HandlerContext& context) { load_inbox(context, feed); };
+    inbox.clear_inbox_feed = [feed](ui::MainWindowState& win) mutable { feed.clear_inbox_feed(win); };
+    inbox.push_notification_item = [feed](ui::MainWindowState& win, const api::NotificationItem& item) mutable {
+        feed.push_notification_item(InboxFeed::handle_of(win), item);
+    };
+    inbox.push_announcement_item = [feed](ui::MainWindowState& win, const api::AnnouncementItem& item) mutable {
+        feed.push_announcement_item(InboxFeed::handle_of(win), item);
+    };
+}
+
+}  // namespace halvenport::handlers::inbox

@@ -1,0 +1,35 @@
+#pragma once
+
+// The inbox in the main window: the notifications and platform notices panels' loads, the clear of the
+// notifications, the initial load after a sign-in or a restored session, and the realtime pushes, all
+// through the process's inbox feed. No inbox failure is shown to the user: failures are logged (target
+// halvenport::handlers::inbox) and the panels show what the feed holds.
+
+#include "app/context.hpp"
+#include "core/inbox.hpp"
+#include "handlers/inbox_feed.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers::inbox {
+
+// A request context for one inbox request: the configured API base with the 20 s client, and the
+// session token. None while offline or without a stored token.
+std::optional<core::inbox::InboxSession> current_api_session(const HandlerContext& context);
+
+// Serves the top bar's `load_notifications`, `load_platform_notices` and `clear_notifications` on `feed`.
+void register_inbox_callbacks(ui::MainWindowState& win, const HandlerContext& context, InboxFeed feed);
+
+// The initial load: both lists at once, stored together; the badges follow, and nothing is marked read.
+// Sends nothing while offline or without a token.
+void load_inbox(const HandlerContext& context, InboxFeed feed);
+
+// Fills the inbox slice with this module over `feed`.
+void install_inbox_services(InboxServices& inbox, InboxFeed feed = inbox_feed());
+
+}  // namespace halvenport::handlers::inbox

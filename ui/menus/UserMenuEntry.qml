@@ -1,0 +1,55 @@
+import QtQuick
+import Halvenport
+
+// One entry of the user menu: a 184 × 30 row with a tinted icon and a label; its background fades to
+// the hover colour, and the icon and label switch to their hover colours at once.
+Rectangle {
+    id: entry
+
+    property string text
+    property string icon
+    property color icon_color: Theme.text_muted
+    property color label_color: Theme.text
+    property color hover_background: Theme.control
+    property color hover_icon_color: Theme.accent_text
+    property color hover_label_color: Theme.text_bright
+    readonly property alias hovered: area.containsMouse
+    signal clicked()
+
+    width: 184
+    height: 30
+    radius: Theme.radius_small
+    color: area.containsMouse ? hover_background : Theme.transparent
+    Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
+
+    MouseArea {
+        id: area
+        objectName: "area"
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: entry.clicked()
+    }
+
+    SvgIcon {
+        objectName: "icon"
+        x: 8
+        y: 8.5
+        width: 13
+        height: 13
+        source: "qrc:/Halvenport/icons/" + entry.icon + ".svg"
+        color: area.containsMouse ? entry.hover_icon_color : entry.icon_color
+        Accessible.name: ""
+    }
+
+    PlainLabel {
+        objectName: "label"
+        x: 29
+        height: 30
+        text: entry.text
+        font.pixelSize: Theme.font_small
+        font.weight: Theme.weight_semibold
+        color: area.containsMouse ? entry.hover_label_color : entry.label_color
+        verticalAlignment: Text.AlignVCenter
+    }
+}
