@@ -6,11 +6,13 @@
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/downloads.hpp"
+#include "handlers/images.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/storage.hpp"
+#include "handlers/store.hpp"
 #include "handlers/window.hpp"
 
 namespace halvenport::handlers {
@@ -18,6 +20,8 @@ namespace halvenport::handlers {
 void install_launcher_services(const Services& services, net_bridge::NetBridgePtr bridge) {
     const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox};
     window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
+    store::install_store_services(services.store, services.account, services.library);
+    images::install_image_services(*services.avatar);
     install_account_services(services.account,
                              {.shell = services.shell,
                               .account = services.account,

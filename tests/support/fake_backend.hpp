@@ -44,6 +44,8 @@ struct ScriptedReply {
     // Instead of `body`: a view into shared bytes (stored objects), so large objects are not copied.
     std::shared_ptr<const std::string> shared_body;
     std::string_view shared_view;
+    // Sends the body with chunked transfer coding (64 KiB chunks) instead of a Content-Length.
+    bool chunked = false;
 };
 
 ScriptedReply json_reply(int status, std::string body);
@@ -128,6 +130,7 @@ struct DemoSession {
     std::string user_json;
 };
 
-DemoSession install_demo_world(FakeBackend& backend);
+// With `art_base` (an https base serving "/media/"), the store's games carry art addresses under it.
+DemoSession install_demo_world(FakeBackend& backend, const std::string& art_base = "");
 
 }  // namespace halvenport::testing
