@@ -11,11 +11,11 @@ demo_game=build/dev/sdk/orvek-sdk/orvek-example-game
 demo_dir="$PWD/build/demo"
 
 mkdir -p "$demo_dir"
-rm -f "$demo_dir/backend.port" "$demo_dir/config.json"
+rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem"
 # A fresh configuration each time, written by the backend: the fake world lives in memory and starts
 # over with it, and the launcher starts set up and signed in to the demo account.
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  --demo-game "$demo_game" >"$demo_dir/backend.log" 2>&1) &
+  --demo-game "$demo_game" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
@@ -42,6 +42,9 @@ export HALVENPORT_PROFILE=demo
 # The demo session never goes near the desktop's real keyring.
 export HALVENPORT_DISABLE_VAULT=1
 export HALVENPORT_CONFIG_PATH="$demo_dir/config.json"
+# The store's art comes from the backend's https listener, under a CA it made at start; development
+# builds trust it through this variable.
+export HALVENPORT_DEV_CA_FILE="$demo_dir/ca.pem"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting the launcher under Xvfb (virtual display :${XVFB_DISPLAY:-99})."

@@ -33,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 
 namespace {
 

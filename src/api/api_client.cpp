@@ -5,6 +5,7 @@
 #include "base/version.hpp"
 
 #include <chrono>
+#include <cstdlib>
 
 namespace halvenport::api {
 
@@ -23,6 +24,15 @@ HttpClient limited_client(std::chrono::seconds limit) {
 HttpClient transfer_client(std::string user_agent) {
     return make_http_client(
         HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = std::move(user_agent)});
+}
+
+// Development builds let HALVENPORT_DEV_CA_FILE name trusted roots for pictures, so the local fake
+// backend's https art shows; release builds never read it.
+std::string dev_image_ca_file() {
+#ifdef HP_DEV_SETTINGS
+    if (const char* file = std::getenv("HALVENPORT_DEV_CA_FILE"); file != nullptr) return file;
+#endif
+    return {};
 }
 
 }  // namespace
@@ -49,6 +59,8 @@ Clients make_clients() {
         .objects = make_http_client(),
         .patcher = new_patcher_http_client(),
         .downloader = transfer_client(std::string(kDownloaderAgent)),
+        .images =
+            make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(30), .ca_file = dev_image_ca_file()}),
     };
 }
 

@@ -36,6 +36,7 @@ struct Clients {
     HttpClient objects;      // no limit: manifests under the storage base
     HttpClient patcher;      // no whole-request limit; a transfer that receives nothing for 30 s fails
     HttpClient downloader;   // the same, for game downloads
+    HttpClient images;       // 30 s, no user agent of ours: remote pictures (store art, icons, avatars)
 };
 
 // The game downloader's client with the flags the download handlers set to stop it.

@@ -43,16 +43,9 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 // The one list of what is still a placeholder in this build.
 Services Services::placeholders() {
     Services s;
-    stand_in(s.store->schedule_owned_games_refresh, "schedule_owned_games_refresh");
-    stand_in(s.avatar->load_user_avatar_image, "load_user_avatar_image");
-    stand_in(s.avatar->load_profile_avatar_image, "load_profile_avatar_image");
     stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
-    stand_in(s.store->install_catalog, "install_catalog");
-    stand_in(s.store->register_store_callbacks, "register_store_callbacks");
     stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
     stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
-    stand_in(s.avatar->prune_image_cache, "prune_image_cache");
-    stand_in(s.avatar->set_image_base_url, "set_image_base_url");
     stand_in(s.social->chat_window, "chat_window");
     stand_in(s.social->open_chat_window, "open_chat_window");
     s.game->start_overlay_ui_host = [](const std::string&,

@@ -15,6 +15,8 @@
 #include "core/safe_paths.hpp"
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
+#include "handlers/images.hpp"
+#include "handlers/library_art.hpp"
 #include "handlers/window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -292,7 +294,7 @@ std::shared_ptr<LibraryController> controller_for(const ui::MainWindowState& win
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-void build_library_model(ui::MainWindowState& win, core::AppState& state) {
+static void build_library_list(ui::MainWindowState& win, core::AppState& state) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : state.catalog) {
@@ -366,6 +368,12 @@ void build_library_model(ui::MainWindowState& win, core::AppState& state) {
         write_card(win, card("Jogo não instalado", "", "download", "INSTALAR"));
 
     if (auto controller = controller_for(win)) controller->reapply_selected_card(win, selected);
+}
+
+void build_library_model(ui::MainWindowState& win, core::AppState& state) {
+    build_library_list(win, state);
+    // Last, so the art follows the rows and the selection just written.
+    library_art::apply_library_art(win);
 }
 
 void LibraryController::select_game(const QString& id_text) {
@@ -1203,6 +1211,10 @@ void refresh_game_achievements(const HandlerContext& context) {
             }
             auto rows = ui::build_achievement_rows(*result);
             target->library().achievement_rows().set_rows(std::move(rows.rows));
+            for (int i = 0; i < rows.icon_urls.size(); ++i) {
+                images::load_row_image(rows.icon_urls.at(i), images::kIconBound, target->library().achievement_rows(),
+                                       i, &ui::AchievementItem::icon);
+            }
             target->library().set_achievements_total(rows.total);
             target->library().set_achievements_unlocked(rows.unlocked);
         });

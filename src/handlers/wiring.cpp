@@ -9,11 +9,13 @@
 #include "handlers/game_settings.hpp"
 #include "handlers/friends.hpp"
 #include "handlers/inbox.hpp"
+#include "handlers/images.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/storage.hpp"
+#include "handlers/store.hpp"
 #include "handlers/window.hpp"
 
 namespace halvenport::handlers {
@@ -22,6 +24,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
                                          services.social};
     window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
+    store::install_store_services(services.store, services.account, services.library);
+    images::install_image_services(*services.avatar);
     install_account_services(services.account,
                              {.shell = services.shell,
                               .account = services.account,

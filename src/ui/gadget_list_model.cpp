@@ -28,6 +28,21 @@ QVariant GadgetListModelBase::get(int row) const {
     return row_variant(row);
 }
 
+GadgetFilterModelBase::GadgetFilterModelBase(QObject* parent) : QSortFilterProxyModel(parent) {
+    setDynamicSortFilter(true);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, &GadgetFilterModelBase::note_count);
+    connect(this, &QAbstractItemModel::modelReset, this, &GadgetFilterModelBase::note_count);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &GadgetFilterModelBase::note_count);
+}
+
+void GadgetFilterModelBase::note_count() {
+    const int now = rowCount();
+    if (now == m_last_count) return;
+    m_last_count = now;
+    emit count_changed();
+}
+
 namespace {
 
 class EmptyModel final : public QAbstractListModel {

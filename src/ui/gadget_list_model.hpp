@@ -100,15 +100,34 @@ private:
     QList<T> m_rows;
 };
 
+// The QObject half of GadgetFilterModel<T>: its row count as a notifying property, so QML
+// conditions on a filtered view follow it.
+class GadgetFilterModelBase : public QSortFilterProxyModel {
+    Q_OBJECT
+    /// Number of rows that pass the filter.
+    Q_PROPERTY(int count READ count NOTIFY count_changed)
+
+public:
+    explicit GadgetFilterModelBase(QObject* parent);
+    int count() const { return rowCount(); }
+
+signals:
+    void count_changed();
+
+private:
+    void note_count();
+    int m_last_count = 0;
+};
+
 // A filtered view of a GadgetListModel<T>. The predicate sees whole rows; rows changed in the
 // source are tested again at once (dynamic filtering), and refilter() tests every row again
 // after the predicate's own inputs changed.
 template <typename T>
-class GadgetFilterModel final : public QSortFilterProxyModel {
+class GadgetFilterModel final : public GadgetFilterModelBase {
 public:
     using Predicate = std::function<bool(const T&)>;
 
-    explicit GadgetFilterModel(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit GadgetFilterModel(QObject* parent = nullptr) : GadgetFilterModelBase(parent) {}
 
     void set_source(GadgetListModel<T>* source) {
         m_source = source;

@@ -395,7 +395,12 @@ QString requirement_lines(const QString& source) {
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList lines;
     for (const QString& line : normalised.split(u'\n')) {
-        const QString trimmed = line.trimmed();
+        QString trimmed = line.trimmed();
+        // A line that already carries a bullet of its own gets ours instead, not both.
+        qsizetype marks = 0;
+        while (marks < trimmed.size() && (trimmed[marks] == u'*' || trimmed[marks] == u'-' || trimmed[marks] == u'•'))
+            ++marks;
+        trimmed = trimmed.mid(marks).trimmed();
         if (!trimmed.isEmpty()) lines << QStringLiteral("• ") + trimmed;
     }
     return lines.join(u'\n');
@@ -567,6 +572,8 @@ AchievementRows build_achievement_rows(const api::GameAchievements& reply) {
             item.unlocked_at_text = achievement_unlock_text(QString::fromStdString(*a->unlocked_at));
             ++with_unlock;
         }
+        const std::string& icon = !item.unlocked && !a->icon_locked_url.empty() ? a->icon_locked_url : a->icon_url;
+        out.icon_urls.append(QString::fromStdString(icon));
         out.rows.append(std::move(item));
     }
     const auto listed = static_cast<std::uint64_t>(reply.achievements.size());

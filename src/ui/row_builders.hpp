@@ -72,7 +72,8 @@ FeatureBadge feature_badge(const QString& key);
 
 // The description cut into headings, paragraphs and list items.
 QList<DescriptionBlock> description_blocks(const QString& text);
-// Plain requirement text as bullet lines: "• line" joined by "\n", empty lines dropped.
+// Plain requirement text as bullet lines: "• line" joined by "\n"; a line's own leading "*", "-" and
+// "•" marks are dropped, and lines left empty too.
 QString requirement_lines(const QString& text);
 
 // One catalogue game as the store shows it; images, `wishlisted` and `review_summary` stay empty
@@ -83,6 +84,8 @@ StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<cons
 // locked (most common first); pictures stay empty for the image loader.
 struct AchievementRows {
     QList<AchievementItem> rows;
+    // Each row's picture address: the locked icon of a locked achievement when it has one, else its icon.
+    QStringList icon_urls;
     int total = 0;
     int unlocked = 0;
 };

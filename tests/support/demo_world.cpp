@@ -42,7 +42,41 @@ json user_json(const Account& a) {
                 {"country", "Brasil"}};
 }
 
-json store_games() {
+// The art of one demo game under `art_base` ("" gives no art): the files the demo-art program
+// writes, named "<id>-<kind>.<ext>".
+void add_demo_art(json& game, const std::string& art_base, int screenshots) {
+    if (art_base.empty()) return;
+    const std::string id = game["id"];
+    const std::string at = art_base + "/media/" + id;
+    game["banner_url"] = at + "-banner.jpg";
+    game["thumbnail_url"] = at + "-thumb.png";
+    json shots = json::array();
+    for (int i = 1; i <= screenshots; ++i) shots.push_back(at + "-shot" + std::to_string(i) + ".jpg");
+    game["screenshots"] = shots;
+    json& page = game["page"];
+    page["library_cover_url"] = at + "-cover.webp";
+    page["library_hero_url"] = at + "-hero.jpg";
+    page["logo_url"] = at + "-logo.png";
+    page["icon_url"] = at + "-icon.png";
+}
+
+json store_game(std::string id, std::string title, std::string tagline, int price_cents,
+                std::vector<std::string> genres, std::string visibility = "public") {
+    return json{{"id", std::move(id)},
+                {"title", std::move(title)},
+                {"tagline", std::move(tagline)},
+                {"description", "Um jogo de demonstração da loja."},
+                {"price_cents", price_cents},
+                {"release_date", visibility == "coming_soon" ? "Em breve" : "5 de maio de 2025"},
+                {"author", "Orvek Studios"},
+                {"supports_windows", true},
+                {"supports_linux", true},
+                {"visibility", std::move(visibility)},
+                {"org_name", "Orvek Studios"},
+                {"page", {{"genres", std::move(genres)}, {"developer", "Orvek Studios"}}}};
+}
+
+json store_games(const std::string& art_base = "") {
     json emberfold = {
         {"id", "emberfold"},
         {"app_id", 1002},
@@ -84,6 +118,7 @@ json store_games() {
         {"supports_linux", false},
         {"visibility", "coming_soon"},
         {"org_name", "Orvek Studios"},
+        {"page", {{"genres", {"terror", "sobrevivencia"}}}},
     };
     json lanterns = {
         {"id", "lanterns"},
@@ -96,8 +131,27 @@ json store_games() {
         {"release_date", "2 de janeiro de 2024"},
         {"author", "Orvek Studios"},
         {"supports_linux", true},
+        {"page", {{"genres", {"puzzle", "casual"}}}},
     };
-    return json::array({emberfold, gloam, lanterns});
+    json starfall = store_game("starfall-tactics", "Starfall Tactics", "Comande uma frota entre estrelas mortas.",
+                               15990, {"estrategia", "rpg"});
+    starfall["is_featured"] = true;
+    json cinder =
+        store_game("cinder-road", "Cinder Road", "Corridas sobre cinzas ainda quentes.", 3990, {"corrida", "acao"});
+    json moss = store_game("moss-and-stone", "Moss & Stone", "Um vale inteiro para cuidar.", 2490,
+                           {"simulacao", "casual"}, "coming_soon");
+    json orbit =
+        store_game("pocket-orbit", "Pocket Orbit", "Pequenos planetas, grandes saltos.", 0, {"plataforma", "indie"});
+    json harbor = store_game("deep-harbor", "Deep Harbor", "Mergulhe onde o mapa termina.", 5990, {"aventura", "rpg"});
+    add_demo_art(emberfold, art_base, 4);
+    add_demo_art(gloam, art_base, 2);
+    add_demo_art(lanterns, art_base, 3);
+    add_demo_art(starfall, art_base, 4);
+    add_demo_art(cinder, art_base, 3);
+    add_demo_art(moss, art_base, 2);
+    add_demo_art(orbit, art_base, 2);
+    add_demo_art(harbor, art_base, 3);
+    return json::array({emberfold, starfall, gloam, lanterns, cinder, moss, orbit, harbor});
 }
 
 json game_catalog() {
@@ -368,9 +422,9 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         });
     }
 
-    const std::string catalog = store_games().dump();
+    const std::string catalog = store_games(options.art_base).dump();
     backend.route("GET", "/api/store/catalog", json_reply(200, catalog));
-    backend.route("GET", "/api/store/game/*", [games = store_games()](const RecordedRequest& request) {
+    backend.route("GET", "/api/store/game/*", [games = store_games(options.art_base)](const RecordedRequest& request) {
         const std::string id = request.path.substr(request.path.rfind('/') + 1);
         for (const auto& game : games) {
             if (game["id"] == id) return json_reply(200, game.dump());

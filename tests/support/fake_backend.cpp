@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -369,7 +370,9 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
             head += "Content-Type: " + reply.content_type + "\r\n";
         }
         for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-        if (reply.status != 204 && reply.status != 304) {
+        if (reply.chunked) {
+            head += "Transfer-Encoding: chunked\r\n";
+        } else if (reply.status != 204 && reply.status != 304) {
             head += "Content-Length: " + std::to_string(content.size()) + "\r\n";
         }
         const bool keep_alive = request.keep_alive() && !reply.drop_after && !reply.stall_after;
@@ -380,7 +383,22 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         if (head_ec) co_return;
         if (reply.drop_after) body = body.substr(0, std::min(*reply.drop_after, body.size()));
         if (reply.stall_after) body = body.substr(0, std::min(*reply.stall_after, body.size()));
-        if (reply.trickle) {
+        if (reply.chunked && recorded.method != "HEAD") {
+            constexpr std::size_t kChunk = 64 * 1024;
+            for (std::size_t at = 0; at < body.size(); at += kChunk) {
+                const std::string_view piece = body.substr(at, kChunk);
+                char size_line[24];
+                std::snprintf(size_line, sizeof size_line, "%zx\r\n", piece.size());
+                std::string framed = size_line;
+                framed.append(piece);
+                framed += "\r\n";
+                auto [ec, n] = co_await asio::async_write(stream, asio::buffer(framed), use_tuple);
+                if (ec) co_return;
+            }
+            auto [end_ec, end_n] =
+                co_await asio::async_write(stream, asio::buffer(std::string_view("0\r\n\r\n")), use_tuple);
+            if (end_ec) co_return;
+        } else if (reply.trickle) {
             asio::steady_timer timer(co_await asio::this_coro::executor);
             for (std::size_t i = 0; i < body.size(); ++i) {
                 auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body.data() + i, 1), use_tuple);

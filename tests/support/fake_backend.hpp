@@ -45,6 +45,8 @@ struct ScriptedReply {
     // Instead of `body`: a view into shared bytes (stored objects), so large objects are not copied.
     std::shared_ptr<const std::string> shared_body;
     std::string_view shared_view;
+    // Sends the body with chunked transfer coding (64 KiB chunks) instead of a Content-Length.
+    bool chunked = false;
 };
 
 ScriptedReply json_reply(int status, std::string body);
@@ -141,6 +143,8 @@ struct DemoSession {
 struct DemoWorldOptions {
     // Also the accounts bia, rafa, troll and nico around demo, so every kind of friend row shows.
     bool social_circle = false;
+    // An https base serving "/media/": the store\'s games carry art addresses under it.
+    std::string art_base;
 };
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});

@@ -1,10 +1,12 @@
 // halvenport-fake-backend: the fake backend as a program, serving the demo world on 127.0.0.1.
 //
-//   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]
+//   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH] [--tls] [--ca-file PATH]
 //
 // Prints "listening on http://127.0.0.1:<port>" and, with --port-file, writes the port there once it
 // listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
-// and signed in to the demo account. Runs until SIGINT or SIGTERM.
+// and signed in to the demo account. With --tls it also listens with TLS under a CA made at start,
+// serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file.
+// Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,8 @@ int main(int argc, char** argv) {
     std::string port_file;
     std::string demo_config;
     std::optional<std::filesystem::path> demo_game;
+    bool tls = false;
+    std::string ca_file;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -33,12 +38,16 @@ int main(int argc, char** argv) {
             port_file = argv[++i];
         } else if (arg == "--demo-config" && i + 1 < argc) {
             demo_config = argv[++i];
+        } else if (arg == "--tls") {
+            tls = true;
+        } else if (arg == "--ca-file" && i + 1 < argc) {
+            ca_file = argv[++i];
         } else if (arg == "--demo-game" && i + 1 < argc) {
             demo_game = std::filesystem::path(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
-                         " [--demo-game EXE]\n");
+                         " [--demo-game EXE] [--tls] [--ca-file PATH]\n");
             return 2;
         }
     }
@@ -49,8 +58,26 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before the server thread starts, so it inherits the mask
 
-    halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.port = port});
-    const auto demo = halvenport::testing::install_demo_world(backend, {.social_circle = true});
+    halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.tls = tls, .port = port});
+    const std::string art_base = tls ? backend.tls_base_url() : std::string();
+    const auto demo = halvenport::testing::install_demo_world(backend, {.social_circle = true, .art_base = art_base});
+    if (tls) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(HP_DEMO_ART_DIR, ec)) {
+            if (!entry.is_regular_file() || entry.path().filename() == "stamp") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            backend.put_object("/media/" + entry.path().filename().string(), std::move(bytes));
+        }
+        if (!ca_file.empty()) {
+            std::filesystem::copy_file(backend.ca_file(), ca_file, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            if (ec) {
+                std::fprintf(stderr, "could not write %s: %s\n", ca_file.c_str(), ec.message().c_str());
+                return 1;
+            }
+        }
+    }
     halvenport::test::install_demo_game(backend, demo_game);
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));

@@ -15,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 
 int main(int argc, char** argv) {
     halvenport::ui::testing::use_offscreen_software_rendering();

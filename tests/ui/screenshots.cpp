@@ -29,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
 
 namespace {
 
@@ -317,6 +318,8 @@ bool shoot_game_settings(const QDir& out) {
     harness.settle();
     ok &= save(window, out.filePath(QStringLiteral("game_settings_betas.png")));
     return ok;
+}
+
 // The demo world's inbox as the top bar's panels show it.
 void fill_inbox(MainWindowState& state) {
     auto notification = [](const char* kind, const char* actor, const char* title, const char* body, const char* time,
@@ -358,6 +361,60 @@ void fill_inbox(MainWindowState& state) {
     });
     state.top_bar().set_unread_notification_count(2);
     state.top_bar().set_unread_notice_count(1);
+// A store picture as the image loader would insert it: a gradient with a title, at its real size.
+ImageRef store_picture(const QString& key, int width, int height, QColor colour, const QString& text) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(1, colour.darker(500));
+    painter.fillRect(image.rect(), gradient);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(height / 6);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect().adjusted(width / 20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.end();
+    return ImageCache::shared()->insert(key, image);
+}
+
+// Featured store games with their pictures in the image cache.
+QList<StoreGameItem> store_front_games() {
+    struct Spec {
+        const char* id;
+        const char* title;
+        const char* colour;
+        int price;
+        bool featured;
+        bool coming_soon;
+    };
+    const Spec specs[] = {{"emberfold", "Emberfold", "#d96a2b", 4990, true, false},
+                          {"starfall-tactics", "Starfall Tactics", "#4b5dd8", 15990, true, false},
+                          {"the-gloam", "The Gloam", "#3c6e5a", 2990, false, true}};
+    QList<StoreGameItem> rows;
+    for (const Spec& spec : specs) {
+        StoreGameItem row;
+        row.id = QString::fromUtf8(spec.id);
+        row.title = QString::fromUtf8(spec.title);
+        row.tagline = QStringLiteral("Sobreviva, construa e explore juntos em um mundo que muda a cada estação.");
+        row.genres_text = QStringLiteral("Sobrevivência · Sandbox");
+        row.price_cents = spec.price;
+        row.price_text = QStringLiteral("R$ %1,%2").arg(spec.price / 100).arg(spec.price % 100, 2, 10, QChar(u'0'));
+        row.featured = spec.featured;
+        row.coming_soon = spec.coming_soon;
+        row.supports_linux = true;
+        row.supports_windows = true;
+        row.review_summary = QStringLiteral("Muito positivas (92% de 120 avaliações)");
+        const QColor colour(QString::fromLatin1(spec.colour));
+        row.banner_image = store_picture(row.id + "/banner", 1280, 720, colour, row.title);
+        row.card_image = store_picture(row.id + "/card", 640, 360, colour, row.title);
+        for (ImageRef* shot : {&row.screenshot_image_1, &row.screenshot_image_2, &row.screenshot_image_3})
+            *shot = store_picture(row.id + "/shot" + QString::number(shot - &row.screenshot_image_1), 640, 360,
+                                  colour.lighter(120), QStringLiteral("Captura"));
+        rows << row;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -666,6 +723,42 @@ int main(int argc, char** argv) {
             harness.settle();
             ok &= save(window, out.filePath(QString::fromLatin1(panel.file)));
         }
+    {
+        MainWindowState state;
+        state.set_current_page(0);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        ok &= save(window, out.filePath(QStringLiteral("store_front_loading.png")));
+        const QList<StoreGameItem> rows = store_front_games();
+        state.store().store_games().set_rows(rows);
+        state.store().set_featured_count(2);
+        state.store().set_featured_index(0);
+        state.store().set_featured_game(rows.first());
+        state.store().store_genre_names().setStringList({QStringLiteral("Sandbox"), QStringLiteral("Sobrevivência")});
+        state.store().set_wishlist_count(2);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("store_front.png")));
+        state.store().set_store_search_text(QStringLiteral("ember"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("store_front_search.png")));
+    }
+    {
+        // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        state.account().set_signed_in(true);
+        fill_detail(state);
+        const QColor colour("#d96a2b");
+        state.library().set_selected_game_hero(
+            store_picture("library/hero", 1920, 620, colour, QStringLiteral("Nebula Drift")));
+        state.library().set_selected_game_cover(
+            store_picture("library/cover", 600, 900, colour, QStringLiteral("Capa")));
+        state.library().set_selected_game_developer(QStringLiteral("Orvek Studios"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("library_with_art.png")));
     }
     return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -226,6 +228,99 @@ api::StoreGame sample_game() {
     game.author = "Autor";
     game.org_name = "Orvek Studios";
     return game;
+}
+
+// The store row builder's edge cases, one table: each case changes the sample game and checks the row.
+TEST(BuildStoreGameDetail, EdgeCaseTable) {
+    struct Case {
+        const char* name;
+        std::function<void(api::StoreGame&)> change;
+        std::function<void(const StoreGameItem&)> check;
+    };
+    const Case cases[] = {
+        {"free game with a discount",
+         [](api::StoreGame& g) {
+             g.price_cents = 0;
+             g.original_price_cents = 3990;
+             g.discount_percent = 50;
+         },
+         [](const StoreGameItem& row) {
+             EXPECT_EQ(row.price_text, "GRÁTIS");
+             EXPECT_EQ(row.discount_percent, 50);
+             EXPECT_EQ(row.original_price_text, "R$ 39,90");
+         }},
+        {"discount without a lower price",
+         [](api::StoreGame& g) {
+             g.price_cents = 3990;
+             g.original_price_cents = 3990;
+             g.discount_percent = 10;
+         },
+         [](const StoreGameItem& row) {
+             EXPECT_EQ(row.discount_percent, 0);
+             EXPECT_EQ(row.original_price_text, "");
+         }},
+        {"description blocks",
+         [](api::StoreGame& g) { g.description = "linha um\nlinha dois\n\n## Título\n- **forte**\n* último"; },
+         [](const StoreGameItem& row) {
+             ASSERT_EQ(row.description_blocks.size(), 4);
+             EXPECT_EQ(row.description_blocks[0],
+                       (DescriptionBlock{DescriptionBlock::kParagraph, "linha um\nlinha dois"}));
+             EXPECT_EQ(row.description_blocks[1].text, "Título");
+             EXPECT_EQ(row.description_blocks[2].text, "forte");
+             EXPECT_EQ(row.description_blocks[3].text, "último");
+         }},
+        {"requirement lines drop their own bullets",
+         [](api::StoreGame& g) {
+             g.requirements_min = "- 8 GB RAM\n\n  * GTX 1060  ";
+             g.requirements_recommended = "- a\n•• b\n-*- c\n- \n*";
+         },
+         [](const StoreGameItem& row) {
+             EXPECT_EQ(row.requirements_min, "• 8 GB RAM\n• GTX 1060");
+             EXPECT_EQ(row.requirements_recommended, "• a\n• b\n• c");
+         }},
+        {"links keep only exact https",
+         [](api::StoreGame& g) {
+             g.page.links.website = "https://";
+             g.page.links.discord = "HTTPS://discord.example";
+             g.page.links.x = "ftp://x.example";
+         },
+         [](const StoreGameItem& row) {
+             ASSERT_EQ(row.links.size(), 1);
+             EXPECT_EQ(row.links[0].url, "https://");
+         }},
+        {"tags stand in for genres", [](api::StoreGame& g) { g.tags = "Ação, ,Corrida,,"; },
+         [](const StoreGameItem& row) { EXPECT_EQ(row.genres_text, "Ação · Corrida"); }},
+        {"six screenshots, the first empty",
+         [](api::StoreGame& g) {
+             g.screenshots = {"", "https://s/2", "https://s/3", "https://s/4", "https://s/5", "https://s/6"};
+         },
+         [](const StoreGameItem& row) {
+             EXPECT_EQ(row.screenshot_1, "");
+             EXPECT_EQ(row.screenshot_2, "https://s/2");
+             EXPECT_EQ(row.screenshot_count, 4);
+         }},
+        {"blank requirement fields give no rows",
+         [](api::StoreGame& g) { g.page.requirements.windows.minimum = {" ", "", "\t", "", " ", "", ""}; },
+         [](const StoreGameItem& row) { EXPECT_TRUE(row.windows_min_requirements.isEmpty()); }},
+        {"money texts",
+         [](api::StoreGame& g) {
+             g.price_cents = 123456;
+             g.discount_percent = 0;
+         },
+         [](const StoreGameItem& row) { EXPECT_EQ(row.price_text, "R$ 1234,56"); }},
+        {"five cents",
+         [](api::StoreGame& g) {
+             g.price_cents = 5;
+             g.discount_percent = 0;
+         },
+         [](const StoreGameItem& row) { EXPECT_EQ(row.price_text, "R$ 0,05"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api::StoreGame game = sample_game();
+        c.change(game);
+        c.check(build_store_game_detail(game, {}));
+    }
 }
 
 TEST(BuildStoreGameDetail, PricesAndDiscount) {

@@ -1,0 +1,239 @@
+#include "handlers/store.hpp"
+
+#include "api/requests.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/config.hpp"
+#include "handlers/images.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <expected>
+
+namespace halvenport::handlers::store {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr int kStorePage = 0;
+constexpr int kStoreFront = 0;
+constexpr int kGamePage = 1;
+
+QList<ui::StoreGameItem> build_rows(const std::vector<api::StoreGame>& games,
+                                    const std::vector<std::string>& owned_ids) {
+    QList<ui::StoreGameItem> rows;
+    rows.reserve(static_cast<qsizetype>(games.size()));
+    for (const api::StoreGame& game : games) rows.append(ui::build_store_game_detail(game, owned_ids));
+    return rows;
+}
+
+// Shows the featured entry at `index` of the list the navigation steps through.
+void show_featured_at(ui::MainWindowState& win, int index) {
+    auto& store = win.store();
+    store.set_featured_index(index);
+    const QList<ui::StoreGameItem> rows = featured_rows(win);
+    if (index < rows.size()) store.set_featured_game(rows.at(index));
+}
+
+// The wishlist and review summaries are loaded by their own feature; until then the rows keep what
+// they were built with and no extras load starts.
+ui::StoreGameItem apply_store_extras_to_item(ui::StoreGameItem row) {
+    return row;
+}
+
+void load_store_game_extras(ui::MainWindowState&, const QList<ui::StoreGameItem>&) {}
+
+}  // namespace
+
+void install_catalog(ui::MainWindowState& win, QList<ui::StoreGameItem> rows) {
+    auto& store = win.store();
+    for (ui::StoreGameItem& row : rows) row = apply_store_extras_to_item(std::move(row));
+    load_store_game_extras(win, rows);
+
+    store.set_wishlist_count(
+        static_cast<int>(std::ranges::count_if(rows, [](const ui::StoreGameItem& row) { return row.wishlisted; })));
+    // The three views are live filters over this model: they follow the reset.
+    store.store_games().set_rows(rows);
+
+    // Chips: every genre label once, in byte order.
+    std::vector<std::string> labels;
+    for (const ui::StoreGameItem& row : rows)
+        for (const QString& genre : row.genres) labels.push_back(genre.toStdString());
+    std::ranges::sort(labels);
+    labels.erase(std::ranges::unique(labels).begin(), labels.end());
+    QStringList chips;
+    for (const std::string& label : labels) chips.append(QString::fromStdString(label));
+    if (!chips.contains(store.store_selected_genre())) store.set_store_selected_genre({});
+    store.store_genre_names().setStringList(chips);
+    store.refilter_store_browse();
+
+    // Pictures on the next turn, so the install itself stays short.
+    QTimer::singleShot(0, &win, [window = QPointer<ui::MainWindowState>(&win), rows] {
+        if (!window.isNull()) images::apply_store_images(*window, rows);
+    });
+
+    QList<ui::StoreGameItem> featured;
+    for (const ui::StoreGameItem& row : rows)
+        if (row.featured) featured.append(row);
+    if (featured.isEmpty())
+        for (const ui::StoreGameItem& row : rows)
+            if (!row.coming_soon) featured.append(row);
+    if (featured.isEmpty()) featured = rows;
+    const int count = static_cast<int>(featured.size());
+    store.set_featured_count(count);
+    if (count == 0) {
+        store.set_featured_index(0);
+    } else {
+        const int index = ((store.featured_index() % count) + count) % count;
+        store.set_featured_index(index);
+        store.set_featured_game(featured.at(index));
+    }
+
+    // Only the open game's own row replaces the page's row: another game's row under this id would
+    // show one game while the page acts on another.
+    for (const ui::StoreGameItem& row : rows) {
+        if (row.id == store.store_game_id()) {
+            store.set_store_game_detail(row);
+            break;
+        }
+    }
+}
+
+void install_fetched_catalog(ui::MainWindowState& win, const std::vector<api::StoreGame>& games,
+                             const std::vector<std::string>& owned_ids) {
+    install_catalog(win, build_rows(games, owned_ids));
+}
+
+QList<ui::StoreGameItem> featured_rows(const ui::MainWindowState& win) {
+    const QList<ui::StoreGameItem>& all = win.store().store_games().rows();
+    QList<ui::StoreGameItem> featured;
+    for (const ui::StoreGameItem& row : all)
+        if (row.featured) featured.append(row);
+    return featured.isEmpty() ? all : featured;
+}
+
+void next_featured_game(ui::MainWindowState& win) {
+    const int count = win.store().featured_count();
+    if (count <= 0) return;
+    show_featured_at(win, (win.store().featured_index() + 1) % count);
+}
+
+void previous_featured_game(ui::MainWindowState& win) {
+    const int count = win.store().featured_count();
+    if (count <= 0) return;
+    const int index = win.store().featured_index();
+    show_featured_at(win, index < 1 ? count - 1 : index - 1);
+}
+
+void select_featured_game(ui::MainWindowState& win, int index) {
+    if (index < 0 || index >= win.store().featured_count()) return;
+    show_featured_at(win, index);
+}
+
+void advance_featured_tick(ui::MainWindowState& win, bool window_shown) {
+    if (!window_shown || win.current_page() != kStorePage || win.store().store_view() != kStoreFront) return;
+    if (win.store().featured_count() < 2) return;
+    next_featured_game(win);
+}
+
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    images::use_image_loader(context.runtime, context.clients.images);
+    auto& store = win.store();
+    const QPointer<ui::MainWindowState> window(&win);
+    store.on_refresh_store_filter().set_handler([window] {
+        if (!window.isNull()) window->store().refilter_store_browse();
+    });
+    store.on_reset_store_view().set_handler([window] {
+        if (!window.isNull()) window->store().set_store_view(kStoreFront);
+    });
+    // The game page comes with its own feature; until then opening a game selects it and its view.
+    auto open_details = [window](const QString& game_id) {
+        if (window.isNull()) return;
+        window->store().set_store_game_id(game_id);
+        window->store().set_store_view(kGamePage);
+    };
+    store.on_open_store_game_details().set_handler(open_details);
+    store.on_open_store_details().set_handler(open_details);
+    store.on_next_featured_game().set_handler([window] {
+        if (!window.isNull()) next_featured_game(*window);
+    });
+    store.on_previous_featured_game().set_handler([window] {
+        if (!window.isNull()) previous_featured_game(*window);
+    });
+    store.on_select_featured_game().set_handler([window](int index) {
+        if (!window.isNull()) select_featured_game(*window, index);
+    });
+
+    // The carousel's clock: the first tick at once, then every 6 s, for the life of the window.
+    ui::MainWindow* handle = context.main_window_handle;
+    auto tick = [window, handle] {
+        if (window.isNull()) return;
+        advance_featured_tick(*window, handle != nullptr && handle->window().isVisible());
+    };
+    auto* ticker = new QTimer(&win);
+    ticker->setInterval(kFeaturedTickMs);
+    QObject::connect(ticker, &QTimer::timeout, &win, tick);
+    ticker->start();
+    QTimer::singleShot(0, &win, tick);
+}
+
+void schedule_owned_games_refresh(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links) {
+    struct Session {
+        std::string api_url;
+        std::optional<std::string> token;
+    };
+    const Session session = context.app_state->with([](core::AppState& state) {
+        return Session{state.config.api_url, state.config.auth_token};
+    });
+    if (!session.token || session.token->empty()) return;
+
+    auto task = [](core::SharedAppState app_state, api::ApiClient api, std::string token,
+                   QPointer<ui::MainWindowState> window, StoreLinks reach) -> asio::awaitable<void> {
+        auto user = co_await api::refresh_owned_games(api, api::SessionToken(token));
+        if (!user) co_return;
+        auto catalog = co_await api::fetch_store_catalog(api);
+        // The refreshed record belongs to the session it was asked for: after an account switch it
+        // would overwrite the other account's record.
+        auto config = app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+            if (state.config.auth_token != token) return std::nullopt;
+            state.config.auth_user = std::move(*user);
+            (void)core::config::save_config(state.config);
+            return state.config;
+        });
+        if (!config) co_return;
+        base::post_to_ui(
+            [app_state, window, reach, config = std::move(*config), catalog = std::move(catalog)]() mutable {
+                if (window.isNull()) return;
+                auto account = reach.account.lock();
+                auto library = reach.library.lock();
+                if (account) account->apply_user_to_main_window(*window, config, true, false);
+                std::vector<std::string> owned;
+                if (config.auth_user && config.auth_user->owned_game_ids) owned = *config.auth_user->owned_game_ids;
+                if (library)
+                    app_state->with([&](core::AppState& state) { library->build_library_model(*window, state); });
+                if (catalog) install_fetched_catalog(*window, *catalog, owned);
+            });
+    };
+    context.runtime->spawn(task(context.app_state, api::api_client_for(session.api_url, context.clients.main),
+                                *session.token, QPointer<ui::MainWindowState>(&win), std::move(links)));
+}
+
+void install_store_services(const std::shared_ptr<StoreServices>& store,
+                            const std::shared_ptr<const AccountServices>& account,
+                            const std::shared_ptr<const LibraryServices>& library) {
+    store->install_catalog = [](ui::MainWindowState& win, std::vector<api::StoreGame> games,
+                                std::vector<std::string> owned_ids) { install_fetched_catalog(win, games, owned_ids); };
+    store->register_store_callbacks = &register_store_callbacks;
+    store->schedule_owned_games_refresh = [links = StoreLinks{account, library}](ui::MainWindowState& win,
+                                                                                 const HandlerContext& context) {
+        schedule_owned_games_refresh(win, context, links);
+    };
+}
+
+}  // namespace halvenport::handlers::store

@@ -1,0 +1,250 @@
+// The store page, its back link, the store front and the featured carousel, off-screen in the main
+// window: what exists, where it sits, and which callbacks a user's actions raise.
+#include "qml_harness.hpp"
+
+#include "ui/image_cache.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+ImageRef picture(const QString& key, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::darkMagenta);
+    return ImageCache::shared()->insert(key, image);
+}
+
+StoreGameItem game(const char* id, bool featured = true) {
+    StoreGameItem row;
+    row.id = QString::fromUtf8(id);
+    row.title = QStringLiteral("Jogo ") + row.id;
+    row.tagline = QStringLiteral("Uma frase.");
+    row.genres_text = QStringLiteral("Ação · RPG");
+    row.price_text = QStringLiteral("R$ 19,90");
+    row.price_cents = 1990;
+    row.featured = featured;
+    return row;
+}
+
+class StorePage : public ::testing::Test {
+protected:
+    void open(QSize size = {1280, 800}) {
+        state.set_current_page(0);
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
+        ASSERT_NE(window, nullptr);
+        auto& store = state.store();
+        store.on_reset_store_view().set_handler([this] { raised << QStringLiteral("reset_store_view"); });
+        store.on_refresh_store_filter().set_handler([this] { raised << QStringLiteral("refresh_store_filter"); });
+        store.on_open_store_game_details().set_handler([this](QString id) { raised << QStringLiteral("open ") + id; });
+        store.on_next_featured_game().set_handler([this] { raised << QStringLiteral("next"); });
+        store.on_previous_featured_game().set_handler([this] { raised << QStringLiteral("previous"); });
+        store.on_select_featured_game().set_handler([this](int i) { raised << QStringLiteral("select %1").arg(i); });
+        harness.settle();
+    }
+    void catalogue(QList<StoreGameItem> rows) {
+        state.store().store_games().set_rows(rows);
+        int featured = 0;
+        for (const auto& r : rows) featured += r.featured ? 1 : 0;
+        state.store().set_featured_count(featured);
+        if (!rows.isEmpty()) state.store().set_featured_game(rows.first());
+        harness.settle();
+    }
+    QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* page() { return item("storePage"); }
+
+    MainWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QStringList raised;
+};
+
+TEST_F(StorePage, WishlistTabLabelTable) {
+    open();
+    const std::pair<int, const char*> cases[] = {
+        {0, "Lista de desejos"}, {12, "Lista de desejos (12)"}, {-1, "Lista de desejos"}};
+    for (const auto& [count, label] : cases) {
+        state.store().set_wishlist_count(count);
+        harness.settle();
+        EXPECT_EQ(item("wishlistTab")->property("label").toString(), QString::fromUtf8(label)) << count;
+    }
+}
+
+TEST_F(StorePage, BackLinkShowsOnEveryViewButTheFrontAndLeadsBack) {
+    open();
+    EXPECT_EQ(item("storeBackBar"), nullptr);
+    for (int view : {1, 2, 3}) {
+        state.store().set_store_view(view);
+        harness.settle();
+        QQuickItem* back = item("storeBackBar");
+        ASSERT_NE(back, nullptr) << view;
+        EXPECT_EQ(back->property("label").toString(), QStringLiteral("← Voltar"));
+        EXPECT_EQ(item("storeFront"), nullptr) << view;
+        const QRectF back_rect = window_rect(back);
+        EXPECT_NEAR(window_rect(item("storeTab")).x(), back_rect.x() + back_rect.width() + 20, 0.5)
+            << "the tabs move right by the link and the spacing";
+    }
+    raised.clear();
+    harness.click_item(item("storeBackBar"));
+    harness.settle();
+    EXPECT_EQ(state.store().store_view(), 0);
+    EXPECT_EQ(raised, QStringList{QStringLiteral("reset_store_view")});
+    EXPECT_EQ(item("storeBackBar"), nullptr);
+    EXPECT_NE(item("storeFront"), nullptr);
+}
+
+TEST_F(StorePage, TypingOnAGamePageReturnsToTheFrontThenFilters) {
+    open();
+    state.store().set_store_view(1);
+    harness.settle();
+    raised.clear();
+    harness.type(item("storeSearchField"), QStringLiteral("a"));
+    harness.settle();
+    EXPECT_EQ(state.store().store_view(), 0);
+    EXPECT_EQ(state.store().store_search_text(), "a");
+    EXPECT_EQ(raised, (QStringList{QStringLiteral("reset_store_view"), QStringLiteral("refresh_store_filter")}));
+    raised.clear();
+    harness.keys(QStringLiteral("b"));
+    EXPECT_EQ(raised, QStringList{QStringLiteral("refresh_store_filter")}) << "on the front only the filter";
+}
+
+TEST_F(StorePage, WidthsFollowTheWindow) {
+    struct Case {
+        int width;
+        double padding;
+        double content;
+    };
+    for (const Case& c : {Case{1000, 24, 952}, Case{1280, 24, 1232}, Case{1600, 184, 1232}}) {
+        MainWindowState local;
+        local.set_current_page(0);
+        QmlHarness h;
+        auto* w = h.load_window(QStringLiteral("MainWindow.qml"), &local, {c.width, 800});
+        ASSERT_NE(w, nullptr);
+        QQuickItem* p = find(w->contentItem(), QStringLiteral("storePage"));
+        ASSERT_NE(p, nullptr);
+        EXPECT_DOUBLE_EQ(p->property("side_padding").toDouble(), c.padding) << c.width;
+        EXPECT_DOUBLE_EQ(p->property("page_content_width").toDouble(), c.content) << c.width;
+        EXPECT_NEAR(p->property("main_column_width").toDouble(), (c.content - 20) * 0.637, 1e-9);
+        EXPECT_NEAR(window_rect(find(w->contentItem(), QStringLiteral("storeTab"))).x(), c.padding, 0.5) << c.width;
+    }
+}
+
+TEST_F(StorePage, FrontBlocksFollowTheCatalogueAndTheSearch) {
+    open();
+    EXPECT_NE(item("storeFrontPlaceholder"), nullptr) << "nothing installed yet";
+    EXPECT_EQ(item("storeFeaturedCarousel"), nullptr);
+    EXPECT_EQ(item("storeCatalogHeading")->property("text").toString(), "TODOS OS JOGOS");
+    EXPECT_TRUE(item("storeEmptyStateLoader")->property("active").toBool());
+
+    catalogue({game("a"), game("b", false)});
+    EXPECT_EQ(item("storeFrontPlaceholder"), nullptr);
+    EXPECT_NE(item("storeFeaturedCarousel"), nullptr);
+    EXPECT_FALSE(item("storeEmptyStateLoader")->property("active").toBool());
+    EXPECT_TRUE(item("storeReleasesShelfLoader")->property("active").toBool());
+    EXPECT_FALSE(item("storeComingSoonShelfLoader")->property("active").toBool());
+
+    state.store().set_store_search_text(QStringLiteral("a"));
+    harness.settle();
+    EXPECT_EQ(item("storeFeaturedCarousel"), nullptr) << "a search hides the promotion";
+    EXPECT_FALSE(item("storeReleasesShelfLoader")->property("active").toBool());
+    const QString heading = item("storeCatalogHeading")->property("text").toString();
+    EXPECT_EQ(heading, "RESULTADOS PARA \"a\"");
+    EXPECT_EQ(heading.size(), 19);
+}
+
+TEST_F(StorePage, CarouselBlocksFollowTheFeaturedGame) {
+    open();
+    StoreGameItem shown = game("a");
+    catalogue({shown});
+    EXPECT_EQ(item("storeFeaturedPrevArrow"), nullptr) << "one featured game: no arrows";
+    EXPECT_EQ(item("storeFeaturedDots"), nullptr);
+    EXPECT_EQ(item("storeFeaturedLogo"), nullptr);
+    EXPECT_EQ(item("storeFeaturedTitle"), nullptr) << "no banner, no caption";
+    EXPECT_EQ(item("storeFeaturedScreenshots"), nullptr);
+    EXPECT_EQ(item("storeFeaturedReviewLine"), nullptr);
+
+    shown.banner_image = picture(QStringLiteral("t/banner"), 640, 360);
+    shown.screenshot_image_1 = picture(QStringLiteral("t/shot"), 320, 180);
+    shown.review_summary = QStringLiteral("3 avaliação(ões)");
+    state.store().set_featured_game(shown);
+    harness.settle();
+    EXPECT_NE(item("storeFeaturedTitle"), nullptr);
+    EXPECT_NE(item("storeFeaturedScreenshots"), nullptr);
+    EXPECT_EQ(item("storeFeaturedReviewLine")->property("text").toString(), "Avaliações: 3 avaliação(ões)");
+
+    shown.logo_image = picture(QStringLiteral("t/logo"), 300, 100);
+    state.store().set_featured_game(shown);
+    harness.settle();
+    EXPECT_NE(item("storeFeaturedLogo"), nullptr);
+    EXPECT_EQ(item("storeFeaturedTitle"), nullptr) << "a logo wins over the title";
+}
+
+TEST_F(StorePage, LogoBoxFollowsTheContentWidth) {
+    struct Case {
+        double content;
+        double y;
+        double height;
+        double width;
+    };
+    for (const Case& c : {Case{1000, 238.75, 90, 310}, Case{500, 102.0625, 52.3125, 155}}) {
+        QmlHarness h;
+        StoreGameItem row = game("a");
+        row.logo_image = picture(QStringLiteral("t/logo2"), 300, 100);
+        // The logo alone, as the carousel creates it.
+        QQmlComponent component(&h.engine());
+        component.setData("import QtQuick\nimport Halvenport.Store\nStoreFeaturedLogo {}\n", QUrl());
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{"game", QVariant::fromValue(row)}, {"content_width", c.content}}));
+        auto* item = qobject_cast<QQuickItem*>(object.get());
+        ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+        EXPECT_DOUBLE_EQ(item->x(), 20);
+        EXPECT_DOUBLE_EQ(item->y(), c.y) << c.content;
+        EXPECT_DOUBLE_EQ(item->height(), c.height) << c.content;
+        EXPECT_DOUBLE_EQ(item->width(), c.width) << c.content;
+    }
+}
+
+TEST_F(StorePage, ArrowsDotsAndTheSlideRaiseTheirOwnCallbacks) {
+    open({1000, 800});
+    catalogue({game("a"), game("b"), game("c")});
+    raised.clear();
+    harness.click_item(item("storeFeaturedPrevArrow"));
+    EXPECT_EQ(raised, QStringList{QStringLiteral("previous")}) << "the arrow never opens the slide under it";
+    raised.clear();
+    harness.click_item(item("storeFeaturedNextArrow"));
+    EXPECT_EQ(raised, QStringList{QStringLiteral("next")});
+
+    // Three dots, the first current: 24, 12, 12 wide at offsets 0, 30 and 48, centred.
+    QQuickItem* dot0 = item("storeFeaturedDot0");
+    QQuickItem* dot1 = item("storeFeaturedDot1");
+    QQuickItem* dot2 = item("storeFeaturedDot2");
+    ASSERT_NE(dot2, nullptr);
+    const double left = window_rect(dot0).x();
+    EXPECT_DOUBLE_EQ(dot0->width(), 24);
+    EXPECT_DOUBLE_EQ(window_rect(dot1).x() - left, 30);
+    EXPECT_DOUBLE_EQ(window_rect(dot2).x() - left, 48);
+    const QRectF carousel = window_rect(item("storeFeaturedCarousel"));
+    EXPECT_NEAR(left - carousel.x(), (carousel.width() - 60) / 2, 0.5);
+    raised.clear();
+    harness.click_item(dot2);
+    EXPECT_EQ(raised, QStringList{QStringLiteral("select 2")});
+
+    raised.clear();
+    harness.click_item(item("storeFeaturedViewArea"));
+    EXPECT_EQ(raised, QStringList{QStringLiteral("open a")});
+    EXPECT_EQ(state.store().store_view(), 1);
+    EXPECT_EQ(state.store().store_game_id(), "a");
+    EXPECT_EQ(state.store().store_game_price_text(), "R$ 19,90");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
+// failures, stale targets, library art and achievement icons.
+#include "handlers/images.hpp"
+#include "handlers/library_art.hpp"
+
+#include "api/client_factory.hpp"
+#include "core/remote_image.hpp"
+#include "fake_backend.hpp"
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/image_cache.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace halvenport {
+namespace {
+
+namespace fs = std::filesystem;
+namespace images = handlers::images;
+using testing::FakeBackend;
+using testing::ScriptedReply;
+
+std::string png_of(int width, int height, QColor colour = Qt::darkCyan) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    return bytes.toStdString();
+}
+
+ScriptedReply picture(std::string bytes, std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+    return ScriptedReply{.body = std::move(bytes), .content_type = "image/png", .delay = delay};
+}
+
+class ImageLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        images::use_image_loader(
+            &runtime, api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}));
+    }
+    void TearDown() override {
+        ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    }
+
+    QString url(std::string_view path) const {
+        return QString::fromStdString(backend.tls_base_url()) + QString::fromUtf8(path.data(), path.size());
+    }
+
+    test::TempDir home;
+    test::ScopedEnv cache{"XDG_CACHE_HOME", home.path().c_str()};
+    FakeBackend backend{FakeBackend::Options{.tls = true}};
+    base::Runtime runtime;
+    ui::MainWindowState win;
+};
+
+TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {
+    backend.route("GET", "/media/a.png", picture(png_of(40, 20), std::chrono::milliseconds(100)));
+    std::vector<int> order;
+    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef& image) {
+        EXPECT_EQ(image.size(), QSize(40, 20));
+        order.push_back(1);
+    });
+    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { order.push_back(2); });
+    ASSERT_TRUE(test::wait_until([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(backend.requests_to("/media/a.png").size(), 1u);
+
+    // A cached key answers at once, in the same turn, without a request.
+    bool now = false;
+    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { now = true; });
+    EXPECT_TRUE(now);
+    EXPECT_EQ(backend.requests_to("/media/a.png").size(), 1u);
+}
+
+TEST_F(ImageLoader, TwoBoundsAreTwoLoadsOfOneCacheFile) {
+    backend.route("GET", "/media/wide.png", picture(png_of(2000, 100), std::chrono::milliseconds(50)));
+    QSize banner;
+    QSize card;
+    images::request_image(url("/media/wide.png"), images::kBannerBound,
+                          [&](const ui::ImageRef& i) { banner = i.size(); });
+    images::request_image(url("/media/wide.png"), images::kCardBound, [&](const ui::ImageRef& i) { card = i.size(); });
+    ASSERT_TRUE(test::wait_until([&] { return banner.isValid() && card.isValid(); }));
+    EXPECT_EQ(banner, QSize(1280, 64));
+    EXPECT_EQ(card, QSize(640, 32));
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(core::remote_image::image_cache_dir()))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "one whole file, no .part left";
+    EXPECT_EQ(files[0], core::remote_image::image_cache_path(url("/media/wide.png").toStdString()));
+}
+
+TEST_F(ImageLoader, AFailureKeepsTheOldImageAndTheNextRequestTriesAgain) {
+    int calls = 0;
+    backend.route("GET", "/media/flaky.png", [&calls](const testing::RecordedRequest&) {
+        return ++calls == 1 ? testing::json_reply(503, "{}") : picture(png_of(30, 30));
+    });
+    ui::ImageRef shown{QStringLiteral("image://hp/old"), 1, 1};
+    images::request_image(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
+    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    EXPECT_EQ(shown.url, "image://hp/old");
+    images::request_image(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
+    ASSERT_TRUE(test::wait_until([&] { return shown.width == 30; }));
+    EXPECT_EQ(backend.requests_to("/media/flaky.png").size(), 2u);
+}
+
+TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarIsDropped) {
+    core::remote_image::set_image_base_url(backend.tls_base_url() + "/");
+    backend.route("GET", "/api/avatars/me.png", picture(png_of(300, 300)));
+    backend.route("GET", "/api/avatars/u1.png", picture(png_of(64, 64), std::chrono::milliseconds(150)));
+    backend.route("GET", "/media/elsewhere.png", picture(png_of(64, 64)));
+
+    images::load_user_avatar_image(win, backend.tls_base_url() + "/media/elsewhere.png");
+    images::load_user_avatar_image(win, backend.tls_base_url() + "/api/avatars/me.png");
+    ASSERT_TRUE(test::wait_until([&] { return win.account().avatar_image().width != 0; }));
+    EXPECT_EQ(win.account().avatar_image().size(), QSize(256, 256));
+    EXPECT_TRUE(backend.requests_to("/media/elsewhere.png").empty());
+
+    win.profile().set_profile_user_id(QStringLiteral("u1"));
+    images::load_profile_avatar_image(win, backend.tls_base_url() + "/api/avatars/u1.png", "u1");
+    win.profile().set_profile_user_id(QStringLiteral("u2"));
+    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";
+}
+
+ui::StoreGameItem store_row(const QString& id, const QString& hero) {
+    ui::StoreGameItem row;
+    row.id = id;
+    row.title = id;
+    row.hero_url = hero;
+    row.developer = id + QStringLiteral(" Studio");
+    return row;
+}
+
+TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
+    backend.route("GET", "/media/a-hero.png", picture(png_of(1000, 300), std::chrono::milliseconds(300)));
+    backend.route("GET", "/media/b-hero.png", picture(png_of(900, 200)));
+    win.store().store_games().set_rows(
+        {store_row("a", url("/media/a-hero.png")), store_row("b", url("/media/b-hero.png"))});
+    ui::LibraryGameItem a;
+    a.id = QStringLiteral("a");
+    ui::LibraryGameItem b;
+    b.id = QStringLiteral("b");
+    win.library().library_games().set_rows({a, b});
+
+    win.library().set_selected_game_id(QStringLiteral("a"));
+    handlers::library_art::apply_library_art(win);
+    EXPECT_EQ(win.library().selected_game_developer(), "a Studio");
+    win.library().set_selected_game_id(QStringLiteral("b"));
+    handlers::library_art::apply_library_art(win);
+    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    EXPECT_EQ(win.library().selected_game_hero().size(), QSize(900, 200));
+    EXPECT_EQ(win.library().selected_game_developer(), "b Studio");
+
+    // A game without a store row clears the detail art.
+    win.library().set_selected_game_id(QStringLiteral("c"));
+    handlers::library_art::apply_library_art(win);
+    EXPECT_EQ(win.library().selected_game_hero().width, 0);
+    EXPECT_EQ(win.library().selected_game_developer(), "");
+}
+
+TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
+    backend.route("GET", "/media/icon.png", picture(png_of(128, 128)));
+    backend.route("GET", "/media/thumb.png", picture(png_of(640, 360)));
+    ui::StoreGameItem with_icon = store_row("a", {});
+    with_icon.icon_url = url("/media/icon.png");
+    with_icon.thumbnail_url = url("/media/thumb.png");
+    ui::StoreGameItem card_only = store_row("b", {});
+    card_only.thumbnail_url = url("/media/thumb.png");
+    win.store().store_games().set_rows({with_icon, card_only});
+    win.store().set_featured_game(card_only);
+    ui::LibraryGameItem a;
+    a.id = QStringLiteral("a");
+    ui::LibraryGameItem b;
+    b.id = QStringLiteral("b");
+    ui::LibraryGameItem c;
+    c.id = QStringLiteral("c");
+    win.library().library_games().set_rows({a, b, c});
+
+    images::apply_store_images(win, win.store().store_games().rows());
+    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    const auto& rows = win.store().store_games().rows();
+    EXPECT_EQ(rows[0].icon_image.size(), QSize(128, 128));
+    EXPECT_EQ(rows[0].banner_image.size(), QSize(640, 360)) << "the thumbnail stands in for a missing banner";
+    EXPECT_EQ(rows[1].card_image.size(), QSize(640, 360));
+    EXPECT_EQ(win.store().featured_game().card_image.size(), QSize(640, 360));
+    const auto& library = win.library().library_games().rows();
+    EXPECT_EQ(library[0].icon.size(), QSize(128, 128));
+    EXPECT_EQ(library[1].icon.size(), QSize(640, 360)) << "no icon: the card picture";
+    EXPECT_EQ(library[2].icon.width, 0) << "no store row: left alone";
+}
+
+TEST_F(ImageLoader, AchievementIconsLandOnTheirRowsAndAnIndexPastTheEndIsIgnored) {
+    backend.route("GET", "/media/ach1.png", picture(png_of(64, 64, Qt::red)));
+    backend.route("GET", "/media/ach2.png", picture(png_of(300, 300, Qt::blue), std::chrono::milliseconds(100)));
+    win.library().achievement_rows().set_rows({ui::AchievementItem{}, ui::AchievementItem{}});
+    auto& rows = win.library().achievement_rows();
+    images::load_row_image(url("/media/ach1.png"), images::kIconBound, rows, 0, &ui::AchievementItem::icon);
+    images::load_row_image(url("/media/ach2.png"), images::kIconBound, rows, 1, &ui::AchievementItem::icon);
+    rows.set_rows({rows.row(0)});  // the list shrank before the second icon arrived
+    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.row(0).icon.size(), QSize(64, 64));
+}
+
+}  // namespace
+}  // namespace halvenport

@@ -1,0 +1,269 @@
+// The store handler: installing a catalogue, the all-games filter, the featured carousel's steps and
+// clock, and the owned-games refresh after a purchase.
+#include "handlers/store.hpp"
+
+#include "api/client_factory.hpp"
+#include "fake_backend.hpp"
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+
+namespace halvenport {
+namespace {
+
+namespace store = handlers::store;
+using ui::StoreGameItem;
+
+StoreGameItem row(const char* id, QStringList genres = {}, bool featured = false, bool coming_soon = false,
+                  const char* title = nullptr) {
+    StoreGameItem item;
+    item.id = QString::fromUtf8(id);
+    item.title = QString::fromUtf8(title ? title : id);
+    item.genres = std::move(genres);
+    item.featured = featured;
+    item.coming_soon = coming_soon;
+    return item;
+}
+
+QStringList ids(const QList<StoreGameItem>& rows) {
+    QStringList out;
+    for (const auto& r : rows) out << r.id;
+    return out;
+}
+
+TEST(StoreCatalogInstall, EmptyCatalogueKeepsThePreviousFeaturedAndOpenRows) {
+    ui::MainWindowState win;
+    auto& s = win.store();
+    s.set_featured_game(row("old"));
+    s.set_store_game_detail(row("page"));
+    s.set_store_selected_genre(QStringLiteral("RPG"));
+    s.set_featured_index(3);
+    store::install_catalog(win, {});
+    EXPECT_EQ(s.store_games().size(), 0);
+    EXPECT_EQ(s.store_browse_games().size(), 0);
+    EXPECT_EQ(s.store_genre_names().rowCount(), 0);
+    EXPECT_EQ(s.store_selected_genre(), "");
+    EXPECT_EQ(s.wishlist_count(), 0);
+    EXPECT_EQ(s.featured_count(), 0);
+    EXPECT_EQ(s.featured_index(), 0);
+    EXPECT_EQ(s.featured_game().id, "old");
+    EXPECT_EQ(s.store_game_detail().id, "page");
+}
+
+TEST(StoreCatalogInstall, FeaturedListAndIndexTable) {
+    struct Case {
+        const char* name;
+        QList<StoreGameItem> rows;
+        int index_before;
+        int count;
+        int index;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"featured rows", {row("a"), row("b", {}, true), row("c", {}, true)}, 0, 2, 0, "b"},
+        {"no featured: released rows",
+         {row("a", {}, false, true), row("b"), row("c", {}, false, true), row("d"), row("e", {}, false, true)},
+         1,
+         2,
+         1,
+         "d"},
+        {"only coming soon: every row", {row("a", {}, false, true), row("b", {}, false, true)}, 0, 2, 0, "a"},
+        {"index 5 of 3 becomes 2", {row("a", {}, true), row("b", {}, true), row("c", {}, true)}, 5, 3, 2, "c"},
+    };
+    for (const Case& c : cases) {
+        ui::MainWindowState win;
+        win.store().set_featured_index(c.index_before);
+        store::install_catalog(win, c.rows);
+        EXPECT_EQ(win.store().featured_count(), c.count) << c.name;
+        EXPECT_EQ(win.store().featured_index(), c.index) << c.name;
+        EXPECT_EQ(win.store().featured_game().id, c.shown) << c.name;
+    }
+}
+
+TEST(StoreCatalogInstall, ChipsViewsAndTheOpenGame) {
+    ui::MainWindowState win;
+    auto& s = win.store();
+    s.set_store_game_id(QStringLiteral("b"));
+    s.set_store_selected_genre(QStringLiteral("Ação"));
+    store::install_catalog(win,
+                           {row("a", {"RPG", "Ação"}), row("b", {"RPG"}, false, true), row("c", {"Ação", "Corrida"})});
+    EXPECT_EQ(s.store_genre_names().stringList(), (QStringList{"Ação", "Corrida", "RPG"})) << "byte order, once each";
+    EXPECT_EQ(s.store_selected_genre(), "Ação") << "still in the catalogue";
+    EXPECT_EQ(ids(s.store_browse_games().rows()), (QStringList{"a", "c"}));
+    EXPECT_EQ(ids(s.store_released_games().rows()), (QStringList{"a", "c"}));
+    EXPECT_EQ(ids(s.store_coming_soon_games().rows()), (QStringList{"b"}));
+    EXPECT_EQ(s.store_game_detail().id, "b") << "the open game's own row";
+
+    // A reload without the selected genre shows every game again, and no other game's row replaces the
+    // open page's row.
+    s.set_store_game_id(QStringLiteral("gone"));
+    store::install_catalog(win, {row("x", {"RPG"}), row("y")});
+    EXPECT_EQ(s.store_selected_genre(), "");
+    EXPECT_EQ(ids(s.store_browse_games().rows()), (QStringList{"x", "y"}));
+    EXPECT_EQ(s.store_game_detail().id, "b");
+}
+
+TEST(StoreCatalogFilter, GenreAndSearchTable) {
+    struct Case {
+        const char* genre;
+        const char* search;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"", "", {"1", "2", "3", "4"}},
+        {"", "   ", {"1", "2", "3", "4"}},
+        {"", "  AÇÃO ", {"1", "3"}},
+        {"RPG", "", {"2"}},
+        {"Terror", "", {}},
+        {"RPG", "ação", {}},
+    };
+    ui::MainWindowState win;
+    store::install_catalog(win,
+                           {row("1", {}, false, false, "Jogo de ação"), row("2", {"RPG"}, false, false, "Reino"),
+                            row("3", {"Ação"}, false, false, "AÇÃO total"), row("4", {}, false, false, "Terror RPG")});
+    for (const Case& c : cases) {
+        win.store().set_store_selected_genre(QString::fromUtf8(c.genre));
+        win.store().set_store_search_text(QString::fromUtf8(c.search));
+        win.store().refilter_store_browse();
+        EXPECT_EQ(ids(win.store().store_browse_games().rows()), c.shown) << c.genre << "|" << c.search;
+    }
+}
+
+TEST(StoreFeatured, StepsTable) {
+    ui::MainWindowState win;
+    store::install_catalog(win, {row("a", {}, true), row("b", {}, true), row("c", {}, true)});
+    struct Case {
+        std::function<void()> step;
+        int index;
+        const char* shown;
+    };
+    auto& s = win.store();
+    const Case cases[] = {
+        {[&] { store::previous_featured_game(win); }, 2, "c"},  {[&] { store::next_featured_game(win); }, 0, "a"},
+        {[&] { store::select_featured_game(win, 1); }, 1, "b"}, {[&] { store::select_featured_game(win, -1); }, 1, "b"},
+        {[&] { store::select_featured_game(win, 3); }, 1, "b"}, {[&] { store::next_featured_game(win); }, 2, "c"},
+    };
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(s.featured_index(), c.index);
+        EXPECT_EQ(s.featured_game().id, c.shown);
+    }
+    ui::MainWindowState empty;
+    store::next_featured_game(empty);
+    store::previous_featured_game(empty);
+    EXPECT_EQ(empty.store().featured_index(), 0);
+}
+
+TEST(StoreFeatured, TickAdvancesOnlyOnTheShownStoreFront) {
+    struct Case {
+        const char* name;
+        bool shown;
+        int page;
+        int view;
+        int featured;
+        bool advances;
+    };
+    const Case cases[] = {
+        {"store front", true, 0, 0, 2, true},        {"hidden window", false, 0, 0, 2, false},
+        {"library page", true, 1, 0, 2, false},      {"game page", true, 0, 1, 2, false},
+        {"one featured game", true, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        ui::MainWindowState win;
+        QList<StoreGameItem> rows;
+        for (int i = 0; i < c.featured; ++i) rows << row(i == 0 ? "a" : "b", {}, true);
+        store::install_catalog(win, rows);
+        win.set_current_page(c.page);
+        win.store().set_store_view(c.view);
+        store::advance_featured_tick(win, c.shown);
+        EXPECT_EQ(win.store().featured_index(), c.advances ? 1 : 0) << c.name;
+    }
+}
+
+TEST(StoreCallbacks, RegisteredHandlersServeThePage) {
+    ui::MainWindowState win;
+    base::Runtime runtime;
+    handlers::HandlerContext context;
+    context.runtime = &runtime;
+    context.app_state = std::make_shared<core::Locked<core::AppState>>();
+    store::register_store_callbacks(win, context);
+    store::install_catalog(win, {row("a", {}, true), row("b", {}, true)});
+    auto& s = win.store();
+    s.open_store_game_details(QStringLiteral("b"));
+    EXPECT_EQ(s.store_game_id(), "b");
+    EXPECT_EQ(s.store_view(), 1);
+    s.reset_store_view();
+    EXPECT_EQ(s.store_view(), 0);
+    s.next_featured_game();
+    EXPECT_EQ(s.featured_game().id, "b");
+    s.select_featured_game(0);
+    EXPECT_EQ(s.featured_game().id, "a");
+}
+
+// A purchase notice refreshes the owned games; an account switch while it runs keeps the new account.
+class OwnedGamesRefresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        demo = testing::install_demo_world(backend);
+        context.runtime = &runtime;
+        context.clients = api::make_clients();
+        context.app_state = std::make_shared<core::Locked<core::AppState>>();
+        context.app_state->with([&](core::AppState& state) {
+            state.config.api_url = backend.base_url();
+            state.config.auth_token = demo.token;
+        });
+        account->apply_user_to_main_window = [this](ui::MainWindowState&, const core::config::LauncherConfig& config,
+                                                    bool, bool) { applied.push_back(config.auth_user->username); };
+        library->build_library_model = [this](ui::MainWindowState&, core::AppState&) { ++library_builds; };
+    }
+
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    testing::FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime;
+    handlers::HandlerContext context;
+    ui::MainWindowState win;
+    std::shared_ptr<handlers::AccountServices> account = std::make_shared<handlers::AccountServices>();
+    std::shared_ptr<handlers::LibraryServices> library = std::make_shared<handlers::LibraryServices>();
+    std::vector<std::string> applied;
+    int library_builds = 0;
+};
+
+TEST_F(OwnedGamesRefresh, UpdatesTheAccountLibraryAndStore) {
+    store::schedule_owned_games_refresh(win, context, {account, library});
+    ASSERT_TRUE(test::wait_until([&] { return win.store().store_games().size() > 0; }));
+    EXPECT_EQ(applied, (std::vector<std::string>{"demo"}));
+    EXPECT_EQ(library_builds, 1);
+    bool owns_emberfold = false;
+    for (const auto& r : win.store().store_games().rows())
+        if (r.id == "emberfold") owns_emberfold = r.owned;
+    EXPECT_TRUE(owns_emberfold);
+}
+
+TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
+    // The refresh's user request waits; the user switches accounts meanwhile.
+    const auto user_json = nlohmann::json::parse(demo.user_json);
+    backend.route("GET", "/api/users/me",
+                  testing::ScriptedReply{.body = user_json.dump(), .delay = std::chrono::milliseconds(300)});
+    store::schedule_owned_games_refresh(win, context, {account, library});
+    context.app_state->with([](core::AppState& state) {
+        state.config.auth_token = "another-session";
+        state.config.auth_user = api::AuthUserInfo{};
+        state.config.auth_user->username = "amiga";
+    });
+    ASSERT_TRUE(test::wait_until([&] { return !backend.requests_to("/api/store/catalog").empty(); }));
+    // Give the task its chance to post; nothing may arrive.
+    test::wait_until([&] { return !applied.empty(); }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(win.store().store_games().size(), 0);
+    context.app_state->with([](core::AppState& state) { EXPECT_EQ(state.config.auth_user->username, "amiga"); });
+}
+
+}  // namespace
+}  // namespace halvenport

@@ -1,0 +1,261 @@
+import QtQuick
+import Halvenport
+
+// The featured game on show as a wide card: a 16:9 slide with its art and caption, an info panel
+// (title, tagline, screenshots, genres, reviews, platforms, price, "Ver jogo"), arrows and dots to
+// step between featured games. It keeps no state: it shows the store's featured_game.
+Item {
+    id: carousel
+    objectName: "storeFeaturedCarousel"
+
+    required property MainWindowState win
+    required property Item page
+
+    readonly property StoreState store: win.store
+    readonly property storeGameItem game: store.featured_game
+    readonly property real slide_width: 0.62 * page.page_content_width
+    readonly property real slide_height: slide_width * 9 / 16
+    readonly property real panel_width: width - slide_width
+    readonly property bool many: store.featured_count > 1
+
+    implicitHeight: heading.height + 10 + slide_height + (many ? 10 + 6 : 0)
+
+    function open_game() {
+        carousel.page.open_game_page(carousel.store.featured_game)
+    }
+
+    StoreSectionLabel {
+        id: heading
+        objectName: "storeFeaturedHeading"
+        width: carousel.width
+        text: "DESTAQUES E RECOMENDADOS"
+    }
+
+    Rectangle {
+        id: card
+        objectName: "storeFeaturedCard"
+        y: heading.height + 10
+        width: carousel.width
+        height: carousel.slide_height
+        radius: 10
+        color: Theme.surface_raised
+        clip: true
+
+        Item {
+            id: slide
+            objectName: "storeFeaturedSlide"
+            width: carousel.slide_width
+            height: carousel.slide_height
+
+            StoreCoverArt {
+                objectName: "storeFeaturedArt"
+                width: slide.width
+                height: slide.height
+                image: carousel.game.banner_image.width > 0 ? carousel.game.banner_image : carousel.game.card_image
+                title: carousel.game.title
+                title_size: 28
+            }
+            Rectangle {
+                objectName: "storeFeaturedShade"
+                width: slide.width
+                height: slide.height
+                gradient: Gradient {
+                    GradientStop { position: 0.45; color: Theme.transparent }
+                    GradientStop { position: 1.0; color: Hp.rgba("#000000b8") }
+                }
+            }
+            Loader {
+                objectName: "storeFeaturedLogoLoader"
+                active: carousel.game.logo_image.width > 0
+                sourceComponent: StoreFeaturedLogo { game: carousel.game; content_width: carousel.page.page_content_width }
+            }
+            Loader {
+                objectName: "storeFeaturedTitleLoader"
+                active: carousel.game.logo_image.width === 0 && carousel.game.banner_image.width > 0
+                sourceComponent: StoreFeaturedTitle { game: carousel.game; content_width: carousel.page.page_content_width }
+            }
+            MouseArea {
+                objectName: "storeFeaturedSlideArea"
+                width: slide.width
+                height: slide.height
+                cursorShape: Qt.PointingHandCursor
+                onClicked: carousel.open_game()
+            }
+            Loader {
+                objectName: "storeFeaturedPrevArrowLoader"
+                active: carousel.many
+                x: 10
+                y: (carousel.slide_height - 36) / 2
+                sourceComponent: StoreFeaturedArrow {
+                    objectName: "storeFeaturedPrevArrow"
+                    icon: "qrc:/Halvenport/icons/arrow-left.svg"
+                    onClicked: carousel.store.previous_featured_game()
+                }
+            }
+        }
+
+        Rectangle {
+            id: info
+            objectName: "storeFeaturedInfo"
+            x: carousel.slide_width
+            width: carousel.panel_width
+            height: carousel.slide_height
+            color: Theme.surface_raised
+
+            Column {
+                objectName: "storeFeaturedInfoColumn"
+                x: 18
+                y: 18
+                width: info.width - 36
+                spacing: 10
+
+                PlainLabel {
+                    objectName: "storeFeaturedGameTitle"
+                    width: parent.width
+                    text: carousel.game.title
+                    font.pixelSize: 20
+                    font.weight: Theme.weight_black
+                    color: Theme.text_bright
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                }
+                PlainLabel {
+                    objectName: "storeFeaturedTagline"
+                    width: parent.width
+                    height: Math.min(implicitHeight, 50)
+                    text: carousel.game.tagline
+                    font.pixelSize: Theme.font_body
+                    color: Theme.text
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                }
+                Loader {
+                    objectName: "storeFeaturedScreenshotsLoader"
+                    active: carousel.game.screenshot_image_1.width > 0
+                    visible: active
+                    width: parent.width
+                    height: active && item ? item.implicitHeight : 0
+                    sourceComponent: StoreFeaturedScreenshots {
+                        game: carousel.game
+                        content_width: carousel.page.page_content_width
+                        width: info.width - 36
+                    }
+                }
+                PlainLabel {
+                    objectName: "storeFeaturedGenres"
+                    width: parent.width
+                    text: carousel.game.genres_text
+                    font.pixelSize: Theme.font_small
+                    color: Theme.accent_text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                }
+                Loader {
+                    objectName: "storeFeaturedReviewLineLoader"
+                    active: carousel.game.review_summary !== ""
+                    visible: active
+                    width: parent.width
+                    height: active && item ? item.implicitHeight : 0
+                    sourceComponent: PlainLabel {
+                        objectName: "storeFeaturedReviewLine"
+                        width: info.width - 36
+                        text: "Avaliações: " + carousel.game.review_summary
+                        font.pixelSize: Theme.font_small
+                        color: Theme.text_muted
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                    }
+                }
+            }
+
+            Item {
+                id: bottom_row
+                objectName: "storeFeaturedBottomRow"
+                x: 18
+                width: info.width - 36
+                height: Math.max(32, icons.implicitHeight, price.implicitHeight)
+                y: info.height - 18 - height
+
+                PlatformIcons {
+                    id: icons
+                    objectName: "storeFeaturedPlatforms"
+                    height: bottom_row.height
+                    width: implicitWidth
+                    show_linux: carousel.game.supports_linux
+                    show_windows: carousel.game.supports_windows
+                }
+                PriceTag {
+                    id: price
+                    objectName: "storeFeaturedPrice"
+                    x: icons.width + 10
+                    height: bottom_row.height
+                    game: carousel.game
+                    large: true
+                    alignment: "start"
+                }
+                Rectangle {
+                    id: view_button
+                    objectName: "storeFeaturedViewButton"
+                    x: bottom_row.width - 96
+                    width: 96
+                    height: 32
+                    radius: 5
+                    color: view_area.containsMouse ? Theme.accent : Theme.accent_strong
+
+                    MouseArea {
+                        id: view_area
+                        objectName: "storeFeaturedViewArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: carousel.open_game()
+                    }
+                    PlainLabel {
+                        x: (96 - width) / 2
+                        y: (32 - height) / 2
+                        text: "Ver jogo"
+                        font.pixelSize: Theme.font_body
+                        font.weight: Theme.weight_heavy
+                        color: Theme.text_bright
+                    }
+                }
+            }
+
+            Loader {
+                objectName: "storeFeaturedNextArrowLoader"
+                active: carousel.many
+                x: info.width - 46
+                y: (carousel.slide_height - 36) / 2
+                sourceComponent: StoreFeaturedArrow {
+                    objectName: "storeFeaturedNextArrow"
+                    icon: "qrc:/Halvenport/icons/arrow-right.svg"
+                    onClicked: carousel.store.next_featured_game()
+                }
+            }
+        }
+
+        // The border above the art, so the picture never covers it.
+        Rectangle {
+            objectName: "storeFeaturedBorder"
+            width: card.width
+            height: card.height
+            radius: 10
+            color: Theme.transparent
+            border.width: 1
+            border.color: Theme.border
+        }
+    }
+
+    Loader {
+        objectName: "storeFeaturedDotsLoader"
+        active: carousel.many
+        y: card.y + card.height + 10
+        width: carousel.width
+        height: 6
+        sourceComponent: StoreFeaturedDots { store: carousel.store; width: carousel.width }
+    }
+}
