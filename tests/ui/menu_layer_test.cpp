@@ -109,6 +109,30 @@ TEST_F(MenuLayerView, EachValueHostsItsDropDownAndOthersNone) {
     }
 }
 
+TEST_F(MenuLayerView, DropDownsKeepTheirDistanceFromTheRightEdgeAsTheWindowResizes) {
+    const struct {
+        int menu;
+        const char* child;
+        QRectF at_1040;  // height not compared
+    } cases[] = {
+        {6, "platformNoticesPanel", {650, 32, 340, 0}},
+        {7, "notificationsPanel", {690, 32, 320, 0}},
+        {8, "userMenu", {700, 32, 200, 0}},
+    };
+    for (const auto& c : cases) {
+        window->resize(1040, 640);
+        open(c.menu);
+        auto* child = item(c.child);
+        ASSERT_NE(child, nullptr) << c.child;
+        QRectF rect = window_rect(child);
+        EXPECT_EQ(QRectF(rect.x(), rect.y(), rect.width(), 0), c.at_1040) << c.child;
+        window->resize(1300, 640);
+        harness.settle();
+        EXPECT_EQ(window_rect(child).x(), c.at_1040.x() + 260) << c.child;
+        EXPECT_EQ(window_rect(item("menuDismissArea")).width(), 1300) << c.child;
+    }
+}
+
 TEST_F(MenuLayerView, AClickOutsideClosesTheDropDownAndNeverReachesTheTopBar) {
     for (int menu : {9, 7}) {
         open(menu);
@@ -252,6 +276,24 @@ TEST_F(MenuLayerView, NoticeLevelsPickTheirBadge) {
     }
 }
 
+TEST_F(MenuLayerView, UnreadRowsHaveABlueEdgeAndUnreadNotificationsAWhiteTitle) {
+    const QColor blue_edge = QColor::fromRgb(0x3b, 0x82, 0xf6, 84);
+    for (const bool unread : {true, false}) {
+        state.top_bar().notification_rows().set_rows({notification("purchase", "", {}, unread)});
+        state.top_bar().notice_rows().set_rows({notice("update", "", {}, unread)});
+        open(7);
+        auto* row = item("notificationRow0");
+        EXPECT_EQ(colour_of(row, "border.color"), unread ? blue_edge : QColor("#383838")) << unread;
+        EXPECT_EQ(colour_of(item_in(row, "title")), unread ? QColor("#ffffff") : QColor("#d9d9d9")) << unread;
+        open(6);
+        row = item("platformNoticeRow0");
+        EXPECT_EQ(colour_of(row, "border.color"), unread ? blue_edge : QColor("#383838")) << unread;
+        EXPECT_EQ(colour_of(item_in(row, "title")), QColor("#ffffff")) << unread;
+        EXPECT_EQ(colour_of(row), QColor("#1b1b1b")) << unread;
+        open(0);
+    }
+}
+
 TEST_F(MenuLayerView, BodyHeightsCountGraphemesNotUtf16Units) {
     const QString accent = QStringLiteral("e\u0301");             // one letter, two units
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one emoji, two units
@@ -279,7 +321,9 @@ TEST_F(MenuLayerView, BodyHeightsCountGraphemesNotUtf16Units) {
 }
 
 TEST_F(MenuLayerView, ListsAreAsTallAsTheirRowsUpTo340AndShowTextsLiterally) {
-    state.top_bar().notification_rows().set_rows({notification("purchase", "", "<b>x</b>")});
+    NotificationRowItem marked_up = notification("purchase", "", "<b>x</b>");
+    marked_up.title = "<i>título</i>";
+    state.top_bar().notification_rows().set_rows({marked_up});
     open(7);
     auto* list = item("notificationsList");
     auto* row = item("notificationRow0");
@@ -290,6 +334,9 @@ TEST_F(MenuLayerView, ListsAreAsTallAsTheirRowsUpTo340AndShowTextsLiterally) {
     auto* body = item("notificationBody");
     EXPECT_EQ(body->property("text").toString(), "<b>x</b>");
     EXPECT_EQ(body->property("textFormat").toInt(), Qt::PlainText);
+    auto* title = item_in(row, "title");
+    EXPECT_EQ(title->property("text").toString(), "<i>título</i>");
+    EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);
     open(0);
 
     QList<NotificationRowItem> many;
