@@ -361,6 +361,8 @@ void fill_inbox(MainWindowState& state) {
     });
     state.top_bar().set_unread_notification_count(2);
     state.top_bar().set_unread_notice_count(1);
+}
+
 // A store picture as the image loader would insert it: a gradient with a title, at its real size.
 ImageRef store_picture(const QString& key, int width, int height, QColor colour, const QString& text) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -698,6 +700,7 @@ int main(int argc, char** argv) {
         state.write_presence_status(QStringLiteral("offline"));
         state.set_selected_status(QStringLiteral("offline"));
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+    }
     {
         // The top bar's notices, notifications and user menu open over the library.
         MainWindowState state;
@@ -723,6 +726,7 @@ int main(int argc, char** argv) {
             harness.settle();
             ok &= save(window, out.filePath(QString::fromLatin1(panel.file)));
         }
+    }
     {
         MainWindowState state;
         state.set_current_page(0);
