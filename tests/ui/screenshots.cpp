@@ -2,8 +2,8 @@
 
 #include "qml_harness.hpp"
 
-#include "ui/game_settings_window_state.hpp"
 #include "ui/friends_window_state.hpp"
+#include "ui/game_settings_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
