@@ -2,6 +2,7 @@
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/friends.hpp"
 
+#include "handlers/presence.hpp"
 #include "handlers/wiring.hpp"
 
 #include "api/client_factory.hpp"
@@ -381,6 +382,27 @@ TEST_F(FriendsHandler, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
         QCoreApplication::processEvents();
         return w.hosting_game();
     }));
+}
+
+TEST_F(FriendsHandler, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
+    ui::FriendsWindowState& w = open_window();
+    context.app_state->with([](core::AppState& s) {
+        s.presence_status = "away";
+        s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
+    });
+    hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
+    presence::sync_effective_presence(context, *services.bridge, services.social);
+    ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
+    EXPECT_EQ(w.selected_status(), "away");
+    EXPECT_TRUE(w.hosting_game());
+
+    // A hidden window is left alone.
+    w.close_window();
+    context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
+    presence::sync_effective_presence(context, *services.bridge, services.social);
+    ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.presence_status(), "in_game");
 }
 
 TEST_F(FriendsHandler, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
