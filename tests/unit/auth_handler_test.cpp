@@ -8,6 +8,7 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/login_window_state.hpp"
@@ -46,19 +47,7 @@ protected:
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
 
-        auto state = std::make_shared<core::Locked<core::AppState>>();
-        state->with([&](core::AppState& s) { s.config.api_url = backend.base_url(); });
-        context.ui_thread = QThread::currentThread();
-        context.main_window = &win;
-        context.app_state = state;
-        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
-        context.api_main = api::new_api_client(backend.base_url());
-        context.api_account = api::new_api_client(backend.base_url());
-        context.api_short = api::new_api_client(backend.base_url());
-        context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
-        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
-        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
-        context.runtime = &runtime;
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
         auth::WindowHost host;
         host.create_login_window = [this] {

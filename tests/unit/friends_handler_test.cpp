@@ -9,6 +9,7 @@
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -61,22 +62,11 @@ protected:
         win.library().on_select_game().set_handler([this](const QString& id) { selected.push_back(id); });
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
-        auto state = std::make_shared<core::Locked<core::AppState>>();
-        state->with([&](core::AppState& s) {
-            s.config.api_url = backend.base_url();
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
-        context.ui_thread = QThread::currentThread();
-        context.main_window = &win;
-        context.app_state = state;
-        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
-        context.api_main = api::new_api_client(backend.base_url());
-        context.api_account = api::new_api_client(backend.base_url());
-        context.api_short = api::new_api_client(backend.base_url());
-        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
-        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
-        context.runtime = &runtime;
 
         friends::FriendsWindowHost host;
         host.create = [this](std::string&) {

@@ -7,6 +7,7 @@
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -58,19 +59,8 @@ protected:
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
 
-        context.ui_thread = QThread::currentThread();
-        context.main_window = &main_window->state();
+        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
         context.main_window_handle = main_window.get();
-        context.app_state = std::make_shared<core::Locked<core::AppState>>();
-        context.app_state->with([&](core::AppState& s) { s.config.api_url = backend.base_url(); });
-        context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
-        context.api_main = api::new_api_client(backend.base_url());
-        context.api_account = api::new_api_client(backend.base_url());
-        context.api_short = api::new_api_client(backend.base_url());
-        context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
-        context.social_state = std::make_shared<core::Locked<core::SocialState>>();
-        context.pending_invite = std::make_shared<core::Slot<PendingGameInvite>>();
-        context.runtime = &runtime;
 
         // The real windows; only quitting the application is recorded instead.
         auth::WindowHost host = auth::desktop_window_host(context);
