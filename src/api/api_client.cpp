@@ -13,6 +13,7 @@ namespace {
 constexpr std::chrono::seconds kMainLimit{35};
 constexpr std::chrono::seconds kShortLimit{10};
 constexpr std::string_view kDownloaderAgent = "Halvenport/0.1.0";
+constexpr unsigned kDownloaderThreads = 4;
 
 HttpClient limited_client(std::chrono::seconds limit) {
     return make_http_client(HttpClientOptions{.timeout = limit});
@@ -23,6 +24,14 @@ HttpClient limited_client(std::chrono::seconds limit) {
 HttpClient transfer_client(std::string user_agent) {
     return make_http_client(
         HttpClientOptions{.low_speed_time = std::chrono::seconds(30), .user_agent = std::move(user_agent)});
+}
+
+// Installs fetch many small files at once: their transfers are spread over several threads, so no single
+// transfer thread is what paces them.
+HttpClient downloader_client() {
+    return make_http_client(HttpClientOptions{.low_speed_time = std::chrono::seconds(30),
+                                              .user_agent = std::string(kDownloaderAgent),
+                                              .transfer_threads = kDownloaderThreads});
 }
 
 }  // namespace
@@ -48,7 +57,7 @@ Clients make_clients() {
                                                       .user_agent = "Halvenport/" + std::string(kVersion)}),
         .objects = make_http_client(),
         .patcher = new_patcher_http_client(),
-        .downloader = transfer_client(std::string(kDownloaderAgent)),
+        .downloader = downloader_client(),
     };
 }
 
@@ -65,7 +74,7 @@ HttpClient new_patcher_http_client() {
 }
 
 DownloadHandle new_downloader() {
-    return new_downloader(transfer_client(std::string(kDownloaderAgent)));
+    return new_downloader(downloader_client());
 }
 
 }  // namespace halvenport::api
