@@ -24,6 +24,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 
 namespace halvenport::core {
 namespace {
@@ -1378,7 +1379,26 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
     return pending;
 }
 
+namespace {
+
+// Fixed malloc thresholds, set once for the process. By default glibc raises its trim threshold to twice
+// the largest block it has handed back (up to 64 MiB), and malloc_trim gives back the free memory inside
+// the other threads' arenas but not the free top of each: after every install, each arena that served a
+// large block kept that much resident, and installs on different threads added up. With fixed
+// thresholds, blocks from 256 KiB come from their own mappings and a free top over 256 KiB is returned.
+void keep_malloc_thresholds_fixed() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kThreshold = 256 << 10;
+        ::mallopt(M_MMAP_THRESHOLD, kThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, kThreshold);
+    });
+}
+
+}  // namespace
+
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
+    keep_malloc_thresholds_fixed();
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));
     auto outcome = co_await run->run();
     run.reset();
