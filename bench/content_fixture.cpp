@@ -61,7 +61,8 @@ BackendProcess::BackendProcess(const fs::path& store) {
     if (m_pid < 0) throw std::runtime_error("fork failed");
     if (m_pid == 0) {
         ::close(fds[0]);
-        testing::FakeBackend backend;
+        // A content server answers many requests at once; one serving thread would pace the small files.
+        testing::FakeBackend backend(testing::FakeBackend::Options{.threads = 4});
         test::serve_store(backend, store, "/cdn/");
         std::uint16_t port = backend.port();
         (void)::write(fds[1], &port, sizeof port);

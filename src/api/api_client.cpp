@@ -14,6 +14,7 @@ namespace {
 constexpr std::chrono::seconds kMainLimit{35};
 constexpr std::chrono::seconds kShortLimit{10};
 constexpr std::string_view kDownloaderAgent = "Halvenport/0.1.0";
+constexpr unsigned kDownloaderThreads = 4;
 
 HttpClient limited_client(std::chrono::seconds limit) {
     return make_http_client(HttpClientOptions{.timeout = limit});
@@ -33,6 +34,14 @@ std::string dev_image_ca_file() {
     if (const char* file = std::getenv("HALVENPORT_DEV_CA_FILE"); file != nullptr) return file;
 #endif
     return {};
+}
+
+// Installs fetch many small files at once: their transfers are spread over several threads, so no single
+// transfer thread is what paces them.
+HttpClient downloader_client() {
+    return make_http_client(HttpClientOptions{.low_speed_time = std::chrono::seconds(30),
+                                              .user_agent = std::string(kDownloaderAgent),
+                                              .transfer_threads = kDownloaderThreads});
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ Clients make_clients() {
                                                       .user_agent = "Halvenport/" + std::string(kVersion)}),
         .objects = make_http_client(),
         .patcher = new_patcher_http_client(),
-        .downloader = transfer_client(std::string(kDownloaderAgent)),
+        .downloader = downloader_client(),
         .images =
             make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(30), .ca_file = dev_image_ca_file()}),
     };
@@ -77,7 +86,7 @@ HttpClient new_patcher_http_client() {
 }
 
 DownloadHandle new_downloader() {
-    return new_downloader(transfer_client(std::string(kDownloaderAgent)));
+    return new_downloader(downloader_client());
 }
 
 }  // namespace halvenport::api

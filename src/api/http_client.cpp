@@ -175,10 +175,17 @@ bool flag_set(const std::shared_ptr<const std::atomic<bool>>& flag) {
 
 }  // namespace
 
-// Shared between the handles (through Engine) and the transfer thread, so the thread never outlives it.
+// Spare transfer handles a thread keeps for its next transfers: setting up a fresh one costs more than
+// a small request itself.
+constexpr std::size_t kMaxSpareHandles = 16;
+
+// One transfer thread with its multi handle. Shared between the handles (through Engine) and the
+// thread, so the thread never outlives it.
 struct EngineCore {
     HttpClientOptions options;
     CURLM* multi = nullptr;
+    // Transfers submitted here and not yet completed, for spreading new ones over the threads.
+    std::atomic<std::size_t> load{0};
 
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> queued;  // guarded by mutex
@@ -186,9 +193,11 @@ struct EngineCore {
 
     // Touched by the transfer thread only.
     std::list<std::unique_ptr<Transfer>> active;
+    std::vector<CURL*> spare;
 
     explicit EngineCore(HttpClientOptions opts) : options(std::move(opts)), multi(curl_multi_init()) {}
     ~EngineCore() {
+        for (CURL* easy : spare) curl_easy_cleanup(easy);
         if (multi != nullptr) curl_multi_cleanup(multi);
     }
 
@@ -196,40 +205,75 @@ struct EngineCore {
     void start(std::unique_ptr<Transfer> transfer);
     void finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLcode code);
     void fail(std::unique_ptr<Transfer> transfer, HttpError error);
+    void complete(std::unique_ptr<Transfer> transfer, HttpResult result);
     HttpError error_for(const Transfer& transfer, CURLcode code) const;
 };
 
 struct HttpClient::Engine {
-    std::shared_ptr<EngineCore> core;
-    std::thread thread;
+    std::vector<std::shared_ptr<EngineCore>> cores;
+    std::vector<std::thread> threads;
+    std::atomic<std::size_t> next{0};
 
-    explicit Engine(HttpClientOptions options) : core(std::make_shared<EngineCore>(std::move(options))) {
-        if (core->multi == nullptr) {
-            http_log().error("libcurl could not create a transfer handle");
-            std::abort();
+    explicit Engine(const HttpClientOptions& options) {
+        const unsigned count = std::max(1u, options.transfer_threads);
+        for (unsigned i = 0; i < count; ++i) {
+            auto core = std::make_shared<EngineCore>(options);
+            if (core->multi == nullptr) {
+                http_log().error("libcurl could not create a transfer handle");
+                std::abort();
+            }
+            cores.push_back(core);
+            threads.emplace_back([core] { core->run(); });
         }
-        thread = std::thread([c = core] { c->run(); });
     }
 
     ~Engine() {
-        {
-            std::lock_guard lock(core->mutex);
-            core->stopping = true;
+        for (const auto& core : cores) {
+            {
+                std::lock_guard lock(core->mutex);
+                core->stopping = true;
+            }
+            curl_multi_wakeup(core->multi);
         }
-        curl_multi_wakeup(core->multi);
-        // The last handle may be dropped by a completion running on the transfer thread itself.
-        if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();
-        } else {
-            thread.join();
+        for (auto& thread : threads) {
+            // The last handle may be dropped by a completion running on a transfer thread itself.
+            if (thread.get_id() == std::this_thread::get_id()) {
+                thread.detach();
+            } else {
+                thread.join();
+            }
         }
+    }
+
+    // The thread with the fewest transfers; among equals, the next in turn.
+    EngineCore& pick() {
+        const std::size_t first = next.fetch_add(1, std::memory_order_relaxed);
+        EngineCore* best = nullptr;
+        for (std::size_t i = 0; i < cores.size(); ++i) {
+            EngineCore& core = *cores[(first + i) % cores.size()];
+            if (best == nullptr ||
+                core.load.load(std::memory_order_relaxed) < best->load.load(std::memory_order_relaxed))
+                best = &core;
+        }
+        return *best;
     }
 };
 
-void EngineCore::fail(std::unique_ptr<Transfer> transfer, HttpError error) {
+// Every submitted transfer ends here, once, on the transfer thread: its handle is kept for the next
+// transfer (reset, but with the multi handle's connections) and the completion runs.
+void EngineCore::complete(std::unique_ptr<Transfer> transfer, HttpResult result) {
+    if (transfer->easy != nullptr && spare.size() < kMaxSpareHandles) {
+        curl_easy_reset(transfer->easy);
+        spare.push_back(std::exchange(transfer->easy, nullptr));
+    }
     auto done = std::move(transfer->done);
     transfer.reset();
-    done(std::unexpected(std::move(error)));
+    load.fetch_sub(1, std::memory_order_relaxed);
+    done(std::move(result));
+}
+
+void EngineCore::fail(std::unique_ptr<Transfer> transfer, HttpError error) {
+    complete(std::move(transfer), std::unexpected(std::move(error)));
 }
 
 void EngineCore::start(std::unique_ptr<Transfer> transfer) {
@@ -252,7 +296,13 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
         return;
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (!spare.empty()) {
+        easy = spare.back();
+        spare.pop_back();
+    } else {
+        easy = curl_easy_init();
+    }
     if (easy == nullptr) {
         fail(std::move(transfer), request_error("out of transfer handles"));
         return;
@@ -374,9 +424,7 @@ void EngineCore::finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLc
         return;
     }
     HttpResponse response{std::move(transfer->head), std::move(transfer->body)};
-    auto done = std::move(transfer->done);
-    transfer.reset();
-    done(std::move(response));
+    complete(std::move(transfer), std::move(response));
 }
 
 void EngineCore::run() {
@@ -448,7 +496,7 @@ void EngineCore::run() {
 
 HttpClient::HttpClient(HttpClientOptions options) {
     init_curl_once();
-    m_engine = std::make_shared<Engine>(std::move(options));
+    m_engine = std::make_shared<Engine>(options);
 }
 
 HttpClient make_http_client(HttpClientOptions options) {
@@ -457,7 +505,7 @@ HttpClient make_http_client(HttpClientOptions options) {
 
 const HttpClientOptions& HttpClient::options() const {
     static const HttpClientOptions kNone;
-    return m_engine ? m_engine->core->options : kNone;
+    return m_engine ? m_engine->cores.front()->options : kNone;
 }
 
 void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, TransferFlags flags,
@@ -474,7 +522,8 @@ void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, Trans
     transfer->sink = std::move(sink);
     transfer->flags = std::move(flags);
     transfer->done = std::move(done);
-    EngineCore& core = *m_engine->core;
+    EngineCore& core = m_engine->pick();
+    core.load.fetch_add(1, std::memory_order_relaxed);
     {
         std::lock_guard lock(core.mutex);
         core.queued.push_back(std::move(transfer));

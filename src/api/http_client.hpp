@@ -109,12 +109,15 @@ struct HttpClientOptions {
     std::string user_agent;
     // A PEM file of trusted roots in place of the system bundle; for tests with their own CA.
     std::string ca_file;
+    // Threads running transfers, each with its own connections; a new transfer goes to the one with
+    // the fewest. More than one pays off only for many short transfers at once.
+    unsigned transfer_threads = 1;
 };
 
 // An HTTP/1.1 and HTTP/2 client over libcurl: one multi handle, driven by a thread of its own, with its
-// connection cache. Requests are submitted from any thread and awaited from coroutines; the result
-// resumes on the awaiting coroutine's executor. Copies share the connections; the thread stops with the
-// last copy.
+// connection cache (or several such, see HttpClientOptions::transfer_threads). Requests are submitted
+// from any thread and awaited from coroutines; the result resumes on the awaiting coroutine's executor.
+// Copies share the connections; the threads stop with the last copy.
 //
 // Because each one is a thread, clients are made once at start-up (api/client_factory.hpp) and passed
 // to the code that sends. A default-constructed HttpClient is no client: it holds no thread, and every

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstring>
+#include <mutex>
 
 namespace halvenport::core {
 namespace {
@@ -222,6 +223,8 @@ std::unique_ptr<Slots> make_slots(const asio::any_io_executor& executor, std::si
 }
 
 asio::awaitable<void> acquire(Slots& slots) {
+    // A free slot is taken at once; only waiting goes through the executor, a trip to another thread.
+    if (slots.try_receive([](boost::system::error_code) {})) co_return;
     co_await slots.async_receive(asio::use_awaitable);
 }
 void release(Slots& slots) {
@@ -292,7 +295,7 @@ private:
     Slots& slots_for(std::uint64_t object_size) {
         return object_size <= kSmallObjectSize ? *m_small_slots : *m_transfer_slots;
     }
-    asio::awaitable<void> ticker();
+    static asio::awaitable<void> ticker(std::weak_ptr<InstallRun> weak);
     Step finish_staged(const ManifestFile& file);
     void record_stop(Stop stop);
 
@@ -1251,12 +1254,16 @@ asio::awaitable<void> InstallRun::worker(bool small_only) {
     }
 }
 
-asio::awaitable<void> InstallRun::ticker() {
+// Holds the run only while it ticks: the run, and the clients and buffers it holds, go when the install
+// ends rather than at the next tick, so that what they free is there to give back to the system then.
+asio::awaitable<void> InstallRun::ticker(std::weak_ptr<InstallRun> weak) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    while (!m_stop_requested.load()) {
+    for (;;) {
         timer.expires_after(ProgressMeter::kMinInterval);
         co_await timer.async_wait(asio::use_awaitable);
-        m_meter.tick();
+        const auto self = weak.lock();
+        if (!self || self->m_stop_requested.load()) co_return;
+        self->m_meter.tick();
     }
 }
 
@@ -1290,8 +1297,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_ended = std::make_shared<Slots>(executor, workers + small_workers + m_job.pending.size() + 1);
     for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker(false));
     for (unsigned i = 0; i < small_workers; ++i) spawn_tracked(worker(true));
-    asio::co_spawn(
-        executor, [self]() -> asio::awaitable<void> { co_await self->ticker(); }, asio::detached);
+    auto ticking = ticker(weak_from_this());
+    asio::co_spawn(executor, std::move(ticking), asio::detached);
     // A task only starts from inside another tracked task, so once every started task has ended, all have.
     for (unsigned received = 0; received < m_tracked.load(); ++received)
         co_await m_ended->async_receive(asio::use_awaitable);
@@ -1372,7 +1379,26 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
     return pending;
 }
 
+namespace {
+
+// Fixed malloc thresholds, set once for the process. By default glibc raises its trim threshold to twice
+// the largest block it has handed back (up to 64 MiB), and malloc_trim gives back the free memory inside
+// the other threads' arenas but not the free top of each: after every install, each arena that served a
+// large block kept that much resident, and installs on different threads added up. With fixed
+// thresholds, blocks from 256 KiB come from their own mappings and a free top over 256 KiB is returned.
+void keep_malloc_thresholds_fixed() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kThreshold = 256 << 10;
+        ::mallopt(M_MMAP_THRESHOLD, kThreshold);
+        ::mallopt(M_TRIM_THRESHOLD, kThreshold);
+    });
+}
+
+}  // namespace
+
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context) {
+    keep_malloc_thresholds_fixed();
     auto run = std::make_shared<InstallRun>(std::move(job), std::move(context));
     auto outcome = co_await run->run();
     run.reset();

@@ -61,8 +61,9 @@ struct InstallContext {
     // Transfers of large objects (and delta blocks) at once.
     unsigned parallel_files = 4;
     // Transfers of small objects (fetched whole into memory) at once, besides those: a small file costs
-    // a round trip rather than bandwidth, so many overlap. Over HTTP/2 they share a connection.
-    unsigned parallel_small_objects = 16;
+    // a round trip rather than bandwidth, so many overlap. Over HTTP/2 they share the connections of
+    // the downloader client's transfer threads.
+    unsigned parallel_small_objects = 64;
 };
 
 struct InstallOutcome {

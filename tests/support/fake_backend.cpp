@@ -20,6 +20,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -138,16 +140,25 @@ ScriptedReply json_reply(int status, std::string body) {
     return reply;
 }
 
-// Connection coroutines hold a plain pointer: they are destroyed with `io`, before the rest of the state.
+// Connection coroutines hold a plain pointer: they are destroyed with `io` and `more_io`, before the rest
+// of the state.
 struct FakeBackend::State {
     std::optional<asio::ssl::context> ssl;
     std::optional<TestCertificates> certificates;
+    // Accepts, and serves connections; with more threads, `io` only accepts and connections are dealt out
+    // in turn to the contexts of `more_io`, each run by one thread, so a connection never needs a strand
+    // and a handler that waits never holds up an accept. `io` goes first: a pending accept there holds a
+    // socket of the context it deals to.
+    std::vector<std::unique_ptr<asio::io_context>> more_io;
     asio::io_context io;
+    std::atomic<std::size_t> next_io{0};
     std::optional<tcp::acceptor> acceptor;
     std::optional<tcp::acceptor> tls_acceptor;
-    std::thread thread;
+    std::vector<std::thread> threads;
 
     mutable std::mutex mutex;
+    // Held while a route handler runs: handlers are written for one request at a time.
+    std::mutex handler_mutex;
     std::vector<Route> routes;
     RouteHandler fallback;
     std::map<std::string, StoredObject, std::less<>> objects;
@@ -155,8 +166,9 @@ struct FakeBackend::State {
     std::vector<std::string> ws_messages;
 
     // Open realtime connections by number: what sends a text frame to the client, and what drops the
-    // connection. Both run on the io thread.
+    // connection. Both run on the connection's own thread (its executor).
     struct RealtimePeer {
+        asio::any_io_executor executor;
         std::function<void(std::string)> send;
         std::function<void()> drop;
         std::string user_id;
@@ -170,7 +182,46 @@ struct FakeBackend::State {
 
     ScriptedReply answer(const RecordedRequest& request);
     std::optional<ScriptedReply> answer_object(const RecordedRequest& request);
+    // The context the next accepted connection is served on.
+    asio::io_context& next_context();
+    // Runs `act`, on the connection's own thread, for each realtime connection open when the main thread
+    // gets to it.
+    void for_each_peer(std::function<void(RealtimePeer&)> act);
 };
+
+asio::io_context& FakeBackend::State::next_context() {
+    if (more_io.empty()) return io;
+    return *more_io[next_io.fetch_add(1, std::memory_order_relaxed) % more_io.size()];
+}
+
+void FakeBackend::State::for_each_peer(std::function<void(RealtimePeer&)> act) {
+    asio::post(io, [this, act = std::move(act)] {
+        std::vector<std::pair<int, RealtimePeer>> peers;
+        {
+            std::lock_guard lock(mutex);
+            peers.assign(realtime_peers.begin(), realtime_peers.end());
+        }
+        const asio::any_io_executor here = io.get_executor();
+        for (auto& [id, peer] : peers) {
+            if (peer.executor == here) {
+                act(peer);
+                continue;
+            }
+            // A peer served by another thread is looked up again there: it may have closed since, and
+            // it is only removed on that thread, so one found there stays valid while `act` runs.
+            asio::post(peer.executor, [this, id, act] {
+                RealtimePeer found;
+                {
+                    std::lock_guard lock(mutex);
+                    const auto it = realtime_peers.find(id);
+                    if (it == realtime_peers.end()) return;
+                    found = it->second;
+                }
+                act(found);
+            });
+        }
+    });
+}
 
 std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") return std::nullopt;
@@ -221,13 +272,19 @@ ScriptedReply FakeBackend::State::answer(const RecordedRequest& request) {
             }
         }
     }
-    if (handler) return handler(request);
+    if (handler) {
+        std::lock_guard serial(handler_mutex);
+        return handler(request);
+    }
     if (auto reply = answer_object(request)) return std::move(*reply);
     {
         std::lock_guard lock(mutex);
         handler = fallback;
     }
-    if (handler) return handler(request);
+    if (handler) {
+        std::lock_guard serial(handler_mutex);
+        return handler(request);
+    }
     return json_reply(404, R"({"error":"not found"})");
 }
 
@@ -309,14 +366,15 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
     websocket::stream<Stream> ws(std::move(stream));
     auto [accept_ec] = co_await ws.async_accept(request, use_tuple);
     if (accept_ec) co_return;
-    asio::experimental::channel<void(beast::error_code, std::string)> outgoing(state->io, 1024);
+    const auto executor = co_await asio::this_coro::executor;
+    asio::experimental::channel<void(beast::error_code, std::string)> outgoing(executor, 1024);
     int id = 0;
     {
         std::lock_guard lock(state->mutex);
         id = state->next_peer++;
         ++state->realtime_accepted;
         state->realtime_peers[id] = FakeBackend::State::RealtimePeer{
-            [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
+            executor, [&outgoing](std::string text) { outgoing.try_send(beast::error_code{}, std::move(text)); },
             [&ws] { close_stream(ws.next_layer()); }, user_id};
     }
     co_await (read_client_frames(state, ws, outgoing, user_id) || write_pushed(ws, outgoing));
@@ -379,11 +437,11 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         std::string_view body = recorded.method == "HEAD" ? std::string_view{} : content;
 
-        auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
-        if (head_ec) co_return;
         if (reply.drop_after) body = body.substr(0, std::min(*reply.drop_after, body.size()));
         if (reply.stall_after) body = body.substr(0, std::min(*reply.stall_after, body.size()));
         if (reply.chunked && recorded.method != "HEAD") {
+            auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
+            if (head_ec) co_return;
             constexpr std::size_t kChunk = 64 * 1024;
             for (std::size_t at = 0; at < body.size(); at += kChunk) {
                 const std::string_view piece = body.substr(at, kChunk);
@@ -399,6 +457,8 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
                 co_await asio::async_write(stream, asio::buffer(std::string_view("0\r\n\r\n")), use_tuple);
             if (end_ec) co_return;
         } else if (reply.trickle) {
+            auto [head_ec, head_n] = co_await asio::async_write(stream, asio::buffer(head), use_tuple);
+            if (head_ec) co_return;
             asio::steady_timer timer(co_await asio::this_coro::executor);
             for (std::size_t i = 0; i < body.size(); ++i) {
                 auto [ec, n] = co_await asio::async_write(stream, asio::buffer(body.data() + i, 1), use_tuple);
@@ -406,14 +466,16 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
                 timer.expires_after(*reply.trickle);
                 co_await timer.async_wait(use_tuple);
             }
-        } else if (!body.empty()) {
-            // Plain connections write straight to the socket: the stream wrapper's per-operation
-            // bookkeeping slows large bodies down several times.
+        } else {
+            // Head and body go out together: one send for a small reply instead of two. Plain
+            // connections write straight to the socket: the stream wrapper's per-operation bookkeeping
+            // slows large bodies down several times.
+            const std::array<asio::const_buffer, 2> buffers{asio::buffer(head), asio::buffer(body)};
             boost::system::error_code ec;
             if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
-                std::tie(ec, std::ignore) = co_await asio::async_write(stream.socket(), asio::buffer(body), use_tuple);
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream.socket(), buffers, use_tuple);
             } else {
-                std::tie(ec, std::ignore) = co_await asio::async_write(stream, asio::buffer(body), use_tuple);
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream, buffers, use_tuple);
             }
             if (ec) co_return;
         }
@@ -430,11 +492,12 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
 
 asio::awaitable<void> accept_plain(FakeBackend::State* state) {
     while (true) {
-        auto [ec, socket] = co_await state->acceptor->async_accept(use_tuple);
+        asio::io_context& context = state->next_context();
+        auto [ec, socket] = co_await state->acceptor->async_accept(context, use_tuple);
         if (ec) co_return;
-        // The head and the body go out in two writes; without this the body waits for a delayed ACK.
+        // A trickled reply goes out in many small writes; without this each waits for a delayed ACK.
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(state->io, serve_connection(state, beast::tcp_stream(std::move(socket)), false), asio::detached);
+        asio::co_spawn(context, serve_connection(state, beast::tcp_stream(std::move(socket)), false), asio::detached);
     }
 }
 
@@ -447,10 +510,11 @@ asio::awaitable<void> handshake_and_serve(FakeBackend::State* state, tcp::socket
 
 asio::awaitable<void> accept_tls(FakeBackend::State* state) {
     while (true) {
-        auto [ec, socket] = co_await state->tls_acceptor->async_accept(use_tuple);
+        asio::io_context& context = state->next_context();
+        auto [ec, socket] = co_await state->tls_acceptor->async_accept(context, use_tuple);
         if (ec) co_return;
         socket.set_option(tcp::no_delay(true), ec);
-        asio::co_spawn(state->io, handshake_and_serve(state, std::move(socket)), asio::detached);
+        asio::co_spawn(context, handshake_and_serve(state, std::move(socket)), asio::detached);
     }
 }
 
@@ -479,12 +543,17 @@ FakeBackend::FakeBackend(Options options) : m_state(std::make_unique<State>()) {
         m_state->tls_acceptor.emplace(open_acceptor(m_state->io, 0));
         asio::co_spawn(m_state->io, accept_tls(m_state.get()), asio::detached);
     }
-    m_state->thread = std::thread([state = m_state.get()] { state->io.run(); });
+    for (unsigned i = 0; options.threads > 1 && i < options.threads; ++i) {
+        auto& context = *m_state->more_io.emplace_back(std::make_unique<asio::io_context>(1));
+        m_state->threads.emplace_back([&context, guard = asio::make_work_guard(context)] { context.run(); });
+    }
+    m_state->threads.emplace_back([state = m_state.get()] { state->io.run(); });
 }
 
 FakeBackend::~FakeBackend() {
     m_state->io.stop();
-    m_state->thread.join();
+    for (auto& context : m_state->more_io) context->stop();
+    for (auto& thread : m_state->threads) thread.join();
 }
 
 std::uint16_t FakeBackend::port() const {
@@ -566,14 +635,7 @@ void FakeBackend::refuse_realtime(int status) {
 }
 
 void FakeBackend::push_realtime(std::string text) {
-    asio::post(m_state->io, [state = m_state.get(), text = std::move(text)] {
-        std::vector<std::function<void(std::string)>> senders;
-        {
-            std::lock_guard lock(state->mutex);
-            for (auto& [id, peer] : state->realtime_peers) senders.push_back(peer.send);
-        }
-        for (auto& send : senders) send(text);
-    });
+    m_state->for_each_peer([text = std::move(text)](State::RealtimePeer& peer) { peer.send(text); });
 }
 
 void FakeBackend::identify_realtime(std::function<std::string(const RecordedRequest&)> who) {
@@ -582,14 +644,9 @@ void FakeBackend::identify_realtime(std::function<std::string(const RecordedRequ
 }
 
 void FakeBackend::push_realtime_to(std::string user_id, std::string text) {
-    asio::post(m_state->io, [state = m_state.get(), user_id = std::move(user_id), text = std::move(text)] {
-        std::vector<std::function<void(std::string)>> senders;
-        {
-            std::lock_guard lock(state->mutex);
-            for (auto& [id, peer] : state->realtime_peers)
-                if (!user_id.empty() && peer.user_id == user_id) senders.push_back(peer.send);
-        }
-        for (auto& send : senders) send(text);
+    if (user_id.empty()) return;
+    m_state->for_each_peer([user_id = std::move(user_id), text = std::move(text)](State::RealtimePeer& peer) {
+        if (peer.user_id == user_id) peer.send(text);
     });
 }
 
@@ -599,14 +656,7 @@ void FakeBackend::on_realtime_message(std::function<void(const std::string&, con
 }
 
 void FakeBackend::drop_realtime_connections() {
-    asio::post(m_state->io, [state = m_state.get()] {
-        std::vector<std::function<void()>> drops;
-        {
-            std::lock_guard lock(state->mutex);
-            for (auto& [id, peer] : state->realtime_peers) drops.push_back(peer.drop);
-        }
-        for (auto& drop : drops) drop();
-    });
+    m_state->for_each_peer([](State::RealtimePeer& peer) { peer.drop(); });
 }
 
 std::size_t FakeBackend::realtime_connection_count() const {

@@ -62,10 +62,11 @@ struct ObjectFaults {
     bool stall = false;
 };
 
-// A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, run by a thread of its own.
-// Routes answer scripted replies, stored objects are served with Range support, every request is
-// recorded, and "/ws" is the realtime endpoint: it accepts WebSocket upgrades (or refuses them with a
-// chosen status), records and echoes each client message, and sends what the test pushes.
+// A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, run by a thread of its own
+// (or several, see Options::threads). Routes answer scripted replies, stored objects are served with
+// Range support, every request is recorded, and "/ws" is the realtime endpoint: it accepts WebSocket
+// upgrades (or refuses them with a chosen status), records and echoes each client message, and sends
+// what the test pushes.
 class FakeBackend {
 public:
     struct Options {
@@ -73,6 +74,10 @@ public:
         bool tls = false;
         // 0 picks a free port.
         std::uint16_t port = 0;
+        // Threads serving connections, each connection staying on one of them; with more than one, a
+        // thread of its own accepts. Route handlers are still called one at a time, so a handler never
+        // needs a lock of its own.
+        unsigned threads = 1;
     };
 
     FakeBackend();

@@ -2,6 +2,7 @@
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
+#include "poll.hpp"
 #include "run_task.hpp"
 
 #include <gtest/gtest.h>
@@ -277,15 +278,58 @@ TEST_F(HttpClientTest, ADefaultHandleIsNoClientAndSendsNothing) {
 TEST_F(HttpClientTest, ManyConcurrentRequestsShareOneClient) {
     server.route("GET", "/n/*",
                  [](const testing::RecordedRequest& request) { return json_reply(200, request.path.substr(3)); });
-    std::vector<std::future<HttpResult>> results;
-    for (int i = 0; i < 40; ++i) {
-        results.push_back(boost::asio::co_spawn(runtime.executor(), client.send(get("/n/" + std::to_string(i))),
-                                                boost::asio::use_future));
+    // One transfer thread, and several that the requests are spread over: each answer reaches its own request.
+    for (const unsigned threads : {1u, 4u}) {
+        const HttpClient shared = make_http_client(HttpClientOptions{.transfer_threads = threads});
+        std::vector<std::future<HttpResult>> results;
+        for (int i = 0; i < 40; ++i) {
+            results.push_back(boost::asio::co_spawn(runtime.executor(), shared.send(get("/n/" + std::to_string(i))),
+                                                    boost::asio::use_future));
+        }
+        for (int i = 0; i < 40; ++i) {
+            const HttpResult result = results[static_cast<std::size_t>(i)].get();
+            ASSERT_TRUE(result) << threads;
+            EXPECT_EQ(result->body, std::to_string(i)) << threads;
+        }
     }
-    for (int i = 0; i < 40; ++i) {
-        const HttpResult result = results[static_cast<std::size_t>(i)].get();
-        ASSERT_TRUE(result);
-        EXPECT_EQ(result->body, std::to_string(i));
+}
+
+// Transfer handles are kept for later requests: nothing of one request may reach the next.
+TEST_F(HttpClientTest, ALaterRequestCarriesNothingOverFromAnEarlierOne) {
+    server.put_object("/object.bin", std::string(1000, 'o'));
+    server.route("POST", "/post", json_reply(201, "{}"));
+    server.route("GET", "/plain", json_reply(200, "plain"));
+    struct Case {
+        const char* name;
+        HttpRequest first;
+    };
+    HttpRequest ranged = get("/object.bin");
+    ranged.range_start = 100;
+    ranged.range_end = 199;
+    ranged.headers = {{"X-Extra", "one"}};
+    HttpRequest posted = json_request("POST", server.base_url() + "/post", R"({"a":1})");
+    posted.headers = {{"X-Extra", "two"}};
+    HttpRequest refused = get("/object.bin");
+    refused.range_start = 5000;  // past the end: 416
+    const Case cases[] = {{"ranged", ranged}, {"posted", posted}, {"refused", refused}};
+    for (const unsigned threads : {1u, 2u}) {
+        const HttpClient reusing = make_http_client(HttpClientOptions{.transfer_threads = threads});
+        for (const auto& c : cases) {
+            server.clear_requests();
+            // One thread handles both requests whichever way they are spread: the second follows the first.
+            (void)send(reusing, c.first);
+            const HttpResult second = send(reusing, get("/plain"));
+            ASSERT_TRUE(second) << c.name << " " << threads;
+            EXPECT_EQ(second->status(), 200) << c.name;
+            EXPECT_EQ(second->body, "plain") << c.name;
+            const auto recorded = server.requests_to("/plain");
+            ASSERT_EQ(recorded.size(), 1u) << c.name;
+            EXPECT_EQ(recorded[0].method, "GET") << c.name;
+            EXPECT_EQ(recorded[0].body, "") << c.name;
+            EXPECT_FALSE(recorded[0].header("range")) << c.name;
+            EXPECT_FALSE(recorded[0].header("x-extra")) << c.name;
+            EXPECT_FALSE(recorded[0].header("content-type")) << c.name;
+        }
     }
 }
 
@@ -322,7 +366,6 @@ TEST(FakeBackendWebSocket, EchoesEachMessage) {
     namespace beast = boost::beast;
     FakeBackend server;
     boost::asio::io_context io;
-    boost::asio::ip::tcp::resolver resolver(io);
     beast::websocket::stream<beast::tcp_stream> ws(io);
     beast::get_lowest_layer(ws).connect(
         boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
@@ -333,6 +376,73 @@ TEST(FakeBackendWebSocket, EchoesEachMessage) {
     EXPECT_EQ(beast::buffers_to_string(buffer.data()), R"({"type":"ping"})");
     ws.close(beast::websocket::close_code::normal);
     EXPECT_EQ(server.websocket_messages(), std::vector<std::string>{R"({"type":"ping"})"});
+}
+
+// With several serving threads, connections land on different ones: what the test pushes or drops
+// still reaches every open connection, and route handlers still run one at a time.
+TEST(FakeBackendThreads, PushesAndDropsReachConnectionsOnEveryThread) {
+    namespace beast = boost::beast;
+    for (const unsigned threads : {1u, 3u}) {
+        FakeBackend server(FakeBackend::Options{.threads = threads});
+        boost::asio::io_context io;
+        std::vector<std::unique_ptr<beast::websocket::stream<beast::tcp_stream>>> peers;
+        for (int i = 0; i < 3; ++i) {
+            auto& ws = *peers.emplace_back(std::make_unique<beast::websocket::stream<beast::tcp_stream>>(io));
+            beast::get_lowest_layer(ws).connect(
+                boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), server.port()));
+            ws.handshake("127.0.0.1", "/ws");
+        }
+        ASSERT_TRUE(test::poll_until([&] { return server.realtime_connection_count() == 3; })) << threads;
+        server.push_realtime("first");
+        server.push_realtime("second");
+        for (auto& ws : peers) {
+            for (const char* expected : {"first", "second"}) {
+                beast::flat_buffer buffer;
+                ws->read(buffer);
+                EXPECT_EQ(beast::buffers_to_string(buffer.data()), expected) << threads;
+            }
+        }
+        server.drop_realtime_connections();
+        for (auto& ws : peers) {
+            beast::flat_buffer buffer;
+            beast::error_code ec;
+            ws->read(buffer, ec);
+            EXPECT_TRUE(ec) << threads;
+        }
+        EXPECT_TRUE(test::poll_until([&] { return server.realtime_connection_count() == 0; })) << threads;
+    }
+}
+
+TEST(FakeBackendThreads, RouteHandlersRunOneAtATime) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    FakeBackend server(FakeBackend::Options{.threads = 4});
+    // Plain counters, as a test's handler would keep them. The first handler stays until the second
+    // request has arrived (on another connection, so on another thread): had the second handler not
+    // waited for the first, the two would overlap here.
+    int inside = 0;
+    int overlaps = 0;
+    server.route("GET", "/count/*", [&](const testing::RecordedRequest& request) {
+        if (++inside > 1) ++overlaps;
+        if (request.path == "/count/first")
+            (void)test::poll_until([&] { return server.requests_to("/count/second").size() == 1; });
+        --inside;
+        return json_reply(200, "{}");
+    });
+    const HttpClient client = make_http_client();
+    const auto start = [&](const std::string& path) {
+        HttpRequest request;
+        request.url = server.base_url() + path;
+        return boost::asio::co_spawn(runtime.executor(), client.send(request), boost::asio::use_future);
+    };
+    auto first = start("/count/first");
+    ASSERT_TRUE(test::poll_until([&] { return server.requests_to("/count/first").size() == 1; }));
+    auto second = start("/count/second");
+    for (auto* result : {&first, &second}) {
+        const HttpResult got = result->get();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->status(), 200);
+    }
+    EXPECT_EQ(overlaps, 0);
 }
 
 }  // namespace
