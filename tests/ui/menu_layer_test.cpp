@@ -148,11 +148,13 @@ TEST_F(MenuLayerView, AnotherValueRecreatesAndFadesTheSameValueRecreatesNothing)
     QPointer<QQuickItem> notices = item("platformNoticesPanel");
     ASSERT_TRUE(notices);
     finish_fade(notices);
-    open(7);
-    EXPECT_TRUE(notices.isNull());
+    // Looked at before any event is processed: a loaded machine can finish the 110 ms fade within one settle.
+    state.set_open_menu(7);
     QPointer<QQuickItem> panel = item("notificationsPanel");
     ASSERT_TRUE(panel);
     EXPECT_LT(panel->opacity(), 1.0) << "the new panel fades in";
+    harness.settle();
+    EXPECT_TRUE(notices.isNull());
     finish_fade(panel);
     state.set_open_menu(7);
     harness.settle();
