@@ -475,7 +475,11 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
             if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
                 std::tie(ec, std::ignore) = co_await asio::async_write(stream.socket(), buffers, use_tuple);
             } else {
-                std::tie(ec, std::ignore) = co_await asio::async_write(stream, buffers, use_tuple);
+                // Over TLS head and body go out apart, as before: one gathered write of a large body
+                // stalled the encrypted stream.
+                std::tie(ec, std::ignore) = co_await asio::async_write(stream, buffers[0], use_tuple);
+                if (!ec && !body.empty())
+                    std::tie(ec, std::ignore) = co_await asio::async_write(stream, buffers[1], use_tuple);
             }
             if (ec) co_return;
         }
