@@ -49,9 +49,6 @@ class FriendsState : public QObject {
 
 public:
     explicit FriendsState(QObject* parent = nullptr) : QObject(parent) {}
-
-private:
-    QAbstractItemModel* empty_model() const { return ::halvenport::ui::empty_model(); }
 };
 
 }  // namespace halvenport::ui

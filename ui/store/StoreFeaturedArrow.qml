@@ -11,7 +11,7 @@ Rectangle {
     width: 36
     height: 36
     radius: 18
-    color: area.containsMouse ? Hp.rgba("#000000c0") : Hp.rgba("#00000090")
+    color: area.containsMouse ? Theme.art_button_hover : Theme.art_button
 
     MouseArea {
         id: area

@@ -61,7 +61,7 @@ Item {
                 height: slide.height
                 gradient: Gradient {
                     GradientStop { position: 0.45; color: Theme.transparent }
-                    GradientStop { position: 1.0; color: Hp.rgba("#000000b8") }
+                    GradientStop { position: 1.0; color: Theme.art_shade }
                 }
             }
             Loader {

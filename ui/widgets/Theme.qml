@@ -82,6 +82,10 @@ QtObject {
     readonly property color accent_fill: Hp.rgba("#3b82f633")
     readonly property color accent_deep_line: Hp.rgba("#1d4ed866")
     readonly property color menu_shadow: Hp.rgba("#000000ab")
+    // Dark glass over artwork: the carousel's lower shade and its round arrows.
+    readonly property color art_shade: Hp.rgba("#000000b8")
+    readonly property color art_button: Hp.rgba("#00000090")
+    readonly property color art_button_hover: Hp.rgba("#000000c0")
 
     // --- corner radii
     readonly property int radius_small: 4
