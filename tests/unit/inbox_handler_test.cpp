@@ -178,12 +178,15 @@ TEST_F(InboxHandlers, ClearEmptiesTheListAtOnceAndDeletesOnTheBackend) {
     EXPECT_EQ(top_bar().unread_notification_count(), 0);
     ASSERT_TRUE(wait_until([&] { return requests("DELETE", "/api/notifications") == 1; }));
 
-    // A failed clear is only logged.
+    // A failed clear is only logged. The backend counts a request before it picks its reply, so the first
+    // clear may meet the new route too: at least one warning, and the list stays empty.
     backend.route("DELETE", "/api/notifications", json_reply(503, "{}"));
     top_bar().clear_notifications();
     EXPECT_TRUE(wait_until([&] {
-        return logs.count("Inbox: clear failed: Erro ao limpar notificações (HTTP 503 Service Unavailable)") == 1;
+        return requests("DELETE", "/api/notifications") == 2 &&
+               logs.count("Inbox: clear failed: Erro ao limpar notificações (HTTP 503 Service Unavailable)") >= 1;
     })) << logs.text();
+    EXPECT_EQ(top_bar().notification_rows().size(), 0);
 }
 
 TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNoticesFail) {

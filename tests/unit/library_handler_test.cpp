@@ -4,6 +4,7 @@
 
 #include "core/library.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -157,10 +158,14 @@ TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
 
 TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
+    // The card's own check soon replaces the success text, so every text shown is kept.
+    std::vector<std::string> shown;
+    QObject::connect(&win().library(), &halvenport::ui::LibraryState::status_text_changed,
+                     [&] { shown.push_back(status()); });
     win().library().uninstall_game();
     ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));
     ASSERT_TRUE(wait_for([&] { return !win().library().selected_game_installed(); }));
-    EXPECT_EQ(status(), "Jogo desinstalado com sucesso.");
+    EXPECT_NE(std::ranges::find(shown, "Jogo desinstalado com sucesso."), shown.end());
     EXPECT_FALSE(win().library().selected_game_installed());
     EXPECT_EQ(win().library().library_games().rows()[1].status, "Não instalado");
     EXPECT_TRUE(fs::exists(library()));
