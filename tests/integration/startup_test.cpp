@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,19 @@ std::string read_all(const fs::path& path) {
     text << in.rdbuf();
     return text.str();
 }
+
+// Kills and reaps a process however the test ends: a child left behind keeps the test's output open.
+struct ChildGuard {
+    explicit ChildGuard(pid_t child) : pid(child) {}
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~ChildGuard() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid_t pid = 0;
+};
 
 class Launcher : public ::testing::Test {
 protected:
@@ -175,22 +189,29 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     for (auto& a : backend_args) backend_argv.push_back(a.data());
     backend_argv.push_back(nullptr);
     ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
-    for (int i = 0; i < 2000 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(10ms);
+    ChildGuard backend_guard{backend};
+    // The backend writes the configuration before the port file; a loaded machine can take long to start it.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!fs::exists(port_file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(fs::exists(config));
     m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
 
     start({});
     ASSERT_TRUE(wait_for_log("Desktop application id set"));
-    const pid_t first = m_pid;
+    ChildGuard first{m_pid};
 
     start({"--minimized"});
     EXPECT_EQ(wait_exit(), 0);
     EXPECT_TRUE(wait_for_log("Another instance of Halvenport is already running. Notified and exiting gracefully."));
 
-    m_pid = first;
+    if (m_pid > 0) {  // the second start, if it did not leave
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = std::exchange(first.pid, 0);
     kill(m_pid, SIGTERM);
     EXPECT_EQ(wait_exit(), 0);
-    kill(backend, SIGTERM);
+    kill(std::exchange(backend_guard.pid, 0), SIGTERM);
     waitpid(backend, nullptr, 0);
 }
 

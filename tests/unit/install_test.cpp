@@ -4,6 +4,7 @@
 #include "core/installer.hpp"
 #include "core/zstd_stream.hpp"
 #include "fake_backend.hpp"
+#include "poll.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
@@ -675,8 +676,9 @@ TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     auto pak = object_path(v1, "data/world.pak");
     m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.stall = true});
     auto download = handle();
-    std::thread pauser([flag = download.pause] {
-        std::this_thread::sleep_for(300ms);
+    // Pause once the run has put something in staging; the stalled object keeps it from finishing first.
+    std::thread pauser([this, flag = download.pause] {
+        test::poll_until([this] { return staging_has_files(layout()); });
         flag->store(true);
     });
     auto paused = install(v1, download);

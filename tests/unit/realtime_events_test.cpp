@@ -281,6 +281,40 @@ TEST_F(RealtimeEvents, ADisplayNameLikeThePeersDoesNotReachTheConversation) {
     EXPECT_EQ(toasts.size(), 1u);
 }
 
+// A purchase notice asks for the owned games again whether or not the checkout shows it; the toast
+// only shows when the checkout is closed, since the checkout says so itself.
+TEST_F(RealtimeEvents, APurchaseNoticeRefreshesTheOwnedGamesAndToastsUnlessTheCheckoutIsOpen) {
+    for (const bool checkout_open : {false, true}) {
+        SCOPED_TRACE(checkout_open ? "checkout open" : "checkout closed");
+        toasts.clear();
+        int refreshes = 0;
+        std::vector<std::string> pushed;
+        services.store->schedule_owned_games_refresh = [&](ui::MainWindowState& win, const hh::HandlerContext&) {
+            EXPECT_EQ(&win, &window);
+            ++refreshes;
+        };
+        services.inbox->push_notification_item =
+            [&](ui::MainWindowState&, const halvenport::api::NotificationItem& item) { pushed.push_back(item.id); };
+        window.store().set_checkout_open(checkout_open);
+        receive({{"type", "notification"},
+                 {"notification",
+                  {{"id", "n7"},
+                   {"kind", "purchase"},
+                   {"title", "Compra concluída"},
+                   {"body", "Emberfold foi adicionado à sua biblioteca."},
+                   {"created_at", "2026-12-17T21:07:33Z"}}}});
+        EXPECT_EQ(refreshes, 1);
+        EXPECT_EQ(pushed, std::vector<std::string>{"n7"});
+        if (checkout_open) {
+            EXPECT_TRUE(toasts.empty());
+        } else {
+            ASSERT_EQ(toasts.size(), 1u);
+            EXPECT_EQ(toasts[0].title, "COMPRA CONCLUÍDA");
+            EXPECT_EQ(toasts[0].accept_label, "IR PARA BIBLIOTECA");
+        }
+    }
+}
+
 TEST_F(RealtimeEvents, TypingShowsAtOnceAndGoesAwayFourSecondsAfterEachTrueEvent) {
     receive({{"type", "user_typing"}, {"from_user_id", "u2"}, {"is_typing", true}});
     EXPECT_TRUE(chat.typing);

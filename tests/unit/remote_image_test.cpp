@@ -137,7 +137,9 @@ TEST_F(RemoteImageFetch, FreshCopyIsUsedWithoutARequestAndAWeekOldOneIsFetchedAg
         std::string expected;
         std::size_t requests;
     };
-    const Case cases[] = {{std::chrono::seconds(604'799), png_bytes("old"), 0},
+    // The fresh case stays a minute short of a week: a loaded machine may take seconds to reach the check.
+    // The exact boundary is covered where the clock is given.
+    const Case cases[] = {{std::chrono::seconds(604'740), png_bytes("old"), 0},
                           {std::chrono::seconds(604'800), png_bytes("new"), 1},
                           {std::chrono::seconds(-3600), png_bytes("new"), 1}};
     for (const Case& c : cases) {
