@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 namespace {
 

@@ -220,7 +220,7 @@ void seed_circle(Social& social) {
 
 }  // namespace
 
-void install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options) {
+DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options) {
     auto social = std::make_shared<Social>();
     social->directory = std::move(directory);
     {
@@ -421,6 +421,18 @@ void install_demo_social(FakeBackend& backend, DemoDirectory directory, const De
         for (const auto& [sender, count] : counts) unread.push_back({{"sender_id", sender}, {"unread_count", count}});
         return json_reply(200, unread.dump());
     });
+
+    return DemoSocialView{.friends_of =
+                              [social](const std::string& user_id) {
+                                  std::lock_guard lock(social->mutex);
+                                  return social->accepted_friends_of(user_id);
+                              },
+                          .presence_of =
+                              [social](const std::string& user_id) {
+                                  std::lock_guard lock(social->mutex);
+                                  const Presence p = social->presence_of(user_id);
+                                  return DemoPresence{p.status, p.game_id, p.rich_presence};
+                              }};
 }
 
 }  // namespace halvenport::testing

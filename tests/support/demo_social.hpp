@@ -31,7 +31,21 @@ struct DemoSocialOptions {
     bool social_circle = false;
 };
 
+// An account's presence as its friends see it.
+struct DemoPresence {
+    std::string status;
+    std::optional<std::string> game_id;
+    std::optional<std::string> rich_presence;
+};
+
+// What the rest of the demo world reads of the social side (each call takes the social side's lock).
+struct DemoSocialView {
+    // Ids of the account's accepted friends, in the order the friendships were made.
+    std::function<std::vector<std::string>(const std::string& user_id)> friends_of;
+    std::function<DemoPresence(const std::string& user_id)> presence_of;
+};
+
 // The friends and chat routes, and realtime events sent to each account's own connections.
-void install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options);
+DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options);
 
 }  // namespace halvenport::testing

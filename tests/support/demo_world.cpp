@@ -1,4 +1,5 @@
 // The small world the standalone fake backend serves, so the launcher can be tried with nothing else.
+#include "demo_profiles.hpp"
 #include "demo_social.hpp"
 #include "fake_backend.hpp"
 
@@ -25,6 +26,8 @@ struct Account {
     int account_id = 0;
     int wallet_balance_cents = 0;
     std::vector<std::string> owned_game_ids;
+    std::string bio;
+    std::string country = "Brasil";
 };
 
 json user_json(const Account& a) {
@@ -38,8 +41,8 @@ json user_json(const Account& a) {
                 {"account_id", a.account_id},
                 {"wallet_balance_cents", a.wallet_balance_cents},
                 {"owned_game_ids", a.owned_game_ids},
-                {"bio", ""},
-                {"country", "Brasil"}};
+                {"bio", a.bio},
+                {"country", a.country}};
 }
 
 // The art of one demo game under `art_base` ("" gives no art): the files the demo-art program
@@ -351,6 +354,8 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         world->accounts.push_back(Account{"u-troll", "troll", "troll@example.com", "troll123", "Troll", 1005, 0, {}});
         world->accounts.push_back(Account{"u-nico", "nico", "nico@example.com", "nico1234", "Nico", 1006, 0, {}});
     }
+    world->accounts[0].bio = "Construo bases em Emberfold toda noite. Chama no chat!";
+    world->accounts[1].bio = "Exploradora de cavernas e colecionadora de conquistas.";
     world->inboxes["u-1"] = demo_inbox();
     // A session of the demo account opened in advance, so a launcher can start signed in.
     DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}};
@@ -485,7 +490,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
 
     add_branch_routes(backend, world);
     const auto person = [](const Account& a) { return DemoPerson{a.id, a.username, a.display_name, a.account_id}; };
-    install_demo_social(
+    const DemoSocialView social = install_demo_social(
         backend,
         DemoDirectory{.by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
                           std::lock_guard lock(world->mutex);
@@ -501,6 +506,33 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                               return people;
                           }},
         DemoSocialOptions{.social_circle = options.social_circle});
+    install_demo_profiles(
+        backend,
+        DemoProfileDirectory{
+            .by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
+                std::lock_guard lock(world->mutex);
+                const Account* account = world->find_by_token(request);
+                if (account == nullptr) return std::nullopt;
+                return person(*account);
+            },
+            .everyone =
+                [world, person] {
+                    std::lock_guard lock(world->mutex);
+                    std::vector<DemoProfileOwner> owners;
+                    for (const auto& a : world->accounts) owners.push_back({person(a), a.bio, a.country});
+                    return owners;
+                },
+            .save_texts =
+                [world](const std::string& user_id, const DemoProfileTexts& texts) {
+                    std::lock_guard lock(world->mutex);
+                    for (auto& a : world->accounts) {
+                        if (a.id != user_id) continue;
+                        if (texts.display_name) a.display_name = *texts.display_name;
+                        if (texts.bio) a.bio = *texts.bio;
+                        if (texts.country) a.country = *texts.country;
+                    }
+                }},
+        social);
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));

@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 int main(int argc, char** argv) {
     halvenport::ui::testing::use_offscreen_software_rendering();

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_StorePlugin)
+Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 
 namespace {
 
@@ -419,6 +420,83 @@ QList<StoreGameItem> store_front_games() {
     return rows;
 }
 
+// The signed-in demo user on their own profile, with a comment, recent games and friends.
+void fill_profile(MainWindowState& state) {
+    auto& account = state.account();
+    account.set_signed_in(true);
+    account.set_display_name(QStringLiteral("Demo"));
+    account.set_user_name(QStringLiteral("demo"));
+    account.set_avatar_letter(QStringLiteral("D"));
+    account.set_friend_code(1001);
+    account.write_presence_status(QStringLiteral("online"));
+    account.set_wallet_text(QStringLiteral("R$ 150,00"));
+    auto& profile = state.profile();
+    profile.set_profile_is_own(true);
+    profile.set_profile_user_id(QStringLiteral("u-1"));
+    profile.set_profile_bio(QStringLiteral("Construo bases em Emberfold toda noite. Chama no chat!"));
+    profile.set_profile_country(QStringLiteral("Brasil"));
+    profile.set_profile_playtime_text(QStringLiteral("12,5 h"));
+    const auto game = [](const char* id, const char* title, const char* playtime, const char* last) {
+        RecentGameItem row;
+        row.game_id = QString::fromUtf8(id);
+        row.title = QString::fromUtf8(title);
+        row.playtime = QString::fromUtf8(playtime);
+        row.last_played = QString::fromUtf8(last);
+        return row;
+    };
+    profile.profile_recent_games().set_rows({game("emberfold", "Emberfold", "10,0 h", "há 3 h"),
+                                             game("lanterns", "Lanterns", "1,5 h", "ontem"),
+                                             game("the-gloam", "The Gloam", "1,0 h", "09/12")});
+    const auto person = [](const char* id, const char* name, const char* display, const char* status) {
+        FriendItem row;
+        row.user_id = QString::fromUtf8(id);
+        row.username = QString::fromUtf8(name);
+        row.display_name = QString::fromUtf8(display);
+        row.avatar_letter = row.username.left(1).toUpper();
+        row.status = QString::fromUtf8(status);
+        return row;
+    };
+    profile.profile_friend_rows().set_rows({person("u-2", "amiga", "Amiga", "online"),
+                                            person("u-bia", "bia", "Bia", "in_game"),
+                                            person("u-nico", "nico", "Nico", "offline")});
+    profile.set_profile_friends_count(3);
+    ProfileCommentItem comment;
+    comment.id = QStringLiteral("c-1");
+    comment.author_id = QStringLiteral("u-2");
+    comment.author_username = QStringLiteral("amiga");
+    comment.author_display_name = QStringLiteral("Amiga");
+    comment.author_avatar_letter = QStringLiteral("A");
+    comment.content = QStringLiteral("Bora jogar Emberfold hoje?");
+    comment.created_text = QStringLiteral("há 3 h");
+    comment.can_delete = true;
+    profile.profile_comment_rows().set_rows({comment});
+    profile.set_profile_comment_count(1);
+}
+
+// amiga's public profile as the demo user sees it.
+void fill_friend_profile(MainWindowState& state) {
+    auto& profile = state.profile();
+    profile.set_profile_is_own(false);
+    profile.set_profile_user_id(QStringLiteral("u-2"));
+    profile.set_profile_user_name(QStringLiteral("amiga"));
+    profile.set_profile_display_name(QStringLiteral("Amiga"));
+    profile.set_profile_avatar_letter(QStringLiteral("A"));
+    profile.set_profile_presence(QStringLiteral("in_game"));
+    profile.set_profile_account_id(1002);
+    profile.set_profile_bio(QString());
+    profile.set_profile_country(QStringLiteral("Portugal"));
+    FriendItem bia;
+    bia.user_id = QStringLiteral("u-bia");
+    bia.username = QStringLiteral("bia");
+    bia.display_name = QStringLiteral("Bia");
+    bia.avatar_letter = QStringLiteral("B");
+    bia.status = QStringLiteral("away");
+    profile.profile_mutual_friend_rows().set_rows({bia});
+    profile.set_profile_mutual_friend_count(1);
+    profile.profile_comment_rows().set_rows({});
+    profile.set_profile_comment_count(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -763,6 +841,23 @@ int main(int argc, char** argv) {
         state.library().set_selected_game_developer(QStringLiteral("Orvek Studios"));
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("library_with_art.png")));
+    }
+    {
+        // The profile page: the own profile, a friend's public profile and the sign-in prompt.
+        MainWindowState state;
+        state.set_current_page(3);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 1060});
+        if (window == nullptr) return 1;
+        fill_profile(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("profile_own.png")));
+        fill_friend_profile(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("profile_other.png")));
+        state.account().set_signed_in(false);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("profile_sign_in.png")));
     }
     return ok ? 0 : 1;
 }

@@ -92,4 +92,10 @@ QtObject {
     readonly property int radius_medium: 6
     readonly property int radius_large: 8
     readonly property int radius_card: 12
+
+    // --- the profile page: the avatar's upload veil, the country badge's edge, the bio box, the divider
+    readonly property color veil: Hp.rgba("#00000099")
+    readonly property color accent_edge_faint: Hp.rgba("#3b82f645")
+    readonly property color surface_raised_glass: Hp.rgba("#1b1b1b87")
+    readonly property color divider: "#2b2b2b"
 }

@@ -3,6 +3,7 @@ import Halvenport
 import Halvenport.Account
 import Halvenport.Downloads
 import Halvenport.Library
+import Halvenport.Profile
 import Halvenport.Store
 
 // The main window's content: top bar, page area and bottom bar in one column, the overlay

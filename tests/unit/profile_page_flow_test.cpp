@@ -1,0 +1,169 @@
+// The profile page on the real main window against the demo world: the tab shows the own profile, a
+// friend tile opens the friend's, and comments posted and deleted from the page come back with the
+// reloaded profile.
+#include "handlers/auth.hpp"
+#include "handlers/window.hpp"
+#include "handlers/wiring.hpp"
+
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
+#include "qml_harness.hpp"
+#include "qt_wait.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::test::wait_until;
+using ui::testing::find;
+
+class ProfilePageFlow : public ::testing::Test {
+protected:
+    ProfilePageFlow() {
+        testing::install_demo_world(backend);
+        services = Services::placeholders();
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+
+        auth::WindowHost host;
+        host.create_login_window = [this] {
+            login_state = std::make_unique<ui::LoginWindowState>();
+            return login_state.get();
+        };
+        host.show_login = [](ui::LoginWindowState&) { return true; };
+        host.hide_login = [](ui::LoginWindowState&) {};
+        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.show_main = [](ui::MainWindowState&) { return true; };
+        host.hide_main = [](ui::MainWindowState&) {};
+        host.request_shutdown = [](std::string_view) {};
+        auth::register_main_window_auth_callbacks(
+            win, context,
+            {services.shell,
+             services.account,
+             services.library,
+             services.inbox,
+             {services.account, services.library, services.store, services.inbox, services.social},
+             services.social},
+            std::move(host));
+        window::register_main_window_callbacks(
+            win, context,
+            {services.shell,
+             services.library,
+             services.bridge,
+             {services.account, services.library, services.store, services.inbox, services.social}});
+    }
+
+    ~ProfilePageFlow() override {
+        context.realtime->with([](auto& slot) { slot.reset(); });
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+    }
+
+    void sign_in_and_show() {
+        auth::show_login_window();
+        ASSERT_NE(auth::login_window(), nullptr);
+        auth::login_window()->submit_login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+        ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 1600});
+        ASSERT_NE(window, nullptr);
+    }
+
+    QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
+    QString text_of(const char* name) {
+        QQuickItem* target = item(name);
+        return target != nullptr ? target->property("text").toString() : QString();
+    }
+    // The comment row whose text is `content`, if the page shows one.
+    QQuickItem* comment_row(const QString& content) {
+        QQuickItem* stack = item("profileCommentsStack");
+        if (stack == nullptr) return nullptr;
+        for (QQuickItem* child : stack->childItems()) {
+            if (child->objectName() != "ProfileCommentRow") continue;
+            QQuickItem* text = find(child, QStringLiteral("profileCommentText"));
+            if (text != nullptr && text->property("text").toString() == content) return child;
+        }
+        return nullptr;
+    }
+    bool settled_until(const std::function<bool()>& done) {
+        return wait_until([&] {
+            harness.settle();
+            return done();
+        });
+    }
+
+    base::Runtime runtime;
+    testing::FakeBackend backend;
+    ui::MainWindowState win;
+    Services services;
+    HandlerContext context;
+    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::vector<Toast> toasts;
+    ui::testing::QmlHarness harness;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(ProfilePageFlow, TheTabShowsTheOwnProfileAndAFriendTileOpensTheFriends) {
+    sign_in_and_show();
+    harness.click_item(item("tab3"));
+    ASSERT_TRUE(settled_until([&] { return win.profile().profile_comment_count() == 1 && item("ProfileView"); }));
+    EXPECT_EQ(win.current_page(), 3);
+    EXPECT_EQ(item("ProfilePublicBanner"), nullptr);
+    EXPECT_EQ(text_of("profileDisplayName"), "Demo");
+    EXPECT_EQ(text_of("profileUserName"), "@demo");
+    EXPECT_EQ(text_of("ProfileFriendCode"), "•  Código: #1001");
+    EXPECT_EQ(text_of("profileBio"), "Construo bases em Emberfold toda noite. Chama no chat!");
+    EXPECT_NE(comment_row(QStringLiteral("Bora jogar Emberfold hoje?")), nullptr) << "amiga's comment";
+    EXPECT_EQ(win.profile().profile_recent_games().size(), 3);
+    EXPECT_EQ(text_of("profileFriendsTitle"), "AMIGOS (1)");
+
+    harness.click_item(item("ProfileFriendTile"));
+    ASSERT_TRUE(settled_until([&] { return win.profile().profile_user_id() == "u-2" && item("ProfilePublicBanner"); }));
+    EXPECT_EQ(win.current_page(), 3);
+    EXPECT_EQ(text_of("profileBannerMessage"), "Você está visualizando o perfil público de @amiga");
+    EXPECT_EQ(text_of("profileDisplayName"), "Amiga");
+    EXPECT_EQ(text_of("ProfileFriendCode"), "•  Código: #1002");
+    EXPECT_NE(comment_row(QStringLiteral("Valeu pela partida de ontem!")), nullptr);
+    EXPECT_EQ(item("ProfileEditButton"), nullptr);
+    EXPECT_NE(item("ProfileMessageButton"), nullptr);
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(ProfilePageFlow, ACommentPostedFromTheComposerAppearsAndADeletedOneGoes) {
+    sign_in_and_show();
+    win.show_user_profile(QStringLiteral("@amiga"));
+    ASSERT_TRUE(settled_until([&] { return win.profile().profile_user_id() == "u-2" && item("ProfileView"); }));
+    const int before = win.profile().profile_comment_count();
+
+    harness.type(item("profileCommentField"), QStringLiteral("Boa partida!"));
+    harness.click_item(item("profilePublishArea"));
+    EXPECT_EQ(text_of("profileCommentField"), "") << "the composer empties without waiting";
+    ASSERT_TRUE(settled_until([&] { return comment_row(QStringLiteral("Boa partida!")) != nullptr; }));
+    EXPECT_EQ(win.profile().profile_comment_count(), before + 1);
+    EXPECT_EQ(text_of("profileCommentsTitle"), QStringLiteral("COMENTÁRIOS DO PERFIL (%1)").arg(before + 1));
+
+    QQuickItem* row = comment_row(QStringLiteral("Boa partida!"));
+    QQuickItem* remove = find(row, QStringLiteral("ProfileCommentDeleteButton"));
+    ASSERT_NE(remove, nullptr) << "the viewer may delete their own comment";
+    harness.click_item(remove);
+    ASSERT_TRUE(settled_until([&] { return comment_row(QStringLiteral("Boa partida!")) == nullptr; }));
+    EXPECT_EQ(win.profile().profile_comment_count(), before);
+    EXPECT_TRUE(toasts.empty());
+}
+
+}  // namespace
+}  // namespace halvenport::handlers

@@ -1,0 +1,86 @@
+import QtQuick
+import Halvenport
+
+// The profile page: the sign-in prompt while nobody is signed in, else the profile view; above either,
+// the edit dialog and the report menu while their page state asks for them. The page keeps the state
+// its blocks share (drafts, the comment being written, the report target) and the values of the
+// profile shown: on the own profile the signed-in user's live values, so a rename or a new picture
+// shows at once; on another profile the values loaded with it. Nothing here survives leaving the page.
+Item {
+    id: root
+    objectName: "profilePage"
+
+    required property MainWindowState win
+    required property ProfileState profile
+
+    readonly property AccountState account: win ? win.account : null
+    readonly property bool signed_in: account ? account.signed_in : false
+    readonly property bool own: profile ? profile.profile_is_own : false
+
+    readonly property real page_height: win ? win.page_area_height : 0
+    readonly property real window_width: win ? win.page_area_width : 0
+
+    // Drafts of the edit dialog, filled by the edit button just before it opens the dialog.
+    property string edit_draft_display_name: ""
+    property string edit_draft_bio: ""
+    property string edit_draft_country: "Brasil"
+    property string edit_draft_avatar_url: ""
+    property bool edit_dialog_open: false
+    // What the report menu reports; the menu exists while the id is not empty.
+    property string report_target_kind: ""
+    property string report_target_id: ""
+    // The comment composer's text (two-way with its field).
+    property string comment_text: ""
+
+    readonly property int friend_code: !profile || !account ? 0 : own ? account.friend_code : profile.profile_account_id
+    readonly property imageRef shown_avatar_image: !profile || !account ? empty_image
+                                                   : own ? account.avatar_image : profile.profile_avatar_image
+    readonly property string shown_avatar_letter: !profile || !account ? ""
+                                                  : own ? account.avatar_letter : profile.profile_avatar_letter
+    readonly property string shown_avatar_url: own || !profile ? "" : profile.profile_avatar_url
+    readonly property string shown_display_name: !profile || !account ? ""
+                                                 : own ? account.display_name : profile.profile_display_name
+    readonly property string shown_username: !profile || !account ? ""
+                                             : own ? account.user_name : profile.profile_user_name
+    readonly property string shown_status: !profile || !account ? ""
+                                           : own ? account.presence_status : profile.profile_presence
+    readonly property string profile_country: profile ? profile.profile_country : ""
+
+    property imageRef empty_image
+
+    width: window_width
+    height: page_height
+
+    Rectangle {
+        objectName: "profilePageBackground"
+        anchors.fill: parent
+        color: Theme.surface
+
+        Loader {
+            objectName: "profileLoginPromptLoader"
+            active: !root.signed_in
+            sourceComponent: ProfileLoginPrompt {
+                width: root.window_width
+                height: root.page_height
+                onSign_in_requested: {
+                    if (root.account) root.account.open_account_dialog()
+                }
+            }
+        }
+        Loader {
+            objectName: "profileViewLoader"
+            active: root.signed_in
+            sourceComponent: ProfileView { page: root }
+        }
+        // The edit dialog and the report menu come with their own feature; their slots keep their
+        // conditions.
+        Loader {
+            objectName: "editProfileDialogLoader"
+            active: root.edit_dialog_open
+        }
+        Loader {
+            objectName: "profileReportMenuLoader"
+            active: root.report_target_id !== ""
+        }
+    }
+}

@@ -1,0 +1,162 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvenport
+
+// The profile of a signed-in viewer: one scrolling column with the public-profile banner (another
+// user's profile), the header card, two columns (the inventory and the comments at the left; recent
+// games, status, friends in common and friends at the right) and the own account's actions. The
+// column is 24 from the window's edges up to a width of 1280 and then stays 1232 wide, centred.
+Item {
+    id: view
+    objectName: "ProfileView"
+
+    // The ProfilePage, typed as Item: the page holds the view.
+    required property Item page
+
+    readonly property MainWindowState win: page ? page.win : null
+    readonly property ProfileState profile: page ? page.profile : null
+    readonly property bool own: page ? page.own : true
+    readonly property real margin: page && page.window_width > 1280 ? (page.window_width - 1280) * 0.5 + 24 : 24
+
+    width: page ? page.window_width : 0
+    height: page ? page.page_height : 0
+
+    ScrollView {
+        id: scroll
+        objectName: "profileScroll"
+        anchors.fill: parent
+        contentWidth: content.width
+        contentHeight: content.height
+        clip: true
+
+        BoxLayout {
+            id: content
+            objectName: "profileContent"
+            // The content takes the visible size, or its minimum when that is larger (then it scrolls).
+            // The minimums follow the width (texts wrap), so the size is set once they have settled.
+            Binding on width {
+                value: Math.max(scroll.width, content.minimum_width)
+                delayed: true
+            }
+            Binding on height {
+                value: Math.max(scroll.height, content.minimum_height)
+                delayed: true
+            }
+            orientation: BoxLayout.Vertical
+            alignment: BoxLayout.Stretch
+            left_padding: view.margin
+            right_padding: view.margin
+            top_padding: 20
+            bottom_padding: 30
+            spacing: 20
+
+            Loader {
+                objectName: "profilePublicBannerLoader"
+                active: !view.own
+                BoxLayout.minimum: 42
+                BoxLayout.maximum: 42
+                sourceComponent: ProfilePublicBanner {
+                    username: view.page.shown_username
+                    onOwn_profile_requested: view.profile.refresh_profile()
+                }
+            }
+            ProfileHeaderCard {
+                id: header
+                objectName: "profileHeaderCard"
+                page: view.page
+                BoxLayout.minimum: implicitHeight
+                BoxLayout.maximum: implicitHeight
+            }
+            BoxLayout {
+                id: columns
+                objectName: "profileColumns"
+                orientation: BoxLayout.Horizontal
+                alignment: BoxLayout.Stretch
+                spacing: 20
+                BoxLayout.stretch: 1
+
+                BoxLayout {
+                    id: left_column
+                    objectName: "profileLeftColumn"
+                    orientation: BoxLayout.Vertical
+                    alignment: BoxLayout.Stretch
+                    spacing: 20
+                    // The columns share the row 7 : 3, within their minimums.
+                    BoxLayout.preferred: (columns.width - 20) * 0.7
+                    BoxLayout.stretch: 7
+
+                    // The inventory comes with its own feature; its slot keeps its condition.
+                    Loader {
+                        objectName: "profileInventoryLoader"
+                        active: view.own
+                        BoxLayout.minimum: item ? item.implicitHeight : 0
+                        BoxLayout.maximum: item ? item.implicitHeight : 0
+                    }
+                    ProfileCommentsCard {
+                        objectName: "profileCommentsCard"
+                        page: view.page
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.stretch: 1
+                    }
+                }
+                BoxLayout {
+                    id: right_column
+                    objectName: "profileRightColumn"
+                    orientation: BoxLayout.Vertical
+                    alignment: BoxLayout.Start
+                    spacing: 16
+                    BoxLayout.preferred: (columns.width - 20) * 0.3
+                    BoxLayout.minimum: 280
+                    BoxLayout.stretch: 3
+
+                    ProfileRecentGamesCard {
+                        objectName: "profileRecentGamesCard"
+                        profile: view.profile
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                    }
+                    ProfileStatusCard {
+                        objectName: "profileStatusCard"
+                        status: view.page ? view.page.shown_status : ""
+                        country: view.page ? view.page.profile_country : ""
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                    }
+                    Loader {
+                        objectName: "profileMutualFriendsLoader"
+                        active: !view.own
+                        BoxLayout.minimum: item ? item.implicitHeight : 0
+                        BoxLayout.maximum: item ? item.implicitHeight : 0
+                        sourceComponent: ProfileMutualFriends {
+                            count: view.profile.profile_mutual_friend_count
+                            friends: view.profile.profile_mutual_friend_rows
+                            onOpen_profile: user_id => view.profile.open_profile(user_id)
+                        }
+                    }
+                    ProfileFriendsCard {
+                        objectName: "profileFriendsCard"
+                        own: view.own
+                        count: view.profile ? view.profile.profile_friends_count : 0
+                        friends: view.profile ? view.profile.profile_friend_rows : null
+                        BoxLayout.minimum: implicitHeight
+                        BoxLayout.maximum: implicitHeight
+                        onView_all: view.win.friends.open_friends_window()
+                        onOpen_profile: user_id => view.profile.open_profile(user_id)
+                    }
+                }
+            }
+            Loader {
+                objectName: "profileAccountActionsLoader"
+                active: view.own
+                BoxLayout.minimum: 36
+                BoxLayout.maximum: 36
+                // Two 170 px buttons at least.
+                BoxLayout.cross_minimum: item ? 340 : 0
+                sourceComponent: ProfileAccountActions {
+                    onSwitch_account_requested: view.win.account.switch_account()
+                    onSign_out_requested: view.win.account.sign_out()
+                }
+            }
+        }
+    }
+}
