@@ -1,6 +1,7 @@
 #include "api/requests.hpp"
 
 #include "api/charset.hpp"
+#include "json/value.hpp"
 
 namespace halvenport::api {
 
@@ -81,6 +82,27 @@ RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionTo
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id) {
     co_return co_await request_json<GameAchievements>(api.client, routes::achievements(api.base_url, token, game_id),
                                                       failure_texts(RequestFunction::fetch_game_achievements));
+}
+
+namespace {
+
+const FailureTexts kSsoCodeTexts{.transport = "Sem conexão com a API",
+                                 .invalid_reply = "Resposta de SSO inválida",
+                                 .rule = StatusRule::status_template,
+                                 .status_template = "SSO indisponível (HTTP {})"};
+
+}  // namespace
+
+RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin) {
+    auto response =
+        co_await send_request(api.client, routes::sso_code(api.base_url, token, target_origin), kSsoCodeTexts);
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    auto reply = json::read_json_record<nlohmann::json>(response->body);
+    if (!reply) co_return std::unexpected(RequestError(reply.error().to_string()));
+    const auto code = reply->is_object() ? reply->find("code") : reply->end();
+    if (!reply->is_object() || code == reply->end() || !code->is_string())
+        co_return std::unexpected(RequestError(std::string(kSsoCodeTexts.invalid_reply)));
+    co_return code->get<std::string>();
 }
 
 }  // namespace halvenport::api

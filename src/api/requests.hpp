@@ -43,6 +43,9 @@ RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
 
+// A one-time single sign-on code with which the web app at `target_origin` opens signed in.
+RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin);
+
 // The player's achievements in one game.
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);
 

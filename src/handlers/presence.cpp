@@ -4,6 +4,7 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
+#include "handlers/toast.hpp"
 #include "ui/main_window_state.hpp"
 
 namespace halvenport::handlers::presence {
@@ -65,9 +66,8 @@ void sync_effective_presence(const HandlerContext& context, const BridgeServices
     });
 }
 
-void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
-                         const BridgeServices& bridge, const std::string& key,
-                         std::shared_ptr<const SocialServices> social) {
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const BridgeServices& bridge,
+                         const std::string& key, std::shared_ptr<const SocialServices> social) {
     log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     context.app_state->with([&](core::AppState& state) {
@@ -79,18 +79,18 @@ void set_presence_status(ui::MainWindowState& win, const HandlerContext& context
     sync_effective_presence(context, bridge, std::move(social));
 
     if (offline) {
-        shell.show_toast(win, Toast{.kind = "system",
-                                    .icon = "X",
-                                    .title = "MODO OFFLINE",
-                                    .message = "Você entrou no Modo Offline.",
-                                    .detail = "Jogos instalados continuam jogáveis. Presença e chat "
-                                              "desconectados."});
+        toast::show_direct_toast(win, Toast{.kind = "system",
+                                            .icon = "X",
+                                            .title = "MODO OFFLINE",
+                                            .message = "Você entrou no Modo Offline.",
+                                            .detail = "Jogos instalados continuam jogáveis. Presença e chat "
+                                                      "desconectados."});
     } else {
-        shell.show_toast(win, Toast{.kind = "system",
-                                    .icon = "✓",
-                                    .title = "STATUS ATUALIZADO",
-                                    .message = "Status alterado para " + key,
-                                    .detail = "Sincronizado com os servidores e lista de amigos."});
+        toast::show_direct_toast(win, Toast{.kind = "system",
+                                            .icon = "✓",
+                                            .title = "STATUS ATUALIZADO",
+                                            .message = "Status alterado para " + key,
+                                            .detail = "Sincronizado com os servidores e lista de amigos."});
     }
 }
 

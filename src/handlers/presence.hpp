@@ -25,10 +25,10 @@ void sync_effective_presence(const HandlerContext& context, const BridgeServices
                              std::shared_ptr<const SocialServices> social = nullptr);
 
 // The status the user chose in a menu: kept in the state, saved for "online", "away" and
-// "invisible", published, and confirmed with a toast. On the UI thread.
-void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const ShellServices& shell,
-                         const BridgeServices& bridge, const std::string& key,
-                         std::shared_ptr<const SocialServices> social = nullptr);
+// "invisible", published, and confirmed with a toast (no desktop notification: the user just chose it).
+// On the UI thread.
+void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const BridgeServices& bridge,
+                         const std::string& key, std::shared_ptr<const SocialServices> social = nullptr);
 
 // Fills `account`'s sync_effective_presence.
 void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge,

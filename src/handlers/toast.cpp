@@ -30,4 +30,15 @@ void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connecte
     notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
+void show_direct_toast(ui::MainWindowState& win, const Toast& toast) {
+    win.set_toast_kind(qtext(toast.kind));
+    win.set_toast_title(qtext(toast.title));
+    win.set_toast_message(qtext(toast.message));
+    win.set_toast_detail(qtext(toast.detail));
+    win.set_toast_icon(qtext(toast.icon));
+    win.set_toast_actions_visible(false);
+    win.set_toast_opacity(1.0);
+    win.set_toast_visible(true);
+}
+
 }  // namespace halvenport::handlers::toast

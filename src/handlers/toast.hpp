@@ -21,4 +21,8 @@ bool is_transient_kind(std::string_view kind);
 // connected.
 void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connected, DesktopNotifier& notifier);
 
+// The toast alone, without actions and without a desktop notification: the answers to the user's own
+// choices in the menus (help pages, notices, a presence change). On the UI thread.
+void show_direct_toast(ui::MainWindowState& win, const Toast& toast);
+
 }  // namespace halvenport::handlers::toast

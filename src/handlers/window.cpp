@@ -3,9 +3,11 @@
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
+#include "base/paths.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/toast.hpp"
+#include "handlers/web_pages.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>
@@ -71,6 +73,51 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
             else
                 w->showNormal();
         };
+}
+
+// The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
+// directly (the user just asked for it, so the desktop is not notified). An address still opens when
+// the window is gone; only the toast needs it.
+void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    const QPointer<ui::MainWindowState> weak = &win;
+    auto show = [weak, context](const std::string& icon, const std::string& title, const std::string& message,
+                                const std::string& detail) {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        toast::show_direct_toast(
+            *weak, Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
+    };
+
+    win.on_open_recent_players().set_handler([show] {
+        show("J", "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
+             "Entre em uma partida multiplayer para ver jogadores recentes.");
+    });
+    win.on_open_server_browser().set_handler([show] {
+        show("S", "SERVIDORES", "Navegador de Servidores Orvek", "Buscando servidores dedicados oficiais na rede...");
+    });
+    win.on_open_support().set_handler([show, context] {
+        web_pages::open_web_app_with_sso(context, "/support");
+        show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
+             "Abra um ticket e acompanhe as respostas por lá.");
+    });
+    // The three legal entries open the same page of the web store and differ in their toasts.
+    auto legal_page = [show](std::string icon, std::string title, std::string message) {
+        return [show, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
+            open_url(std::string(kWebStoreBase) + "/sobre");
+            show(icon, title, message, std::string(kWebStoreBase) + "/sobre");
+        };
+    };
+    win.on_open_privacy_policy().set_handler(
+        legal_page("P", "POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador."));
+    win.on_open_legal_info().set_handler(
+        legal_page("L", "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais."));
+    win.on_open_subscriber_agreement().set_handler(
+        legal_page("A", "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador."));
+    // The toast says the folder opened whatever xdg-open made of it: nothing reports back.
+    win.on_open_system_report().set_handler([show] {
+        base::open_logs_dir();
+        show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+             "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+    });
 }
 
 }  // namespace
@@ -206,13 +253,14 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
         slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     };
     register_window_callbacks(win, std::move(deps));
+    register_help_and_notice_callbacks(win, context);
 
     QPointer<ui::MainWindowState> weak = &win;
-    win.account().on_set_presence_status().set_handler([weak, context, shell = services.shell, bridge = services.bridge,
-                                                        social = services.session_tasks.social](const QString& key) {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString(), social);
-    });
+    win.account().on_set_presence_status().set_handler(
+        [weak, context, bridge = services.bridge, social = services.session_tasks.social](const QString& key) {
+            if (!context.on_ui_thread() || weak.isNull()) return;
+            presence::set_presence_status(*weak, context, *bridge, key.toStdString(), social);
+        });
 }
 
 void install_shell_services(const std::shared_ptr<ShellServices>& shell,

@@ -27,6 +27,8 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // Built-in addresses of the studio's sites (https, no trailing slash).
 inline constexpr std::string_view kWebStoreBase = "https://store.orvekstudios.com";
+// The web app the help menu's support page and the checkout in the browser open, signed in.
+inline constexpr std::string_view kWebAppBase = "https://app.orvekstudios.com";
 
 // How long the second press of a double press on the title bar may come after the first.
 inline constexpr std::chrono::nanoseconds kDoublePressWindow = std::chrono::milliseconds(450);
@@ -101,7 +103,7 @@ struct MainWindowServices {
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
-// and the pending invitation of `context`.
+// and the pending invitation of `context`, then the presence choice and the help and notice entries.
 void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                     MainWindowServices services);
 

@@ -41,7 +41,8 @@ class MainWindowState : public QObject {
     // --- navigation and window
     /// Page shown: 0 store, 1 library, 2 community, 3 profile, 4 downloads; other values show none.
     HP_PROPERTY(int, current_page, 1)
-    /// Open top-bar menu or panel, 0 none; 6 the notices panel, 7 the notifications panel, 8 the user menu.
+    /// Open top-bar menu or panel, 0 none; 1 to 5 the product, View, Friends, Games and Help menus, 6 the
+    /// notices panel, 7 the notifications panel, 8 the user menu.
     HP_PROPERTY(int, open_menu, 0)
     HP_PROPERTY(bool, window_maximized, false)
     HP_PROPERTY(QString, platform_label, QStringLiteral("LINUX"))

@@ -427,6 +427,15 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         });
     }
 
+    // A one-time code for opening the web app signed in, new on every request.
+    backend.route(
+        "POST", "/api/auth/sso/code", [world, issued = std::make_shared<int>(0)](const RecordedRequest& request) {
+            std::lock_guard lock(world->mutex);
+            const Account* account = world->find_by_token(request);
+            if (account == nullptr) return unauthorized();
+            return json_reply(200, json{{"code", "sso-" + account->id + "-" + std::to_string(++*issued)}}.dump());
+        });
+
     const std::string catalog = store_games(options.art_base).dump();
     backend.route("GET", "/api/store/catalog", json_reply(200, catalog));
     backend.route("GET", "/api/store/game/*", [games = store_games(options.art_base)](const RecordedRequest& request) {

@@ -96,14 +96,19 @@ TEST_F(MenuLayerView, EachValueHostsItsDropDownAndOthersNone) {
         {6, true, "platformNoticesPanel"},
         {7, true, "notificationsPanel"},
         {8, true, "userMenu"},
-        {1, true, nullptr},
+        {1, true, "launcherMenu"},
+        {2, true, "viewMenu"},
+        {3, true, "friendsMenu"},
+        {4, true, "gamesMenu"},
+        {5, true, "helpMenu"},
         {9, true, nullptr},
         {-1, false, nullptr},
     };
     for (const auto& c : cases) {
         open(c.open_menu);
         EXPECT_EQ(item("menuLayer") != nullptr, c.layer) << c.open_menu;
-        for (const char* child : {"platformNoticesPanel", "notificationsPanel", "userMenu"})
+        for (const char* child : {"launcherMenu", "viewMenu", "friendsMenu", "gamesMenu", "helpMenu",
+                                  "platformNoticesPanel", "notificationsPanel", "userMenu"})
             EXPECT_EQ(item(child) != nullptr, c.child != nullptr && qstrcmp(child, c.child) == 0)
                 << c.open_menu << child;
     }

@@ -780,7 +780,7 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
     }
     {
-        // The top bar's notices, notifications and user menu open over the library.
+        // The top bar's menus, notices, notifications and user menu open over the library.
         MainWindowState state;
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
@@ -796,9 +796,13 @@ int main(int argc, char** argv) {
         const struct {
             int menu;
             const char* file;
-        } panels[] = {{6, "main_window_platform_notices.png"},
-                      {7, "main_window_notifications.png"},
-                      {8, "main_window_user_menu.png"}};
+        } panels[] = {{6, "main_window_platform_notices.png"}, {7, "main_window_notifications.png"},
+                      {8, "main_window_user_menu.png"},        {1, "main_window_launcher_menu.png"},
+                      {2, "main_window_view_menu.png"},        {3, "main_window_friends_menu.png"},
+                      {4, "main_window_games_menu.png"},       {5, "main_window_help_menu.png"}};
+        // The menu bar's menus: a waiting launcher update and three friends.
+        state.top_bar().set_launcher_update_available(true);
+        state.friends().set_friends_count(3);
         for (const auto& panel : panels) {
             state.set_open_menu(panel.menu);
             harness.settle();

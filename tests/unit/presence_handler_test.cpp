@@ -25,9 +25,6 @@ using halvenport::testing::RecordingConnection;
 class PresenceHandler : public ::testing::Test {
 protected:
     PresenceHandler() {
-        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
-            toasts.push_back(toast);
-        };
         services.bridge->is_hosting_game = [this] { return hosting; };
         context.ui_thread = QThread::currentThread();
         context.main_window = &window;
@@ -48,7 +45,7 @@ protected:
         });
     }
     void choose(const std::string& key) {
-        hh::presence::set_presence_status(window, context, *services.shell, *services.bridge, key);
+        hh::presence::set_presence_status(window, context, *services.bridge, key);
         QCoreApplication::processEvents();
     }
 
@@ -59,7 +56,6 @@ protected:
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;
-    std::vector<hh::Toast> toasts;
     bool hosting = false;
 };
 
@@ -108,9 +104,9 @@ TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
         });
         EXPECT_EQ(window.account().presence_status().toStdString(), c.shown);
         EXPECT_EQ(window.account().chosen_presence_status().toStdString(), c.key);
-        ASSERT_FALSE(toasts.empty());
-        EXPECT_EQ(toasts.back().title, "STATUS ATUALIZADO");
-        EXPECT_EQ(toasts.back().message, "Status alterado para " + c.key);
+        EXPECT_TRUE(window.toast_visible());
+        EXPECT_EQ(window.toast_title(), "STATUS ATUALIZADO");
+        EXPECT_EQ(window.toast_message().toStdString(), "Status alterado para " + c.key);
     }
 }
 
@@ -126,9 +122,9 @@ TEST_F(PresenceHandler, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     EXPECT_EQ(saved.at("offline_mode"), true);
     EXPECT_EQ(saved.at("persona_status"), "away");
     EXPECT_EQ(window.account().presence_status(), "offline");
-    ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts.back().title, "MODO OFFLINE");
-    EXPECT_EQ(toasts.back().detail, "Jogos instalados continuam jogáveis. Presença e chat desconectados.");
+    EXPECT_TRUE(window.toast_visible());
+    EXPECT_EQ(window.toast_title(), "MODO OFFLINE");
+    EXPECT_EQ(window.toast_detail(), "Jogos instalados continuam jogáveis. Presença e chat desconectados.");
 
     // Back online: the connection resumes with the saved choice's effective presence.
     choose("online");

@@ -4,8 +4,8 @@ import Halvenport.Menus
 
 // The topmost layer of the main window while a drop-down is open (open_menu > 0): a click anywhere
 // outside the open drop-down closes it, and is not passed on. It shows at most one drop-down, the one
-// open_menu names; each opening creates it anew, and it fades itself in. The menu-bar menus (1 to 5)
-// take their slots here, before the panels; until they exist those values show nothing.
+// open_menu names: the menu-bar menus 1 to 5, then the panels 6 to 8. Each opening creates it anew,
+// and it fades itself in.
 Item {
     id: menu_layer
     objectName: "menuLayer"
@@ -18,6 +18,31 @@ Item {
         onClicked: menu_layer.win.open_menu = 0
     }
 
+    Loader {
+        objectName: "launcherMenuLoader"
+        active: menu_layer.win.open_menu === 1
+        sourceComponent: LauncherMenu { win: menu_layer.win }
+    }
+    Loader {
+        objectName: "viewMenuLoader"
+        active: menu_layer.win.open_menu === 2
+        sourceComponent: ViewMenu { win: menu_layer.win }
+    }
+    Loader {
+        objectName: "friendsMenuLoader"
+        active: menu_layer.win.open_menu === 3
+        sourceComponent: FriendsMenu { win: menu_layer.win }
+    }
+    Loader {
+        objectName: "gamesMenuLoader"
+        active: menu_layer.win.open_menu === 4
+        sourceComponent: GamesMenu { win: menu_layer.win }
+    }
+    Loader {
+        objectName: "helpMenuLoader"
+        active: menu_layer.win.open_menu === 5
+        sourceComponent: HelpMenu { win: menu_layer.win }
+    }
     Loader {
         objectName: "platformNoticesPanelLoader"
         active: menu_layer.win.open_menu === 6

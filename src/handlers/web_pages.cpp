@@ -1,0 +1,53 @@
+#include "handlers/web_pages.hpp"
+
+#include "api/requests.hpp"
+#include "api/url.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "handlers/window.hpp"
+
+#include <optional>
+#include <utility>
+
+namespace halvenport::handlers::web_pages {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+
+}  // namespace
+
+std::string signed_in_address(std::string_view page_address, std::string_view code) {
+    std::string address(page_address);
+    address += page_address.find('?') == std::string_view::npos ? "?" : "&";
+    address += "_sso_code=";
+    address += api::percent_encode_bytes(code);
+    return address;
+}
+
+void open_web_app_with_sso(const HandlerContext& context, std::string_view path) {
+    auto [api_url, token] = context.app_state->with([](core::AppState& state) {
+        return std::pair{state.config.api_url, state.config.auth_token};
+    });
+    std::string page_address = std::string(window::kWebAppBase) + std::string(path);
+    if (!token || token->empty() || context.runtime == nullptr) {
+        window::open_url(page_address);
+        return;
+    }
+    context.runtime->spawn(run_sso_open_task(api::api_client_for(api_url, context.api_main.client),
+                                             api::SessionToken(std::move(*token)), std::move(page_address)));
+}
+
+boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address) {
+    auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(window::kWebAppBase));
+    std::string address;
+    if (code) {
+        address = signed_in_address(page_address, *code);
+    } else {
+        log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
+        address = std::move(page_address);
+    }
+    base::post_to_ui([address = std::move(address)] { window::open_url(address); });
+}
+
+}  // namespace halvenport::handlers::web_pages

@@ -1,0 +1,29 @@
+#pragma once
+
+// Pages of the studio's web app opened in the browser already signed in: the backend hands out a
+// one-time code that the page address carries.
+
+#include "api/api_client.hpp"
+#include "api/session_token.hpp"
+#include "app/context.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace halvenport::handlers::web_pages {
+
+// The page address with the single sign-on code appended as the query's last parameter. The code is
+// percent-encoded: a code holding "&" or "#" must not change which page opens.
+std::string signed_in_address(std::string_view page_address, std::string_view code);
+
+// Opens the web app's page at `path` (beginning with "/"): signed out at once, signed in after asking
+// the backend for a code. Never fails visibly: without a code the page opens signed out.
+void open_web_app_with_sso(const HandlerContext& context, std::string_view path);
+
+// Asks for the code, then posts the opening of the page to the UI thread. The code never reaches a
+// log line: a failure is logged with its error only.
+boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address);
+
+}  // namespace halvenport::handlers::web_pages
