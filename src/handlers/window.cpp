@@ -5,6 +5,7 @@
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
+#include "handlers/reports.hpp"
 #include "handlers/toast.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -212,6 +213,13 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
                                                         social = services.session_tasks.social](const QString& key) {
         if (!context.on_ui_thread() || weak.isNull()) return;
         presence::set_presence_status(*weak, context, *shell, *bridge, key.toStdString(), social);
+    });
+    win.profile().on_send_report().set_handler([weak, context, shell = services.shell](const QString& target_type,
+                                                                                       const QString& target_id,
+                                                                                       const QString& reason) {
+        if (!context.on_ui_thread()) return;
+        reports::submit_report(context, shell, weak, target_type.toStdString(), target_id.toStdString(),
+                               reason.toStdString());
     });
 }
 

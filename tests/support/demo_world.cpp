@@ -500,7 +500,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                               for (const auto& a : world->accounts) people.push_back(person(a));
                               return people;
                           }},
-        DemoSocialOptions{.social_circle = options.social_circle});
+        DemoSocialOptions{.social_circle = options.social_circle, .amiga_answers = options.amiga_answers});
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
