@@ -46,8 +46,6 @@ Services Services::placeholders() {
     stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
     stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
-    stand_in(s.social->chat_window, "chat_window");
-    stand_in(s.social->open_chat_window, "open_chat_window");
     s.game->start_overlay_ui_host = [](const std::string&,
                                        const std::string&) -> std::expected<OverlayHostAddress, std::string> {
         log().debug("start_overlay_ui_host is not available in this build");

@@ -130,6 +130,8 @@ struct SocialServices {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
     std::function<void(const std::string& user_id)> open_chat_window;
+    // Keeps what the chat window needs (its main window answers its reports and failed sends).
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_chat_window_callbacks;
 };
 
 // The store and the inventory.

@@ -179,6 +179,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
+    svc.social->register_chat_window_callbacks(win, *context);
 
     // 28. Background threads: games' SDK connections, the network bridge, a second start's
     // commands and the legacy hosting notices.

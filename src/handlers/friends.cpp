@@ -558,6 +558,11 @@ ui::FriendsWindowState* friends_window() {
     return m == nullptr ? nullptr : m->windows->friends_window.data();
 }
 
+std::shared_ptr<SocialWindows> social_windows() {
+    Module* m = module_cell();
+    return m == nullptr ? nullptr : m->windows;
+}
+
 void install_friends_services(const std::shared_ptr<SocialServices>& social, const FriendsLinks& links) {
     social->register_friends_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {
         register_friends_callbacks(win, context, links.lock(), desktop_friends_window_host(context));

@@ -99,6 +99,10 @@ ui::FriendsWindowState* friends_window_handle();
 // The friends window once created, shown or hidden (tests).
 ui::FriendsWindowState* friends_window();
 
+// The record of the social windows this registration made (null before it); the chat window is kept
+// there too.
+std::shared_ptr<SocialWindows> social_windows();
+
 // Fills the friends members of `social`.
 void install_friends_services(const std::shared_ptr<SocialServices>& social, const FriendsLinks& links);
 

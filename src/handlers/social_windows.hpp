@@ -3,6 +3,7 @@
 // The launcher's secondary social windows, each created on first use and kept for the process:
 // closing hides a window, and the quit path hides them all. UI thread only.
 
+#include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
 
 #include <QPointer>
@@ -12,11 +13,15 @@ namespace halvenport::handlers {
 struct SocialWindows {
     // The friends window, shown or hidden, once it has been created.
     QPointer<ui::FriendsWindowState> friends_window;
+    // The chat window, reused for every friend.
+    QPointer<ui::ChatWindowState> chat_window;
 
     // Hides every window held here.
     void hide_all() const {
         if (!friends_window.isNull())
             if (QQuickWindow* window = friends_window->window()) window->hide();
+        if (!chat_window.isNull())
+            if (QQuickWindow* window = chat_window->window()) window->hide();
     }
 };
 

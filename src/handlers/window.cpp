@@ -6,6 +6,7 @@
 #include "base/paths.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
+#include "handlers/reports.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/web_pages.hpp"
 #include "ui/main_window_state.hpp"
@@ -261,6 +262,13 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
             if (!context.on_ui_thread() || weak.isNull()) return;
             presence::set_presence_status(*weak, context, *bridge, key.toStdString(), social);
         });
+    win.profile().on_send_report().set_handler([weak, context, shell = services.shell](const QString& target_type,
+                                                                                       const QString& target_id,
+                                                                                       const QString& reason) {
+        if (!context.on_ui_thread()) return;
+        reports::submit_report(context, shell, weak, target_type.toStdString(), target_id.toStdString(),
+                               reason.toStdString());
+    });
 }
 
 void install_shell_services(const std::shared_ptr<ShellServices>& shell,

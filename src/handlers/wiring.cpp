@@ -5,6 +5,7 @@
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
+#include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
 #include "handlers/friends.hpp"
 #include "handlers/game_settings.hpp"
@@ -48,6 +49,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
     inbox::install_inbox_services(*services.inbox);
+    chat_window::install_chat_window_services(services.social, services.shell);
 }
 
 }  // namespace halvenport::handlers

@@ -49,7 +49,7 @@ class ProfileState : public QObject {
     HP_PROPERTY(bool, founder_reward_claimed, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
-    HP_CALLBACK_3(send_report, QString, user_id, QString, reason, QString, details)
+    HP_CALLBACK_3(send_report, QString, target_type, QString, target_id, QString, reason)
     HP_CALLBACK_1(open_profile, QString, user_id)
     HP_CALLBACK(refresh_profile)
     HP_CALLBACK_4(save_profile, QString, display_name, QString, bio, QString, country, QString, email)

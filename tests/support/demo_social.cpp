@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 
 namespace halvenport::testing {
 
@@ -45,6 +49,14 @@ struct Message {
     bool read = false;
 };
 
+// A report as the moderators receive it.
+struct Report {
+    std::string reporter;
+    std::string target_type;
+    std::string target_id;
+    std::string reason;
+};
+
 struct Social {
     std::mutex mutex;
     DemoDirectory directory;
@@ -52,6 +64,7 @@ struct Social {
     std::set<std::pair<std::string, std::string>> blocks;  // (blocker, blocked)
     std::map<std::string, Presence> presence;
     std::vector<Message> messages;
+    std::vector<Report> reports;
     int next_id = 100;
 
     std::string fresh_id(std::string_view prefix) { return std::string(prefix) + std::to_string(next_id++); }
@@ -218,6 +231,65 @@ void seed_circle(Social& social) {
     social.messages.push_back({"m-2", nico, demo, "Me chama quando entrar!", "2026-12-17T20:42:00Z", false});
 }
 
+// amiga's side of a conversation with demo, for a launcher alone in the demo world: each message of demo
+// makes her type at once and answer about a second later.
+class AmigaReplies {
+public:
+    AmigaReplies(FakeBackend& backend, std::shared_ptr<Social> social)
+        : m_backend(backend), m_social(std::move(social)), m_thread([this](std::stop_token stop) { run(stop); }) {}
+
+    // Called with the social lock held, right after demo's message to amiga was stored.
+    void answer(const DemoPerson& amiga, const DemoPerson& demo) {
+        m_backend.push_realtime_to(
+            demo.id, json{{"type", "user_typing"}, {"from_user_id", amiga.id}, {"is_typing", true}}.dump());
+        std::lock_guard lock(m_mutex);
+        m_due.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(1200), amiga.id, demo.id});
+        m_wake.notify_all();
+    }
+
+private:
+    struct Due {
+        std::chrono::steady_clock::time_point at;
+        std::string from;
+        std::string to;
+    };
+
+    void run(std::stop_token stop) {
+        static constexpr const char* kLines[] = {"Haha, boa! Tô no Emberfold agora.", "Bora jogar mais tarde?",
+                                                 "Vi sim! Me chama quando entrar.", "Combinado!"};
+        std::unique_lock lock(m_mutex);
+        while (!stop.stop_requested()) {
+            if (m_due.empty()) {
+                m_wake.wait(lock, stop, [&] { return !m_due.empty(); });
+                continue;
+            }
+            const auto at = m_due.front().at;
+            if (m_wake.wait_until(lock, stop, at, [&] { return false; }) || stop.stop_requested()) continue;
+            const Due due = m_due.front();
+            m_due.pop_front();
+            lock.unlock();
+            {
+                std::lock_guard social_lock(m_social->mutex);
+                m_social->messages.push_back(
+                    {m_social->fresh_id("m-"), due.from, due.to, kLines[m_next++ % 4], now_stamp(), false});
+                json pushed = message_json(*m_social, m_social->messages.back(), due.to);
+                pushed.erase("is_me");
+                pushed["type"] = "direct_message";
+                m_backend.push_realtime_to(due.to, pushed.dump());
+            }
+            lock.lock();
+        }
+    }
+
+    FakeBackend& m_backend;
+    std::shared_ptr<Social> m_social;
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;
+    std::deque<Due> m_due;
+    std::size_t m_next = 0;
+    std::jthread m_thread;  // last: stopped and joined before the members it uses go
+};
+
 }  // namespace
 
 DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options) {
@@ -230,6 +302,8 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
         if (options.social_circle) seed_circle(*social);
     }
     FakeBackend* server = &backend;
+    std::shared_ptr<AmigaReplies> amiga_replies;
+    if (options.amiga_answers) amiga_replies = std::make_shared<AmigaReplies>(backend, social);
 
     backend.identify_realtime([social](const RecordedRequest& request) {
         std::lock_guard lock(social->mutex);
@@ -392,7 +466,7 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
         return json_reply(200, messages.dump());
     });
 
-    backend.route("POST", "/api/chat/*", [server, social](const RecordedRequest& request) {
+    backend.route("POST", "/api/chat/*", [server, social, amiga_replies](const RecordedRequest& request) {
         std::lock_guard lock(social->mutex);
         const auto me = social->directory.by_session(request);
         if (!me) return error_reply(401, "Sessão inválida ou expirada");
@@ -407,7 +481,29 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
         pushed.erase("is_me");
         pushed["type"] = "direct_message";
         server->push_realtime_to(other, pushed.dump());
-        return json_reply(200, message_json(*social, stored, me->id).dump());
+        json reply = message_json(*social, stored, me->id);
+        if (amiga_replies && me->username == "demo") {
+            if (const auto amiga = social->person(other); amiga && amiga->username == "amiga")
+                amiga_replies->answer(*amiga, *me);
+        }
+        return json_reply(200, reply.dump());
+    });
+
+    // A report to the moderators: kept, never acted on.
+    backend.route("POST", "/api/reports", [social](const RecordedRequest& request) {
+        std::lock_guard lock(social->mutex);
+        const auto me = social->directory.by_session(request);
+        if (!me) return error_reply(401, "Sessão inválida ou expirada");
+        const auto body = object_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        static const std::set<std::string> kTypes = {"user", "profile_comment", "chat_message"};
+        static const std::set<std::string> kReasons = {"harassment", "spam", "scam", "inappropriate"};
+        Report report{me->id, text_of(*body, "target_type"), text_of(*body, "target_id"), text_of(*body, "reason")};
+        if (!kTypes.contains(report.target_type)) return error_reply(400, "Tipo de denúncia inválido");
+        if (!kReasons.contains(report.reason)) return error_reply(400, "Motivo de denúncia inválido");
+        if (report.target_id.empty()) return error_reply(400, "Alvo da denúncia ausente");
+        social->reports.push_back(std::move(report));
+        return json_reply(201, R"({"ok":true})");
     });
 
     backend.route("GET", "/api/chat/unread", [social](const RecordedRequest& request) {

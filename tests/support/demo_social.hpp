@@ -29,6 +29,8 @@ struct DemoSocialOptions {
     // demo's circle: bia (a friend hosting in Emberfold), rafa (a request to demo), troll (blocked by
     // demo) and nico (an offline friend with two unread messages), besides demo and amiga.
     bool social_circle = false;
+    // amiga answers each message of demo: typing at once, a canned reply about a second later (make run).
+    bool amiga_answers = false;
 };
 
 // An account's presence as its friends see it.

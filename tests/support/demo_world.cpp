@@ -514,7 +514,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                               for (const auto& a : world->accounts) people.push_back(person(a));
                               return people;
                           }},
-        DemoSocialOptions{.social_circle = options.social_circle});
+        DemoSocialOptions{.social_circle = options.social_circle, .amiga_answers = options.amiga_answers});
     install_demo_profiles(
         backend,
         DemoProfileDirectory{

@@ -150,6 +150,8 @@ struct DemoWorldOptions {
     bool social_circle = false;
     // An https base serving "/media/": the store\'s games carry art addresses under it.
     std::string art_base;
+    // amiga answers demo's messages live (typing, then a reply), for a launcher alone in the demo world.
+    bool amiga_answers = false;
 };
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
     halvenport::testing::FakeBackend backend(halvenport::testing::FakeBackend::Options{.tls = tls, .port = port});
     const std::string art_base = tls ? backend.tls_base_url() : std::string();
-    const auto demo = halvenport::testing::install_demo_world(backend, {.social_circle = true, .art_base = art_base});
+    const auto demo = halvenport::testing::install_demo_world(
+        backend, {.social_circle = true, .art_base = art_base, .amiga_answers = true});
     if (tls) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(HP_DEMO_ART_DIR, ec)) {

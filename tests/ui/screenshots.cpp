@@ -2,6 +2,7 @@
 
 #include "qml_harness.hpp"
 
+#include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/game_settings_window_state.hpp"
 #include "ui/image_cache.hpp"
@@ -778,6 +779,40 @@ int main(int argc, char** argv) {
         state.write_presence_status(QStringLiteral("offline"));
         state.set_selected_status(QStringLiteral("offline"));
         ok &= save(window, out.filePath(QStringLiteral("friends_window_offline_empty.png")));
+    }
+    {
+        // A conversation with amiga while she types, its empty start, and a message being reported.
+        ChatWindowState state;
+        state.set_friend_user_id(QStringLiteral("u-2"));
+        state.set_friend_name(QStringLiteral("Amiga"));
+        state.set_friend_avatar_letter(QStringLiteral("A"));
+        state.set_friend_status(QStringLiteral("in_game"));
+        state.set_friend_game_name(QStringLiteral("emberfold"));
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("ChatWindow.qml"), &state, {440, 540});
+        if (window == nullptr) return 1;
+        ok &= save(window, out.filePath(QStringLiteral("chat_window_empty.png")));
+        const auto message = [](const char* id, const char* text, bool mine, const char* time) {
+            ChatMessageItem item;
+            item.id = QString::fromUtf8(id);
+            item.content = QString::fromUtf8(text);
+            item.sender_id = mine ? QString() : QStringLiteral("u-2");
+            item.sender_name = mine ? QStringLiteral("Demo") : QStringLiteral("Amiga");
+            item.sender_letter = item.sender_name.left(1);
+            item.time = QString::fromUtf8(time);
+            item.is_me = mine;
+            return item;
+        };
+        state.messages().set_rows({
+            message("m-1", "Oi! Viu que saiu a atualização do Emberfold?", false, "20:41"),
+            message("m-2", "Vi sim, baixando agora. Bora jogar mais tarde?", true, "20:42"),
+            message("m-3", "Bora! Vou hospedar um mundo, te mando o convite quando estiver pronto.", false, "20:43"),
+            message("", "Fechado", true, "20:44"),
+        });
+        state.set_friend_is_typing(true);
+        ok &= save(window, out.filePath(QStringLiteral("chat_window.png")));
+        state.set_report_message_id(QStringLiteral("m-3"));
+        ok &= save(window, out.filePath(QStringLiteral("chat_window_report.png")));
     }
     {
         // The top bar's menus, notices, notifications and user menu open over the library.

@@ -20,6 +20,8 @@ QtObject {
     readonly property color shadow: Hp.rgba("#000000de")
     readonly property color dialog_backdrop: Hp.rgba("#0e0e0ef0")
     readonly property color move_backdrop: Hp.rgba("#0e0e0eed")
+    // Behind the report dialog's card.
+    readonly property color report_backdrop: Hp.rgba("#0e0e0ed9")
 
     // --- text, brightest first
     readonly property color text_bright: "#ffffff"

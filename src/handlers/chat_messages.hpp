@@ -1,0 +1,54 @@
+#pragma once
+
+// What every view of a one-to-one conversation shares (the chat window and the main window's friends
+// panel): who the partner is, the row of a message the user has just typed, the rows of a loaded
+// history and the toast of a message that did not go out.
+
+#include "api/records/social.hpp"
+#include "app/services.hpp"
+#include "core/app_state.hpp"
+#include "core/shared.hpp"
+#include "core/social.hpp"
+#include "ui/row_types.hpp"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::handlers::chat_messages {
+
+// The partner as the friend list knows them; someone missing from it is "Amigo", offline.
+struct ChatPeer {
+    QString user_id;
+    QString username;  // empty when not in the friend list
+    QString name;      // the display name, else the user name
+    QString letter;    // the name's first character, a-z upper-cased; "U" for an empty name
+    QString status;
+    QString game_id;  // empty when not playing
+    int account_id = 0;
+};
+
+// The first entry of the friend list with exactly this user id.
+ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::string& user_id);
+
+// A message the user has just typed, ready to show and to send.
+struct OwnMessage {
+    std::string api_url;
+    std::string token;
+    std::string content;  // trimmed of white space at both ends
+    ui::ChatMessageItem row;
+};
+
+// Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
+std::optional<OwnMessage> own_message(core::Locked<core::AppState>& app_state, const QString& typed);
+
+// The rows of a loaded conversation, in the backend's order.
+QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
+
+// The main window's toast for a message the backend did not take; `error` is the request's text.
+Toast send_failure_toast(const std::string& error);
+
+}  // namespace halvenport::handlers::chat_messages

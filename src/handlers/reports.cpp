@@ -1,0 +1,78 @@
+#include "handlers/reports.hpp"
+
+#include "api/api_error.hpp"
+#include "api/routes.hpp"
+#include "api/status.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QThread>
+
+#include <expected>
+
+namespace halvenport::handlers::reports {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::reports">;
+
+namespace asio = boost::asio;
+
+// Nothing on success, else the text the toast shows.
+asio::awaitable<std::expected<void, std::string>> send_report(api::ApiClient api, api::SessionToken token,
+                                                              std::string target_type, std::string target_id,
+                                                              std::string reason) {
+    constexpr std::string_view unreachable = "Não foi possível enviar a denúncia";
+    auto built = api::routes::report(api.base_url, token, target_type, target_id, reason);
+    if (!built) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult result = co_await api.client.send(std::move(*built));
+    if (!result) {
+        const api::HttpError& error = result.error();
+        // A success head is enough: the body is not read.
+        if (error.status && api::is_success_status(*error.status)) co_return std::expected<void, std::string>{};
+        if (!error.status) co_return std::unexpected(std::string(unreachable));
+        co_return std::unexpected(std::string("Falha ao enviar a denúncia"));
+    }
+    if (api::is_success_status(result->status())) co_return std::expected<void, std::string>{};
+    const auto value = api::parse_json_value(result->body);
+    co_return std::unexpected(
+        api::extract_api_error(value ? &*value : nullptr).value_or(std::string("Falha ao enviar a denúncia")));
+}
+
+}  // namespace
+
+void submit_report(const HandlerContext& context, std::shared_ptr<const ShellServices> shell,
+                   QPointer<ui::MainWindowState> window, std::string target_type, std::string target_id,
+                   std::string reason) {
+    if (window.isNull()) return;
+    auto [api_url, token] = context.app_state->with([](core::AppState& state) {
+        return std::pair{state.config.api_url, state.config.auth_token.value_or("")};
+    });
+    if (token.empty()) return;
+    context.runtime->spawn(run_report_task(context, std::move(shell), std::move(window), std::move(api_url),
+                                           std::move(token), std::move(target_type), std::move(target_id),
+                                           std::move(reason)));
+}
+
+asio::awaitable<void> run_report_task(HandlerContext context, std::shared_ptr<const ShellServices> shell,
+                                      QPointer<ui::MainWindowState> window, std::string api_url, std::string token,
+                                      std::string target_type, std::string target_id, std::string reason) {
+    const api::ApiClient api = api::api_client_for(api_url, context.api_main.client);
+    auto sent = co_await send_report(api, api::SessionToken(std::move(token)), target_type, target_id, reason);
+    if (sent)
+        log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
+    else
+        log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
+    base::post_to_ui([ui_thread = context.ui_thread, window, shell, sent = std::move(sent)] {
+        if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
+        Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
+        if (!sent) {
+            toast.title = "DENÚNCIA";
+            toast.message = sent.error();
+        }
+        shell->show_toast(*window, toast);
+    });
+}
+
+}  // namespace halvenport::handlers::reports

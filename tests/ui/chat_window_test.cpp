@@ -1,0 +1,349 @@
+#include "qml_harness.hpp"
+
+#include "ui/chat_window_state.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+ChatMessageItem message(const char* content, const char* id, bool is_me, const char* time = "20:41") {
+    ChatMessageItem item;
+    item.content = QString::fromUtf8(content);
+    item.id = QString::fromUtf8(id);
+    item.sender_id = is_me ? QString() : QStringLiteral("u-2");
+    item.sender_letter = QStringLiteral("A");
+    item.sender_name = is_me ? QStringLiteral("Demo") : QStringLiteral("Amiga");
+    item.time = QString::fromUtf8(time);
+    item.is_me = is_me;
+    return item;
+}
+
+class ChatWindowView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.on_send_message().set_handler([this](const QString& t) { raised << "send [" + t + "]"; });
+        state.on_typing_changed().set_handler([this](bool typing) {
+            raised << (typing ? QStringLiteral("typing true") : QStringLiteral("typing false"));
+        });
+        state.on_report_message().set_handler(
+            [this](const QString& id, const QString& key) { raised << "report " + id + " " + key; });
+        state.on_hide_window().set_handler([this] { raised << "hide"; });
+        state.on_minimize_window().set_handler([this] { raised << "minimize"; });
+    }
+
+    void load_window(QSize size = {440, 540}) {
+        window = harness.load_window(QStringLiteral("ChatWindow.qml"), &state, size);
+        ASSERT_NE(window, nullptr);
+        root = window->contentItem();
+    }
+    // The root alone, at any size (the window keeps its minimum size).
+    void load_root(QSize size) {
+        root = harness.load(QStringLiteral("ChatWindowRoot"), {{QStringLiteral("win"), QVariant::fromValue(&state)}},
+                            size);
+        ASSERT_NE(root, nullptr);
+    }
+
+    QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
+    QString text_of(const char* name) { return item(name)->property("text").toString(); }
+    void click(const char* name) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name;
+        harness.click_item(target);
+    }
+    QList<QQuickItem*> rows() {
+        QList<QQuickItem*> out;
+        for (QQuickItem* child : item("message_column")->childItems())
+            if (child->objectName() == QStringLiteral("chat_message_row")) out << child;
+        return out;
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(harness.window(), k);
+        harness.settle();
+    }
+
+    ChatWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QQuickItem* root = nullptr;
+    QStringList raised;
+};
+
+TEST_F(ChatWindowView, TheHeaderShowsThePresenceTable) {
+    load_window();
+    struct Case {
+        const char* status;
+        const char* game;
+        const char* text;
+        const char* colour;
+        const char* border;
+    };
+    const Case cases[] = {
+        {"in_game", "", "Em jogo", "#22c55e", "#22c55e"},
+        {"in_game", "emberfold", "Em jogo: emberfold", "#22c55e", "#22c55e"},
+        {"online", "emberfold", "Online", "#60a5fa", "#3b82f6"},
+        {"away", "", "Ausente", "#f59e0b", "#f59e0b"},
+        {"Online", "", "Offline", "#6f6f6f", "#383838"},
+        {"busy", "", "Offline", "#6f6f6f", "#383838"},
+        {"", "", "Offline", "#6f6f6f", "#383838"},
+    };
+    for (const auto& c : cases) {
+        state.set_friend_status(c.status);
+        state.set_friend_game_name(c.game);
+        harness.settle();
+        EXPECT_EQ(text_of("presence_label"), c.text) << c.status;
+        EXPECT_EQ(colour_of(item("presence_label")), QColor(c.colour)) << c.status;
+        EXPECT_EQ(colour_of(item("friend_avatar"), "border.color"), QColor(c.border)) << c.status;
+        EXPECT_EQ(colour_of(item("presence_dot")), QColor(c.border)) << c.status;
+    }
+    EXPECT_EQ(window_rect(item("friend_avatar")), QRectF(15, 12, 38, 38));
+}
+
+TEST_F(ChatWindowView, TheTitleAndNamesFollowTheFriend) {
+    load_window();
+    EXPECT_EQ(window->title(), "Chat - Amigo");
+    EXPECT_EQ(window->minimumSize(), QSize(380, 480));
+    state.set_friend_name("");
+    harness.settle();
+    EXPECT_EQ(window->title(), "Chat - ");
+    EXPECT_EQ(text_of("chat_empty_title"), "Início da conversa com ");
+    state.set_friend_name("Bia");
+    state.set_friend_avatar_letter("B");
+    harness.settle();
+    EXPECT_EQ(window->title(), "Chat - Bia");
+    EXPECT_EQ(text_of("friend_name_label"), "Bia");
+    EXPECT_EQ(text_of("friend_avatar_letter"), "B");
+    EXPECT_EQ(text_of("chat_empty_title"), "Início da conversa com Bia");
+    EXPECT_EQ(item("message_field")->property("placeholderText").toString(), "Mensagem para Bia...");
+
+    click("minimize_button");
+    click("close_button");
+    EXPECT_EQ(raised, (QStringList{"minimize", "hide"}));
+}
+
+TEST_F(ChatWindowView, TheComposerSendsAsTypedAndReportsTyping) {
+    load_window();
+    QQuickItem* field = item("message_field");
+    harness.click_item(field);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(raised.isEmpty()) << "an empty field sends nothing";
+
+    harness.keys("  ");
+    raised.clear();
+    key(Qt::Key_Return);
+    EXPECT_EQ(raised, (QStringList{"typing false", "send [  ]"}));
+    EXPECT_EQ(field->property("text").toString(), "");
+
+    raised.clear();
+    harness.keys("a");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(raised, (QStringList{"typing true", "typing false"}));
+
+    raised.clear();
+    harness.keys("oi");
+    click("send_area");
+    EXPECT_EQ(raised, (QStringList{"typing true", "typing true", "typing false", "send [oi]"}));
+    EXPECT_EQ(field->property("text").toString(), "");
+}
+
+TEST_F(ChatWindowView, RowsFollowTheirMessage) {
+    load_window();
+    state.messages().set_rows({message("minha", "", true), message("dela", "m-1", false),
+                               message("sem id", "", false, ""),
+                               message("<b>x</b> <img src=\"http://h/a.png\">", "m-2", false)});
+    harness.settle();
+    const auto list = rows();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(item("empty_state_loader")->property("item").value<QObject*>(), nullptr);
+
+    const QRectF area = window_rect(item("message_list"));
+    struct Case {
+        int index;
+        bool sender;
+        bool report;
+        bool time;
+        bool right;
+        const char* fill;
+    };
+    const Case cases[] = {
+        {0, false, false, true, true, "#1d4ed8"},
+        {1, true, true, true, false, "#1b1b1b"},
+        {2, true, false, false, false, "#1b1b1b"},
+        {3, true, true, true, false, "#1b1b1b"},
+    };
+    for (const auto& c : cases) {
+        QQuickItem* row = list[c.index];
+        QQuickItem* bubble = find(row, "bubble");
+        EXPECT_EQ(find(row, "sender_label") != nullptr, c.sender) << c.index;
+        EXPECT_EQ(find(row, "reportIconButton") != nullptr, c.report) << c.index;
+        EXPECT_EQ(find(row, "time_label") != nullptr, c.time) << c.index;
+        EXPECT_EQ(colour_of(bubble), QColor(c.fill)) << c.index;
+        const QRectF b = window_rect(bubble);
+        if (c.right)
+            EXPECT_DOUBLE_EQ(b.right(), window_rect(row).right()) << c.index;
+        else
+            EXPECT_DOUBLE_EQ(b.left(), area.left() + 16) << c.index;
+        EXPECT_LE(b.width(), 320) << c.index;
+    }
+    EXPECT_EQ(find(list[0], "time_label")->property("horizontalAlignment").toInt(), int(Qt::AlignRight));
+    EXPECT_EQ(colour_of(find(list[0], "time_label")), QColor("#60a5fa"));
+
+    // Outside text is shown as typed, never as markup.
+    QQuickItem* text = find(list[3], "message_text");
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(text->property("text").toString(), "<b>x</b> <img src=\"http://h/a.png\">");
+
+    // A long text wraps inside a 320-wide bubble.
+    state.messages().set_rows(
+        {message("palavra palavra palavra palavra palavra palavra palavra palavra palavra "
+                 "palavra palavra palavra palavra palavra",
+                 "m-3", false)});
+    harness.settle();
+    EXPECT_DOUBLE_EQ(window_rect(find(rows()[0], "bubble")).width(), 320);
+    EXPECT_GT(find(rows()[0], "message_text")->height(), 2 * find(rows()[0], "sender_label")->height());
+
+    // The report button stores the row's id, and only that.
+    QQuickItem* report = find(rows()[0], "reportIconButton");
+    ASSERT_NE(report, nullptr);
+    EXPECT_DOUBLE_EQ(window_rect(report).left(), window_rect(find(rows()[0], "bubble")).right());
+    harness.click_item(report);
+    EXPECT_EQ(state.report_message_id(), "m-3");
+    EXPECT_TRUE(raised.isEmpty());
+}
+
+TEST_F(ChatWindowView, TheEmptyStateWaitsForTheHistory) {
+    state.set_loading_history(true);
+    load_window();
+    EXPECT_EQ(item("chat_empty_state"), nullptr);
+    EXPECT_TRUE(rows().isEmpty());
+    state.set_loading_history(false);
+    harness.settle();
+    ASSERT_NE(item("chat_empty_state"), nullptr);
+    EXPECT_DOUBLE_EQ(item("chat_empty_state")->height(), 180);
+    EXPECT_DOUBLE_EQ(window_rect(item("chat_empty_state")).top(), window_rect(item("message_list")).top() + 14);
+    EXPECT_EQ(text_of("chat_empty_hint"), "Diga olá para começar a conversar!");
+    state.messages().append(message("oi", "", true));
+    harness.settle();
+    EXPECT_EQ(item("chat_empty_state"), nullptr);
+}
+
+TEST_F(ChatWindowView, TheTypingStripTakesTwentyFourPixels) {
+    load_window();
+    const qreal full = item("message_list")->height();
+    state.set_friend_is_typing(true);
+    harness.settle();
+    ASSERT_NE(item("chat_typing_indicator"), nullptr);
+    EXPECT_EQ(text_of("typing_label"), "• Amigo está digitando...");
+    EXPECT_DOUBLE_EQ(item("message_list")->height(), full - 24);
+    EXPECT_DOUBLE_EQ(window_rect(item("chat_typing_indicator")).bottom(), window_rect(item("composer")).top());
+    EXPECT_DOUBLE_EQ(window_rect(item("composer")).bottom(), 539);
+    state.set_friend_name("");
+    harness.settle();
+    EXPECT_EQ(text_of("typing_label"), "•  está digitando...");
+    state.set_friend_is_typing(false);
+    harness.settle();
+    EXPECT_EQ(item("chat_typing_indicator"), nullptr);
+    EXPECT_DOUBLE_EQ(item("message_list")->height(), full);
+}
+
+TEST_F(ChatWindowView, ScrollingToTheBottomShowsTheNewestRow) {
+    // 150 px of list between the header and the composer.
+    load_root({440, 2 + 60 + 150 + 68});
+    auto* view = qobject_cast<QQuickItem*>(item("message_list")->property("contentItem").value<QObject*>());
+    ASSERT_NE(view, nullptr);
+    ASSERT_DOUBLE_EQ(view->height(), 150);
+    state.messages().set_rows({message("um", "m-1", false)});
+    harness.settle();
+    state.chat_window_scroll_to_bottom();
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), 0) << "a short conversation stays at the top";
+
+    state.messages().set_rows({message("um", "m-1", false), message("dois", "", true), message("três", "m-3", false),
+                               message("quatro", "m-4", false)});
+    harness.settle();
+    qreal rows_height = 0;
+    for (QQuickItem* row : rows()) rows_height += row->height();
+    const qreal content = 28 + rows_height + 10 * 3;
+    ASSERT_GT(content, 150);
+    EXPECT_DOUBLE_EQ(view->property("contentHeight").toDouble(), content);
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), 0) << "new rows alone do not scroll";
+    state.chat_window_scroll_to_bottom();
+    EXPECT_DOUBLE_EQ(view->property("contentY").toDouble(), content - 150);
+}
+
+TEST_F(ChatWindowView, AReasonReportsTheMessageOnceAndClosesThePopup) {
+    load_window();
+    state.set_report_message_id("m-9");
+    harness.settle();
+    ASSERT_NE(item("chat_report_popup"), nullptr);
+    EXPECT_EQ(text_of("report_title"), "Denunciar mensagem");
+    EXPECT_DOUBLE_EQ(item("report_card")->width(), 340);
+    EXPECT_DOUBLE_EQ(item("report_card")->height(), 270);
+
+    // The card's padding and its note take the click and do nothing.
+    const QRectF card = window_rect(item("report_card"));
+    harness.click((card.topLeft() + QPointF(6, 6)).toPoint());
+    click("report_note");
+    EXPECT_NE(item("chat_report_popup"), nullptr);
+    EXPECT_TRUE(raised.isEmpty());
+
+    // Beside the centred label still chooses.
+    const QRectF spam = window_rect(item("reason_spam"));
+    harness.click((spam.topLeft() + QPointF(4, 16)).toPoint());
+    EXPECT_EQ(raised, QStringList{"report m-9 spam"});
+    EXPECT_EQ(state.report_message_id(), "");
+    EXPECT_EQ(item("chat_report_popup"), nullptr);
+
+    // "Cancelar" and the backdrop close it without a report.
+    raised.clear();
+    state.set_report_message_id("m-9");
+    harness.settle();
+    click("report_cancel_area");
+    EXPECT_EQ(item("chat_report_popup"), nullptr);
+    state.set_report_message_id("m-9");
+    harness.settle();
+    harness.click(QPoint(10, 270));
+    EXPECT_EQ(item("chat_report_popup"), nullptr);
+    EXPECT_TRUE(raised.isEmpty());
+}
+
+TEST_F(ChatWindowView, TheDialogOffersFourReasonsAndNarrowsUnder364) {
+    load_window();
+    const struct {
+        const char* key;
+        const char* label;
+    } reasons[] = {{"harassment", "Assédio ou ofensa"},
+                   {"spam", "Spam ou propaganda"},
+                   {"scam", "Golpe / tentativa de roubo de conta"},
+                   {"inappropriate", "Conteúdo impróprio"}};
+    qreal last_top = 0;
+    for (const auto& reason : reasons) {
+        state.set_report_message_id("m-1");
+        harness.settle();
+        const QByteArray name = QByteArray("reason_") + reason.key;
+        QQuickItem* row = item(name.constData());
+        ASSERT_NE(row, nullptr) << reason.key;
+        EXPECT_EQ(find(row, "reason_label")->property("text").toString(), QString::fromUtf8(reason.label));
+        EXPECT_DOUBLE_EQ(row->height(), 32);
+        EXPECT_GT(window_rect(row).top(), last_top) << "in display order";
+        last_top = window_rect(row).top();
+        harness.click_item(row);
+        EXPECT_EQ(raised.last(), QStringLiteral("report m-1 ") + reason.key);
+    }
+    EXPECT_EQ(raised.size(), 4);
+
+    for (const int width : {300, 363, 364, 600}) {
+        root = harness.load(QStringLiteral("import Halvenport.Chat\nReportDialog"), {}, {width, 240});
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(text_of("report_title"), "Denunciar");
+        EXPECT_DOUBLE_EQ(item("report_card")->width(), std::min(width - 24, 340)) << width;
+        EXPECT_DOUBLE_EQ(window_rect(item("report_card")).top(), -15) << "270 high, centred over 240";
+        EXPECT_DOUBLE_EQ(window_rect(item("report_card")).left(), (width - item("report_card")->width()) / 2);
+    }
+}
+
+}  // namespace

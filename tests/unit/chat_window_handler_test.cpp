@@ -1,0 +1,468 @@
+// The chat window's handling against the fake backend's demo world: opening, the history, sending and
+// typing notices, the realtime events the open window receives, reports and hiding.
+#include "handlers/chat_window.hpp"
+
+#include "handlers/friends.hpp"
+#include "handlers/reports.hpp"
+#include "handlers/wiring.hpp"
+
+#include "app/social_windows.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
+#include "qml_harness.hpp"
+#include "qt_wait.hpp"
+#include "ui/chat_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_ui_poster.hpp"
+#include "ui/style.hpp"
+
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::test::wait_until;
+using nlohmann::json;
+using testing::FakeBackend;
+using testing::json_reply;
+
+class ChatWindowHandler : public ::testing::Test {
+protected:
+    ChatWindowHandler() {
+        demo = testing::install_demo_world(backend, {.social_circle = true});
+        services = Services::placeholders();
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context.app_state->with([&](core::AppState& s) {
+            s.config.auth_token = demo.token;
+            s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        });
+        chat_window::ChatWindowHost host;
+        host.create = [this](std::string&) {
+            window_state = std::make_unique<ui::ChatWindowState>();
+            ++windows_made;
+            return window_state.get();
+        };
+        host.show = [this](ui::ChatWindowState&) { shown.push_back("show"); };
+        host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
+        host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
+        chat_window::register_chat_window(
+            context, {services.shell}, std::move(host), std::make_shared<SocialWindows>(),
+            [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
+        // The friend list the opening reads, as the session's sync loads it.
+        services.social->spawn_friends_refresh(win, context);
+        EXPECT_TRUE(
+            wait_until([&] { return context.social_state->with([](core::SocialState& s) { return s.loaded; }); }));
+        EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
+    }
+
+    ~ChatWindowHandler() override {
+        if (connection) (void)connection->queue_disconnect();
+        context.realtime->with([](auto& slot) { slot.reset(); });
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+        // Later suites must not reach this fixture's host.
+        chat_window::register_chat_window({}, {}, {}, nullptr);
+        ui::install_qt_ui_poster();
+    }
+
+    ui::ChatWindowState& open(const std::string& user_id) {
+        services.social->open_chat_window(user_id);
+        EXPECT_NE(window_state, nullptr);
+        return *window_state;
+    }
+
+    ui::ChatWindowState& open_loaded(const std::string& user_id) {
+        ui::ChatWindowState& w = open(user_id);
+        EXPECT_TRUE(wait_until([&] { return !w.loading_history(); }));
+        return w;
+    }
+
+    void connect_realtime() {
+        connection = services.account->start_presence_connection(context, backend.base_url(), demo.token, "online");
+        context.realtime->with([&](auto& slot) { slot = connection; });
+        ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
+    }
+
+    void sign_out() {
+        context.app_state->with([](core::AppState& s) {
+            s.config.auth_token.reset();
+            s.config.auth_user.reset();
+        });
+    }
+
+    // The frames the launcher sent of one type.
+    std::vector<json> frames(std::string_view type) {
+        std::vector<json> out;
+        for (const auto& text : backend.websocket_messages()) {
+            json frame = json::parse(text, nullptr, false);
+            if (frame.is_object() && frame.value("type", "") == type) out.push_back(frame);
+        }
+        return out;
+    }
+
+    static json direct_message(std::string id, std::string sender_id, std::string display_name) {
+        return {{"type", "direct_message"},
+                {"id", std::move(id)},
+                {"sender_id", sender_id},
+                {"sender_username", "x"},
+                {"sender_display_name", display_name},
+                {"sender_avatar_letter", display_name.substr(0, 1)},
+                {"recipient_id", "u-1"},
+                {"content", "oi!"},
+                {"created_at", "2026-12-18T09:30:00Z"}};
+    }
+
+    FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    Services services;
+    HandlerContext context;
+    ui::MainWindowState win;
+    std::unique_ptr<ui::ChatWindowState> window_state;
+    core::RealtimeConnectionPtr connection;
+    int windows_made = 0;
+    std::vector<std::string> shown;
+    std::vector<Toast> toasts;
+    std::vector<std::chrono::milliseconds> delays;
+};
+
+TEST_F(ChatWindowHandler, OpeningFillsThePartnerAndLoadsTheHistory) {
+    ui::ChatWindowState& w = open("u-nico");
+    EXPECT_EQ(shown, std::vector<std::string>{"show"});
+    EXPECT_EQ(w.friend_user_id(), "u-nico");
+    EXPECT_EQ(w.friend_name(), "Nico");
+    EXPECT_EQ(w.friend_avatar_letter(), "N");
+    EXPECT_EQ(w.friend_status(), "offline");
+    EXPECT_TRUE(w.loading_history());
+    EXPECT_EQ(services.social->chat_window()->peer_id(), "u-nico");
+    EXPECT_EQ(services.social->chat_window()->peer_username(), "nico");
+
+    ASSERT_TRUE(wait_until([&] { return !w.loading_history(); }));
+    ASSERT_EQ(w.messages().size(), 2);
+    const ui::ChatMessageItem& first = w.messages().row(0);
+    EXPECT_EQ(first.content, "Ei, viu a atualização do Emberfold?");
+    EXPECT_EQ(first.id, "m-1");
+    EXPECT_EQ(first.sender_id, "u-nico");
+    EXPECT_EQ(first.sender_name, "Nico");
+    EXPECT_EQ(first.time, "20:41");
+    EXPECT_FALSE(first.is_me);
+    EXPECT_EQ(delays, (std::vector<std::chrono::milliseconds>{50ms, 150ms})) << "the list is scrolled again later";
+
+    // A friend in a game shows its game; another opening keeps the window and loads again.
+    w.messages().clear();
+    ui::ChatWindowState& again = open_loaded("u-bia");
+    EXPECT_EQ(&again, &w);
+    EXPECT_EQ(windows_made, 1);
+    EXPECT_EQ(w.friend_status(), "in_game");
+    EXPECT_EQ(w.friend_game_name(), "emberfold");
+    open("u-bia");
+    EXPECT_EQ(w.messages().size(), 0) << "the list starts empty";
+    EXPECT_TRUE(w.loading_history());
+    ASSERT_TRUE(wait_until([&] { return !w.loading_history(); }));
+    EXPECT_EQ(backend.requests_to("/api/chat/u-bia").size(), 2u);
+    EXPECT_EQ(windows_made, 1);
+}
+
+TEST_F(ChatWindowHandler, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
+    context.social_state->with([](core::SocialState& s) {
+        api::FriendEntry nameless;
+        nameless.user_id = "u-quiet";
+        nameless.username = "quieto";
+        nameless.status = "away";
+        s.friends.push_back(nameless);
+    });
+    ui::ChatWindowState& w = open_loaded("u-zz");
+    EXPECT_EQ(w.friend_name(), "Amigo");
+    EXPECT_EQ(w.friend_avatar_letter(), "U");
+    EXPECT_EQ(w.friend_status(), "offline");
+    EXPECT_EQ(w.friend_user_id(), "u-zz");
+    EXPECT_EQ(backend.requests_to("/api/chat/u-zz").size(), 1u);
+    EXPECT_EQ(w.messages().size(), 0) << "a failed history leaves the list empty";
+
+    open("u-quiet");
+    EXPECT_EQ(w.friend_name(), "quieto") << "an empty display name shows the user name";
+    EXPECT_EQ(w.friend_avatar_letter(), "Q");
+}
+
+TEST_F(ChatWindowHandler, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
+    connect_realtime();
+    ui::ChatWindowState& w = open_loaded("u-2");
+    delays.clear();
+    w.send_message(" olá ");
+    ASSERT_EQ(w.messages().size(), 1);
+    const ui::ChatMessageItem& own = w.messages().row(0);
+    EXPECT_EQ(own.content, "olá");
+    EXPECT_TRUE(own.is_me);
+    EXPECT_EQ(own.id, "");
+    EXPECT_EQ(own.sender_name, "Demo");
+    EXPECT_EQ(own.sender_letter, "D");
+    EXPECT_EQ(own.time.size(), 5);
+    EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{40ms});
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/chat/u-2").size() == 2; }));
+    EXPECT_EQ(json::parse(backend.requests_to("/api/chat/u-2")[1].body), json({{"content", "olá"}}));
+    ASSERT_TRUE(wait_until([&] { return !frames("typing").empty(); }));
+    EXPECT_EQ(frames("typing").back(), json({{"type", "typing"}, {"target_user_id", "u-2"}, {"is_typing", false}}));
+
+    // The window's own notices go out one by one.
+    w.typing_changed(true);
+    ASSERT_TRUE(wait_until([&] { return frames("typing").size() == 2; }));
+    EXPECT_EQ(frames("typing").back()["is_typing"], true);
+
+    // White space alone, and anything signed out, does nothing.
+    w.send_message(" \n\t ");
+    sign_out();
+    w.send_message("oi");
+    EXPECT_EQ(w.messages().size(), 1);
+    w.typing_changed(true);
+    context.realtime->with([](auto& slot) { slot.reset(); });
+    w.set_friend_user_id("");
+    w.typing_changed(false);
+    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 2u);
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(ChatWindowHandler, AFailedSendKeepsTheRowAndSaysSo) {
+    ui::ChatWindowState& w = open_loaded("u-2");
+    backend.route("POST", "/api/chat/u-2", json_reply(500, ""));
+    w.send_message("oi");
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(w.messages().row(0).content, "oi");
+    EXPECT_EQ(toasts[0].kind, "error");
+    EXPECT_EQ(toasts[0].icon, "!");
+    EXPECT_EQ(toasts[0].title, "ERRO NO ENVIO");
+    EXPECT_EQ(toasts[0].message, "Não foi possível entregar a mensagem.");
+    EXPECT_EQ(toasts[0].detail, "Erro ao enviar mensagem: ");
+    EXPECT_FALSE(toasts[0].accept_label.has_value());
+}
+
+TEST_F(ChatWindowHandler, ALateHistoryForThePreviousFriendIsDropped) {
+    // Each closure the tasks post is counted once it has run, so the test waits for both answers.
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    base::set_ui_poster([ran](base::UiClosure closure) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [ran, closure = std::make_shared<base::UiClosure>(std::move(closure))] {
+                (*closure)();
+                ++*ran;
+            },
+            Qt::QueuedConnection);
+    });
+    backend.route("GET", "/api/chat/u-nico", [](const testing::RecordedRequest&) {
+        testing::ScriptedReply reply = json_reply(
+            200, R"([{"id":"m-1","sender_id":"u-nico","sender_username":"nico","sender_display_name":"Nico",)"
+                 R"("sender_avatar_letter":"N","recipient_id":"u-1","content":"tarde","is_me":false,)"
+                 R"("created_at":"2026-12-17T20:41:00Z"}])");
+        reply.delay = 300ms;
+        return reply;
+    });
+    ui::ChatWindowState& w = open("u-nico");
+    open("u-2");
+    ASSERT_TRUE(wait_until([&] { return *ran == 2; }));
+    EXPECT_EQ(w.friend_user_id(), "u-2");
+    EXPECT_FALSE(w.loading_history());
+    EXPECT_EQ(w.messages().size(), 0) << "nico's answer does not show under amiga's name";
+}
+
+TEST_F(ChatWindowHandler, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
+    connect_realtime();
+    ui::ChatWindowState& w = open_loaded("u-2");
+    // A display name alone does not make a sender the partner.
+    backend.push_realtime_to("u-1", direct_message("m-a", "u-bia", "Amiga").dump());
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0].kind, "chat");
+    EXPECT_EQ(w.messages().size(), 0);
+
+    w.set_friend_is_typing(true);
+    backend.push_realtime_to("u-1", direct_message("m-b", "u-2", "Amiga").dump());
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == 1; }));
+    EXPECT_EQ(w.messages().row(0).id, "m-b");
+    EXPECT_EQ(w.messages().row(0).time, "09:30");
+    EXPECT_FALSE(w.friend_is_typing()) << "a message ends the typing mark";
+    EXPECT_EQ(toasts.size(), 1u) << "shown in the window, not as a toast";
+
+    // Presence by the partner's user name, which only the handler keeps.
+    backend.push_realtime_to("u-1", json{{"type", "presence_update"},
+                                         {"user_id", "u-nico"},
+                                         {"username", "AMIGA"},
+                                         {"status", "in_game"},
+                                         {"current_game_id", "emberfold"},
+                                         {"rich_presence", nullptr}}
+                                        .dump());
+    ASSERT_TRUE(wait_until([&] { return w.friend_status() == "in_game"; }));
+    EXPECT_EQ(w.friend_game_name(), "emberfold");
+    EXPECT_EQ(w.messages().size(), 1) << "appended once";
+}
+
+TEST_F(ChatWindowHandler, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
+    ui::ChatWindowState& w = open_loaded("u-2");
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> jobs;
+    const realtime::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
+        jobs.emplace_back(delay, std::move(job));
+    };
+    realtime::apply_typing_change(services.social, "u-bia", true, timer);
+    EXPECT_FALSE(w.friend_is_typing());
+    EXPECT_TRUE(jobs.empty());
+
+    realtime::apply_typing_change(services.social, "u-2", true, timer);
+    EXPECT_TRUE(w.friend_is_typing());
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].first, 4000ms);
+    realtime::apply_typing_change(services.social, "u-2", false, timer);
+    EXPECT_FALSE(w.friend_is_typing());
+    w.set_friend_is_typing(true);
+    jobs[1].second();
+    EXPECT_FALSE(w.friend_is_typing()) << "the four-second clear";
+
+    // Hidden, the window is out of reach: marks and messages take the other path.
+    w.hide_window();
+    EXPECT_EQ(shown.back(), "hide");
+    EXPECT_EQ(services.social->chat_window(), nullptr);
+    realtime::apply_typing_change(services.social, "u-2", true, timer);
+    EXPECT_FALSE(w.friend_is_typing());
+    w.minimize_window();
+    EXPECT_EQ(shown.back(), "minimize");
+}
+
+TEST_F(ChatWindowHandler, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
+    connect_realtime();
+    ui::ChatWindowState& w = open_loaded("u-2");
+    w.hide_window();
+    backend.push_realtime_to("u-1", direct_message("m-c", "u-2", "Amiga").dump());
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0].kind, "chat");
+    EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
+    EXPECT_EQ(w.messages().size(), 0);
+    const auto rows = win.friends().friend_rows().rows();
+    const auto amiga = std::ranges::find(rows, QString("u-2"), &ui::FriendItem::user_id);
+    ASSERT_NE(amiga, rows.end());
+    EXPECT_EQ(amiga->unread_count, 1);
+
+    // Opening again publishes the window anew.
+    open("u-2");
+    EXPECT_NE(services.social->chat_window(), nullptr);
+}
+
+TEST_F(ChatWindowHandler, AReportedMessageGoesToTheModeratorsWithAToast) {
+    ui::ChatWindowState& w = open_loaded("u-2");
+    w.report_message("m-7", "spam");
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 1; }));
+    const auto sent = backend.requests_to("/api/reports");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::parse(sent[0].body),
+              json({{"target_type", "chat_message"}, {"target_id", "m-7"}, {"reason", "spam"}}));
+    EXPECT_EQ(sent[0].header("authorization"), "Bearer " + demo.token);
+    EXPECT_EQ(toasts[0].kind, "system");
+    EXPECT_EQ(toasts[0].icon, "!");
+    EXPECT_EQ(toasts[0].title, "DENÚNCIA ENVIADA");
+    EXPECT_EQ(toasts[0].message, "Obrigado. A moderação da Orvek vai analisar.");
+    EXPECT_EQ(toasts[0].detail, "");
+
+    // The main window's callback posts the same body.
+    services.shell->register_main_window_callbacks(win, context);
+    win.profile().send_report("chat_message", "m-7", "spam");
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
+    EXPECT_EQ(toasts[1].title, "DENÚNCIA ENVIADA");
+}
+
+TEST_F(ChatWindowHandler, AFailedReportSaysWhy) {
+    ui::ChatWindowState& w = open_loaded("u-2");
+    const struct {
+        testing::ScriptedReply reply;
+        const char* message;
+    } cases[] = {
+        {json_reply(400, R"({"error":"Motivo de denúncia inválido"})"), "Motivo de denúncia inválido"},
+        {json_reply(403, R"({"error":7})"), "Falha ao enviar a denúncia"},
+        {testing::ScriptedReply{.status = 500, .body = "oops", .content_type = "text/plain"},
+         "Falha ao enviar a denúncia"},
+    };
+    for (const auto& c : cases) {
+        backend.route("POST", "/api/reports", c.reply);
+        toasts.clear();
+        w.report_message("m-7", "scam");
+        ASSERT_TRUE(wait_until([&] { return !toasts.empty(); })) << c.message;
+        EXPECT_EQ(toasts[0].title, "DENÚNCIA");
+        EXPECT_EQ(toasts[0].message, c.message);
+        EXPECT_EQ(toasts[0].kind, "system");
+    }
+
+    // Nobody listening at the address.
+    toasts.clear();
+    context.app_state->with([](core::AppState& s) { s.config.api_url = "http://127.0.0.1:1"; });
+    w.report_message("m-7", "scam");
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0].message, "Não foi possível enviar a denúncia");
+}
+
+TEST_F(ChatWindowHandler, SignedOutOrWithoutAMainWindowAReportIsDropped) {
+    ui::ChatWindowState& w = open_loaded("u-2");
+    reports::submit_report(context, services.shell, nullptr, "chat_message", "m-7", "spam");
+    sign_out();
+    w.report_message("m-7", "spam");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backend.requests_to("/api/reports").empty());
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(ChatWindowHandler, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    auto created = ui::MainWindow::create(engine);
+    ASSERT_TRUE(created.has_value()) << created.error();
+    ui::MainWindowState& main_state = (*created)->state();
+    HandlerContext desktop = context;
+    desktop.main_window = &main_state;
+    desktop.main_window_handle = created->get();
+    friends::register_friends_callbacks(
+        main_state, desktop, {services.shell, services.account, services.social, services.game, services.bridge},
+        friends::desktop_friends_window_host(desktop));
+    chat_window::register_chat_window(desktop, {services.shell}, chat_window::desktop_chat_window_host(desktop),
+                                      friends::social_windows());
+
+    main_state.friends().open_friends_window();
+    ui::FriendsWindowState* friends_window = friends::friends_window();
+    ASSERT_NE(friends_window, nullptr);
+    friends_window->open_chat("u-2");
+    ui::ChatWindowState* chat = chat_window::chat_window_handle();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_NE(chat->window(), nullptr);
+    EXPECT_TRUE(chat->window()->isVisible());
+    EXPECT_EQ(chat->window()->title(), "Chat - Amiga");
+    EXPECT_EQ(friends::social_windows()->chat_window, chat);
+
+    services.social->hide_social_windows();
+    EXPECT_FALSE(chat->window()->isVisible());
+    EXPECT_FALSE(friends_window->window()->isVisible());
+
+    // The close button hides the window and keeps it for the next friend.
+    friends_window->open_chat("u-bia");
+    EXPECT_TRUE(chat->window()->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chat->window()));
+    QCoreApplication::processEvents();
+    QQuickItem* close = ui::testing::find(chat->window()->contentItem(), QStringLiteral("close_button"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(chat->window(), Qt::LeftButton, {}, ui::testing::centre_of(close));
+    EXPECT_FALSE(chat->window()->isVisible());
+    EXPECT_EQ(services.social->chat_window(), nullptr);
+    delete chat->window();
+    delete friends_window->window();
+}
+
+}  // namespace
+}  // namespace halvenport::handlers

@@ -1,0 +1,98 @@
+import QtQuick
+import Halvenport
+
+// One message of the conversation: a bubble that hugs its text (at most 320 wide), the sender above the
+// partner's messages, the time below, and for the partner's messages with a server id the report
+// button beside the bubble. Own messages sit at the right edge in blue.
+Item {
+    id: row
+    objectName: "chat_message_row"
+
+    property string content
+    property string message_id
+    property string sender_name
+    property string time
+    property bool is_me: false
+    signal report_clicked()
+
+    readonly property bool has_report: !is_me && message_id !== ""
+    readonly property real report_width: has_report ? 24 : 0
+    // The widest line measured on one line, plus the bubble's side padding.
+    readonly property real natural_width: Math.max(sender_loader.item ? sender_loader.item.implicitWidth : 0,
+                                                   body.implicitWidth,
+                                                   time_loader.item ? time_loader.item.implicitWidth : 0) + 24
+    readonly property real bubble_width: Math.max(0, Math.min(natural_width, 320, width - report_width))
+
+    implicitHeight: Math.max(lines.implicitHeight + 16, report_width)
+
+    Rectangle {
+        id: bubble
+        objectName: "bubble"
+        x: row.is_me ? row.width - row.bubble_width : 0
+        width: row.bubble_width
+        height: row.height
+        radius: Theme.radius_large
+        color: row.is_me ? Theme.accent_deep : Theme.surface_raised
+        border.width: 1
+        border.color: row.is_me ? Theme.accent_deep : Theme.border_strong
+
+        Column {
+            id: lines
+            x: 12
+            y: 8
+            width: bubble.width - 24
+            spacing: 4
+
+            Loader {
+                id: sender_loader
+                objectName: "sender_loader"
+                active: !row.is_me
+                visible: active
+                width: lines.width
+                sourceComponent: PlainLabel {
+                    objectName: "sender_label"
+                    text: row.sender_name
+                    textFormat: Text.PlainText
+                    color: Theme.accent_text
+                    font.pixelSize: Theme.font_tiny
+                    font.weight: Theme.weight_heavy
+                }
+            }
+            PlainLabel {
+                id: body
+                objectName: "message_text"
+                width: lines.width
+                text: row.content
+                textFormat: Text.PlainText
+                color: Theme.text_bright
+                font.pixelSize: Theme.font_text
+                wrapMode: Text.WordWrap
+            }
+            Loader {
+                id: time_loader
+                objectName: "time_loader"
+                active: row.time !== ""
+                visible: active
+                width: lines.width
+                sourceComponent: PlainLabel {
+                    objectName: "time_label"
+                    text: row.time
+                    textFormat: Text.PlainText
+                    color: row.is_me ? Theme.accent_text : Theme.text_dim
+                    font.pixelSize: Theme.font_micro
+                    horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "report_button_loader"
+        x: bubble.x + bubble.width
+        y: 4
+        active: row.has_report
+        sourceComponent: ReportIconButton {
+            onClicked: row.report_clicked()
+        }
+    }
+}

@@ -1,0 +1,372 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvenport
+import Halvenport.Chat
+
+// The chat window's content: the header with the partner and the window buttons, the message list,
+// the typing strip and the composer, with the report popup over everything. An Item, so the overlay
+// host can render it off-screen (`overlay_mode`).
+Item {
+    id: root
+    objectName: "chatWindowRoot"
+
+    required property ChatWindowState win
+
+    // Presence colour of a key: avatar border and dot.
+    function presence_color(key) {
+        return key === "in_game" ? Theme.success : key === "online" ? Theme.accent
+             : key === "away" ? Theme.warning : Theme.border_strong
+    }
+    readonly property string presence_text: win.friend_status === "in_game"
+                                            ? (win.friend_game_name === "" ? "Em jogo" : "Em jogo: " + win.friend_game_name)
+                                            : win.friend_status === "online" ? "Online"
+                                            : win.friend_status === "away" ? "Ausente" : "Offline"
+    readonly property color presence_text_color: win.friend_status === "in_game" ? Theme.success
+                                                : win.friend_status === "online" ? Theme.accent_text
+                                                : win.friend_status === "away" ? Theme.warning : Theme.text_dim
+
+    // Enter and "Enviar": the typing notice ends, the text goes out as typed, the field empties.
+    function send_typed() {
+        const text = message_field.text
+        if (text === "")
+            return
+        win.typing_changed(false)
+        win.send_message(text)
+        message_field.text = ""
+    }
+
+    // The newest row meets the bottom edge; a conversation shorter than the view stays at the top.
+    function scroll_to_bottom() {
+        const view = message_list.contentItem
+        view.contentY = Math.max(0, view.contentHeight - view.height)
+    }
+
+    // The standard controls draw with the dark scheme in the desktop window and in the overlay.
+    function apply_dark_scheme() {
+        palette.window = Theme.surface
+        palette.windowText = Theme.text
+        palette.base = Theme.surface_raised
+        palette.text = Theme.text
+        palette.placeholderText = Theme.text_dim
+        palette.button = Theme.control
+        palette.buttonText = Theme.text
+        palette.highlight = Theme.accent
+        palette.highlightedText = Theme.text_bright
+        palette.mid = Theme.border
+        palette.dark = Theme.surface_deep
+    }
+    Component.onCompleted: apply_dark_scheme()
+    Connections {
+        target: root.win
+        function onOverlay_mode_changed() {
+            if (root.win.overlay_mode)
+                root.apply_dark_scheme()
+        }
+        function onScroll_to_bottom_requested() {
+            root.scroll_to_bottom()
+        }
+    }
+
+    Rectangle {
+        objectName: "window_frame"
+        anchors.fill: parent
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+        radius: 10
+    }
+
+    BoxLayout {
+        objectName: "main_column"
+        anchors.fill: parent
+        anchors.margins: 1
+        orientation: BoxLayout.Vertical
+        alignment: BoxLayout.Stretch
+
+        Item {
+            id: header
+            objectName: "header"
+            BoxLayout.minimum: 60
+            BoxLayout.maximum: 60
+
+            // Rounded at the top only, inside the frame's border.
+            Rectangle {
+                anchors.fill: parent
+                radius: 9
+                color: Theme.surface_raised
+            }
+            Rectangle {
+                y: 10
+                width: parent.width
+                height: parent.height - 10
+                color: Theme.surface_raised
+            }
+            Rectangle {
+                objectName: "header_divider"
+                y: 59
+                width: parent.width
+                height: 1
+                color: Theme.control_hover
+            }
+            WindowDragArea {
+                objectName: "header_drag_area"
+                anchors.fill: parent
+                threshold: 8
+            }
+            BoxLayout {
+                anchors.fill: parent
+                left_padding: 14
+                right_padding: 10
+                alignment: BoxLayout.SpaceBetween
+
+                Row {
+                    objectName: "left_group"
+                    BoxLayout.minimum: 50
+                    BoxLayout.preferred: 38 + 12 + Math.max(name_label.implicitWidth, presence_label.implicitWidth)
+                    spacing: 12
+
+                    Rectangle {
+                        objectName: "friend_avatar"
+                        y: 11
+                        width: 38
+                        height: 38
+                        radius: Theme.radius_medium
+                        color: Theme.control
+                        border.width: 2
+                        border.color: root.presence_color(root.win.friend_status)
+
+                        PlainLabel {
+                            objectName: "friend_avatar_letter"
+                            anchors.centerIn: parent
+                            text: root.win.friend_avatar_letter
+                            textFormat: Text.PlainText
+                            color: Theme.text_bright
+                            font.pixelSize: 16
+                            font.weight: Theme.weight_black
+                        }
+                        Rectangle {
+                            objectName: "presence_dot"
+                            x: 28
+                            y: 28
+                            width: 10
+                            height: 10
+                            radius: 5
+                            color: root.presence_color(root.win.friend_status)
+                            border.width: 1.5
+                            border.color: Theme.border
+                        }
+                    }
+                    Column {
+                        id: name_column
+                        objectName: "name_column"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.max(0, parent.width - 50)
+                        spacing: 2
+
+                        PlainLabel {
+                            id: name_label
+                            objectName: "friend_name_label"
+                            width: parent.width
+                            text: root.win.friend_name
+                            textFormat: Text.PlainText
+                            color: Theme.text_bright
+                            font.pixelSize: Theme.font_large
+                            font.weight: Theme.weight_heavy
+                            elide: Text.ElideRight
+                        }
+                        PlainLabel {
+                            id: presence_label
+                            objectName: "presence_label"
+                            width: parent.width
+                            text: root.presence_text
+                            textFormat: Text.PlainText
+                            color: root.presence_text_color
+                            font.pixelSize: Theme.font_small
+                            font.weight: Theme.weight_bold
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+                Row {
+                    objectName: "window_buttons"
+                    BoxLayout.minimum: 60
+                    BoxLayout.maximum: 60
+                    spacing: 4
+
+                    TitleButton {
+                        objectName: "minimize_button"
+                        y: 17
+                        width: 28
+                        height: 26
+                        icon: "qrc:/Halvenport/icons/minus.svg"
+                        icon_size: 11
+                        hover_color: Theme.control
+                        pressed_color: Theme.control_hover
+                        onClicked: root.win.minimize_window()
+                    }
+                    TitleButton {
+                        objectName: "close_button"
+                        y: 17
+                        width: 28
+                        height: 26
+                        icon: "qrc:/Halvenport/icons/x.svg"
+                        icon_size: 11
+                        hover_color: Theme.danger
+                        pressed_color: Theme.danger
+                        onClicked: root.win.hide_window()
+                    }
+                }
+            }
+        }
+
+        ScrollView {
+            id: message_list
+            objectName: "message_list"
+            BoxLayout.minimum: 50
+            BoxLayout.preferred: 0
+            BoxLayout.stretch: 1
+            contentWidth: availableWidth
+            contentHeight: message_column.implicitHeight + 28
+            clip: true
+
+            Column {
+                id: message_column
+                objectName: "message_column"
+                x: 16
+                y: 14
+                width: message_list.availableWidth - 32
+                spacing: 10
+
+                Loader {
+                    objectName: "empty_state_loader"
+                    active: root.win.messages.count === 0 && !root.win.loading_history
+                    visible: active
+                    width: message_column.width
+                    sourceComponent: ChatEmptyState { friend_name: root.win.friend_name }
+                }
+                Repeater {
+                    objectName: "message_rows"
+                    model: root.win.messages
+                    delegate: ChatMessageRow {
+                        required property var model
+                        width: message_column.width
+                        content: model.content
+                        message_id: model.id
+                        sender_name: model.sender_name
+                        time: model.time
+                        is_me: model.is_me
+                        onReport_clicked: root.win.report_message_id = model.id
+                    }
+                }
+            }
+        }
+
+        Loader {
+            objectName: "typing_indicator_loader"
+            active: root.win.friend_is_typing
+            BoxLayout.minimum: 24
+            BoxLayout.maximum: 24
+            sourceComponent: ChatTypingIndicator { friend_name: root.win.friend_name }
+        }
+
+        Item {
+            objectName: "composer"
+            BoxLayout.minimum: 68
+            BoxLayout.maximum: 68
+
+            // Rounded at the bottom only, inside the frame's border.
+            Rectangle {
+                anchors.fill: parent
+                radius: 9
+                color: Theme.surface
+            }
+            Rectangle {
+                width: parent.width
+                height: parent.height - 10
+                color: Theme.surface
+            }
+            Rectangle {
+                objectName: "composer_divider"
+                width: parent.width
+                height: 1
+                color: Theme.control
+            }
+            BoxLayout {
+                anchors.fill: parent
+                left_padding: 14
+                right_padding: 14
+                top_padding: 12
+                bottom_padding: 12
+                spacing: 10
+
+                TextField {
+                    id: message_field
+                    objectName: "message_field"
+                    BoxLayout.minimum: 160
+                    BoxLayout.preferred: 0
+                    BoxLayout.stretch: 1
+                    implicitHeight: 44
+                    font.pixelSize: Theme.font_text
+                    placeholderText: "Mensagem para " + root.win.friend_name + "..."
+                    onAccepted: root.send_typed()
+                    // User edits only: emptying the field after a send raises nothing.
+                    onTextEdited: root.win.typing_changed(text !== "")
+                }
+                Rectangle {
+                    objectName: "send_button"
+                    BoxLayout.minimum: 82
+                    BoxLayout.maximum: 82
+                    implicitWidth: 82
+                    implicitHeight: 44
+                    radius: Theme.radius_medium
+                    color: Theme.accent_deep
+                    border.width: 1
+                    border.color: send_area.containsMouse ? Theme.accent : Theme.accent_strong
+
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        height: 44
+                        spacing: 6
+
+                        SvgIcon {
+                            objectName: "send_icon"
+                            width: 14
+                            height: 14
+                            source: "qrc:/Halvenport/icons/send.svg"
+                            color: Theme.text_bright
+                            Accessible.role: Accessible.Graphic
+                        }
+                        PlainLabel {
+                            objectName: "send_label"
+                            height: 44
+                            text: "Enviar"
+                            color: Theme.text_bright
+                            font.pixelSize: Theme.font_body
+                            font.weight: Theme.weight_bold
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                    MouseArea {
+                        id: send_area
+                        objectName: "send_area"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.send_typed()
+                    }
+                }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "report_popup_loader"
+        anchors.fill: parent
+        active: root.win.report_message_id !== ""
+        sourceComponent: ChatMessageReportPopup {
+            message_id: root.win.report_message_id
+            onReport: (message_id, key) => root.win.report_message(message_id, key)
+            onDismissed: root.win.report_message_id = ""
+        }
+    }
+}
