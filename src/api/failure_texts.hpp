@@ -50,6 +50,9 @@ enum class RequestFunction : std::size_t {
     sign_download_urls,
     get_signed_object,
     fetch_game_achievements,
+    fetch_wishlist,
+    set_wishlist_entry,
+    fetch_store_reviews,
     count,
 };
 
@@ -105,6 +108,12 @@ inline constexpr std::array<FailureTexts, static_cast<std::size_t>(RequestFuncti
     {"", "", StatusRule::status_template, "Servidor de conteúdo retornou HTTP {}"},
     // fetch_game_achievements (for the log only)
     {"Sem conexão com a API", "Resposta inválida de conquistas", StatusRule::error_member, "Erro HTTP {}"},
+    // fetch_wishlist (failures are not shown: the wishlist then reads as empty)
+    {"", "Resposta inválida da lista de desejos", StatusRule::status_template, "Erro HTTP {}"},
+    // set_wishlist_entry: the transport error's own text, else the reply's "error", else the fixed sentence
+    {"", "", StatusRule::error_member, "Falha na lista de desejos"},
+    // fetch_store_reviews (failures are not shown: the game keeps no summary)
+    {"", "Resposta inválida de avaliações", StatusRule::status_template, "Erro HTTP {}"},
 }};
 
 constexpr const FailureTexts& failure_texts(RequestFunction function) {

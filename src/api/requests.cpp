@@ -1,5 +1,6 @@
 #include "api/requests.hpp"
 
+#include "api/api_error.hpp"
 #include "api/charset.hpp"
 #include "json/value.hpp"
 
@@ -77,6 +78,31 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id) {
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token) {
     co_return co_await request_json<std::vector<InventoryItem>>(api.client, routes::inventory(api.base_url, token),
                                                                 failure_texts(RequestFunction::fetch_inventory));
+}
+
+RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token) {
+    co_return co_await request_json<std::vector<std::string>>(api.client, routes::wishlist(api.base_url, token),
+                                                              failure_texts(RequestFunction::fetch_wishlist));
+}
+
+RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add) {
+    BuiltRequest built = add ? routes::wishlist_add(api.base_url, token, game_id)
+                             : routes::wishlist_remove(api.base_url, token, game_id);
+    // An id that cannot be a path segment is refused before sending, in the same words as a refusal.
+    if (!built) co_return std::unexpected(RequestError(wishlist_error_text(std::nullopt)));
+    auto response =
+        co_await send_request(api.client, std::move(built), failure_texts(RequestFunction::set_wishlist_entry));
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    co_return RequestResult<void>{};
+}
+
+RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_id) {
+    const FailureTexts& texts = failure_texts(RequestFunction::fetch_store_reviews);
+    auto response = co_await send_request(api.client, routes::store_reviews(api.base_url, game_id), texts);
+    if (!response) co_return std::unexpected(std::move(response.error()));
+    auto value = parse_json_value(response->body);
+    if (!value) co_return std::unexpected(RequestError(std::string(texts.invalid_reply)));
+    co_return std::move(*value);
 }
 
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id) {

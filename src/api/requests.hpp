@@ -11,6 +11,7 @@
 #include "api/request.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -45,6 +46,13 @@ RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionTo
 
 // A one-time single sign-on code with which the web app at `target_origin` opens signed in.
 RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin);
+// The wishlist: the game ids of the signed-in user, from a JSON array of strings.
+RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token);
+// Adds (PUT) or removes (DELETE) one game; the reply body of a success is not read. A refusal carries the
+// backend's "error" text or "Falha na lista de desejos"; a transport failure, the transport's own text.
+RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add);
+// A game's review statistics as the backend sends them (any JSON value); asked for without a session.
+RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_id);
 
 // The player's achievements in one game.
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);

@@ -224,8 +224,8 @@ BuiltRequest store_game(std::string_view base, std::string_view game_id) {
     return RequestBuilder("GET", base).path("/api/store/game/").id(game_id).done();
 }
 
-BuiltRequest store_reviews(std::string_view base, const SessionToken& token, std::string_view game_id) {
-    return RequestBuilder("GET", base).path("/api/store/game/").id(game_id).path("/reviews").session(token).done();
+BuiltRequest store_reviews(std::string_view base, std::string_view game_id) {
+    return RequestBuilder("GET", base).path("/api/store/game/").id(game_id).path("/reviews").done();
 }
 
 BuiltRequest inventory(std::string_view base, const SessionToken& token) {

@@ -70,7 +70,8 @@ BuiltRequest report(std::string_view base, const SessionToken& token, std::strin
 // Store and inventory.
 BuiltRequest store_catalog(std::string_view base);
 BuiltRequest store_game(std::string_view base, std::string_view game_id);
-BuiltRequest store_reviews(std::string_view base, const SessionToken& token, std::string_view game_id);
+// Public: sent without the session header, so the summaries load signed out too.
+BuiltRequest store_reviews(std::string_view base, std::string_view game_id);
 BuiltRequest inventory(std::string_view base, const SessionToken& token);
 BuiltRequest claim_starter(std::string_view base, const SessionToken& token);
 

@@ -5,6 +5,7 @@
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
 #include "handlers/images.hpp"
+#include "handlers/store_extras.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
@@ -41,20 +42,12 @@ void show_featured_at(ui::MainWindowState& win, int index) {
     if (index < rows.size()) store.set_featured_game(rows.at(index));
 }
 
-// The wishlist and review summaries are loaded by their own feature; until then the rows keep what
-// they were built with and no extras load starts.
-ui::StoreGameItem apply_store_extras_to_item(ui::StoreGameItem row) {
-    return row;
-}
-
-void load_store_game_extras(ui::MainWindowState&, const QList<ui::StoreGameItem>&) {}
-
 }  // namespace
 
 void install_catalog(ui::MainWindowState& win, QList<ui::StoreGameItem> rows) {
     auto& store = win.store();
-    for (ui::StoreGameItem& row : rows) row = apply_store_extras_to_item(std::move(row));
-    load_store_game_extras(win, rows);
+    for (ui::StoreGameItem& row : rows) store_extras::apply_store_extras_to_item(row);
+    store_extras::load_store_game_extras_if_due(win, rows);
 
     store.set_wishlist_count(
         static_cast<int>(std::ranges::count_if(rows, [](const ui::StoreGameItem& row) { return row.wishlisted; })));
@@ -142,8 +135,9 @@ void advance_featured_tick(ui::MainWindowState& win, bool window_shown) {
     next_featured_game(win);
 }
 
-void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links) {
     images::use_image_loader(context.runtime, context.clients.images);
+    store_extras::register_wishlist_toggle(win, context, links.shell);
     auto& store = win.store();
     const QPointer<ui::MainWindowState> window(&win);
     store.on_refresh_store_filter().set_handler([window] {
@@ -226,12 +220,15 @@ void schedule_owned_games_refresh(ui::MainWindowState& win, const HandlerContext
 
 void install_store_services(const std::shared_ptr<StoreServices>& store,
                             const std::shared_ptr<const AccountServices>& account,
-                            const std::shared_ptr<const LibraryServices>& library) {
+                            const std::shared_ptr<const LibraryServices>& library,
+                            const std::shared_ptr<const ShellServices>& shell) {
+    const StoreLinks links{account, library, shell};
     store->install_catalog = [](ui::MainWindowState& win, std::vector<api::StoreGame> games,
                                 std::vector<std::string> owned_ids) { install_fetched_catalog(win, games, owned_ids); };
-    store->register_store_callbacks = &register_store_callbacks;
-    store->schedule_owned_games_refresh = [links = StoreLinks{account, library}](ui::MainWindowState& win,
-                                                                                 const HandlerContext& context) {
+    store->register_store_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {
+        register_store_callbacks(win, context, links);
+    };
+    store->schedule_owned_games_refresh = [links](ui::MainWindowState& win, const HandlerContext& context) {
         schedule_owned_games_refresh(win, context, links);
     };
 }

@@ -46,18 +46,23 @@ void advance_featured_tick(ui::MainWindowState& win, bool window_shown);
 struct StoreLinks {
     std::weak_ptr<const AccountServices> account;
     std::weak_ptr<const LibraryServices> library;
+    // The wishlist's toasts.
+    std::weak_ptr<const ShellServices> shell;
 };
 
-// Serves the store page's callbacks of `win` and starts the auto-advance ticker.
-void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+// Serves the store page's callbacks of `win` (the wishlist toggle among them) and starts the
+// auto-advance ticker.
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links = {});
 
 // After a purchase: fetches the account's owned games and the catalogue, then updates the account, the
 // library and the store. Nothing happens without a session; an account switched meanwhile is left alone.
 void schedule_owned_games_refresh(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links);
 
-// Fills the store slice's store members; the refresh reaches `account` and `library`.
+// Fills the store slice's store members; the refresh reaches `account` and `library`, the wishlist's
+// toasts `shell`.
 void install_store_services(const std::shared_ptr<StoreServices>& store,
                             const std::shared_ptr<const AccountServices>& account,
-                            const std::shared_ptr<const LibraryServices>& library);
+                            const std::shared_ptr<const LibraryServices>& library,
+                            const std::shared_ptr<const ShellServices>& shell);
 
 }  // namespace halvenport::handlers::store

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -258,8 +259,11 @@ std::int64_t unread_notifications(const Inbox& inbox) {
 struct World {
     std::mutex mutex;
     std::vector<Account> accounts;
-    std::map<std::string, std::string> sessions;  // token -> account id
-    std::map<std::string, Inbox> inboxes;         // account id -> inbox
+    std::map<std::string, std::string> sessions;                // token -> account id
+    std::map<std::string, Inbox> inboxes;                       // account id -> inbox
+    std::map<std::string, std::vector<std::string>> wishlists;  // account id -> game ids, in the order added
+    int review_requests = 0;
+    int review_requests_with_session = 0;
     int pushed_news = 0;
     int next_id = 3;
 
@@ -339,6 +343,78 @@ void add_branch_routes(FakeBackend& backend, const std::shared_ptr<World>& world
     });
 }
 
+// The review statistics of the demo games, one of each kind a summary can take: label and percent,
+// a count only, and none at all.
+json demo_reviews(const std::string& game_id) {
+    const auto summary = [](json value) { return json{{"summary", std::move(value)}}; };
+    if (game_id == "emberfold")
+        return summary({{"total", 128}, {"label", "Muito positivas"}, {"percent", 92}, {"counted", 120}});
+    if (game_id == "starfall-tactics")
+        return summary({{"total", 41}, {"label", "Positivas"}, {"percent", 78}, {"counted", 39}});
+    if (game_id == "lanterns") return summary({{"total", 12}, {"label", "Neutras"}, {"percent", 55}, {"counted", 11}});
+    if (game_id == "cinder-road") return summary({{"total", 3}});
+    if (game_id == "pocket-orbit") return summary({{"total", 7}, {"label", "Positivas"}, {"percent", 86}});
+    if (game_id == "deep-harbor") return summary({{"total", 1}});
+    return summary({{"total", 0}});
+}
+
+// The wishlist of each account (a JSON array of game ids; 204 on a change) and the public review
+// statistics of every store game, with a count of the review requests and of those that carried a
+// session header ("/api/demo/review-requests").
+void add_wishlist_and_review_routes(FakeBackend& backend, const std::shared_ptr<World>& world, const json& games) {
+    const auto known = [games](const std::string& id) {
+        for (const auto& game : games)
+            if (game["id"] == id) return true;
+        return false;
+    };
+    const auto last_segment = [](const RecordedRequest& request) {
+        return request.path.substr(request.path.rfind('/') + 1);
+    };
+    backend.route("GET", "/api/users/me/wishlist", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        return json_reply(200, json(world->wishlists[account->id]).dump());
+    });
+    backend.route("PUT", "/api/users/me/wishlist/*", [world, known, last_segment](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        const std::string id = last_segment(request);
+        if (!known(id)) return error_reply(404, "Jogo não encontrado");
+        auto& list = world->wishlists[account->id];
+        if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+        return json_reply(204, "");
+    });
+    backend.route("DELETE", "/api/users/me/wishlist/*", [world, last_segment](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        auto& list = world->wishlists[account->id];
+        const auto it = std::find(list.begin(), list.end(), last_segment(request));
+        if (it == list.end()) return error_reply(404, "Jogo não está na lista de desejos");
+        list.erase(it);
+        return json_reply(204, "");
+    });
+    backend.route("GET", "/api/store/game/*/reviews", [world, known](const RecordedRequest& request) {
+        // "/api/store/game/<id>/reviews"
+        const std::string rest = request.path.substr(std::string_view("/api/store/game/").size());
+        const std::string id = rest.substr(0, rest.find('/'));
+        {
+            std::lock_guard lock(world->mutex);
+            ++world->review_requests;
+            if (request.header("authorization")) ++world->review_requests_with_session;
+        }
+        if (!known(id)) return error_reply(404, "Jogo não encontrado");
+        return json_reply(200, demo_reviews(id).dump());
+    });
+    backend.route("GET", "/api/demo/review-requests", [world](const RecordedRequest&) {
+        std::lock_guard lock(world->mutex);
+        return json_reply(
+            200, json{{"count", world->review_requests}, {"with_session", world->review_requests_with_session}}.dump());
+    });
+}
+
 }  // namespace
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options) {
@@ -357,6 +433,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     world->accounts[0].bio = "Construo bases em Emberfold toda noite. Chama no chat!";
     world->accounts[1].bio = "Exploradora de cavernas e colecionadora de conquistas.";
     world->inboxes["u-1"] = demo_inbox();
+    world->wishlists["u-1"] = {"starfall-tactics"};
     // A session of the demo account opened in advance, so a launcher can start signed in.
     DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}};
     demo.push_inbox_news = [world, &backend] {
@@ -498,6 +575,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     });
 
     add_branch_routes(backend, world);
+    add_wishlist_and_review_routes(backend, world, store_games());
     const auto person = [](const Account& a) { return DemoPerson{a.id, a.username, a.display_name, a.account_id}; };
     const DemoSocialView social = install_demo_social(
         backend,

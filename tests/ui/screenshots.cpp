@@ -498,6 +498,67 @@ void fill_friend_profile(MainWindowState& state) {
     profile.set_profile_comment_count(0);
 }
 
+// A fuller catalogue for the shelves, the chips, the catalogue rows and the wishlist: coming-soon
+// games with portrait covers, released ones with capsule art, one without pictures, two wishlisted.
+QList<StoreGameItem> store_shelf_games() {
+    struct Spec {
+        const char* id;
+        const char* title;
+        const char* colour;
+        int price;
+        int discount;
+        bool coming_soon;
+        const char* date;
+        const char* genres;
+        bool wishlisted;
+        const char* reviews;
+    };
+    const Spec specs[] = {
+        {"emberfold", "Emberfold", "#d96a2b", 4990, 17, false, "12 de março de 2025", "Sobrevivência", false,
+         "Muito positivas (92% de 120 avaliações)"},
+        {"starfall-tactics", "Starfall Tactics", "#4b5dd8", 15990, 0, false, "5 de maio de 2025", "Estratégia", true,
+         "Positivas (78% de 39 avaliações)"},
+        {"lanterns", "Lanterns", "#c9a227", 0, 0, false, "2 de janeiro de 2024", "Puzzle", false,
+         "Neutras (55% de 11 avaliações)"},
+        {"cinder-road", "Cinder Road", "#b4372f", 3990, 0, false, "", "Corrida", false, "3 avaliação(ões)"},
+        {"the-gloam", "The Gloam", "#3c6e5a", 2990, 0, true, "", "Terror", true, ""},
+        {"moss-and-stone", "Moss & Stone", "#5d8a3a", 2490, 0, true, "Outubro de 2026", "Simulação", false, ""},
+        {"deep-harbor", "Deep Harbor", "", 5990, 0, false, "", "Aventura", false, ""},
+    };
+    QList<StoreGameItem> rows;
+    for (const Spec& spec : specs) {
+        StoreGameItem row;
+        row.id = QString::fromUtf8(spec.id);
+        row.title = QString::fromUtf8(spec.title);
+        row.tagline = QStringLiteral("Um jogo da Orvek Studios para jogar sozinho ou com amigos.");
+        row.genres = {QString::fromUtf8(spec.genres), QStringLiteral("Indie")};
+        row.genres_text = row.genres.join(QStringLiteral(" · "));
+        row.price_cents = spec.price;
+        row.discount_percent = spec.discount;
+        const int full = spec.discount > 0 ? spec.price * 100 / (100 - spec.discount) : spec.price;
+        row.price_text =
+            spec.price == 0
+                ? QStringLiteral("GRÁTIS")
+                : QStringLiteral("R$ %1,%2").arg(spec.price / 100).arg(spec.price % 100, 2, 10, QChar(u'0'));
+        row.original_price_text = QStringLiteral("R$ %1,%2").arg(full / 100).arg(full % 100, 2, 10, QChar(u'0'));
+        row.coming_soon = spec.coming_soon;
+        row.release_date = QString::fromUtf8(spec.date);
+        row.supports_linux = true;
+        row.supports_windows = spec.price % 2 == 0;
+        row.wishlisted = spec.wishlisted;
+        row.review_summary = QString::fromUtf8(spec.reviews);
+        row.featured = row.id == "emberfold";
+        if (*spec.colour != 0) {
+            const QColor colour(QString::fromLatin1(spec.colour));
+            row.banner_image = store_picture(row.id + "/banner", 1280, 720, colour, row.title);
+            row.card_image = store_picture(row.id + "/card", 616, 353, colour, row.title);
+            row.cover_image = store_picture(row.id + "/cover", 600, 900, colour, row.title);
+        }
+        rows << row;
+    }
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -863,6 +924,35 @@ int main(int argc, char** argv) {
         state.store().set_store_search_text(QStringLiteral("ember"));
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("store_front_search.png")));
+    }
+    {
+        // The whole store front in one tall window: carousel, both shelves, the chips and the rows.
+        MainWindowState state;
+        state.set_current_page(0);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 2200});
+        if (window == nullptr) return 1;
+        const QList<StoreGameItem> rows = store_shelf_games();
+        state.store().store_games().set_rows(rows);
+        state.store().set_featured_count(1);
+        state.store().set_featured_game(rows.first());
+        state.store().store_genre_names().setStringList({QStringLiteral("Corrida"), QStringLiteral("Estratégia"),
+                                                         QStringLiteral("Indie"), QStringLiteral("Terror")});
+        state.store().set_store_selected_genre(QStringLiteral("Indie"));
+        state.store().refilter_store_browse();
+        state.store().set_wishlist_count(2);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("store_front_shelves.png")));
+        state.store().set_store_view(2);
+        window->resize(1280, 860);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("wishlist.png")));
+        QList<StoreGameItem> unlisted = rows;
+        for (StoreGameItem& row : unlisted) row.wishlisted = false;
+        state.store().store_games().set_rows(unlisted);
+        state.store().set_wishlist_count(0);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("wishlist_empty.png")));
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.

@@ -114,7 +114,7 @@ TEST_F(RouteTable, StoreSocialAndStatisticsRoutes) {
         {"catalogue", routes::store_catalog(b), "GET", "/api/store/catalog", std::nullopt, std::nullopt},
         {"store game", routes::store_game(b, "emberfold"), "GET", "/api/store/game/emberfold", std::nullopt,
          std::nullopt},
-        {"reviews", routes::store_reviews(b, t, "emberfold"), "GET", "/api/store/game/emberfold/reviews", bearer,
+        {"reviews", routes::store_reviews(b, "emberfold"), "GET", "/api/store/game/emberfold/reviews", std::nullopt,
          std::nullopt},
         {"inventory", routes::inventory(b, t), "GET", "/api/inventory/me", bearer, std::nullopt},
         {"claim starter", routes::claim_starter(b, t), "POST", "/api/inventory/claim-starter", bearer, std::nullopt},

@@ -59,20 +59,21 @@ ScrollView {
                 height: active && item ? item.implicitHeight : 0
                 sourceComponent: StoreFeaturedCarousel { win: front.win; page: front.page; width: front.content_width }
             }
-            // The shelves come with their own feature; their slots keep their conditions.
             Loader {
                 objectName: "storeComingSoonShelfLoader"
                 active: front.coming_soon_shown
-                visible: active && item !== null
+                visible: active
                 width: front.content_width
                 height: item ? item.implicitHeight : 0
+                sourceComponent: StoreComingSoonShelf { store: front.store; page: front.page }
             }
             Loader {
                 objectName: "storeReleasesShelfLoader"
                 active: front.releases_shown
-                visible: active && item !== null
+                visible: active
                 width: front.content_width
                 height: item ? item.implicitHeight : 0
+                sourceComponent: StoreReleasesShelf { store: front.store; page: front.page }
             }
 
             Column {
@@ -85,63 +86,93 @@ ScrollView {
                     id: chips_row
                     objectName: "storeCatalogHeaderRow"
                     width: front.content_width
-                    readonly property real minimum_width: heading.implicitWidth + 6
-                    height: Math.max(heading.implicitHeight, chipsCount.count > 0 ? 24 : 0)
+                    // The chips never wrap: a row that needs more width widens the scrolled content.
+                    readonly property real minimum_width: heading.implicitWidth + (chips.width > 0 ? 6 + chips.width : 0)
+                    height: Math.max(heading.implicitHeight, genre_chips.count > 0 ? 24 : 0)
 
                     StoreSectionLabel {
                         id: heading
                         objectName: "storeCatalogHeading"
                         height: chips_row.height
                         text: front.catalog_heading
+                        vertical_alignment: Text.AlignVCenter
                     }
-                    // The chips come with the next feature; their slots keep their conditions.
-                    Loader {
-                        objectName: "storeFilterChipsLoader"
-                        active: chipsCount.count > 0
-                    }
-                    Repeater {
-                        id: chipsCount
-                        objectName: "storeGenreChips"
-                        model: front.store.store_genre_names
-                        delegate: Item { visible: false }
+                    // The chips sit at the right end of the row, "Todos" first.
+                    Row {
+                        id: chips
+                        objectName: "storeFilterChipRow"
+                        x: chips_row.width - width
+                        spacing: 6
+
+                        Loader {
+                            objectName: "storeFilterChipsLoader"
+                            active: genre_chips.count > 0
+                            visible: active
+                            sourceComponent: StoreFilterChips { store: front.store }
+                        }
+                        Repeater {
+                            id: genre_chips
+                            objectName: "storeGenreChips"
+                            model: front.store.store_genre_names
+                            delegate: StoreFrontPartB {
+                                required property string display
+                                store: front.store
+                                genre: display
+                            }
+                        }
                     }
                 }
 
+                // The panel is exactly as tall as its cells; its line is drawn over them, so a
+                // hovered row never covers it.
                 Rectangle {
                     id: panel
                     objectName: "storeCatalogPanel"
                     width: front.content_width
-                    height: panel_rows.height + 2
+                    height: panel_rows.height
                     color: Theme.surface_raised
-                    border.width: 1
-                    border.color: Theme.border
                     radius: Theme.radius_large
-                    clip: true
 
-                    Column {
-                        id: panel_rows
-                        objectName: "storeCatalogRows"
-                        x: 1
-                        y: 1
-                        width: panel.width - 2
+                    Item {
+                        objectName: "storeCatalogClip"
+                        anchors.fill: parent
+                        clip: true
 
-                        Loader {
-                            objectName: "storeEmptyStateLoader"
-                            active: front.store.store_browse_games.count === 0
-                            visible: active
-                            width: panel_rows.width
-                            height: active ? 70 : 0
-                        }
-                        Repeater {
-                            objectName: "storeGridCards"
-                            model: front.store.store_browse_games
-                            // The rows come with the next feature: each slot is one 86 px cell.
-                            delegate: Loader {
-                                required property int index
+                        Column {
+                            id: panel_rows
+                            objectName: "storeCatalogRows"
+                            width: panel.width
+
+                            Loader {
+                                objectName: "storeEmptyStateLoader"
+                                active: front.store.store_browse_games.count === 0
+                                visible: active
                                 width: panel_rows.width
-                                height: 86
+                                height: active ? 70 : 0
+                                sourceComponent: StoreEmptyState { store: front.store }
+                            }
+                            Repeater {
+                                objectName: "storeGridCards"
+                                model: front.store.store_browse_games
+                                delegate: StoreCatalogRow {
+                                    required property var row
+                                    required property int index
+                                    objectName: "storeCatalogRow" + index
+                                    width: panel_rows.width
+                                    game: row
+                                    store: front.store
+                                    page: front.page
+                                }
                             }
                         }
+                    }
+                    Rectangle {
+                        objectName: "storeCatalogPanelBorder"
+                        anchors.fill: parent
+                        color: Theme.transparent
+                        radius: Theme.radius_large
+                        border.width: 1
+                        border.color: Theme.border
                     }
                 }
             }

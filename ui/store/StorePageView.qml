@@ -142,7 +142,7 @@ Item {
         active: view.store.store_view === 0
         sourceComponent: StoreFront { win: view.win; page: view }
     }
-    // The game page and the wishlist come with their own features; their slots are kept.
+    // The game page comes with its own feature; its slot is kept.
     Loader {
         objectName: "storeGamePageLoader"
         y: 44
@@ -156,5 +156,6 @@ Item {
         width: view.width
         height: Math.max(50, view.height - 44)
         active: view.store.store_view === 2
+        sourceComponent: WishlistPage { win: view.win; page: view }
     }
 }
