@@ -45,8 +45,8 @@ struct Inbox {
 
 class DemoSocial : public ::testing::Test {
 protected:
-    DemoSocial() {
-        demo_token = testing::install_demo_world(backend).token;
+    explicit DemoSocial(const testing::DemoWorldOptions& options = {}) {
+        demo_token = testing::install_demo_world(backend, options).token;
         amiga_token = login("amiga", "amiga1234");
     }
     ~DemoSocial() override { runtime.shutdown(1s); }
@@ -149,6 +149,42 @@ TEST_F(DemoSocial, BlockingEndsTheFriendshipAndListsTheUser) {
     EXPECT_EQ(post("/api/friends/block/u-2", demo_token, nullptr, "DELETE"), R"({"ok":true})");
     EXPECT_EQ(json::parse(post("/api/friends/block/u-2", demo_token, nullptr, "DELETE")).at("error"),
               "Usuário não está bloqueado");
+}
+
+TEST_F(DemoSocial, ReportsAreTakenForKnownTargetsAndReasons) {
+    const auto report = [&](const std::string& token, const char* type, const char* reason) {
+        return post("/api/reports", token, json{{"target_type", type}, {"target_id", "m-1"}, {"reason", reason}});
+    };
+    EXPECT_EQ(report(demo_token, "chat_message", "spam"), R"({"ok":true})");
+    EXPECT_EQ(report(amiga_token, "profile_comment", "inappropriate"), R"({"ok":true})");
+    EXPECT_EQ(json::parse(report(demo_token, "game", "spam")).at("error"), "Tipo de denúncia inválido");
+    EXPECT_EQ(json::parse(report(demo_token, "user", "rude")).at("error"), "Motivo de denúncia inválido");
+    EXPECT_EQ(json::parse(report("", "user", "spam")).at("error"), "Sessão inválida ou expirada");
+    EXPECT_EQ(backend.requests_to("/api/reports").size(), 5u);
+}
+
+// make run's world, where amiga answers demo.
+class DemoSocialLive : public DemoSocial {
+protected:
+    DemoSocialLive() : DemoSocial({.amiga_answers = true}) {}
+};
+
+TEST_F(DemoSocialLive, AmigaTypesThenAnswersEachMessageOfDemo) {
+    auto inbox = std::make_shared<Inbox>();
+    auto demo = connect(demo_token, inbox);
+    ASSERT_TRUE(wait_until([&] { return demo->connected(); }));
+    post("/api/chat/u-2", demo_token, json{{"content", "oi"}});
+    ASSERT_TRUE(wait_until([&] { return inbox->of<ws::DirectMessage>().size() == 1; }));
+    const auto typing = inbox->of<ws::UserTyping>();
+    ASSERT_EQ(typing.size(), 1u);
+    EXPECT_EQ(typing[0].from_user_id, "u-2");
+    EXPECT_TRUE(typing[0].is_typing);
+    const auto answer = inbox->of<ws::DirectMessage>()[0];
+    EXPECT_EQ(answer.sender_id, "u-2");
+    EXPECT_FALSE(answer.content.empty());
+    const json history = json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
+    ASSERT_EQ(history.size(), 2u) << "the answer is part of the conversation";
+    EXPECT_EQ(history[1].at("content"), answer.content);
 }
 
 }  // namespace
