@@ -153,6 +153,18 @@ json message_json(const Social& social, const Message& m, const std::string& vie
 
 // Realtime frames from one account's launcher: its presence goes to its friends, invitations, typing
 // and P2P signals to their one target.
+// Stores a message from `sender` to `recipient` and pushes it to the recipient's connections.
+const Message& deliver(FakeBackend& backend, Social& social, const std::string& sender, const std::string& recipient,
+                       const std::string& content) {
+    social.messages.push_back({social.fresh_id("m-"), sender, recipient, content, now_stamp(), false});
+    const Message& stored = social.messages.back();
+    json pushed = message_json(social, stored, recipient);
+    pushed.erase("is_me");
+    pushed["type"] = "direct_message";
+    backend.push_realtime_to(recipient, pushed.dump());
+    return stored;
+}
+
 void hear(FakeBackend& backend, Social& social, const std::string& user_id, const std::string& text) {
     if (user_id.empty()) return;
     const json message = json::parse(text, nullptr, false);
@@ -220,7 +232,7 @@ void seed_circle(Social& social) {
 
 }  // namespace
 
-void install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options) {
+DemoMessenger install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options) {
     auto social = std::make_shared<Social>();
     social->directory = std::move(directory);
     {
@@ -401,12 +413,7 @@ void install_demo_social(FakeBackend& backend, DemoDirectory directory, const De
         const auto body = object_body(request);
         const std::string content = body ? text_of(*body, "content") : std::string();
         if (content.empty()) return error_reply(400, "Mensagem vazia");
-        social->messages.push_back({social->fresh_id("m-"), me->id, other, content, now_stamp(), false});
-        const Message& stored = social->messages.back();
-        json pushed = message_json(*social, stored, other);
-        pushed.erase("is_me");
-        pushed["type"] = "direct_message";
-        server->push_realtime_to(other, pushed.dump());
+        const Message& stored = deliver(*server, *social, me->id, other, content);
         return json_reply(200, message_json(*social, stored, me->id).dump());
     });
 
@@ -421,6 +428,13 @@ void install_demo_social(FakeBackend& backend, DemoDirectory directory, const De
         for (const auto& [sender, count] : counts) unread.push_back({{"sender_id", sender}, {"unread_count", count}});
         return json_reply(200, unread.dump());
     });
+
+    return [server, social](const std::string& from, const std::string& to, const std::string& content) {
+        std::lock_guard lock(social->mutex);
+        const auto sender = social->resolve(from);
+        const auto recipient = social->resolve(to);
+        if (sender && recipient) deliver(*server, *social, sender->id, recipient->id, content);
+    };
 }
 
 }  // namespace halvenport::testing

@@ -31,7 +31,10 @@ struct DemoSocialOptions {
     bool social_circle = false;
 };
 
+// Sends a direct message between two accounts (by user name) as if the first had posted it.
+using DemoMessenger = std::function<void(const std::string& from, const std::string& to, const std::string& content)>;
+
 // The friends and chat routes, and realtime events sent to each account's own connections.
-void install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options);
+DemoMessenger install_demo_social(FakeBackend& backend, DemoDirectory directory, const DemoSocialOptions& options);
 
 }  // namespace halvenport::testing

@@ -353,7 +353,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     }
     world->inboxes["u-1"] = demo_inbox();
     // A session of the demo account opened in advance, so a launcher can start signed in.
-    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}};
+    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}, {}};
     demo.push_inbox_news = [world, &backend] {
         using namespace std::chrono_literals;
         json pushed_notification;
@@ -485,7 +485,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
 
     add_branch_routes(backend, world);
     const auto person = [](const Account& a) { return DemoPerson{a.id, a.username, a.display_name, a.account_id}; };
-    install_demo_social(
+    const DemoMessenger messenger = install_demo_social(
         backend,
         DemoDirectory{.by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
                           std::lock_guard lock(world->mutex);
@@ -501,14 +501,19 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                               return people;
                           }},
         DemoSocialOptions{.social_circle = options.social_circle});
+    demo.send_greeting = [messenger] { messenger("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
     return demo;
 }
 
-std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
-    return std::jthread([&backend, demo = std::move(demo), delay](std::stop_token stop) {
+namespace {
+
+// Runs `job` once, `delay` after the first realtime connection opened, on a thread of its own.
+std::jthread after_first_realtime_connection(FakeBackend& backend, std::chrono::milliseconds delay,
+                                             std::function<void()> job) {
+    return std::jthread([&backend, delay, job = std::move(job)](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
@@ -519,8 +524,18 @@ std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::
                 return;
         }
         if (wake.wait_for(lock, stop, delay, [&] { return false; }) || stop.stop_requested()) return;
-        demo.push_inbox_news();
+        job();
     });
+}
+
+}  // namespace
+
+std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
+    return after_first_realtime_connection(backend, delay, std::move(demo.push_inbox_news));
+}
+
+std::jthread start_demo_greeting(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
+    return after_first_realtime_connection(backend, delay, std::move(demo.send_greeting));
 }
 
 }  // namespace halvenport::testing

@@ -20,6 +20,7 @@ QtObject {
     readonly property color shadow: Hp.rgba("#000000de")
     readonly property color dialog_backdrop: Hp.rgba("#0e0e0ef0")
     readonly property color move_backdrop: Hp.rgba("#0e0e0eed")
+    readonly property color panel_backdrop: Hp.rgba("#0e0e0ee6")
 
     // --- text, brightest first
     readonly property color text_bright: "#ffffff"
@@ -62,6 +63,9 @@ QtObject {
     // --- warning (amber) and the special accent (purple)
     readonly property color warning: "#f59e0b"
     readonly property color warning_wash: Hp.rgba("#f59e0b21")
+    readonly property color warning_edge: Hp.rgba("#f59e0b66")
+    // The frame of an incoming friend request's row.
+    readonly property color warning_request_edge: Hp.rgba("#f59e0b45")
     readonly property color special: "#a855f7"
 
     // --- type sizes (pixels) and weights
