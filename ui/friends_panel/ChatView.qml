@@ -164,7 +164,7 @@ Item {
                 id: messages
                 objectName: "chatMessageColumn"
                 width: message_area.availableWidth
-                height: Math.max(message_area.availableHeight, implicitHeight)
+                height: Math.max(message_area.availableHeight, minimum_height)
                 orientation: BoxLayout.Vertical
                 padding: 8
                 spacing: 8
