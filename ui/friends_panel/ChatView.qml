@@ -164,7 +164,11 @@ Item {
                 id: messages
                 objectName: "chatMessageColumn"
                 width: message_area.availableWidth
-                height: Math.max(message_area.availableHeight, minimum_height)
+                // Applied after the events pending now, so placing the column never re-enters its own height.
+                Binding on height {
+                    value: Math.max(message_area.availableHeight, messages.minimum_height)
+                    delayed: true
+                }
                 orientation: BoxLayout.Vertical
                 padding: 8
                 spacing: 8
