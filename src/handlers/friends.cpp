@@ -1,5 +1,7 @@
 #include "handlers/friends.hpp"
 
+#include "handlers/friends_panel.hpp"
+
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
@@ -398,6 +400,7 @@ void register_main_callbacks(ui::MainWindowState& win, const FriendsContext& con
     panel.on_join_friend().set_handler([context](const QString& user_id, const QString& game_id) {
         if (context.on_ui_thread()) join_friend_game_session(context, context.services, utf8(user_id), utf8(game_id));
     });
+    friends_panel::register_conversation_callbacks(win, context, context.services.shell);
     panel.on_open_friends_window().set_handler([context, weak] {
         if (!context.on_ui_thread()) return;
         if (weak) weak->friends().set_friends_panel_open(false);

@@ -31,6 +31,8 @@ class FriendsState : public QObject {
     HP_PROPERTY(QString, chat_peer_avatar_letter)
     HP_PROPERTY(QString, chat_peer_presence)
     HP_PROPERTY(int, chat_peer_code, 0)
+    /// The open conversation's history is being fetched.
+    HP_PROPERTY(bool, chat_loading, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_1(open_chat, QString, user_id)

@@ -164,6 +164,18 @@ json message_json(const Social& social, const Message& m, const std::string& vie
                 {"created_at", m.created_at}};
 }
 
+// Stores a message from `sender` to `recipient` and pushes it to the recipient's connections.
+const Message& deliver(FakeBackend& backend, Social& social, const std::string& sender, const std::string& recipient,
+                       const std::string& content) {
+    social.messages.push_back({social.fresh_id("m-"), sender, recipient, content, now_stamp(), false});
+    const Message& stored = social.messages.back();
+    json pushed = message_json(social, stored, recipient);
+    pushed.erase("is_me");
+    pushed["type"] = "direct_message";
+    backend.push_realtime_to(recipient, pushed.dump());
+    return stored;
+}
+
 // Realtime frames from one account's launcher: its presence goes to its friends, invitations, typing
 // and P2P signals to their one target.
 void hear(FakeBackend& backend, Social& social, const std::string& user_id, const std::string& text) {
@@ -270,12 +282,7 @@ private:
             lock.unlock();
             {
                 std::lock_guard social_lock(m_social->mutex);
-                m_social->messages.push_back(
-                    {m_social->fresh_id("m-"), due.from, due.to, kLines[m_next++ % 4], now_stamp(), false});
-                json pushed = message_json(*m_social, m_social->messages.back(), due.to);
-                pushed.erase("is_me");
-                pushed["type"] = "direct_message";
-                m_backend.push_realtime_to(due.to, pushed.dump());
+                deliver(m_backend, *m_social, due.from, due.to, kLines[m_next++ % 4]);
             }
             lock.lock();
         }
@@ -475,12 +482,7 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
         const auto body = object_body(request);
         const std::string content = body ? text_of(*body, "content") : std::string();
         if (content.empty()) return error_reply(400, "Mensagem vazia");
-        social->messages.push_back({social->fresh_id("m-"), me->id, other, content, now_stamp(), false});
-        const Message& stored = social->messages.back();
-        json pushed = message_json(*social, stored, other);
-        pushed.erase("is_me");
-        pushed["type"] = "direct_message";
-        server->push_realtime_to(other, pushed.dump());
+        const Message& stored = deliver(*server, *social, me->id, other, content);
         json reply = message_json(*social, stored, me->id);
         if (amiga_replies && me->username == "demo") {
             if (const auto amiga = social->person(other); amiga && amiga->username == "amiga")
@@ -528,7 +530,14 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
                                   std::lock_guard lock(social->mutex);
                                   const Presence p = social->presence_of(user_id);
                                   return DemoPresence{p.status, p.game_id, p.rich_presence};
-                              }};
+                              },
+                          .send_message = [server, social](const std::string& from, const std::string& to,
+                                                           const std::string& content) {
+                              std::lock_guard lock(social->mutex);
+                              const auto sender = social->resolve(from);
+                              const auto recipient = social->resolve(to);
+                              if (sender && recipient) deliver(*server, *social, sender->id, recipient->id, content);
+                          }};
 }
 
 }  // namespace halvenport::testing

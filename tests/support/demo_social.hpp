@@ -40,11 +40,15 @@ struct DemoPresence {
     std::optional<std::string> rich_presence;
 };
 
+// Sends a direct message between two accounts (by user name) as if the first had posted it.
+using DemoMessenger = std::function<void(const std::string& from, const std::string& to, const std::string& content)>;
+
 // What the rest of the demo world reads of the social side (each call takes the social side's lock).
 struct DemoSocialView {
     // Ids of the account's accepted friends, in the order the friendships were made.
     std::function<std::vector<std::string>(const std::string& user_id)> friends_of;
     std::function<DemoPresence(const std::string& user_id)> presence_of;
+    DemoMessenger send_message;
 };
 
 // The friends and chat routes, and realtime events sent to each account's own connections.

@@ -435,7 +435,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     world->inboxes["u-1"] = demo_inbox();
     world->wishlists["u-1"] = {"starfall-tactics"};
     // A session of the demo account opened in advance, so a launcher can start signed in.
-    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}};
+    DemoSession demo{world->open_session(world->accounts.front()), user_json(world->accounts.front()).dump(), {}, {}};
     demo.push_inbox_news = [world, &backend] {
         using namespace std::chrono_literals;
         json pushed_notification;
@@ -620,14 +620,19 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                     }
                 }},
         social);
+    demo.send_greeting = [send = social.send_message] { send("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
     backend.put_object("/cdn/catalog.json", game_catalog().dump(2));
     return demo;
 }
 
-std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
-    return std::jthread([&backend, demo = std::move(demo), delay](std::stop_token stop) {
+namespace {
+
+// Runs `job` once, `delay` after the first realtime connection opened, on a thread of its own.
+std::jthread after_first_realtime_connection(FakeBackend& backend, std::chrono::milliseconds delay,
+                                             std::function<void()> job) {
+    return std::jthread([&backend, delay, job = std::move(job)](std::stop_token stop) {
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
@@ -638,8 +643,18 @@ std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::
                 return;
         }
         if (wake.wait_for(lock, stop, delay, [&] { return false; }) || stop.stop_requested()) return;
-        demo.push_inbox_news();
+        job();
     });
+}
+
+}  // namespace
+
+std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
+    return after_first_realtime_connection(backend, delay, std::move(demo.push_inbox_news));
+}
+
+std::jthread start_demo_greeting(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
+    return after_first_realtime_connection(backend, delay, std::move(demo.send_greeting));
 }
 
 }  // namespace halvenport::testing

@@ -143,6 +143,8 @@ struct DemoSession {
     // Adds one notification and one platform notice to the demo account's inbox and pushes both to
     // every open realtime connection.
     std::function<void()> push_inbox_news;
+    // amiga greets demo with a direct message, pushed to demo's open realtime connections.
+    std::function<void()> send_greeting;
 };
 
 struct DemoWorldOptions {
@@ -159,5 +161,8 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
 // Runs `demo.push_inbox_news` once, `delay` after the first realtime connection opened, on a thread of its
 // own; destroying the returned thread before it fired cancels it.
 std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay);
+
+// The same for `demo.send_greeting`.
+std::jthread start_demo_greeting(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay);
 
 }  // namespace halvenport::testing

@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     halvenport::test::install_demo_game(backend, demo_game);
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
+    // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.
+    auto greeting = halvenport::testing::start_demo_greeting(backend, demo, std::chrono::seconds(4));
     if (!demo_config.empty()) {
         const nlohmann::json config = {
             {"api_url", backend.base_url()},

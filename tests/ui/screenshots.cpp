@@ -988,5 +988,76 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("profile_sign_in.png")));
     }
+    {
+        // The main window's friends panel: a request, a friend hosting a world (with "Entrar"), the
+        // blocked users unfolded; then a conversation.
+        MainWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 922});
+        if (window == nullptr) return 1;
+        state.account().set_signed_in(true);
+        state.account().set_user_name(QStringLiteral("demo"));
+        state.account().set_friend_code(1001);
+        state.account().write_presence_status(QStringLiteral("online"));
+        const auto row = [](const char* id, const char* name, const char* status, const char* relation) {
+            FriendItem item;
+            item.user_id = QString::fromUtf8(id);
+            item.friendship_id = QStringLiteral("f-") + item.user_id;
+            item.username = QString::fromUtf8(name).toLower();
+            item.display_name = QString::fromUtf8(name);
+            item.avatar_letter = item.display_name.left(1);
+            item.status = QString::fromUtf8(status);
+            item.friendship_status = QString::fromUtf8(relation);
+            return item;
+        };
+        FriendItem amiga = row("u-2", "Amiga", "online", "accepted");
+        amiga.account_id = 1002;
+        amiga.unread_count = 1;
+        FriendItem bia = row("u-bia", "Bia", "in_game", "accepted");
+        bia.account_id = 1003;
+        bia.current_game_id = QStringLiteral("emberfold");
+        bia.rich_presence = QStringLiteral("Hospedando um mundo");
+        bia.is_hosting = true;
+        FriendItem rafa = row("u-rafa", "Rafa", "online", "pending_incoming");
+        rafa.account_id = 1004;
+        FriendItem nico = row("u-nico", "Nico", "offline", "accepted");
+        nico.account_id = 1006;
+        nico.unread_count = 2;
+        state.friends().friend_rows().set_rows({amiga, bia, rafa, nico});
+        state.friends().set_friends_count(3);
+        state.friends().set_incoming_request_count(1);
+        BlockedUserItem troll;
+        troll.label = QStringLiteral("@troll");
+        troll.user_id = QStringLiteral("u-troll");
+        state.friends().blocked_user_rows().set_rows({troll});
+        state.friends().set_friend_request_status(QStringLiteral("Pedido de amizade enviado com sucesso!"));
+        state.friends().set_friends_panel_open(true);
+        harness.settle();
+        if (QQuickItem* panel =
+                halvenport::ui::testing::find(window->contentItem(), QStringLiteral("friendsChatPanel")))
+            panel->setProperty("blocked_list_expanded", true);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("friends_panel_list.png")));
+
+        const auto message = [](const char* text, const char* time, bool mine) {
+            ChatMessageItem item;
+            item.content = QString::fromUtf8(text);
+            item.time = QString::fromUtf8(time);
+            item.is_me = mine;
+            return item;
+        };
+        state.friends().set_chat_peer_id(QStringLiteral("u-2"));
+        state.friends().set_chat_peer_name(QStringLiteral("Amiga"));
+        state.friends().set_chat_peer_avatar_letter(QStringLiteral("A"));
+        state.friends().set_chat_peer_presence(QStringLiteral("online"));
+        state.friends().set_chat_peer_code(1002);
+        state.friends().chat_messages().set_rows(
+            {message("Oi! Bora jogar Emberfold hoje?", "20:41", false), message("Bora! Entro às oito.", "20:42", true),
+             message("Levo as tochas para a caverna do norte, e você leva a comida e as picaretas extras, combinado?",
+                     "20:43", false)});
+        state.friends().set_friends_panel_view(1);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("friends_panel_chat.png")));
+    }
     return ok ? 0 : 1;
 }

@@ -46,7 +46,8 @@ struct Inbox {
 class DemoSocial : public ::testing::Test {
 protected:
     explicit DemoSocial(const testing::DemoWorldOptions& options = {}) {
-        demo_token = testing::install_demo_world(backend, options).token;
+        demo_session = testing::install_demo_world(backend, options);
+        demo_token = demo_session.token;
         amiga_token = login("amiga", "amiga1234");
     }
     ~DemoSocial() override { runtime.shutdown(1s); }
@@ -86,6 +87,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     api::ApiClient client = api::new_api_client(backend.base_url());
+    testing::DemoSession demo_session;
     std::string demo_token;
     std::string amiga_token;
 };
@@ -185,6 +187,19 @@ TEST_F(DemoSocialLive, AmigaTypesThenAnswersEachMessageOfDemo) {
     const json history = json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
     ASSERT_EQ(history.size(), 2u) << "the answer is part of the conversation";
     EXPECT_EQ(history[1].at("content"), answer.content);
+}
+
+TEST_F(DemoSocial, AmigasGreetingArrivesOnceDemoConnectsAndStaysInTheConversation) {
+    auto greeting = testing::start_demo_greeting(backend, demo_session, 0ms);
+    auto demo_inbox = std::make_shared<Inbox>();
+    auto connection = connect(demo_token, demo_inbox);
+    ASSERT_TRUE(wait_until([&] { return demo_inbox->of<ws::DirectMessage>().size() == 1; }));
+    const ws::DirectMessage hello = demo_inbox->of<ws::DirectMessage>()[0];
+    EXPECT_EQ(hello.sender_id, "u-2");
+    EXPECT_EQ(hello.content, "Oi! Bora jogar Emberfold hoje?");
+    const auto history = json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].at("content"), "Oi! Bora jogar Emberfold hoje?");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ QtObject {
     readonly property color move_backdrop: Hp.rgba("#0e0e0eed")
     // Behind the report dialog's card.
     readonly property color report_backdrop: Hp.rgba("#0e0e0ed9")
+    readonly property color panel_backdrop: Hp.rgba("#0e0e0ee6")
 
     // --- text, brightest first
     readonly property color text_bright: "#ffffff"
@@ -64,6 +65,9 @@ QtObject {
     // --- warning (amber) and the special accent (purple)
     readonly property color warning: "#f59e0b"
     readonly property color warning_wash: Hp.rgba("#f59e0b21")
+    readonly property color warning_edge: Hp.rgba("#f59e0b66")
+    // The frame of an incoming friend request's row.
+    readonly property color warning_request_edge: Hp.rgba("#f59e0b45")
     readonly property color special: "#a855f7"
 
     // --- type sizes (pixels) and weights

@@ -112,8 +112,9 @@ Item {
                     }
                     Loader {
                         objectName: "friendsChatPanelLoader"
+                        anchors.fill: parent
                         active: root.win.friends.friends_panel_open
-                        sourceComponent: FriendsChatPanel { friends: root.win.friends }
+                        sourceComponent: FriendsChatPanel { win: root.win; friends: root.win.friends }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"

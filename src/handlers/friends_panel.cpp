@@ -1,0 +1,145 @@
+#include "handlers/friends_panel.hpp"
+
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/chat.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace halvenport::handlers::friends_panel {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::friends">;
+
+using ui::qtext;
+
+struct Session {
+    std::string api_url;
+    std::string token;
+    std::optional<api::AuthUserInfo> user;
+};
+
+Session session_of(const HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) {
+        return Session{state.config.api_url, state.config.auth_token.value_or(""), state.config.auth_user};
+    });
+}
+
+// Runs `job` with the window on the UI thread, while the window exists.
+template <class F>
+void post_to_window(const HandlerContext& context, F job) {
+    base::post_to_ui([ui_thread = context.ui_thread, window = context.main_window, job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || window.isNull()) return;
+        job(*window);
+    });
+}
+
+// Someone missing from the friend list is "Amigo", offline, without a code, shown as "U".
+struct Peer {
+    QString name = QStringLiteral("Amigo");
+    QString letter = QStringLiteral("U");
+    QString presence = QStringLiteral("offline");
+    int code = 0;
+};
+
+Peer peer_of(const HandlerContext& context, const std::string& user_id) {
+    return context.social_state->with([&](core::SocialState& state) {
+        const auto found = std::ranges::find(state.friends, user_id, &api::FriendEntry::user_id);
+        if (found == state.friends.end()) return Peer{};
+        const QString name = qtext(found->display_name.empty() ? found->username : found->display_name);
+        return Peer{name, ui::avatar_letter(name), qtext(found->status), found->account_id.value_or(0)};
+    });
+}
+
+asio::awaitable<void> load_panel_chat_history(HandlerContext context, std::string api_url, std::string token,
+                                              std::string user_id) {
+    auto history = co_await core::chat::fetch_chat_history(api::api_client_for(api_url, context.api_short.client),
+                                                           api::SessionToken(token), user_id);
+    std::optional<QList<ui::ChatMessageItem>> rows;
+    if (history) {
+        rows.emplace();
+        rows->reserve(static_cast<qsizetype>(history->size()));
+        for (const api::ChatMessageDto& message : *history) rows->push_back(ui::chat_history_item(message));
+    } else {
+        log().warn("Erro ao buscar histórico de mensagens: {}", history.error().message());
+    }
+    // A late answer for a conversation the user has left since must not replace the one shown.
+    post_to_window(context, [peer = qtext(user_id), rows = std::move(rows)](ui::MainWindowState& win) mutable {
+        ui::FriendsState& panel = win.friends();
+        if (panel.chat_peer_id() != peer) return;
+        if (rows) panel.chat_messages().set_rows(std::move(*rows));
+        panel.set_chat_loading(false);
+    });
+}
+
+asio::awaitable<void> send_panel_chat_message(HandlerContext context, std::shared_ptr<const ShellServices> shell,
+                                              std::string api_url, std::string token, std::string user_id,
+                                              std::string content) {
+    auto sent =
+        co_await core::chat::post_chat_message(api::api_client_for(api_url, context.api_short.client),
+                                               api::SessionToken(token), std::move(user_id), std::move(content));
+    if (sent) co_return;
+    const std::string error = sent.error().message();
+    log().error("Falha ao enviar mensagem de chat: {}", error);
+    post_to_window(context, [shell, error](ui::MainWindowState& win) {
+        shell->show_toast(win, Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error,
+                                     std::nullopt, std::nullopt});
+    });
+}
+
+}  // namespace
+
+void register_conversation_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                     std::shared_ptr<const ShellServices> shell) {
+    ui::FriendsState& panel = win.friends();
+    panel.on_open_chat().set_handler([context](const QString& user_id) {
+        if (!context.on_ui_thread() || !context.main_window) return;
+        const std::string id = user_id.toStdString();
+        const Peer peer = peer_of(context, id);
+        ui::FriendsState& p = context.main_window->friends();
+        p.set_chat_peer_id(user_id);
+        p.set_chat_peer_name(peer.name);
+        p.set_chat_peer_avatar_letter(peer.letter);
+        p.set_chat_peer_presence(peer.presence);
+        p.set_chat_peer_code(peer.code);
+        p.set_chat_loading(true);
+        p.chat_messages().clear();
+        p.set_chat_open(true);
+        p.set_friends_panel_view(1);
+        // The conversation is being read: its unread count goes at once, before the history answers.
+        QList<ui::FriendItem> rows = p.friend_rows().rows();
+        bool changed = false;
+        for (ui::FriendItem& row : rows) {
+            if (row.user_id != user_id || row.unread_count == 0) continue;
+            row.unread_count = 0;
+            changed = true;
+        }
+        if (changed) p.friend_rows().set_rows(std::move(rows));
+        Session s = session_of(context);
+        if (s.token.empty()) return;
+        context.runtime->spawn(load_panel_chat_history(context, std::move(s.api_url), std::move(s.token), id));
+    });
+    panel.on_send_chat_message().set_handler([context, shell](const QString& user_id, const QString& text) {
+        if (!context.on_ui_thread() || !context.main_window) return;
+        const QString content = text.trimmed();
+        if (content.isEmpty()) return;
+        Session s = session_of(context);
+        if (s.token.empty()) return;
+        ui::FriendsState& p = context.main_window->friends();
+        QList<ui::ChatMessageItem> rows = p.chat_messages().rows();
+        rows.push_back(ui::own_chat_item(content, s.user, ui::local_time_hhmm()));
+        p.chat_messages().set_rows(std::move(rows));
+        context.runtime->spawn(send_panel_chat_message(context, shell, std::move(s.api_url), std::move(s.token),
+                                                       user_id.toStdString(), content.toStdString()));
+    });
+}
+
+}  // namespace halvenport::handlers::friends_panel

@@ -1,0 +1,613 @@
+// The main window's friends panel: its frame and page switch, the friend list page (header,
+// own code, add-friend row, status line, offline notice, rows with their strips, blocked users) and
+// the conversation page. The panel is loaded over a 1280 x 800 content area with a real window state;
+// the callbacks record what reaches the window.
+#include "qml_harness.hpp"
+
+#include "ui/main_window_state.hpp"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+FriendItem friend_row(const QString& id, const QString& relation, const QString& status = QStringLiteral("online")) {
+    FriendItem row;
+    row.user_id = id;
+    row.friendship_id = QStringLiteral("f-") + id;
+    row.friendship_status = relation;
+    row.status = status;
+    row.username = id;
+    row.display_name = id.toUpper();
+    row.avatar_letter = id.left(1).toUpper();
+    return row;
+}
+
+void collect(QQuickItem* root, const QString& name, std::vector<QQuickItem*>& out) {
+    if (root == nullptr) return;
+    if (root->objectName() == name) out.push_back(root);
+    for (QQuickItem* child : root->childItems()) collect(child, name, out);
+}
+
+std::vector<QQuickItem*> find_all(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> out;
+    collect(root, name, out);
+    return out;
+}
+
+QString text_of(const QQuickItem* item) {
+    return item == nullptr ? QStringLiteral("<none>") : item->property("text").toString();
+}
+
+class FriendsPanelView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FriendsState& f = state.friends();
+        f.set_friends_panel_open(true);
+        f.on_close_friends_panel().set_handler([this] { calls.push_back("close"); });
+        f.on_show_friend_list().set_handler([this] { calls.push_back("list"); });
+        f.on_send_friend_request().set_handler([this](const QString& t) { calls.push_back("request:" + t); });
+        f.on_copy_friend_code().set_handler([this] { calls.push_back("copy"); });
+        f.on_answer_friend_request().set_handler(
+            [this](const QString& id, const QString& a) { calls.push_back("answer:" + id + "," + a); });
+        f.on_block_user().set_handler([this](const QString& id) {
+            calls.push_back("block:" + id + ",armed=" + panel->property("block_confirm_user_id").toString());
+        });
+        f.on_unblock_user().set_handler([this](const QString& id) { calls.push_back("unblock:" + id); });
+        f.on_open_chat().set_handler([this](const QString& id) { calls.push_back("chat:" + id); });
+        f.on_remove_friend().set_handler([this](const QString& id) { calls.push_back("remove:" + id); });
+        f.on_invite_friend().set_handler(
+            [this](const QString& id, const QString& n) { calls.push_back("invite:" + id + "," + n); });
+        f.on_join_friend().set_handler(
+            [this](const QString& id, const QString& g) { calls.push_back("join:" + id + "," + g); });
+        f.on_send_chat_message().set_handler(
+            [this](const QString& id, const QString& t) { calls.push_back("send:" + id + "," + t); });
+        state.account().on_set_presence_status().set_handler(
+            [this](const QString& key) { calls.push_back("presence:" + key); });
+        state.profile().on_open_profile().set_handler([this](const QString& id) {
+            calls.push_back("profile:" + id + ",page=" + QString::number(state.current_page()));
+        });
+        panel = harness.load(QStringLiteral("FriendsChatPanel"),
+                             {{QStringLiteral("win"), QVariant::fromValue<QObject*>(&state)},
+                              {QStringLiteral("friends"), QVariant::fromValue<QObject*>(&state.friends())}},
+                             {1280, 800});
+        ASSERT_NE(panel, nullptr);
+    }
+
+    QQuickItem* item(const char* name) { return find(panel, QString::fromLatin1(name)); }
+    static QQuickItem* in(QQuickItem* parent, const char* name) { return find(parent, QString::fromLatin1(name)); }
+    std::vector<QQuickItem*> rows() { return find_all(panel, QStringLiteral("panelFriendRow")); }
+    void set_rows(QList<FriendItem> list) {
+        state.friends().friend_rows().set_rows(std::move(list));
+        harness.settle();
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        harness.click_item(target);
+    }
+
+    MainWindowState state;
+    QmlHarness harness;
+    QQuickItem* panel = nullptr;
+    std::vector<QString> calls;
+};
+
+TEST_F(FriendsPanelView, TheCardIsCentredOverTheBackdropWhoseClickClosesWhileTheCardsDoesNot) {
+    EXPECT_EQ(window_rect(item("friendsPanelBackdrop")), QRectF(0, 38, 1280, 762));
+    EXPECT_DOUBLE_EQ(panel->property("card_top").toDouble(), 71);
+    EXPECT_EQ(window_rect(item("friendsPanelCard")), QRectF(330, 38 + 71, 620, 620));
+    EXPECT_EQ(colour_of(item("friendsPanelBackdrop")), QColor::fromRgba(0xe60e0e0e));
+
+    harness.click(window_rect(item("friendsPanelCard")).topLeft().toPoint() + QPoint(300, 90));
+    EXPECT_TRUE(calls.empty());
+    harness.click({100, 400});
+    EXPECT_EQ(calls, std::vector<QString>{"close"});
+
+    // Too low and too narrow: the card keeps its size, 24 px from the backdrop's top and left.
+    panel->setSize({600, 600});
+    harness.settle();
+    EXPECT_EQ(window_rect(item("friendsPanelCard")), QRectF(24, 38 + 24, 620, 620));
+}
+
+TEST_F(FriendsPanelView, TheViewPicksThePageAndAnyOtherValueLeavesTheCardEmpty) {
+    EXPECT_NE(item("friendsListView"), nullptr);
+    EXPECT_EQ(item("chatView"), nullptr);
+    state.friends().set_friends_panel_view(1);
+    harness.settle();
+    EXPECT_EQ(item("friendsListView"), nullptr);
+    EXPECT_NE(item("chatView"), nullptr);
+    state.friends().set_friends_panel_view(2);
+    harness.settle();
+    EXPECT_EQ(item("friendsListView"), nullptr);
+    EXPECT_EQ(item("chatView"), nullptr);
+}
+
+TEST_F(FriendsPanelView, TheListAreaTakesWhatIsLeftAndShrinksByEachOptionalRow) {
+    state.account().write_presence_status(QStringLiteral("online"));
+    harness.settle();
+    EXPECT_EQ(window_rect(item("friendsListHeader")).height(), 28);
+    EXPECT_EQ(item("friendListArea")->height(), 410);
+    EXPECT_EQ(item("friendRequestStatusText"), nullptr);
+    EXPECT_EQ(item("panelOfflineNotice"), nullptr);
+
+    state.friends().set_friend_request_status(QStringLiteral("Enviando pedido de amizade..."));
+    harness.settle();
+    QQuickItem* status = item("friendRequestStatusText");
+    ASSERT_NE(status, nullptr);
+    const double line = status->height();
+    EXPECT_GT(line, 0);
+    EXPECT_EQ(status->width(), 580);
+    EXPECT_EQ(item("friendListArea")->height(), 410 - line - 14);
+
+    state.account().write_presence_status(QStringLiteral("offline"));
+    harness.settle();
+    QQuickItem* notice = item("panelOfflineNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_LT(window_rect(status).y(), window_rect(notice).y());
+    EXPECT_EQ(notice->height(), 52);
+    EXPECT_EQ(item("friendListArea")->height(), 410 - line - 14 - 66);
+}
+
+TEST_F(FriendsPanelView, CountersShowTheirDigitsWithoutSingularAndHideAtZeroOrBelow) {
+    struct Case {
+        int count;
+        const char* friends_text;
+        const char* pending_text;
+    };
+    for (const Case& c : {Case{0, nullptr, nullptr}, Case{1, "1 amigos", "1 pendente(s)"},
+                          Case{1000, "1000 amigos", "1000 pendente(s)"}, Case{-1, nullptr, nullptr}}) {
+        state.friends().set_friends_count(c.count);
+        state.friends().set_incoming_request_count(c.count);
+        harness.settle();
+        QQuickItem* friends = item("friendsCountBadge");
+        QQuickItem* pending = item("pendingRequestsBadge");
+        if (c.friends_text == nullptr) {
+            EXPECT_EQ(friends, nullptr) << c.count;
+            EXPECT_EQ(pending, nullptr) << c.count;
+            continue;
+        }
+        ASSERT_NE(friends, nullptr);
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(text_of(in(friends, "label")), c.friends_text);
+        EXPECT_EQ(text_of(in(pending, "label")), c.pending_text);
+        EXPECT_EQ(friends->width(), in(friends, "label")->width() + 16);
+        EXPECT_EQ(friends->height(), 20);
+        // 10 px after the title, the amber pill 10 px after the blue one.
+        const QRectF title = window_rect(item("headerTitle"));
+        EXPECT_EQ(window_rect(friends).x(), title.right() + 10);
+        EXPECT_EQ(window_rect(pending).x(), window_rect(friends).right() + 10);
+        EXPECT_EQ(colour_of(pending, "border.color"), QColor::fromRgba(0x66f59e0b));
+    }
+}
+
+TEST_F(FriendsPanelView, TheOwnCodeLineAndTheCopyButtonFollowTheCode) {
+    state.account().set_user_name(QStringLiteral("demo"));
+    state.account().set_friend_code(10002);
+    harness.settle();
+    EXPECT_EQ(text_of(item("ownFriendCodeText")), "#10002");
+    EXPECT_EQ(text_of(item("ownUserNameText")), "(demo)");
+    QQuickItem* copy = item("copyFriendCodeButton");
+    ASSERT_NE(copy, nullptr);
+    const QRectF box = window_rect(item("friendCodeBox"));
+    EXPECT_EQ(window_rect(copy), QRectF(box.right() - 14 - 110, box.y() + 12, 110, 32));
+    click(copy);
+    click(copy);
+    EXPECT_EQ(calls, (std::vector<QString>{"copy", "copy"}));
+
+    for (int code : {0, -5}) {
+        state.account().set_friend_code(code);
+        state.account().set_user_name(QString());
+        harness.settle();
+        EXPECT_EQ(text_of(item("ownFriendCodeText")), "Disponível ao logar");
+        EXPECT_EQ(text_of(item("ownUserNameText")), "()");
+        EXPECT_EQ(item("copyFriendCodeButton"), nullptr);
+    }
+}
+
+TEST_F(FriendsPanelView, TheAddFriendRowSendsTheTextAsTypedAndEmptiesItsField) {
+    QQuickItem* field = item("addFriendField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->width(), 426);
+    EXPECT_EQ(window_rect(item("addFriendButton")).x() - window_rect(item("addFriendRow")).x(), 444);
+
+    click(item("addFriendButton"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty());
+
+    harness.type(field, QStringLiteral("   "));
+    click(item("addFriendButton"));
+    harness.type(field, QStringLiteral("#10002"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    harness.settle();
+    EXPECT_EQ(calls, (std::vector<QString>{"request:   ", "request:#10002"}));
+    EXPECT_EQ(field->property("text").toString(), "");
+}
+
+TEST_F(FriendsPanelView, TheOfflineNoticeShowsOnlyForOfflineAndFicarOnlineRaisesOnceAndGoes) {
+    for (const char* key : {"online", "in_game", "", "Offline"}) {
+        state.account().write_presence_status(QString::fromUtf8(key));
+        harness.settle();
+        EXPECT_EQ(item("panelOfflineNotice"), nullptr) << key;
+    }
+    state.account().write_presence_status(QStringLiteral("offline"));
+    harness.settle();
+    QQuickItem* button = item("goOnlineButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(window_rect(button).size(), QSizeF(96, 30));
+    EXPECT_EQ(window_rect(button).right(), window_rect(item("panelOfflineNotice")).right() - 14);
+    click(button);
+    EXPECT_EQ(calls, std::vector<QString>{"presence:online"});
+    EXPECT_EQ(item("panelOfflineNotice"), nullptr);
+    EXPECT_EQ(panel->property("presence_status").toString(), "online");
+}
+
+TEST_F(FriendsPanelView, AnEmptyListSaysSoAndTheBlockedHeaderStillFollows) {
+    EXPECT_NE(item("panelEmptyFriendList"), nullptr);
+    EXPECT_EQ(item("blockedUsersHeader"), nullptr);
+    BlockedUserItem troll;
+    troll.label = QStringLiteral("@troll");
+    troll.user_id = QStringLiteral("u-troll");
+    state.friends().blocked_user_rows().set_rows({troll});
+    harness.settle();
+    QQuickItem* empty = item("panelEmptyFriendList");
+    QQuickItem* header = item("blockedUsersHeader");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(window_rect(header).y(), window_rect(empty).bottom() + 6);
+    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("pending_outgoing"))});
+    EXPECT_EQ(item("panelEmptyFriendList"), nullptr);
+}
+
+TEST_F(FriendsPanelView, RowsTellTheRelationOrThePresenceInItsColour) {
+    struct Case {
+        const char* relation;
+        const char* status;
+        const char* rich;
+        const char* game;
+        const char* text;
+        QRgb colour;
+        QRgb ring;
+    };
+    const Case cases[] = {
+        {"pending_incoming", "online", "Explorando", "", "Pedido de amizade recebido", 0xfff59e0b, 0xff3b82f6},
+        {"pending_outgoing", "in_game", "", "", "Pedido enviado • Aguardando resposta", 0xff22c55e, 0xff22c55e},
+        {"accepted", "online", "Explorando", "", "Explorando", 0xff60a5fa, 0xff3b82f6},
+        {"accepted", "in_game", "", "emberfold", "Jogando emberfold", 0xff22c55e, 0xff22c55e},
+        {"accepted", "in_game", "", "", "Jogando ", 0xff22c55e, 0xff22c55e},
+        {"accepted", "online", "", "", "Online", 0xff60a5fa, 0xff3b82f6},
+        {"accepted", "away", "", "", "Ausente", 0xfff59e0b, 0xfff59e0b},
+        {"accepted", "busy", "", "", "Offline", 0xff6f6f6f, 0xff383838},
+        {"accepted", "invisible", "", "", "Offline", 0xff6f6f6f, 0xff383838},
+        {"accepted", "offline", "", "", "Offline", 0xff6f6f6f, 0xff383838},
+    };
+    for (const Case& c : cases) {
+        FriendItem row = friend_row(QStringLiteral("a"), QString::fromUtf8(c.relation), QString::fromUtf8(c.status));
+        row.rich_presence = QString::fromUtf8(c.rich);
+        row.current_game_id = QString::fromUtf8(c.game);
+        set_rows({row});
+        ASSERT_EQ(rows().size(), 1u);
+        QQuickItem* status = in(rows()[0], "statusText");
+        EXPECT_EQ(text_of(status), QString::fromUtf8(c.text)) << c.relation << " " << c.status;
+        EXPECT_EQ(colour_of(status), QColor::fromRgba(c.colour)) << c.relation << " " << c.status;
+        EXPECT_EQ(colour_of(in(rows()[0], "avatar"), "border.color"), QColor::fromRgba(c.ring)) << c.status;
+    }
+}
+
+TEST_F(FriendsPanelView, RowHeightsAvatarsPiecesAndFramesFollowTheRelation) {
+    FriendItem incoming = friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming"));
+    incoming.account_id = 7;
+    FriendItem accepted = friend_row(QStringLiteral("b"), QStringLiteral("accepted"));
+    accepted.unread_count = 120;
+    accepted.account_id = 2147483647;
+    FriendItem outgoing = friend_row(QStringLiteral("c"), QStringLiteral("pending_outgoing"));
+    set_rows({incoming, accepted, outgoing});
+    const auto r = rows();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0]->height(), 64);
+    EXPECT_EQ(r[1]->height(), 52);
+    EXPECT_EQ(window_rect(r[1]).y(), window_rect(r[0]).bottom() + 6);
+    EXPECT_EQ(window_rect(in(r[0], "avatar")).y() - window_rect(r[0]).y(), 14);
+    EXPECT_EQ(window_rect(in(r[1], "avatar")).y() - window_rect(r[1]).y(), 8);
+    EXPECT_EQ(colour_of(in(r[0], "rowFrame"), "border.color"), QColor::fromRgba(0x45f59e0b));
+
+    EXPECT_NE(in(r[0], "friendRequestActions"), nullptr);
+    EXPECT_EQ(in(r[0], "friendRowActions"), nullptr);
+    EXPECT_NE(in(r[1], "friendRowActions"), nullptr);
+    EXPECT_EQ(in(r[2], "friendRequestActions"), nullptr);
+    EXPECT_EQ(in(r[2], "friendRowActions"), nullptr);
+
+    EXPECT_EQ(text_of(in(r[0], "friendCodeTag")), "#7");
+    EXPECT_EQ(in(r[0], "unreadMessagesBadge"), nullptr);
+    EXPECT_EQ(text_of(in(r[1], "friendCodeTag")), "#2147483647");
+    QQuickItem* badge = in(r[1], "unreadMessagesBadge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(text_of(in(badge, "label")), "120 nova(s)");
+    EXPECT_EQ(badge->height(), 18);
+    EXPECT_EQ(window_rect(badge).x(), window_rect(in(r[1], "friendCodeTag")).right() + 6);
+    EXPECT_EQ(in(r[2], "friendCodeTag"), nullptr);
+
+    // Strips sit at the row's top and end 12 px before its right edge.
+    const QRectF strip = window_rect(in(r[1], "friendRowActions"));
+    EXPECT_EQ(strip.y(), window_rect(r[1]).y());
+    EXPECT_EQ(strip.right(), window_rect(r[1]).right() - 12);
+
+    // Clicks: only an accepted row opens the conversation.
+    harness.click(window_rect(in(r[2], "avatar")).center().toPoint());
+    harness.click(window_rect(in(r[0], "avatar")).center().toPoint());
+    EXPECT_TRUE(calls.empty());
+    harness.click(window_rect(in(r[1], "avatar")).center().toPoint());
+    EXPECT_EQ(calls, std::vector<QString>{"chat:b"});
+}
+
+TEST_F(FriendsPanelView, JoinAndInviteFollowTheirConditionsAndWidenTheStrip) {
+    struct Case {
+        const char* status;
+        bool is_hosting;
+        bool hosting_game;
+        bool join;
+        bool invite;
+        double width;
+    };
+    const Case cases[] = {
+        {"online", false, false, false, false, 212},  {"in_game", true, false, true, false, 290},
+        {"in_game", false, false, false, false, 212}, {"online", true, false, false, false, 212},
+        {"invisible", false, true, false, true, 290}, {"busy", false, true, false, true, 290},
+        {"", false, true, false, true, 290},          {"offline", true, true, false, false, 212},
+        {"in_game", true, true, true, true, 368},
+    };
+    for (const Case& c : cases) {
+        FriendItem row = friend_row(QStringLiteral("a"), QStringLiteral("accepted"), QString::fromUtf8(c.status));
+        row.is_hosting = c.is_hosting;
+        row.current_game_id = QStringLiteral("emberfold");
+        set_rows({row});
+        state.library().set_hosting_game(c.hosting_game);
+        harness.settle();
+        QQuickItem* strip = in(rows()[0], "friendRowActions");
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(in(strip, "friendRowJoinButton") != nullptr, c.join) << c.status;
+        EXPECT_EQ(in(strip, "friendRowInviteButton") != nullptr, c.invite) << c.status;
+        EXPECT_EQ(strip->width(), c.width) << c.status;
+    }
+    // Both present: "Entrar" first; an empty game id goes out as it is.
+    FriendItem row = state.friends().friend_rows().rows()[0];
+    row.current_game_id.clear();
+    state.friends().friend_rows().set_row(0, row);
+    harness.settle();
+    QQuickItem* join = item("friendRowJoinButton");
+    QQuickItem* invite = item("friendRowInviteButton");
+    EXPECT_LT(window_rect(join).x(), window_rect(invite).x());
+    click(join);
+    click(invite);
+    EXPECT_EQ(calls, (std::vector<QString>{"join:a,", "invite:a,a"}));
+
+    // The user's hosting ends while "Convidar" is hovered: it goes at once.
+    harness.hover(centre_of(item("friendRowInviteButton")));
+    EXPECT_EQ(colour_of(item("friendRowInviteButton"), "fill"), QColor(0x60, 0xa5, 0xfa));
+    state.library().set_hosting_game(false);
+    harness.settle();
+    EXPECT_EQ(item("friendRowInviteButton"), nullptr);
+    EXPECT_EQ(item("friendRowActions")->width(), 290);
+}
+
+TEST_F(FriendsPanelView, ProfileChatAndRemoveRaiseTheirCallbacksInOrder) {
+    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("accepted"))});
+    click(item("removeButton"));
+    click(item("chatButton"));
+    EXPECT_EQ(calls, (std::vector<QString>{"remove:a", "chat:a"}));
+    calls.clear();
+    // Without a handler that closes it the panel stays; the order is close, profile, then the page.
+    click(item("profileButton"));
+    EXPECT_EQ(calls, (std::vector<QString>{"close", "profile:a,page=1"}));
+    EXPECT_EQ(state.current_page(), 3);
+}
+
+TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {
+    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
+              friend_row(QStringLiteral("b"), QStringLiteral("accepted"))});
+    const auto block_of = [&](std::size_t index) { return in(rows()[index], "blockButton"); };
+    const auto armed = [&](std::size_t index) { return text_of(in(block_of(index), "label")) == "Confirmar bloqueio"; };
+    EXPECT_EQ(in(rows()[0], "friendRequestActions")->width(), 182);
+    EXPECT_EQ(in(rows()[1], "friendRowActions")->width(), 212);
+
+    // An idle block button's hover wash is #ef444433.
+    harness.hover(centre_of(block_of(1)));
+    EXPECT_EQ(colour_of(block_of(1), "fill"), QColor::fromRgba(0x33ef4444));
+    EXPECT_EQ(colour_of(in(block_of(1), "label")), QColor(0xef, 0x44, 0x44));
+
+    click(block_of(0));
+    EXPECT_TRUE(armed(0));
+    EXPECT_EQ(block_of(0)->width(), 118);
+    EXPECT_EQ(in(rows()[0], "friendRequestActions")->width(), 274);
+    EXPECT_EQ(colour_of(block_of(0), "fill"), QColor(0x7f, 0x1d, 0x1d));
+    click(block_of(1));
+    EXPECT_FALSE(armed(0));
+    EXPECT_TRUE(armed(1));
+    EXPECT_EQ(in(rows()[1], "friendRowActions")->width(), 212 + 92);
+    EXPECT_TRUE(calls.empty());
+
+    // Arming survives a new model, a page switch and an answer to the armed request.
+    click(block_of(0));
+    set_rows(state.friends().friend_rows().rows());
+    EXPECT_TRUE(armed(0));
+    state.friends().set_friends_panel_view(1);
+    harness.settle();
+    state.friends().set_friends_panel_view(0);
+    harness.settle();
+    EXPECT_TRUE(armed(0));
+    click(in(rows()[0], "acceptButton"));
+    click(in(rows()[0], "declineButton"));
+    EXPECT_TRUE(armed(0));
+    EXPECT_EQ(calls, (std::vector<QString>{"answer:f-a,accept", "answer:f-a,decline"}));
+    calls.clear();
+
+    click(block_of(0));
+    EXPECT_EQ(calls, std::vector<QString>{"block:a,armed="});
+    EXPECT_FALSE(armed(0));
+    EXPECT_FALSE(armed(1));
+}
+
+TEST_F(FriendsPanelView, TheBlockedListFoldsAndUnblocksWithoutConfirmation) {
+    QList<BlockedUserItem> blocked;
+    for (const char* name : {"troll", "spam", "bot"}) {
+        BlockedUserItem row;
+        row.label = QStringLiteral("@") + QString::fromUtf8(name);
+        row.user_id = QStringLiteral("u-") + QString::fromUtf8(name);
+        blocked.push_back(row);
+    }
+    state.friends().blocked_user_rows().set_rows(blocked);
+    harness.settle();
+    EXPECT_EQ(text_of(item("blockedHeaderText")), "▸ Usuários bloqueados (3)");
+    EXPECT_EQ(item("blockedUsersList"), nullptr);
+    click(item("blockedUsersHeader"));
+    EXPECT_EQ(text_of(item("blockedHeaderText")), "▾ Usuários bloqueados (3)");
+    QQuickItem* list = item("blockedUsersList");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->height(), 3 * 38 + 2 * 4);
+    EXPECT_EQ(text_of(item("blockedUserName")), "⛔ @troll");
+    click(find_all(panel, QStringLiteral("unblockButton"))[1]);
+    EXPECT_EQ(calls, std::vector<QString>{"unblock:u-spam"});
+
+    // The last one gone: the header goes, the unfolded (empty) list stays.
+    state.friends().blocked_user_rows().clear();
+    harness.settle();
+    EXPECT_EQ(item("blockedUsersHeader"), nullptr);
+    ASSERT_NE(item("blockedUsersList"), nullptr);
+    EXPECT_EQ(item("blockedUsersList")->height(), 0);
+}
+
+TEST_F(FriendsPanelView, OutsideTextsShowLiterally) {
+    FriendItem row = friend_row(QStringLiteral("a"), QStringLiteral("accepted"));
+    row.display_name = QStringLiteral("<b>x</b>");
+    set_rows({row});
+    QQuickItem* name = item("nameText");
+    EXPECT_EQ(text_of(name), "<b>x</b>");
+    EXPECT_EQ(name->property("textFormat").toInt(), Qt::PlainText);
+
+    ChatMessageItem message;
+    message.content = QStringLiteral("<b>x</b>");
+    state.friends().chat_messages().set_rows({message});
+    state.friends().set_chat_peer_name(QStringLiteral("<i>y</i>"));
+    state.friends().set_friends_panel_view(1);
+    harness.settle();
+    EXPECT_EQ(item("messageText")->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(item("chatPeerName")->property("textFormat").toInt(), Qt::PlainText);
+}
+
+class ChatPanelView : public FriendsPanelView {
+protected:
+    void SetUp() override {
+        FriendsPanelView::SetUp();
+        FriendsState& f = state.friends();
+        f.set_chat_peer_id(QStringLiteral("u-2"));
+        f.set_chat_peer_name(QStringLiteral("Amiga"));
+        f.set_chat_peer_avatar_letter(QStringLiteral("A"));
+        f.set_chat_peer_presence(QStringLiteral("online"));
+        f.set_friends_panel_view(1);
+        harness.settle();
+    }
+};
+
+TEST_F(ChatPanelView, TheHeaderRingAndPresenceLineUseTheirOwnTables) {
+    struct Case {
+        const char* presence;
+        QRgb ring;
+        const char* line;
+        QRgb line_colour;
+    };
+    for (const Case& c :
+         {Case{"online", 0xff3b82f6, "Online", 0xff22c55e}, Case{"in_game", 0xff22c55e, "Em Jogo", 0xff60a5fa},
+          Case{"away", 0xfff59e0b, "Offline", 0xff6f6f6f}, Case{"busy", 0xff383838, "Offline", 0xff6f6f6f},
+          Case{"Online", 0xff383838, "Offline", 0xff6f6f6f}}) {
+        state.friends().set_chat_peer_presence(QString::fromUtf8(c.presence));
+        harness.settle();
+        EXPECT_EQ(colour_of(item("chatAvatar"), "border.color"), QColor::fromRgba(c.ring)) << c.presence;
+        EXPECT_EQ(text_of(item("chatPresenceLine")), c.line) << c.presence;
+        EXPECT_EQ(colour_of(item("chatPresenceLine")), QColor::fromRgba(c.line_colour)) << c.presence;
+    }
+    EXPECT_EQ(item("chatViewFriendCode"), nullptr);
+    state.friends().set_chat_peer_code(7);
+    harness.settle();
+    EXPECT_EQ(text_of(item("chatViewFriendCode")), "#7");
+    EXPECT_EQ(window_rect(item("chatViewFriendCode")).x(), window_rect(item("chatPeerName")).right() + 6);
+}
+
+TEST_F(ChatPanelView, TheFrameGivesTheBodyWhatTheHeaderAndComposerLeave) {
+    const QRectF card = window_rect(item("friendsPanelCard"));
+    EXPECT_EQ(item("chatHeader")->height(), 34);
+    EXPECT_EQ(window_rect(item("chatSeparator")).y() - card.y(), 62);
+    EXPECT_EQ(window_rect(item("chatViewMessageArea")), QRectF(card.x() + 16, card.y() + 75, 588, 465));
+    EXPECT_EQ(window_rect(item("chatViewComposer")).y() - card.y(), 552);
+    EXPECT_EQ(item("chatComposerField")->width(), 476);
+    EXPECT_EQ(window_rect(item("chatSendButton")).x() - card.x() - 16, 496);
+    EXPECT_EQ(window_rect(item("chatCloseButton")).right(), card.x() + 16 + 588);
+
+    click(item("backButton"));
+    click(item("chatCloseButton"));
+    EXPECT_EQ(calls, (std::vector<QString>{"list", "close"}));
+}
+
+TEST_F(ChatPanelView, TheBodyShowsLoadingThenEmptyThenTheBubbles) {
+    state.friends().set_chat_loading(true);
+    harness.settle();
+    EXPECT_NE(item("chatViewLoadingState"), nullptr);
+    EXPECT_EQ(item("chatViewEmptyState"), nullptr);
+    // Alone, the state fills the area less the 8 px paddings, its text in the middle.
+    EXPECT_EQ(item("chatViewLoadingState")->height(), 465 - 16);
+
+    state.friends().set_chat_loading(false);
+    harness.settle();
+    EXPECT_EQ(item("chatViewLoadingState"), nullptr);
+    EXPECT_EQ(text_of(item("emptyTitle")), "Início da conversa com Amiga");
+
+    ChatMessageItem mine;
+    mine.content = QStringLiteral("oi");
+    mine.time = QStringLiteral("14:05");
+    mine.is_me = true;
+    ChatMessageItem theirs = mine;
+    theirs.is_me = false;
+    theirs.content = QString(200, QLatin1Char('w')) + QStringLiteral(" fim");
+    state.friends().chat_messages().set_rows({mine, theirs});
+    harness.settle();
+    EXPECT_EQ(item("chatViewEmptyState"), nullptr);
+    const QRectF area = window_rect(item("chatViewMessageArea"));
+    QQuickItem* own = item("chatViewOwnBubble");
+    QQuickItem* friend_bubble = item("chatViewFriendBubble");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(friend_bubble, nullptr);
+    EXPECT_EQ(window_rect(own).right(), area.right() - 8);
+    EXPECT_EQ(window_rect(own).y(), area.y() + 8);
+    EXPECT_DOUBLE_EQ(own->width(),
+                     std::max(in(own, "messageText")->implicitWidth(), in(own, "timeText")->implicitWidth()) + 24);
+    EXPECT_EQ(window_rect(friend_bubble).x(), area.x() + 8);
+    EXPECT_EQ(friend_bubble->width(), 440);
+    EXPECT_GT(in(friend_bubble, "messageText")->height(), in(own, "messageText")->height());
+    EXPECT_EQ(colour_of(own), QColor(0x3b, 0x82, 0xf6));
+    EXPECT_EQ(colour_of(friend_bubble, "border.color"), QColor(0x38, 0x38, 0x38));
+    EXPECT_EQ(colour_of(in(own, "timeText")), QColor(0xd9, 0xd9, 0xd9));
+}
+
+TEST_F(ChatPanelView, TheComposerSendsToThePeerOfTheMomentAndEmptiesItsField) {
+    QQuickItem* field = item("chatComposerField");
+    click(item("chatSendButton"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty());
+
+    harness.type(field, QStringLiteral("  "));
+    click(item("chatSendButton"));
+    harness.type(field, QStringLiteral("oi"));
+    state.friends().set_chat_peer_id(QStringLiteral("u-3"));
+    QTest::keyClick(harness.window(), Qt::Key_Return);
+    harness.settle();
+    EXPECT_EQ(calls, (std::vector<QString>{"send:u-2,  ", "send:u-3,oi"}));
+    EXPECT_EQ(field->property("text").toString(), "");
+}
+
+}  // namespace

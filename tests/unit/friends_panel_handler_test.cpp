@@ -1,0 +1,311 @@
+// The friends panel's conversation handlers against the fake backend's demo world, and the panel in
+// an off-screen main window with the real handlers behind it.
+#include "handlers/friends.hpp"
+#include "handlers/friends_panel.hpp"
+#include "handlers/wiring.hpp"
+
+#include "app/session_tasks.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
+#include "qml_harness.hpp"
+#include "qt_wait.hpp"
+#include "ui/friends_window_state.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_ui_poster.hpp"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <memory>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using halvenport::test::wait_until;
+using testing::FakeBackend;
+using ui::testing::find;
+
+class FriendsPanelHandlers : public ::testing::Test {
+protected:
+    FriendsPanelHandlers() {
+        demo = testing::install_demo_world(backend, {.social_circle = true});
+        services = Services::placeholders();
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.bridge->connect_friend_game = [](const std::string&, const std::string&)
+            -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
+            co_return std::unexpected(std::string("sem rota"));
+        };
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context.app_state->with([&](core::AppState& s) {
+            s.config.auth_token = demo.token;
+            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        });
+        friends::FriendsWindowHost host;
+        host.create = [this](std::string&) {
+            window_state = std::make_unique<ui::FriendsWindowState>();
+            return window_state.get();
+        };
+        host.show = [](ui::FriendsWindowState&) {};
+        host.hide = [](ui::FriendsWindowState&) {};
+        host.minimize = [](ui::FriendsWindowState&) {};
+        host.restore_launcher = [] {};
+        friends::register_friends_callbacks(
+            win, context, {services.shell, services.account, services.social, services.game, services.bridge},
+            std::move(host));
+        register_shell_callbacks(win, context);
+    }
+
+    ~FriendsPanelHandlers() override {
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+        ui::install_qt_ui_poster();
+    }
+
+    // The friend list as the sync after sign-in leaves it.
+    void sync_friends() {
+        friends::spawn_friends_refresh(context, {&win, nullptr}, backend.base_url(), demo.token);
+        ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
+    }
+
+    // Counts the closures posted to the UI thread that have run.
+    void count_ui_closures() {
+        base::set_ui_poster([ran = ran](base::UiClosure closure) {
+            auto shared = std::make_shared<base::UiClosure>(std::move(closure));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [shared, ran] {
+                    (*shared)();
+                    ++*ran;
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    std::size_t history_requests(const std::string& id) { return backend.requests_to("/api/chat/" + id).size(); }
+
+    FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
+    Services services;
+    HandlerContext context;
+    ui::MainWindowState win;
+    std::unique_ptr<ui::FriendsWindowState> window_state;
+    std::vector<Toast> toasts;
+    std::shared_ptr<std::atomic<int>> ran = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(FriendsPanelHandlers, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmptyState) {
+    ui::FriendsState& f = win.friends();
+    f.open_chat(QStringLiteral("u-nobody"));
+    EXPECT_EQ(f.chat_peer_id(), "u-nobody");
+    EXPECT_EQ(f.chat_peer_name(), "Amigo");
+    EXPECT_EQ(f.chat_peer_avatar_letter(), "U");
+    EXPECT_EQ(f.chat_peer_presence(), "offline");
+    EXPECT_EQ(f.chat_peer_code(), 0);
+    EXPECT_TRUE(f.chat_loading());
+    EXPECT_TRUE(f.chat_open());
+    EXPECT_EQ(f.friends_panel_view(), 1);
+    ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
+    EXPECT_EQ(history_requests("u-nobody"), 1u);
+    EXPECT_EQ(f.chat_messages().count(), 0);
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(FriendsPanelHandlers, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
+    sync_friends();
+    ui::FriendsState& f = win.friends();
+    const auto unread_of = [&](const QString& id) {
+        for (const ui::FriendItem& row : f.friend_rows().rows())
+            if (row.user_id == id) return row.unread_count;
+        return -1;
+    };
+    ASSERT_EQ(unread_of("u-nico"), 2);
+    f.open_chat(QStringLiteral("u-nico"));
+    EXPECT_EQ(unread_of("u-nico"), 0);
+    EXPECT_EQ(f.chat_peer_name(), "Nico");
+    EXPECT_EQ(f.chat_peer_avatar_letter(), "N");
+    EXPECT_EQ(f.chat_peer_presence(), "offline");
+    EXPECT_EQ(f.chat_peer_code(), 1006);
+    ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
+    const QList<ui::ChatMessageItem> rows = f.chat_messages().rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].content, "Ei, viu a atualização do Emberfold?");
+    EXPECT_EQ(rows[0].time, "20:41");
+    EXPECT_FALSE(rows[0].is_me);
+    EXPECT_EQ(rows[1].content, "Me chama quando entrar!");
+}
+
+TEST_F(FriendsPanelHandlers, ALateHistoryForAnotherFriendIsDropped) {
+    sync_friends();
+    count_ui_closures();
+    ui::FriendsState& f = win.friends();
+    // Both answers run after the second opening, so nico's always arrives for another friend.
+    f.open_chat(QStringLiteral("u-nico"));
+    f.open_chat(QStringLiteral("u-2"));
+    ASSERT_TRUE(wait_until([&] { return ran->load() == 2; }));
+    EXPECT_EQ(history_requests("u-nico"), 1u);
+    EXPECT_EQ(f.chat_peer_id(), "u-2");
+    EXPECT_FALSE(f.chat_loading());
+    EXPECT_EQ(f.chat_messages().count(), 0);
+}
+
+TEST_F(FriendsPanelHandlers, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
+    sync_friends();
+    ui::FriendsState& f = win.friends();
+    f.open_chat(QStringLiteral("u-2"));
+    ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
+    f.send_chat_message(QStringLiteral("u-2"), QStringLiteral(" \t "));
+    EXPECT_EQ(f.chat_messages().count(), 0);
+
+    f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("  oi amiga  "));
+    ASSERT_EQ(f.chat_messages().count(), 1);
+    const ui::ChatMessageItem own = f.chat_messages().rows()[0];
+    EXPECT_EQ(own.content, "oi amiga");
+    EXPECT_TRUE(own.is_me);
+    EXPECT_EQ(own.sender_name, "Demo");
+    EXPECT_EQ(own.time.size(), 5);
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/chat/u-2").size() == 2; }));
+    const auto post = backend.requests_to("/api/chat/u-2")[1];
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(nlohmann::json::parse(post.body).at("content"), "oi amiga");
+
+    // Signed out: no row and no request.
+    context.app_state->with([](core::AppState& s) { s.config.auth_token.reset(); });
+    f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));
+    EXPECT_EQ(f.chat_messages().count(), 1);
+}
+
+TEST_F(FriendsPanelHandlers, EachFailedSendShowsOneToastAndKeepsItsRow) {
+    ui::FriendsState& f = win.friends();
+    f.open_chat(QStringLiteral("u-nobody"));
+    f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("um"));
+    f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("dois"));
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
+    for (const Toast& toast : toasts) {
+        EXPECT_EQ(toast.kind, "error");
+        EXPECT_EQ(toast.icon, "!");
+        EXPECT_EQ(toast.title, "ERRO NO ENVIO");
+        EXPECT_EQ(toast.message, "Não foi possível entregar a mensagem.");
+        EXPECT_FALSE(toast.detail.empty());
+        EXPECT_FALSE(toast.accept_label.has_value());
+    }
+    EXPECT_EQ(f.chat_messages().count(), 2);
+}
+
+// The panel in the main window, served by the real handlers.
+class FriendsPanelInWindow : public FriendsPanelHandlers {
+protected:
+    void SetUp() override {
+        win.profile().on_open_profile().set_handler([this](const QString& id) {
+            calls.push_back("profile:" + id.toStdString() + (win.friends().friends_panel_open() ? ",open" : ",closed"));
+        });
+        win.account().on_set_presence_status().set_handler(
+            [this](const QString& key) { calls.push_back("presence:" + key.toStdString()); });
+        sync_friends();
+        window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 922});
+        ASSERT_NE(window, nullptr);
+        win.friends().set_friends_panel_open(true);
+        harness.settle();
+        ASSERT_NE(panel(), nullptr);
+    }
+
+    QQuickItem* panel() { return find(window->contentItem(), QStringLiteral("friendsChatPanel")); }
+    QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
+    // The row whose name text reads `name`.
+    QQuickItem* row_of(const QString& name) {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == "panelFriendRow" &&
+                find(at, QStringLiteral("nameText"))->property("text").toString() == name)
+                found.push_back(at);
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return found.empty() ? nullptr : found.front();
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        harness.click_item(target);
+    }
+
+    ui::testing::QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    std::vector<std::string> calls;
+};
+
+TEST_F(FriendsPanelInWindow, PerfilClosesThePanelThenOpensTheProfilePageOnce) {
+    click(find(row_of("Amiga"), QStringLiteral("profileButton")));
+    EXPECT_EQ(calls, std::vector<std::string>{"profile:u-2,closed"});
+    EXPECT_EQ(win.current_page(), 3);
+    EXPECT_FALSE(win.friends().friends_panel_open());
+    EXPECT_EQ(panel(), nullptr);
+}
+
+TEST_F(FriendsPanelInWindow, ARowClickOpensTheConversationOnce) {
+    click(find(row_of("Amiga"), QStringLiteral("avatar")));
+    EXPECT_NE(item("chatView"), nullptr);
+    EXPECT_EQ(item("friendsListView"), nullptr);
+    EXPECT_EQ(win.friends().chat_peer_id(), "u-2");
+    ASSERT_TRUE(wait_until([&] { return !win.friends().chat_loading(); }));
+    EXPECT_EQ(history_requests("u-2"), 1u);
+    harness.settle();
+    EXPECT_NE(item("chatViewEmptyState"), nullptr);
+
+    // "← Amigos" goes back to a fresh list; the panel reopens on the page it had.
+    click(item("backButton"));
+    EXPECT_NE(item("friendsListView"), nullptr);
+}
+
+TEST_F(FriendsPanelInWindow, FicarOnlineRaisesOnceAndTheNoticeGoes) {
+    win.account().write_presence_status(QStringLiteral("offline"));
+    harness.settle();
+    click(item("goOnlineButton"));
+    EXPECT_EQ(calls, std::vector<std::string>{"presence:online"});
+    EXPECT_EQ(item("panelOfflineNotice"), nullptr);
+}
+
+TEST_F(FriendsPanelInWindow, AJoinClosesThePanel) {
+    click(item("friendRowJoinButton"));
+    EXPECT_FALSE(win.friends().friends_panel_open());
+    EXPECT_EQ(panel(), nullptr);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts[0].title, "ENTRANDO NO JOGO");
+}
+
+TEST_F(FriendsPanelInWindow, ReopeningForgetsTheArmedBlockAndTheFold) {
+    click(find(row_of("Rafa"), QStringLiteral("blockButton")));
+    click(item("blockedUsersHeader"));
+    EXPECT_EQ(panel()->property("block_confirm_user_id").toString(), "u-rafa");
+    EXPECT_TRUE(panel()->property("blocked_list_expanded").toBool());
+    click(item("listCloseButton"));
+    EXPECT_EQ(panel(), nullptr);
+    win.friends().set_friends_panel_open(true);
+    harness.settle();
+    ASSERT_NE(panel(), nullptr);
+    EXPECT_EQ(panel()->property("block_confirm_user_id").toString(), "");
+    EXPECT_FALSE(panel()->property("blocked_list_expanded").toBool());
+}
+
+TEST_F(FriendsPanelInWindow, UnblockingTheLastUserTakesTheHeaderAndLeavesTheOpenList) {
+    ASSERT_TRUE(wait_until([&] { return win.friends().blocked_user_rows().count() == 1; }));
+    harness.settle();
+    click(item("blockedUsersHeader"));
+    click(item("unblockButton"));
+    ASSERT_TRUE(wait_until([&] { return win.friends().blocked_user_rows().count() == 0; }));
+    harness.settle();
+    EXPECT_EQ(item("blockedUsersHeader"), nullptr);
+    EXPECT_NE(item("blockedUsersList"), nullptr);
+}
+
+}  // namespace
+}  // namespace halvenport::handlers
