@@ -1,15 +1,14 @@
 #include "handlers/friends_panel.hpp"
 
+#include "handlers/chat_messages.hpp"
+
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/chat.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/row_builders.hpp"
 
 #include <QThread>
-
-#include <algorithm>
 
 namespace halvenport::handlers::friends_panel {
 
@@ -24,12 +23,11 @@ using ui::qtext;
 struct Session {
     std::string api_url;
     std::string token;
-    std::optional<api::AuthUserInfo> user;
 };
 
 Session session_of(const HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token.value_or(""), state.config.auth_user};
+        return Session{state.config.api_url, state.config.auth_token.value_or("")};
     });
 }
 
@@ -42,32 +40,13 @@ void post_to_window(const HandlerContext& context, F job) {
     });
 }
 
-// Someone missing from the friend list is "Amigo", offline, without a code, shown as "U".
-struct Peer {
-    QString name = QStringLiteral("Amigo");
-    QString letter = QStringLiteral("U");
-    QString presence = QStringLiteral("offline");
-    int code = 0;
-};
-
-Peer peer_of(const HandlerContext& context, const std::string& user_id) {
-    return context.social_state->with([&](core::SocialState& state) {
-        const auto found = std::ranges::find(state.friends, user_id, &api::FriendEntry::user_id);
-        if (found == state.friends.end()) return Peer{};
-        const QString name = qtext(found->display_name.empty() ? found->username : found->display_name);
-        return Peer{name, ui::avatar_letter(name), qtext(found->status), found->account_id.value_or(0)};
-    });
-}
-
 asio::awaitable<void> load_panel_chat_history(HandlerContext context, std::string api_url, std::string token,
                                               std::string user_id) {
     auto history = co_await core::chat::fetch_chat_history(api::api_client_for(api_url, context.api_short.client),
                                                            api::SessionToken(token), user_id);
     std::optional<QList<ui::ChatMessageItem>> rows;
     if (history) {
-        rows.emplace();
-        rows->reserve(static_cast<qsizetype>(history->size()));
-        for (const api::ChatMessageDto& message : *history) rows->push_back(ui::chat_history_item(message));
+        rows = chat_messages::history_rows(*history);
     } else {
         log().warn("Erro ao buscar histórico de mensagens: {}", history.error().message());
     }
@@ -90,8 +69,7 @@ asio::awaitable<void> send_panel_chat_message(HandlerContext context, std::share
     const std::string error = sent.error().message();
     log().error("Falha ao enviar mensagem de chat: {}", error);
     post_to_window(context, [shell, error](ui::MainWindowState& win) {
-        shell->show_toast(win, Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error,
-                                     std::nullopt, std::nullopt});
+        shell->show_toast(win, chat_messages::send_failure_toast(error));
     });
 }
 
@@ -103,13 +81,13 @@ void register_conversation_callbacks(ui::MainWindowState& win, const HandlerCont
     panel.on_open_chat().set_handler([context](const QString& user_id) {
         if (!context.on_ui_thread() || !context.main_window) return;
         const std::string id = user_id.toStdString();
-        const Peer peer = peer_of(context, id);
+        const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(*context.social_state, id);
         ui::FriendsState& p = context.main_window->friends();
         p.set_chat_peer_id(user_id);
         p.set_chat_peer_name(peer.name);
         p.set_chat_peer_avatar_letter(peer.letter);
-        p.set_chat_peer_presence(peer.presence);
-        p.set_chat_peer_code(peer.code);
+        p.set_chat_peer_presence(peer.status);
+        p.set_chat_peer_code(peer.account_id);
         p.set_chat_loading(true);
         p.chat_messages().clear();
         p.set_chat_open(true);
@@ -129,16 +107,15 @@ void register_conversation_callbacks(ui::MainWindowState& win, const HandlerCont
     });
     panel.on_send_chat_message().set_handler([context, shell](const QString& user_id, const QString& text) {
         if (!context.on_ui_thread() || !context.main_window) return;
-        const QString content = text.trimmed();
-        if (content.isEmpty()) return;
-        Session s = session_of(context);
-        if (s.token.empty()) return;
+        auto message = chat_messages::own_message(*context.app_state, text);
+        if (!message) return;
         ui::FriendsState& p = context.main_window->friends();
         QList<ui::ChatMessageItem> rows = p.chat_messages().rows();
-        rows.push_back(ui::own_chat_item(content, s.user, ui::local_time_hhmm()));
+        rows.push_back(std::move(message->row));
         p.chat_messages().set_rows(std::move(rows));
-        context.runtime->spawn(send_panel_chat_message(context, shell, std::move(s.api_url), std::move(s.token),
-                                                       user_id.toStdString(), content.toStdString()));
+        context.runtime->spawn(send_panel_chat_message(context, shell, std::move(message->api_url),
+                                                       std::move(message->token), user_id.toStdString(),
+                                                       std::move(message->content)));
     });
 }
 
