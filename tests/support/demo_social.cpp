@@ -520,24 +520,25 @@ DemoSocialView install_demo_social(FakeBackend& backend, DemoDirectory directory
         return json_reply(200, unread.dump());
     });
 
-    return DemoSocialView{.friends_of =
-                              [social](const std::string& user_id) {
-                                  std::lock_guard lock(social->mutex);
-                                  return social->accepted_friends_of(user_id);
-                              },
-                          .presence_of =
-                              [social](const std::string& user_id) {
-                                  std::lock_guard lock(social->mutex);
-                                  const Presence p = social->presence_of(user_id);
-                                  return DemoPresence{p.status, p.game_id, p.rich_presence};
-                              },
-                          .send_message = [server, social](const std::string& from, const std::string& to,
-                                                           const std::string& content) {
-                              std::lock_guard lock(social->mutex);
-                              const auto sender = social->resolve(from);
-                              const auto recipient = social->resolve(to);
-                              if (sender && recipient) deliver(*server, *social, sender->id, recipient->id, content);
-                          }};
+    return DemoSocialView{
+        .friends_of =
+            [social](const std::string& user_id) {
+                std::lock_guard lock(social->mutex);
+                return social->accepted_friends_of(user_id);
+            },
+        .presence_of =
+            [social](const std::string& user_id) {
+                std::lock_guard lock(social->mutex);
+                const Presence p = social->presence_of(user_id);
+                return DemoPresence{p.status, p.game_id, p.rich_presence};
+            },
+        .send_message =
+            [server, social](const std::string& from, const std::string& to, const std::string& content) {
+                std::lock_guard lock(social->mutex);
+                const auto sender = social->resolve(from);
+                const auto recipient = social->resolve(to);
+                if (sender && recipient) deliver(*server, *social, sender->id, recipient->id, content);
+            }};
 }
 
 }  // namespace halvenport::testing
