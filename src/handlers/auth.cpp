@@ -534,29 +534,15 @@ WindowHost desktop_window_host(const HandlerContext& context) {
     WindowHost host;
     ui::MainWindow* main_window = context.main_window_handle;
     host.create_login_window = [main_window]() -> ui::LoginWindowState* {
-        QQmlEngine* engine = main_window != nullptr ? qmlEngine(&main_window->window()) : nullptr;
-        if (engine == nullptr) {
-            log().error("Failed to instantiate LoginWindow: {}", "no QML engine");
-            return nullptr;
-        }
-        auto* state = new ui::LoginWindowState(engine);
-        QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-        auto window = ui::create_window(*engine, QStringLiteral("LoginWindow.qml"), state);
-        if (!window) {
-            log().error("Failed to instantiate LoginWindow: {}", window.error());
-            delete state;
-            return nullptr;
-        }
-        state->attach_window(window->release());
-        return state;
+        auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
+        if (state) return *state;
+        log().error("Failed to instantiate LoginWindow: {}", state.error());
+        return nullptr;
     };
     host.show_login = [](ui::LoginWindowState& w) {
         QQuickWindow* window = w.window();
         if (window == nullptr) return false;
-        if (window->visibility() == QWindow::Minimized) window->showNormal();
-        window->show();
-        window->raise();
-        window->requestActivate();
+        ui::bring_to_front(*window);
         return true;
     };
     host.hide_login = [](ui::LoginWindowState& w) {
@@ -567,11 +553,7 @@ WindowHost desktop_window_host(const HandlerContext& context) {
     };
     host.show_main = [main_window](ui::MainWindowState&) {
         if (main_window == nullptr) return false;
-        QQuickWindow& window = main_window->window();
-        if (window.visibility() == QWindow::Minimized) window.showNormal();
-        window.show();
-        window.raise();
-        window.requestActivate();
+        ui::bring_to_front(main_window->window());
         return true;
     };
     host.hide_main = [main_window](ui::MainWindowState&) {

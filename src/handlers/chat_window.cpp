@@ -165,29 +165,13 @@ ChatWindowHost desktop_chat_window_host(const HandlerContext& context) {
     ChatWindowHost host;
     ui::MainWindow* main_window = context.main_window_handle;
     host.create = [main_window](std::string& error) -> ui::ChatWindowState* {
-        QQmlEngine* engine = main_window != nullptr ? qmlEngine(&main_window->window()) : nullptr;
-        if (engine == nullptr) {
-            error = "no QML engine";
-            return nullptr;
-        }
-        auto* state = new ui::ChatWindowState(engine);
-        QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-        auto window = ui::create_window(*engine, QStringLiteral("ChatWindow.qml"), state);
-        if (!window) {
-            error = window.error();
-            delete state;
-            return nullptr;
-        }
-        state->attach_window(window->release());
-        return state;
+        auto state = ui::create_state_window<ui::ChatWindowState>(main_window, QStringLiteral("ChatWindow.qml"));
+        if (state) return *state;
+        error = state.error();
+        return nullptr;
     };
     host.show = [](ui::ChatWindowState& w) {
-        QQuickWindow* window = w.window();
-        if (window == nullptr) return;
-        if (window->visibility() == QWindow::Minimized) window->showNormal();
-        window->show();
-        window->raise();
-        window->requestActivate();
+        if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
     };
     host.hide = [](ui::ChatWindowState& w) {
         if (QQuickWindow* window = w.window()) window->hide();

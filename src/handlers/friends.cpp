@@ -494,29 +494,13 @@ FriendsWindowHost desktop_friends_window_host(const HandlerContext& context) {
     FriendsWindowHost host;
     ui::MainWindow* main_window = context.main_window_handle;
     host.create = [main_window](std::string& error) -> ui::FriendsWindowState* {
-        QQmlEngine* engine = main_window != nullptr ? qmlEngine(&main_window->window()) : nullptr;
-        if (engine == nullptr) {
-            error = "no QML engine";
-            return nullptr;
-        }
-        auto* state = new ui::FriendsWindowState(engine);
-        QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-        auto window = ui::create_window(*engine, QStringLiteral("FriendsWindow.qml"), state);
-        if (!window) {
-            error = window.error();
-            delete state;
-            return nullptr;
-        }
-        state->attach_window(window->release());
-        return state;
+        auto state = ui::create_state_window<ui::FriendsWindowState>(main_window, QStringLiteral("FriendsWindow.qml"));
+        if (state) return *state;
+        error = state.error();
+        return nullptr;
     };
     host.show = [](ui::FriendsWindowState& w) {
-        QQuickWindow* window = w.window();
-        if (window == nullptr) return;
-        if (window->visibility() == QWindow::Minimized) window->showNormal();
-        window->show();
-        window->raise();
-        window->requestActivate();
+        if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
     };
     host.hide = [](ui::FriendsWindowState& w) {
         if (QQuickWindow* window = w.window()) window->hide();

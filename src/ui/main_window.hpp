@@ -36,4 +36,21 @@ private:
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state);
 
+// Makes a window state owned by C++ on the main window's engine and its window from `file`, bound to
+// it; the error text tells why not. The state keeps the window.
+template <class State>
+std::expected<State*, std::string> create_state_window(MainWindow* main_window, const QString& file) {
+    QQmlEngine* engine = main_window != nullptr ? qmlEngine(&main_window->window()) : nullptr;
+    if (engine == nullptr) return std::unexpected("no QML engine");
+    auto state = std::make_unique<State>(engine);
+    QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
+    auto window = create_window(*engine, file, state.get());
+    if (!window) return std::unexpected(window.error());
+    state->attach_window(window->release());
+    return state.release();
+}
+
+// Shows a window and brings it to the front, restoring it first when it is minimised.
+void bring_to_front(QQuickWindow& window);
+
 }  // namespace halvenport::ui
