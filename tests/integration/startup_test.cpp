@@ -1,6 +1,7 @@
 // Runs the launcher binary with a private HOME and checks what it leaves behind.
 
 #include "base/logging.hpp"
+#include "poll.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -191,8 +192,7 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
     ChildGuard backend_guard{backend};
     // The backend writes the configuration before the port file; a loaded machine can take long to start it.
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!fs::exists(port_file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(port_file); }, 120s));
     ASSERT_TRUE(fs::exists(config));
     m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string()};
 

@@ -577,14 +577,16 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     add_branch_routes(backend, world);
     add_wishlist_and_review_routes(backend, world, store_games());
     const auto person = [](const Account& a) { return DemoPerson{a.id, a.username, a.display_name, a.account_id}; };
+    // The signed-in account of a request, as the social and profile routes know people.
+    const auto by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return std::nullopt;
+        return person(*account);
+    };
     const DemoSocialView social = install_demo_social(
         backend,
-        DemoDirectory{.by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
-                          std::lock_guard lock(world->mutex);
-                          const Account* account = world->find_by_token(request);
-                          if (account == nullptr) return std::nullopt;
-                          return person(*account);
-                      },
+        DemoDirectory{.by_session = by_session,
                       .everyone =
                           [world, person] {
                               std::lock_guard lock(world->mutex);
@@ -593,33 +595,27 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                               return people;
                           }},
         DemoSocialOptions{.social_circle = options.social_circle, .amiga_answers = options.amiga_answers});
-    install_demo_profiles(
-        backend,
-        DemoProfileDirectory{
-            .by_session = [world, person](const RecordedRequest& request) -> std::optional<DemoPerson> {
-                std::lock_guard lock(world->mutex);
-                const Account* account = world->find_by_token(request);
-                if (account == nullptr) return std::nullopt;
-                return person(*account);
-            },
-            .everyone =
-                [world, person] {
-                    std::lock_guard lock(world->mutex);
-                    std::vector<DemoProfileOwner> owners;
-                    for (const auto& a : world->accounts) owners.push_back({person(a), a.bio, a.country});
-                    return owners;
-                },
-            .save_texts =
-                [world](const std::string& user_id, const DemoProfileTexts& texts) {
-                    std::lock_guard lock(world->mutex);
-                    for (auto& a : world->accounts) {
-                        if (a.id != user_id) continue;
-                        if (texts.display_name) a.display_name = *texts.display_name;
-                        if (texts.bio) a.bio = *texts.bio;
-                        if (texts.country) a.country = *texts.country;
-                    }
-                }},
-        social);
+    install_demo_profiles(backend,
+                          DemoProfileDirectory{.by_session = by_session,
+                                               .everyone =
+                                                   [world, person] {
+                                                       std::lock_guard lock(world->mutex);
+                                                       std::vector<DemoProfileOwner> owners;
+                                                       for (const auto& a : world->accounts)
+                                                           owners.push_back({person(a), a.bio, a.country});
+                                                       return owners;
+                                                   },
+                                               .save_texts =
+                                                   [world](const std::string& user_id, const DemoProfileTexts& texts) {
+                                                       std::lock_guard lock(world->mutex);
+                                                       for (auto& a : world->accounts) {
+                                                           if (a.id != user_id) continue;
+                                                           if (texts.display_name) a.display_name = *texts.display_name;
+                                                           if (texts.bio) a.bio = *texts.bio;
+                                                           if (texts.country) a.country = *texts.country;
+                                                       }
+                                                   }},
+                          social);
     demo.send_greeting = [send = social.send_message] { send("amiga", "demo", "Oi! Bora jogar Emberfold hoje?"); };
 
     // Object storage: the game catalogue under the object-storage base "/cdn/".
