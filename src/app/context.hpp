@@ -20,6 +20,7 @@
 class QThread;
 
 namespace halvenport::ui {
+class FileChooser;
 class MainWindow;
 class MainWindowState;
 }  // namespace halvenport::ui
@@ -60,6 +61,8 @@ struct HandlerContext {
     // downloads and storage handlers.
     std::shared_ptr<core::ContentActivity> content_activity;
     base::Runtime* runtime = nullptr;
+    // The desktop's file chooser; tests put a recording one in.
+    std::shared_ptr<ui::FileChooser> file_chooser;
 
     bool on_ui_thread() const;
 };

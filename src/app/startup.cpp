@@ -10,6 +10,7 @@
 #include "base/version.hpp"
 #include "core/hosting.hpp"
 #include "core/instance.hpp"
+#include "ui/file_chooser.hpp"
 #include "ui/main_window.hpp"
 
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
+    context->file_chooser = ui::make_desktop_file_chooser();
     const handlers::Services& svc = services;
     const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
 
