@@ -6,6 +6,7 @@
 #include "core/config.hpp"
 #include "handlers/images.hpp"
 #include "handlers/store_extras.hpp"
+#include "handlers/store_game_page.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kStorePage = 0;
 constexpr int kStoreFront = 0;
-constexpr int kGamePage = 1;
 
 QList<ui::StoreGameItem> build_rows(const std::vector<api::StoreGame>& games,
                                     const std::vector<std::string>& owned_ids) {
@@ -146,14 +146,7 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
     store.on_reset_store_view().set_handler([window] {
         if (!window.isNull()) window->store().set_store_view(kStoreFront);
     });
-    // The game page comes with its own feature; until then opening a game selects it and its view.
-    auto open_details = [window](const QString& game_id) {
-        if (window.isNull()) return;
-        window->store().set_store_game_id(game_id);
-        window->store().set_store_view(kGamePage);
-    };
-    store.on_open_store_game_details().set_handler(open_details);
-    store.on_open_store_details().set_handler(open_details);
+    store_game_page::register_game_page_callbacks(win, context);
     store.on_next_featured_game().set_handler([window] {
         if (!window.isNull()) next_featured_game(*window);
     });

@@ -345,15 +345,15 @@ FeatureBadge feature_badge(const QString& key) {
     };
     static const QHash<QString, Feature> features{
         {"single_player", {"Um jogador", "user"}},
-        {"multiplayer_online", {"Multijogador online", "users"}},
-        {"coop_local", {"Cooperativo local", "users"}},
-        {"coop_online", {"Cooperativo online", "users"}},
+        {"multiplayer_online", {"Multijogador online", "feature-users"}},
+        {"coop_local", {"Cooperativo local", "feature-users"}},
+        {"coop_online", {"Cooperativo online", "feature-users"}},
         {"pvp_local", {"JxJ local", "zap"}},
         {"pvp_online", {"JxJ online", "zap"}},
         {"controller_full", {"Suporte total a controle", "gamepad"}},
         {"controller_partial", {"Suporte parcial a controle", "gamepad"}},
-        {"in_app_purchases", {"Compras no jogo", "store"}},
-        {"achievements", {"Conquistas Orvek", "trophy"}},
+        {"in_app_purchases", {"Compras no jogo", "cart"}},
+        {"achievements", {"Conquistas Orvek", "feature-trophy"}},
         {"cloud_saves", {"Saves na nuvem", "refresh"}},
     };
     FeatureBadge badge;

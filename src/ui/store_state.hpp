@@ -45,6 +45,8 @@ class StoreState : public QObject {
     HP_PROPERTY(QString, checkout_tagline)
     HP_PROPERTY(QString, checkout_price_text)
     HP_PROPERTY(int, checkout_price_cents, 0)
+    /// The web store's address (https, no trailing slash); the game page's review link starts with it.
+    HP_PROPERTY(QString, web_store_base)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_1(open_store_game, QString, game_id)

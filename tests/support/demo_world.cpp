@@ -142,6 +142,7 @@ json store_games(const std::string& art_base = "") {
     starfall["is_featured"] = true;
     json cinder =
         store_game("cinder-road", "Cinder Road", "Corridas sobre cinzas ainda quentes.", 3990, {"corrida", "acao"});
+    cinder["supports_linux"] = false;
     json moss = store_game("moss-and-stone", "Moss & Stone", "Um vale inteiro para cuidar.", 2490,
                            {"simulacao", "casual"}, "coming_soon");
     json orbit =
@@ -156,6 +157,82 @@ json store_games(const std::string& art_base = "") {
     add_demo_art(orbit, art_base, 2);
     add_demo_art(harbor, art_base, 3);
     return json::array({emberfold, starfall, gloam, lanterns, cinder, moss, orbit, harbor});
+}
+
+// The records GET /api/store/game/{id} answers: the catalogue's games, with the page blocks the
+// catalogue leaves out for three of them, so an open game page visibly refreshes. Emberfold has every
+// block, Cinder Road runs on Windows only, Lanterns (Linux only) states its requirements as free text;
+// The Gloam and Moss & Stone are coming soon.
+json store_game_records(const std::string& art_base = "") {
+    json games = store_games(art_base);
+    for (json& game : games) {
+        if (game["id"] == "emberfold") {
+            game["description"] =
+                "Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
+                "Jogue sozinho ou com amigos.\n"
+                "\n"
+                "## Destaques\n"
+                "- Biomas gerados a cada partida\n"
+                "- Construção livre com física\n"
+                "- Até oito jogadores no mesmo mundo";
+            json& page = game["page"];
+            page["trailer_youtube_id"] = "Kq3vEmbr7Ld";
+            page["publisher"] = "Orvek Publishing";
+            page["features"] = {"single_player", "coop_online", "controller_full", "in_app_purchases"};
+            page["languages"] = {{{"code", "pt-BR"}, {"interface", true}, {"audio", true}, {"subtitles", true}},
+                                 {{"code", "en"}, {"interface", true}, {"audio", false}, {"subtitles", true}},
+                                 {{"code", "es"}, {"interface", false}, {"audio", false}, {"subtitles", true}}};
+            page["age_rating"] = {{"rating", "12"}, {"descriptors", {"violencia", "medo"}}};
+            page["links"] = {{"website", "https://emberfold.orvekstudios.com"},
+                             {"discord", "https://discord.gg/emberfold"},
+                             {"youtube", "https://www.youtube.com/@emberfold"}};
+            page["requirements"] = {{"windows",
+                                     {{"minimum",
+                                       {{"os", "Windows 10 64 bits"},
+                                        {"cpu", "Intel Core i5-6600"},
+                                        {"ram", "8 GB"},
+                                        {"gpu", "GeForce GTX 1060"},
+                                        {"storage", "20 GB"}}},
+                                      {"recommended",
+                                       {{"os", "Windows 11"},
+                                        {"cpu", "Intel Core i7-9700"},
+                                        {"ram", "16 GB"},
+                                        {"gpu", "GeForce RTX 2070"},
+                                        {"storage", "20 GB em SSD"},
+                                        {"graphics_api", "DirectX 12"}}}}},
+                                    {"linux",
+                                     {{"minimum",
+                                       {{"os", "Ubuntu 22.04"},
+                                        {"cpu", "AMD Ryzen 5 1600"},
+                                        {"ram", "8 GB"},
+                                        {"gpu", "Radeon RX 580"},
+                                        {"storage", "20 GB"},
+                                        {"graphics_api", "Vulkan 1.2"}}},
+                                      {"recommended",
+                                       {{"os", "Ubuntu 24.04"},
+                                        {"cpu", "AMD Ryzen 7 3700X"},
+                                        {"ram", "16 GB"},
+                                        {"gpu", "Radeon RX 6700"},
+                                        {"storage", "20 GB em SSD"},
+                                        {"notes", "Mesa 23 ou mais recente"}}}}}};
+        } else if (game["id"] == "cinder-road") {
+            json& page = game["page"];
+            page["features"] = {"single_player", "pvp_online"};
+            page["age_rating"] = {{"rating", "L"}};
+            page["requirements"] = {
+                {"windows",
+                 {{"minimum", {{"os", "Windows 10"}, {"cpu", "Intel Core i3-8100"}, {"ram", "6 GB"}}},
+                  {"recommended", {{"os", "Windows 11"}, {"ram", "12 GB"}}}}}};
+        } else if (game["id"] == "lanterns") {
+            game["requirements_min"] = "- Qualquer distribuição de 64 bits\n- 2 GB de memória";
+            game["requirements_recommended"] = "- 4 GB de memória";
+            game["page"]["links"] = {{"website", "https://lanterns.orvekstudios.com"}};
+        } else if (game["id"] == "the-gloam") {
+            game["page"]["trailer_youtube_id"] = "Gl0amTr41lr";
+            game["page"]["age_rating"] = {{"rating", "16"}, {"descriptors", {"violencia", "medo"}}};
+        }
+    }
+    return games;
 }
 
 json game_catalog() {
@@ -515,13 +592,14 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
 
     const std::string catalog = store_games(options.art_base).dump();
     backend.route("GET", "/api/store/catalog", json_reply(200, catalog));
-    backend.route("GET", "/api/store/game/*", [games = store_games(options.art_base)](const RecordedRequest& request) {
-        const std::string id = request.path.substr(request.path.rfind('/') + 1);
-        for (const auto& game : games) {
-            if (game["id"] == id) return json_reply(200, game.dump());
-        }
-        return error_reply(404, "Jogo não encontrado");
-    });
+    backend.route("GET", "/api/store/game/*",
+                  [games = store_game_records(options.art_base)](const RecordedRequest& request) {
+                      const std::string id = request.path.substr(request.path.rfind('/') + 1);
+                      for (const auto& game : games) {
+                          if (game["id"] == id) return json_reply(200, game.dump());
+                      }
+                      return error_reply(404, "Jogo não encontrado");
+                  });
 
     // The inbox, per account and in memory.
     backend.route("GET", "/api/notifications", [world](const RecordedRequest& request) {

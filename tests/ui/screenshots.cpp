@@ -9,6 +9,7 @@
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
+#include "ui/row_builders.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -953,6 +954,76 @@ int main(int argc, char** argv) {
         state.store().set_wishlist_count(0);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("wishlist_empty.png")));
+    }
+    {
+        // A game's store page: a released game on both platforms with every block, then a coming-soon one.
+        MainWindowState state;
+        state.set_current_page(0);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 1900});
+        if (window == nullptr) return 1;
+        const QList<StoreGameItem> rows = store_shelf_games();
+        StoreGameItem game = rows.first();
+        game.trailer_youtube_id = QStringLiteral("Kq3vEmbr7Ld");
+        game.trailer_image = store_picture("page/trailer", 1280, 720, QColor("#7a3412"), QStringLiteral("Trailer"));
+        game.screenshot_count = 4;
+        game.screenshot_image_1 = store_picture("page/shot1", 1280, 720, QColor("#2f6d8a"), QStringLiteral("1"));
+        game.screenshot_image_2 = store_picture("page/shot2", 1280, 720, QColor("#5d8a3a"), QStringLiteral("2"));
+        game.screenshot_image_3 = store_picture("page/shot3", 1280, 720, QColor("#8a2f6d"), QStringLiteral("3"));
+        game.developer = QStringLiteral("Orvek Studios");
+        game.publisher = QStringLiteral("Orvek Publishing");
+        game.tags = QStringLiteral("Sobrevivência, Cooperativo, Mundo aberto");
+        game.description_blocks = {
+            {DescriptionBlock::kParagraph,
+             QStringLiteral("Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
+                            "Jogue sozinho ou com amigos.")},
+            {DescriptionBlock::kHeading, QStringLiteral("Destaques")},
+            {DescriptionBlock::kListItem, QStringLiteral("Biomas gerados a cada partida")},
+            {DescriptionBlock::kListItem, QStringLiteral("Até oito jogadores no mesmo mundo")}};
+        const auto requirement = [](const char* label, const char* value) {
+            RequirementRow row;
+            row.label = QString::fromUtf8(label);
+            row.value = QString::fromUtf8(value);
+            return row;
+        };
+        game.windows_min_requirements = {requirement("Sistema operacional", "Windows 10 64 bits"),
+                                         requirement("Processador", "Intel Core i5-6600"),
+                                         requirement("Memória", "8 GB")};
+        game.windows_rec_requirements = {requirement("Sistema operacional", "Windows 11"),
+                                         requirement("Memória", "16 GB"), requirement("API gráfica", "DirectX 12")};
+        game.linux_min_requirements = {requirement("Sistema operacional", "Ubuntu 22.04")};
+        for (const char* key :
+             {"single_player", "coop_online", "controller_full", "in_app_purchases", "achievements", "cloud_saves"})
+            game.features << feature_badge(QString::fromLatin1(key));
+        const auto language = [](const char* name, bool interface, bool audio, bool subtitles) {
+            LanguageRow row;
+            row.name = QString::fromUtf8(name);
+            row.interface = interface;
+            row.audio = audio;
+            row.subtitles = subtitles;
+            return row;
+        };
+        game.languages = {language("Português (Brasil)", true, true, true), language("Inglês", true, false, true),
+                          language("Espanhol", false, false, true)};
+        game.age_rating = QStringLiteral("12");
+        game.age_rating_color = QColor(0xf8, 0xc4, 0x11);
+        game.age_descriptors = QStringLiteral("Violência, Medo");
+        game.links = {{QStringLiteral("Site oficial"), QStringLiteral("https://emberfold.orvekstudios.com")},
+                      {QStringLiteral("Discord"), QStringLiteral("https://discord.gg/emberfold")}};
+        state.store().store_games().set_rows(rows);
+        state.store().set_store_game_id(game.id);
+        state.store().set_store_game_detail(game);
+        state.store().set_store_view(1);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("store_game_page.png")));
+        StoreGameItem soon = rows.at(4);
+        soon.age_rating = QStringLiteral("16");
+        soon.age_rating_color = QColor(0xdb, 0x28, 0x27);
+        state.store().set_store_game_id(soon.id);
+        state.store().set_store_game_detail(soon);
+        window->resize(1280, 1000);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("store_game_page_coming_soon.png")));
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.

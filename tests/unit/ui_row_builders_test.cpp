@@ -211,7 +211,7 @@ TEST(StoreTables, UnknownKeysComeBackUnchanged) {
     EXPECT_EQ(age_rating_color("L"), QColor("#0c9447"));
     EXPECT_EQ(age_rating_color("A12"), QColor("#444444"));
     EXPECT_EQ(feature_badge("coop_local").label, "Cooperativo local");
-    EXPECT_EQ(feature_badge("coop_local").icon.url, "qrc:/Halvenport/icons/users.svg");
+    EXPECT_EQ(feature_badge("coop_local").icon.url, "qrc:/Halvenport/icons/feature-users.svg");
     EXPECT_EQ(feature_badge("vr").label, "vr");
     EXPECT_EQ(feature_badge("vr").icon.url, "qrc:/Halvenport/icons/check.svg");
 }

@@ -20,8 +20,9 @@ Item {
     readonly property real page_content_width: width - 2 * side_padding
     readonly property real main_column_width: (page_content_width - 20) * 0.637
     readonly property real side_column_width: (page_content_width - 20) - 0.637 * (page_content_width - 20)
-    readonly property string requirements_platform:
-        store.store_game_detail.windows_min_requirements.length > 0 ? "windows" : "linux"
+    // Set by the requirements tabs; back to its default whenever another game opens, so a game without
+    // minimum lines for the platform picked before is not left on empty lists.
+    property string requirements_platform: default_requirements_platform()
     readonly property bool trailer_selected:
         store.store_page_index === 0 && store.store_game_detail.trailer_youtube_id !== ""
     readonly property imageRef media_image: {
@@ -48,6 +49,17 @@ Item {
         store.store_page_index = 0
         store.store_view = 1
         store.open_store_game_details(game.id)
+    }
+
+    function default_requirements_platform() {
+        return store.store_game_detail.windows_min_requirements.length > 0 ? "windows" : "linux"
+    }
+
+    Connections {
+        target: view.store
+        function onStore_game_id_changed() {
+            view.requirements_platform = Qt.binding(view.default_requirements_platform)
+        }
     }
 
     // The search rule: any edit returns to the store front and filters.
@@ -142,13 +154,13 @@ Item {
         active: view.store.store_view === 0
         sourceComponent: StoreFront { win: view.win; page: view }
     }
-    // The game page comes with its own feature; its slot is kept.
     Loader {
         objectName: "storeGamePageLoader"
         y: 44
         width: view.width
         height: Math.max(50, view.height - 44)
         active: view.store.store_view === 1
+        sourceComponent: StoreGamePage { win: view.win; page: view }
     }
     Loader {
         objectName: "wishlistPageLoader"
