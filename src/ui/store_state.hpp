@@ -45,6 +45,8 @@ class StoreState : public QObject {
     HP_PROPERTY(QString, checkout_tagline)
     HP_PROPERTY(QString, checkout_price_text)
     HP_PROPERTY(int, checkout_price_cents, 0)
+    /// The open checkout's game record has arrived; until then the dialog offers no purchase.
+    HP_PROPERTY(bool, checkout_loaded, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_1(open_store_game, QString, game_id)
