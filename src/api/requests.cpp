@@ -2,6 +2,7 @@
 
 #include "api/api_error.hpp"
 #include "api/charset.hpp"
+#include "api/status.hpp"
 #include "json/value.hpp"
 
 namespace halvenport::api {
@@ -78,6 +79,29 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id) {
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token) {
     co_return co_await request_json<std::vector<InventoryItem>>(api.client, routes::inventory(api.base_url, token),
                                                                 failure_texts(RequestFunction::fetch_inventory));
+}
+
+namespace {
+
+const FailureTexts kAddGameTexts{.transport = "Não foi possível conectar ao servidor para adquirir o jogo",
+                                 .invalid_reply = "Resposta inválida ao adquirir o jogo",
+                                 .rule = StatusRule::error_member,
+                                 .status_template = "Erro HTTP {}"};
+
+}  // namespace
+
+RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id) {
+    BuiltRequest built = routes::add_game(api.base_url, token, game_id);
+    if (!built) co_return std::unexpected(build_error(built.error(), kAddGameTexts));
+    HttpResult result = co_await api.client.send(std::move(*built));
+    if (!result) co_return std::unexpected(transfer_error(result.error(), kAddGameTexts));
+    const int status = result->status();
+    if (!is_success_status(status)) {
+        // The refusal names the bare code ("Erro HTTP 402"), not the reason phrase.
+        if (auto text = error_response_text(result->body)) co_return std::unexpected(RequestError(std::move(*text)));
+        co_return std::unexpected(RequestError("Erro HTTP " + std::to_string(status)));
+    }
+    co_return decode_reply<AuthUserInfo>(result->body, kAddGameTexts);
 }
 
 RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token) {

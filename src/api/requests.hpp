@@ -43,6 +43,9 @@ RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
+// Adds one game to the signed-in user's account (a free game, or one paid from the wallet); the reply is
+// the user after it. A refusal carries the backend's "error" text, else "Erro HTTP " and the status code.
+RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id);
 
 // A one-time single sign-on code with which the web app at `target_origin` opens signed in.
 RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin);

@@ -4,6 +4,7 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
+#include "handlers/checkout.hpp"
 #include "handlers/images.hpp"
 #include "handlers/store_extras.hpp"
 #include "handlers/store_game_page.hpp"
@@ -138,6 +139,7 @@ void advance_featured_tick(ui::MainWindowState& win, bool window_shown) {
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links) {
     images::use_image_loader(context.runtime, context.clients.images);
     store_extras::register_wishlist_toggle(win, context, links.shell);
+    checkout::register_checkout_callbacks(win, context, links);
     auto& store = win.store();
     const QPointer<ui::MainWindowState> window(&win);
     store.on_refresh_store_filter().set_handler([window] {

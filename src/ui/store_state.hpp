@@ -47,6 +47,8 @@ class StoreState : public QObject {
     HP_PROPERTY(int, checkout_price_cents, 0)
     /// The web store's address (https, no trailing slash); the game page's review link starts with it.
     HP_PROPERTY(QString, web_store_base)
+    /// The open checkout's game record has arrived; until then the dialog offers no purchase.
+    HP_PROPERTY(bool, checkout_loaded, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_1(open_store_game, QString, game_id)

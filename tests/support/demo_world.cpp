@@ -601,6 +601,25 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
                       return error_reply(404, "Jogo não encontrado");
                   });
 
+    // Acquiring a game: the price comes out of the wallet; a short wallet is refused.
+    backend.route("POST", "/api/users/me/games", [world, games = store_games()](const RecordedRequest& request) {
+        const auto body = parse_body(request);
+        if (!body) return error_reply(400, "Requisição inválida");
+        const std::string id = text_member(*body, "game_id");
+        std::lock_guard lock(world->mutex);
+        Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        const auto game = std::ranges::find_if(games, [&](const json& g) { return g["id"] == id; });
+        if (game == games.end()) return error_reply(404, "Jogo não encontrado");
+        if (std::ranges::find(account->owned_game_ids, id) == account->owned_game_ids.end()) {
+            const int price = (*game)["price_cents"].get<int>();
+            if (account->wallet_balance_cents < price) return error_reply(402, "Saldo insuficiente");
+            account->wallet_balance_cents -= price;
+            account->owned_game_ids.push_back(id);
+        }
+        return json_reply(200, user_json(*account).dump());
+    });
+
     // The inbox, per account and in memory.
     backend.route("GET", "/api/notifications", [world](const RecordedRequest& request) {
         std::lock_guard lock(world->mutex);

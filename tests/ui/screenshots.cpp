@@ -1130,5 +1130,84 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("friends_panel_chat.png")));
     }
+    {
+        // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.
+        MainWindowState state;
+        state.set_current_page(0);
+        state.account().set_signed_in(true);
+        state.account().set_wallet_cents(15000);
+        state.account().set_wallet_text(QStringLiteral("R$ 150,00"));
+        auto& store = state.store();
+        store.set_checkout_game_id(QStringLiteral("emberfold"));
+        store.set_checkout_title(QStringLiteral("Emberfold"));
+        store.set_checkout_tagline(QStringLiteral("Sobreviva, construa e explore juntos."));
+        store.set_checkout_price_text(QStringLiteral("R$ 49,90"));
+        store.set_checkout_price_cents(4990);
+        store.set_checkout_loaded(true);
+        store.set_checkout_open(true);
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("checkout_affordable.png")));
+        store.set_checkout_title(QStringLiteral("Starfall Tactics"));
+        store.set_checkout_tagline(QStringLiteral("Comande uma frota entre estrelas mortas."));
+        store.set_checkout_price_text(QStringLiteral("R$ 159,90"));
+        store.set_checkout_price_cents(15990);
+        store.set_checkout_error(QStringLiteral("Saldo insuficiente"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("checkout_insufficient.png")));
+        store.set_checkout_error({});
+        store.set_checkout_title(QStringLiteral("Emberfold"));
+        store.set_checkout_tagline(QStringLiteral("Sobreviva, construa e explore juntos."));
+        store.set_checkout_price_text(QStringLiteral("R$ 49,90"));
+        store.set_checkout_price_cents(4990);
+        state.account().set_wallet_text(QStringLiteral("R$ 100,10"));
+        store.set_checkout_done(true);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("checkout_succeeded.png")));
+    }
+    {
+        // The community page signed in (friends in a game, online, away and offline; the catalogue with
+        // an owned game) and signed out.
+        MainWindowState state;
+        state.set_current_page(2);
+        state.account().set_signed_in(true);
+        const auto person = [](const char* id, const char* name, const char* status, const char* presence) {
+            FriendItem item;
+            item.user_id = QString::fromUtf8(id);
+            item.username = QString::fromUtf8(name).toLower();
+            item.display_name = QString::fromUtf8(name);
+            item.avatar_letter = item.display_name.left(1);
+            item.status = QString::fromUtf8(status);
+            item.rich_presence = QString::fromUtf8(presence);
+            return item;
+        };
+        state.friends().friend_rows().set_rows(
+            {person("u-bia", "Bia", "in_game", "Explorando as cavernas do norte"), person("u-2", "Amiga", "online", ""),
+             person("u-rafa", "Rafa", "away", ""), person("u-nico", "Nico", "offline", "")});
+        const auto game = [](const char* id, const char* title, const char* tagline, const char* price, bool owned) {
+            StoreGameItem item;
+            item.id = QString::fromUtf8(id);
+            item.title = QString::fromUtf8(title);
+            item.tagline = QString::fromUtf8(tagline);
+            item.price_text = QString::fromUtf8(price);
+            item.owned = owned;
+            return item;
+        };
+        state.store().store_games().set_rows(
+            {game("emberfold", "Emberfold", "Sobreviva, construa e explore juntos.", "R$ 49,90", true),
+             game("starfall-tactics", "Starfall Tactics", "Comande uma frota entre estrelas mortas.", "R$ 159,90",
+                  false),
+             game("lanterns", "Lanterns", "Um pequeno quebra-cabeça de luz.", "GRÁTIS", false)});
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
+        if (window == nullptr) return 1;
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("community_signed_in.png")));
+        state.account().set_signed_in(false);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("community_signed_out.png")));
+    }
     return ok ? 0 : 1;
 }

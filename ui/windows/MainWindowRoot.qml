@@ -1,6 +1,8 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
+import Halvenport.Checkout
+import Halvenport.Community
 import Halvenport.Downloads
 import Halvenport.Library
 import Halvenport.Profile
@@ -108,7 +110,7 @@ Item {
                     Loader {
                         objectName: "checkoutDialogLoader"
                         active: root.win.store.checkout_open
-                        sourceComponent: CheckoutDialog { store: root.win.store }
+                        sourceComponent: CheckoutDialog { win: root.win }
                     }
                     Loader {
                         objectName: "friendsChatPanelLoader"

@@ -1,0 +1,318 @@
+import QtQuick
+import Halvenport
+
+// The purchase dialog: a darkened overlay below the top 38 px of the page area and, centred on it, a card
+// with the header, the order summary and either the purchase panel or the success state. It reads the
+// window's state and raises its callbacks; it keeps nothing of its own. The backdrop closes it unless a
+// purchase is running; the close button always does.
+Item {
+    id: dialog
+    objectName: "checkoutDialog"
+
+    required property MainWindowState win
+
+    readonly property StoreState store: win ? win.store : null
+    readonly property AccountState account: win ? win.account : null
+
+    readonly property string game_id: store ? store.checkout_game_id : ""
+    readonly property string game_title: store ? store.checkout_title : ""
+    readonly property string game_tagline: store ? store.checkout_tagline : ""
+    readonly property string price_text: store ? store.checkout_price_text : ""
+    readonly property int price_cents: store ? store.checkout_price_cents : 0
+    readonly property string error: store ? store.checkout_error : ""
+    readonly property bool busy: store ? store.checkout_busy : false
+    readonly property bool done: store ? store.checkout_done : false
+    readonly property bool loaded: store ? store.checkout_loaded : false
+    readonly property int wallet_cents: account ? account.wallet_cents : 0
+    readonly property string wallet_text: account ? account.wallet_text : ""
+
+    // The overlay's height, the room for the card inside its 24 px margins, and the card's height.
+    readonly property real overlay_height: height - 38
+    readonly property real room: overlay_height - 48
+    readonly property real card_height: Math.min(Math.max(Math.min(column.implicitHeight, room), column.minimum_height),
+                                                 column.maximum_height)
+
+    width: win ? win.page_area_width : 0
+    height: win ? win.page_area_height : 0
+
+    function cancel_checkout() {
+        if (store) store.close_checkout()
+    }
+
+    Rectangle {
+        id: overlay
+        objectName: "checkoutOverlay"
+        y: 38
+        width: dialog.width
+        height: dialog.overlay_height
+        color: Theme.dialog_backdrop
+
+        MouseArea {
+            objectName: "checkoutBackdropArea"
+            anchors.fill: parent
+            onClicked: {
+                if (!dialog.busy) dialog.cancel_checkout()
+            }
+        }
+
+        Item {
+            objectName: "checkoutCentringBox"
+            x: 24
+            y: 24 + Math.max(dialog.room - dialog.card_height, 0) / 2
+            width: Math.max(dialog.width - 48, 0)
+            height: dialog.card_height
+
+            Rectangle {
+                id: card
+                objectName: "checkoutCard"
+                x: Math.max(dialog.width - 48 - 480, 0) / 2
+                width: 480
+                height: dialog.card_height
+                color: Theme.surface
+                border.width: 1
+                border.color: Theme.border_strong
+                radius: 10
+
+                Item {
+                    objectName: "checkoutCardClip"
+                    x: 1
+                    y: 1
+                    width: card.width - 2
+                    height: card.height - 2
+                    clip: true
+
+                    // Clicks on the card outside its buttons never reach the backdrop.
+                    MouseArea {
+                        objectName: "checkoutCardArea"
+                        anchors.fill: parent
+                    }
+
+                    BoxLayout {
+                        id: column
+                        objectName: "checkoutCardColumn"
+                        x: -1
+                        y: -1
+                        width: 480
+                        height: dialog.card_height
+                        orientation: BoxLayout.Vertical
+                        alignment: BoxLayout.Stretch
+                        padding: 24
+                        spacing: 16
+
+                        Item {
+                            objectName: "checkoutHeader"
+                            BoxLayout.minimum: Math.max(28, header_title.implicitHeight)
+                            BoxLayout.maximum: Math.max(28, header_title.implicitHeight)
+
+                            Rectangle {
+                                objectName: "checkoutCartBadge"
+                                y: (parent.height - 26) / 2
+                                width: 26
+                                height: 26
+                                color: Theme.success_badge
+                                border.width: 1
+                                border.color: Theme.success
+                                radius: Theme.radius_medium
+
+                                SvgIcon {
+                                    objectName: "checkoutCartIcon"
+                                    x: 6
+                                    y: 6
+                                    width: 14
+                                    height: 14
+                                    source: "qrc:/Halvenport/icons/cart.svg"
+                                    color: Theme.success
+                                    Accessible.role: Accessible.Graphic
+                                }
+                            }
+                            PlainLabel {
+                                id: header_title
+                                objectName: "checkoutTitle"
+                                x: 36
+                                height: parent.height
+                                verticalAlignment: Text.AlignVCenter
+                                text: "CHECKOUT • ORVEK STORE"
+                                color: Theme.text_bright
+                                font.pixelSize: Theme.font_large
+                                font.weight: Theme.weight_black
+                            }
+                            Rectangle {
+                                objectName: "checkoutCloseButton"
+                                x: parent.width - 28
+                                width: 28
+                                height: 28
+                                radius: Theme.radius_medium
+                                color: close_area.containsMouse ? Theme.control_hover : Theme.transparent
+                                Behavior on color { ColorAnimation { duration: Motion.title_button_ms } }
+
+                                MouseArea {
+                                    id: close_area
+                                    objectName: "checkoutCloseArea"
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: dialog.cancel_checkout()
+                                }
+                                SvgIcon {
+                                    objectName: "checkoutCloseIcon"
+                                    x: 8
+                                    y: 8
+                                    width: 12
+                                    height: 12
+                                    source: "qrc:/Halvenport/icons/x.svg"
+                                    color: close_area.containsMouse ? Theme.text_bright : Theme.text_muted
+                                    Accessible.role: Accessible.Graphic
+                                }
+                            }
+                        }
+                        Rectangle {
+                            objectName: "checkoutHeaderSeparator"
+                            BoxLayout.minimum: 1
+                            BoxLayout.maximum: 1
+                            color: Theme.control
+                        }
+
+                        // The order summary: title and price badge, the tagline, and the wallet balance.
+                        Rectangle {
+                            objectName: "checkoutSummary"
+                            BoxLayout.minimum: summary.implicitHeight
+                            BoxLayout.maximum: summary.implicitHeight
+                            color: Theme.surface
+                            border.width: 1
+                            border.color: Theme.border
+                            radius: Theme.radius_large
+
+                            BoxLayout {
+                                id: summary
+                                objectName: "checkoutSummaryColumn"
+                                width: parent.width
+                                height: parent.height
+                                orientation: BoxLayout.Vertical
+                                alignment: BoxLayout.Stretch
+                                padding: 14
+                                spacing: 8
+
+                                Item {
+                                    objectName: "checkoutTitleRow"
+                                    BoxLayout.minimum: Math.max(22, game_title.implicitHeight)
+                                    BoxLayout.maximum: Math.max(22, game_title.implicitHeight)
+
+                                    PlainLabel {
+                                        id: game_title
+                                        objectName: "checkoutGameTitle"
+                                        height: parent.height
+                                        text: dialog.game_title
+                                        textFormat: Text.PlainText
+                                        color: Theme.text_bright
+                                        font.pixelSize: 16
+                                        font.weight: Theme.weight_heavy
+                                    }
+                                    Rectangle {
+                                        id: badge
+                                        objectName: "checkoutPriceBadge"
+                                        readonly property color tone: dialog.price_cents !== 0 ? Theme.accent : Theme.success
+                                        x: parent.width - width
+                                        width: price.implicitWidth + 16
+                                        height: 22
+                                        radius: Theme.radius_small
+                                        border.width: 1
+                                        border.color: tone
+                                        color: dialog.price_cents !== 0 ? Theme.accent_badge : Theme.success_badge
+
+                                        PlainLabel {
+                                            id: price
+                                            objectName: "checkoutPriceText"
+                                            x: 8
+                                            height: 22
+                                            text: dialog.price_text
+                                            textFormat: Text.PlainText
+                                            color: dialog.price_cents !== 0 ? Theme.accent_text : Theme.success
+                                            font.pixelSize: Theme.font_small
+                                            font.weight: Theme.weight_heavy
+                                        }
+                                    }
+                                }
+                                Loader {
+                                    objectName: "checkoutGameTaglineLoader"
+                                    active: dialog.game_tagline !== ""
+                                    BoxLayout.minimum: item ? item.implicitHeight : 0
+                                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                                    sourceComponent: CheckoutGameTagline { tagline: dialog.game_tagline }
+                                }
+                                Rectangle {
+                                    objectName: "checkoutSummarySeparator"
+                                    BoxLayout.minimum: 1
+                                    BoxLayout.maximum: 1
+                                    color: Theme.control
+                                }
+                                Item {
+                                    objectName: "checkoutWalletRow"
+                                    BoxLayout.minimum: Math.max(wallet_label.implicitHeight, balance.implicitHeight)
+                                    BoxLayout.maximum: Math.max(wallet_label.implicitHeight, balance.implicitHeight)
+
+                                    PlainLabel {
+                                        id: wallet_label
+                                        objectName: "checkoutWalletLabel"
+                                        height: parent.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: "Seu saldo na Carteira Orvek:"
+                                        color: Theme.text_muted
+                                        font.pixelSize: Theme.font_small
+                                    }
+                                    PlainLabel {
+                                        id: balance
+                                        objectName: "checkoutWalletBalance"
+                                        x: parent.width - width
+                                        height: parent.height
+                                        verticalAlignment: Text.AlignVCenter
+                                        text: dialog.wallet_text
+                                        textFormat: Text.PlainText
+                                        color: Theme.success
+                                        font.pixelSize: Theme.font_body
+                                        font.weight: Theme.weight_heavy
+                                    }
+                                }
+                            }
+                        }
+
+                        Loader {
+                            objectName: "checkoutSuccessStateLoader"
+                            active: dialog.done
+                            BoxLayout.minimum: 92
+                            BoxLayout.preferred: 92
+                            sourceComponent: CheckoutSuccessState {
+                                onOpen_library: {
+                                    // The dialog goes away with the first call; what the others need is
+                                    // read before it.
+                                    const game = dialog.game_id
+                                    const window = dialog.win
+                                    dialog.cancel_checkout()
+                                    window.library.select_game(game)
+                                    window.refresh_all(1)
+                                }
+                            }
+                        }
+                        Loader {
+                            objectName: "checkoutPurchasePanelLoader"
+                            active: !dialog.done
+                            BoxLayout.minimum: item ? item.implicitHeight : 0
+                            BoxLayout.maximum: item ? item.implicitHeight : 0
+                            sourceComponent: CheckoutPurchasePanel {
+                                price_cents: dialog.price_cents
+                                price_text: dialog.price_text
+                                wallet_cents: dialog.wallet_cents
+                                busy: dialog.busy
+                                error: dialog.error
+                                game_id: dialog.game_id
+                                loaded: dialog.loaded
+                                onCancel_checkout: dialog.cancel_checkout()
+                                onConfirm_purchase: id => dialog.store.purchase_game(id)
+                                onPay_in_browser: id => dialog.store.open_checkout_in_browser(id)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import Halvenport
+
+// The friends card: "AMIGOS (n)" and one row per friend, or the empty state with "ADICIONAR AMIGOS".
+Rectangle {
+    id: card
+    objectName: "communityFriendsPanel"
+
+    // The window's friend list (a model of FriendItem).
+    property var friends
+
+    signal open_profile(string user_id)
+    signal open_chat(string user_id)
+    signal add_friends()
+
+    readonly property int count: friends ? friends.count : 0
+
+    implicitHeight: stack.implicitHeight + 32
+    color: Theme.surface_raised
+    border.width: 1
+    border.color: Theme.border
+    radius: Theme.radius_large
+
+    Column {
+        id: stack
+        objectName: "communityFriendsStack"
+        x: 16
+        y: 16
+        width: card.width - 32
+        spacing: 12
+
+        PlainLabel {
+            objectName: "friends_header"
+            width: stack.width
+            text: "AMIGOS (" + card.count + ")"
+            color: Theme.text_muted
+            font.pixelSize: Theme.font_body
+            font.weight: Theme.weight_heavy
+        }
+        Loader {
+            objectName: "communityFriendsEmptyLoader"
+            active: card.count === 0
+            visible: active
+            width: stack.width
+            height: item ? item.implicitHeight : 0
+            sourceComponent: CommunityFriendsEmpty { onAdd_friends: card.add_friends() }
+        }
+        Repeater {
+            objectName: "communityFriendRows"
+            model: card.friends
+            delegate: CommunityFriendRow {
+                required property var model
+                width: stack.width
+                friend: model
+                onOpen_profile: id => card.open_profile(id)
+                onOpen_chat: id => card.open_chat(id)
+            }
+        }
+    }
+}

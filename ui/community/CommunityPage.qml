@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Halvenport
+
+// The community page: one scrolling column with the header, then the sign-in prompt (signed out) or the
+// player search and the friends card (signed in), and the catalogue's games while there are any. The page
+// owns the search text and turns the blocks' actions into the window's callbacks.
+Item {
+    id: page
+    objectName: "communityPage"
+
+    required property MainWindowState win
+
+    readonly property bool signed_in: win ? win.account.signed_in : false
+    readonly property var friend_rows: win ? win.friends.friend_rows : null
+    readonly property var store_games: win ? win.store.store_games : null
+    readonly property int store_game_count: store_games ? store_games.count : 0
+    readonly property real side_margin: 24 + (win ? win.content_inset : 0)
+    readonly property real content_width: column.width - 2 * side_margin
+
+    // The player search's text; the search card edits it.
+    property string find_player_query: ""
+
+    function submit_find_player() {
+        if (find_player_query === "") return
+        open_profile(find_player_query)
+        find_player_query = ""
+    }
+    // The profile page first, so it exists when the profile arrives.
+    function open_profile(user_id) {
+        win.show_user_profile(user_id)
+    }
+    function game_clicked(game_id) {
+        win.refresh_all(0)
+        win.store.open_store_details(game_id)
+    }
+
+    width: win ? win.page_area_width : 0
+    height: win ? win.page_area_height : 0
+
+    Rectangle {
+        objectName: "communityBackground"
+        anchors.fill: parent
+        color: Theme.surface
+
+        ScrollView {
+            id: scroll
+            objectName: "communityScroll"
+            anchors.fill: parent
+            contentWidth: column.width
+            contentHeight: column.height
+            clip: true
+
+            BoxLayout {
+                id: column
+                objectName: "communityColumn"
+                Binding on width {
+                    value: Math.max(scroll.width, column.minimum_width)
+                    delayed: true
+                }
+                Binding on height {
+                    value: Math.max(scroll.height, column.minimum_height)
+                    delayed: true
+                }
+                orientation: BoxLayout.Vertical
+                alignment: BoxLayout.Start
+                left_padding: page.side_margin
+                right_padding: page.side_margin
+                top_padding: 24
+                bottom_padding: 24
+                spacing: 16
+
+                Item {
+                    id: header
+                    objectName: "communityHeader"
+                    readonly property real text_height: title.implicitHeight + 2 + intro.implicitHeight
+                    BoxLayout.minimum: Math.max(22, text_height)
+                    BoxLayout.maximum: Math.max(22, text_height)
+                    BoxLayout.cross_minimum: 32 + Math.max(title.implicitWidth, intro.implicitWidth)
+
+                    SvgIcon {
+                        objectName: "communityIcon"
+                        y: (header.height - 22) / 2
+                        width: 22
+                        height: 22
+                        source: "qrc:/Halvenport/icons/globe.svg"
+                        color: Theme.accent_text
+                        Accessible.role: Accessible.Graphic
+                    }
+                    Column {
+                        x: 32
+                        width: header.width - 32
+                        spacing: 2
+
+                        PlainLabel {
+                            id: title
+                            objectName: "communityTitle"
+                            width: parent.width
+                            text: "COMUNIDADE"
+                            color: Theme.text_bright
+                            font.pixelSize: 20
+                            font.weight: Theme.weight_black
+                        }
+                        PlainLabel {
+                            id: intro
+                            objectName: "communityIntro"
+                            width: parent.width
+                            text: "Encontre jogadores, veja o que seus amigos estão jogando e visite perfis."
+                            color: Theme.text_muted
+                            font.pixelSize: Theme.font_body
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "communityLoginPromptLoader"
+                    active: !page.signed_in
+                    BoxLayout.minimum: item ? item.implicitHeight : 0
+                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    sourceComponent: CommunityLoginPrompt {
+                        onSign_in_requested: page.win.account.open_account_dialog()
+                    }
+                }
+                Loader {
+                    objectName: "communityFindPlayersLoader"
+                    active: page.signed_in
+                    BoxLayout.minimum: item ? item.implicitHeight : 0
+                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    sourceComponent: CommunityFindPlayers {
+                        query: page.find_player_query
+                        onQuery_edited: text => page.find_player_query = text
+                        onSubmit: page.submit_find_player()
+                    }
+                }
+                Loader {
+                    objectName: "communityFriendsPanelLoader"
+                    active: page.signed_in
+                    BoxLayout.minimum: item ? item.implicitHeight : 0
+                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    sourceComponent: CommunityFriendsPanel {
+                        friends: page.friend_rows
+                        onOpen_profile: id => page.open_profile(id)
+                        onOpen_chat: id => page.win.friends.open_chat(id)
+                        onAdd_friends: page.win.friends.open_friends_window()
+                    }
+                }
+                Loader {
+                    objectName: "communityGamesListLoader"
+                    active: page.store_game_count > 0
+                    BoxLayout.minimum: item ? item.implicitHeight : 0
+                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    sourceComponent: CommunityGamesList {
+                        store_games: page.store_games
+                        onGame_clicked: id => page.game_clicked(id)
+                    }
+                }
+            }
+        }
+    }
+}
