@@ -44,8 +44,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 Services Services::placeholders() {
     Services s;
     stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
-    stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
-    stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
     s.game->start_overlay_ui_host = [](const std::string&,
                                        const std::string&) -> std::expected<OverlayHostAddress, std::string> {
         log().debug("start_overlay_ui_host is not available in this build");

@@ -59,7 +59,7 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
                    [account = services.account, items = std::move(*items), founder](ui::MainWindowState& win) {
                        account->show_inventory_rows(win, items);
                        win.profile().set_inventory_count(static_cast<int>(items.size()));
-                       win.profile().set_has_founder_badge(founder);
+                       win.profile().set_founder_reward_claimed(founder);
                    });
 }
 

@@ -393,8 +393,10 @@ void leave_session(const AuthContext& context, Leave how) {
     ui::MainWindowState& win = *context.main_window;
     win.profile().inventory_rows().clear();
     win.profile().set_inventory_count(0);
-    win.profile().set_has_founder_badge(false);
+    win.profile().set_founder_reward_claimed(false);
     win.profile().set_inventory_detail_open(false);
+    win.profile().set_inventory_selected_index(-1);
+    win.profile().set_inventory_item_detail({});
     win.account().set_account_dialog_open(false);
     win.account().set_signed_in(false);
     win.friends().friend_rows().clear();

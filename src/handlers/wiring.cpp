@@ -5,12 +5,14 @@
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
+#include "handlers/avatar.hpp"
 #include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
 #include "handlers/friends.hpp"
 #include "handlers/game_settings.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
+#include "handlers/inventory.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
@@ -50,6 +52,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
+    inventory::install_inventory_services(*services.store, services.shell);
+    avatar::install_avatar_services(services.avatar, services.shell);
 }
 
 }  // namespace halvenport::handlers

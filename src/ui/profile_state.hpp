@@ -41,18 +41,19 @@ class ProfileState : public QObject {
     HP_PROPERTY(bool, profile_upload_busy, false)
     HP_MODEL(InventoryRow, inventory_rows)
     HP_PROPERTY(int, inventory_count, 0)
-    /// The inventory holds the founder badge.
-    HP_PROPERTY(bool, has_founder_badge, false)
     HP_PROPERTY(int, inventory_selected_index, -1)
+    /// A copy of the chosen item's row, made when it was chosen; reloads leave it as it is.
+    HP_PROPERTY(InventoryRow, inventory_item_detail)
     HP_PROPERTY(bool, inventory_detail_open, false)
     HP_PROPERTY(QString, founder_reward_status)
+    /// The account holds the founder pack (its badge is in the inventory).
     HP_PROPERTY(bool, founder_reward_claimed, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK_3(send_report, QString, target_type, QString, target_id, QString, reason)
     HP_CALLBACK_1(open_profile, QString, user_id)
     HP_CALLBACK(refresh_profile)
-    HP_CALLBACK_4(save_profile, QString, display_name, QString, bio, QString, country, QString, email)
+    HP_CALLBACK_4(save_profile, QString, display_name, QString, bio, QString, country, QString, avatar_url)
     HP_CALLBACK_1(submit_profile_comment, QString, text)
     HP_CALLBACK_1(delete_profile_comment, QString, comment_id)
     HP_CALLBACK(change_avatar)

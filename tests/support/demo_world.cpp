@@ -29,6 +29,7 @@ struct Account {
     std::vector<std::string> owned_game_ids;
     std::string bio;
     std::string country = "Brasil";
+    std::optional<std::string> avatar_url;
 };
 
 json user_json(const Account& a) {
@@ -36,7 +37,7 @@ json user_json(const Account& a) {
                 {"username", a.username},
                 {"email", a.email},
                 {"display_name", a.display_name},
-                {"avatar_url", nullptr},
+                {"avatar_url", a.avatar_url ? json(*a.avatar_url) : json(nullptr)},
                 {"is_admin", false},
                 {"is_banned", false},
                 {"account_id", a.account_id},
@@ -255,16 +256,37 @@ json game_catalog() {
                      {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}}}}};
 }
 
-json inventory_for(const Account& a) {
-    return json::array({{{"id", "inv-" + a.id + "-1"},
-                         {"user_id", a.id},
-                         {"item_def_id", "founder-badge"},
-                         {"name", "Fundador"},
-                         {"description", "Esteve aqui desde o começo."},
-                         {"item_type", "badge"},
-                         {"rarity", "legendary"},
-                         {"icon_url", nullptr},
-                         {"acquired_at", "2025-01-10T12:00:00Z"}}});
+json inventory_item(const Account& a, int n, std::string def, std::string name, std::string description,
+                    std::string type, std::string rarity) {
+    return json{{"id", "inv-" + a.id + "-" + std::to_string(n)},
+                {"user_id", a.id},
+                {"item_def_id", std::move(def)},
+                {"name", std::move(name)},
+                {"description", std::move(description)},
+                {"item_type", std::move(type)},
+                {"rarity", std::move(rarity)},
+                {"icon_url", nullptr},
+                {"acquired_at", "2025-01-10T12:00:00Z"}};
+}
+
+// What an account holds from the start: one item of every rarity, no founder pack.
+json starting_inventory(const Account& a) {
+    return json::array(
+        {inventory_item(a, 1, "ember-scarf", "Cachecol de Brasa", "Um cachecol simples para as noites frias.",
+                        "cosmetic", "common"),
+         inventory_item(a, 2, "lantern-skin", "Lanterna Azulada", "Uma lanterna que brilha em tom de gelo.", "skin",
+                        "rare"),
+         inventory_item(a, 3, "cave-explorer", "Explorador de Cavernas",
+                        "Concedido a quem chegou ao fundo das cavernas.", "badge", "epic"),
+         inventory_item(a, 4, "golden-pickaxe", "Picareta Dourada",
+                        "Uma picareta lendária forjada no coração do vulcão de Emberfold.", "skin", "legendary")});
+}
+
+// The founder pack's items, added once by the claim.
+json founder_pack_items(const Account& a) {
+    return json::array(
+        {inventory_item(a, 5, "founder-badge", "Fundador", "Esteve aqui desde o começo.", "badge", "legendary"),
+         inventory_item(a, 6, "founder-cape", "Capa do Fundador", "A capa de quem chegou primeiro.", "skin", "epic")});
 }
 
 // One account's notifications and platform notices, newest first.
@@ -339,6 +361,9 @@ struct World {
     std::map<std::string, std::string> sessions;                // token -> account id
     std::map<std::string, Inbox> inboxes;                       // account id -> inbox
     std::map<std::string, std::vector<std::string>> wishlists;  // account id -> game ids, in the order added
+    std::map<std::string, json> inventories;                    // account id -> items, made on first use
+    std::map<std::string, std::string> avatars;                 // avatar file name -> picture bytes
+    int next_avatar = 1;
     int review_requests = 0;
     int review_requests_with_session = 0;
     int pushed_news = 0;
@@ -359,6 +384,11 @@ struct World {
             if (a.id == it->second) return &a;
         }
         return nullptr;
+    }
+    json& inventory_of(const Account& a) {
+        auto [it, made] = inventories.try_emplace(a.id);
+        if (made) it->second = starting_inventory(a);
+        return it->second;
     }
     std::string open_session(const Account& a) {
         std::string token = "demo-token-" + a.id + "-" + std::to_string(sessions.size() + 1);
@@ -661,7 +691,44 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
         std::lock_guard lock(world->mutex);
         const Account* account = world->find_by_token(request);
         if (account == nullptr) return unauthorized();
-        return json_reply(200, inventory_for(*account).dump());
+        return json_reply(200, world->inventory_of(*account).dump());
+    });
+    // The founder pack: its items are added once; a second claim is refused.
+    backend.route("POST", "/api/inventory/claim-starter", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        json& items = world->inventory_of(*account);
+        for (const auto& item : items) {
+            if (item["item_def_id"] == "founder-badge") return error_reply(409, "Pacote de Fundador já resgatado");
+        }
+        for (auto& item : founder_pack_items(*account)) items.push_back(std::move(item));
+        return json_reply(200, json{{"message", "Pacote resgatado"}, {"items", items}}.dump());
+    });
+
+    // Profile pictures: the raw bytes in, an address under "/api/avatars/" out, served back from there.
+    backend.route("PUT", "/api/users/me/avatar", [world, &backend](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        if (request.body.empty()) return error_reply(400, "Imagem vazia");
+        const std::string name = account->id + "-" + std::to_string(world->next_avatar++);
+        world->avatars[name] = request.body;
+        account->avatar_url = backend.base_url() + "/api/avatars/" + name;
+        return json_reply(200, json{{"avatar_url", *account->avatar_url}}.dump());
+    });
+    backend.route("DELETE", "/api/users/me/avatar", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        Account* account = world->find_by_token(request);
+        if (account == nullptr) return unauthorized();
+        account->avatar_url.reset();
+        return json_reply(204, "");
+    });
+    backend.route("GET", "/api/avatars/*", [world](const RecordedRequest& request) {
+        std::lock_guard lock(world->mutex);
+        const auto it = world->avatars.find(request.path.substr(request.path.rfind('/') + 1));
+        if (it == world->avatars.end()) return error_reply(404, "not found");
+        return ScriptedReply{.status = 200, .body = it->second, .content_type = "application/octet-stream"};
     });
 
     // The demo backend runs no TURN relay: signed-in launchers get an empty ICE server list.

@@ -503,6 +503,8 @@ TEST_F(ProfilePage, CommentRowsAndTheEmptyNoticeFollowTheRowsAndTheCount) {
     click("profileCommentReport");
     EXPECT_EQ(page_value("report_target_kind").toString(), "profile_comment");
     EXPECT_EQ(page_value("report_target_id").toString(), "c-1");
+    // The report menu it opened covers the page: close it.
+    page()->setProperty("report_target_id", QString());
 
     // The viewer's own comment, long enough to wrap: delete at the column's right edge, report midway.
     const QString long_text = QStringLiteral("palavra ").repeated(80);

@@ -475,6 +475,31 @@ void fill_profile(MainWindowState& state) {
     profile.set_profile_comment_count(1);
 }
 
+// Four items of the own inventory, one of every rarity, the legendary one opened; the pack unclaimed.
+void fill_inventory(MainWindowState& state) {
+    const auto item = [](const char* name, const char* type, const char* rarity, const char* description) {
+        halvenport::api::InventoryItem record;
+        record.name = name;
+        record.item_type = type;
+        record.rarity = rarity;
+        record.description = description;
+        return build_inventory_row(record);
+    };
+    auto& profile = state.profile();
+    const QList<InventoryRow> rows = {
+        item("Cachecol de Brasa", "cosmetic", "common", "Um cachecol simples para as noites frias."),
+        item("Lanterna Azulada", "skin", "rare", "Uma lanterna que brilha em tom de gelo."),
+        item("Explorador de Cavernas", "badge", "epic", "Concedido a quem chegou ao fundo das cavernas."),
+        item("Picareta Dourada", "skin", "legendary",
+             "Uma picareta lendária forjada no coração do vulcão de Emberfold.")};
+    profile.inventory_rows().set_rows(rows);
+    profile.set_inventory_count(static_cast<int>(rows.size()));
+    profile.set_inventory_selected_index(3);
+    profile.set_inventory_item_detail(rows[3]);
+    profile.set_inventory_detail_open(true);
+    profile.set_founder_reward_claimed(false);
+}
+
 // amiga's public profile as the demo user sees it.
 void fill_friend_profile(MainWindowState& state) {
     auto& profile = state.profile();
@@ -1052,6 +1077,23 @@ int main(int argc, char** argv) {
         fill_profile(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("profile_own.png")));
+        fill_inventory(state);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("profile_inventory.png")));
+        if (QQuickItem* page = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("profilePage"))) {
+            page->setProperty("edit_draft_display_name", QStringLiteral("Demo"));
+            page->setProperty("edit_draft_bio", QStringLiteral("Construo bases em Emberfold toda noite."));
+            page->setProperty("edit_draft_country", QStringLiteral("Brasil"));
+            page->setProperty("edit_dialog_open", true);
+            harness.settle();
+            ok &= save(window, out.filePath(QStringLiteral("profile_edit_dialog.png")));
+            page->setProperty("edit_dialog_open", false);
+            page->setProperty("report_target_kind", QStringLiteral("user"));
+            page->setProperty("report_target_id", QStringLiteral("u-1"));
+            harness.settle();
+            ok &= save(window, out.filePath(QStringLiteral("profile_report_menu.png")));
+            page->setProperty("report_target_id", QString());
+        }
         fill_friend_profile(state);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("profile_other.png")));

@@ -176,8 +176,15 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     sign_in_as("demo", "demo1234");
     ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
     const std::string token = *config().auth_token;
+    // The account's inventory choice and founder pack go with it.
+    win.profile().set_founder_reward_claimed(true);
+    win.profile().set_inventory_selected_index(2);
+    win.profile().set_inventory_detail_open(true);
     win.account().sign_out();
     EXPECT_FALSE(win.account().signed_in());
+    EXPECT_FALSE(win.profile().founder_reward_claimed());
+    EXPECT_EQ(win.profile().inventory_selected_index(), -1);
+    EXPECT_FALSE(win.profile().inventory_detail_open());
     EXPECT_EQ(win.account().avatar_letter(), "O");
     EXPECT_EQ(win.account().wallet_text(), "R$ 0,00");
     EXPECT_EQ(win.friends().friends_count(), 0);

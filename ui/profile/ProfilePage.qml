@@ -72,15 +72,15 @@ Item {
             active: root.signed_in
             sourceComponent: ProfileView { page: root }
         }
-        // The edit dialog and the report menu come with their own feature; their slots keep their
-        // conditions.
         Loader {
             objectName: "editProfileDialogLoader"
             active: root.edit_dialog_open
+            sourceComponent: EditProfileDialog { page: root }
         }
         Loader {
             objectName: "profileReportMenuLoader"
             active: root.report_target_id !== ""
+            sourceComponent: ProfileReportMenu { page: root }
         }
     }
 }

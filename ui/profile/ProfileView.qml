@@ -85,12 +85,16 @@ Item {
                     BoxLayout.preferred: (columns.width - 20) * 0.7
                     BoxLayout.stretch: 7
 
-                    // The inventory comes with its own feature; its slot keeps its condition.
                     Loader {
                         objectName: "profileInventoryLoader"
                         active: view.own
                         BoxLayout.minimum: item ? item.implicitHeight : 0
                         BoxLayout.maximum: item ? item.implicitHeight : 0
+                        sourceComponent: ProfileInventory {
+                            profile: view.profile
+                            onSelect_inventory_item_requested: index => view.profile.load_inventory(index)
+                            onRedeem_founder_pack_requested: view.profile.redeem_founder_pack()
+                        }
                     }
                     ProfileCommentsCard {
                         objectName: "profileCommentsCard"

@@ -61,6 +61,7 @@ QtObject {
     readonly property color danger_wash: Hp.rgba("#ef444421")
     readonly property color danger_fill: Hp.rgba("#ef444433")
     readonly property color danger_edge: Hp.rgba("#ef444487")
+    readonly property color danger_edge_half: Hp.rgba("#ef444480")
 
     // --- warning (amber) and the special accent (purple)
     readonly property color warning: "#f59e0b"
@@ -98,6 +99,9 @@ QtObject {
     readonly property int radius_medium: 6
     readonly property int radius_large: 8
     readonly property int radius_card: 12
+    // The inventory's icon boxes and the founder pack button; the edit dialog's card.
+    readonly property int radius_item: 5
+    readonly property int radius_dialog: 10
 
     // --- the profile page: the avatar's upload veil, the country badge's edge, the bio box, the divider
     readonly property color veil: Hp.rgba("#00000099")

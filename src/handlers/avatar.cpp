@@ -1,0 +1,216 @@
+#include "handlers/avatar.hpp"
+
+#include "api/api_error.hpp"
+#include "api/routes.hpp"
+#include "api/status.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "json/json.hpp"
+#include "ui/file_chooser.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QPointer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <cerrno>
+#include <cstring>
+#include <expected>
+
+namespace halvenport::handlers::avatar {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::avatar">;
+
+namespace asio = boost::asio;
+
+constexpr std::string_view kTooLarge = "Escolha uma imagem de até 2 MB.";
+
+// The new address after an upload, none after a removal; or the failure's text.
+using AvatarResult = std::expected<std::optional<std::string>, std::string>;
+
+struct Task {
+    HandlerContext context;
+    AvatarLinks links;
+    AvatarAccess access;
+};
+
+std::string system_error_text(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+asio::awaitable<AvatarResult> send_upload(const Task& task, std::string bytes) {
+    constexpr std::string_view unreachable = "Não foi possível enviar o avatar";
+    constexpr std::string_view invalid = "Resposta inválida";
+    const api::ApiClient api = api::api_client_for(task.access.api_url, task.context.api_main.client);
+    auto built = api::routes::upload_avatar(api.base_url, api::SessionToken(task.access.token), std::move(bytes));
+    if (!built) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult result = co_await api.client.send(std::move(*built));
+    if (!result) {
+        const api::HttpError& error = result.error();
+        if (!error.status) co_return std::unexpected(std::string(unreachable));
+        if (api::is_success_status(*error.status)) co_return std::unexpected(std::string(invalid));
+        co_return std::unexpected(fmt::format("Erro ao enviar avatar ({})", *error.status));
+    }
+    if (!api::is_success_status(result->status())) {
+        const auto value = api::parse_json_value(result->body);
+        co_return std::unexpected(api::extract_api_error(value ? &*value : nullptr)
+                                      .value_or(fmt::format("Erro ao enviar avatar ({})", result->status())));
+    }
+    auto reply = json::read_json_record<api::AvatarResponse>(result->body);
+    if (!reply) co_return std::unexpected(std::string(invalid));
+    co_return std::optional<std::string>(std::move(reply->avatar_url));
+}
+
+asio::awaitable<AvatarResult> send_delete(const Task& task) {
+    constexpr std::string_view unreachable = "Não foi possível remover o avatar";
+    const api::ApiClient api = api::api_client_for(task.access.api_url, task.context.api_main.client);
+    auto built = api::routes::delete_avatar(api.base_url, api::SessionToken(task.access.token));
+    if (!built) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult result = co_await api.client.send(std::move(*built));
+    // The body is never read: the status says it all.
+    std::optional<int> status = result ? std::optional<int>(result->status()) : result.error().status;
+    if (!status) co_return std::unexpected(std::string(unreachable));
+    if (!api::is_success_status(*status))
+        co_return std::unexpected(fmt::format("Erro ao remover avatar ({})", *status));
+    co_return std::optional<std::string>();
+}
+
+void set_uploading(const HandlerContext& context, bool busy) {
+    base::post_to_ui([context, busy] {
+        if (!context.on_ui_thread() || context.main_window.isNull()) return;
+        context.main_window->profile().set_profile_upload_busy(busy);
+    });
+}
+
+// The common end of both tasks: the stored user and the saved configuration on success, then the window.
+void finish_avatar_change(const Task& task, AvatarResult result) {
+    // A reply to another session (signed out or switched meanwhile) stores nothing: the picture would
+    // land on the other account.
+    bool current = true;
+    if (result) {
+        current = task.context.app_state->with([&](core::AppState& state) {
+            if (state.config.auth_token != task.access.token) return false;
+            if (state.config.auth_user) {
+                state.config.auth_user->avatar_url = *result;
+                (void)core::config::save_config(state.config);
+            }
+            return true;
+        });
+    }
+    if (!result) log().warn("Avatar change failed: {}", result.error());
+    base::post_to_ui([task, current, result = std::move(result)] {
+        const HandlerContext& context = task.context;
+        if (!context.on_ui_thread() || context.main_window.isNull()) return;
+        ui::MainWindowState& win = *context.main_window;
+        win.profile().set_profile_upload_busy(false);
+        if (!current) {
+            log().info("Avatar reply dropped: the session changed meanwhile");
+            return;
+        }
+        if (result) {
+            win.account().set_avatar_image({});
+            if (const auto avatar = task.links.avatar.lock())
+                avatar->load_user_avatar_image(win, result->value_or(std::string()));
+            return;
+        }
+        if (const auto shell = task.links.shell.lock()) {
+            shell->show_toast(win, Toast{"system", "!", "FOTO DO PERFIL", "Não foi possível atualizar a foto",
+                                         result.error(), std::nullopt, std::nullopt});
+        }
+    });
+}
+
+asio::awaitable<void> upload_avatar(Task task, std::filesystem::path path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxAvatarBytes) {
+        finish_avatar_change(task, std::unexpected(std::string(kTooLarge)));
+        co_return;
+    }
+    set_uploading(task.context, true);
+    auto bytes = read_avatar_file(path);
+    if (!bytes) {
+        finish_avatar_change(task, std::unexpected(std::move(bytes.error())));
+        co_return;
+    }
+    finish_avatar_change(task, co_await send_upload(task, std::move(*bytes)));
+}
+
+asio::awaitable<void> delete_avatar(Task task) {
+    finish_avatar_change(task, co_await send_delete(task));
+}
+
+}  // namespace
+
+std::optional<AvatarAccess> avatar_api_access(const core::SharedAppState& app_state) {
+    return app_state->with([](core::AppState& state) -> std::optional<AvatarAccess> {
+        if (state.config.offline_mode || !state.config.auth_token) return std::nullopt;
+        return AvatarAccess{state.config.api_url, *state.config.auth_token};
+    });
+}
+
+std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path) {
+    // Non-blocking, so a pipe or device swapped in after the check cannot hold the read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(fmt::format("Não foi possível ler o arquivo: {}", system_error_text(errno)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::unexpected(std::string(kTooLarge));
+    }
+    // One byte more than allowed tells a file that grew since the size was read.
+    std::string bytes(kMaxAvatarBytes + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            return std::unexpected(fmt::format("Não foi possível ler o arquivo: {}", system_error_text(error)));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (filled > kMaxAvatarBytes) return std::unexpected(std::string(kTooLarge));
+    bytes.resize(filled);
+    return bytes;
+}
+
+void register_avatar_callbacks(ui::MainWindowState& win, const HandlerContext& context, AvatarLinks links) {
+    win.profile().on_change_avatar().set_handler([context, links] {
+        if (!context.on_ui_thread()) return;
+        auto access = avatar_api_access(context.app_state);
+        if (!access || !context.file_chooser) return;
+        const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
+                                             .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
+        context.file_chooser->choose(request, [task = Task{context, links, std::move(*access)}](
+                                                  std::optional<std::filesystem::path> path) mutable {
+            if (!path) return;  // cancelled: nothing to say
+            task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
+        });
+    });
+    win.profile().on_remove_avatar().set_handler([context, links] {
+        if (!context.on_ui_thread()) return;
+        auto access = avatar_api_access(context.app_state);
+        if (!access) return;
+        context.runtime->spawn(delete_avatar(Task{context, links, std::move(*access)}));
+    });
+}
+
+void install_avatar_services(const std::shared_ptr<AvatarServices>& avatar,
+                             const std::shared_ptr<const ShellServices>& shell) {
+    avatar->register_avatar_callbacks = [links = AvatarLinks{shell, std::weak_ptr<const AvatarServices>(avatar)}](
+                                            ui::MainWindowState& win, const HandlerContext& context) {
+        register_avatar_callbacks(win, context, links);
+    };
+}
+
+}  // namespace halvenport::handlers::avatar

@@ -1,0 +1,231 @@
+// The avatar callbacks against the demo world, with a recording file chooser: the size limit, files
+// that are not regular, the backend's answers, removal, offline mode and replies for another session.
+#include "handlers/avatar.hpp"
+
+#include "base/runtime.hpp"
+#include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
+#include "qt_wait.hpp"
+#include "recording_file_chooser.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using test::wait_until;
+
+constexpr std::size_t kLimit = 2 * 1024 * 1024;
+constexpr const char* kRoute = "/api/users/me/avatar";
+
+ui::ImageRef old_picture() {
+    ui::ImageRef image;
+    image.url = QStringLiteral("image://hp/old");
+    image.width = 64;
+    image.height = 64;
+    return image;
+}
+
+class AvatarHandler : public ::testing::Test {
+protected:
+    AvatarHandler() {
+        demo = testing::install_demo_world(backend);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context.file_chooser = chooser;
+        shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        avatar_services->load_user_avatar_image = [this](ui::MainWindowState&, const std::string& url) {
+            loads.push_back(url);
+        };
+        avatar::register_avatar_callbacks(win, context, {shell, avatar_services});
+        QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
+                         [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
+        context.app_state->with([&](core::AppState& state) {
+            state.config.auth_token = demo.token;
+            state.config.auth_user = api::AuthUserInfo{};
+            state.config.auth_user->id = "u-1";
+            state.config.auth_user->avatar_url = "https://old.example/avatar.png";
+        });
+    }
+    ~AvatarHandler() override { runtime.shutdown(2s); }
+
+    std::filesystem::path file_of(std::size_t size, const char* name = "picture.png") {
+        const auto path = dir / name;
+        std::ofstream(path, std::ios::binary) << std::string(size, 'p');
+        return path;
+    }
+    std::optional<std::string> stored_avatar() {
+        return context.app_state->with([](core::AppState& state) { return state.config.auth_user->avatar_url; });
+    }
+    std::vector<testing::RecordedRequest> sent(const char* method) {
+        std::vector<testing::RecordedRequest> out;
+        for (auto& r : backend.requests_to(kRoute))
+            if (r.method == method) out.push_back(std::move(r));
+        return out;
+    }
+    void set_offline(bool offline) {
+        context.app_state->with([&](core::AppState& state) { state.config.offline_mode = offline; });
+    }
+
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    test::TempDir dir;
+    testing::FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime;
+    ui::MainWindowState win;
+    HandlerContext context;
+    std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
+    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
+    std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();
+    std::vector<Toast> toasts;
+    std::vector<std::string> loads;
+    std::vector<bool> busy_changes;
+};
+
+TEST_F(AvatarHandler, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
+    win.account().set_avatar_image(old_picture());
+    chooser->answers.push_back(file_of(kLimit));
+    win.profile().change_avatar();
+
+    ASSERT_EQ(chooser->requests.size(), 1u);
+    EXPECT_EQ(chooser->requests[0].title, QStringLiteral("Escolher foto do perfil"));
+    EXPECT_EQ(chooser->requests[0].filters, QStringList{QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")});
+    EXPECT_FALSE(chooser->requests[0].folder);
+    ASSERT_TRUE(wait_until([&] { return !loads.empty(); }));
+
+    const auto puts = sent("PUT");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(puts[0].body, std::string(kLimit, 'p'));
+    EXPECT_EQ(puts[0].header("content-type"), "application/octet-stream");
+    EXPECT_EQ(puts[0].header("authorization"), "Bearer " + demo.token);
+    const std::string address = backend.base_url() + "/api/avatars/u-1-1";
+    EXPECT_EQ(loads, std::vector<std::string>{address});
+    EXPECT_EQ(stored_avatar(), address);
+    EXPECT_EQ(win.account().avatar_image(), ui::ImageRef{});
+    EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(AvatarHandler, RefusedFilesToastWithoutARequest) {
+    const std::string fifo = (dir / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path refused[] = {file_of(kLimit + 1), fifo, dir / "missing.png", dir.path()};
+    for (const auto& path : refused) {
+        toasts.clear();
+        chooser->answers.push_back(path);
+        win.profile().change_avatar();
+        ASSERT_TRUE(wait_until([&] { return !toasts.empty(); })) << path;
+        EXPECT_EQ(toasts[0].kind, "system") << path;
+        EXPECT_EQ(toasts[0].icon, "!") << path;
+        EXPECT_EQ(toasts[0].title, "FOTO DO PERFIL") << path;
+        EXPECT_EQ(toasts[0].message, "Não foi possível atualizar a foto") << path;
+        EXPECT_EQ(toasts[0].detail, "Escolha uma imagem de até 2 MB.") << path;
+    }
+    EXPECT_TRUE(sent("PUT").empty());
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
+    // Refused before the upload begins: the picture never shows its sending state.
+    EXPECT_EQ(std::ranges::count(busy_changes, true), 0);
+}
+
+TEST_F(AvatarHandler, ABigFileIsNeverReadPastTheLimit) {
+    const auto path = file_of(kLimit + 4096);
+    const auto read = avatar::read_avatar_file(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "Escolha uma imagem de até 2 MB.");
+    const auto fine = avatar::read_avatar_file(file_of(10, "small.png"));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(*fine, std::string(10, 'p'));
+}
+
+TEST_F(AvatarHandler, RefusedUploadsToastTheirText) {
+    struct Case {
+        const char* name;
+        testing::ScriptedReply reply;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"413 without an error member", testing::json_reply(413, "{}"), "Erro ao enviar avatar (413)"},
+        {"400 with an error text", testing::json_reply(400, R"({"error":"Formato não suportado"})"),
+         "Formato não suportado"},
+        {"200 without an address", testing::json_reply(200, "{}"), "Resposta inválida"},
+    };
+    for (const Case& c : cases) {
+        backend.route("PUT", kRoute, c.reply);
+        toasts.clear();
+        chooser->answers.push_back(file_of(100));
+        win.profile().change_avatar();
+        ASSERT_TRUE(wait_until([&] { return !toasts.empty(); })) << c.name;
+        EXPECT_EQ(toasts[0].detail, c.detail) << c.name;
+        EXPECT_EQ(toasts[0].title, "FOTO DO PERFIL") << c.name;
+        EXPECT_FALSE(win.profile().profile_upload_busy()) << c.name;
+    }
+    EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
+}
+
+TEST_F(AvatarHandler, RemovalClearsTheStoredAddressAndReloadsAnEmptyOne) {
+    backend.route("DELETE", kRoute, testing::json_reply(204, ""));
+    win.account().set_avatar_image(old_picture());
+    win.profile().remove_avatar();
+    ASSERT_TRUE(wait_until([&] { return !loads.empty(); }));
+    EXPECT_EQ(loads, std::vector<std::string>{""});
+    EXPECT_EQ(stored_avatar(), std::nullopt);
+    EXPECT_EQ(win.account().avatar_image(), ui::ImageRef{});
+    ASSERT_EQ(sent("DELETE").size(), 1u);
+    EXPECT_EQ(sent("DELETE")[0].header("authorization"), "Bearer " + demo.token);
+    EXPECT_TRUE(toasts.empty());
+
+    backend.route("DELETE", kRoute, testing::json_reply(500, R"({"error":"ignored"})"));
+    win.profile().remove_avatar();
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts[0].detail, "Erro ao remover avatar (500)");
+}
+
+TEST_F(AvatarHandler, OfflineModeAndACancelledChooserDoNothing) {
+    set_offline(true);
+    win.profile().change_avatar();
+    win.profile().remove_avatar();
+    EXPECT_TRUE(chooser->requests.empty());
+    set_offline(false);
+    chooser->answers.push_back(std::nullopt);
+    win.profile().change_avatar();
+    EXPECT_EQ(chooser->requests.size(), 1u);
+
+    // Back online, one removal: the only request the backend sees is that one.
+    win.profile().remove_avatar();
+    ASSERT_TRUE(wait_until([&] { return !loads.empty(); }));
+    EXPECT_EQ(backend.requests_to(kRoute).size(), 1u);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(busy_changes.empty());
+}
+
+TEST_F(AvatarHandler, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
+    backend.route("PUT", kRoute, [this](const testing::RecordedRequest&) {
+        context.app_state->with([](core::AppState& state) {
+            state.config.auth_token = "other-session";
+            state.config.auth_user->id = "u-2";
+        });
+        return testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
+    });
+    chooser->answers.push_back(file_of(100));
+    win.profile().change_avatar();
+    ASSERT_TRUE(wait_until([&] { return busy_changes.size() == 2; }));
+    EXPECT_EQ(busy_changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
+    EXPECT_TRUE(loads.empty());
+    EXPECT_TRUE(toasts.empty());
+}
+
+}  // namespace
+}  // namespace halvenport::handlers

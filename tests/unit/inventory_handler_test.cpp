@@ -1,0 +1,203 @@
+// The inventory callbacks against the demo world: choosing an item, the founder claim and its
+// outcomes, and replies that arrive for a session that is no longer the stored one.
+#include "handlers/inventory.hpp"
+
+#include "app/session_tasks.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "fake_backend.hpp"
+#include "handler_context_fixture.hpp"
+#include "handlers/wiring.hpp"
+#include "qt_wait.hpp"
+#include "run_task.hpp"
+#include "test_env.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/row_builders.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using test::wait_until;
+
+api::InventoryItem item(std::string id, std::string rarity) {
+    return api::InventoryItem{.id = id, .item_def_id = id, .name = "Item " + id, .rarity = std::move(rarity)};
+}
+
+class InventoryHandler : public ::testing::Test {
+protected:
+    InventoryHandler() {
+        demo = testing::install_demo_world(backend);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        inventory::register_inventory_callbacks(win, context, shell);
+    }
+    ~InventoryHandler() override { runtime.shutdown(2s); }
+
+    void sign_in(const std::string& token) {
+        context.app_state->with([&](core::AppState& state) { state.config.auth_token = token; });
+    }
+    // Lets every closure posted so far run.
+    void drain_posts() {
+        bool reached = false;
+        base::post_to_ui([&reached] { reached = true; });
+        ASSERT_TRUE(wait_until([&] { return reached; }));
+    }
+    std::size_t claims() { return backend.requests_to("/api/inventory/claim-starter").size(); }
+
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    testing::FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime;
+    ui::MainWindowState win;
+    HandlerContext context;
+    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
+    std::vector<Toast> toasts;
+};
+
+TEST_F(InventoryHandler, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
+    const std::vector<api::InventoryItem> items = {item("a", "common"), item("b", "legendary")};
+    context.inventory_cache->with([&](auto& cache) { cache = items; });
+    ui::ProfileState& profile = win.profile();
+    for (int outside : {-1, 2}) {
+        profile.load_inventory(outside);
+        EXPECT_EQ(profile.inventory_selected_index(), -1) << outside;
+        EXPECT_FALSE(profile.inventory_detail_open()) << outside;
+        EXPECT_EQ(profile.inventory_item_detail(), ui::InventoryRow{}) << outside;
+    }
+    profile.load_inventory(1);
+    EXPECT_EQ(profile.inventory_selected_index(), 1);
+    EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
+    EXPECT_EQ(profile.inventory_item_detail().rarity_label, QStringLiteral("LENDÁRIO"));
+    EXPECT_TRUE(profile.inventory_detail_open());
+
+    // The choice outlives a reload of the list; an index now outside leaves it.
+    context.inventory_cache->with([&](auto& cache) { cache = {items[0]}; });
+    profile.load_inventory(1);
+    EXPECT_EQ(profile.inventory_selected_index(), 1);
+    EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
+}
+
+TEST_F(InventoryHandler, ClaimOutcomes) {
+    struct Case {
+        const char* name;
+        testing::ScriptedReply reply;
+        bool claimed;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"200 with no items", testing::json_reply(200, R"({"message":"ok","items":[]})"), true,
+         "Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário."},
+        {"409 with an error text", testing::json_reply(409, R"({"error":"Pacote já resgatado"})"), false,
+         "Pacote já resgatado"},
+        {"500 with HTML", testing::ScriptedReply{.status = 500, .body = "<html>x</html>", .content_type = "text/html"},
+         false, "Erro no resgate (HTTP 500)"},
+        {"200 that is not JSON", testing::ScriptedReply{.status = 200, .body = "oops", .content_type = "text/plain"},
+         false, "Resposta inválida do servidor"},
+    };
+    sign_in(demo.token);
+    const std::vector<api::InventoryItem> before = {item("a", "rare")};
+    for (const Case& c : cases) {
+        backend.route("POST", "/api/inventory/claim-starter", c.reply);
+        context.inventory_cache->with([&](auto& cache) { cache = before; });
+        win.profile().inventory_rows().set_rows({ui::build_inventory_row(before[0])});
+        win.profile().set_inventory_count(1);
+        win.profile().set_founder_reward_claimed(false);
+        toasts.clear();
+
+        win.profile().redeem_founder_pack();
+        EXPECT_EQ(win.profile().founder_reward_status(), QStringLiteral("Resgatando Pacote de Fundador...")) << c.name;
+        ASSERT_TRUE(wait_until([&] {
+            return win.profile().founder_reward_status() != QStringLiteral("Resgatando Pacote de Fundador...");
+        })) << c.name;
+        EXPECT_EQ(win.profile().founder_reward_status(), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(win.profile().founder_reward_claimed(), c.claimed) << c.name;
+        const auto sent = backend.requests_to("/api/inventory/claim-starter");
+        EXPECT_EQ(sent.back().header("authorization"), "Bearer " + demo.token) << c.name;
+        EXPECT_EQ(sent.back().body, "") << c.name;
+        if (c.claimed) {
+            ASSERT_EQ(toasts.size(), 1u) << c.name;
+            EXPECT_EQ(toasts[0].kind, "system");
+            EXPECT_EQ(toasts[0].title, "RECOMPENSA DE FUNDADOR!");
+            EXPECT_EQ(toasts[0].message, "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!");
+            EXPECT_EQ(toasts[0].icon, ui::brand_initial().toStdString());
+            EXPECT_EQ(win.profile().inventory_count(), 0);
+            EXPECT_EQ(win.profile().inventory_rows().size(), 0);
+            EXPECT_TRUE(context.inventory_cache->with([](auto& cache) { return cache.empty(); }));
+        } else {
+            EXPECT_TRUE(toasts.empty()) << c.name;
+            EXPECT_EQ(win.profile().inventory_count(), 1) << c.name;
+            EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), before) << c.name;
+        }
+    }
+}
+
+TEST_F(InventoryHandler, SignedOutClaimDoesNothing) {
+    win.profile().redeem_founder_pack();
+    EXPECT_EQ(win.profile().founder_reward_status(), QString());
+    // Signed in, the next click claims: the one request seen is that one.
+    sign_in(demo.token);
+    win.profile().redeem_founder_pack();
+    ASSERT_TRUE(wait_until([&] { return win.profile().founder_reward_claimed(); }));
+    EXPECT_EQ(claims(), 1u);
+}
+
+TEST_F(InventoryHandler, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNewAccount) {
+    const std::vector<api::InventoryItem> theirs = {item("theirs", "epic")};
+    // The switch happens while the backend is answering the first account's claim.
+    backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
+        context.app_state->with([](core::AppState& state) { state.config.auth_token = "other-session"; });
+        context.inventory_cache->with([&](auto& cache) { cache = theirs; });
+        return testing::json_reply(200, R"({"items":[{"id":"f","user_id":"u-1","item_def_id":"founder-badge",)"
+                                        R"("name":"Fundador","description":"","item_type":"badge",)"
+                                        R"("rarity":"legendary","acquired_at":""}]})");
+    });
+    sign_in(demo.token);
+    testing::run_task(
+        runtime, inventory::claim_founder_pack(
+                     context, shell, api::api_client_for(backend.base_url(), context.api_main.client), demo.token));
+    drain_posts();
+    EXPECT_EQ(claims(), 1u);
+    EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), theirs);
+    EXPECT_FALSE(win.profile().founder_reward_claimed());
+    EXPECT_EQ(win.profile().inventory_count(), 0);
+    EXPECT_TRUE(toasts.empty());
+}
+
+// The whole path through the demo world: the pack is claimed, and the inventory load of a later
+// start shows it claimed; signing out clears the flag.
+TEST_F(InventoryHandler, ARestartAfterAClaimShowsThePackClaimed) {
+    Services services = Services::placeholders();
+    install_launcher_services(services, net_bridge::NetBridge::create({}));
+    const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
+                                    services.social};
+    sign_in(demo.token);
+    spawn_inventory_task(context, tasks, demo.token);
+    ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
+    EXPECT_FALSE(win.profile().founder_reward_claimed());
+
+    win.profile().redeem_founder_pack();
+    ASSERT_TRUE(wait_until([&] { return win.profile().founder_reward_claimed(); }));
+    EXPECT_EQ(win.profile().inventory_count(), 6);
+
+    ui::MainWindowState restarted;
+    HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
+    spawn_inventory_task(later, tasks, demo.token);
+    ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
+    EXPECT_TRUE(restarted.profile().founder_reward_claimed());
+
+    // A second claim is refused by the backend in its own words.
+    win.profile().redeem_founder_pack();
+    ASSERT_TRUE(wait_until(
+        [&] { return win.profile().founder_reward_status() == QStringLiteral("Pacote de Fundador já resgatado"); }));
+}
+
+}  // namespace
+}  // namespace halvenport::handlers
