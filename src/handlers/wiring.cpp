@@ -15,6 +15,7 @@
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/setup_wizard.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store.hpp"
 #include "handlers/window.hpp"
@@ -50,6 +51,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
+    setup_wizard::install_setup_wizard_services(services.update, services.account, services.library);
 }
 
 }  // namespace halvenport::handlers
