@@ -108,17 +108,27 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
         if (auto exe = base::current_executable()) source = *exe;
     }
     const fs::path launcher = install_launcher_copy(source, installed);
+    // Only the large icon here: the start-up refresh writes the other sizes.
+    if (const auto theme = core::icon_theme_root()) (void)core::write_launcher_icon(*theme / "256x256" / "apps");
 
+    // The entries' failures do not fail the installation: the launcher runs without them.
     if (options.desktop_shortcut) {
         post_stage(wizard, 0.65F, "Criando atalho na Área de Trabalho...", pause);
+        (void)core::create_desktop_shortcut(launcher);
+    } else {
+        core::remove_desktop_shortcuts();
     }
     if (options.menu_entry) {
         post_stage(wizard, 0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar...", pause);
+        (void)core::create_menu_entry(launcher);
+    } else {
+        core::remove_menu_entry();
     }
     post_stage(wizard, 0.92F,
                options.autostart ? "Ativando a inicialização automática com o sistema..."
                                  : "Desativando a inicialização automática com o sistema...",
                pause);
+    (void)core::set_autostart(launcher, options.autostart);
     post_stage(wizard, 1.0F, "Instalação concluída com sucesso!", pause);
     return launcher;
 }

@@ -6,6 +6,7 @@
 #include "app/setup_install.hpp"
 #include "base/process.hpp"
 #include "core/config.hpp"
+#include "desktop_fixture.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "test_env.hpp"
@@ -21,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -101,7 +103,7 @@ protected:
     }
 
     fs::path appimage() const { return root / "apps" / "Halvenport-x86_64.AppImage"; }
-    fs::path bin_home() const { return root / "home" / ".local" / "bin"; }
+    fs::path bin_home() const { return desktop.home() / ".local" / "bin"; }
     fs::path installed() const { return bin_home() / "halvenport.AppImage"; }
     hc::config::LauncherConfig config() {
         return context.app_state->with([](hc::AppState& s) { return s.config; });
@@ -125,10 +127,8 @@ protected:
 
     TempDir root_dir;
     fs::path root = root_dir.path();
-    ScopedEnv home{"HOME", (root / "home").c_str()};
-    ScopedEnv data_home{"XDG_DATA_HOME", (root / "home" / ".local" / "share").c_str()};
-    ScopedEnv config_home{"XDG_CONFIG_HOME", (root / "home" / ".config").c_str()};
-    ScopedEnv bin_home_env{"XDG_BIN_HOME", nullptr};
+    // HOME and the XDG directories of the test's own, recording stand-ins for the cache programs.
+    halvenport::test::DesktopHome desktop;
     ScopedEnv appimage_env{"APPIMAGE", appimage().c_str()};
     // The test executable stands in for the AppImage's contents.
     ScopedEnv appdir_env{"APPDIR", halvenport::base::current_executable()->parent_path().c_str()};
@@ -177,6 +177,35 @@ TEST_F(SetupWizardTest, InstallPostsTheStagesTheOptionsAskFor) {
         EXPECT_EQ(stages, c.stages);
         EXPECT_TRUE(fs::is_directory(root / "games"));
     }
+}
+
+TEST_F(SetupWizardTest, TheOptionsCreateOrRemoveTheShortcutTheMenuEntryAndTheAutostartEntry) {
+    fs::create_directories(desktop.home() / "Desktop");
+    desktop.name_desktop(desktop.home() / "Desktop");
+    const fs::path shortcut = desktop.home() / "Desktop" / "Halvenport.desktop";
+    const fs::path menu = desktop.applications() / "halvenport.desktop";
+    const fs::path autostart = desktop.autostart() / "halvenport.desktop";
+    const auto run = [&](bool on) {
+        SetupWizardWindowState w;
+        const auto result =
+            halvenport::run_setup_install({root / "games", on, on, on}, &w, std::chrono::milliseconds(0));
+        ASSERT_TRUE(result.has_value()) << result.error();
+    };
+
+    run(true);
+    for (const fs::path& entry : {shortcut, menu, autostart}) {
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        EXPECT_NE(halvenport::test::read_text(entry).find("Exec=\"" + installed().string() + "\""), std::string::npos)
+            << entry;
+    }
+    EXPECT_NE(halvenport::test::read_text(autostart).find(" --silent"), std::string::npos);
+    EXPECT_TRUE(fs::exists(desktop.theme() / "256x256" / "apps" / "halvenport.png"));
+
+    run(false);
+    for (const fs::path& entry : {shortcut, menu, autostart}) EXPECT_FALSE(fs::exists(entry)) << entry;
+    const auto calls = desktop.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "update-desktop-database " + desktop.applications().string()),
+              calls.end());
 }
 
 TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWithNothingCopied) {
