@@ -129,8 +129,13 @@ TEST_F(SetupWizardWindowView, EachStepShowsItsPageItsFooterButtonsAndTheCloseBut
             EXPECT_EQ(last.height(), 38);
         }
     }
-    show_step(2);
+    // Coming back to a step lays its buttons out afresh: 10 px between neighbours, "Voltar" at the left.
+    for (int step : {1, 2, 4, 2}) show_step(step);
     EXPECT_EQ(window_rect(item("backButton")), QRectF(211 + 28, 489, 110, 38));
+    EXPECT_EQ(window_rect(item("cancelButton")).right() + 10, window_rect(item("installButton")).left());
+    EXPECT_EQ(window_rect(item("installButton")).right(), 740);
+    show_step(1);
+    EXPECT_EQ(window_rect(item("cancelButton")).right() + 10, window_rect(item("nextButton")).left());
 }
 
 TEST_F(SetupWizardWindowView, NextNeedsTheTermsAndInstallNeedsAnyFolderText) {

@@ -174,8 +174,11 @@ Item {
             y: 476 + 13
             spacing: 10
 
+            // A loader keeps its size after its button goes, so each one hides with its button and the
+            // row skips it.
             Loader {
                 active: root.step === 1 || root.step === 2
+                visible: active
                 sourceComponent: WizardFooterButton {
                     objectName: "cancelButton"
                     caption: "Cancelar"
@@ -185,6 +188,7 @@ Item {
             }
             Loader {
                 active: root.step === 1
+                visible: active
                 sourceComponent: WizardFooterButton {
                     objectName: "nextButton"
                     caption: "Próximo"
@@ -195,6 +199,7 @@ Item {
             }
             Loader {
                 active: root.step === 2
+                visible: active
                 sourceComponent: WizardFooterButton {
                     objectName: "installButton"
                     caption: "Instalar"
@@ -208,6 +213,7 @@ Item {
             }
             Loader {
                 active: root.step === 3 && root.win.install_error !== ""
+                visible: active
                 sourceComponent: WizardFooterButton {
                     objectName: "backToOptionsButton"
                     caption: "Voltar às opções"
@@ -219,6 +225,7 @@ Item {
             }
             Loader {
                 active: root.step === 4
+                visible: active
                 sourceComponent: WizardFooterButton {
                     objectName: "finishButton"
                     caption: "Concluir"
