@@ -18,7 +18,7 @@ RUN_TARGETS = halvenport halvenport-fake-backend orvek-example-game
 run: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS) --target $(RUN_TARGETS)
-	@bash scripts/run.sh
+	@FIRST_RUN='$(FIRST_RUN)' bash scripts/run.sh
 
 test: deps
 	cmake --preset ci

@@ -11,14 +11,14 @@ packages=(
   qt6-image-formats-plugins qt6-qpa-plugins libqt6svg6
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
-  qml6-module-qtquick-shapes qml6-module-qttest
+  qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtquick-dialogs
   libgl-dev fonts-dejavu-core fontconfig
   # runtime, network, crypto, data
   libboost1.81-dev libcurl4-openssl-dev libssl-dev openssl libspdlog-dev libfmt-dev
   nlohmann-json3-dev libzstd-dev libnice-dev libglib2.0-dev libdbus-1-dev
   # tests, benchmarks and the headless display
   libgtest-dev libgmock-dev libbenchmark-dev dbus dbus-bin gnome-keyring xvfb xauth
-  libnotify-bin xdg-utils procps zstd
+  libnotify-bin xdg-utils procps zstd desktop-file-utils
   # the TURN relay the friend-session tests start on 127.0.0.1 (its system service stays off)
   coturn
 )

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the fake backend on a free loopback port and the launcher in the side-by-side profile "demo",
 # configured to talk to that backend; stops the backend when the launcher exits. Without a display the
-# launcher runs under Xvfb and says so.
+# launcher runs under Xvfb and says so. With FIRST_RUN=1 the launcher starts neither set up nor signed in,
+# so it opens its setup wizard; HOME and the XDG directories then lie under the demo directory, so the
+# wizard's copy of the launcher and its desktop entries stay away from the user's desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build/dev/src/halvenport
@@ -14,8 +16,10 @@ mkdir -p "$demo_dir"
 rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem"
 # A fresh configuration each time, written by the backend: the fake world lives in memory and starts
 # over with it, and the launcher starts set up and signed in to the demo account.
+first_run=()
+[ "${FIRST_RUN:-}" = 1 ] && first_run=(--first-run)
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  --demo-game "$demo_game" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
+  "${first_run[@]}" --demo-game "$demo_game" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
@@ -45,6 +49,17 @@ export HALVENPORT_CONFIG_PATH="$demo_dir/config.json"
 # The store's art comes from the backend's https listener, under a CA it made at start; development
 # builds trust it through this variable.
 export HALVENPORT_DEV_CA_FILE="$demo_dir/ca.pem"
+
+if [ "${FIRST_RUN:-}" = 1 ]; then
+  first_home="$demo_dir/first-run-home"
+  rm -rf "$first_home"
+  mkdir -p "$first_home/Desktop"
+  export HOME="$first_home"
+  export XDG_DATA_HOME="$first_home/.local/share" XDG_CONFIG_HOME="$first_home/.config"
+  export XDG_CACHE_HOME="$first_home/.cache" XDG_STATE_HOME="$first_home/.local/state"
+  export XDG_BIN_HOME="$first_home/.local/bin"
+  echo "run: first run: the setup wizard installs into $first_home"
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting the launcher under Xvfb (virtual display :${XVFB_DISPLAY:-99})."

@@ -59,7 +59,6 @@ Services Services::placeholders() {
     stand_in(s.update->updater_window_open, "updater_window_open");
     stand_in(s.update->install_desktop_integration, "install_desktop_integration");
     stand_in(s.update->refresh_game_desktop_entries, "refresh_game_desktop_entries");
-    stand_in(s.update->open_setup_wizard, "open_setup_wizard");
     stand_in(s.update->update_launcher_now, "update_launcher_now");
     stand_in(s.update->check_for_launcher_update, "check_for_launcher_update");
     return s;

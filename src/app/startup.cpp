@@ -180,6 +180,10 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
+    win.on_open_setup_wizard().set_handler(
+        [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
+            if (auto held = weak.lock()) update->open_setup_wizard(*held);
+        });
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);
 

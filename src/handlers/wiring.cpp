@@ -17,6 +17,7 @@
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/setup_wizard.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store.hpp"
 #include "handlers/window.hpp"
@@ -54,6 +55,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);
     avatar::install_avatar_services(services.avatar, services.shell);
+    setup_wizard::install_setup_wizard_services(services.update, services.account, services.library);
 }
 
 }  // namespace halvenport::handlers

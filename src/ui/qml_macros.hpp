@@ -137,3 +137,10 @@ public:                                                     \
         m_##name.raise(a1, a2, a3, a4);                     \
     }                                                       \
     HP_CALLBACK_SLOT(name, void(T1, T2, T3, T4))
+
+#define HP_CALLBACK_5(name, T1, a1, T2, a2, T3, a3, T4, a4, T5, a5) \
+public:                                                             \
+    Q_INVOKABLE void name(T1 a1, T2 a2, T3 a3, T4 a4, T5 a5) {      \
+        m_##name.raise(a1, a2, a3, a4, a5);                         \
+    }                                                               \
+    HP_CALLBACK_SLOT(name, void(T1, T2, T3, T4, T5))

@@ -162,6 +162,22 @@ TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {
     EXPECT_EQ(wait_exit(), 0);
 }
 
+TEST_F(Launcher, OpensTheSetupWizardFirstOnlyUntilSetupIsCompleted) {
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed);
+        fs::remove_all(logs_dir());
+        std::ofstream(m_home / "config.json") << (completed ? R"({"setup_completed": true})" : "{}");
+        start({}, {"HALVENPORT_CONFIG_PATH=" + (m_home / "config.json").string()});
+        ASSERT_TRUE(wait_for_log("Desktop application id set"));
+        // The first window is chosen before the event loop runs, so it is in the log once the loop has stopped.
+        kill(m_pid, SIGTERM);
+        EXPECT_EQ(wait_exit(), 0);
+        const auto text = read_all(log_file());
+        EXPECT_NE(text.find("Event loop stopped"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Setup wizard shown") != std::string::npos, !completed) << text;
+    }
+}
+
 TEST_F(Launcher, InstallerOptionsModeEndsWithSuccessEvenWhenItFails) {
     start({"--apply-installer-options", "--autostart=true"});
     EXPECT_EQ(wait_exit(), 0);

@@ -1,12 +1,14 @@
 // halvenport-fake-backend: the fake backend as a program, serving the demo world on 127.0.0.1.
 //
-//   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH] [--tls] [--ca-file PATH]
+//   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH] [--first-run] [--tls]
+//                           [--ca-file PATH]
 //
 // Prints "listening on http://127.0.0.1:<port>" and, with --port-file, writes the port there once it
 // listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
-// and signed in to the demo account. With --tls it also listens with TLS under a CA made at start,
-// serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file.
-// Runs until SIGINT or SIGTERM.
+// and signed in to the demo account; with --first-run as well, that configuration is neither set up
+// nor signed in, so the launcher starts with its setup wizard. With --tls it also listens with TLS under a CA made at
+// start, serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file. Runs until
+// SIGINT or SIGTERM.
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     std::string demo_config;
     std::optional<std::filesystem::path> demo_game;
     bool tls = false;
+    bool first_run = false;
     std::string ca_file;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
             demo_config = argv[++i];
         } else if (arg == "--tls") {
             tls = true;
+        } else if (arg == "--first-run") {
+            first_run = true;
         } else if (arg == "--ca-file" && i + 1 < argc) {
             ca_file = argv[++i];
         } else if (arg == "--demo-game" && i + 1 < argc) {
@@ -47,7 +52,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
-                         " [--demo-game EXE] [--tls] [--ca-file PATH]\n");
+                         " [--first-run] [--demo-game EXE] [--tls] [--ca-file PATH]\n");
             return 2;
         }
     }
@@ -85,13 +90,15 @@ int main(int argc, char** argv) {
     // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.
     auto greeting = halvenport::testing::start_demo_greeting(backend, demo, std::chrono::seconds(4));
     if (!demo_config.empty()) {
-        const nlohmann::json config = {
+        nlohmann::json config = {
             {"api_url", backend.base_url()},
             {"server_url", backend.base_url() + "/cdn/"},
-            {"setup_completed", true},
-            {"auth_token", demo.token},
-            {"auth_user", nlohmann::json::parse(demo.user_json)},
         };
+        if (!first_run) {
+            config["setup_completed"] = true;
+            config["auth_token"] = demo.token;
+            config["auth_user"] = nlohmann::json::parse(demo.user_json);
+        }
         const std::string temporary = demo_config + ".tmp";
         std::ofstream(temporary) << config.dump(2) << "\n";
         std::rename(temporary.c_str(), demo_config.c_str());

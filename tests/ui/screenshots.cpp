@@ -10,6 +10,7 @@
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -1250,6 +1251,38 @@ int main(int argc, char** argv) {
         state.account().set_signed_in(false);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("community_signed_out.png")));
+    }
+    {
+        // The setup wizard's four steps, and a failed installation.
+        SetupWizardWindowState state;
+        QmlHarness harness;
+        auto* window = harness.load_window(QStringLiteral("SetupWizardWindow.qml"), &state, {760, 540});
+        if (window == nullptr) return 1;
+        state.set_library_folder(QStringLiteral("/home/marina/Jogos"));
+        state.set_launcher_install_path(QStringLiteral("/home/marina/.local/bin"));
+        state.set_option_start_with_system(false);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_welcome.png")));
+        state.set_terms_accepted(true);
+        state.set_current_step(2);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_options.png")));
+        state.set_current_step(3);
+        state.set_install_progress(0.4);
+        state.set_install_status(QStringLiteral("Instalando executável do Halvenport no sistema..."));
+        harness.settle();
+        QTest::qWait(400);
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_installing.png")));
+        state.set_install_progress(0.15);
+        state.set_install_error(QStringLiteral(
+            "Não foi possível criar o diretório da biblioteca de jogos: Permission denied (os error 13)"));
+        harness.settle();
+        QTest::qWait(400);
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_failed.png")));
+        state.set_install_error(QString());
+        state.set_current_step(4);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_done.png")));
     }
     return ok ? 0 : 1;
 }

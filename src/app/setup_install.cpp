@@ -1,0 +1,136 @@
+#include "app/setup_install.hpp"
+
+#include "base/module_logger.hpp"
+#include "base/process.hpp"
+#include "base/ui_post.hpp"
+#include "base/unique_fd.hpp"
+#include "core/desktop_entries.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+namespace halvenport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::setup_install">;
+
+void post_stage(const QPointer<ui::SetupWizardWindowState>& wizard, float progress, const char* status,
+                std::chrono::milliseconds pause) {
+    base::post_to_ui([wizard, progress, text = QString::fromUtf8(status)] {
+        if (wizard.isNull()) return;
+        wizard->set_install_progress(progress);
+        wizard->set_install_status(text);
+    });
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+}
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+// Streams `source` into `temp` with mode 0755 and renames it over `target`.
+std::error_code copy_through_temporary(const fs::path& source, const fs::path& temp, const fs::path& target) {
+    base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return last_error();
+    base::UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755));
+    if (!out) return last_error();
+    std::array<char, 1 << 16> buffer;
+    for (;;) {
+        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out.get(), buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return last_error();
+            }
+            if (put == 0) return std::make_error_code(std::errc::io_error);
+            done += put;
+        }
+    }
+    if (::fchmod(out.get(), 0755) != 0 || ::fsync(out.get()) != 0) return last_error();
+    if (::close(out.release()) != 0) return last_error();
+    if (::rename(temp.c_str(), target.c_str()) != 0) return last_error();
+    return {};
+}
+
+}  // namespace
+
+fs::path install_launcher_copy(const std::optional<fs::path>& source, const fs::path& target) {
+    if (!source) return target;
+    if (*source == target || source->lexically_normal() == target.lexically_normal()) return *source;
+    fs::path temp = target;
+    temp += ".part";
+    if (const auto failed = copy_through_temporary(*source, temp, target)) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        log().warn("Could not copy the launcher to {}: {}", target.string(), failed.message());
+        return *source;
+    }
+    return target;
+}
+
+std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions& options,
+                                                       QPointer<ui::SetupWizardWindowState> wizard,
+                                                       std::chrono::milliseconds pause) {
+    post_stage(wizard, 0.15F, "Criando diretórios de instalação e biblioteca...", pause);
+    std::error_code ec;
+    // A blank path would create nothing and still count as done.
+    if (options.library_folder.empty())
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    else
+        fs::create_directories(options.library_folder, ec);
+    if (ec) {
+        return std::unexpected(fmt::format(
+            "Não foi possível criar o diretório da biblioteca de jogos: {} (os error {})", ec.message(), ec.value()));
+    }
+    const fs::path installed = core::installed_launcher_path();
+    fs::create_directories(installed.parent_path(), ec);
+
+    post_stage(wizard, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
+    std::optional<fs::path> source = core::running_appimage();
+    if (!source) {
+        if (auto exe = base::current_executable()) source = *exe;
+    }
+    const fs::path launcher = install_launcher_copy(source, installed);
+    // Only the large icon here: the start-up refresh writes the other sizes.
+    if (const auto theme = core::icon_theme_root()) (void)core::write_launcher_icon(*theme / "256x256" / "apps");
+
+    // The entries' failures do not fail the installation: the launcher runs without them.
+    if (options.desktop_shortcut) {
+        post_stage(wizard, 0.65F, "Criando atalho na Área de Trabalho...", pause);
+        (void)core::create_desktop_shortcut(launcher);
+    } else {
+        core::remove_desktop_shortcuts();
+    }
+    if (options.menu_entry) {
+        post_stage(wizard, 0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar...", pause);
+        (void)core::create_menu_entry(launcher);
+    } else {
+        core::remove_menu_entry();
+    }
+    post_stage(wizard, 0.92F,
+               options.autostart ? "Ativando a inicialização automática com o sistema..."
+                                 : "Desativando a inicialização automática com o sistema...",
+               pause);
+    (void)core::set_autostart(launcher, options.autostart);
+    post_stage(wizard, 1.0F, "Instalação concluída com sucesso!", pause);
+    return launcher;
+}
+
+}  // namespace halvenport

@@ -1,0 +1,405 @@
+// The setup wizard's handler and its installation step, with the real wizard window off-screen, a
+// home and XDG directories of the test's own and the launcher "running" from an AppImage there.
+
+#include "handlers/setup_wizard.hpp"
+
+#include "app/setup_install.hpp"
+#include "base/process.hpp"
+#include "core/config.hpp"
+#include "desktop_fixture.hpp"
+#include "qt_wait.hpp"
+#include "recording_file_chooser.hpp"
+#include "test_env.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/setup_wizard_window_state.hpp"
+#include "ui/style.hpp"
+
+#include <QQuickWindow>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace hc = halvenport::core;
+namespace hh = halvenport::handlers;
+namespace sw = halvenport::handlers::setup_wizard;
+using halvenport::test::ScopedEnv;
+using halvenport::test::TempDir;
+using halvenport::test::wait_until;
+using halvenport::ui::SetupWizardWindowState;
+
+using Stage = std::pair<float, std::string>;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every (progress, status) the wizard was given, in order.
+std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>& stages) {
+    QObject::connect(&w, &SetupWizardWindowState::install_status_changed, &w, [&w, &stages] {
+        stages.emplace_back(static_cast<float>(w.install_progress()), w.install_status().toStdString());
+    });
+    return stages;
+}
+
+class SetupWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_file(appimage(), "#!/bin/sh\necho halvenport\n");
+        halvenport::ui::prepare_ui_engine(engine);
+        auto created = halvenport::ui::MainWindow::create(engine);
+        ASSERT_TRUE(created.has_value()) << created.error();
+        main_window = std::move(*created);
+
+        context.ui_thread = QThread::currentThread();
+        context.main_window = &main_window->state();
+        context.main_window_handle = main_window.get();
+        context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
+        context.app_state->with([&](hc::AppState& s) {
+            s.config.install_dir = root / "default-games";
+            s.config.path_override = root / "config.json";
+        });
+        context.runtime = &runtime;
+        context.file_chooser = chooser;
+
+        account->apply_user_to_main_window = [this](halvenport::ui::MainWindowState&,
+                                                    const hc::config::LauncherConfig& config, bool online,
+                                                    bool in_game) {
+            calls.push_back("apply_user " + (config.auth_user ? config.auth_user->username : std::string("-")) +
+                            (online ? " online" : "") + (in_game ? " in-game" : ""));
+        };
+        account->show_login_window = [this] { calls.emplace_back("show_login_window"); };
+        library->refresh_library_folder_models = [this](halvenport::ui::MainWindowState&, hc::AppState&) {
+            calls.emplace_back("refresh_library_folder_models");
+        };
+        library->refresh_catalog = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&) {
+            calls.emplace_back("refresh_catalog");
+        };
+        links = {
+            .account = account,
+            .library = library,
+            .request_shutdown = [this](std::string_view reason) { calls.push_back("shutdown " + std::string(reason)); },
+            .show_main_window = [this] { calls.emplace_back("show_main_window"); },
+            .stage_pause = std::chrono::milliseconds(0)};
+    }
+
+    void TearDown() override {
+        sw::destroy_setup_wizard();
+        runtime.shutdown();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    fs::path appimage() const { return root / "apps" / "Halvenport-x86_64.AppImage"; }
+    fs::path bin_home() const { return desktop.home() / ".local" / "bin"; }
+    fs::path installed() const { return bin_home() / "halvenport.AppImage"; }
+    hc::config::LauncherConfig config() {
+        return context.app_state->with([](hc::AppState& s) { return s.config; });
+    }
+
+    SetupWizardWindowState& open() {
+        sw::open_setup_wizard(context, links);
+        SetupWizardWindowState* w = sw::setup_wizard_window();
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+
+    // Installs through the wizard's own callback and waits for the outcome.
+    void install(SetupWizardWindowState& w, const QString& folder, bool desktop = true, bool menu = true,
+                 bool start = true, bool update = true) {
+        w.set_current_step(2);
+        w.start_installation(folder, desktop, menu, start, update);
+        EXPECT_EQ(w.current_step(), 3);
+        EXPECT_TRUE(wait_until([&] { return w.current_step() == 4 || !w.install_error().isEmpty(); }));
+    }
+
+    TempDir root_dir;
+    fs::path root = root_dir.path();
+    // HOME and the XDG directories of the test's own, recording stand-ins for the cache programs.
+    halvenport::test::DesktopHome desktop;
+    ScopedEnv appimage_env{"APPIMAGE", appimage().c_str()};
+    // The test executable stands in for the AppImage's contents.
+    ScopedEnv appdir_env{"APPDIR", halvenport::base::current_executable()->parent_path().c_str()};
+    halvenport::base::Runtime runtime;
+    QQmlEngine engine;
+    std::unique_ptr<halvenport::ui::MainWindow> main_window;
+    hh::HandlerContext context;
+    std::shared_ptr<halvenport::test::RecordingFileChooser> chooser =
+        std::make_shared<halvenport::test::RecordingFileChooser>();
+    std::shared_ptr<hh::AccountServices> account = std::make_shared<hh::AccountServices>();
+    std::shared_ptr<hh::LibraryServices> library = std::make_shared<hh::LibraryServices>();
+    sw::SetupWizardLinks links;
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST_F(SetupWizardTest, InstallPostsTheStagesTheOptionsAskFor) {
+    struct Case {
+        bool desktop, menu, autostart;
+        std::vector<Stage> stages;
+    };
+    const Stage first{0.15F, "Criando diretórios de instalação e biblioteca..."};
+    const Stage copy{0.40F, "Instalando executável do Halvenport no sistema..."};
+    const Stage desktop{0.65F, "Criando atalho na Área de Trabalho..."};
+    const Stage menu{0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar..."};
+    const Stage on{0.92F, "Ativando a inicialização automática com o sistema..."};
+    const Stage off{0.92F, "Desativando a inicialização automática com o sistema..."};
+    const Stage done{1.0F, "Instalação concluída com sucesso!"};
+    const Case cases[] = {
+        {true, true, true, {first, copy, desktop, menu, on, done}},
+        {false, true, false, {first, copy, menu, off, done}},
+        {true, false, true, {first, copy, desktop, on, done}},
+        {false, false, false, {first, copy, off, done}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.desktop << c.menu << c.autostart);
+        SetupWizardWindowState w;
+        std::vector<Stage> stages;
+        record_stages(w, stages);
+        const auto result = halvenport::run_setup_install({root / "games", c.desktop, c.menu, c.autostart}, &w,
+                                                          std::chrono::milliseconds(0));
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(*result, installed());
+        ASSERT_TRUE(wait_until([&] { return stages.size() == c.stages.size(); }));
+        EXPECT_EQ(stages, c.stages);
+        EXPECT_TRUE(fs::is_directory(root / "games"));
+    }
+}
+
+TEST_F(SetupWizardTest, TheOptionsCreateOrRemoveTheShortcutTheMenuEntryAndTheAutostartEntry) {
+    fs::create_directories(desktop.home() / "Desktop");
+    desktop.name_desktop(desktop.home() / "Desktop");
+    const fs::path shortcut = desktop.home() / "Desktop" / "Halvenport.desktop";
+    const fs::path menu = desktop.applications() / "halvenport.desktop";
+    const fs::path autostart = desktop.autostart() / "halvenport.desktop";
+    const auto run = [&](bool on) {
+        SetupWizardWindowState w;
+        const auto result =
+            halvenport::run_setup_install({root / "games", on, on, on}, &w, std::chrono::milliseconds(0));
+        ASSERT_TRUE(result.has_value()) << result.error();
+    };
+
+    run(true);
+    for (const fs::path& entry : {shortcut, menu, autostart}) {
+        ASSERT_TRUE(fs::exists(entry)) << entry;
+        EXPECT_NE(halvenport::test::read_text(entry).find("Exec=\"" + installed().string() + "\""), std::string::npos)
+            << entry;
+    }
+    EXPECT_NE(halvenport::test::read_text(autostart).find(" --silent"), std::string::npos);
+    EXPECT_TRUE(fs::exists(desktop.theme() / "256x256" / "apps" / "halvenport.png"));
+
+    run(false);
+    for (const fs::path& entry : {shortcut, menu, autostart}) EXPECT_FALSE(fs::exists(entry)) << entry;
+    const auto calls = desktop.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "update-desktop-database " + desktop.applications().string()),
+              calls.end());
+}
+
+TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWithNothingCopied) {
+    write_file(root / "plain-file", "x");
+    SetupWizardWindowState w;
+    std::vector<Stage> stages;
+    record_stages(w, stages);
+    const auto result =
+        halvenport::run_setup_install({root / "plain-file" / "games"}, &w, std::chrono::milliseconds(0));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(),
+              "Não foi possível criar o diretório da biblioteca de jogos: Not a directory (os error 20)");
+    ASSERT_TRUE(wait_until([&] { return !stages.empty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stages, (std::vector<Stage>{{0.15F, "Criando diretórios de instalação e biblioteca..."}}));
+    EXPECT_FALSE(fs::exists(bin_home()));
+}
+
+TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCopyWhenItFails) {
+    // From an AppImage: copied as halvenport.AppImage, executable.
+    SetupWizardWindowState w;
+    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, &w, std::chrono::milliseconds(0)).has_value());
+    EXPECT_EQ(halvenport::test::read_text(installed()), "#!/bin/sh\necho halvenport\n");
+    EXPECT_EQ(fs::status(installed()).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
+
+    struct Case {
+        const char* name;
+        std::optional<fs::path> source;
+        fs::path expected;
+    };
+    write_file(root / "newer", "newer build");
+    fs::create_directories(root / "a-directory");
+    const Case cases[] = {
+        {"running from the installed copy", installed(), installed()},
+        {"the same path spelled differently", bin_home() / "." / "halvenport.AppImage",
+         bin_home() / "." / "halvenport.AppImage"},
+        {"no running executable", std::nullopt, installed()},
+        {"a copy that fails", root / "a-directory", root / "a-directory"},
+        {"a missing source", root / "missing", root / "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(halvenport::install_launcher_copy(c.source, installed()), c.expected);
+        EXPECT_EQ(halvenport::test::read_text(installed()), "#!/bin/sh\necho halvenport\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(bin_home()), fs::directory_iterator()), 1);
+    }
+    EXPECT_EQ(halvenport::install_launcher_copy(root / "newer", installed()), installed());
+    EXPECT_EQ(halvenport::test::read_text(installed()), "newer build");
+}
+
+TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {
+    auto w = std::make_unique<SetupWizardWindowState>();
+    QPointer<SetupWizardWindowState> weak(w.get());
+    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, weak, std::chrono::milliseconds(0)).has_value());
+    w.reset();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(weak.isNull());
+}
+
+TEST_F(SetupWizardTest, OpeningFillsTheWizardFromTheConfigurationAndStartsOverAtStepOne) {
+    context.app_state->with([](hc::AppState& s) {
+        s.config.start_with_system = false;
+        s.config.auto_update = true;
+        s.config.menu_shortcut = false;
+    });
+    SetupWizardWindowState& w = open();
+    EXPECT_EQ(w.library_folder().toStdString(), (root / "default-games").string());
+    EXPECT_FALSE(w.option_start_with_system());
+    EXPECT_TRUE(w.option_auto_update());
+    EXPECT_FALSE(w.option_menu_shortcut());
+    EXPECT_TRUE(w.option_desktop_shortcut());
+    EXPECT_EQ(w.launcher_install_path().toStdString(), bin_home().string());
+    ASSERT_NE(w.window(), nullptr);
+    EXPECT_TRUE(w.window()->isVisible());
+
+    w.set_current_step(3);
+    w.set_install_error("falhou");
+    w.set_install_progress(0.4);
+    w.set_terms_accepted(true);
+    w.set_library_folder("/typed");
+    SetupWizardWindowState& again = open();
+    EXPECT_EQ(&again, &w);
+    EXPECT_EQ(w.current_step(), 1);
+    EXPECT_EQ(w.install_error(), "");
+    EXPECT_EQ(w.install_progress(), 0);
+    EXPECT_TRUE(w.terms_accepted());
+    EXPECT_EQ(w.library_folder().toStdString(), (root / "default-games").string());
+}
+
+TEST_F(SetupWizardTest, ThePickerAsksForAFolderAndOnlyAPickChangesTheField) {
+    SetupWizardWindowState& w = open();
+    chooser->answers = {root / "picked", std::nullopt};
+    w.pick_library_folder();
+    EXPECT_EQ(w.library_folder().toStdString(), (root / "picked").string());
+    w.pick_library_folder();
+    EXPECT_EQ(w.library_folder().toStdString(), (root / "picked").string());
+    ASSERT_EQ(chooser->requests.size(), 2u);
+    EXPECT_EQ(chooser->requests[0].title, "Selecionar Local de Instalação da Biblioteca");
+    EXPECT_TRUE(chooser->requests[0].folder);
+}
+
+TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoices) {
+    context.app_state->with([&](hc::AppState& s) {
+        s.config.library_folders = {{root / "old", "Antiga", true}, {root / "games", "Jogos", false}};
+    });
+    SetupWizardWindowState& w = open();
+    install(w, QString::fromStdString(" \t" + (root / "games").string() + "\n"), false, false, false, false);
+    ASSERT_EQ(w.current_step(), 4) << w.install_error().toStdString();
+    const auto stored = config();
+    EXPECT_EQ(stored.install_dir, root / "games");
+    EXPECT_TRUE(stored.setup_completed);
+    EXPECT_FALSE(stored.start_with_system);
+    EXPECT_FALSE(stored.auto_update);
+    EXPECT_FALSE(stored.menu_shortcut);
+    ASSERT_EQ(stored.library_folders.size(), 2u);
+    EXPECT_FALSE(stored.library_folders[0].is_default);
+    EXPECT_TRUE(stored.library_folders[1].is_default);
+    EXPECT_TRUE(fs::exists(root / "config.json"));
+    EXPECT_TRUE(wait_until([&] { return !calls.empty(); }));
+    EXPECT_EQ(calls, std::vector<std::string>{"refresh_library_folder_models"});
+    // The window keeps its own desktop-shortcut choice.
+    EXPECT_TRUE(w.option_desktop_shortcut());
+}
+
+TEST_F(SetupWizardTest, AFailedOrBlankInstallationKeepsStepThreeWithTheErrorAndStoresNothing) {
+    write_file(root / "plain-file", "x");
+    const auto before = config();
+    for (const std::string& folder : {(root / "plain-file" / "games").string(), std::string(" \n ")}) {
+        SCOPED_TRACE(folder);
+        SetupWizardWindowState& w = open();
+        install(w, QString::fromStdString(folder));
+        EXPECT_EQ(w.current_step(), 3);
+        EXPECT_TRUE(w.install_error().startsWith("Não foi possível criar o diretório da biblioteca de jogos: "))
+            << w.install_error().toStdString();
+        EXPECT_EQ(config().install_dir, before.install_dir);
+        EXPECT_FALSE(config().setup_completed);
+    }
+    EXPECT_FALSE(fs::exists(root / "config.json"));
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SetupWizardTest, ClosingQuitsBeforeSetupIsCompletedAndOnlyHidesAfterwards) {
+    SetupWizardWindowState& w = open();
+    w.cancel_setup();
+    EXPECT_EQ(calls, std::vector<std::string>{"shutdown setup wizard closed before completion"});
+    EXPECT_TRUE(w.window()->isVisible());
+
+    calls.clear();
+    context.app_state->with([](hc::AppState& s) { s.config.setup_completed = true; });
+    w.cancel_setup();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(w.window()->isVisible());
+}
+
+TEST_F(SetupWizardTest, FinishingQuitsOrHandsOverToTheMainOrTheLoginWindow) {
+    struct Case {
+        const char* name;
+        bool launch;
+        bool token;
+        bool user;
+        std::vector<std::string> calls;
+        bool signed_in;
+    };
+    const Case cases[] = {
+        {"launch off", false, true, true, {"shutdown setup finished without launching"}, false},
+        {"token and user", true, true, true, {"apply_user demo online", "show_main_window", "refresh_catalog"}, true},
+        {"only a token", true, true, false, {"show_login_window", "refresh_catalog"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        main_window->state().account().set_signed_in(false);
+        context.app_state->with([&](hc::AppState& s) {
+            s.config.setup_completed = false;
+            s.config.auth_token.reset();
+            s.config.auth_user.reset();
+            if (c.token) s.config.auth_token = "t-1";
+            if (c.user) {
+                halvenport::api::AuthUserInfo user;
+                user.id = "u-1";
+                user.username = "demo";
+                s.config.auth_user = user;
+            }
+        });
+        SetupWizardWindowState& w = open();
+        w.set_current_step(4);
+        w.finish_setup(c.launch);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_TRUE(config().setup_completed);
+        EXPECT_EQ(main_window->state().account().signed_in(), c.signed_in);
+        if (c.launch) {
+            EXPECT_TRUE(wait_until([&] { return !w.window()->isVisible(); }));
+        } else {
+            EXPECT_TRUE(w.window()->isVisible());
+        }
+    }
+}
