@@ -46,11 +46,6 @@ Services Services::placeholders() {
     stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
     stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
-    s.game->start_overlay_ui_host = [](const std::string&,
-                                       const std::string&) -> std::expected<OverlayHostAddress, std::string> {
-        log().debug("start_overlay_ui_host is not available in this build");
-        return std::unexpected(std::string("not available in this build"));
-    };
     stand_in(s.update->check_launcher_version, "check_launcher_version");
     s.update->install_launcher_update = [](core::LauncherUpdate,
                                            bool) -> boost::asio::awaitable<std::expected<void, std::string>> {

@@ -572,18 +572,6 @@ struct Kind<double> {
     static void write(Writer& w, double value) { w.floating(value); }
 };
 
-// Read as a double and narrowed; integers are accepted too.
-template <>
-struct Kind<float> {
-    static bool read(Reader& r, float& out) {
-        double wide = 0.0;
-        if (!Kind<double>::read(r, wide)) return false;
-        out = static_cast<float>(wide);
-        return true;
-    }
-    static void write(Writer& w, float value) { w.floating(static_cast<double>(value)); }
-};
-
 template <class T>
 struct Kind<std::optional<T>> {
     static bool read(Reader& r, std::optional<T>& out) {

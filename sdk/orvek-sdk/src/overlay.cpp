@@ -12,6 +12,18 @@
 #include "decode.hpp"
 #include "orvek/line_io.hpp"
 
+// The overlay's f32 fields: read as a double and narrowed, integers accepted too.
+template <>
+struct halvenport::json::Kind<float> {
+    static bool read(Reader& r, float& out) {
+        double wide = 0.0;
+        if (!Kind<double>::read(r, wide)) return false;
+        out = static_cast<float>(wide);
+        return true;
+    }
+    static void write(Writer& w, float value) { w.floating(static_cast<double>(value)); }
+};
+
 namespace orvek {
 
 namespace json = halvenport::json;
