@@ -44,11 +44,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 Services Services::placeholders() {
     Services s;
     stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
-    s.game->start_overlay_ui_host = [](const std::string&,
-                                       const std::string&) -> std::expected<OverlayHostAddress, std::string> {
-        log().debug("start_overlay_ui_host is not available in this build");
-        return std::unexpected(std::string("not available in this build"));
-    };
     stand_in(s.update->check_launcher_version, "check_launcher_version");
     s.update->install_launcher_update = [](core::LauncherUpdate,
                                            bool) -> boost::asio::awaitable<std::expected<void, std::string>> {

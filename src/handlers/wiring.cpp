@@ -2,6 +2,7 @@
 
 #include "app/game_session.hpp"
 #include "app/net_bridge/launcher_bridge.hpp"
+#include "app/overlay_host/launch.hpp"
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
 #include "handlers/auth.hpp"
@@ -51,6 +52,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                                 {services.shell, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
+    overlay_host::install_overlay_host_services(*services.game, *services.bridge);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);

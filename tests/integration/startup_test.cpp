@@ -190,9 +190,9 @@ TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {
     start({"--apply-installer-options", "--overlay-ui-host"});
     const int status = wait_exit();
     const auto text = read_all(log_file());
-    EXPECT_NE(text.find("halvenport::overlay_host"), std::string::npos) << text;
+    // Without the game's variables the host fails at start-up; the installer mode would have succeeded.
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(text.find("installer"), std::string::npos) << text;
-    EXPECT_NE(status, -1000);
 }
 
 TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {

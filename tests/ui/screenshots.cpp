@@ -786,16 +786,43 @@ int main(int argc, char** argv) {
     }
     {
         OverlayWindowState state;
-        state.set_display_name(QStringLiteral("Marina Costa"));
-        state.set_username(QStringLiteral("marina"));
-        state.set_account_id(48213);
-        state.set_avatar_letter(QStringLiteral("M"));
-        state.set_status(QStringLiteral("in_game"));
-        state.set_current_game_id(QStringLiteral("nebula-drift"));
+        state.set_profile_display_name(QStringLiteral("Marina Costa"));
+        state.set_profile_username(QStringLiteral("marina"));
+        state.set_profile_account_id(48213);
+        state.set_profile_avatar_letter(QStringLiteral("M"));
+        state.set_profile_status(QStringLiteral("in_game"));
+        state.set_profile_game_id(QStringLiteral("nebula-drift"));
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("OverlayWindow.qml"), &state, {460, 580});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("overlay_window.png")));
+
+        // The same profile with a bio, mutual friends and comments.
+        state.set_profile_bio(QStringLiteral("Pilota nas horas vagas. Procurando grupo para as corridas de sexta."));
+        QList<FriendItem> mutual;
+        for (const auto& [letter, name] : {std::pair{"B", "Bia"}, std::pair{"C", "Caio"}}) {
+            FriendItem row;
+            row.avatar_letter = QString::fromLatin1(letter);
+            row.display_name = QString::fromLatin1(name);
+            mutual << row;
+        }
+        state.mutual_friends().set_rows(mutual);
+        state.set_mutual_friend_count(2);
+        ProfileCommentItem first;
+        first.author_avatar_letter = QStringLiteral("B");
+        first.author_display_name = QStringLiteral("Bia");
+        first.content = QStringLiteral("Boa partida ontem! Vamos de novo hoje à noite?");
+        first.created_text = QStringLiteral("há 2 h");
+        first.can_delete = true;
+        ProfileCommentItem second;
+        second.author_avatar_letter = QStringLiteral("C");
+        second.author_username = QStringLiteral("caio");
+        second.content = QStringLiteral("gg");
+        second.created_text = QStringLiteral("há 3 d");
+        state.profile_comments().set_rows({first, second});
+        state.set_profile_comment_count(2);
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("overlay_window_comments.png")));
     }
     {
         QmlHarness harness;

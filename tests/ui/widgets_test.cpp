@@ -141,12 +141,12 @@ TEST_F(OverlayView, DefaultsBeforeTheProfileArrives) {
 }
 
 TEST_F(OverlayView, HandleAndPresenceTexts) {
-    state.set_username(QStringLiteral("marina"));
-    state.set_account_id(0);
+    state.set_profile_username(QStringLiteral("marina"));
+    state.set_profile_account_id(0);
     EXPECT_EQ(text_of("handle"), "@marina");
-    state.set_account_id(48213);
+    state.set_profile_account_id(48213);
     EXPECT_EQ(text_of("handle"), "@marina • #48213");
-    state.set_username(QString());
+    state.set_profile_username(QString());
     EXPECT_EQ(text_of("handle"), "@ • #48213");
 
     struct Case {
@@ -161,8 +161,8 @@ TEST_F(OverlayView, HandleAndPresenceTexts) {
           Case{"in_game", "nebula", "Em jogo: nebula", "#22c55e", "#22c55e"},
           Case{"online", "", "Online", "#60a5fa", "#3b82f6"}, Case{"away", "", "Ausente", "#f59e0b", "#f59e0b"},
           Case{"busy", "", "Offline", "#6f6f6f", "#383838"}, Case{"", "", "Offline", "#6f6f6f", "#383838"}}) {
-        state.set_status(QString::fromLatin1(c.status));
-        state.set_current_game_id(QString::fromLatin1(c.game));
+        state.set_profile_status(QString::fromLatin1(c.status));
+        state.set_profile_game_id(QString::fromLatin1(c.game));
         EXPECT_EQ(text_of("status"), c.text) << c.status;
         EXPECT_EQ(item("status")->property("color").value<QColor>(), QColor(c.color)) << c.status;
         auto* border = item("avatarTile")->property("border").value<QObject*>();
@@ -171,10 +171,10 @@ TEST_F(OverlayView, HandleAndPresenceTexts) {
 }
 
 TEST_F(OverlayView, ConditionalPiecesFollowTheirProperties) {
-    state.set_country(QString());
-    state.set_bio(QStringLiteral("Oi"));
-    state.set_mutual_friends_count(2);
-    state.set_comment_count(1);
+    state.set_profile_country(QString());
+    state.set_profile_bio(QStringLiteral("Oi"));
+    state.set_mutual_friend_count(2);
+    state.set_profile_comment_count(1);
     harness.settle();
     EXPECT_TRUE(item("countryChipLoader")->childItems().isEmpty());
     EXPECT_FALSE(item("bioBlockLoader")->childItems().isEmpty());
@@ -184,7 +184,7 @@ TEST_F(OverlayView, ConditionalPiecesFollowTheirProperties) {
 
 TEST_F(OverlayView, SendSubmitsTheTextUnchangedAndEmptiesTheField) {
     QStringList sent;
-    state.on_submit_comment().set_handler([&](QString text) { sent << text; });
+    state.on_send_profile_comment().set_handler([&](QString text) { sent << text; });
     auto* field = item("commentField");
     auto* button = item("sendButton");
     EXPECT_EQ(button->property("color").value<QColor>(), QColor("#222222"));
@@ -209,7 +209,7 @@ TEST_F(OverlayView, SendSubmitsTheTextUnchangedAndEmptiesTheField) {
 
 TEST_F(OverlayView, TitleButtonsRaiseTheWindowCallbacks) {
     QStringList raised;
-    state.on_show_in_launcher().set_handler([&] { raised << "launcher"; });
+    state.on_open_profile_in_launcher().set_handler([&] { raised << "launcher"; });
     state.on_minimize_window().set_handler([&] { raised << "minimize"; });
     state.on_close_window().set_handler([&] { raised << "close"; });
     harness.click_item(item("launcherButton"));
@@ -223,6 +223,44 @@ TEST_F(OverlayView, ContentAreaKeepsFiftyPixelsAtTheMinimumSize) {
     harness.settle();
     EXPECT_GE(item("contentArea")->height(), 50);
     EXPECT_DOUBLE_EQ(item("profileHeader")->height(), 84);
+}
+
+TEST_F(OverlayView, MutualFriendsAndCommentRowsFollowTheirModels) {
+    QStringList opened;
+    QStringList removed;
+    state.on_open_user_profile().set_handler([&](QString id) { opened << id; });
+    state.on_remove_profile_comment().set_handler([&](QString id) { removed << id; });
+    FriendItem bia;
+    bia.avatar_letter = QStringLiteral("B");
+    bia.username = QStringLiteral("bia");
+    bia.user_id = QStringLiteral("u3");
+    state.mutual_friends().set_rows({bia});
+    state.set_mutual_friend_count(1);
+    ProfileCommentItem mine;
+    mine.author_avatar_letter = QStringLiteral("A");
+    mine.author_username = QStringLiteral("ana");
+    mine.content = QStringLiteral("boa partida");
+    mine.created_text = QStringLiteral("há 2 min");
+    mine.id = QStringLiteral("c1");
+    mine.can_delete = true;
+    ProfileCommentItem other = mine;
+    other.author_display_name = QStringLiteral("Bia");
+    other.id = QStringLiteral("c2");
+    other.can_delete = false;
+    state.profile_comments().set_rows({mine, other});
+    state.set_profile_comment_count(2);
+    harness.settle();
+
+    EXPECT_EQ(text_of("mutualFriendsHeading"), "AMIGOS EM COMUM (1)");
+    EXPECT_EQ(text_of("chipName"), "bia") << "the user name stands in for an empty display name";
+    EXPECT_EQ(text_of("commentAuthor"), "ana");
+    EXPECT_EQ(text_of("commentAge"), "há 2 min");
+    EXPECT_GE(item("commentRow")->height(), 44);
+    EXPECT_TRUE(item("commentsEmptyLoader")->childItems().isEmpty());
+    harness.click_item(item("mutualFriendChip"));
+    harness.click_item(item("commentDeleteButton"));
+    EXPECT_EQ(opened, QStringList{"u3"});
+    EXPECT_EQ(removed, QStringList{"c1"});
 }
 
 // --- paint items, colour helper and image cache

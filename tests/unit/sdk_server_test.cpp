@@ -138,6 +138,11 @@ protected:
             record(invites, {target, game_id, game_name, connect_string});
             return true;
         };
+        // An overlay host that cannot start, as when the launcher's executable is gone.
+        recording.game->start_overlay_ui_host =
+            [](const std::string&, const std::string&) -> std::expected<handlers::OverlayHostAddress, std::string> {
+            return std::unexpected(std::string("No such file or directory"));
+        };
         services = {recording.shell, recording.game, recording.bridge};
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
@@ -697,7 +702,7 @@ TEST_F(SdkServerTest, PresenceTypingHostingAndInvitationsReachTheirServices) {
 TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
     auto c = connected();
     EXPECT_EQ(ask(c, {orvek::OpenOverlayUi{1}}),
-              (orvek::ServerMessage{orvek::Error{1, "overlay UI host: not available in this build"}}));
+              (orvek::ServerMessage{orvek::Error{1, "overlay UI host: No such file or directory"}}));
     EXPECT_EQ(ask(c, {orvek::JoinFriend{2, "u2"}}),
               (orvek::ServerMessage{orvek::Error{2, "rede P2P não inicializada"}}));
 }

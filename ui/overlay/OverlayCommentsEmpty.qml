@@ -1,8 +1,13 @@
 import QtQuick
 import Halvenport
 
-// The notice shown while the profile has no comments. Its look comes with the overlay window's views; until then it takes no room.
-Item {
+// The notice that stands for the comment rows while the profile has none.
+PlainLabel {
     objectName: "commentsEmpty"
     required property OverlayWindowState win
+
+    text: "Nenhum comentário publicado ainda."
+    color: Theme.text_dim
+    font.pixelSize: Theme.font_tiny
+    Accessible.name: text
 }

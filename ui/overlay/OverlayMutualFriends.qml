@@ -1,8 +1,47 @@
 import QtQuick
 import Halvenport
 
-// The mutual-friends section. Its look comes with the overlay window's views; until then it takes no room.
+// The friends the viewer and the profile's owner share: a heading with their number and one line of
+// chips that share the section's width.
 Item {
+    id: section
     objectName: "mutualFriends"
     required property OverlayWindowState win
+
+    implicitHeight: heading.implicitHeight + 6 + (chips.count > 0 ? 32 : 0)
+    implicitWidth: Math.max(heading.implicitWidth, row.minimum_width)
+
+    PlainLabel {
+        id: heading
+        objectName: "mutualFriendsHeading"
+        width: section.width
+        text: "AMIGOS EM COMUM (" + section.win.mutual_friend_count + ")"
+        color: Theme.accent_text
+        font.pixelSize: Theme.font_small
+        font.weight: Theme.weight_heavy
+        Accessible.name: text
+    }
+
+    BoxLayout {
+        id: row
+        objectName: "chipRow"
+        y: heading.implicitHeight + 6
+        width: section.width
+        height: chips.count > 0 ? 32 : 0
+        spacing: 8
+        alignment: BoxLayout.Stretch
+
+        Repeater {
+            id: chips
+            model: section.win.mutual_friends
+            delegate: OverlayMutualFriendChip {
+                BoxLayout.minimum: 38
+                BoxLayout.preferred: implicitWidth
+                BoxLayout.stretch: 1
+                BoxLayout.cross_minimum: 32
+                BoxLayout.cross_maximum: 32
+                onClicked: user_id => section.win.open_user_profile(user_id)
+            }
+        }
+    }
 }

@@ -14,7 +14,7 @@ HpWindow {
     minimumWidth: 380
     minimumHeight: 480
     color: "transparent"
-    title: "Perfil - " + win.display_name
+    title: "Perfil - " + win.profile_display_name
 
     OverlayWindowRoot {
         anchors.fill: parent

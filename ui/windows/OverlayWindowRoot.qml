@@ -12,23 +12,46 @@ Item {
     required property OverlayWindowState win
 
     // Presence: avatar border, status text and status colour.
-    readonly property color presence_border: win.status === "in_game" ? Theme.success
-                                           : win.status === "online" ? Theme.accent
-                                           : win.status === "away" ? Theme.warning : Theme.border_strong
-    readonly property string status_text: win.status === "in_game"
-                                          ? (win.current_game_id === "" ? "Em jogo" : "Em jogo: " + win.current_game_id)
-                                          : win.status === "online" ? "Online"
-                                          : win.status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: win.status === "in_game" ? Theme.success
-                                        : win.status === "online" ? Theme.accent_text
-                                        : win.status === "away" ? Theme.warning : Theme.text_dim
-    readonly property string handle_text: "@" + win.username + (win.account_id > 0 ? " • #" + win.account_id : "")
+    readonly property color presence_border: win.profile_status === "in_game" ? Theme.success
+                                           : win.profile_status === "online" ? Theme.accent
+                                           : win.profile_status === "away" ? Theme.warning : Theme.border_strong
+    readonly property string status_text: win.profile_status === "in_game"
+                                          ? (win.profile_game_id === "" ? "Em jogo" : "Em jogo: " + win.profile_game_id)
+                                          : win.profile_status === "online" ? "Online"
+                                          : win.profile_status === "away" ? "Ausente" : "Offline"
+    readonly property color status_color: win.profile_status === "in_game" ? Theme.success
+                                        : win.profile_status === "online" ? Theme.accent_text
+                                        : win.profile_status === "away" ? Theme.warning : Theme.text_dim
+    readonly property string handle_text: "@" + win.profile_username + (win.profile_account_id > 0 ? " • #" + win.profile_account_id : "")
+
+    // The standard controls (the composer) draw with the dark scheme whatever the platform reports.
+    function apply_dark_scheme() {
+        palette.window = Theme.surface
+        palette.windowText = Theme.text
+        palette.base = Theme.surface_raised
+        palette.text = Theme.text
+        palette.placeholderText = Theme.text_dim
+        palette.button = Theme.control
+        palette.buttonText = Theme.text
+        palette.highlight = Theme.accent
+        palette.highlightedText = Theme.text_bright
+        palette.mid = Theme.border
+        palette.dark = Theme.surface_deep
+    }
+    Component.onCompleted: apply_dark_scheme()
+    Connections {
+        target: root.win
+        function onDark_mode_changed() {
+            if (root.win.dark_mode)
+                root.apply_dark_scheme()
+        }
+    }
 
     function submit() {
         const text = comment_field.text
         if (text === "")
             return
-        win.submit_comment(text)
+        win.send_profile_comment(text)
         comment_field.text = ""
     }
 
@@ -83,7 +106,7 @@ Item {
                     PlainLabel {
                         objectName: "title"
                         BoxLayout.minimum: implicitWidth
-                        text: "Perfil Orvek - " + root.win.display_name
+                        text: "Perfil Orvek - " + root.win.profile_display_name
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_bold
@@ -117,7 +140,7 @@ Item {
                             pressed_color: Theme.control_hover
                             icon_hover_color: Theme.accent_text
                             fade_ms: Motion.hover_ms
-                            onClicked: root.win.show_in_launcher()
+                            onClicked: root.win.open_profile_in_launcher()
                         }
                         TitleButton {
                             objectName: "minimizeButton"
@@ -184,7 +207,7 @@ Item {
                         PlainLabel {
                             objectName: "avatarLetter"
                             anchors.centerIn: parent
-                            text: root.win.avatar_letter
+                            text: root.win.profile_avatar_letter
                             textFormat: Text.PlainText
                             font.pixelSize: 22
                             font.weight: Theme.weight_heavy
@@ -205,7 +228,7 @@ Item {
 
                             PlainLabel {
                                 objectName: "name"
-                                text: root.win.display_name
+                                text: root.win.profile_display_name
                                 textFormat: Text.PlainText
                                 font.pixelSize: 16
                                 font.weight: Theme.weight_heavy
@@ -215,8 +238,8 @@ Item {
                             }
                             Loader {
                                 objectName: "countryChipLoader"
-                                active: root.win.country !== ""
-                                sourceComponent: OverlayCountryChip { win: root.win }
+                                active: root.win.profile_country !== ""
+                                sourceComponent: OverlayProfileCountry { win: root.win }
                             }
                         }
                         PlainLabel {
@@ -243,9 +266,9 @@ Item {
 
                 Loader {
                     objectName: "bioBlockLoader"
-                    active: root.win.bio !== ""
+                    active: root.win.profile_bio !== ""
                     BoxLayout.minimum: implicitHeight
-                    sourceComponent: OverlayBioBlock { win: root.win }
+                    sourceComponent: OverlayProfileBio { win: root.win }
                 }
             }
         }
@@ -276,7 +299,7 @@ Item {
 
                 Loader {
                     objectName: "mutualFriendsLoader"
-                    active: root.win.mutual_friends_count > 0
+                    active: root.win.mutual_friend_count > 0
                     BoxLayout.minimum: implicitHeight
                     sourceComponent: OverlayMutualFriends { win: root.win }
                 }
@@ -290,7 +313,7 @@ Item {
                     PlainLabel {
                         objectName: "commentsHeader"
                         BoxLayout.minimum: implicitHeight
-                        text: "COMENTÁRIOS DO PERFIL (" + root.win.comment_count + ")"
+                        text: "COMENTÁRIOS DO PERFIL (" + root.win.profile_comment_count + ")"
                         font.pixelSize: Theme.font_small
                         font.weight: Theme.weight_heavy
                         color: Theme.text_muted
@@ -342,18 +365,18 @@ Item {
 
                     Loader {
                         objectName: "commentsEmptyLoader"
-                        active: root.win.comment_count === 0
+                        active: root.win.profile_comment_count === 0
                         BoxLayout.minimum: implicitHeight
                         sourceComponent: OverlayCommentsEmpty { win: root.win }
                     }
 
                     Repeater {
                         objectName: "commentRows"
-                        model: root.win.comments
+                        model: root.win.profile_comments
                         delegate: OverlayCommentRow {
-                            win: root.win
-                            comment: model
                             BoxLayout.minimum: implicitHeight
+                            BoxLayout.maximum: implicitHeight
+                            onRemove_requested: comment_id => root.win.remove_profile_comment(comment_id)
                         }
                     }
                 }

@@ -17,6 +17,7 @@
 
 #include "json/utf8.hpp"
 #include "orvek/line_io.hpp"
+#include "socket_address.hpp"
 
 namespace orvek {
 
@@ -33,29 +34,10 @@ struct Socket {
 
 using SocketPtr = std::shared_ptr<Socket>;
 
-// The address of an endpoint: a socket file when it holds "/", else an abstract name.
-bool make_address(const std::string& endpoint, sockaddr_un& address, socklen_t& length) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    const std::size_t capacity = sizeof address.sun_path;
-    std::size_t used = 0;
-    if (endpoint.find('/') != std::string::npos) {
-        if (endpoint.size() > capacity || endpoint.find('\0') != std::string::npos) return false;
-        std::memcpy(address.sun_path, endpoint.data(), endpoint.size());
-        used = endpoint.size();
-    } else {
-        if (endpoint.size() + 1 > capacity) return false;
-        std::memcpy(address.sun_path + 1, endpoint.data(), endpoint.size());
-        used = endpoint.size() + 1;
-    }
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + used);
-    return true;
-}
-
 SocketPtr connect_to(const std::string& endpoint) {
     sockaddr_un address{};
     socklen_t length = 0;
-    if (!make_address(endpoint, address, length)) return nullptr;
+    if (!make_socket_address(endpoint, address, length)) return nullptr;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return nullptr;
     auto socket = std::make_shared<Socket>(fd);
@@ -281,6 +263,24 @@ void sdk_client_shutdown(const SdkClient& client) {
     if (s.active) ::shutdown(s.active->fd, SHUT_RDWR);
     s.control_changed.notify_all();
     s.control_changed.wait(lock, [&] { return s.finished; });
+}
+
+bool make_socket_address(const std::string& endpoint, sockaddr_un& address, socklen_t& length) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    const std::size_t capacity = sizeof address.sun_path;
+    std::size_t used = 0;
+    if (endpoint.find('/') != std::string::npos) {
+        if (endpoint.size() > capacity || endpoint.find('\0') != std::string::npos) return false;
+        std::memcpy(address.sun_path, endpoint.data(), endpoint.size());
+        used = endpoint.size();
+    } else {
+        if (endpoint.size() + 1 > capacity) return false;
+        std::memcpy(address.sun_path + 1, endpoint.data(), endpoint.size());
+        used = endpoint.size() + 1;
+    }
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + used);
+    return true;
 }
 
 }  // namespace orvek

@@ -1,0 +1,826 @@
+#include "app/overlay_host/host.hpp"
+
+#include "app/overlay_host.hpp"
+
+#include "app/overlay_host/rows.hpp"
+#include "app/overlay_host/window.hpp"
+#include "base/module_logger.hpp"
+#include "json/utf8.hpp"
+#include "orvek/protocol.hpp"
+#include "ui/chat_window_state.hpp"
+#include "ui/friends_window_state.hpp"
+#include "ui/overlay_window_state.hpp"
+#include "ui/qt_log.hpp"
+#include "ui/style.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace halvenport::overlay_host {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::overlay_host">;
+
+constexpr std::size_t kMaxChatWindows = 8;
+constexpr std::size_t kMaxProfileWindows = 4;
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+QString qtext(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+std::string stdtext(const QString& value) {
+    return value.toStdString();
+}
+
+// Same length and the same bytes, every byte looked at whatever the first difference.
+bool same_token(const std::string& given, const std::string& expected) {
+    if (given.size() != expected.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < given.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
+    return difference == 0;
+}
+
+}  // namespace
+
+// The game's connection; the writing side is shared with the UI thread after the handshake.
+struct GameConnection {
+    explicit GameConnection(int descriptor) : fd(descriptor) {}
+    GameConnection(const GameConnection&) = delete;
+    GameConnection& operator=(const GameConnection&) = delete;
+    ~GameConnection() { ::close(fd); }
+    int fd;
+};
+using GameConnectionPtr = std::shared_ptr<GameConnection>;
+
+struct HostConnected {
+    GameConnectionPtr connection;
+    float scale = 1.0F;
+};
+struct HostGame {
+    orvek::GameMessage message;
+};
+struct HostDisconnected {};
+using OverlayHostEvent = std::variant<HostConnected, HostGame, HostDisconnected>;
+
+// What the listener and connection threads share with the UI thread: the event channel, and the
+// listening socket so the host can stop accepting when it ends.
+struct HostShared {
+    std::mutex mutex;
+    std::deque<OverlayHostEvent> events;
+    bool closed = false;
+    // Wakes the UI thread; replaced by a no-op when the host is gone.
+    std::function<void()> wake;
+    int listener = -1;
+    std::atomic<bool> stopping{false};
+
+    bool push(OverlayHostEvent event) {
+        std::function<void()> notify;
+        {
+            const std::lock_guard lock(mutex);
+            if (closed) return false;
+            events.push_back(std::move(event));
+            notify = wake;
+        }
+        if (notify) notify();
+        return true;
+    }
+    std::deque<OverlayHostEvent> take() {
+        const std::lock_guard lock(mutex);
+        return std::exchange(events, {});
+    }
+};
+
+namespace {
+
+void serve_overlay_game_connection(int fd, std::shared_ptr<HostShared> shared, std::string token) {
+    auto connection = std::make_shared<GameConnection>(fd);
+    orvek::OverlayReader reader(fd);
+    auto first = reader.read_game_message();
+    const orvek::OverlayHello* hello = nullptr;
+    if (first) {
+        if (const auto* message = std::get_if<orvek::GameMessage>(&*first))
+            hello = std::get_if<orvek::OverlayHello>(&message->value);
+    }
+    if (hello == nullptr || hello->protocol != orvek::kOverlayProtocolVersion || !same_token(hello->token, token)) {
+        (void)orvek::write_overlay_message(fd, {orvek::OverlayRejected{"invalid session"}});
+        return;
+    }
+    if (!orvek::write_overlay_message(fd, {orvek::OverlayWelcome{orvek::kOverlayProtocolVersion}})) return;
+    if (!shared->push(HostConnected{connection, hello->scale})) return;
+    for (;;) {
+        auto next = reader.read_game_message();
+        if (!next || std::holds_alternative<orvek::EndOfStream>(*next)) break;
+        if (auto* message = std::get_if<orvek::GameMessage>(&*next)) {
+            if (!shared->push(HostGame{std::move(*message)})) return;
+        }
+        // A frame from the game means nothing here.
+    }
+    (void)shared->push(HostDisconnected{});
+}
+
+void accept_overlay_connections(std::shared_ptr<HostShared> shared, std::string token) {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(shared->listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        if (shared->stopping.load()) {
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        if (fd < 0) continue;
+        if (peer.ss_family != AF_UNIX) {
+            ::close(fd);
+            continue;
+        }
+        try {
+            std::thread(serve_overlay_game_connection, fd, shared, token).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);
+            log().error("overlay ui-host: failed to spawn thread");
+            return;
+        }
+    }
+}
+
+std::expected<int, std::string> listen_on(const std::string& endpoint) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::size_t used = 0;
+    const bool is_path = endpoint.find('/') != std::string::npos;
+    if (is_path) {
+        if (endpoint.find('\0') != std::string::npos)
+            return std::unexpected(std::string("filesystem paths cannot contain interior nuls"));
+        if (endpoint.size() >= sizeof address.sun_path)
+            return std::unexpected(std::string("path must be shorter than SUN_LEN"));
+        std::memcpy(address.sun_path, endpoint.data(), endpoint.size());
+        used = endpoint.size() + 1;
+    } else {
+        if (endpoint.size() + 1 > sizeof address.sun_path) return std::unexpected(std::string("name too long"));
+        std::memcpy(address.sun_path + 1, endpoint.data(), endpoint.size());
+        used = endpoint.size() + 1;
+    }
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + used);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 128) != 0) {
+        const std::string error = std::strerror(errno);
+        ::close(fd);
+        return std::unexpected(error);
+    }
+    return fd;
+}
+
+struct OpenChat {
+    QString user_id;
+};
+struct OpenProfile {
+    QString user_id;
+};
+struct CloseWindowCommand {
+    std::uint32_t window;
+};
+struct MinimizeWindow {
+    std::uint32_t window;
+};
+struct SendChat {
+    QString user_id;
+    QString text;
+};
+struct SetTyping {
+    QString user_id;
+    bool typing;
+};
+struct OpenLauncher {};
+struct ShowProfileInLauncher {
+    QString user_id;
+};
+struct AddComment {
+    QString user_id;
+    QString text;
+};
+struct InviteFriend {
+    QString user_id;
+    QString display_name;
+};
+struct LauncherOnly {};
+using OverlayCommand = std::variant<OpenChat, OpenProfile, CloseWindowCommand, MinimizeWindow, SendChat, SetTyping,
+                                    OpenLauncher, ShowProfileInLauncher, AddComment, InviteFriend, LauncherOnly>;
+
+float usable_scale(float scale) {
+    if (!std::isfinite(scale)) return 1.0F;
+    return std::clamp(scale, 0.5F, 4.0F);
+}
+
+}  // namespace
+
+// Everything the UI thread owns: windows, what the SDK told us, the game writer.
+class HostState {
+public:
+    HostState(QQmlEngine& engine, OverlayHostOptions options) : engine(engine), options(std::move(options)) {}
+
+    QQmlEngine& engine;
+    OverlayHostOptions options;
+    std::vector<std::unique_ptr<OverlayHostWindow>> windows;
+    std::vector<orvek::SdkFriend> friends;
+    std::optional<orvek::SdkUser> user;
+    std::map<std::string, std::vector<orvek::SdkChatMessage>> histories;
+    std::map<std::string, orvek::SdkProfile> profiles;
+    std::map<std::string, std::uint32_t> unread;
+    std::map<std::string, bool> typing;
+    std::vector<OverlayCommand> commands;
+    GameConnectionPtr writer;
+    std::uint32_t next_window_id = 2;
+    float scale = 1.0F;
+    bool connected_once = false;
+    std::chrono::steady_clock::time_point loop_start = std::chrono::steady_clock::now();
+    std::function<void()> request_pass;
+    // Owns the connections to the windows' render requests: they end with the host.
+    QObject* context = nullptr;
+    bool leave = false;
+
+    // --- writing to the game
+
+    void send(const orvek::OverlayHostMessage& message) {
+        if (!writer) return;
+        if (!orvek::write_overlay_message(writer->fd, message)) writer.reset();
+    }
+
+    // --- windows
+
+    OverlayHostWindow* find(std::uint32_t id) {
+        for (auto& window : windows)
+            if (window->id() == id) return window.get();
+        return nullptr;
+    }
+    OverlayHostWindow* find(OverlayWindowKind kind, const QString& key) {
+        for (auto& window : windows)
+            if (window->kind() == kind && window->key() == key) return window.get();
+        return nullptr;
+    }
+    std::size_t count(OverlayWindowKind kind) const {
+        return static_cast<std::size_t>(
+            std::count_if(windows.begin(), windows.end(), [kind](const auto& w) { return w->kind() == kind; }));
+    }
+    ui::FriendsWindowState* friends_window() {
+        auto* window = find(1);
+        return window && window->kind() == OverlayWindowKind::Friends
+                   ? static_cast<ui::FriendsWindowState*>(window->state())
+                   : nullptr;
+    }
+
+    void open_window(std::unique_ptr<OverlayHostWindow> window) {
+        if (!window->valid()) {
+            log().error("overlay ui-host: component created without an adapter");
+            return;
+        }
+        window->set_scale(scale);
+        QObject::connect(window.get(), &OverlayHostWindow::needs_render, context, [this] {
+            if (request_pass) request_pass();
+        });
+        auto* added = window.get();
+        windows.push_back(std::move(window));
+        send({added->opened_message()});
+    }
+
+    void close_window(std::uint32_t id) {
+        auto it = std::find_if(windows.begin(), windows.end(), [id](const auto& w) { return w->id() == id; });
+        if (it == windows.end()) return;
+        std::unique_ptr<OverlayHostWindow> window = std::move(*it);
+        windows.erase(it);
+        if (window->kind() == OverlayWindowKind::Chat)
+            (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{stdtext(window->key()), false}});
+        send({orvek::WindowClosed{id}});
+        // Dropped later: the close may come from inside this window's own input handling.
+        window->disconnect();
+        window.release()->deleteLater();
+    }
+
+    void apply_scale(float requested) {
+        scale = usable_scale(requested);
+        for (auto& window : windows) window->set_scale(scale);
+        for (auto& window : windows) {
+            if (!writer) break;
+            send({window->opened_message()});
+        }
+    }
+
+    // --- content
+
+    void refresh_friends_window() {
+        auto* w = friends_window();
+        if (w == nullptr) return;
+        if (user) {
+            w->set_own_username(qtext(user->username));
+            w->set_own_display_name(qtext(user->display_name));
+            w->set_own_avatar_letter(uppercase_initial(user->display_name));
+            w->write_presence_status(QStringLiteral("in_game"));
+        }
+        QList<ui::FriendItem> rows;
+        int online = 0;
+        for (const auto& entry : sorted_friends(friends)) {
+            const auto count = unread.find(entry.user_id);
+            rows.push_back(overlay_friend_item(entry, count == unread.end() ? 0 : static_cast<int>(count->second)));
+            if (entry.status != "offline") ++online;
+        }
+        w->set_friend_count(static_cast<int>(friends.size()));
+        w->set_online_count(online);
+        w->friends().set_rows(rows);
+        w->set_hosting_game(false);
+        w->set_friends_loading(false);
+    }
+
+    const orvek::SdkFriend* friend_of(const std::string& user_id) const {
+        for (const auto& entry : friends)
+            if (entry.user_id == user_id) return &entry;
+        return nullptr;
+    }
+
+    void refresh_chat_windows(const std::string& user_id) {
+        for (auto& window : windows) {
+            if (window->kind() != OverlayWindowKind::Chat || stdtext(window->key()) != user_id) continue;
+            auto* w = static_cast<ui::ChatWindowState*>(window->state());
+            w->set_friend_user_id(qtext(user_id));
+            if (const auto* entry = friend_of(user_id)) {
+                w->set_friend_name(qtext(entry->display_name));
+                w->set_friend_avatar_letter(uppercase_initial(entry->display_name));
+                w->set_friend_status(qtext(entry->status));
+                w->set_friend_game_name(qtext(entry->game_id.value_or("")));
+            }
+            if (auto history = histories.find(user_id); history != histories.end()) {
+                QList<ui::ChatMessageItem> rows;
+                for (const auto& message : history->second) rows.push_back(sdk_chat_message_to_item(message));
+                w->messages().set_rows(rows);
+                w->set_loading_history(false);
+                w->chat_window_scroll_to_bottom();
+            }
+            const auto flag = typing.find(user_id);
+            w->set_friend_is_typing(flag != typing.end() && flag->second);
+        }
+    }
+
+    void apply_profile(const std::string& user_id) {
+        const auto held = profiles.find(user_id);
+        if (held == profiles.end()) return;
+        const orvek::SdkProfile& p = held->second;
+        for (auto& window : windows) {
+            if (window->kind() != OverlayWindowKind::Profile || stdtext(window->key()) != user_id) continue;
+            auto* w = static_cast<ui::OverlayWindowState*>(window->state());
+            w->set_profile_user_id(qtext(p.user_id));
+            w->set_profile_account_id(p.account_id.value_or(0));
+            w->set_profile_username(qtext(p.username));
+            w->set_profile_display_name(qtext(p.display_name));
+            w->set_profile_avatar_letter(ui_avatar_letter(p.username));
+            w->set_profile_status(qtext(p.status));
+            w->set_profile_game_id(qtext(p.current_game_id.value_or("")));
+            w->set_profile_bio(qtext(p.bio));
+            w->set_profile_country(qtext(p.country));
+            w->set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(p.friends_count, INT32_MAX)));
+            QList<ui::FriendItem> mutual;
+            for (const auto& entry : p.mutual_friends) mutual.push_back(sdk_friend_to_item(entry));
+            w->set_mutual_friend_count(static_cast<int>(mutual.size()));
+            w->mutual_friends().set_rows(mutual);
+            w->set_profile_comment_count(static_cast<int>(p.comments.size()));
+            w->profile_comments().set_rows(overlay_comment_rows(p.comments, options.clock()));
+            w->set_loading(false);
+        }
+    }
+
+    static QString ui_avatar_letter(const std::string& username);
+
+    void append_chat_message(const std::string& user_id, const orvek::SdkChatMessage& message) {
+        auto& history = histories[user_id];
+        if (std::any_of(history.begin(), history.end(), [&](const auto& m) { return m.id == message.id; })) return;
+        history.push_back(message);
+    }
+
+    bool has_chat_window(const std::string& user_id) {
+        return find(OverlayWindowKind::Chat, qtext(user_id)) != nullptr;
+    }
+
+    void request_profile(const QString& user_id) {
+        (void)orvek::sdk_client_send(
+            options.sdk, {orvek::GetProfile{orvek::sdk_client_next_request_id(options.sdk), stdtext(user_id)}});
+    }
+
+    // --- game messages
+
+    void open_friends() {
+        if (find(1) != nullptr) {
+            refresh_friends_window();
+            send({orvek::WindowRaise{1}});
+            return;
+        }
+        auto state = std::make_unique<ui::FriendsWindowState>();
+        auto* w = state.get();
+        w->on_send_friend_request().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
+        w->on_set_presence_status().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
+        w->on_close_window().set_handler([this] { commands.emplace_back(CloseWindowCommand{1}); });
+        w->on_copy_friend_code().set_handler([this] { commands.emplace_back(LauncherOnly{}); });
+        w->on_open_chat().set_handler([this](const QString& id) { commands.emplace_back(OpenChat{id}); });
+        w->on_invite_friend().set_handler([this](const QString& id, const QString& name) {
+            commands.emplace_back(InviteFriend{id, name});
+        });
+        w->on_join_friend().set_handler(
+            [this](const QString&, const QString&) { commands.emplace_back(LauncherOnly{}); });
+        w->on_minimize_window().set_handler([this] { commands.emplace_back(MinimizeWindow{1}); });
+        w->on_open_profile().set_handler([this](const QString& id) { commands.emplace_back(OpenProfile{id}); });
+        w->on_open_launcher().set_handler([this] { commands.emplace_back(OpenLauncher{}); });
+        w->set_overlay_mode(true);
+        w->set_signed_in(true);
+        open_window(
+            OverlayHostWindow::create(engine, {OverlayWindowKind::Friends, 1, {}, 340, 600, 300}, std::move(state)));
+        refresh_friends_window();
+        (void)orvek::sdk_client_get_friends(options.sdk);
+    }
+
+    void handle_game(const orvek::GameMessage& message) {
+        std::visit(
+            [this](const auto& m) {
+                using M = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<M, orvek::OverlayHello>) {
+                } else if constexpr (std::is_same_v<M, orvek::OpenFriends>) {
+                    open_friends();
+                } else if constexpr (std::is_same_v<M, orvek::CloseWindow>) {
+                    close_window(m.window);
+                } else if constexpr (std::is_same_v<M, orvek::ResizeWindow>) {
+                    if (auto* window = find(m.window)) window->resize_logical(m.width, m.height);
+                } else {
+                    if (auto* window = find(m.window)) window->dispatch(orvek::GameMessage{m});
+                }
+            },
+            message.value);
+    }
+
+    // --- SDK events
+
+    void handle_sdk(const orvek::SdkEvent& event) {
+        if (const auto* connected = std::get_if<orvek::SdkEvent::Connected>(&event.value)) {
+            user = connected->user;
+            (void)orvek::sdk_client_get_friends(options.sdk);
+            refresh_friends_window();
+            return;
+        }
+        if (const auto* rejected = std::get_if<orvek::SdkEvent::Rejected>(&event.value)) {
+            log().warn({{"reason", rejected->reason}}, "overlay ui-host: SDK session rejected");
+            leave = true;
+            return;
+        }
+        const auto* wrapped = std::get_if<orvek::SdkEvent::Message>(&event.value);
+        if (wrapped == nullptr) return;
+        std::visit([this](const auto& m) { handle_server_message(m); }, wrapped->message.value);
+    }
+
+    void handle_server_message(const orvek::Friends& m) {
+        friends = m.friends;
+        refresh_friends_window();
+        std::vector<std::string> keys;
+        for (auto& window : windows)
+            if (window->kind() == OverlayWindowKind::Chat) keys.push_back(stdtext(window->key()));
+        for (const auto& key : keys) refresh_chat_windows(key);
+    }
+    void handle_server_message(const orvek::Profile& m) {
+        profiles[m.profile.user_id] = m.profile;
+        apply_profile(m.profile.user_id);
+    }
+    void handle_server_message(const orvek::CommentAdded&) {
+        for (auto& window : windows)
+            if (window->kind() == OverlayWindowKind::Profile) request_profile(window->key());
+    }
+    void handle_server_message(const orvek::ChatHistory& m) {
+        histories[m.user_id] = m.messages;
+        refresh_chat_windows(m.user_id);
+    }
+    void handle_server_message(const orvek::ChatSent& m) {
+        append_chat_message(m.message.recipient_id, m.message);
+        refresh_chat_windows(m.message.recipient_id);
+    }
+    void handle_server_message(const orvek::ChatReceived& m) {
+        const auto& message = m.message;
+        const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
+        typing.erase(partner);
+        if (!message.is_me && !has_chat_window(message.sender_id)) {
+            ++unread[message.sender_id];
+            refresh_friends_window();
+        }
+        append_chat_message(partner, message);
+        refresh_chat_windows(partner);
+    }
+    void handle_server_message(const orvek::Typing& m) {
+        typing[m.user_id] = m.is_typing;
+        refresh_chat_windows(m.user_id);
+    }
+    void handle_server_message(const orvek::FriendPresence& m) {
+        for (auto& entry : friends) {
+            if (entry.user_id != m.user_id) continue;
+            entry.status = m.status;
+            entry.game_id = m.game_id;
+            entry.rich_presence = m.rich_presence;
+        }
+        refresh_friends_window();
+        refresh_chat_windows(m.user_id);
+    }
+    void handle_server_message(const orvek::FriendsChanged&) { (void)orvek::sdk_client_get_friends(options.sdk); }
+    void handle_server_message(const orvek::Error& m) {
+        log().debug({{"message", m.message}}, "overlay ui-host: SDK error");
+    }
+    template <class Other>
+    void handle_server_message(const Other&) {}
+
+    // --- commands
+
+    void run(const OpenChat& c) {
+        const std::string user_id = stdtext(c.user_id);
+        if (auto* open = find(OverlayWindowKind::Chat, c.user_id)) {
+            send({orvek::WindowRaise{open->id()}});
+            return;
+        }
+        if (count(OverlayWindowKind::Chat) >= kMaxChatWindows) return;
+        auto state = std::make_unique<ui::ChatWindowState>();
+        auto* w = state.get();
+        const std::uint32_t id = next_window_id++;
+        w->on_hide_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });
+        w->on_minimize_window().set_handler([this, id] { commands.emplace_back(MinimizeWindow{id}); });
+        w->on_send_message().set_handler([this, key = c.user_id](const QString& text) {
+            commands.emplace_back(SendChat{key, text});
+        });
+        w->on_typing_changed().set_handler([this, key = c.user_id](bool flag) {
+            commands.emplace_back(SetTyping{key, flag});
+        });
+        const auto* entry = friend_of(user_id);
+        w->set_friend_name(entry ? qtext(entry->display_name) : QStringLiteral("Amigo"));
+        w->set_overlay_mode(true);
+        w->set_loading_history(!histories.contains(user_id));
+        open_window(OverlayHostWindow::create(engine, {OverlayWindowKind::Chat, id, c.user_id, 440, 540, 380},
+                                              std::move(state)));
+        unread.erase(user_id);
+        refresh_chat_windows(user_id);
+        refresh_friends_window();
+        (void)orvek::sdk_client_send(options.sdk,
+                                     {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
+    }
+    void run(const OpenProfile& c) {
+        const std::string user_id = stdtext(c.user_id);
+        if (auto* open = find(OverlayWindowKind::Profile, c.user_id)) {
+            send({orvek::WindowRaise{open->id()}});
+            return;
+        }
+        if (count(OverlayWindowKind::Profile) >= kMaxProfileWindows) return;
+        auto state = std::make_unique<ui::OverlayWindowState>();
+        auto* w = state.get();
+        const std::uint32_t id = next_window_id++;
+        w->on_close_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });
+        w->on_minimize_window().set_handler([this, id] { commands.emplace_back(MinimizeWindow{id}); });
+        w->on_open_profile_in_launcher().set_handler(
+            [this, key = c.user_id] { commands.emplace_back(ShowProfileInLauncher{key}); });
+        w->on_send_profile_comment().set_handler([this, key = c.user_id](const QString& text) {
+            commands.emplace_back(AddComment{key, text});
+        });
+        w->on_open_user_profile().set_handler(
+            [this](const QString& other) { commands.emplace_back(OpenProfile{other}); });
+        w->set_dark_mode(true);
+        w->set_profile_user_id(c.user_id);
+        w->set_loading(!profiles.contains(user_id));
+        open_window(OverlayHostWindow::create(engine, {OverlayWindowKind::Profile, id, c.user_id, 460, 580, 380},
+                                              std::move(state)));
+        apply_profile(user_id);
+        request_profile(c.user_id);
+    }
+    void run(const CloseWindowCommand& c) { close_window(c.window); }
+    void run(const MinimizeWindow& c) { send({orvek::WindowMinimized{c.window}}); }
+    void run(const SendChat& c) {
+        const std::string trimmed(orvek::trim_whitespace(stdtext(c.text)));
+        if (trimmed.empty()) return;
+        (void)orvek::sdk_client_send_chat(options.sdk, stdtext(c.user_id), trimmed);
+        (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{stdtext(c.user_id), false}});
+    }
+    void run(const SetTyping& c) {
+        (void)orvek::sdk_client_send(options.sdk, {orvek::SetTyping{stdtext(c.user_id), c.typing}});
+    }
+    void run(const OpenLauncher&) {
+        (void)orvek::sdk_client_send(options.sdk, {orvek::ShowLauncher{}});
+        send({orvek::OpenLauncher{}});
+    }
+    void run(const ShowProfileInLauncher& c) {
+        (void)orvek::sdk_client_send(options.sdk, {orvek::ShowProfile{stdtext(c.user_id)}});
+        send({orvek::OpenLauncher{}});
+    }
+    void run(const AddComment& c) {
+        (void)orvek::sdk_client_add_profile_comment(options.sdk, stdtext(c.user_id), stdtext(c.text));
+    }
+    void run(const InviteFriend& c) {
+        (void)orvek::sdk_client_send(options.sdk, {orvek::InviteFriend{stdtext(c.user_id)}});
+        if (auto* w = friends_window())
+            w->set_action_message(QStringLiteral("Convite enviado para %1!").arg(c.display_name));
+    }
+    void run(const LauncherOnly&) {
+        (void)orvek::sdk_client_send(options.sdk, {orvek::ShowLauncher{}});
+        if (auto* w = friends_window())
+            w->set_action_message(QStringLiteral("Use a janela do Halvenport para esta ação."));
+    }
+
+    // --- frames
+
+    void frame_pass() {
+        for (auto& window : windows) {
+            if (!writer) return;
+            if (!window->send_frame(writer->fd)) writer.reset();
+        }
+    }
+};
+
+QString HostState::ui_avatar_letter(const std::string& username) {
+    if (username.empty()) return QStringLiteral("U");
+    const QString all = qtext(username);
+    const qsizetype length = all.at(0).isHighSurrogate() && all.size() > 1 ? 2 : 1;
+    const QChar c = all.at(0);
+    if (c >= u'a' && c <= u'z') return QString(QChar(c.unicode() - u'a' + u'A'));
+    return all.left(length);
+}
+
+OverlayHost::OverlayHost(QQmlEngine& engine, OverlayHostOptions options)
+    : m_state(std::make_unique<HostState>(engine, std::move(options))), m_shared(std::make_shared<HostShared>()) {
+    // Every overlay window renders in software into our images (a no-op once the process chose it).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    m_state->request_pass = [this] { schedule_pass(); };
+    m_state->context = this;
+    QPointer<OverlayHost> self(this);
+    m_shared->wake = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->schedule_pass();
+            },
+            Qt::QueuedConnection);
+    };
+    auto* poll = new QTimer(this);
+    poll->setInterval(kPollInterval);
+    connect(poll, &QTimer::timeout, this, [this] { schedule_pass(); });
+    poll->start();
+}
+
+OverlayHost::~OverlayHost() {
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->closed = true;
+        m_shared->wake = nullptr;
+    }
+    if (m_shared->listener >= 0) {
+        m_shared->stopping = true;
+        ::shutdown(m_shared->listener, SHUT_RDWR);
+    }
+    m_state->windows.clear();
+}
+
+std::expected<void, std::string> OverlayHost::start() {
+    const std::string& endpoint = m_state->options.endpoint;
+    const bool is_path = endpoint.find('/') != std::string::npos;
+    if (is_path && endpoint.find('\0') == std::string::npos) ::unlink(endpoint.c_str());
+    auto listener = listen_on(endpoint);
+    if (!listener) return std::unexpected(listener.error());
+    if (is_path) ::chmod(endpoint.c_str(), 0600);
+    m_shared->listener = *listener;
+    try {
+        std::thread thread(accept_overlay_connections, m_shared, m_state->options.token);
+        pthread_setname_np(thread.native_handle(), "ui-host-listen");
+        thread.detach();
+    } catch (const std::system_error& e) {
+        return std::unexpected(std::string(e.what()));
+    }
+    log().info("overlay ui-host listening");
+    m_state->loop_start = std::chrono::steady_clock::now();
+    m_running = true;
+    schedule_pass();
+    return {};
+}
+
+bool OverlayHost::running() const {
+    return m_running;
+}
+
+QObject* OverlayHost::window_state(std::uint32_t id) const {
+    auto* window = m_state->find(id);
+    return window ? window->state() : nullptr;
+}
+
+QQuickWindow* OverlayHost::quick_window(std::uint32_t id) const {
+    auto* window = m_state->find(id);
+    return window ? window->quick_window() : nullptr;
+}
+
+void OverlayHost::schedule_pass() {
+    if (m_pass_scheduled || !m_running) return;
+    m_pass_scheduled = true;
+    QMetaObject::invokeMethod(
+        this, [this] { run_pass(); }, Qt::QueuedConnection);
+}
+
+void OverlayHost::run_pass() {
+    m_pass_scheduled = false;
+    if (!m_running) return;
+    HostState& s = *m_state;
+    for (auto& event : m_shared->take()) {
+        if (auto* connected = std::get_if<HostConnected>(&event)) {
+            s.writer = std::move(connected->connection);
+            s.connected_once = true;
+            s.apply_scale(connected->scale);
+        } else if (auto* game = std::get_if<HostGame>(&event)) {
+            s.handle_game(game->message);
+        } else {
+            s.writer.reset();
+            log().info("overlay ui-host: game disconnected, exiting");
+            leave();
+            return;
+        }
+    }
+    for (const auto& event : orvek::sdk_client_poll(s.options.sdk)) {
+        s.handle_sdk(event);
+        if (s.leave) {
+            leave();
+            return;
+        }
+    }
+    for (const auto& command : std::exchange(s.commands, {})) std::visit([&s](const auto& c) { s.run(c); }, command);
+    if (s.writer) s.frame_pass();
+    if (!s.connected_once && std::chrono::steady_clock::now() - s.loop_start > s.options.never_connected_limit) {
+        log().info("overlay ui-host: game never connected, exiting");
+        leave();
+    }
+}
+
+void OverlayHost::leave() {
+    if (!m_running) return;
+    m_running = false;
+    const std::string& endpoint = m_state->options.endpoint;
+    if (endpoint.find('/') != std::string::npos) ::unlink(endpoint.c_str());
+    m_state->writer.reset();
+    emit finished();
+}
+
+}  // namespace halvenport::overlay_host
+
+namespace halvenport {
+
+namespace {
+
+std::expected<std::string, std::string> read_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::unexpected(std::string("environment variable not found: ") + name);
+    std::string text(value);
+    if (!json::is_utf8(text))
+        return std::unexpected(std::string("environment variable was not valid unicode: ") + name);
+    return text;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv) {
+    auto endpoint = read_variable("ORVEK_UI_ENDPOINT");
+    if (!endpoint) return std::unexpected(endpoint.error());
+    auto token = read_variable("ORVEK_UI_TOKEN");
+    if (!token) return std::unexpected(token.error());
+    ::unsetenv("ORVEK_UI_TOKEN");
+    auto sdk = orvek::sdk_client_init();
+    if (!sdk) return std::unexpected(std::string("missing SDK environment"));
+
+    // Chosen before the application exists: no display, and the renderer that draws into our images.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    ui::route_qt_messages_to_log();
+    ui::apply_app_style();
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+
+    overlay_host::OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
+    QObject::connect(&host, &overlay_host::OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
+    if (auto started = host.start(); !started) return std::unexpected(started.error());
+    QGuiApplication::exec();
+    return {};
+}
+
+}  // namespace halvenport

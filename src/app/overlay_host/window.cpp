@@ -1,0 +1,307 @@
+#include "app/overlay_host/window.hpp"
+
+#include "base/module_logger.hpp"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickRenderTarget>
+#include <QQuickWindow>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace halvenport::overlay_host {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::overlay_host">;
+
+constexpr std::uint32_t kMaxLogicalSide = 4096;
+// Room for the frame's kind byte, header length and JSON header inside one message.
+constexpr std::uint64_t kFrameOverhead = 5 + 256;
+
+struct KindTraits {
+    const char* root;
+    const char* title;
+    std::uint32_t min_height;
+    std::uint32_t drag_height;
+    std::uint32_t drag_right_inset;
+};
+
+KindTraits traits(OverlayWindowKind kind) {
+    switch (kind) {
+        case OverlayWindowKind::Friends:
+            return {"FriendsWindowRoot", "Amigos", 480, 36, 100};
+        case OverlayWindowKind::Chat:
+            return {"ChatWindowRoot", "Chat - %1", 480, 60, 80};
+        case OverlayWindowKind::Profile:
+            return {"OverlayWindowRoot", "Perfil - %1", 480, 38, 90};
+    }
+    return {"", "", 480, 0, 0};
+}
+
+Qt::MouseButton mouse_button(const std::string& button) {
+    if (button == "right") return Qt::RightButton;
+    if (button == "middle") return Qt::MiddleButton;
+    return Qt::LeftButton;
+}
+
+int key_code(const orvek::KeyInput& key) {
+    static const std::pair<const char*, int> kKeys[] = {{"backspace", Qt::Key_Backspace},
+                                                        {"delete", Qt::Key_Delete},
+                                                        {"enter", Qt::Key_Return},
+                                                        {"tab", Qt::Key_Tab},
+                                                        {"escape", Qt::Key_Escape},
+                                                        {"left", Qt::Key_Left},
+                                                        {"right", Qt::Key_Right},
+                                                        {"up", Qt::Key_Up},
+                                                        {"down", Qt::Key_Down},
+                                                        {"home", Qt::Key_Home},
+                                                        {"end", Qt::Key_End},
+                                                        {"shift", Qt::Key_Shift},
+                                                        {"control", Qt::Key_Control}};
+    for (const auto& [name, code] : kKeys)
+        if (key.kind == name) return code;
+    // Typed text: a letter or digit keeps its key code, anything else is known by its text alone.
+    const QString text = QString::fromStdString(key.value.value_or(""));
+    if (text.size() == 1 && text.at(0).unicode() < 128 && text.at(0).isLetterOrNumber())
+        return text.at(0).toUpper().unicode();
+    return Qt::Key_unknown;
+}
+
+QString key_text(const orvek::KeyInput& key) {
+    if (key.kind == "text") return QString::fromStdString(key.value.value_or(""));
+    if (key.kind == "backspace") return QStringLiteral("\b");
+    if (key.kind == "enter") return QStringLiteral("\r");
+    if (key.kind == "tab") return QStringLiteral("\t");
+    if (key.kind == "escape") return QString(QChar(0x1b));
+    if (key.kind == "delete") return QString(QChar(0x7f));
+    return {};
+}
+
+}  // namespace
+
+std::uint32_t physical_size(std::uint32_t logical, float scale) {
+    const double product = std::round(static_cast<double>(logical) * static_cast<double>(scale));
+    const double limited = std::clamp(product, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+    const auto pixels = static_cast<std::uint32_t>(limited);
+    return pixels == 0 ? 1 : pixels;
+}
+
+std::pair<std::uint32_t, std::uint32_t> image_size(std::uint32_t width, std::uint32_t height, float scale) {
+    const std::uint32_t w = physical_size(width, scale);
+    std::uint32_t h = physical_size(height, scale);
+    const std::uint64_t max_pixels = (orvek::kMaxOverlayMessageBytes - kFrameOverhead) / 4;
+    if (std::uint64_t{w} * h > max_pixels) h = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, max_pixels / w));
+    return {w, h};
+}
+
+std::optional<PixelRect> changed_rect(const std::uint8_t* now, const std::uint8_t* before, std::uint32_t width,
+                                      std::uint32_t height) {
+    const std::size_t row_bytes = std::size_t{width} * 4;
+    std::uint32_t top = height;
+    std::uint32_t bottom = 0;
+    std::uint32_t left = width;
+    std::uint32_t right = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(now + y * row_bytes);
+        const auto* b = reinterpret_cast<const std::uint32_t*>(before + y * row_bytes);
+        if (std::memcmp(a, b, row_bytes) == 0) continue;
+        top = std::min(top, y);
+        bottom = y + 1;
+        std::uint32_t first = 0;
+        while (a[first] == b[first]) ++first;
+        std::uint32_t last = width;
+        while (a[last - 1] == b[last - 1]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top >= bottom) return std::nullopt;
+    return PixelRect{left, top, right - left, bottom - top};
+}
+
+OverlayHostWindow::OverlayHostWindow(const OverlayWindowSpec& spec, std::unique_ptr<QObject> state)
+    : m_spec(spec), m_state(std::move(state)), m_width(spec.width), m_height(spec.height) {}
+
+std::unique_ptr<OverlayHostWindow> OverlayHostWindow::create(QQmlEngine& engine, const OverlayWindowSpec& spec,
+                                                             std::unique_ptr<QObject> state) {
+    std::unique_ptr<OverlayHostWindow> window(new OverlayHostWindow(spec, std::move(state)));
+    const KindTraits t = traits(spec.kind);
+    window->m_min_height = t.min_height;
+    window->m_control = std::make_unique<QQuickRenderControl>();
+    window->m_window = std::make_unique<QQuickWindow>(window->m_control.get());
+    window->m_window->setColor(Qt::transparent);
+    window->m_window->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
+
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\n%1 {}\n").arg(QLatin1String(t.root)).toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(window->m_state.get())}}));
+    auto* item = qobject_cast<QQuickItem*>(object.get());
+    if (item == nullptr) {
+        log().warn("overlay ui-host: {} could not be made: {}", t.root, component.errorString().toStdString());
+        return window;
+    }
+    object.release();
+    window->m_root.reset(item);
+    item->setParentItem(window->m_window->contentItem());
+    item->setSize(QSizeF(spec.width, spec.height));
+    // The software renderer needs no initialize(): it draws straight into the image target.
+    auto* raw = window.get();
+    const auto changed = [raw] {
+        raw->m_dirty = true;
+        emit raw->needs_render();
+    };
+    QObject::connect(window->m_control.get(), &QQuickRenderControl::renderRequested, raw, changed);
+    QObject::connect(window->m_control.get(), &QQuickRenderControl::sceneChanged, raw, changed);
+    return window;
+}
+
+OverlayHostWindow::~OverlayHostWindow() {
+    m_root.reset();
+    m_window.reset();
+    m_control.reset();
+}
+
+orvek::WindowOpened OverlayHostWindow::opened_message() const {
+    const KindTraits t = traits(m_spec.kind);
+    QString title = QString::fromLatin1(t.title);
+    if (m_spec.kind == OverlayWindowKind::Chat) title = title.arg(m_state->property("friend_name").toString());
+    if (m_spec.kind == OverlayWindowKind::Profile)
+        title = title.arg(m_state->property("profile_display_name").toString());
+    return {m_spec.id,        title.toStdString(), m_width,       m_height,
+            m_spec.min_width, m_min_height,        t.drag_height, t.drag_right_inset};
+}
+
+void OverlayHostWindow::make_image() {
+    const auto [w, h] = image_size(m_width, m_height, m_scale);
+    m_pixel_width = w;
+    m_pixel_height = h;
+    m_image = QImage();
+    m_sent.clear();
+    try {
+        QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888_Premultiplied);
+        if (image.isNull()) throw std::bad_alloc();
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(m_scale);
+        m_sent.assign(static_cast<std::size_t>(image.sizeInBytes()), 0);
+        m_image = std::move(image);
+    } catch (const std::bad_alloc&) {
+        log().warn("overlay ui-host: no memory for a {} x {} window image", w, h);
+        m_image = QImage();
+        m_sent.clear();
+        return;
+    }
+    QQuickRenderTarget target = QQuickRenderTarget::fromPaintDevice(&m_image);
+    target.setDevicePixelRatio(m_scale);
+    m_window->setRenderTarget(target);
+    m_full_frame = true;
+    m_dirty = true;
+}
+
+void OverlayHostWindow::set_scale(float scale) {
+    m_scale = scale;
+    make_image();
+}
+
+bool OverlayHostWindow::resize_logical(std::uint32_t width, std::uint32_t height) {
+    const std::uint32_t w = std::clamp(width, m_spec.min_width, kMaxLogicalSide);
+    const std::uint32_t h = std::clamp(height, m_min_height, kMaxLogicalSide);
+    if (w == m_width && h == m_height) return false;
+    m_width = w;
+    m_height = h;
+    m_window->resize(static_cast<int>(w), static_cast<int>(h));
+    if (m_root) m_root->setSize(QSizeF(w, h));
+    make_image();
+    return true;
+}
+
+void OverlayHostWindow::render() {
+    if (m_image.isNull() || !m_dirty) return;
+    m_dirty = false;
+    m_control->polishItems();
+    m_control->beginFrame();
+    m_control->sync();
+    m_control->render();
+    m_control->endFrame();
+}
+
+std::optional<PixelRect> OverlayHostWindow::render_pending() {
+    if (m_image.isNull()) return std::nullopt;
+    render();
+    if (m_full_frame) return PixelRect{0, 0, m_pixel_width, m_pixel_height};
+    return changed_rect(m_image.constBits(), m_sent.data(), m_pixel_width, m_pixel_height);
+}
+
+bool OverlayHostWindow::send_frame(int fd) {
+    const auto rect = render_pending();
+    if (!rect || rect->width == 0 || rect->height == 0) return true;
+    const orvek::FrameHeader header{m_spec.id, m_pixel_width, m_pixel_height, rect->x,
+                                    rect->y,   rect->width,   rect->height};
+    const std::span<const std::uint8_t> pixels(m_image.constBits(), static_cast<std::size_t>(m_image.sizeInBytes()));
+    if (!orvek::write_overlay_frame(fd, header, pixels)) return false;
+    m_full_frame = false;
+    const std::size_t row_bytes = std::size_t{m_pixel_width} * 4;
+    for (std::uint32_t row = rect->y; row < rect->y + rect->height; ++row) {
+        const std::size_t from = row * row_bytes + std::size_t{rect->x} * 4;
+        std::memcpy(m_sent.data() + from, pixels.data() + from, std::size_t{rect->width} * 4);
+    }
+    return true;
+}
+
+void OverlayHostWindow::dispatch(const orvek::GameMessage& message) {
+    QQuickWindow* window = m_window.get();
+    const auto mouse = [&](QEvent::Type type, float x, float y, Qt::MouseButton button) {
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, at, at, button, m_buttons, m_modifiers);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    std::visit(
+        [&](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, orvek::PointerMove>) {
+                mouse(QEvent::MouseMove, m.x, m.y, Qt::NoButton);
+            } else if constexpr (std::is_same_v<M, orvek::PointerDown>) {
+                const auto button = mouse_button(m.button);
+                m_buttons |= button;
+                mouse(QEvent::MouseButtonPress, m.x, m.y, button);
+            } else if constexpr (std::is_same_v<M, orvek::PointerUp>) {
+                const auto button = mouse_button(m.button);
+                m_buttons &= ~button;
+                mouse(QEvent::MouseButtonRelease, m.x, m.y, button);
+            } else if constexpr (std::is_same_v<M, orvek::PointerExit>) {
+                QEvent event(QEvent::Leave);
+                QCoreApplication::sendEvent(window, &event);
+            } else if constexpr (std::is_same_v<M, orvek::Scroll>) {
+                const QPointF at(m.x, m.y);
+                const QPoint delta(static_cast<int>(std::lround(m.dx)), static_cast<int>(std::lround(m.dy)));
+                QWheelEvent event(at, at, delta, delta, m_buttons, m_modifiers, Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(window, &event);
+            } else if constexpr (std::is_same_v<M, orvek::Key>) {
+                const int code = key_code(m.key);
+                if (code == Qt::Key_Shift) m_modifiers.setFlag(Qt::ShiftModifier, m.pressed);
+                if (code == Qt::Key_Control) m_modifiers.setFlag(Qt::ControlModifier, m.pressed);
+                QKeyEvent event(m.pressed ? QEvent::KeyPress : QEvent::KeyRelease, code, m_modifiers, key_text(m.key));
+                QCoreApplication::sendEvent(window, &event);
+            } else if constexpr (std::is_same_v<M, orvek::Focus>) {
+                // An off-screen window is never activated by a window system; text fields take keys
+                // only while their window has the focus.
+                QFocusEvent event(m.focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QCoreApplication::sendEvent(window, &event);
+            }
+        },
+        message.value);
+}
+
+}  // namespace halvenport::overlay_host

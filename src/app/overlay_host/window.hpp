@@ -1,0 +1,124 @@
+#pragma once
+
+// One overlay window inside the host: a window state, its QML content root in an off-screen
+// QQuickWindow driven by a QQuickRenderControl, rendering with the software renderer into an image of
+// the game's pixel size, and the bookkeeping that turns a render into the frame of what changed.
+
+#include "orvek/overlay.hpp"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickRenderControl;
+class QQuickWindow;
+
+namespace halvenport::overlay_host {
+
+enum class OverlayWindowKind { Friends, Chat, Profile };
+
+struct OverlayWindowSpec {
+    OverlayWindowKind kind = OverlayWindowKind::Friends;
+    std::uint32_t id = 0;
+    // The user the window belongs to; empty for the friends window.
+    QString key;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t min_width = 0;
+};
+
+// A rectangle of a window's image, in device pixels.
+struct PixelRect {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The pixel size of a logical size at a scale: rounded half away from zero, at least 1.
+std::uint32_t physical_size(std::uint32_t logical, float scale);
+
+// The image size for a logical size at a scale, its height cut so that one whole frame of it fits in
+// one overlay message.
+std::pair<std::uint32_t, std::uint32_t> image_size(std::uint32_t width, std::uint32_t height, float scale);
+
+// The bounding box of the pixels that differ between two images of the same size (rows of
+// `width` pixels); nothing when they are equal.
+std::optional<PixelRect> changed_rect(const std::uint8_t* now, const std::uint8_t* before, std::uint32_t width,
+                                      std::uint32_t height);
+
+class OverlayHostWindow : public QObject {
+    Q_OBJECT
+
+public:
+    // The window for a state object (FriendsWindowState, ChatWindowState or OverlayWindowState), with
+    // its kind's content root; an invalid window when the root cannot be made.
+    static std::unique_ptr<OverlayHostWindow> create(QQmlEngine& engine, const OverlayWindowSpec& spec,
+                                                     std::unique_ptr<QObject> state);
+    ~OverlayHostWindow() override;
+
+    bool valid() const { return m_root != nullptr; }
+    OverlayWindowKind kind() const { return m_spec.kind; }
+    std::uint32_t id() const { return m_spec.id; }
+    const QString& key() const { return m_spec.key; }
+    QObject* state() const { return m_state.get(); }
+    QQuickWindow* quick_window() const { return m_window.get(); }
+    std::uint32_t logical_width() const { return m_width; }
+    std::uint32_t logical_height() const { return m_height; }
+    std::uint32_t pixel_width() const { return m_pixel_width; }
+    std::uint32_t pixel_height() const { return m_pixel_height; }
+
+    orvek::WindowOpened opened_message() const;
+
+    // A new scale: a new, transparent image and a whole frame next.
+    void set_scale(float scale);
+    // The game's size request, clamped to the smallest size and 4096; false when nothing changed.
+    bool resize_logical(std::uint32_t width, std::uint32_t height);
+    // Pointer, wheel, key and focus messages, at the window's logical coordinates.
+    void dispatch(const orvek::GameMessage& message);
+
+    // Renders when something asked for it and writes the frame the game needs (the whole image after
+    // a change of size or scale, else the changed rectangle); false when the write failed.
+    bool send_frame(int fd);
+    // Renders if needed and returns the rectangle a frame would carry (for tests and tools).
+    std::optional<PixelRect> render_pending();
+    const QImage& image() const { return m_image; }
+
+signals:
+    // The scene changed: the host should run a frame pass.
+    void needs_render();
+
+private:
+    OverlayHostWindow(const OverlayWindowSpec& spec, std::unique_ptr<QObject> state);
+    void make_image();
+    void render();
+
+    OverlayWindowSpec m_spec;
+    std::unique_ptr<QObject> m_state;
+    std::unique_ptr<QQuickRenderControl> m_control;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_root;
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    std::uint32_t m_min_height = 480;
+    std::uint32_t m_pixel_width = 1;
+    std::uint32_t m_pixel_height = 1;
+    float m_scale = 1.0F;
+    QImage m_image;
+    // What the game holds of this window: the image as last sent.
+    std::vector<std::uint8_t> m_sent;
+    bool m_full_frame = true;
+    bool m_dirty = true;
+    Qt::MouseButtons m_buttons;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
+}  // namespace halvenport::overlay_host

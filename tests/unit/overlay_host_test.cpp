@@ -1,0 +1,299 @@
+// The overlay host in this process: real sockets to a game and to a stand-in SDK server, its windows
+// rendered off-screen, and what reaches each side.
+
+#include "app/overlay_host/host.hpp"
+#include "app/overlay_host/rows.hpp"
+#include "app/overlay_host/window.hpp"
+#include "overlay_fakes.hpp"
+
+#include "orvek/line_io.hpp"
+#include "orvek/overlay_client.hpp"
+#include "orvek/protocol.hpp"
+#include "poll.hpp"
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/chat_window_state.hpp"
+#include "ui/friends_window_state.hpp"
+#include "ui/overlay_window_state.hpp"
+#include "ui/style.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace halvenport::overlay_host {
+namespace {
+
+using test::wait_until;
+using namespace std::chrono_literals;
+
+class OverlayHostTest : public ::testing::Test {
+protected:
+    OverlayHostTest()
+        : sdk_server((dir / "sdk.sock").string()),
+          sdk(*orvek::sdk_client_init_with({.endpoint = (dir / "sdk.sock").string(), .token = "ipc", .game_id = "g"})) {
+        ui::prepare_ui_engine(engine);
+    }
+    ~OverlayHostTest() override {
+        host.reset();
+        orvek::sdk_client_shutdown(sdk);
+    }
+
+    void start_host(std::chrono::milliseconds limit = 30s) {
+        host = std::make_unique<OverlayHost>(
+            engine,
+            OverlayHostOptions{.endpoint = endpoint(), .token = kToken, .sdk = sdk, .never_connected_limit = limit});
+        QObject::connect(host.get(), &OverlayHost::finished, [this] { finished = true; });
+        ASSERT_TRUE(host->start());
+    }
+    std::string endpoint() const { return (dir / "ui.sock").string(); }
+    std::unique_ptr<FakeGame> connect_game(float scale = 1.0F) {
+        auto client = orvek::OverlayClient::connect(endpoint(), kToken, scale);
+        EXPECT_TRUE(client) << client.error();
+        if (!client) return nullptr;
+        return std::make_unique<FakeGame>(std::move(*client));
+    }
+    static QQuickItem* find_item(QQuickItem* root, const QString& name) {
+        if (root->objectName() == name) return root;
+        for (auto* child : root->childItems())
+            if (auto* found = find_item(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* item(std::uint32_t window, const char* name) {
+        auto* quick = host->quick_window(window);
+        return quick ? find_item(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+
+    test::TempDir dir;
+    FakeSdkServer sdk_server;
+    orvek::SdkClient sdk;
+    QQmlEngine engine;
+    std::unique_ptr<OverlayHost> host;
+    bool finished = false;
+};
+
+TEST_F(OverlayHostTest, RefusedHellosLeaveTheHostWaitingForTheRightGame) {
+    start_host();
+    struct Case {
+        const char* name;
+        std::function<void(int)> send;
+    };
+    const std::string last_wrong = kToken.substr(0, 63) + "b";
+    const std::vector<Case> cases = {
+        {"last byte wrong",
+         [&](int fd) {
+             (void)orvek::write_game_message(fd, {orvek::OverlayHello{1, last_wrong, 1}});
+         }},
+        {"one byte longer",
+         [&](int fd) {
+             (void)orvek::write_game_message(fd, {orvek::OverlayHello{1, kToken + "a", 1}});
+         }},
+        {"protocol 2",
+         [&](int fd) {
+             (void)orvek::write_game_message(fd, {orvek::OverlayHello{2, kToken, 1}});
+         }},
+        {"frame first",
+         [](int fd) {
+             const std::vector<std::uint8_t> image(4);
+             (void)orvek::write_overlay_frame(fd, {1, 1, 1, 0, 0, 1, 1}, image);
+         }},
+        {"end of stream first", [](int fd) { ::shutdown(fd, SHUT_WR); }},
+    };
+    for (const auto& c : cases) {
+        const int fd = orvek::connect_overlay_endpoint(endpoint());
+        ASSERT_GE(fd, 0) << c.name;
+        c.send(fd);
+        orvek::OverlayReader reader(fd);
+        auto answer = reader.read_host_message();
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(std::get<orvek::OverlayHostMessage>(*answer),
+                  orvek::OverlayHostMessage{orvek::OverlayRejected{"invalid session"}})
+            << c.name;
+        ::close(fd);
+    }
+    auto game = connect_game();
+    ASSERT_TRUE(game);
+    EXPECT_FALSE(finished);
+}
+
+TEST_F(OverlayHostTest, FriendsWindowIsAnnouncedAndSentWholeAtTheGamesScale) {
+    start_host();
+    auto game = connect_game(1.5F);
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return !game->frames().empty(); }));
+    EXPECT_EQ(game->messages_of<orvek::WindowOpened>(),
+              (std::vector<orvek::WindowOpened>{{1, "Amigos", 340, 600, 300, 480, 36, 100}}));
+    EXPECT_EQ(game->frames().front(), (orvek::FrameHeader{1, 510, 900, 0, 0, 510, 900}));
+
+    // A second open only raises it.
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowRaise>().empty(); }));
+    EXPECT_EQ(game->messages_of<orvek::WindowOpened>().size(), 1U);
+
+    // The close button, at the right end of the title bar.
+    game->click(340 - 14, 18, 1);
+    ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowClosed>().empty(); }));
+    EXPECT_EQ(game->messages_of<orvek::WindowClosed>().front().window, 1U);
+}
+
+TEST_F(OverlayHostTest, ChatAndProfileWindowsKeepTheirLimitsAndNeverReuseIds) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
+    auto* friends = static_cast<ui::FriendsWindowState*>(host->window_state(1));
+    for (int i = 0; i < 9; ++i) friends->open_chat(QStringLiteral("c%1").arg(i));
+    for (int i = 0; i < 5; ++i) friends->open_profile(QStringLiteral("p%1").arg(i));
+    ASSERT_TRUE(wait_until([&] { return game->messages_of<orvek::WindowOpened>().size() == 1 + 8 + 4; }));
+    const auto opened = game->messages_of<orvek::WindowOpened>();
+    EXPECT_EQ(opened[1], (orvek::WindowOpened{2, "Chat - Amigo", 440, 540, 380, 480, 60, 80}));
+    EXPECT_EQ(opened[9], (orvek::WindowOpened{10, "Perfil - Usuário", 460, 580, 380, 480, 38, 90}));
+    EXPECT_EQ(opened.back().window, 13U);
+
+    // Resize clamps to the smallest size; the new image is sent whole.
+    game->send({orvek::ResizeWindow{2, 100, 100}});
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& frame : game->frames())
+            if (frame.window == 2 && frame.width == 380 && frame.height == 480 && frame.rect_height == 480) return true;
+        return false;
+    }));
+
+    game->send({orvek::CloseWindow{2}});
+    friends->open_chat(QStringLiteral("c-new"));
+    ASSERT_TRUE(wait_until([&] { return game->messages_of<orvek::WindowOpened>().size() == 14; }));
+    EXPECT_EQ(game->messages_of<orvek::WindowOpened>().back().window, 14U);
+}
+
+TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
+    static_cast<ui::FriendsWindowState*>(host->window_state(1))->open_profile(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return !sdk_server.received_of<orvek::GetProfile>().empty(); }));
+    EXPECT_EQ(sdk_server.received_of<orvek::GetProfile>().front().target, "u2");
+
+    orvek::SdkProfile profile;
+    profile.user_id = "u2";
+    profile.username = "amiga";
+    profile.display_name = "Amiga";
+    profile.comments = {{"c1", "u3", "bia", "Bia", "gg", "2020-01-01T00:00:00Z", false}};
+    sdk_server.send({orvek::Profile{1, profile}});
+    ASSERT_TRUE(wait_until([&] {
+        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        return state && state->profile_display_name() == "Amiga" && state->profile_comment_count() == 1;
+    }));
+
+    auto* field = item(2, "commentField");
+    ASSERT_NE(field, nullptr);
+    const QPointF centre = field->mapToScene(QPointF(field->width() / 2, field->height() / 2));
+    game->click(static_cast<float>(centre.x()), static_cast<float>(centre.y()), 2);
+    game->send({orvek::Focus{2, true}});
+    game->send({orvek::Key{2, true, {"text", "o"}}});
+    game->send({orvek::Key{2, false, {"text", "o"}}});
+    game->send({orvek::Key{2, true, {"text", "i"}}});
+    game->send({orvek::Key{2, false, {"text", "i"}}});
+    game->send({orvek::Key{2, true, {"enter", std::nullopt}}});
+    game->send({orvek::Key{2, false, {"enter", std::nullopt}}});
+    ASSERT_TRUE(wait_until([&] { return !sdk_server.received_of<orvek::AddProfileComment>().empty(); }));
+    const auto comment = sdk_server.received_of<orvek::AddProfileComment>().front();
+    EXPECT_EQ(comment.target, "u2");
+    EXPECT_EQ(comment.content, "oi");
+}
+
+TEST_F(OverlayHostTest, TheHostEndsWhenItsGameLeavesOrNeverComes) {
+    start_host();
+    {
+        auto game = connect_game();
+        ASSERT_TRUE(game);
+    }
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    EXPECT_FALSE(std::filesystem::exists(endpoint()));
+
+    finished = false;
+    start_host(100ms);
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    EXPECT_FALSE(std::filesystem::exists(endpoint()));
+}
+
+// --- sizes and texts
+
+TEST(OverlayHostSizes, PhysicalSizesRoundAndStayPositive) {
+    struct Case {
+        std::uint32_t logical;
+        float scale;
+        std::uint32_t pixels;
+    };
+    for (const Case& c : {Case{340, 1.5F, 510}, Case{600, 1.5F, 900}, Case{1, 0.5F, 1}, Case{0, 1.0F, 1},
+                          Case{3, 0.5F, 2}, Case{4096, 4.0F, 16384}}) {
+        EXPECT_EQ(physical_size(c.logical, c.scale), c.pixels) << c.logical << " x " << c.scale;
+    }
+    // A whole frame always fits in one message.
+    const auto [w, h] = image_size(4096, 4096, 4.0F);
+    EXPECT_EQ(w, 16384U);
+    EXPECT_LE(std::uint64_t{w} * h * 4 + 300, orvek::kMaxOverlayMessageBytes);
+    EXPECT_EQ(image_size(4096, 4000, 1.0F), std::make_pair(4096U, 4000U));
+}
+
+TEST(OverlayHostSizes, ChangedRectIsTheBoundingBoxOfTheDifference) {
+    std::vector<std::uint8_t> a(5 * 4 * 4, 0);
+    std::vector<std::uint8_t> b = a;
+    EXPECT_FALSE(changed_rect(a.data(), b.data(), 5, 4));
+    a[(1 * 5 + 3) * 4] = 1;      // (3, 1)
+    a[(2 * 5 + 1) * 4 + 3] = 9;  // (1, 2)
+    EXPECT_EQ(changed_rect(a.data(), b.data(), 5, 4), (PixelRect{1, 1, 3, 2}));
+}
+
+TEST(OverlayHostTexts, RelativeTimeAndInitials) {
+    const auto now = std::chrono::sys_days{std::chrono::year{2025} / 3 / 10} + 12h;
+    struct Case {
+        std::string stamp;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{"2025-03-10T11:59:01Z", "agora"}, Case{"2025-03-10T11:59:00Z", "há 1 min"},
+          Case{"2025-03-10T11:00:00Z", "há 1 h"}, Case{"2025-03-09T12:00:00Z", "há 1 d"},
+          Case{"2024-02-04T12:00:00Z", "há 400 d"}, Case{"2025-03-10T12:01:00Z", "agora"}, Case{"ontem", "ontem"}}) {
+        EXPECT_EQ(relative_time_text(c.stamp, now), c.text) << c.stamp;
+    }
+    EXPECT_EQ(uppercase_initial("bia"), "B");
+    EXPECT_EQ(uppercase_initial("édipo"), "É");
+    EXPECT_EQ(uppercase_initial(""), "?");
+    EXPECT_EQ(chat_time_text("2025-03-09T14:05:09-03:00"), "14:05");
+    EXPECT_EQ(chat_time_text("2025-03-09"), "");
+}
+
+TEST(OverlayHostRows, FriendsSortByPresenceThenName) {
+    const auto entry = [](const char* id, const char* name, const char* status, std::optional<std::string> rich) {
+        return orvek::SdkFriend{id, id, name, status, std::nullopt, std::move(rich), "accepted"};
+    };
+    const auto sorted =
+        sorted_friends({entry("1", "zed", "away", {}), entry("2", "bia", "online", {}), entry("3", "Ana", "online", {}),
+                        entry("4", "x", "offline", {}), entry("5", "y", "in_game", {})});
+    std::vector<std::string> order;
+    for (const auto& f : sorted) order.push_back(f.user_id);
+    EXPECT_EQ(order, (std::vector<std::string>{"5", "3", "2", "1", "4"}));
+
+    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "Hospedando um mundo"), 0).is_hosting);
+    EXPECT_TRUE(overlay_friend_item(entry("1", "a", "online", "HOSTING now"), 0).is_hosting);
+    EXPECT_FALSE(overlay_friend_item(entry("1", "a", "online", {}), 0).is_hosting);
+    const auto nameless = overlay_friend_item({"9", "lia", "", "online", {}, {}, "accepted"}, 3);
+    EXPECT_EQ(nameless.avatar_letter, "L");
+    EXPECT_EQ(nameless.display_name, "");
+    EXPECT_EQ(nameless.unread_count, 3);
+    EXPECT_EQ(sdk_friend_to_item({"9", "édipo", "", "online", {}, {}, "pending"}).avatar_letter, "é");
+    EXPECT_EQ(sdk_friend_to_item({"9", "édipo", "", "online", {}, {}, "pending"}).friendship_status, "accepted");
+}
+
+}  // namespace
+}  // namespace halvenport::overlay_host

@@ -1,0 +1,70 @@
+import QtQuick
+import Halvenport
+
+// One mutual friend: letter avatar and name; a click opens that friend's profile.
+Rectangle {
+    id: chip
+    objectName: "mutualFriendChip"
+
+    // The row's fields; a repeater fills them from its model's roles.
+    required property string avatar_letter
+    required property string display_name
+    required property string username
+    required property string user_id
+    signal clicked(string user_id)
+
+    readonly property string name_text: display_name !== "" ? display_name : username
+    readonly property real content_width: 18 + 6 + name.implicitWidth
+
+    implicitWidth: name.implicitWidth + 38
+    implicitHeight: 32
+    color: Theme.surface_raised
+    border.width: 1
+    border.color: Theme.border_strong
+    radius: 4
+
+    MouseArea {
+        objectName: "chipArea"
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: chip.clicked(chip.user_id)
+    }
+
+    // The pair sits centred in a chip wider than it; a narrow chip shrinks the name.
+    readonly property real free: width - 14 - chip.content_width
+    Rectangle {
+        id: avatar
+        objectName: "chipAvatar"
+        x: chip.free > 0 ? 6 + chip.free / 2 : 6
+        y: 0
+        width: 18
+        height: 18
+        radius: 3
+        color: Theme.control
+
+        PlainLabel {
+            objectName: "chipLetter"
+            anchors.centerIn: parent
+            text: chip.avatar_letter !== "" ? chip.avatar_letter : "U"
+            textFormat: Text.PlainText
+            color: Theme.text_bright
+            font.pixelSize: Theme.font_micro
+            font.weight: Theme.weight_heavy
+            Accessible.name: text
+        }
+    }
+    PlainLabel {
+        id: name
+        objectName: "chipName"
+        x: avatar.x + 24
+        width: chip.free > 0 ? implicitWidth : Math.max(0, chip.width - 38)
+        height: 32
+        text: chip.name_text
+        textFormat: Text.PlainText
+        color: Theme.text_bright
+        font.pixelSize: Theme.font_tiny
+        font.weight: Theme.weight_bold
+        verticalAlignment: Text.AlignVCenter
+        Accessible.name: text
+    }
+}
