@@ -43,7 +43,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 // The one list of what is still a placeholder in this build.
 Services Services::placeholders() {
     Services s;
-    stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.store->register_inventory_callbacks, "register_inventory_callbacks");
     stand_in(s.avatar->register_avatar_callbacks, "register_avatar_callbacks");
     s.game->start_overlay_ui_host = [](const std::string&,
@@ -59,8 +58,6 @@ Services Services::placeholders() {
     };
     stand_in(s.update->open_updater_window, "open_updater_window");
     stand_in(s.update->updater_window_open, "updater_window_open");
-    stand_in(s.update->install_desktop_integration, "install_desktop_integration");
-    stand_in(s.update->refresh_game_desktop_entries, "refresh_game_desktop_entries");
     stand_in(s.update->open_setup_wizard, "open_setup_wizard");
     stand_in(s.update->update_launcher_now, "update_launcher_now");
     stand_in(s.update->check_for_launcher_update, "check_for_launcher_update");

@@ -180,6 +180,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
+    if (svc.update->register_settings_callbacks) svc.update->register_settings_callbacks(win, *context);
+    if (svc.update->register_system_info_callbacks) svc.update->register_system_info_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);
 

@@ -4,6 +4,7 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
+#include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
@@ -15,8 +16,10 @@
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/settings.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store.hpp"
+#include "handlers/system_info.hpp"
 #include "handlers/window.hpp"
 
 namespace halvenport::handlers {
@@ -50,6 +53,15 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
+    services.update->install_desktop_integration = &core::install_desktop_integration;
+    services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
+    // The install has finished either way; a missing entry only means no menu shortcut.
+    services.update->write_game_desktop_entry = [](const std::string& id, const std::string& name,
+                                                   const std::string& directory) {
+        (void)core::write_game_desktop_entry(id, name, directory);
+    };
+    settings::install_settings_services(services.update, services.shell, services.library);
+    system_info::install_system_info_services(services.update);
 }
 
 }  // namespace halvenport::handlers
