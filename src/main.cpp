@@ -2,7 +2,6 @@
 // the UI event loop and the orderly shutdown.
 
 #include "app/args.hpp"
-#include "app/installer_options.hpp"
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/overlay_host.hpp"
 #include "app/quit_signals.hpp"
@@ -13,6 +12,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/config.hpp"
+#include "core/desktop_entries.hpp"
 #include "core/instance.hpp"
 #include "handlers/wiring.hpp"
 #include "ui/main_window.hpp"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.apply_installer_options) {
-        if (auto result = halvenport::apply_installer_options(args.all); !result)
+        if (auto result = halvenport::core::apply_installer_options(args.all); !result)
             log.error("Failed to apply installer options: {}", result.error());
         return 0;
     }

@@ -43,7 +43,6 @@ void stand_in(std::function<Signature>& member, std::string_view name) {
 // The one list of what is still a placeholder in this build.
 Services Services::placeholders() {
     Services s;
-    stand_in(s.update->write_game_desktop_entry, "write_game_desktop_entry");
     stand_in(s.update->check_launcher_version, "check_launcher_version");
     s.update->install_launcher_update = [](core::LauncherUpdate,
                                            bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
@@ -52,8 +51,6 @@ Services Services::placeholders() {
     };
     stand_in(s.update->open_updater_window, "open_updater_window");
     stand_in(s.update->updater_window_open, "updater_window_open");
-    stand_in(s.update->install_desktop_integration, "install_desktop_integration");
-    stand_in(s.update->refresh_game_desktop_entries, "refresh_game_desktop_entries");
     stand_in(s.update->update_launcher_now, "update_launcher_now");
     stand_in(s.update->check_for_launcher_update, "check_for_launcher_update");
     return s;

@@ -234,6 +234,9 @@ struct UpdateServices {
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
     std::function<void(const HandlerContext&)> open_setup_wizard;
+    // Serve the main window's `open_settings` and `open_system_info`.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_settings_callbacks;
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_system_info_callbacks;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

@@ -184,6 +184,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);
         });
+    if (svc.update->register_settings_callbacks) svc.update->register_settings_callbacks(win, *context);
+    if (svc.update->register_system_info_callbacks) svc.update->register_system_info_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);
 

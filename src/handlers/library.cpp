@@ -1001,6 +1001,9 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
             const std::string directory = prepared->layout.game_dir().string();
             m_services.update->write_game_desktop_entry(game_id, download.name.toStdString(), directory);
+            // The folder rows count the games installed in each folder.
+            m_context.app_state->with(
+                [&](core::AppState& state) { m_services.library->refresh_library_folder_models(*win, state); });
             break;
         }
         case Kind::Paused:

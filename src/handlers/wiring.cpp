@@ -5,6 +5,7 @@
 #include "app/overlay_host/launch.hpp"
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
+#include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/avatar.hpp"
 #include "handlers/chat_window.hpp"
@@ -19,8 +20,10 @@
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/setup_wizard.hpp"
+#include "handlers/settings.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store.hpp"
+#include "handlers/system_info.hpp"
 #include "handlers/window.hpp"
 
 namespace halvenport::handlers {
@@ -58,6 +61,15 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     inventory::install_inventory_services(*services.store, services.shell);
     avatar::install_avatar_services(services.avatar, services.shell);
     setup_wizard::install_setup_wizard_services(services.update, services.account, services.library);
+    services.update->install_desktop_integration = &core::install_desktop_integration;
+    services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
+    // The install has finished either way; a missing entry only means no menu shortcut.
+    services.update->write_game_desktop_entry = [](const std::string& id, const std::string& name,
+                                                   const std::string& directory) {
+        (void)core::write_game_desktop_entry(id, name, directory);
+    };
+    settings::install_settings_services(services.update, services.shell, services.library);
+    system_info::install_system_info_services(services.update);
 }
 
 }  // namespace halvenport::handlers

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +30,14 @@ public:
     virtual void choose(const FileChooserRequest& request, FileChooserDone done) = 0;
 };
 
-// The chooser the launcher uses on this desktop.
+// The chooser the launcher uses on this desktop: the portal on the session bus, else Qt's dialogs.
 std::shared_ptr<FileChooser> make_desktop_file_chooser();
+
+// Asks org.freedesktop.portal.FileChooser on `bus` and waits for its Response; when no portal is
+// on the bus or the call fails, the request goes to `fallback` instead.
+std::shared_ptr<FileChooser> make_portal_file_chooser(QDBusConnection bus, std::shared_ptr<FileChooser> fallback);
+
+// Qt Quick Dialogs' file or folder dialog in a window of its own, for desktops without the portal.
+std::shared_ptr<FileChooser> make_dialog_file_chooser();
 
 }  // namespace halvenport::ui

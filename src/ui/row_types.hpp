@@ -365,4 +365,16 @@ public:
     bool operator==(const PlatformNoticeItem&) const = default;
 };
 
+// One line of the system information report: a section's upper-cased title, or a label and value.
+struct SystemInfoRow {
+    Q_GADGET
+    QML_VALUE_TYPE(systemInfoRow)
+    HP_FIELD(QString, label)
+    HP_FIELD(QString, value)
+    HP_FIELD(bool, is_header, false)
+
+public:
+    bool operator==(const SystemInfoRow&) const = default;
+};
+
 }  // namespace halvenport::ui

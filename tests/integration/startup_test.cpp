@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,10 @@ protected:
             if (const char* value = getenv(keep)) env.push_back(std::string(keep) + "=" + value);
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         env.insert(env.end(), m_extra_env.begin(), m_extra_env.end());
+        std::erase_if(env, [&](const std::string& entry) {
+            return std::ranges::any_of(m_dropped_env,
+                                       [&](const std::string& name) { return entry.starts_with(name + "="); });
+        });
 
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -120,6 +125,7 @@ protected:
     fs::path m_home;
     pid_t m_pid = -1;
     std::vector<std::string> m_extra_env;
+    std::vector<std::string> m_dropped_env;  // names of the variables above left out
 };
 
 }  // namespace
@@ -184,6 +190,24 @@ TEST_F(Launcher, InstallerOptionsModeEndsWithSuccessEvenWhenItFails) {
     const auto text = read_all(log_file());
     EXPECT_NE(text.find("Starting Halvenport v0.3.19"), std::string::npos);
     EXPECT_EQ(text.find("Desktop application id set"), std::string::npos) << "no window in this mode";
+}
+
+// A real save: the configuration file and the autostart entry are the installer's only traces.
+TEST_F(Launcher, InstallerOptionsModeSavesTheChoicesAndWritesTheAutostartEntry) {
+    m_dropped_env = {"HALVENPORT_TEST_ENV"};
+    const auto config = m_home / ".config/halvenport/config.json";
+    fs::create_directories(config.parent_path());
+    std::ofstream(config) << R"({"setup_completed": false, "start_with_system": false, "auto_update": true})";
+    start({"--apply-installer-options", "--autostart=1", "--auto-update=no"});
+    EXPECT_EQ(wait_exit(), 0);
+    const auto saved = read_all(config);
+    EXPECT_NE(saved.find("\"setup_completed\": true"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"start_with_system\": true"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"auto_update\": false"), std::string::npos) << saved;
+    const auto entry = read_all(m_home / ".config/autostart/halvenport.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + std::string(HALVENPORT_EXE) + "\" --silent\n"), std::string::npos) << entry;
+    EXPECT_NE(read_all(log_file()).find("Installer options applied autostart=true auto_update=false"),
+              std::string::npos);
 }
 
 TEST_F(Launcher, OverlayHostModeWinsOverInstallerOptions) {

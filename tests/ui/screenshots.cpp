@@ -11,7 +11,9 @@
 #include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/setup_wizard_window_state.hpp"
+#include "ui/settings_window_state.hpp"
 #include "ui/style.hpp"
+#include "ui/system_info_window_state.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -588,6 +590,73 @@ QList<StoreGameItem> store_shelf_games() {
 
 }  // namespace
 
+// The settings window with two library folders: the default one and a fuller one holding games.
+bool shoot_settings(const QDir& out) {
+    SettingsWindowState state;
+    state.set_server_url(QStringLiteral("https://cdn.orvek.example/halvenport/"));
+    state.set_install_dir(QStringLiteral("/home/marina/Jogos"));
+    state.set_extra_args(QStringLiteral("-windowed -dx11"));
+    state.set_start_with_system(true);
+    LibraryFolderItem main_folder;
+    main_folder.label = QStringLiteral("Biblioteca Padrão");
+    main_folder.path = QStringLiteral("/home/marina/Jogos");
+    main_folder.free_space = QStringLiteral("182.4 GB");
+    main_folder.total_space = QStringLiteral("465.6 GB");
+    main_folder.games_summary = QStringLiteral("Nenhum jogo instalado");
+    main_folder.used_fraction = 0.61f;
+    main_folder.is_default = true;
+    LibraryFolderItem external = main_folder;
+    external.label = QStringLiteral("SSD Externo");
+    external.path = QStringLiteral("/media/marina/ssd-externo/HalvenportLibrary");
+    external.free_space = QStringLiteral("42.0 GB");
+    external.games_summary = QStringLiteral("2 jogo(s): Emberfold, The Gloam");
+    external.installed_count = 2;
+    external.used_fraction = 0.91f;
+    external.is_default = false;
+    LibraryFolderItem empty = external;
+    empty.label = QStringLiteral("Backup");
+    empty.path = QStringLiteral("/mnt/backup/jogos");
+    empty.games_summary = QStringLiteral("Nenhum jogo instalado");
+    empty.installed_count = 0;
+    empty.used_fraction = 0.2f;
+    state.library_folders().set_rows({main_folder, external, empty});
+    QmlHarness harness;
+    auto* window = harness.load_window(QStringLiteral("SettingsWindow.qml"), &state, {740, 620});
+    if (window == nullptr) return false;
+    return save(window, out.filePath(QStringLiteral("settings_window.png")));
+}
+
+// The system information window while collecting and with a report.
+bool shoot_system_info(const QDir& out) {
+    SystemInfoWindowState state;
+    state.set_loading(true);
+    QmlHarness harness;
+    auto* window = harness.load_window(QStringLiteral("SystemInfoWindow.qml"), &state, {680, 600});
+    if (window == nullptr) return false;
+    bool ok = save(window, out.filePath(QStringLiteral("system_info_loading.png")));
+    const auto row = [](const char* label, const char* value, bool header = false) {
+        SystemInfoRow r;
+        r.label = QString::fromUtf8(label);
+        r.value = QString::fromUtf8(value);
+        r.is_header = header;
+        return r;
+    };
+    state.rows().set_rows(
+        {row("HALVENPORT", "", true), row("Versão", "v0.3.19"), row("Plataforma", "linux (x86_64)"),
+         row("Compilação", "release"), row("Executável", "/home/marina/.local/bin/halvenport"),
+         row("SISTEMA OPERACIONAL", "", true), row("Distribuição", "Debian GNU/Linux 12 (bookworm)"),
+         row("Kernel", "6.1.0-18-amd64"), row("Ambiente gráfico", "GNOME (wayland)"), row("HARDWARE", "", true),
+         row("Processador", "AMD Ryzen 7 5800X 8-Core Processor"), row("Memória RAM", "31.3 GB (18.2 GB disponíveis)"),
+         row("Placa de vídeo", "NVIDIA [10de:2684] — driver nvidia 550.54.14"), row("Threads lógicas", "16")});
+    state.set_report_text(QStringLiteral("== Halvenport ==\n"));
+    state.set_status_text(
+        QStringLiteral("Salvo em /home/marina/.local/share/halvenport/logs/informacoes-do-sistema.txt"));
+    state.set_loading(false);
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("system_info_window.png")));
+    return ok;
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 2) {
@@ -851,6 +920,8 @@ int main(int argc, char** argv) {
         ok &= save(&cards.window, out.filePath(QStringLiteral("store_cards.png")));
     }
     ok &= shoot_game_settings(out);
+    ok &= shoot_settings(out);
+    ok &= shoot_system_info(out);
     {
         // The demo world's rows: a friend hosting in a game, a request's sender now a friend online, an
         // offline friend with unread messages.

@@ -1,0 +1,125 @@
+// The settings window as a user sees it: what each button raises (the save with the five values of
+// the moment), the option rows, and each folder row's conditional elements and colours.
+
+#include "qml_harness.hpp"
+
+#include "ui/settings_window_state.hpp"
+
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+LibraryFolderItem folder(const char* path, bool is_default, int games, float usage) {
+    LibraryFolderItem item;
+    item.label = QStringLiteral("Pasta");
+    item.path = QString::fromUtf8(path);
+    item.free_space = QStringLiteral("10.0 GB");
+    item.games_summary = games == 0 ? QStringLiteral("Nenhum jogo instalado") : QStringLiteral("1 jogo(s): Emberfold");
+    item.installed_count = games;
+    item.used_fraction = usage;
+    item.is_default = is_default;
+    return item;
+}
+
+class SettingsWindowView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.on_add_folder().set_handler([this] { raised << QStringLiteral("add_folder"); });
+        state.on_browse_install_dir().set_handler([this] { raised << QStringLiteral("browse_install_dir"); });
+        state.on_close_settings().set_handler([this] { raised << QStringLiteral("close_settings"); });
+        state.on_minimize_settings().set_handler([this] { raised << QStringLiteral("minimize_settings"); });
+        state.on_launch_setup_wizard().set_handler([this] { raised << QStringLiteral("launch_setup_wizard"); });
+        state.on_open_folder().set_handler([this](const QString& p) { raised << "open_folder " + p; });
+        state.on_remove_folder().set_handler([this](const QString& p) { raised << "remove_folder " + p; });
+        state.on_make_default_folder().set_handler([this](const QString& p) { raised << "make_default_folder " + p; });
+        state.on_save_settings().set_handler(
+            [this](const QString& url, const QString& dir, const QString& args, bool start, bool update) {
+                raised << QStringLiteral("save [%1] [%2] [%3] %4 %5")
+                              .arg(url, dir, args, start ? "on" : "off", update ? "on" : "off");
+            });
+        state.library_folders().set_rows(
+            {folder("/jogos", true, 0, 0.9f), folder("/externo", false, 1, 0.91f), folder("/backup", false, 0, 0.5f)});
+        window = harness.load_window(QStringLiteral("SettingsWindow.qml"), &state, {740, 620});
+        ASSERT_NE(window, nullptr);
+        root = window->contentItem();
+    }
+
+    QQuickItem* item(const char* name, QQuickItem* within = nullptr) {
+        return find(within ? within : root, QString::fromLatin1(name));
+    }
+    QQuickItem* row(int index) { return item(QStringLiteral("libraryFolderRow%1").arg(index).toLatin1().constData()); }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        harness.click_item(target);
+    }
+
+    SettingsWindowState state;
+    QmlHarness harness;
+    QQuickWindow* window = nullptr;
+    QQuickItem* root = nullptr;
+    QStringList raised;
+};
+
+TEST_F(SettingsWindowView, ButtonsRaiseTheirCallbacksAndTheSaveTakesTheValuesOfTheMoment) {
+    state.set_server_url(QStringLiteral(" http://a/ "));
+    state.set_install_dir(QStringLiteral("/jogos"));
+    state.set_extra_args(QStringLiteral("-dx11"));
+    harness.settle();
+    click(item("addFolderButton"));
+    click(item("browseButton"));
+    // The option rows sit at the end of the scrolling column.
+    auto* flick = item("scrollArea")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    harness.settle();
+    click(item("startWithSystemRow"));
+    EXPECT_TRUE(state.start_with_system());
+    click(item("autoUpdateRow"));
+    EXPECT_FALSE(state.auto_update());
+    for (const char* name : {"wizardButton", "cancelButton", "saveButton"}) click(item(name));
+    EXPECT_EQ(raised, (QStringList{"add_folder", "browse_install_dir", "launch_setup_wizard", "close_settings",
+                                   "save [ http://a/ ] [/jogos] [-dx11] on off"}));
+    // Refilled from outside, the rows follow again.
+    state.set_start_with_system(false);
+    harness.settle();
+    EXPECT_EQ(item("checkMark", item("startWithSystemRow"))->property("active").toBool(), false);
+}
+
+TEST_F(SettingsWindowView, FolderRowsShowTheirConditionalElementsAndColours) {
+    harness.settle();
+    struct Expect {
+        bool badge, make_default, remove;
+        const char* border;
+        const char* fill;
+        double fill_width;
+    };
+    const Expect expected[] = {
+        {true, false, false, "#3b82f6", "#3b82f6", 240 * 0.9f},
+        {false, true, false, "#262626", "#ef4444", 240 * 0.91f},
+        {false, true, true, "#262626", "#3b82f6", 120},
+    };
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* r = row(i);
+        ASSERT_NE(r, nullptr) << i;
+        EXPECT_EQ(item("defaultBadge", r)->property("active").toBool(), expected[i].badge) << i;
+        EXPECT_EQ(item("makeDefaultButton", r)->property("active").toBool(), expected[i].make_default) << i;
+        EXPECT_EQ(item("removeButton", r)->property("active").toBool(), expected[i].remove) << i;
+        EXPECT_EQ(r->property("border").value<QObject*>()->property("color").value<QColor>(),
+                  QColor(expected[i].border))
+            << i;
+        EXPECT_EQ(item("usageFill", r)->property("color").value<QColor>(), QColor(expected[i].fill)) << i;
+        EXPECT_NEAR(item("usageFill", r)->width(), expected[i].fill_width, 0.01) << i;
+        EXPECT_EQ(item("freeSpace", r)->property("text").toString(), "10.0 GB livres") << i;
+    }
+    click(item("openButton", row(0)));
+    click(item("makeDefaultButton", row(1)));
+    click(item("removeButton", row(2)));
+    EXPECT_EQ(raised, (QStringList{"open_folder /jogos", "make_default_folder /externo", "remove_folder /backup"}));
+}
+
+}  // namespace

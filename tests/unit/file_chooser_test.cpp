@@ -1,0 +1,168 @@
+// The desktop's file chooser against a tiny fake portal on a private session bus: the request the
+// portal sees, the answers it gives (a file, a cancel, a URI that is no local file) in file and folder
+// mode, and the fallback when no portal is on the bus.
+
+#include "ui/file_chooser.hpp"
+
+#include "recording_file_chooser.hpp"
+#include "secret_service_bus.hpp"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <deque>
+
+namespace halvenport::test {
+
+// org.freedesktop.portal.FileChooser: records each OpenFile and, right after its reply, sends the
+// next queued Response on the request's path.
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.FileChooser")
+public:
+    struct Answer {
+        uint code;
+        QStringList uris;
+    };
+    struct Call {
+        QString title;
+        QVariantMap options;
+    };
+
+    explicit FakePortal(QDBusConnection bus) : m_bus(std::move(bus)) {}
+
+    std::deque<Answer> answers;
+    std::vector<Call> calls;
+
+public slots:
+    QDBusObjectPath OpenFile(const QString& parent_window, const QString& title, const QVariantMap& options,
+                             const QDBusMessage& message) {
+        Q_UNUSED(parent_window);
+        calls.push_back({title, options});
+        QString sender = message.service().mid(1);
+        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        if (!answers.empty()) {
+            const Answer answer = answers.front();
+            answers.pop_front();
+            QTimer::singleShot(0, this, [this, path, answer] {
+                QVariantMap results;
+                if (!answer.uris.isEmpty()) results.insert(QStringLiteral("uris"), answer.uris);
+                QDBusMessage response = QDBusMessage::createSignal(
+                    path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+                response << answer.code << results;
+                m_bus.send(response);
+            });
+        }
+        return QDBusObjectPath(path);
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+namespace {
+
+class FileChooserPortal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.ready()) << bus.failure();
+        client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("chooser-client")));
+        ASSERT_TRUE(client->isConnected());
+    }
+    void TearDown() override {
+        client.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("chooser-client"));
+        if (portal_bus) {
+            portal_bus.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("chooser-portal"));
+        }
+    }
+
+    FakePortal& start_portal() {
+        portal_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), QStringLiteral("chooser-portal")));
+        portal = std::make_unique<FakePortal>(*portal_bus);
+        EXPECT_TRUE(portal_bus->registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal.get(),
+                                               QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(portal_bus->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        return *portal;
+    }
+
+    // What the chooser answers for `request`, waiting on the event loop.
+    std::optional<std::optional<std::filesystem::path>> ask(ui::FileChooser& chooser,
+                                                            const ui::FileChooserRequest& request) {
+        std::optional<std::optional<std::filesystem::path>> answer;
+        chooser.choose(request, [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+        QElapsedTimer timer;
+        timer.start();
+        while (!answer && timer.elapsed() < 30'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return answer;
+    }
+
+    PrivateSecretService bus{PrivateSecretService::Provider::none};
+    std::unique_ptr<QDBusConnection> client;
+    std::unique_ptr<QDBusConnection> portal_bus;
+    std::unique_ptr<FakePortal> portal;
+    std::shared_ptr<RecordingFileChooser> fallback = std::make_shared<RecordingFileChooser>();
+};
+
+TEST_F(FileChooserPortal, AnswersInFileAndFolderMode) {
+    FakePortal& fake = start_portal();
+    auto chooser = ui::make_portal_file_chooser(*client, fallback);
+    struct Case {
+        const char* name;
+        bool folder;
+        FakePortal::Answer answer;
+        std::optional<std::filesystem::path> expected;
+    };
+    const Case cases[] = {
+        {"a file", false, {0, {"file:///home/ana/Imagens/foto%20nova.png"}}, "/home/ana/Imagens/foto nova.png"},
+        {"a folder", true, {0, {"file:///mnt/jogos"}}, "/mnt/jogos"},
+        {"cancelled", true, {1, {}}, std::nullopt},
+        {"not a local file", false, {0, {"https://example.com/a.png"}}, std::nullopt},
+        {"no uris", false, {0, {}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fake.answers.push_back(c.answer);
+        const auto answer =
+            ask(*chooser, {QStringLiteral("Escolha"), {QStringLiteral("Imagens (*.png *.jpg)")}, c.folder});
+        ASSERT_TRUE(answer.has_value()) << c.name << ": no answer";
+        EXPECT_EQ(*answer, c.expected) << c.name;
+        ASSERT_FALSE(fake.calls.empty());
+        const auto& call = fake.calls.back();
+        EXPECT_EQ(call.title, "Escolha");
+        EXPECT_EQ(call.options.value(QStringLiteral("directory")).toBool(), c.folder) << c.name;
+        EXPECT_EQ(call.options.contains(QStringLiteral("filters")), !c.folder) << c.name;
+    }
+    EXPECT_EQ(fake.calls.size(), std::size(cases));
+    EXPECT_TRUE(fallback->requests.empty());
+}
+
+TEST_F(FileChooserPortal, WithoutAPortalTheFallbackIsAsked) {
+    auto chooser = ui::make_portal_file_chooser(*client, fallback);
+    fallback->answers.push_back(std::filesystem::path("/srv/biblioteca"));
+    const auto answer = ask(*chooser, {QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), {}, true});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, std::filesystem::path("/srv/biblioteca"));
+    ASSERT_EQ(fallback->requests.size(), 1u);
+    EXPECT_EQ(fallback->requests[0].title, "Adicionar Pasta de Biblioteca de Jogos");
+    EXPECT_TRUE(fallback->requests[0].folder);
+}
+
+}  // namespace
+}  // namespace halvenport::test
+
+#include "file_chooser_test.moc"

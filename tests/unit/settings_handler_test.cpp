@@ -1,0 +1,214 @@
+// The settings window against the real main window and configuration: opening fills it, the save
+// stores what was typed and hides it, and the folder actions go through a recording file chooser.
+
+#include "handlers/settings.hpp"
+
+#include "base/process.hpp"
+#include "desktop_fixture.hpp"
+#include "library_fixture.hpp"
+#include "recording_file_chooser.hpp"
+#include "ui/settings_window_state.hpp"
+
+#include <QQuickWindow>
+
+namespace halvenport::test {
+namespace {
+
+namespace settings = halvenport::handlers::settings;
+using halvenport::ui::SettingsWindowState;
+
+class SettingsHandler : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        if (HasFatalFailure()) return;
+        context.file_chooser = chooser;
+        context.app_state->with([&](hc::AppState& s) {
+            s.config.path_override = config_file();
+            s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
+        });
+        services.update->open_setup_wizard = [this](const hh::HandlerContext&) { ++wizard_openings; };
+        settings::install_settings_services(services.update, services.shell, services.library);
+        settings::register_settings_callbacks(win(), context);
+    }
+
+    SettingsWindowState& open() {
+        win().open_settings();
+        SettingsWindowState* window = settings::settings_window();
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    bool shown() {
+        SettingsWindowState* window = settings::settings_window();
+        return window && window->window() && window->window()->isVisible();
+    }
+    fs::path config_file() const { return root / "saved" / "config.json"; }
+    hc::config::LauncherConfig config() {
+        return context.app_state->with([](hc::AppState& s) { return s.config; });
+    }
+    std::vector<std::string> folder_paths(SettingsWindowState& window) {
+        std::vector<std::string> paths;
+        for (const auto& row : window.library_folders().rows()) paths.push_back(row.path.toStdString());
+        return paths;
+    }
+
+    DesktopHome home;
+    std::shared_ptr<RecordingFileChooser> chooser = std::make_shared<RecordingFileChooser>();
+    int wizard_openings = 0;
+};
+
+TEST_F(SettingsHandler, OpeningFillsEveryFieldFromTheConfiguration) {
+    context.app_state->with([&](hc::AppState& s) {
+        s.config.server_url = "http://example.test/cdn/";
+        s.config.extra_args = {"-dx11", "-windowed"};
+        s.config.start_with_system = false;
+        s.config.auto_update = true;
+    });
+    SettingsWindowState& window = open();
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(window.server_url(), "http://example.test/cdn/");
+    EXPECT_EQ(window.install_dir().toStdString(), library().string());
+    EXPECT_EQ(window.extra_args(), "-dx11 -windowed");
+    EXPECT_FALSE(window.start_with_system());
+    EXPECT_TRUE(window.auto_update());
+    EXPECT_EQ(folder_paths(window), std::vector<std::string>{library().string()});
+
+    // Unsaved edits are gone at the next opening, which reuses the window.
+    window.set_extra_args("-edited");
+    window.close_settings();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(&open(), &window);
+    EXPECT_EQ(window.extra_args(), "-dx11 -windowed");
+}
+
+TEST_F(SettingsHandler, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalogue) {
+    const fs::path other = root / "outra";
+    fs::create_directories(other);
+    struct Case {
+        const char* name;
+        std::string server_url;
+        std::string install_dir;
+        std::string extra_args;
+        std::vector<std::string> stored_args;
+        bool default_marked;  // the library folder keeps its default flag
+    };
+    const Case cases[] = {
+        {"a library folder",
+         " " + backend.base_url() + "/cdn/ ",
+         library().string(),
+         "  -dx11 \t -windowed  ",
+         {"-dx11", "-windowed"},
+         true},
+        {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, false},
+    };
+    for (const auto& c : cases) {
+        toasts.clear();
+        SettingsWindowState& window = open();
+        window.save_settings(QString::fromStdString(c.server_url), QString::fromStdString(c.install_dir),
+                             QString::fromStdString(c.extra_args), true, false);
+
+        const auto saved = config();
+        EXPECT_EQ(saved.server_url, c.server_url) << c.name;
+        EXPECT_EQ(saved.install_dir, fs::path(c.install_dir)) << c.name;
+        EXPECT_EQ(saved.extra_args, c.stored_args) << c.name;
+        EXPECT_TRUE(saved.start_with_system);
+        EXPECT_FALSE(saved.auto_update);
+        ASSERT_EQ(saved.library_folders.size(), 1u);
+        EXPECT_EQ(saved.library_folders[0].is_default, c.default_marked) << c.name;
+        const std::string file = read_text(config_file());
+        EXPECT_NE(file.find("\"" + c.server_url + "\""), std::string::npos) << file;
+
+        EXPECT_FALSE(shown()) << c.name;
+        // Refilled from what was saved: with no default folder, the first folder is shown.
+        EXPECT_EQ(window.install_dir().toStdString(), library().string()) << c.name;
+        ASSERT_EQ(toasts.size(), 1u) << c.name;
+        EXPECT_EQ(toasts[0].kind, "success");
+        EXPECT_EQ(toasts[0].title, "Configurações Salvas");
+        EXPECT_EQ(toasts[0].message, "As configurações foram aplicadas com sucesso.");
+        EXPECT_EQ(status(), "Configurações salvas. Atualizando catálogo...");
+        // The catalogue comes again from the server base just saved (the padded one cannot be reached).
+        if (c.server_url == backend.base_url() + "/cdn/") {
+            EXPECT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+        }
+    }
+    // The launcher is not installed in the user's bin directory: autostart runs this program.
+    const std::string entry = read_text(home.autostart() / "halvenport.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + base::current_executable()->string() + "\" --silent\n"), std::string::npos)
+        << entry;
+}
+
+TEST_F(SettingsHandler, AFailedConfigurationWriteIsReportedAsAnError) {
+    fs::create_directories(root / "blocked");
+    write_file_bytes(root / "blocked" / "file", "x");
+    context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "blocked" / "file" / "c.json"; });
+    SettingsWindowState& window = open();
+    window.save_settings(window.server_url(), window.install_dir(), "-x", false, true);
+    EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"}) << "the values still apply in memory";
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].kind, "error");
+    EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
+    EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
+}
+
+TEST_F(SettingsHandler, FolderActionsThroughTheChooser) {
+    SettingsWindowState& window = open();
+    const fs::path added = root / "novos jogos";
+    fs::create_directories(added);
+
+    chooser->answers = {std::nullopt, added, added};
+    window.add_folder();  // cancelled: nothing happens
+    EXPECT_TRUE(toasts.empty());
+    window.add_folder();
+    ASSERT_EQ(chooser->requests.size(), 2u);
+    EXPECT_EQ(chooser->requests[1].title, "Adicionar Pasta de Biblioteca de Jogos");
+    EXPECT_TRUE(chooser->requests[1].folder);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Pasta Adicionada");
+    EXPECT_EQ(toasts[0].message, "Nova pasta adicionada: " + added.string());
+    EXPECT_EQ(folder_paths(window), (std::vector<std::string>{library().string(), added.string()}));
+    EXPECT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+
+    window.add_folder();  // the same folder again
+    EXPECT_EQ(toasts.back().kind, "error");
+    EXPECT_EQ(toasts.back().title, "Erro ao Adicionar Pasta");
+    EXPECT_EQ(toasts.back().message, "Esta pasta já foi adicionada à biblioteca.");
+
+    window.make_default_folder(QString::fromStdString(added.string()));
+    EXPECT_EQ(toasts.back().title, "Biblioteca Padrão Atualizada");
+    EXPECT_EQ(toasts.back().message, "Novas instalações serão direcionadas para " + added.string());
+    EXPECT_EQ(window.install_dir().toStdString(), added.string());
+    EXPECT_TRUE(window.library_folders().rows().at(1).is_default);
+
+    window.remove_folder(QString::fromStdString(library().string()));
+    EXPECT_EQ(toasts.back().kind, "info");
+    EXPECT_EQ(toasts.back().title, "Pasta Removida");
+    window.remove_folder(QString::fromStdString(added.string()));
+    EXPECT_EQ(toasts.back().title, "Não foi possível remover");
+    EXPECT_EQ(toasts.back().message, "Não é possível remover a única pasta de biblioteca existente.");
+    EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
+
+    chooser->answers = {root / "escolhida"};
+    window.browse_install_dir();
+    EXPECT_EQ(chooser->requests.back().title, "Selecionar Diretório da Biblioteca de Jogos");
+    EXPECT_EQ(window.install_dir().toStdString(), (root / "escolhida").string());
+    EXPECT_NE(config().install_dir, root / "escolhida") << "stored only by a save";
+}
+
+TEST_F(SettingsHandler, TheWizardButtonHidesTheWindowAndOpensTheWizard) {
+    SettingsWindowState& window = open();
+    window.launch_setup_wizard();
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(wizard_openings, 1);
+}
+
+TEST_F(SettingsHandler, FolderRowsFollowAFinishedInstall) {
+    EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
+    install();
+    EXPECT_TRUE(wait_for([&] {
+        const auto rows = win().library().library_folder_rows().rows();
+        return rows.size() == 1 && rows[0].installed_count == 1;
+    }));
+}
+
+}  // namespace
+}  // namespace halvenport::test
