@@ -51,19 +51,9 @@ Services Services::placeholders() {
         log().debug("start_overlay_ui_host is not available in this build");
         return std::unexpected(std::string("not available in this build"));
     };
-    stand_in(s.update->check_launcher_version, "check_launcher_version");
-    s.update->install_launcher_update = [](core::LauncherUpdate,
-                                           bool) -> boost::asio::awaitable<std::expected<void, std::string>> {
-        log().debug("install_launcher_update is not available in this build");
-        co_return std::unexpected(std::string("self-update is not available in this build"));
-    };
-    stand_in(s.update->open_updater_window, "open_updater_window");
-    stand_in(s.update->updater_window_open, "updater_window_open");
     stand_in(s.update->install_desktop_integration, "install_desktop_integration");
     stand_in(s.update->refresh_game_desktop_entries, "refresh_game_desktop_entries");
     stand_in(s.update->open_setup_wizard, "open_setup_wizard");
-    stand_in(s.update->update_launcher_now, "update_launcher_now");
-    stand_in(s.update->check_for_launcher_update, "check_for_launcher_update");
     return s;
 }
 

@@ -180,6 +180,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
+    svc.update->register_about_window_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);
 

@@ -4,6 +4,7 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
+#include "app/updater.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
@@ -12,6 +13,7 @@
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
+#include "handlers/launcher_update.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
@@ -50,6 +52,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
+    updater::install_updater_services(services.update);
+    launcher_update::install_update_command_services(services.update, services.shell);
 }
 
 }  // namespace halvenport::handlers
