@@ -175,7 +175,7 @@ bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update)
     m_context.runtime->spawn([](Lifecycle& self, core::LauncherUpdate copy) -> asio::awaitable<void> {
         auto result = co_await self.m_context.update->install_launcher_update(copy, true);
         if (!result) {
-            log().warn("Background launcher update failed: {}", result.error());
+            log().warn("Background launcher update failed: {}", result.error().detailed());
             self.m_background_install = false;
         }
     }(*this, update));
@@ -231,7 +231,7 @@ asio::awaitable<void> Lifecycle::run_update_check(std::string_view failure_text,
     auto result = co_await m_context.update->check_launcher_version();
     record_update_check_time();
     if (!result) {
-        log().warn(fmt::runtime(failure_text), result.error());
+        log().warn(fmt::runtime(failure_text), result.error().detailed());
     } else if (*result) {
         if (periodic) log().info({{"version", (*result)->version}}, "Periodic check found a launcher update");
         store_pending_launcher_update(**result);

@@ -5,6 +5,7 @@
 
 #include "api/records/account.hpp"
 #include "api/records/store.hpp"
+#include "api/request_error.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
@@ -59,7 +60,8 @@ struct GameSessionRequest {
     std::optional<std::uint32_t> app_id;
 };
 
-using VersionCheckResult = std::expected<std::optional<core::LauncherUpdate>, std::string>;
+// No update, an update, or why the check failed (the message for toasts, the chain for logs).
+using VersionCheckResult = std::expected<std::optional<core::LauncherUpdate>, api::RequestError>;
 
 // Where a game finds the overlay host that renders its overlay.
 struct OverlayHostAddress {
@@ -218,8 +220,8 @@ struct BridgeServices {
 // Self-update, desktop integration and the launcher's own windows.
 struct UpdateServices {
     std::function<boost::asio::awaitable<VersionCheckResult>()> check_launcher_version;
-    // Installs and restarts; returns only on failure.
-    std::function<boost::asio::awaitable<std::expected<void, std::string>>(core::LauncherUpdate, bool silent)>
+    // The background install: installs, restarts and asks this process to quit; the error says why not.
+    std::function<boost::asio::awaitable<std::expected<void, api::RequestError>>(core::LauncherUpdate, bool silent)>
         install_launcher_update;
     std::function<void(const core::LauncherUpdate&)> open_updater_window;
     std::function<bool()> updater_window_open;
@@ -237,6 +239,8 @@ struct UpdateServices {
     // Serve the main window's `open_settings` and `open_system_info`.
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_settings_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_system_info_callbacks;
+    // Serves the main window's About entry.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_about_window_callbacks;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

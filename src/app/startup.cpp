@@ -186,6 +186,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
         });
     if (svc.update->register_settings_callbacks) svc.update->register_settings_callbacks(win, *context);
     if (svc.update->register_system_info_callbacks) svc.update->register_system_info_callbacks(win, *context);
+    svc.update->register_about_window_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);
 

@@ -60,7 +60,8 @@ namespace {
 
 // Starts argv[0] (looked up along PATH) with `configure` setting up its standard streams.
 template <class Configure>
-std::expected<pid_t, std::error_code> spawn_process(const std::vector<std::string>& argv, Configure configure) {
+std::expected<pid_t, std::error_code> spawn_process(const std::vector<std::string>& argv, Configure configure,
+                                                    char* const* environment = environ) {
     if (argv.empty()) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -71,7 +72,7 @@ std::expected<pid_t, std::error_code> spawn_process(const std::vector<std::strin
     posix_spawn_file_actions_init(&actions);
     configure(actions);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
     return pid;
@@ -95,6 +96,19 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
     auto pid = spawn_process(argv, [streams](posix_spawn_file_actions_t& actions) {
         if (streams == ChildStreams::null_device) use_null_device(actions);
     });
+    if (!pid) return std::unexpected(pid.error());
+    std::thread([pid = *pid] { reap(pid); }).detach();
+    return *pid;
+}
+
+std::expected<int, std::error_code> spawn_detached_with_env(const std::vector<std::string>& argv,
+                                                            const std::vector<std::string>& environment) {
+    std::vector<char*> env;
+    env.reserve(environment.size() + 1);
+    for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    auto pid = spawn_process(
+        argv, [](posix_spawn_file_actions_t&) {}, env.data());
     if (!pid) return std::unexpected(pid.error());
     std::thread([pid = *pid] { reap(pid); }).detach();
     return *pid;

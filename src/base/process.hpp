@@ -33,6 +33,11 @@ enum class ChildStreams { inherit, null_device };
 std::expected<int, std::error_code> spawn_detached(const std::vector<std::string>& argv,
                                                    ChildStreams streams = ChildStreams::inherit);
 
+// The same with the launcher's standard streams and exactly `environment` ("NAME=value" entries)
+// in place of the launcher's own.
+std::expected<int, std::error_code> spawn_detached_with_env(const std::vector<std::string>& argv,
+                                                            const std::vector<std::string>& environment);
+
 // Starts a program (searched in PATH) with `input` on its standard input and the launcher's standard
 // output and error, writes the whole input, closes the pipe and never waits for the program. Only a
 // program that cannot be started is an error; a failed write just ends the input early.

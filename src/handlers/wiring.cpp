@@ -6,6 +6,7 @@
 #include "app/sdk_server/launcher_sdk.hpp"
 #include "app/session_tasks.hpp"
 #include "core/desktop_entries.hpp"
+#include "app/updater.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/avatar.hpp"
 #include "handlers/chat_window.hpp"
@@ -16,6 +17,7 @@
 #include "handlers/inbox.hpp"
 #include "handlers/inventory.hpp"
 #include "handlers/invite_join.hpp"
+#include "handlers/launcher_update.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
@@ -70,6 +72,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     };
     settings::install_settings_services(services.update, services.shell, services.library);
     system_info::install_system_info_services(services.update);
+    updater::install_updater_services(services.update);
+    launcher_update::install_update_command_services(services.update, services.shell);
 }
 
 }  // namespace halvenport::handlers

@@ -183,4 +183,36 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
     fs::remove_all(root);
 }
 
+LauncherRelease sign_launcher_release(std::string_view version, std::string_view package, std::string package_url,
+                                      const SigningKey& key) {
+    std::string bare(version);
+    while (!bare.empty() && bare.front() == 'v') bare.erase(0, 1);
+    const core::Sha256Digest digest = core::sha256_of(package);
+    const std::vector<std::string> parts{"linux_x86_64", bare};
+    LauncherRelease release;
+    release.update = {.version = bare,
+                      .url = std::move(package_url),
+                      .platform = "linux_x86_64",
+                      .sha256 = core::to_hex(digest),
+                      .signature = sign_statement(key, core::kLauncherUpdateContext, parts, digest),
+                      .size = package.size()};
+    release.version_file = nlohmann::json{{"version", std::string(version)},
+                                          {"linux_x86_64",
+                                           {{"url", release.update.url},
+                                            {"size", release.update.size},
+                                            {"sha256", release.update.sha256},
+                                            {"signature", release.update.signature}}}}
+                               .dump();
+    return release;
+}
+
+LauncherRelease publish_launcher_release(testing::FakeBackend& backend, std::string_view version,
+                                         std::string_view package, const SigningKey& key) {
+    const std::string path = "/launcher/halvenport-" + std::string(version);
+    LauncherRelease release = sign_launcher_release(version, package, backend.tls_base_url() + path, key);
+    backend.put_object(path, std::string(package));
+    backend.put_object("/launcher/version.json", release.version_file);
+    return release;
+}
+
 }  // namespace halvenport::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/launcher_update.hpp"
 #include "core/manifest.hpp"
 #include "dev_signing_key.hpp"
 #include "fake_backend.hpp"
@@ -62,5 +63,21 @@ void serve_store(testing::FakeBackend& backend, const std::filesystem::path& sto
 // backend's object storage, at the linux manifest path its catalogue lists. Its executable is `game`
 // when given (the SDK's example game), else a short shell script.
 void install_demo_game(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {});
+
+// A launcher build as the studio publishes it for the self-update.
+struct LauncherRelease {
+    core::LauncherUpdate update;  // what the version check makes of it
+    std::string version_file;     // the body of launcher/version.json
+};
+
+// Signs `package` for the launcher update of `version` (written into the version file as given; the
+// signature binds it without leading "v") with `key`, at the address `package_url`.
+LauncherRelease sign_launcher_release(std::string_view version, std::string_view package, std::string package_url,
+                                      const SigningKey& key = dev_signing_key());
+
+// Serves the release on the backend's TLS listener: the package at "/launcher/halvenport-<version>" and
+// the version file at "/launcher/version.json".
+LauncherRelease publish_launcher_release(testing::FakeBackend& backend, std::string_view version,
+                                         std::string_view package, const SigningKey& key = dev_signing_key());
 
 }  // namespace halvenport::test

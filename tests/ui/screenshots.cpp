@@ -2,6 +2,7 @@
 
 #include "qml_harness.hpp"
 
+#include "ui/about_window_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/game_settings_window_state.hpp"
@@ -14,6 +15,7 @@
 #include "ui/settings_window_state.hpp"
 #include "ui/style.hpp"
 #include "ui/system_info_window_state.hpp"
+#include "ui/updater_window_state.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
@@ -323,6 +325,42 @@ bool shoot_game_settings(const QDir& out) {
     state.set_selected_tab(2);
     harness.settle();
     ok &= save(window, out.filePath(QStringLiteral("game_settings_betas.png")));
+    return ok;
+}
+
+// The updater while it downloads half of a 24 MB build, and after the download failed.
+bool shoot_updater(const QDir& out) {
+    UpdaterWindowState state;
+    state.set_update_version(QStringLiteral("0.4.0"));
+    state.set_download_progress(0.5);
+    state.set_download_status_text(QStringLiteral("Baixando atualização: 12.0 MB de 24.0 MB (50%)"));
+    QmlHarness harness;
+    auto* window = harness.load_window(QStringLiteral("UpdaterWindow.qml"), &state, {520, 330});
+    if (window == nullptr) return false;
+    QTest::qWait(300);
+    bool ok = save(window, out.filePath(QStringLiteral("updater_downloading.png")));
+    state.set_update_failed(true);
+    state.set_error_text(QStringLiteral("Erro ao atualizar: Erro ao receber dados da atualização"));
+    harness.settle();
+    ok &= save(window, out.filePath(QStringLiteral("updater_failed.png")));
+    return ok;
+}
+
+// The About window without and with a pending launcher update.
+bool shoot_about(const QDir& out) {
+    AboutWindowState state;
+    state.set_version_text(QStringLiteral("0.3.19"));
+    state.set_platform_text(QStringLiteral("Linux x86_64"));
+    state.set_update_status_text(QStringLiteral("Nenhuma atualização pendente"));
+    QmlHarness harness;
+    auto* window = harness.load_window(QStringLiteral("AboutWindow.qml"), &state, {500, 600});
+    if (window == nullptr) return false;
+    bool ok = save(window, out.filePath(QStringLiteral("about.png")));
+    state.set_update_available(true);
+    state.set_update_status_text(QStringLiteral("Nova versão disponível: v0.4.0"));
+    harness.settle();
+    QTest::qWait(200);
+    ok &= save(window, out.filePath(QStringLiteral("about_update_pending.png")));
     return ok;
 }
 
@@ -922,6 +960,8 @@ int main(int argc, char** argv) {
     ok &= shoot_game_settings(out);
     ok &= shoot_settings(out);
     ok &= shoot_system_info(out);
+    ok &= shoot_updater(out);
+    ok &= shoot_about(out);
     {
         // The demo world's rows: a friend hosting in a game, a request's sender now a friend online, an
         // offline friend with unread messages.

@@ -39,6 +39,12 @@ protected:
             co_return std::optional<hc::LauncherUpdate>{};
         };
         services.library->content_busy = [this] { return content_busy; };
+        services.update->updater_window_open = [] { return false; };
+        services.update->open_updater_window = [](const hc::LauncherUpdate&) {};
+        services.update->install_launcher_update =
+            [](hc::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
+            co_return std::unexpected(halvenport::api::RequestError("not in this test"));
+        };
         app_state->with([](hc::AppState& state) { state.config.auto_update = true; });
     }
 
@@ -131,10 +137,11 @@ TEST_F(LifecycleTest, BackgroundNoticeShowsOnceAndNeverWithATray) {
 TEST_F(LifecycleTest, ClosingWithAPendingUpdateInstallsItQuietlyWhenAllowed) {
     int installs = 0;
     services.update->install_launcher_update =
-        [&](hc::LauncherUpdate, bool silent) -> boost::asio::awaitable<std::expected<void, std::string>> {
+        [&](hc::LauncherUpdate,
+            bool silent) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
         EXPECT_TRUE(silent);
         ++installs;
-        co_return std::unexpected(std::string("disk full"));
+        co_return std::unexpected(halvenport::api::RequestError("disk full"));
     };
     pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
     window.hide();
