@@ -176,6 +176,9 @@ TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
 // UI loop goes on and the results arrive once the pool is free.
 TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
     install();
+    // The finished install refreshed the rows; cleared, they show whether the held refresh wrote any.
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
+    win().library().library_folder_rows().set_rows({});
     halvenport::base::Runtime held_runtime(
         halvenport::base::Runtime::Options{.worker_threads = 1, .max_blocking_threads = 1});
     std::atomic<bool> release{false};
