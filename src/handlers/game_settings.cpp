@@ -47,11 +47,7 @@ namespace {
 constexpr auto log = base::module_logger<"halvenport::handlers::game_settings">;
 
 using ui::GameSettingsWindowState;
-
-QString path_text(const fs::path& path) {
-    // Bytes that are not UTF-8 become U+FFFD.
-    return QString::fromUtf8(path.native());
-}
+using ui::path_text;
 
 QString utf8(const std::string& text) {
     return QString::fromStdString(text);

@@ -30,6 +30,7 @@ namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::settings">;
 
+using ui::path_text;
 using ui::qtext;
 using ui::SettingsWindowState;
 
@@ -48,10 +49,6 @@ struct Links {
 Links& links() {
     static Links value;
     return value;
-}
-
-QString path_text(const fs::path& path) {
-    return QString::fromUtf8(path.native());
 }
 
 void toast(ui::MainWindowState& win, const std::string& kind, const std::string& title, const std::string& message,

@@ -10,6 +10,7 @@
 #include "ui/file_chooser.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 
 #include <QPointer>
@@ -26,14 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::settings">;
+constexpr auto log = base::module_logger<"halvenport::handlers::setup_wizard">;
 
+using ui::path_text;
 using ui::SetupWizardWindowState;
-
-QString path_text(const fs::path& path) {
-    // Bytes that are not UTF-8 become U+FFFD.
-    return QString::fromUtf8(path.native());
-}
 
 // The one wizard of the process; UI thread only.
 QPointer<SetupWizardWindowState>& wizard_slot() {
