@@ -328,6 +328,14 @@ bool shoot_game_settings(const QDir& out) {
     return ok;
 }
 
+// Waits until the named item's animated width has reached the width its `target` property names.
+bool wait_for_width(QQuickWindow* window, const char* item_name, QObject* target_owner, const char* target) {
+    auto* item = window->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(item_name));
+    if (item == nullptr || target_owner == nullptr) return false;
+    return QTest::qWaitFor(
+        [&] { return qFuzzyCompare(item->width() + 1, target_owner->property(target).toReal() + 1); });
+}
+
 // The updater while it downloads half of a 24 MB build, and after the download failed.
 bool shoot_updater(const QDir& out) {
     UpdaterWindowState state;
@@ -337,7 +345,10 @@ bool shoot_updater(const QDir& out) {
     QmlHarness harness;
     auto* window = harness.load_window(QStringLiteral("UpdaterWindow.qml"), &state, {520, 330});
     if (window == nullptr) return false;
-    QTest::qWait(300);
+    harness.settle();
+    wait_for_width(window, "progress_fill",
+                   window->contentItem()->findChild<QQuickItem*>(QStringLiteral("updaterDownloadProgress")),
+                   "fill_width");
     bool ok = save(window, out.filePath(QStringLiteral("updater_downloading.png")));
     state.set_update_failed(true);
     state.set_error_text(QStringLiteral("Erro ao atualizar: Erro ao receber dados da atualização"));
@@ -1409,13 +1420,15 @@ int main(int argc, char** argv) {
         state.set_install_progress(0.4);
         state.set_install_status(QStringLiteral("Instalando executável do Halvenport no sistema..."));
         harness.settle();
-        QTest::qWait(400);
+        wait_for_width(window, "progressFill",
+                       window->contentItem()->findChild<QQuickItem*>(QStringLiteral("progressFill")), "target_width");
         ok &= save(window, out.filePath(QStringLiteral("setup_wizard_installing.png")));
         state.set_install_progress(0.15);
         state.set_install_error(QStringLiteral(
             "Não foi possível criar o diretório da biblioteca de jogos: Permission denied (os error 13)"));
         harness.settle();
-        QTest::qWait(400);
+        wait_for_width(window, "progressFill",
+                       window->contentItem()->findChild<QQuickItem*>(QStringLiteral("progressFill")), "target_width");
         ok &= save(window, out.filePath(QStringLiteral("setup_wizard_failed.png")));
         state.set_install_error(QString());
         state.set_current_step(4);

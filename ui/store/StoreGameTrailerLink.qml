@@ -16,7 +16,7 @@ Rectangle {
 
     width: media_width
     height: media_height
-    color: area.containsMouse ? Hp.rgba("#00000030") : Hp.rgba("#00000050")
+    color: area.containsMouse ? Theme.art_link_hover : Theme.art_link
 
     MouseArea {
         id: area

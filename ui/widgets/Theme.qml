@@ -93,6 +93,9 @@ QtObject {
     readonly property color art_shade: Hp.rgba("#000000b8")
     readonly property color art_button: Hp.rgba("#00000090")
     readonly property color art_button_hover: Hp.rgba("#000000c0")
+    // The trailer link's dark label over the media box, lighter under the pointer.
+    readonly property color art_link: Hp.rgba("#00000050")
+    readonly property color art_link_hover: Hp.rgba("#00000030")
 
     // --- corner radii
     readonly property int radius_small: 4
