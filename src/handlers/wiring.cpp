@@ -56,8 +56,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     game_session::install_game_session_services(*services.game,
                                                 {services.shell, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
-    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social);
-    overlay_host::install_overlay_host_services(*services.game, *services.bridge);
+    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
+    overlay_host::install_overlay_host_services(*services.game);
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);

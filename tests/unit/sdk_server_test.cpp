@@ -116,7 +116,8 @@ protected:
         drop_sdk_connections();
         auto recording = handlers::Services::placeholders();
         // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social);
+        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social,
+                                            recording.game);
         recording.shell->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) {
             toasts.push_back(toast);
         };

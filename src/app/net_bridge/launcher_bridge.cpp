@@ -67,7 +67,8 @@ void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& con
 }
 
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
-                             const std::shared_ptr<const handlers::SocialServices>& social) {
+                             const std::shared_ptr<const handlers::SocialServices>& social,
+                             const std::shared_ptr<const handlers::GameServices>& game) {
     services.init_net_bridge = [bridge, social = handlers::weakly(social)](const handlers::HandlerContext& context) {
         init_launcher_bridge(*bridge, context, social);
     };
@@ -80,7 +81,10 @@ void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr br
         if (!hosted) return std::nullopt;
         return handlers::HostedGameSnapshot{hosted->game_id, endpoint_text(hosted->address)};
     };
-    services.end_game_networking = [bridge] { bridge->end_game_networking(); };
+    services.end_game_networking = [bridge, game = handlers::weakly(game)] {
+        bridge->end_game_networking();
+        if (auto games = game.lock(); games && games->end_overlay_ui_host) games->end_overlay_ui_host();
+    };
     services.handle_p2p_signal = [bridge](const core::WsServerNotification& notification) {
         if (const auto* signal = notification.get_if<core::ws::P2pSignal>()) {
             bridge->handle_p2p_signal(

@@ -195,7 +195,7 @@ void OverlayHostSlot::end_host() {
     if (auto record = take()) kill_overlay_host(*record);
 }
 
-void install_overlay_host_services(handlers::GameServices& game, handlers::BridgeServices& bridge) {
+void install_overlay_host_services(handlers::GameServices& game) {
     auto slot = std::make_shared<OverlayHostSlot>(OverlayHostLaunchOptions{
         .program = "/proc/self/exe",
         .sdk_endpoint = core::instance::sdk_socket_path(),
@@ -204,10 +204,7 @@ void install_overlay_host_services(handlers::GameServices& game, handlers::Bridg
     game.start_overlay_ui_host = [slot](const std::string& ipc_token, const std::string& game_id) {
         return slot->start(ipc_token, game_id);
     };
-    bridge.end_game_networking = [bridge_step = bridge.end_game_networking, slot] {
-        if (bridge_step) bridge_step();
-        slot->end_host();
-    };
+    game.end_overlay_ui_host = [slot] { slot->end_host(); };
 }
 
 }  // namespace halvenport::overlay_host

@@ -70,8 +70,8 @@ private:
 // Kills a taken host through its pidfd and reaps it.
 void kill_overlay_host(OverlayHostRecord& record);
 
-// One slot for the launcher's process: fills the game slice's `start_overlay_ui_host`, and makes the
-// game-exit step kill the host after the network bridge's own step (the bridge knows nothing of it).
-void install_overlay_host_services(handlers::GameServices& game, handlers::BridgeServices& bridge);
+// One slot for the launcher's process: fills the game slice's `start_overlay_ui_host` and
+// `end_overlay_ui_host`.
+void install_overlay_host_services(handlers::GameServices& game);
 
 }  // namespace halvenport::overlay_host
