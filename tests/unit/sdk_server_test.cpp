@@ -145,6 +145,7 @@ protected:
             return std::unexpected(std::string("No such file or directory"));
         };
         services = {recording.shell, recording.game, recording.bridge};
+        game_services = recording.game;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -248,6 +249,8 @@ protected:
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     SdkServices services;
+    // The game slice the services hold, for tests that change a member before a game connects.
+    std::shared_ptr<handlers::GameServices> game_services;
     api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
@@ -706,6 +709,13 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
               (orvek::ServerMessage{orvek::Error{1, "overlay UI host: No such file or directory"}}));
     EXPECT_EQ(ask(c, {orvek::JoinFriend{2, "u2"}}),
               (orvek::ServerMessage{orvek::Error{2, "rede P2P não inicializada"}}));
+
+    // A launcher assembled without an overlay host answers the request, and its connection goes on.
+    game_services->start_overlay_ui_host = nullptr;
+    auto without_host = connected();
+    EXPECT_EQ(ask(without_host, {orvek::OpenOverlayUi{3}}),
+              (orvek::ServerMessage{orvek::Error{3, "overlay UI host: not available"}}));
+    EXPECT_EQ(ask(without_host, {orvek::Ping{}}), (orvek::ServerMessage{orvek::Pong{}}));
 }
 
 TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
