@@ -168,7 +168,9 @@ TEST_F(OverlayHostTest, ChatAndProfileWindowsKeepTheirLimitsAndNeverReuseIds) {
         return false;
     }));
 
+    // The close travels over the socket while the open is a direct call: the eighth chat must be gone first.
     game->send({orvek::CloseWindow{2}});
+    ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowClosed>().empty(); }));
     friends->open_chat(QStringLiteral("c-new"));
     ASSERT_TRUE(wait_until([&] { return game->messages_of<orvek::WindowOpened>().size() == 14; }));
     EXPECT_EQ(game->messages_of<orvek::WindowOpened>().back().window, 14U);
