@@ -822,14 +822,18 @@ std::vector<std::string> needed_libraries(const std::string& binary) {
 }
 
 TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
-    const auto needed = needed_libraries(HP_EXAMPLE_GAME_EXE);
-    ASSERT_FALSE(needed.empty());
     // The C++ runtime, and the sanitiser runtimes of checked builds; no Qt, spdlog, fmt, Boost or curl.
     const std::vector<std::string_view> allowed = {"libstdc++.so", "libm.so",    "libgcc_s.so", "libc.so",
                                                    "ld-linux",     "libasan.so", "libubsan.so", "libpthread.so"};
-    for (const auto& library : needed) {
-        EXPECT_TRUE(std::ranges::any_of(allowed, [&](std::string_view prefix) { return library.starts_with(prefix); }))
-            << library;
+    // The example, and the game the overlay's end-to-end tests drive.
+    for (const std::string game : {HP_EXAMPLE_GAME_EXE, HP_OVERLAY_TEST_GAME_EXE}) {
+        const auto needed = needed_libraries(game);
+        ASSERT_FALSE(needed.empty()) << game;
+        for (const auto& library : needed) {
+            EXPECT_TRUE(
+                std::ranges::any_of(allowed, [&](std::string_view prefix) { return library.starts_with(prefix); }))
+                << game << ": " << library;
+        }
     }
 }
 
