@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -113,6 +114,15 @@ bool save(FakeGame& game, std::uint32_t window, const QString& path) {
     return true;
 }
 
+// The three windows of one game, in the order they were opened: overlay_<name><suffix>.png.
+bool save_windows(FakeGame& game, const QDir& out, const char* suffix) {
+    bool ok = true;
+    for (const auto& [window, name] : {std::pair{1U, "friends"}, std::pair{2U, "chat"}, std::pair{3U, "profile"}})
+        ok &= save(game, window,
+                   out.filePath(QStringLiteral("overlay_%1%2.png").arg(QLatin1String(name), QLatin1String(suffix))));
+    return ok;
+}
+
 bool fail(const char* what) {
     std::fprintf(stderr, "overlay screenshots: %s\n", what);
     return false;
@@ -165,9 +175,7 @@ bool shoot(const QDir& out) {
         if (!test::wait_until([&] { return game.messages_of<orvek::WindowOpened>().size() == 3; }))
             return fail("the chat and profile windows did not open");
         if (!wait_for_idle_frames(game, minimize_friends)) return fail("the windows did not settle");
-        ok &= save(game, 1, out.filePath(QStringLiteral("overlay_friends.png")));
-        ok &= save(game, 2, out.filePath(QStringLiteral("overlay_chat.png")));
-        ok &= save(game, 3, out.filePath(QStringLiteral("overlay_profile.png")));
+        ok &= save_windows(game, out, "");
 
         // A second game at scale 2 receives every window again, whole.
         auto sharp_client = orvek::OverlayClient::connect(endpoint, kToken, 2.0F);
@@ -176,9 +184,7 @@ bool shoot(const QDir& out) {
         if (!test::wait_until([&] { return sharp.messages_of<orvek::WindowOpened>().size() == 3; }))
             return fail("the windows were not announced to the second game");
         if (!wait_for_idle_frames(sharp, minimize_friends)) return fail("the windows did not settle at scale 2");
-        ok &= save(sharp, 1, out.filePath(QStringLiteral("overlay_friends_2x.png")));
-        ok &= save(sharp, 2, out.filePath(QStringLiteral("overlay_chat_2x.png")));
-        ok &= save(sharp, 3, out.filePath(QStringLiteral("overlay_profile_2x.png")));
+        ok &= save_windows(sharp, out, "_2x");
     }
     orvek::sdk_client_shutdown(*sdk);
     return ok;
