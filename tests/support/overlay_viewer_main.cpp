@@ -26,6 +26,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -42,38 +43,17 @@ void note(const std::string& line) {
 }
 
 // The named keys of the overlay protocol; everything else goes as typed text.
+constexpr std::pair<int, const char*> kNamedKeys[] = {
+    {Qt::Key_Backspace, "backspace"}, {Qt::Key_Delete, "delete"},   {Qt::Key_Return, "enter"},
+    {Qt::Key_Enter, "enter"},         {Qt::Key_Tab, "tab"},         {Qt::Key_Escape, "escape"},
+    {Qt::Key_Left, "left"},           {Qt::Key_Right, "right"},     {Qt::Key_Up, "up"},
+    {Qt::Key_Down, "down"},           {Qt::Key_Home, "home"},       {Qt::Key_End, "end"},
+    {Qt::Key_Shift, "shift"},         {Qt::Key_Control, "control"},
+};
+
 std::optional<orvek::KeyInput> key_input(const QKeyEvent& event) {
-    switch (event.key()) {
-        case Qt::Key_Backspace:
-            return orvek::KeyInput{"backspace", std::nullopt};
-        case Qt::Key_Delete:
-            return orvek::KeyInput{"delete", std::nullopt};
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return orvek::KeyInput{"enter", std::nullopt};
-        case Qt::Key_Tab:
-            return orvek::KeyInput{"tab", std::nullopt};
-        case Qt::Key_Escape:
-            return orvek::KeyInput{"escape", std::nullopt};
-        case Qt::Key_Left:
-            return orvek::KeyInput{"left", std::nullopt};
-        case Qt::Key_Right:
-            return orvek::KeyInput{"right", std::nullopt};
-        case Qt::Key_Up:
-            return orvek::KeyInput{"up", std::nullopt};
-        case Qt::Key_Down:
-            return orvek::KeyInput{"down", std::nullopt};
-        case Qt::Key_Home:
-            return orvek::KeyInput{"home", std::nullopt};
-        case Qt::Key_End:
-            return orvek::KeyInput{"end", std::nullopt};
-        case Qt::Key_Shift:
-            return orvek::KeyInput{"shift", std::nullopt};
-        case Qt::Key_Control:
-            return orvek::KeyInput{"control", std::nullopt};
-        default:
-            break;
-    }
+    for (const auto& [key, kind] : kNamedKeys)
+        if (event.key() == key) return orvek::KeyInput{kind, std::nullopt};
     const QString text = event.text();
     // Control characters (Ctrl+letter and the like) are no text for a field.
     if (text.isEmpty() || !text.at(0).isPrint()) return std::nullopt;
@@ -143,7 +123,11 @@ protected:
 
     void mousePressEvent(QMouseEvent* event) override {
         const auto hit = m_scene.hit(event->position());
-        if (!hit) return;
+        if (!hit) {
+            // A click on the scene is the game's: the overlay gives up the keys.
+            set_focus(std::nullopt);
+            return;
+        }
         m_scene.raise(hit->window);
         set_focus(hit->window);
         if (event->button() == Qt::LeftButton && hit->in_drag_area) {
@@ -246,11 +230,11 @@ private:
         return found ? at - found->position : at;
     }
 
-    void set_focus(std::uint32_t window) {
+    void set_focus(std::optional<std::uint32_t> window) {
         if (m_focus == window) return;
         if (m_focus && m_scene.find(*m_focus)) send({orvek::Focus{*m_focus, false}});
         m_focus = window;
-        send({orvek::Focus{window, true}});
+        if (window) send({orvek::Focus{*window, true}});
     }
 
     void forward_key(const QKeyEvent& event, bool pressed) {
@@ -394,6 +378,8 @@ private:
                     window_gone(m.window);
                 } else if constexpr (std::is_same_v<M, orvek::WindowMinimized>) {
                     m_scene.minimize(m.window);
+                    // A hidden window takes no keys.
+                    if (m_focus == m.window) set_focus(std::nullopt);
                     if (m_hover == m.window) m_hover.reset();
                 } else if constexpr (std::is_same_v<M, orvek::WindowRaise>) {
                     m_scene.raise(m.window);
