@@ -9,6 +9,7 @@
 #include "orvek/line_io.hpp"
 #include "orvek/overlay_client.hpp"
 #include "orvek/protocol.hpp"
+#include "overlay_scene.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
 
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -117,13 +117,6 @@ private:
     std::thread m_thread;
 };
 
-// A window's whole image as the game holds it: rows of premultiplied red, green, blue, alpha.
-struct GameWindowImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
 // The game: its connection, and a thread that collects what the host sends.
 class FakeGame {
 public:
@@ -135,12 +128,13 @@ public:
                 const std::lock_guard lock(m_mutex);
                 if (auto* frame = std::get_if<orvek::OverlayFrame>(&*next)) {
                     m_frames.push_back(frame->header);
-                    paint(*frame);
+                    m_scene.apply(*frame);
                 } else {
                     m_messages.push_back(std::get<orvek::OverlayHostMessage>(*next));
                     m_frames_before.push_back(m_frames.size());
-                    if (const auto* closed = std::get_if<orvek::WindowClosed>(&m_messages.back().value))
-                        m_images.erase(closed->window);
+                    const auto& value = m_messages.back().value;
+                    if (const auto* opened = std::get_if<orvek::WindowOpened>(&value)) m_scene.open(*opened);
+                    if (const auto* closed = std::get_if<orvek::WindowClosed>(&value)) m_scene.close(closed->window);
                 }
             }
             const std::lock_guard lock(m_mutex);
@@ -185,12 +179,12 @@ public:
             if (std::holds_alternative<M>(m_messages[i].value)) out.push_back(m_frames_before[i]);
         return out;
     }
-    // What the frames so far made of a window's image; none before its first frame or after it closed.
-    std::optional<GameWindowImage> image(std::uint32_t window) {
+    // What the frames so far made of a window's image (premultiplied RGBA); null before its first
+    // frame or after it closed.
+    QImage image(std::uint32_t window) {
         const std::lock_guard lock(m_mutex);
-        const auto found = m_images.find(window);
-        if (found == m_images.end()) return std::nullopt;
-        return found->second;
+        const testing::SceneWindow* shown = m_scene.find(window);
+        return shown ? shown->image.copy() : QImage();
     }
     void click(float x, float y, std::uint32_t window) {
         send({orvek::PointerMove{window, x, y}});
@@ -199,25 +193,13 @@ public:
     }
 
 private:
-    // A frame replaces its rectangle; a new image size starts again from transparent pixels.
-    void paint(const orvek::OverlayFrame& frame) {
-        const orvek::FrameHeader& h = frame.header;
-        GameWindowImage& image = m_images[h.window];
-        if (image.width != h.width || image.height != h.height)
-            image = {h.width, h.height, std::vector<std::uint8_t>(std::size_t{h.width} * h.height * 4, 0)};
-        const std::size_t row_bytes = std::size_t{h.rect_width} * 4;
-        for (std::uint32_t row = 0; row < h.rect_height; ++row) {
-            std::memcpy(image.pixels.data() + ((std::size_t{h.y} + row) * h.width + h.x) * 4,
-                        frame.pixels.data() + row * row_bytes, row_bytes);
-        }
-    }
-
     orvek::OverlayClient m_client;
     std::mutex m_mutex;
     std::vector<orvek::OverlayHostMessage> m_messages;
     std::vector<std::size_t> m_frames_before;
     std::vector<orvek::FrameHeader> m_frames;
-    std::map<std::uint32_t, GameWindowImage> m_images;
+    // Only the windows' images are used; where a window would sit is the viewer's business.
+    testing::OverlayScene m_scene{{4096, 4096}, 1.0};
     bool m_ended = false;
     std::thread m_thread;
 };

@@ -99,13 +99,11 @@ QPointF centre(const QQuickItem* item) {
 }
 
 bool save(FakeGame& game, std::uint32_t window, const QString& path) {
-    const auto image = game.image(window);
-    if (!image) {
+    const QImage picture = game.image(window);
+    if (picture.isNull()) {
         std::fprintf(stderr, "overlay screenshots: no frames of window %u\n", window);
         return false;
     }
-    const QImage picture(image->pixels.data(), static_cast<int>(image->width), static_cast<int>(image->height),
-                         static_cast<qsizetype>(image->width) * 4, QImage::Format_RGBA8888_Premultiplied);
     if (!picture.save(path)) {
         std::fprintf(stderr, "overlay screenshots: could not write %s\n", qPrintable(path));
         return false;
