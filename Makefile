@@ -12,8 +12,8 @@ build: deps
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
 
-# What `make run` starts: the launcher, the fake backend and the demo game; the tests are not needed.
-RUN_TARGETS = halvenport halvenport-fake-backend orvek-example-game
+# What `make run` starts: the launcher, the fake backend and the demo games; the tests are not needed.
+RUN_TARGETS = halvenport halvenport-fake-backend orvek-example-game halvenport-overlay-viewer
 
 run: deps
 	cmake --preset dev

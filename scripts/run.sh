@@ -10,6 +10,8 @@ exe=build/dev/src/halvenport
 backend=build/dev/tests/support/halvenport-fake-backend
 # The demo game's executable: the SDK's example game, which shows what the launcher tells a game.
 demo_game=build/dev/sdk/orvek-sdk/orvek-example-game
+# Lanterns' executable: the overlay viewer, which shows the in-game overlay over a plain scene.
+demo_viewer=build/dev/tests/support/halvenport-overlay-viewer
 demo_dir="$PWD/build/demo"
 
 mkdir -p "$demo_dir"
@@ -19,7 +21,7 @@ rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem"
 first_run=()
 [ "${FIRST_RUN:-}" = 1 ] && first_run=(--first-run)
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  "${first_run[@]}" --demo-game "$demo_game" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
+  "${first_run[@]}" --demo-game "$demo_game" --demo-viewer "$demo_viewer" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
@@ -28,7 +30,7 @@ stop_backend() {
 trap stop_backend EXIT
 trap 'exit 130' INT TERM
 
-# Publishing the demo game takes a few seconds.
+# Publishing the demo games takes a few seconds.
 for _ in $(seq 1200); do
   [ -s "$demo_dir/backend.port" ] && break
   if ! kill -0 "$backend_pid" 2>/dev/null; then

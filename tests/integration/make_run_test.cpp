@@ -71,7 +71,8 @@ std::set<std::string> programs_run_script_starts() {
 
 TEST(MakeRun, BuildsOnlyTheProgramsTheRunScriptStarts) {
     const auto started = programs_run_script_starts();
-    ASSERT_EQ(started, (std::set<std::string>{"halvenport", "halvenport-fake-backend", "orvek-example-game"}));
+    ASSERT_EQ(started, (std::set<std::string>{"halvenport", "halvenport-fake-backend", "orvek-example-game",
+                                              "halvenport-overlay-viewer"}));
     const auto commands = build_commands(dry_run("run"));
     ASSERT_FALSE(commands.empty());
     for (const auto& command : commands) EXPECT_EQ(targets_of(command), started) << command;

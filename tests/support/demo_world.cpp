@@ -127,7 +127,7 @@ json store_games(const std::string& art_base = "") {
     };
     json lanterns = {
         {"id", "lanterns"},
-        {"app_id", nullptr},
+        {"app_id", 1003},
         {"title", "Lanterns"},
         {"tagline", "Um pequeno quebra-cabeça de luz."},
         {"description", "Acenda todas as lanternas."},
@@ -253,7 +253,12 @@ json game_catalog() {
                     "Linux, Windows e macOS."},
                    {"platforms",
                     {{"windows", {{"manifest", "emberfold/manifest-windows.json"}}},
-                     {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}}}}};
+                     {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}},
+                  {{"id", "lanterns"},
+                   {"app_id", 1003},
+                   {"name", "Lanterns"},
+                   {"description", "Um pequeno quebra-cabeça de luz: acenda todas as lanternas."},
+                   {"platforms", {{"linux", {{"manifest", "lanterns/manifest-linux.json"}}}}}}}}};
 }
 
 json inventory_item(const Account& a, int n, std::string def, std::string name, std::string description,
@@ -527,7 +532,7 @@ void add_wishlist_and_review_routes(FakeBackend& backend, const std::shared_ptr<
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options) {
     auto world = std::make_shared<World>();
     world->accounts = {
-        Account{"u-1", "demo", "demo@example.com", "demo1234", "Demo", 1001, 15000, {"emberfold"}},
+        Account{"u-1", "demo", "demo@example.com", "demo1234", "Demo", 1001, 15000, {"emberfold", "lanterns"}},
         Account{"u-2", "amiga", "amiga@example.com", "amiga1234", "Amiga", 1002, 500, {}},
     };
     if (options.social_circle) {

@@ -1,14 +1,15 @@
 // halvenport-fake-backend: the fake backend as a program, serving the demo world on 127.0.0.1.
 //
 //   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH] [--first-run] [--tls]
-//                           [--ca-file PATH]
+//                           [--ca-file PATH] [--demo-game EXE] [--demo-viewer EXE]
 //
 // Prints "listening on http://127.0.0.1:<port>" and, with --port-file, writes the port there once it
 // listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
 // and signed in to the demo account; with --first-run as well, that configuration is neither set up
 // nor signed in, so the launcher starts with its setup wizard. With --tls it also listens with TLS under a CA made at
-// start, serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file. Runs until
-// SIGINT or SIGTERM.
+// start, serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file.
+// --demo-game and --demo-viewer name the programs published as the executables of Emberfold and Lanterns
+// (shell scripts otherwise). Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     std::string port_file;
     std::string demo_config;
     std::optional<std::filesystem::path> demo_game;
+    std::optional<std::filesystem::path> demo_viewer;
     bool tls = false;
     bool first_run = false;
     std::string ca_file;
@@ -49,10 +51,12 @@ int main(int argc, char** argv) {
             ca_file = argv[++i];
         } else if (arg == "--demo-game" && i + 1 < argc) {
             demo_game = std::filesystem::path(argv[++i]);
+        } else if (arg == "--demo-viewer" && i + 1 < argc) {
+            demo_viewer = std::filesystem::path(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
-                         " [--first-run] [--demo-game EXE] [--tls] [--ca-file PATH]\n");
+                         " [--first-run] [--demo-game EXE] [--demo-viewer EXE] [--tls] [--ca-file PATH]\n");
             return 2;
         }
     }
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
         }
     }
     halvenport::test::install_demo_game(backend, demo_game);
+    halvenport::test::install_demo_lanterns(backend, demo_viewer);
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
     // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.

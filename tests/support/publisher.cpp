@@ -135,40 +135,31 @@ void serve_store(testing::FakeBackend& backend, const fs::path& store_dir, std::
     }
 }
 
-void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::path>& game) {
-    char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    const fs::path root(pattern);
-    write_file_bytes(root / "src" / "emberfold.x86_64",
-                     game ? read_file_bytes(*game) : "#!/bin/sh\necho \"Emberfold (demo) running with $*\"\nsleep 5\n");
-    write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
-    write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
-    write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);
-    PublishOptions options;
-    options.version = "1.0.0";
-    options.chunking = {16u << 10, 64u << 10, 256u << 10};
-    options.chunks_from = 1u << 20;
-    options.zstd_from = 4096;
-    options.manifest_object = "emberfold/manifest-linux.json";
+namespace {
+
+// Publishes the demo game whose files lie in `root`/src, signed with the development key, into the backend's
+// object storage, and answers the content routes a signed-in launcher asks for game `app_id`: they hand out
+// the storage addresses of the manifest and of the objects asked for, with a stand-in signature, to any session.
+Publication publish_demo_game(testing::FakeBackend& backend, const fs::path& root, const PublishOptions& options,
+                              int app_id) {
     const Publication published = publish_directory(root / "src", root / "store", options);
     serve_store(backend, root / "store", "/cdn/");
 
-    // Signed mode, which a signed-in launcher uses: the content API hands out the storage addresses of
-    // the manifest and of the objects asked for, with a stand-in signature, to any session.
     const std::string base = backend.base_url() + "/cdn/";
+    const std::string routes = "/api/content/" + std::to_string(app_id) + "/linux/";
     const auto has_session = [](const testing::RecordedRequest& request) {
         const auto authorization = request.header("authorization");
         return authorization && authorization->starts_with("Bearer ") && authorization->size() > 7;
     };
     const std::string refused = R"({"error":"Sessão expirada. Faça login novamente."})";
-    backend.route("GET", "/api/content/1002/linux/manifest", [=](const testing::RecordedRequest& request) {
+    backend.route("GET", routes + "manifest", [=](const testing::RecordedRequest& request) {
         if (!has_session(request)) return testing::json_reply(401, refused);
         return testing::json_reply(200,
                                    nlohmann::json{{"manifest_url", base + published.manifest_object + "?sig=demo"},
                                                   {"signature_url", base + published.signature_object + "?sig=demo"}}
                                        .dump());
     });
-    backend.route("POST", "/api/content/1002/linux/urls", [=](const testing::RecordedRequest& request) {
+    backend.route("POST", routes + "urls", [=](const testing::RecordedRequest& request) {
         if (!has_session(request)) return testing::json_reply(401, refused);
         const auto asked = nlohmann::json::parse(request.body, nullptr, false);
         if (!asked.is_object() || !asked.contains("paths") || !asked["paths"].is_array())
@@ -178,8 +169,54 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::pa
             if (path.is_string()) urls[path.get<std::string>()] = base + path.get<std::string>() + "?sig=demo";
         return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
     });
+    return published;
+}
+
+fs::path make_demo_directory() {
+    char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+    return fs::path(pattern);
+}
+
+// The executable of a demo game: the given program, else a shell script that says it ran and waits a little.
+std::string demo_executable(const std::optional<fs::path>& program, std::string_view name) {
+    if (program) return read_file_bytes(*program);
+    return "#!/bin/sh\necho \"" + std::string(name) + " (demo) running with $*\"\nsleep 5\n";
+}
+
+PublishOptions demo_publish_options(std::string game_id, std::string name) {
+    PublishOptions options;
+    options.exec_linux = game_id + ".x86_64";
+    options.manifest_object = game_id + "/manifest-linux.json";
+    options.game_id = std::move(game_id);
+    options.name = std::move(name);
+    options.version = "1.0.0";
+    options.chunking = {16u << 10, 64u << 10, 256u << 10};
+    options.chunks_from = 1u << 20;
+    options.zstd_from = 4096;
+    return options;
+}
+
+}  // namespace
+
+void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::path>& game) {
+    const fs::path root = make_demo_directory();
+    write_file_bytes(root / "src" / "emberfold.x86_64", demo_executable(game, "Emberfold"));
+    write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
+    write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
+    write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);
+    const Publication published =
+        publish_demo_game(backend, root, demo_publish_options("emberfold", "Emberfold"), 1002);
     // After the public route, which the branches' route then answers for.
     install_demo_branch_builds(backend, root / "src", published);
+    fs::remove_all(root);
+}
+
+void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<fs::path>& viewer) {
+    const fs::path root = make_demo_directory();
+    write_file_bytes(root / "src" / "lanterns.x86_64", demo_executable(viewer, "Lanterns"));
+    write_file_bytes(root / "src" / "README.txt", "Lanterns demo build.\n");
+    publish_demo_game(backend, root, demo_publish_options("lanterns", "Lanterns"), 1003);
     fs::remove_all(root);
 }
 

@@ -64,6 +64,10 @@ void serve_store(testing::FakeBackend& backend, const std::filesystem::path& sto
 // when given (the SDK's example game), else a short shell script.
 void install_demo_game(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {});
 
+// Publishes the free demo game "lanterns" (app 1003) the same way, without branches. Its executable is
+// `viewer` when given (the overlay viewer), else a short shell script.
+void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& viewer = {});
+
 // A launcher build as the studio publishes it for the self-update.
 struct LauncherRelease {
     core::LauncherUpdate update;  // what the version check makes of it

@@ -168,6 +168,8 @@ TEST_F(OverlayView, HandleAndPresenceTexts) {
         auto* border = item("avatarTile")->property("border").value<QObject*>();
         EXPECT_EQ(border->property("color").value<QColor>(), QColor(c.border)) << c.status;
     }
+    // The ring sits on the control grey, not on the header's own fill.
+    EXPECT_EQ(item("avatarTile")->property("color").value<QColor>(), QColor("#222222"));
 }
 
 TEST_F(OverlayView, ConditionalPiecesFollowTheirProperties) {

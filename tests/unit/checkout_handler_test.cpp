@@ -233,7 +233,7 @@ TEST_F(Checkout, ASuccessWhileTheCatalogueFailsUpdatesAccountLibraryAndOpenPageO
     EXPECT_FALSE(store.store_games().rows().at(0).owned) << "the rows wait for the next catalogue";
     EXPECT_EQ(applied_wallets, (std::vector<int>{15000 - 2990}));
     EXPECT_EQ(library_builds, 1);
-    EXPECT_EQ(library_owned, (std::vector<std::string>{"emberfold", "the-gloam"}));
+    EXPECT_EQ(library_owned, (std::vector<std::string>{"emberfold", "lanterns", "the-gloam"}));
     const auto user = stored_user();
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(user->wallet_balance_cents, 15000 - 2990);
@@ -256,13 +256,13 @@ TEST_F(Checkout, ASuccessMarksOwnedRowsWhenTheCatalogueLoadsAndLeavesAnotherGame
     sign_in();
     auto& store = win.store();
     store.set_store_game_id(QStringLiteral("emberfold"));
-    purchase("lanterns");
+    purchase("pocket-orbit");
     ASSERT_TRUE(store.checkout_done());
     EXPECT_FALSE(store.store_game_owned()) << "the open page shows another game";
-    bool lanterns_owned = false;
+    bool orbit_owned = false;
     for (const auto& row : store.store_games().rows())
-        if (row.id == "lanterns") lanterns_owned = row.owned;
-    EXPECT_TRUE(lanterns_owned);
+        if (row.id == "pocket-orbit") orbit_owned = row.owned;
+    EXPECT_TRUE(orbit_owned);
     EXPECT_EQ(applied_wallets, (std::vector<int>{15000})) << "a free game costs nothing";
 }
 

@@ -1,4 +1,5 @@
 #include "api/client_factory.hpp"
+#include "api/game_catalog.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
@@ -1029,42 +1030,69 @@ TEST_F(ManifestFetch, ManySmallFilesAreSignedInBatchesNotOneByOne) {
     EXPECT_LE(m_backend.requests_to("/api/content/1002/linux/urls").size(), 2u);
 }
 
-TEST_F(ManifestFetch, DemoWorldServesAnInstallableGame) {
+// Each game the demo world publishes is in its catalogue with an app id and a Linux manifest, installs the
+// way a signed-in launcher fetches it, and has a manifest a signed-out launcher can verify.
+TEST_F(ManifestFetch, DemoWorldServesItsInstallableGames) {
     testing::FakeBackend demo;
     testing::install_demo_world(demo);
     test::install_demo_game(demo);
-    // As a signed-in launcher asks for it.
-    ContentSourceInputs inputs;
-    inputs.server_url = demo.base_url() + "/cdn/";
-    inputs.content_api =
-        new_content_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
-    auto source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
-    ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
-    auto accepted =
-        testing::run_task(m_runtime, fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
-    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
-    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
-    InstallContext context{&m_runtime,
-                           handle(),
-                           api::new_patcher_http_client(),
-                           make_object_locator(source, object_paths_of(accepted->manifest, check->pending)),
-                           {},
-                           4};
-    InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
-    auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
-    ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
-    auto marker = read_installed_marker(game_dir());
-    ASSERT_TRUE(marker.has_value());
-    EXPECT_EQ(marker->exec_linux, "emberfold.x86_64");
-    EXPECT_EQ(fs::status(game_dir() / "emberfold.x86_64").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
-    EXPECT_FALSE(demo.requests_to("/api/content/1002/linux/urls").empty());
+    test::install_demo_lanterns(demo);
+    const auto catalog = testing::run_task(
+        m_runtime, api::fetch_game_catalog(api::make_http_client(), api::catalog_url(demo.base_url() + "/cdn/")));
+    ASSERT_TRUE(catalog.has_value());
 
-    // Signed out, the catalogue's manifest under the storage base.
-    inputs.content_api.reset();
-    source = *choose_content_source(catalogue_entry(1002, "emberfold/manifest-linux.json"), inputs);
-    ASSERT_EQ(source.mode, ContentSource::Mode::Plain);
-    EXPECT_TRUE(testing::run_task(m_runtime,
-                                  fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19")));
+    const struct {
+        const char* id;
+        std::uint32_t app_id;
+        const char* executable;
+    } games[] = {
+        {"emberfold", 1002, "emberfold.x86_64"},
+        {"lanterns", 1003, "lanterns.x86_64"},
+    };
+    for (const auto& game : games) {
+        SCOPED_TRACE(game.id);
+        const auto entry = std::ranges::find(catalog->games, std::string(game.id), &api::GameEntry::id);
+        ASSERT_NE(entry, catalog->games.end());
+        EXPECT_EQ(entry->app_id, game.app_id);
+        EXPECT_EQ(entry->platforms.at("linux").manifest, std::string(game.id) + "/manifest-linux.json");
+        m_options.game_id = game.id;
+
+        // As a signed-in launcher asks for it.
+        ContentSourceInputs inputs;
+        inputs.server_url = demo.base_url() + "/cdn/";
+        inputs.content_api =
+            new_content_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
+        auto source = *choose_content_source(*entry, inputs);
+        ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
+        auto accepted = testing::run_task(
+            m_runtime, fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19"));
+        ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+        EXPECT_EQ(accepted->manifest.game_id, game.id);
+        auto check =
+            check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+        InstallContext context{&m_runtime,
+                               handle(),
+                               api::new_patcher_http_client(),
+                               make_object_locator(source, object_paths_of(accepted->manifest, check->pending)),
+                               {},
+                               4};
+        InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
+        auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+        ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
+        auto marker = read_installed_marker(game_dir());
+        ASSERT_TRUE(marker.has_value());
+        EXPECT_EQ(marker->exec_linux, game.executable);
+        EXPECT_EQ(fs::status(game_dir() / game.executable).permissions() & fs::perms::owner_exec,
+                  fs::perms::owner_exec);
+        EXPECT_FALSE(demo.requests_to("/api/content/" + std::to_string(game.app_id) + "/linux/urls").empty());
+
+        // Signed out, the catalogue's manifest under the storage base.
+        inputs.content_api.reset();
+        source = *choose_content_source(*entry, inputs);
+        ASSERT_EQ(source.mode, ContentSource::Mode::Plain);
+        EXPECT_TRUE(testing::run_task(
+            m_runtime, fetch_manifest(source, api::make_http_client(), test::dev_public_key(), "0.3.19")));
+    }
 }
 
 }  // namespace

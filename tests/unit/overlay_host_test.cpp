@@ -27,7 +27,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -49,10 +51,13 @@ protected:
         orvek::sdk_client_shutdown(sdk);
     }
 
-    void start_host(std::chrono::milliseconds limit = 30s) {
-        host = std::make_unique<OverlayHost>(
-            engine,
-            OverlayHostOptions{.endpoint = endpoint(), .token = kToken, .sdk = sdk, .never_connected_limit = limit});
+    void start_host(std::chrono::milliseconds limit = 30s,
+                    std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max()) {
+        host = std::make_unique<OverlayHost>(engine, OverlayHostOptions{.endpoint = endpoint(),
+                                                                        .token = kToken,
+                                                                        .sdk = sdk,
+                                                                        .never_connected_limit = limit,
+                                                                        .image_byte_limit = image_byte_limit});
         QObject::connect(host.get(), &OverlayHost::finished, [this] { finished = true; });
         ASSERT_TRUE(host->start());
     }
@@ -72,6 +77,11 @@ protected:
     QQuickItem* item(std::uint32_t window, const char* name) {
         auto* quick = host->quick_window(window);
         return quick ? find_item(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
+    }
+    ui::FriendsWindowState* friends_window() { return static_cast<ui::FriendsWindowState*>(host->window_state(1)); }
+    // Marks the end of a frame pass on the game's stream (see frames_over_passes).
+    std::function<void()> minimize_friends() {
+        return [this] { friends_window()->minimize_window(); };
     }
 
     test::TempDir dir;
@@ -168,7 +178,7 @@ TEST_F(OverlayHostTest, ChatAndProfileWindowsKeepTheirLimitsAndNeverReuseIds) {
         return false;
     }));
 
-    // The close travels over the socket while the open is a direct call: the eighth chat must be gone first.
+    // The close comes over the socket, the new chat straight from the window: the close must be in first.
     game->send({orvek::CloseWindow{2}});
     ASSERT_TRUE(wait_until([&] { return !game->messages_of<orvek::WindowClosed>().empty(); }));
     friends->open_chat(QStringLiteral("c-new"));
@@ -211,6 +221,113 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     const auto comment = sdk_server.received_of<orvek::AddProfileComment>().front();
     EXPECT_EQ(comment.target, "u2");
     EXPECT_EQ(comment.content, "oi");
+}
+
+TEST_F(OverlayHostTest, WindowsThatDoNotChangeSendNoFrames) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    friends_window()->open_chat(QStringLiteral("u2"));
+    friends_window()->open_profile(QStringLiteral("u3"));
+    ASSERT_TRUE(wait_until([&] { return game->frames().size() >= 3; }));
+    ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
+    EXPECT_EQ(frames_over_passes(*game, 5, minimize_friends()), 0U);
+}
+
+TEST_F(OverlayHostTest, AHoveredButtonSendsOnlyItsOwnPixels) {
+    for (const float scale : {1.0F, 1.5F, 2.0F}) {
+        SCOPED_TRACE(scale);
+        start_host();
+        auto game = connect_game(scale);
+        game->send({orvek::OpenFriends{}});
+        ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+        ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
+        const std::size_t before = game->frames_before<orvek::WindowMinimized>().back();
+
+        const QQuickItem* button = item(1, "close_button");
+        ASSERT_NE(button, nullptr);
+        const QRectF area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        game->send(
+            {orvek::PointerMove{1, static_cast<float>(area.center().x()), static_cast<float>(area.center().y())}});
+        ASSERT_TRUE(wait_until([&] { return game->frames().size() > before; }));
+        ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
+
+        // The button in device pixels, taking in every pixel it touches.
+        const auto left = static_cast<std::uint32_t>(std::floor(area.left() * scale));
+        const auto top = static_cast<std::uint32_t>(std::floor(area.top() * scale));
+        const auto right = static_cast<std::uint32_t>(std::ceil(area.right() * scale));
+        const auto bottom = static_cast<std::uint32_t>(std::ceil(area.bottom() * scale));
+        const auto frames = game->frames();
+        for (std::size_t i = before; i < frames.size(); ++i) {
+            const orvek::FrameHeader& f = frames[i];
+            EXPECT_TRUE(f.x >= left && f.y >= top && f.x + f.rect_width <= right && f.y + f.rect_height <= bottom)
+                << "frame " << i << ": " << f.rect_width << " x " << f.rect_height << " at " << f.x << ", " << f.y
+                << "; button " << left << ", " << top << " to " << right << ", " << bottom;
+        }
+        host.reset();
+        game.reset();
+    }
+}
+
+TEST_F(OverlayHostTest, AWindowImageThatCannotBeMadeEndsTheGamesStream) {
+    const test::LogCapture log;
+    constexpr std::string_view kNoImage = "overlay ui-host: no memory for a";
+    // Room for the friends window's 340 x 600 image at scale 1 (816,000 bytes), not at scale 2
+    // (3,264,000 bytes) nor at 1000 x 1000.
+    constexpr std::uint64_t kLimit = 2'000'000;
+    using Games = std::vector<std::unique_ptr<FakeGame>>;
+    struct Case {
+        const char* name;
+        float scale;
+        // What follows the friends window's first frame, if anything; the last game is the one looked at.
+        std::function<void(Games&)> then;
+        bool image_made;
+        std::size_t announced;
+    };
+    const std::vector<Case> cases = {
+        {"opened too large", 2.0F, nullptr, false, 0},
+        {"rescaled by a new game", 1.0F, [this](Games& games) { games.push_back(connect_game(2.0F)); }, false, 0},
+        {"resized too large", 1.0F,
+         [](Games& games) {
+             games.back()->send({orvek::ResizeWindow{1, 1000, 1000}});
+         },
+         false, 1},
+        {"resized within the room", 1.0F,
+         [](Games& games) {
+             games.back()->send({orvek::ResizeWindow{1, 400, 600}});
+         },
+         true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_host(30s, kLimit);
+        Games games;
+        games.push_back(connect_game(c.scale));
+        const std::size_t warned = log.count(kNoImage);
+        games.back()->send({orvek::OpenFriends{}});
+        ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+        if (c.then) {
+            ASSERT_TRUE(wait_until([&] { return !games.back()->frames().empty(); }));
+            c.then(games);
+        }
+        FakeGame& game = *games.back();
+        ASSERT_TRUE(wait_until([&] {
+            if (c.image_made) return game.frames().back().width == 400;
+            return log.count(kNoImage) > warned;
+        }));
+
+        // A command that answers the game, then the game's end of the stream: all the host sent is read.
+        const std::size_t shown = sdk_server.received_of<orvek::ShowLauncher>().size();
+        friends_window()->open_launcher();
+        ASSERT_TRUE(wait_until([&] { return sdk_server.received_of<orvek::ShowLauncher>().size() > shown; }));
+        game.stop_sending();
+        ASSERT_TRUE(wait_until([&] { return game.ended(); }));
+        EXPECT_EQ(game.messages_of<orvek::OpenLauncher>().size(), c.image_made ? 1U : 0U);
+        EXPECT_EQ(game.messages_of<orvek::WindowOpened>().size(), c.announced);
+        host.reset();
+        games.clear();
+    }
 }
 
 TEST_F(OverlayHostTest, TheHostEndsWhenItsGameLeavesOrNeverComes) {

@@ -199,7 +199,7 @@ Item {
                         BoxLayout.cross_alignment: Qt.AlignTop
                         implicitWidth: 56
                         implicitHeight: 56
-                        color: Theme.surface_raised
+                        color: Theme.control
                         border.width: 2
                         border.color: root.presence_border
                         radius: Theme.radius_medium

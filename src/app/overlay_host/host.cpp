@@ -270,6 +270,12 @@ public:
         if (!orvek::write_overlay_message(writer->fd, message)) writer.reset();
     }
 
+    // A window that has no image cannot be sent whole, so the game's copy of it would stay wrong:
+    // the connection is given up, as after a frame that cannot be written.
+    void require_image(const OverlayHostWindow& window) {
+        if (!window.has_image()) writer.reset();
+    }
+
     // --- windows
 
     OverlayHostWindow* find(std::uint32_t id) {
@@ -299,6 +305,7 @@ public:
             return;
         }
         window->set_scale(scale);
+        require_image(*window);
         QObject::connect(window.get(), &OverlayHostWindow::needs_render, context, [this] {
             if (request_pass) request_pass();
         });
@@ -322,7 +329,10 @@ public:
 
     void apply_scale(float requested) {
         scale = usable_scale(requested);
-        for (auto& window : windows) window->set_scale(scale);
+        for (auto& window : windows) {
+            window->set_scale(scale);
+            require_image(*window);
+        }
         for (auto& window : windows) {
             if (!writer) break;
             send({window->opened_message()});
@@ -452,8 +462,8 @@ public:
         w->on_open_launcher().set_handler([this] { commands.emplace_back(OpenLauncher{}); });
         w->set_overlay_mode(true);
         w->set_signed_in(true);
-        open_window(
-            OverlayHostWindow::create(engine, {OverlayWindowKind::Friends, 1, {}, 340, 600, 300}, std::move(state)));
+        open_window(OverlayHostWindow::create(
+            engine, {OverlayWindowKind::Friends, 1, {}, 340, 600, 300, options.image_byte_limit}, std::move(state)));
         refresh_friends_window();
         (void)orvek::sdk_client_get_friends(options.sdk);
     }
@@ -468,7 +478,8 @@ public:
                 } else if constexpr (std::is_same_v<M, orvek::CloseWindow>) {
                     close_window(m.window);
                 } else if constexpr (std::is_same_v<M, orvek::ResizeWindow>) {
-                    if (auto* window = find(m.window)) window->resize_logical(m.width, m.height);
+                    auto* window = find(m.window);
+                    if (window != nullptr && window->resize_logical(m.width, m.height)) require_image(*window);
                 } else {
                     if (auto* window = find(m.window)) window->dispatch(orvek::GameMessage{m});
                 }
@@ -575,8 +586,9 @@ public:
         w->set_friend_name(entry ? qtext(entry->display_name) : QStringLiteral("Amigo"));
         w->set_overlay_mode(true);
         w->set_loading_history(!histories.contains(user_id));
-        open_window(OverlayHostWindow::create(engine, {OverlayWindowKind::Chat, id, c.user_id, 440, 540, 380},
-                                              std::move(state)));
+        open_window(OverlayHostWindow::create(
+            engine, {OverlayWindowKind::Chat, id, c.user_id, 440, 540, 380, options.image_byte_limit},
+            std::move(state)));
         unread.erase(user_id);
         refresh_chat_windows(user_id);
         refresh_friends_window();
@@ -605,8 +617,9 @@ public:
         w->set_dark_mode(true);
         w->set_profile_user_id(c.user_id);
         w->set_loading(!profiles.contains(user_id));
-        open_window(OverlayHostWindow::create(engine, {OverlayWindowKind::Profile, id, c.user_id, 460, 580, 380},
-                                              std::move(state)));
+        open_window(OverlayHostWindow::create(
+            engine, {OverlayWindowKind::Profile, id, c.user_id, 460, 580, 380, options.image_byte_limit},
+            std::move(state)));
         apply_profile(user_id);
         request_profile(c.user_id);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,8 @@ struct OverlayHostOptions {
     // How long the host waits for its game before it gives up.
     std::chrono::milliseconds never_connected_limit = std::chrono::seconds(30);
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
+    // Given to every window (OverlayWindowSpec::image_byte_limit).
+    std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max();
 };
 
 // One host: listener, connection threads and the windows, driven by the Qt event loop of the thread

@@ -191,6 +191,7 @@ void OverlayHostWindow::make_image() {
     m_image = QImage();
     m_sent.clear();
     try {
+        if (std::uint64_t{w} * h * 4 > m_spec.image_byte_limit) throw std::bad_alloc();
         QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull()) throw std::bad_alloc();
         image.fill(Qt::transparent);

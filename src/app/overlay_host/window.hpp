@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,9 @@ struct OverlayWindowSpec {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t min_width = 0;
+    // An image of more bytes counts as one the system could not allocate (tests lower it); by
+    // default only the allocation itself decides.
+    std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max();
 };
 
 // A rectangle of a window's image, in device pixels.
@@ -75,6 +79,9 @@ public:
     std::uint32_t logical_height() const { return m_height; }
     std::uint32_t pixel_width() const { return m_pixel_width; }
     std::uint32_t pixel_height() const { return m_pixel_height; }
+    // False after an image (or its copy of what was sent) could not be allocated: the window is
+    // skipped by frame passes until a later size or scale gets one.
+    bool has_image() const { return !m_image.isNull(); }
 
     orvek::WindowOpened opened_message() const;
 
