@@ -57,7 +57,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                                 {services.shell, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
-    overlay_host::install_overlay_host_services(*services.game);
+    overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);

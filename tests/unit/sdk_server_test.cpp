@@ -145,6 +145,7 @@ protected:
             return std::unexpected(std::string("No such file or directory"));
         };
         services = {recording.shell, recording.game, recording.bridge};
+        game_services = recording.game;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -248,6 +249,8 @@ protected:
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     SdkServices services;
+    // The game slice the services hold, for tests that change a member before a game connects.
+    std::shared_ptr<handlers::GameServices> game_services;
     api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
@@ -706,6 +709,13 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
               (orvek::ServerMessage{orvek::Error{1, "overlay UI host: No such file or directory"}}));
     EXPECT_EQ(ask(c, {orvek::JoinFriend{2, "u2"}}),
               (orvek::ServerMessage{orvek::Error{2, "rede P2P não inicializada"}}));
+
+    // A launcher assembled without an overlay host answers the request, and its connection goes on.
+    game_services->start_overlay_ui_host = nullptr;
+    auto without_host = connected();
+    EXPECT_EQ(ask(without_host, {orvek::OpenOverlayUi{3}}),
+              (orvek::ServerMessage{orvek::Error{3, "overlay UI host: not available"}}));
+    EXPECT_EQ(ask(without_host, {orvek::Ping{}}), (orvek::ServerMessage{orvek::Pong{}}));
 }
 
 TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
@@ -812,14 +822,18 @@ std::vector<std::string> needed_libraries(const std::string& binary) {
 }
 
 TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
-    const auto needed = needed_libraries(HP_EXAMPLE_GAME_EXE);
-    ASSERT_FALSE(needed.empty());
     // The C++ runtime, and the sanitiser runtimes of checked builds; no Qt, spdlog, fmt, Boost or curl.
     const std::vector<std::string_view> allowed = {"libstdc++.so", "libm.so",    "libgcc_s.so", "libc.so",
                                                    "ld-linux",     "libasan.so", "libubsan.so", "libpthread.so"};
-    for (const auto& library : needed) {
-        EXPECT_TRUE(std::ranges::any_of(allowed, [&](std::string_view prefix) { return library.starts_with(prefix); }))
-            << library;
+    // The example, and the game the overlay's end-to-end tests drive.
+    for (const std::string game : {HP_EXAMPLE_GAME_EXE, HP_OVERLAY_TEST_GAME_EXE}) {
+        const auto needed = needed_libraries(game);
+        ASSERT_FALSE(needed.empty()) << game;
+        for (const auto& library : needed) {
+            EXPECT_TRUE(
+                std::ranges::any_of(allowed, [&](std::string_view prefix) { return library.starts_with(prefix); }))
+                << game << ": " << library;
+        }
     }
 }
 

@@ -195,12 +195,16 @@ void OverlayHostSlot::end_host() {
     if (auto record = take()) kill_overlay_host(*record);
 }
 
-void install_overlay_host_services(handlers::GameServices& game) {
-    auto slot = std::make_shared<OverlayHostSlot>(OverlayHostLaunchOptions{
+OverlayHostLaunchOptions launcher_overlay_host_options() {
+    return {
         .program = "/proc/self/exe",
         .sdk_endpoint = core::instance::sdk_socket_path(),
         .endpoint_path = [](std::string_view id) { return core::instance::ui_socket_path(id); },
-    });
+    };
+}
+
+void install_overlay_host_services(handlers::GameServices& game, OverlayHostLaunchOptions options) {
+    auto slot = std::make_shared<OverlayHostSlot>(std::move(options));
     game.start_overlay_ui_host = [slot](const std::string& ipc_token, const std::string& game_id) {
         return slot->start(ipc_token, game_id);
     };

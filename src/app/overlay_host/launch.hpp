@@ -70,8 +70,11 @@ private:
 // Kills a taken host through its pidfd and reaps it.
 void kill_overlay_host(OverlayHostRecord& record);
 
+// The launcher's own: the running file, the SDK server's socket, and "ui-<id>.sock" beside it.
+OverlayHostLaunchOptions launcher_overlay_host_options();
+
 // One slot for the launcher's process: fills the game slice's `start_overlay_ui_host` and
-// `end_overlay_ui_host`.
-void install_overlay_host_services(handlers::GameServices& game);
+// `end_overlay_ui_host` with hosts started as `options` say.
+void install_overlay_host_services(handlers::GameServices& game, OverlayHostLaunchOptions options);
 
 }  // namespace halvenport::overlay_host

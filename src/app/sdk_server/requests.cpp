@@ -235,7 +235,11 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::OpenOverlayUi& request) const {
-        auto host = c.server.services.game->start_overlay_ui_host(c.ipc_token, c.game_id);
+        // A launcher assembled without an overlay host answers like one that cannot start it: calling the
+        // empty function would end the whole process from this thread.
+        const auto& start = c.server.services.game->start_overlay_ui_host;
+        if (!start) return answer({orvek::Error{request.request_id, "overlay UI host: not available"}});
+        auto host = start(c.ipc_token, c.game_id);
         if (!host) return answer({orvek::Error{request.request_id, "overlay UI host: " + host.error()}});
         return answer({orvek::OverlayUi{request.request_id, host->endpoint, host->token}});
     }
