@@ -193,6 +193,9 @@ struct GameServices {
     std::function<std::expected<OverlayHostAddress, std::string>(const std::string& ipc_token,
                                                                  const std::string& game_id)>
         start_overlay_ui_host;
+    // The game exited: forgets its SDK connections, so their writers end and toasts notify the desktop
+    // again.
+    std::function<void()> drop_sdk_connections;
     // The game exited: takes the overlay host it used, kills it and waits for it; nothing when none runs.
     std::function<void()> end_overlay_ui_host;
 };
@@ -209,8 +212,8 @@ struct BridgeServices {
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
     std::function<bool()> is_hosting_game;
     std::function<std::optional<HostedGameSnapshot>()> hosted_game_snapshot;
-    // The game exited: its hosted world and every friend session end, then its overlay host. Blocks only
-    // briefly.
+    // The game exited: its SDK connections are forgotten, its hosted world and every friend session end,
+    // then its overlay host. Blocks only briefly.
     std::function<void()> end_game_networking;
     // Hands an accepted realtime message to the P2P sessions; they ignore the types they do not serve.
     std::function<void(const core::WsServerNotification&)> handle_p2p_signal;

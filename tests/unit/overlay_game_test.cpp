@@ -5,6 +5,7 @@
 #include "api/client_factory.hpp"
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/overlay_host/launch.hpp"
+#include "app/sdk_server/launcher_sdk.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/sdk_server/server.hpp"
 #include "base/runtime.hpp"
@@ -88,6 +89,7 @@ protected:
                                                R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
                                                R"("recipient_id":"u2","content":"oi","is_me":true,)"
                                                R"("created_at":"2025-03-09T18:07:12Z"})"));
+        sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
         // What the realtime connection would carry; typing in a chat window ends up here.
         services.game->send_typing_notice = [this](const std::string& user_id, bool is_typing) {
             const std::lock_guard lock(m_mutex);
@@ -311,9 +313,11 @@ TEST_F(OverlayGameTest, TheGameExitStepKillsTheHostAndTheNextGameGetsANewOne) {
     const auto hosts = started_hosts();
     ASSERT_EQ(hosts.size(), 1u);
     EXPECT_FALSE(ended_status(hosts[0]).has_value());
+    EXPECT_TRUE(sdk_server::sdk_games_connected());
 
     end_session();
     EXPECT_TRUE(process_gone(hosts[0])) << "killed and reaped";
+    EXPECT_FALSE(sdk_server::sdk_games_connected()) << "the exited game's connection is forgotten";
 
     start_session("second-session-token");
     auto& second = start_game({"ask"});

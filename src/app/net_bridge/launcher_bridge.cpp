@@ -82,8 +82,10 @@ void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr br
         return handlers::HostedGameSnapshot{hosted->game_id, endpoint_text(hosted->address)};
     };
     services.end_game_networking = [bridge, game = handlers::weakly(game)] {
+        const auto games = game.lock();
+        if (games && games->drop_sdk_connections) games->drop_sdk_connections();
         bridge->end_game_networking();
-        if (auto games = game.lock(); games && games->end_overlay_ui_host) games->end_overlay_ui_host();
+        if (games && games->end_overlay_ui_host) games->end_overlay_ui_host();
     };
     services.handle_p2p_signal = [bridge](const core::WsServerNotification& notification) {
         if (const auto* signal = notification.get_if<core::ws::P2pSignal>()) {

@@ -88,8 +88,16 @@ struct HostDisconnected {};
 using OverlayHostEvent = std::variant<HostConnected, HostGame, HostDisconnected>;
 
 // What the listener and connection threads share with the UI thread: the event channel, and the
-// listening socket so the host can stop accepting when it ends.
+// listening socket so the host can stop accepting when it ends. The socket is closed with the last
+// owner, so the accept thread never waits on a descriptor number that was closed and reused.
 struct HostShared {
+    HostShared() = default;
+    HostShared(const HostShared&) = delete;
+    HostShared& operator=(const HostShared&) = delete;
+    ~HostShared() {
+        if (listener >= 0) ::close(listener);
+    }
+
     std::mutex mutex;
     std::deque<OverlayHostEvent> events;
     bool closed = false;

@@ -34,6 +34,7 @@ void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
         spawn_sdk_server_thread(context, {shell.lock(), self.lock(), bridge.lock()});
     };
     services.sdk_game_connected = &sdk_games_connected;
+    services.drop_sdk_connections = &drop_sdk_connections;
     services.forward_realtime_event_to_games = [](const core::WsServerNotification& notification) {
         forward_realtime_event_to_games(
             [&](const std::optional<std::string>& user_id) { return game_event_for(notification, user_id); });
