@@ -136,6 +136,22 @@ TEST_F(OverlayHostTest, RefusedHellosLeaveTheHostWaitingForTheRightGame) {
     EXPECT_FALSE(finished);
 }
 
+// A game that connects at another scale gets the windows drawn anew at it, icons included: they are
+// rasterised by the items themselves, which must hear of the new pixel ratio.
+TEST_F(OverlayHostTest, AWindowGivenANewScaleDrawsAsOneOpenedAtIt) {
+    const OverlayWindowSpec spec{OverlayWindowKind::Friends, 1, {}, 340, 600, 300};
+    auto rescaled = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    rescaled->set_scale(1.0F);
+    ASSERT_TRUE(rescaled->render_pending());
+    rescaled->set_scale(2.0F);
+    ASSERT_TRUE(rescaled->render_pending());
+    auto fresh = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    fresh->set_scale(2.0F);
+    ASSERT_TRUE(fresh->render_pending());
+    ASSERT_EQ(rescaled->image().size(), QSize(680, 1200));
+    EXPECT_TRUE(rescaled->image() == fresh->image());
+}
+
 TEST_F(OverlayHostTest, FriendsWindowIsAnnouncedAndSentWholeAtTheGamesScale) {
     start_host();
     auto game = connect_game(1.5F);

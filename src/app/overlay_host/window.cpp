@@ -214,6 +214,9 @@ void OverlayHostWindow::make_image() {
 void OverlayHostWindow::set_scale(float scale) {
     m_scale = scale;
     make_image();
+    // The render target now carries the scale; items that rasterise themselves (icons, painted items)
+    // redraw at it only once the window tells them its pixel ratio changed.
+    QMetaObject::invokeMethod(m_window.get(), "physicalDpiChanged", Qt::DirectConnection);
 }
 
 bool OverlayHostWindow::resize_logical(std::uint32_t width, std::uint32_t height) {
