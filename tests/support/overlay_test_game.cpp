@@ -47,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 // Generous: the host is a sanitised build starting Qt on a loaded machine.
 constexpr auto kStepLimit = 60s;
+// The SDK client is read by polling, once per frame as a game's loop does; every loop that waits a
+// frame ends as soon as what it waits for has come, or at kStepLimit.
 constexpr auto kFrame = 16ms;
 
 std::mutex g_print_mutex;
