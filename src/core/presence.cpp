@@ -103,14 +103,20 @@ std::expected<WsTarget, std::string> parse_ws_url(std::string_view url) {
 
 // What the handle and the task share.
 struct Shared {
+    using WakeChannel = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
     explicit Shared(const asio::any_io_executor& executor, ws::SetPresence start)
-        : wake(executor, 1), last_presence(std::move(start)) {}
+        : executor(executor), wake(std::make_shared<WakeChannel>(executor, 1)), last_presence(std::move(start)) {}
 
     std::mutex mutex;
     std::deque<WsClientMessage> queue;
     bool closed = false;  // every handle is gone
     bool ended = false;   // the task is over; later messages are dropped
-    asio::experimental::concurrent_channel<void(boost::system::error_code)> wake;
+    asio::any_io_executor executor;
+    // What the task waits on for new messages. A channel receive that was cancelled can stay registered
+    // and swallow the next wake-up (seen with Boost 1.81), so every wait takes a fresh channel from
+    // `arm_wake`, made before the queue is looked at: a message queued after that look wakes it.
+    std::shared_ptr<WakeChannel> wake;
 
     std::atomic<bool> connected{false};
     std::atomic<bool> user_disconnected{false};
@@ -129,8 +135,24 @@ struct Shared {
             if (ended) return false;
             queue.push_back(std::move(message));
         }
-        wake.try_send(boost::system::error_code{});
+        notify();
         return true;
+    }
+
+    std::shared_ptr<WakeChannel> arm_wake() {
+        auto fresh = std::make_shared<WakeChannel>(executor, 1);
+        std::lock_guard lock(mutex);
+        wake = fresh;
+        return fresh;
+    }
+
+    void notify() {
+        std::shared_ptr<WakeChannel> channel;
+        {
+            std::lock_guard lock(mutex);
+            channel = wake;
+        }
+        channel->try_send(boost::system::error_code{});
     }
 
     enum class Next { message, empty, closed };
@@ -164,7 +186,7 @@ public:
             std::lock_guard lock(m_shared->mutex);
             m_shared->closed = true;
         }
-        m_shared->wake.try_send(boost::system::error_code{});
+        m_shared->notify();
     }
 
     void set_presence(const ws::SetPresence& presence) override {
@@ -208,6 +230,7 @@ enum class Outcome { retry, user_disconnected, ended };
 // Waits for the next command: nullopt once every handle is gone.
 asio::awaitable<std::optional<WsClientMessage>> next_command(Shared& shared) {
     while (true) {
+        const auto wake = shared.arm_wake();
         WsClientMessage message;
         switch (shared.pop(message)) {
             case Shared::Next::message:
@@ -217,7 +240,7 @@ asio::awaitable<std::optional<WsClientMessage>> next_command(Shared& shared) {
             case Shared::Next::empty:
                 break;
         }
-        (void)co_await shared.wake.async_receive(use_tuple);
+        (void)co_await wake->async_receive(use_tuple);
     }
 }
 
@@ -250,6 +273,7 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
     asio::steady_timer ping(co_await asio::this_coro::executor);
     ping.expires_after(std::chrono::milliseconds(0));  // the first ping right after the presence
     while (true) {
+        const auto wake = shared.arm_wake();
         WsClientMessage message;
         const auto next = shared.pop(message);
         if (next == Shared::Next::closed) co_return Outcome::ended;
@@ -270,7 +294,7 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
             if (!co_await send_text(ws, frame)) co_return Outcome::retry;
             continue;
         }
-        auto woke = co_await (shared.wake.async_receive(use_tuple) || ping.async_wait(use_tuple));
+        auto woke = co_await (wake->async_receive(use_tuple) || ping.async_wait(use_tuple));
         if (woke.index() == 1) {
             ping.expires_at(ping.expiry() + task.options.ping_interval);
             const std::string frame = encode_client_message({ws::Ping{}});
