@@ -718,6 +718,70 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
     EXPECT_EQ(ask(without_host, {orvek::Ping{}}), (orvek::ServerMessage{orvek::Pong{}}));
 }
 
+// A launcher assembled without one of the services games' requests call: the request is answered
+// with an error instead of ending the process, and the connection goes on.
+TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
+    struct Case {
+        const char* service;
+        std::function<void(handlers::Services&)> remove;
+        orvek::ClientMessage request;
+        orvek::ServerMessage answer;
+    };
+    const std::vector<Case> cases = {
+        {"send_typing_notice",
+         [](auto& s) { s.game->send_typing_notice = nullptr; },
+         {orvek::SetTyping{"u2", true}},
+         {orvek::Error{std::nullopt, "typing notice: not available"}}},
+        {"send_presence_update",
+         [](auto& s) { s.game->send_presence_update = nullptr; },
+         {orvek::SetRichPresence{"Na fase 3"}},
+         {orvek::Error{std::nullopt, "presence update: not available"}}},
+        {"register_hosted_game",
+         [](auto& s) { s.bridge->register_hosted_game = nullptr; },
+         {orvek::Hosting{"127.0.0.1:7777"}},
+         {orvek::Error{std::nullopt, "hosted game: not available"}}},
+        {"send_game_invite",
+         [](auto& s) { s.game->send_game_invite = nullptr; },
+         {orvek::InviteFriend{"u2"}},
+         {orvek::Error{std::nullopt, "game invite: not available"}}},
+        {"connect_friend_game",
+         [](auto& s) { s.bridge->connect_friend_game = nullptr; },
+         {orvek::JoinFriend{4, "u2"}},
+         {orvek::Error{4, "friend's game: not available"}}},
+    };
+    const api::Clients clients = api::make_clients();
+    for (const auto& c : cases) {
+        auto services = handlers::Services::placeholders();
+        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
+                                            services.game);
+        install_sdk_services(services.game, services.shell, services.bridge);
+        c.remove(services);
+        auto app_state = std::make_shared<core::Locked<core::AppState>>();
+        auto [sender, receiver] = OutgoingChannel::make();
+        {
+            SdkConnection connection{.server = {.runtime = test_runtime().executor(),
+                                                .app_state = app_state,
+                                                .main_window = {},
+                                                .services = {services.shell, services.game, services.bridge},
+                                                .clients = clients},
+                                     .game_id = "emberfold",
+                                     .ipc_token = kToken,
+                                     .session_token = api::SessionToken("session-token"),
+                                     .user = {.id = "u1", .username = "demo", .display_name = "Demo"},
+                                     .app_id = 1002,
+                                     .api_url = "http://127.0.0.1:9/",
+                                     .api_main = api::api_client_for("http://127.0.0.1:9/", clients.main),
+                                     .api_social = api::api_client_for("http://127.0.0.1:9/", clients.short_limit),
+                                     .sender = std::move(sender)};
+            EXPECT_TRUE(dispatch_sdk_message(connection, c.request)) << c.service;
+            EXPECT_TRUE(dispatch_sdk_message(connection, {orvek::Ping{}})) << c.service;
+        }
+        EXPECT_EQ(receiver.receive(), std::optional{c.answer}) << c.service;
+        EXPECT_EQ(receiver.receive(), std::optional{orvek::ServerMessage{orvek::Pong{}}}) << c.service;
+        EXPECT_EQ(receiver.receive(), std::nullopt) << c.service << ": nothing more";
+    }
+}
+
 TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
     int built = 0;
     const GameEventBuilder count_builds = [&](const std::optional<std::string>&) {
