@@ -169,9 +169,10 @@ protected:
         services.bridge->end_game_networking();
     }
 
-    // Starts the test game as the launcher starts games, with the script's steps as its arguments.
-    Game& start_game(std::vector<std::string> steps) {
-        const std::filesystem::path program(HP_OVERLAY_TEST_GAME_EXE);
+    // Starts the test game as the launcher starts games, with the script's steps as its arguments (or
+    // another game with its own arguments).
+    Game& start_game(std::vector<std::string> steps,
+                     const std::filesystem::path& program = std::filesystem::path(HP_OVERLAY_TEST_GAME_EXE)) {
         core::runner::GameLaunchRequest request;
         request.args = std::move(steps);
         request.env = {{"ORVEK_SDK_ENDPOINT", sdk_socket()},
@@ -299,6 +300,30 @@ TEST_F(OverlayGameTest, AGameOpensFriendsAtItsScaleDrivesThemAndItsHostEndsWhenI
     EXPECT_EQ(ended_status(hosts[0]), 0);
     EXPECT_FALSE(std::filesystem::exists(answers[0].endpoint));
     EXPECT_FALSE(game.ended()) << game.output();
+}
+
+TEST_F(OverlayGameTest, TheSdkExampleGameOpensTheFriendsWindowThroughItsOverlayHost) {
+    auto& game = start_game({"--wait=90"}, HP_EXAMPLE_GAME_EXE);
+    ASSERT_TRUE(game.printed("done")) << game.output() << host_logs();
+    const std::string output = game.output();
+    const auto answers = overlay_answers(output);
+    ASSERT_EQ(answers.size(), 1u) << output;
+    EXPECT_EQ(answers[0].request_id, 3u) << "after the friends and the statistics";
+    expect_well_formed(answers[0]);
+    // The overlay's lines come from a thread of the game's own, so the launcher's answers may come
+    // between them.
+    const auto connected = output.find("overlay connected\n");
+    EXPECT_NE(connected, std::string::npos) << output;
+    EXPECT_NE(output.find(R"({"type":"window_opened","window":1,"title":"Amigos","width":340,"height":600,)"
+                          R"("min_width":300,"min_height":480,"drag_height":36,"drag_right_inset":100})"
+                          "\n",
+                          connected),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("friends window drawn: 340x600 pixels\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("no overlay"), std::string::npos) << output;
+    ASSERT_TRUE(wait_until([&] { return game.ended(); }, kScriptLimit));
+    EXPECT_EQ(game.status, 0) << output;
 }
 
 TEST_F(OverlayGameTest, TheGameExitStepKillsTheHostAndTheNextGameGetsANewOne) {

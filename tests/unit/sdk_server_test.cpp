@@ -932,6 +932,11 @@ TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
                           "\n"),
               std::string::npos)
         << output;
+    // No overlay host here: the game says so and goes on.
+    EXPECT_NE(output.find(R"({"type":"error","request_id":3,"message":"overlay UI host: No such file or directory"})"
+                          "\nno overlay: overlay UI host: No such file or directory\n"),
+              std::string::npos)
+        << output;
     EXPECT_TRUE(output.ends_with("done\nexit 0\n")) << output;
 
     EXPECT_EQ(run_example_game(m_dir / "logs", socket_path(), "wrong", "emberfold"),
