@@ -146,6 +146,7 @@ protected:
         };
         services = {recording.shell, recording.game, recording.bridge};
         game_services = recording.game;
+        bridge_services = recording.bridge;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -251,6 +252,7 @@ protected:
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
     std::shared_ptr<handlers::GameServices> game_services;
+    std::shared_ptr<handlers::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
@@ -780,6 +782,31 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         EXPECT_EQ(receiver.receive(), std::optional{orvek::ServerMessage{orvek::Pong{}}}) << c.service;
         EXPECT_EQ(receiver.receive(), std::nullopt) << c.service << ": nothing more";
     }
+}
+
+TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported) {
+    // Nothing hosted: the welcome is followed by answers alone.
+    RawConnection plain(socket_path());
+    plain.hello();
+    EXPECT_TRUE(plain.line().starts_with(R"({"type":"welcome",)"));
+    plain.send_line(R"({"type":"ping"})");
+    EXPECT_EQ(plain.line(), R"({"type":"pong"})");
+
+    bridge_services->is_hosting_game = [] { return true; };
+    RawConnection joining(socket_path());
+    joining.hello();
+    EXPECT_TRUE(joining.line().starts_with(R"({"type":"welcome",)"));
+    EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");
+
+    // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
+    // every connected game.
+    handlers::Services launcher = handlers::Services::placeholders();
+    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
+    net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.social,
+                                        launcher.game);
+    launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
+    EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
+    EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");
 }
 
 TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
