@@ -179,6 +179,8 @@ struct GameServices {
     // Hands an accepted realtime message to the connected games; they ignore the types they do not
     // serve. Called on the connection's task.
     std::function<void(const core::WsServerNotification&)> forward_realtime_event_to_games;
+    // Tells the connected games, the overlay host among them, whether the user hosts a world.
+    std::function<void(bool hosting)> broadcast_hosting_state;
     // What games ask of the realtime connection; each queues one message and returns at once, and does
     // nothing while there is no connection.
     std::function<void(const std::string& target_user_id, bool is_typing)> send_typing_notice;

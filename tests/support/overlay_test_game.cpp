@@ -5,6 +5,7 @@
 //   ask              asks for the overlay host twice; prints both answers
 //   connect=S        connects to the host of the first answer at display scale S
 //   open-friends     asks the host for the friends window
+//   host=ADDRESS     tells the launcher that the game hosts a world at ADDRESS
 //   click=W,X,Y      a left click at (X, Y) in window W
 //   type=W,TEXT      focuses window W and types TEXT (ASCII), a key press and release per character
 //   key=W,KIND       presses and releases a special key ("enter", "escape", ...) in window W
@@ -271,6 +272,12 @@ public:
             return value ? connect(*value) : bad(step);
         }
         if (step == "open-friends") return sent(step, {orvek::OpenFriends{}});
+        if (const auto address = value_of(step, "host")) {
+            if (orvek::sdk_client_send(m_sdk, {orvek::Hosting{std::string(*address)}})) return true;
+            print("not sent: " + std::string(step));
+            m_status = 3;
+            return false;
+        }
         if (const auto click = value_of(step, "click")) {
             const auto at = points(*click, 1);
             if (!at) return bad(step);

@@ -95,6 +95,12 @@ protected:
             const std::lock_guard lock(m_mutex);
             m_typing.push_back(user_id + (is_typing ? " typing" : " stopped"));
         };
+        services.game->send_game_invite = [this](const std::string& username, const std::string& game_id,
+                                                 const std::string& game_name, const std::string& connect_string) {
+            const std::lock_guard lock(m_mutex);
+            m_invites.push_back(username + " " + game_id + " " + game_name + " " + connect_string);
+            return true;
+        };
         // The launcher's wiring, with the built executable as the host's program.
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
                                             services.game);
@@ -169,9 +175,10 @@ protected:
         services.bridge->end_game_networking();
     }
 
-    // Starts the test game as the launcher starts games, with the script's steps as its arguments.
-    Game& start_game(std::vector<std::string> steps) {
-        const std::filesystem::path program(HP_OVERLAY_TEST_GAME_EXE);
+    // Starts the test game as the launcher starts games, with the script's steps as its arguments (or
+    // another game with its own arguments).
+    Game& start_game(std::vector<std::string> steps,
+                     const std::filesystem::path& program = std::filesystem::path(HP_OVERLAY_TEST_GAME_EXE)) {
         core::runner::GameLaunchRequest request;
         request.args = std::move(steps);
         request.env = {{"ORVEK_SDK_ENDPOINT", sdk_socket()},
@@ -214,6 +221,11 @@ protected:
         return m_typing;
     }
 
+    std::vector<std::string> invites() {
+        const std::lock_guard lock(m_mutex);
+        return m_invites;
+    }
+
     // Checks an answer's endpoint and token as the launcher makes them.
     void expect_well_formed(const orvek::OverlayUi& answer) const {
         const std::filesystem::path endpoint(answer.endpoint);
@@ -235,6 +247,7 @@ protected:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_typing;
+    std::vector<std::string> m_invites;
     std::string m_ipc_token;
     std::list<Game> m_games;  // stable addresses for the references start_game hands out
     std::unique_ptr<sdk_server::SdkListener> m_listener;
@@ -299,6 +312,42 @@ TEST_F(OverlayGameTest, AGameOpensFriendsAtItsScaleDrivesThemAndItsHostEndsWhenI
     EXPECT_EQ(ended_status(hosts[0]), 0);
     EXPECT_FALSE(std::filesystem::exists(answers[0].endpoint));
     EXPECT_FALSE(game.ended()) << game.output();
+}
+
+TEST_F(OverlayGameTest, AWorldTheGameHostsShowsInTheFriendsWindowAndItsInvitationReachesTheLauncher) {
+    auto& game = start_game({"ask", "connect=1", "open-friends", "await=window_opened",
+                             // The friend's row, before the game hosts anything.
+                             "await-drawn=1,38,221,38,450",
+                             // Hosting a world puts "Convidar" on the row of a friend who is online, left
+                             // of the profile and chat buttons; its click invites her.
+                             "host=127.0.0.1:7777", "await-drawn=1,220,230,180,230", "click=1,220,230", "stay"});
+    ASSERT_TRUE(game.printed("staying")) << game.output() << host_logs();
+    ASSERT_TRUE(wait_until([&] { return !invites().empty(); }, kScriptLimit)) << game.output() << host_logs();
+    EXPECT_EQ(invites(), std::vector<std::string>{"amiga emberfold Emberfold p2p:u1"});
+}
+
+TEST_F(OverlayGameTest, TheSdkExampleGameOpensTheFriendsWindowThroughItsOverlayHost) {
+    auto& game = start_game({"--wait=90"}, HP_EXAMPLE_GAME_EXE);
+    ASSERT_TRUE(game.printed("done")) << game.output() << host_logs();
+    const std::string output = game.output();
+    const auto answers = overlay_answers(output);
+    ASSERT_EQ(answers.size(), 1u) << output;
+    EXPECT_EQ(answers[0].request_id, 3u) << "after the friends and the statistics";
+    expect_well_formed(answers[0]);
+    // The overlay's lines come from a thread of the game's own, so the launcher's answers may come
+    // between them.
+    const auto connected = output.find("overlay connected\n");
+    EXPECT_NE(connected, std::string::npos) << output;
+    EXPECT_NE(output.find(R"({"type":"window_opened","window":1,"title":"Amigos","width":340,"height":600,)"
+                          R"("min_width":300,"min_height":480,"drag_height":36,"drag_right_inset":100})"
+                          "\n",
+                          connected),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("friends window drawn: 340x600 pixels\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("no overlay"), std::string::npos) << output;
+    ASSERT_TRUE(wait_until([&] { return game.ended(); }, kScriptLimit));
+    EXPECT_EQ(game.status, 0) << output;
 }
 
 TEST_F(OverlayGameTest, TheGameExitStepKillsTheHostAndTheNextGameGetsANewOne) {

@@ -239,6 +239,30 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     EXPECT_EQ(comment.content, "oi");
 }
 
+TEST_F(OverlayHostTest, AWorldTheLauncherSaysIsHostedShowsInTheFriendsWindow) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    const auto amiga = [](std::string status) {
+        return orvek::SdkFriend{"u2", "amiga", "Amiga", std::move(status), std::nullopt, std::nullopt, "accepted"};
+    };
+    sdk_server.send({orvek::Friends{1, {amiga("online")}}});
+    ASSERT_TRUE(wait_until([&] { return friends_window()->friend_count() == 1; }));
+    EXPECT_FALSE(friends_window()->hosting_game());
+    EXPECT_EQ(item(1, "invite_button"), nullptr);
+
+    sdk_server.send({orvek::HostingState{true}});
+    ASSERT_TRUE(wait_until([&] { return item(1, "invite_button") != nullptr; }));
+    EXPECT_TRUE(friends_window()->hosting_game());
+
+    // The window filled again for a presence change keeps it; a friend gone offline cannot be invited.
+    sdk_server.send({orvek::FriendPresence{"u2", "offline", std::nullopt, std::nullopt}});
+    ASSERT_TRUE(wait_until([&] { return friends_window()->online_count() == 0; }));
+    EXPECT_TRUE(friends_window()->hosting_game());
+    ASSERT_TRUE(wait_until([&] { return item(1, "invite_button") == nullptr; }));
+}
+
 TEST_F(OverlayHostTest, WindowsThatDoNotChangeSendNoFrames) {
     start_host();
     auto game = connect_game();

@@ -161,6 +161,7 @@ const std::vector<ServerCase>& server_cases() {
          R"({"type":"achievement_unlocked","achievement":{"api_name":"first_win",)"
          R"("display_name":"Primeira vitória","description":"Vença","icon_url":"i"}})"},
         {{Pong{}}, R"({"type":"pong"})"},
+        {{HostingState{true}}, R"({"type":"hosting_state","hosting":true})"},
     };
     return cases;
 }

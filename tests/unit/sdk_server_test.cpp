@@ -146,6 +146,7 @@ protected:
         };
         services = {recording.shell, recording.game, recording.bridge};
         game_services = recording.game;
+        bridge_services = recording.bridge;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_token = "session-token";
@@ -251,6 +252,7 @@ protected:
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
     std::shared_ptr<handlers::GameServices> game_services;
+    std::shared_ptr<handlers::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
     ui::MainWindowState window;
     using Calls = std::vector<std::vector<std::string>>;
@@ -718,6 +720,95 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
     EXPECT_EQ(ask(without_host, {orvek::Ping{}}), (orvek::ServerMessage{orvek::Pong{}}));
 }
 
+// A launcher assembled without one of the services games' requests call: the request is answered
+// with an error instead of ending the process, and the connection goes on.
+TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
+    struct Case {
+        const char* service;
+        std::function<void(handlers::Services&)> remove;
+        orvek::ClientMessage request;
+        orvek::ServerMessage answer;
+    };
+    const std::vector<Case> cases = {
+        {"send_typing_notice",
+         [](auto& s) { s.game->send_typing_notice = nullptr; },
+         {orvek::SetTyping{"u2", true}},
+         {orvek::Error{std::nullopt, "typing notice: not available"}}},
+        {"send_presence_update",
+         [](auto& s) { s.game->send_presence_update = nullptr; },
+         {orvek::SetRichPresence{"Na fase 3"}},
+         {orvek::Error{std::nullopt, "presence update: not available"}}},
+        {"register_hosted_game",
+         [](auto& s) { s.bridge->register_hosted_game = nullptr; },
+         {orvek::Hosting{"127.0.0.1:7777"}},
+         {orvek::Error{std::nullopt, "hosted game: not available"}}},
+        {"send_game_invite",
+         [](auto& s) { s.game->send_game_invite = nullptr; },
+         {orvek::InviteFriend{"u2"}},
+         {orvek::Error{std::nullopt, "game invite: not available"}}},
+        {"connect_friend_game",
+         [](auto& s) { s.bridge->connect_friend_game = nullptr; },
+         {orvek::JoinFriend{4, "u2"}},
+         {orvek::Error{4, "friend's game: not available"}}},
+    };
+    const api::Clients clients = api::make_clients();
+    for (const auto& c : cases) {
+        auto services = handlers::Services::placeholders();
+        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
+                                            services.game);
+        install_sdk_services(services.game, services.shell, services.bridge);
+        c.remove(services);
+        auto app_state = std::make_shared<core::Locked<core::AppState>>();
+        auto [sender, receiver] = OutgoingChannel::make();
+        {
+            SdkConnection connection{.server = {.runtime = test_runtime().executor(),
+                                                .app_state = app_state,
+                                                .main_window = {},
+                                                .services = {services.shell, services.game, services.bridge},
+                                                .clients = clients},
+                                     .game_id = "emberfold",
+                                     .ipc_token = kToken,
+                                     .session_token = api::SessionToken("session-token"),
+                                     .user = {.id = "u1", .username = "demo", .display_name = "Demo"},
+                                     .app_id = 1002,
+                                     .api_url = "http://127.0.0.1:9/",
+                                     .api_main = api::api_client_for("http://127.0.0.1:9/", clients.main),
+                                     .api_social = api::api_client_for("http://127.0.0.1:9/", clients.short_limit),
+                                     .sender = std::move(sender)};
+            EXPECT_TRUE(dispatch_sdk_message(connection, c.request)) << c.service;
+            EXPECT_TRUE(dispatch_sdk_message(connection, {orvek::Ping{}})) << c.service;
+        }
+        EXPECT_EQ(receiver.receive(), std::optional{c.answer}) << c.service;
+        EXPECT_EQ(receiver.receive(), std::optional{orvek::ServerMessage{orvek::Pong{}}}) << c.service;
+        EXPECT_EQ(receiver.receive(), std::nullopt) << c.service << ": nothing more";
+    }
+}
+
+TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported) {
+    // Nothing hosted: the welcome is followed by answers alone.
+    RawConnection plain(socket_path());
+    plain.hello();
+    EXPECT_TRUE(plain.line().starts_with(R"({"type":"welcome",)"));
+    plain.send_line(R"({"type":"ping"})");
+    EXPECT_EQ(plain.line(), R"({"type":"pong"})");
+
+    bridge_services->is_hosting_game = [] { return true; };
+    RawConnection joining(socket_path());
+    joining.hello();
+    EXPECT_TRUE(joining.line().starts_with(R"({"type":"welcome",)"));
+    EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");
+
+    // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
+    // every connected game.
+    handlers::Services launcher = handlers::Services::placeholders();
+    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
+    net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.social,
+                                        launcher.game);
+    launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
+    EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
+    EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");
+}
+
 TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
     int built = 0;
     const GameEventBuilder count_builds = [&](const std::optional<std::string>&) {
@@ -866,6 +957,11 @@ TEST_F(SdkServerTest, TheExampleGameGetsItsUserFriendsAndStatistics) {
         << output;
     EXPECT_NE(output.find(R"({"type":"stats","request_id":2,"stats":{"kills":3.0},"achievements":[]})"
                           "\n"),
+              std::string::npos)
+        << output;
+    // No overlay host here: the game says so and goes on.
+    EXPECT_NE(output.find(R"({"type":"error","request_id":3,"message":"overlay UI host: No such file or directory"})"
+                          "\nno overlay: overlay UI host: No such file or directory\n"),
               std::string::npos)
         << output;
     EXPECT_TRUE(output.ends_with("done\nexit 0\n")) << output;

@@ -262,18 +262,22 @@ constexpr auto json_fields(std::type_identity<Pong>) {
     return json::record<Pong>("Pong");
 }
 
+constexpr auto json_fields(std::type_identity<HostingState>) {
+    return json::record<HostingState>("HostingState", json::required("hosting", &HostingState::hosting));
+}
+
 constexpr auto json_union(std::type_identity<ServerMessage>) {
-    return json::tagged_union("ServerMessage", "type", &ServerMessage::value, json::variant<Welcome>("welcome"),
-                              json::variant<Rejected>("rejected"), json::variant<Friends>("friends"),
-                              json::variant<Profile>("profile"), json::variant<CommentAdded>("comment_added"),
-                              json::variant<ChatHistory>("chat_history"), json::variant<ChatSent>("chat_sent"),
-                              json::variant<Error>("error"), json::variant<FriendPresence>("friend_presence"),
-                              json::variant<ChatReceived>("chat_received"), json::variant<Typing>("typing"),
-                              json::variant<GameInvite>("game_invite"),
-                              json::variant<FriendsChanged>("friends_changed"), json::variant<JoinReady>("join_ready"),
-                              json::variant<OverlayUi>("overlay_ui"), json::variant<Stats>("stats"),
-                              json::variant<StatsStored>("stats_stored"),
-                              json::variant<AchievementUnlocked>("achievement_unlocked"), json::variant<Pong>("pong"));
+    return json::tagged_union(
+        "ServerMessage", "type", &ServerMessage::value, json::variant<Welcome>("welcome"),
+        json::variant<Rejected>("rejected"), json::variant<Friends>("friends"), json::variant<Profile>("profile"),
+        json::variant<CommentAdded>("comment_added"), json::variant<ChatHistory>("chat_history"),
+        json::variant<ChatSent>("chat_sent"), json::variant<Error>("error"),
+        json::variant<FriendPresence>("friend_presence"), json::variant<ChatReceived>("chat_received"),
+        json::variant<Typing>("typing"), json::variant<GameInvite>("game_invite"),
+        json::variant<FriendsChanged>("friends_changed"), json::variant<JoinReady>("join_ready"),
+        json::variant<OverlayUi>("overlay_ui"), json::variant<Stats>("stats"),
+        json::variant<StatsStored>("stats_stored"), json::variant<AchievementUnlocked>("achievement_unlocked"),
+        json::variant<Pong>("pong"), json::variant<HostingState>("hosting_state"));
 }
 
 }  // namespace orvek

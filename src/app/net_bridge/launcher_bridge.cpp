@@ -72,8 +72,12 @@ void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr br
     services.init_net_bridge = [bridge, social = handlers::weakly(social)](const handlers::HandlerContext& context) {
         init_launcher_bridge(*bridge, context, social);
     };
-    services.register_hosted_game = [bridge](const std::string& game_id, const std::string& address) {
+    // The overlay host is a separate process: it hears of the hosted world from the SDK server.
+    services.register_hosted_game = [bridge, game = handlers::weakly(game)](const std::string& game_id,
+                                                                            const std::string& address) {
         bridge->register_hosted_game(game_id, address);
+        if (const auto games = game.lock(); games && games->broadcast_hosting_state)
+            games->broadcast_hosting_state(bridge->is_hosting_game());
     };
     services.is_hosting_game = [bridge] { return bridge->is_hosting_game(); };
     services.hosted_game_snapshot = [bridge]() -> std::optional<handlers::HostedGameSnapshot> {

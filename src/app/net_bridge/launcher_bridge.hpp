@@ -17,7 +17,8 @@ void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& con
 
 // Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
 // signals, joining a friend's world and the end of a game's networking, which also ends the game's SDK
-// connections and overlay host through `game` (the bridge itself knows nothing of either).
+// connections and overlay host through `game` (the bridge itself knows nothing of either); a hosted
+// world is told to the connected games through `game` too.
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
                              const std::shared_ptr<const handlers::SocialServices>& social,
                              const std::shared_ptr<const handlers::GameServices>& game);

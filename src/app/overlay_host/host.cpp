@@ -260,6 +260,8 @@ public:
     std::map<std::string, orvek::SdkProfile> profiles;
     std::map<std::string, std::uint32_t> unread;
     std::map<std::string, bool> typing;
+    // The launcher says so after each welcome while a world is hosted, and when a game reports one.
+    bool hosting = false;
     std::vector<OverlayCommand> commands;
     GameConnectionPtr writer;
     std::uint32_t next_window_id = 2;
@@ -368,7 +370,7 @@ public:
         w->set_friend_count(static_cast<int>(friends.size()));
         w->set_online_count(online);
         w->friends().set_rows(rows);
-        w->set_hosting_game(false);
+        w->set_hosting_game(hosting);
         w->set_friends_loading(false);
     }
 
@@ -500,6 +502,8 @@ public:
     void handle_sdk(const orvek::SdkEvent& event) {
         if (const auto* connected = std::get_if<orvek::SdkEvent::Connected>(&event.value)) {
             user = connected->user;
+            // A new connection hears of a hosted world right after its welcome.
+            hosting = false;
             (void)orvek::sdk_client_get_friends(options.sdk);
             refresh_friends_window();
             return;
@@ -564,6 +568,10 @@ public:
         refresh_chat_windows(m.user_id);
     }
     void handle_server_message(const orvek::FriendsChanged&) { (void)orvek::sdk_client_get_friends(options.sdk); }
+    void handle_server_message(const orvek::HostingState& m) {
+        hosting = m.hosting;
+        refresh_friends_window();
+    }
     void handle_server_message(const orvek::Error& m) {
         log().debug({{"message", m.message}}, "overlay ui-host: SDK error");
     }

@@ -39,6 +39,7 @@ void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
         forward_realtime_event_to_games(
             [&](const std::optional<std::string>& user_id) { return game_event_for(notification, user_id); });
     };
+    services.broadcast_hosting_state = &broadcast_hosting_state;
     services.send_typing_notice = [](const std::string& target_user_id, bool is_typing) {
         if (auto connection = handlers::current_realtime_connection())
             connection->queue_typing(target_user_id, is_typing);

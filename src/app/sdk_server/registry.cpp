@@ -60,6 +60,11 @@ void forward_realtime_event_to_games(const GameEventBuilder& build_event) {
     connections().with([&](auto& list) { broadcast_sdk_event(list, *event); });
 }
 
+void broadcast_hosting_state(bool hosting) {
+    const orvek::ServerMessage event{orvek::HostingState{hosting}};
+    connections().with([&](auto& list) { broadcast_sdk_event(list, event); });
+}
+
 orvek::ServerMessage game_invite_event(std::string from_username, std::string game_id, std::string game_name,
                                        std::string connect_string) {
     return {orvek::GameInvite{std::move(from_username), std::move(game_id), std::move(game_name),

@@ -42,6 +42,9 @@ using GameEventBuilder = std::function<std::optional<orvek::ServerMessage>(const
 // builder is never called; otherwise its event goes to every connected game.
 void forward_realtime_event_to_games(const GameEventBuilder& build_event);
 
+// Tells every connected game whether the user hosts a world.
+void broadcast_hosting_state(bool hosting);
+
 // The events of the realtime notifications games hear about.
 orvek::ServerMessage game_invite_event(std::string from_username, std::string game_id, std::string game_name,
                                        std::string connect_string);

@@ -16,6 +16,9 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace halvenport::sdk_server {
 
@@ -138,6 +141,19 @@ asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient
     }
 }
 
+// A launcher service a request calls, or null when this assembly of the launcher lacks it (its slice or
+// its member): calling an empty function would end the whole process from a connection's thread.
+template <class Slice, class Function>
+const Function* service(const std::shared_ptr<const Slice>& slice, Function Slice::*member) {
+    if (!slice || !((*slice).*member)) return nullptr;
+    return &((*slice).*member);
+}
+
+// The answer to a request whose service is missing; for a request without an id, an error without one.
+orvek::ServerMessage not_available(std::optional<std::uint64_t> request_id, std::string_view what) {
+    return {orvek::Error{request_id, std::string(what) + ": not available"}};
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The dispatcher, one overload per message.
 
@@ -206,7 +222,9 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::SetTyping& request) const {
-        c.server.services.game->send_typing_notice(request.user_id, request.is_typing);
+        const auto* send = service(c.server.services.game, &handlers::GameServices::send_typing_notice);
+        if (!send) return answer(not_available(std::nullopt, "typing notice"));
+        (*send)(request.user_id, request.is_typing);
         return true;
     }
 
@@ -216,16 +234,19 @@ struct Dispatcher {
         c.server.app_state->with([&](core::AppState& state) {
             if (state.running_game) state.running_game->rich_presence = text;
         });
+        const auto* send = service(c.server.services.game, &handlers::GameServices::send_presence_update);
+        if (!send) return answer(not_available(std::nullopt, "presence update"));
         std::optional<std::int32_t> app_id;
         if (c.app_id) app_id = static_cast<std::int32_t>(*c.app_id);
-        c.server.services.game->send_presence_update("in_game", c.game_id, app_id, text);
+        (*send)("in_game", c.game_id, app_id, text);
         return true;
     }
 
     bool operator()(orvek::Hosting& request) const {
-        if (request.address.size() <= kMaxHostingAddressBytes) {
-            c.server.services.bridge->register_hosted_game(c.game_id, request.address);
-        }
+        if (request.address.size() > kMaxHostingAddressBytes) return true;
+        const auto* reg = service(c.server.services.bridge, &handlers::BridgeServices::register_hosted_game);
+        if (!reg) return answer(not_available(std::nullopt, "hosted game"));
+        (*reg)(c.game_id, request.address);
         return true;
     }
 
@@ -237,9 +258,9 @@ struct Dispatcher {
     bool operator()(orvek::OpenOverlayUi& request) const {
         // A launcher assembled without an overlay host answers like one that cannot start it: calling the
         // empty function would end the whole process from this thread.
-        const auto& start = c.server.services.game->start_overlay_ui_host;
-        if (!start) return answer({orvek::Error{request.request_id, "overlay UI host: not available"}});
-        auto host = start(c.ipc_token, c.game_id);
+        const auto* start = service(c.server.services.game, &handlers::GameServices::start_overlay_ui_host);
+        if (!start) return answer(not_available(request.request_id, "overlay UI host"));
+        auto host = (*start)(c.ipc_token, c.game_id);
         if (!host) return answer({orvek::Error{request.request_id, "overlay UI host: " + host.error()}});
         return answer({orvek::OverlayUi{request.request_id, host->endpoint, host->token}});
     }
@@ -250,12 +271,16 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::JoinFriend& request) const {
+        if (!service(c.server.services.bridge, &handlers::BridgeServices::connect_friend_game))
+            return answer(not_available(request.request_id, "friend's game"));
         spawn_task(c.server.runtime, join_friend_task(request.request_id, std::move(request.user_id), c.game_id,
                                                       c.sender, c.server.services));
         return true;
     }
 
     bool operator()(orvek::InviteFriend& request) const {
+        if (!service(c.server.services.game, &handlers::GameServices::send_game_invite))
+            return answer(not_available(std::nullopt, "game invite"));
         spawn_task(c.server.runtime,
                    invite_friend_task(c.server, c.api_main, c.session_token, std::move(request.user_id), c.game_id));
         return true;

@@ -320,6 +320,9 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     register_sdk_connection(sender);
     const orvek::ServerMessage welcome{orvek::Welcome{orvek::kProtocolVersion, welcome_user(*session.user)}};
     if (!orvek::write_all(fd, orvek::write_sdk_server_message(welcome))) return;
+    // A world hosted before this connection: the overlay host's friends window shows it from the start.
+    if (const auto& bridge = context.services.bridge; bridge && bridge->is_hosting_game && bridge->is_hosting_game())
+        (void)sender.send({orvek::HostingState{true}});
     log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
                "Game connected to the SDK server");
     if (!spawn_detached([receiver = std::move(receiver), stream]() mutable {

@@ -293,10 +293,18 @@ struct Pong {
     friend bool operator==(const Pong&, const Pong&) = default;
 };
 
+// Event: whether the user hosts a world that friends can join. Sent after the welcome while one is
+// hosted, and again whenever a game reports one. Libraries older than this one skip the line.
+struct HostingState {
+    bool hosting = false;
+
+    friend bool operator==(const HostingState&, const HostingState&) = default;
+};
+
 struct ServerMessage {
     std::variant<Welcome, Rejected, Friends, Profile, CommentAdded, ChatHistory, ChatSent, Error, FriendPresence,
                  ChatReceived, Typing, GameInvite, FriendsChanged, JoinReady, OverlayUi, Stats, StatsStored,
-                 AchievementUnlocked, Pong>
+                 AchievementUnlocked, Pong, HostingState>
         value;
 
     friend bool operator==(const ServerMessage&, const ServerMessage&) = default;
