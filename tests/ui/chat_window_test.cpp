@@ -119,7 +119,7 @@ TEST_F(ChatWindowView, TheTitleAndNamesFollowTheFriend) {
     EXPECT_EQ(text_of("friend_name_label"), "Bia");
     EXPECT_EQ(text_of("friend_avatar_letter"), "B");
     EXPECT_EQ(text_of("chat_empty_title"), "Início da conversa com Bia");
-    EXPECT_EQ(item("message_field")->property("placeholderText").toString(), "Mensagem para Bia...");
+    EXPECT_EQ(text_of("message_placeholder"), "Mensagem para Bia...");
 
     click("minimize_button");
     click("close_button");

@@ -39,7 +39,7 @@ Rectangle {
         y: 11
         width: 38
         height: 38
-        radius: 19
+        radius: height / 2
         color: Theme.accent
 
         PlainLabel {
@@ -47,7 +47,6 @@ Rectangle {
             x: (38 - width) / 2
             y: (38 - height) / 2
             text: row.avatar_letter
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_title
             font.weight: Theme.weight_heavy
             color: Theme.text_bright
@@ -63,7 +62,6 @@ Rectangle {
             id: name_line
             objectName: "nameLine"
             text: row.display_name !== "" ? row.display_name : row.username
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_text
             font.weight: Theme.weight_bold
             color: Theme.text_bright
@@ -72,7 +70,6 @@ Rectangle {
             id: detail_line
             objectName: "detailLine"
             text: "@" + row.username + " \u2022 " + row.email
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_small
             color: Theme.text_dim
         }

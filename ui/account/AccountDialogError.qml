@@ -14,7 +14,6 @@ Loader {
     sourceComponent: PlainLabel {
         objectName: "errorText"
         text: line.message
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         font.pixelSize: Theme.font_body
         color: Theme.danger

@@ -57,7 +57,7 @@ Item {
                 y: 24 + Math.max(0, dialog.room - dialog.panel_height) / 2
                 width: 440
                 height: dialog.panel_height
-                radius: 10
+                radius: Theme.radius_dialog
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border_strong

@@ -38,14 +38,13 @@ BoxLayout {
             BoxLayout.cross_alignment: Qt.AlignTop
             implicitWidth: 52
             implicitHeight: 52
-            radius: 26
+            radius: height / 2
             color: Theme.accent
             PlainLabel {
                 objectName: "accountAvatarLetter"
                 x: (52 - width) / 2
                 y: (52 - height) / 2
                 text: panel.account.avatar_letter
-                textFormat: Text.PlainText
                 font.pixelSize: 24
                 font.weight: Theme.weight_black
                 color: Theme.text_bright
@@ -64,7 +63,6 @@ BoxLayout {
                 BoxLayout.minimum: implicitHeight
                 BoxLayout.maximum: implicitHeight
                 text: panel.account.display_name !== "" ? panel.account.display_name : panel.account.user_name
-                textFormat: Text.PlainText
                 font.pixelSize: 17
                 font.weight: Theme.weight_heavy
                 color: Theme.text_bright
@@ -74,7 +72,6 @@ BoxLayout {
                 BoxLayout.minimum: implicitHeight
                 BoxLayout.maximum: implicitHeight
                 text: "@" + panel.account.user_name + " \u2022 " + panel.account.user_email
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_body
                 color: Theme.text_muted
             }

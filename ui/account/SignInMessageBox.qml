@@ -21,7 +21,6 @@ Rectangle {
         y: 8
         width: box.width - 16
         text: box.message
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.font_small

@@ -29,7 +29,6 @@ Item {
             objectName: "chat_empty_title"
             width: block.width
             text: "Início da conversa com " + block.friend_name
-            textFormat: Text.PlainText
             color: Theme.text_muted
             font.pixelSize: Theme.font_text
             font.weight: Theme.weight_bold

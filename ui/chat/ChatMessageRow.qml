@@ -52,7 +52,6 @@ Item {
                 sourceComponent: PlainLabel {
                     objectName: "sender_label"
                     text: row.sender_name
-                    textFormat: Text.PlainText
                     color: Theme.accent_text
                     font.pixelSize: Theme.font_tiny
                     font.weight: Theme.weight_heavy
@@ -63,7 +62,6 @@ Item {
                 objectName: "message_text"
                 width: lines.width
                 text: row.content
-                textFormat: Text.PlainText
                 color: Theme.text_bright
                 font.pixelSize: Theme.font_text
                 wrapMode: Text.WordWrap
@@ -77,7 +75,6 @@ Item {
                 sourceComponent: PlainLabel {
                     objectName: "time_label"
                     text: row.time
-                    textFormat: Text.PlainText
                     color: row.is_me ? Theme.accent_text : Theme.text_dim
                     font.pixelSize: Theme.font_micro
                     horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft

@@ -18,7 +18,6 @@ Rectangle {
         x: 16
         height: 24
         text: "• " + strip.friend_name + " está digitando..."
-        textFormat: Text.PlainText
         color: Theme.accent_text
         font.pixelSize: Theme.font_small
         font.italic: true

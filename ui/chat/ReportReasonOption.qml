@@ -10,7 +10,7 @@ Rectangle {
     signal chosen()
 
     implicitHeight: 32
-    radius: 5
+    radius: Theme.radius_item
     color: hover ? Theme.control_hover : Theme.control
     border.width: 1
     border.color: Theme.border_strong

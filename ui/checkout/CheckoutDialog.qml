@@ -71,7 +71,7 @@ Item {
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border_strong
-                radius: 10
+                radius: Theme.radius_dialog
 
                 Item {
                     objectName: "checkoutCardClip"
@@ -202,7 +202,6 @@ Item {
                                         objectName: "checkoutGameTitle"
                                         height: parent.height
                                         text: dialog.game_title
-                                        textFormat: Text.PlainText
                                         color: Theme.text_bright
                                         font.pixelSize: 16
                                         font.weight: Theme.weight_heavy
@@ -225,7 +224,6 @@ Item {
                                             x: 8
                                             height: 22
                                             text: dialog.price_text
-                                            textFormat: Text.PlainText
                                             color: dialog.price_cents !== 0 ? Theme.accent_text : Theme.success
                                             font.pixelSize: Theme.font_small
                                             font.weight: Theme.weight_heavy
@@ -266,7 +264,6 @@ Item {
                                         height: parent.height
                                         verticalAlignment: Text.AlignVCenter
                                         text: dialog.wallet_text
-                                        textFormat: Text.PlainText
                                         color: Theme.success
                                         font.pixelSize: Theme.font_body
                                         font.weight: Theme.weight_heavy

@@ -31,7 +31,6 @@ Rectangle {
         width: banner.width - 30
         height: 32
         verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
         text: banner.error
         color: Theme.danger_text
         font.pixelSize: Theme.font_small

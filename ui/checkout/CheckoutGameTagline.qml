@@ -7,7 +7,6 @@ PlainLabel {
     property string tagline: ""
     width: 404
     text: tagline
-    textFormat: Text.PlainText
     wrapMode: Text.WordWrap
     color: Theme.text_muted
     font.pixelSize: Theme.font_small

@@ -47,7 +47,6 @@ BoxLayout {
         id: explanation
         objectName: "checkoutExplanation"
         text: panel.explanation
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: Theme.text_dim
         font.pixelSize: Theme.font_small
@@ -142,7 +141,6 @@ BoxLayout {
                     height: 38
                     verticalAlignment: Text.AlignVCenter
                     text: panel.confirm_label
-                    textFormat: Text.PlainText
                     color: Theme.text_bright
                     font.pixelSize: Theme.font_small
                     font.weight: Theme.weight_heavy

@@ -19,8 +19,7 @@ Item {
     // Presence keys are compared whole and case-sensitively; anything else is offline.
     readonly property string presence_text: status === "in_game" ? (rich_presence !== "" ? rich_presence : "Em jogo")
         : status === "online" ? "Disponível" : status === "away" ? "Ausente" : "Offline"
-    readonly property color presence_color: status === "in_game" ? Theme.success
-        : status === "online" ? Theme.accent : status === "away" ? Theme.warning : Theme.border_strong
+    readonly property color presence_color: Theme.presence_color(status)
     readonly property string name: !friend ? "" : friend.display_name !== "" ? friend.display_name : friend.username
     readonly property string letter: friend && friend.avatar_letter !== "" ? friend.avatar_letter : "U"
 
@@ -58,7 +57,6 @@ Item {
             x: (32 - width) / 2
             y: (32 - height) / 2
             text: row.letter
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_large
             font.weight: Theme.weight_black
@@ -75,7 +73,6 @@ Item {
             objectName: "communityFriendName"
             width: parent.width
             text: row.name
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text_bright
             font.pixelSize: Theme.font_text
@@ -85,7 +82,6 @@ Item {
             objectName: "communityFriendPresence"
             width: parent.width
             text: row.presence_text
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: row.presence_color
             font.pixelSize: Theme.font_small

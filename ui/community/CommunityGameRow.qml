@@ -43,7 +43,6 @@ Item {
             objectName: "communityGameTitle"
             width: parent.width
             text: row.game ? row.game.title : ""
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text_bright
             font.pixelSize: Theme.font_text
@@ -53,7 +52,6 @@ Item {
             objectName: "communityGameTagline"
             width: parent.width
             text: row.game ? row.game.tagline : ""
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.text_muted
             font.pixelSize: Theme.font_small
@@ -66,7 +64,6 @@ Item {
         height: 48
         verticalAlignment: Text.AlignVCenter
         text: row.owned ? "NA BIBLIOTECA" : (row.game ? row.game.price_text : "")
-        textFormat: Text.PlainText
         color: row.owned ? Theme.success : Theme.accent_text
         font.pixelSize: Theme.font_small
         font.weight: Theme.weight_heavy

@@ -32,7 +32,6 @@ BoxLayout {
             objectName: "value"
             BoxLayout.stretch: 1
             text: cell.value_text
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_heading
             font.weight: Theme.weight_black
             color: cell.value_color
@@ -44,7 +43,6 @@ BoxLayout {
             sourceComponent: PlainLabel {
                 objectName: "peakRateText"
                 text: cell.peak_text
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_small
                 color: Theme.text_dim
                 verticalAlignment: Text.AlignVCenter

@@ -24,7 +24,7 @@ Rectangle {
             x: (parent.width - 48) / 2
             width: 48
             height: 48
-            radius: 24
+            radius: height / 2
             color: Theme.control
             SvgIcon {
                 objectName: "checkIcon"

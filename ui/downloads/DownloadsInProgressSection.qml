@@ -91,7 +91,6 @@ BoxLayout {
                         PlainLabel {
                             objectName: "gameName"
                             text: section.texts.game_title_text
-                            textFormat: Text.PlainText
                             font.pixelSize: 17
                             font.weight: Theme.weight_heavy
                             color: Theme.text_bright
@@ -99,7 +98,6 @@ BoxLayout {
                         PlainLabel {
                             objectName: "statusLine"
                             text: section.texts.status_line_text
-                            textFormat: Text.PlainText
                             font.pixelSize: Theme.font_body
                             color: Theme.accent_text
                         }
@@ -109,7 +107,6 @@ BoxLayout {
                             sourceComponent: PlainLabel {
                                 objectName: "downloadDetailText"
                                 text: section.texts.detail_line_text
-                                textFormat: Text.PlainText
                                 font.pixelSize: Theme.font_small
                                 color: Theme.text_dim
                             }
@@ -205,7 +202,6 @@ BoxLayout {
                     PlainLabel {
                         objectName: "sizeLine"
                         text: section.size_line_text
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.font_body
                         color: Theme.text_muted
                     }

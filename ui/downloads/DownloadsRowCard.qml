@@ -62,7 +62,6 @@ Rectangle {
                 PlainLabel {
                     objectName: "nameLine"
                     text: row.title_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_large
                     font.weight: Theme.weight_bold
                     color: Theme.text_bright
@@ -70,7 +69,6 @@ Rectangle {
                 PlainLabel {
                     objectName: "secondLine"
                     text: row.second_line
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_small
                     color: row.second_line_color
                 }
@@ -86,7 +84,6 @@ Rectangle {
                 visible: row.has_trailing
                 verticalAlignment: Text.AlignVCenter
                 text: row.trailing
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_body
                 color: Theme.text_muted
             }

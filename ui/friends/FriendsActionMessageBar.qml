@@ -25,7 +25,6 @@ Rectangle {
         x: Math.max(12, (bar.width - implicitWidth) / 2)
         height: 28
         text: bar.text
-        textFormat: Text.PlainText
         color: Theme.accent_text
         font.pixelSize: Theme.font_small
         font.weight: Theme.weight_bold

@@ -19,12 +19,8 @@ Rectangle {
     signal invite_friend(string user_id, string username)
 
     readonly property string status: friend ? friend.status : ""
-    readonly property color presence_color: status === "in_game" ? Theme.success
-                                          : status === "online" ? Theme.accent
-                                          : status === "away" ? Theme.warning : Theme.border_strong
-    readonly property color presence_text_color: status === "in_game" ? Theme.success
-                                               : status === "online" ? Theme.accent_text
-                                               : status === "away" ? Theme.warning : Theme.text_dim
+    readonly property color presence_color: Theme.presence_color(status)
+    readonly property color presence_text_color: Theme.presence_text_color(status)
     readonly property string presence_text: friend.rich_presence !== "" ? friend.rich_presence
                                           : status === "in_game" ? (friend.current_game_id === "" ? "Em jogo"
                                                                     : "Jogando: " + friend.current_game_id)
@@ -74,7 +70,6 @@ Rectangle {
                 objectName: "avatar_letter_label"
                 anchors.centerIn: parent
                 text: row.friend.avatar_letter !== "" ? row.friend.avatar_letter : "U"
-                textFormat: Text.PlainText
                 color: Theme.text_bright
                 font.pixelSize: Theme.font_large
                 font.weight: Theme.weight_heavy
@@ -85,7 +80,7 @@ Rectangle {
                 y: 25
                 width: 9
                 height: 9
-                radius: 4
+                radius: Theme.radius_small
                 color: row.presence_color
                 border.width: 1
                 border.color: Theme.border
@@ -102,7 +97,6 @@ Rectangle {
                 objectName: "name_label"
                 width: parent.width
                 text: row.friend.display_name !== "" ? row.friend.display_name : row.friend.username
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: row.status === "offline" ? Theme.text_muted : Theme.text_bright
                 font.pixelSize: Theme.font_text
@@ -112,7 +106,6 @@ Rectangle {
                 objectName: "presence_label"
                 width: parent.width
                 text: row.presence_text
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: row.presence_text_color
                 font.pixelSize: Theme.font_tiny
@@ -191,7 +184,7 @@ Rectangle {
                 objectName: "unread_badge"
                 width: 20
                 height: 20
-                radius: 10
+                radius: Theme.radius_dialog
                 color: Theme.accent_deep
 
                 PlainLabel {

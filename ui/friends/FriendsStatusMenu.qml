@@ -69,7 +69,7 @@ Item {
                     y: 10
                     width: 8
                     height: 8
-                    radius: 4
+                    radius: Theme.radius_small
                     color: entry.modelData.dot
                 }
                 PlainLabel {

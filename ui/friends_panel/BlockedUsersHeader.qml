@@ -12,7 +12,7 @@ Rectangle {
     signal toggle()
 
     implicitHeight: 30
-    radius: 5
+    radius: Theme.radius_item
     color: Theme.transparent
 
     MouseArea {

@@ -39,7 +39,7 @@ Column {
             color: Theme.surface
             border.width: 1
             border.color: Theme.border
-            radius: 5
+            radius: Theme.radius_item
 
             PlainLabel {
                 id: name
@@ -47,7 +47,6 @@ Column {
                 x: 10
                 anchors.verticalCenter: parent.verticalCenter
                 text: "⛔ " + (bar.model.label ?? "")
-                textFormat: Text.PlainText
                 color: Theme.text
                 font.pixelSize: Theme.font_body
             }
@@ -57,7 +56,7 @@ Column {
                 y: 6
                 width: 92
                 height: 26
-                radius: 5
+                radius: Theme.radius_item
                 rest_color: Theme.control
                 hover_color: Theme.control_hover
                 label: "Desbloquear"

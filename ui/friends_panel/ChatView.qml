@@ -69,15 +69,12 @@ Item {
                     radius: Theme.radius_medium
                     color: Theme.control
                     border.width: 2
-                    border.color: view.presence === "in_game" ? Theme.success
-                                : view.presence === "online" ? Theme.accent
-                                : view.presence === "away" ? Theme.warning : Theme.border_strong
+                    border.color: Theme.presence_color(view.presence)
 
                     PlainLabel {
                         objectName: "chatAvatarLetter"
                         anchors.centerIn: parent
                         text: view.friends.chat_peer_avatar_letter
-                        textFormat: Text.PlainText
                         color: Theme.text_bright
                         font.pixelSize: Theme.font_text
                         font.weight: Theme.weight_black
@@ -96,7 +93,6 @@ Item {
                         PlainLabel {
                             objectName: "chatPeerName"
                             text: view.friends.chat_peer_name
-                            textFormat: Text.PlainText
                             color: Theme.text_bright
                             font.pixelSize: Theme.font_large
                             font.weight: Theme.weight_heavy

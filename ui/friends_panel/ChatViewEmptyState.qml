@@ -22,7 +22,6 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "Início da conversa com " + state.friend_name
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_text
             font.weight: Theme.weight_bold

@@ -28,7 +28,6 @@ Item {
         id: content_metrics
         visible: false
         text: row.content
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_text
     }
     PlainLabel {
@@ -37,14 +36,12 @@ Item {
         width: Math.max(0, row.bubble_width - 24)
         wrapMode: Text.Wrap
         text: row.content
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_text
     }
     PlainLabel {
         id: time_metrics
         visible: false
         text: row.time
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_micro
     }
 
@@ -58,7 +55,7 @@ Item {
             objectName: row.is_me ? "chatViewOwnBubble" : "chatViewFriendBubble"
             width: row.bubble_width
             height: row.height
-            radius: 10
+            radius: Theme.radius_dialog
             color: row.is_me ? Theme.accent : Theme.control
             border.width: row.is_me ? 0 : 1
             border.color: Theme.border_strong
@@ -70,7 +67,6 @@ Item {
                 width: Math.max(0, box.width - 24)
                 wrapMode: Text.Wrap
                 text: row.content
-                textFormat: Text.PlainText
                 color: Theme.text_bright
                 font.pixelSize: Theme.font_text
             }
@@ -81,7 +77,6 @@ Item {
                 width: Math.max(0, box.width - 24)
                 horizontalAlignment: row.is_me ? Text.AlignRight : Text.AlignLeft
                 text: row.time
-                textFormat: Text.PlainText
                 color: row.is_me ? Theme.text : Theme.text_dim
                 font.pixelSize: Theme.font_micro
             }

@@ -21,7 +21,7 @@ Row {
         objectName: "acceptButton"
         width: 72
         height: 28
-        radius: 5
+        radius: Theme.radius_item
         rest_color: Theme.success_strong
         label: "Aceitar"
         font_size: Theme.font_tiny
@@ -32,7 +32,7 @@ Row {
         objectName: "declineButton"
         width: 72
         height: 28
-        radius: 5
+        radius: Theme.radius_item
         rest_color: Theme.danger_deep
         hover_color: Theme.danger
         label: "Recusar"

@@ -5,7 +5,6 @@ import Halvenport
 PlainLabel {
     objectName: "friendRequestStatusText"
     horizontalAlignment: Text.AlignHCenter
-    textFormat: Text.PlainText
     color: Theme.accent_text
     font.pixelSize: Theme.font_small
     font.weight: Theme.weight_bold

@@ -36,7 +36,7 @@ Row {
             objectName: "friendRowJoinButton"
             width: 72
             height: 28
-            radius: 5
+            radius: Theme.radius_item
             rest_color: Theme.success_strong
             label: "Entrar"
             font_weight: Theme.weight_heavy
@@ -51,7 +51,7 @@ Row {
             objectName: "friendRowInviteButton"
             width: 72
             height: 28
-            radius: 5
+            radius: Theme.radius_item
             rest_color: Theme.accent
             hover_color: Theme.accent_text
             label: "Convidar"
@@ -64,7 +64,7 @@ Row {
         objectName: "profileButton"
         width: 60
         height: 28
-        radius: 5
+        radius: Theme.radius_item
         rest_color: Theme.surface_raised
         hover_color: Theme.control
         border.width: 1
@@ -77,7 +77,7 @@ Row {
         objectName: "chatButton"
         width: 82
         height: 28
-        radius: 5
+        radius: Theme.radius_item
         rest_color: Theme.accent_deep
         label: "Conversar"
         onClicked: strip.open_chat(strip.user_id)

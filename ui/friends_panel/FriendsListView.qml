@@ -137,7 +137,6 @@ Item {
                         objectName: "ownUserNameText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: "(" + view.win.account.user_name + ")"
-                        textFormat: Text.PlainText
                         color: Theme.text_muted
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_semibold

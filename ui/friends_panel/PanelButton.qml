@@ -36,7 +36,6 @@ Rectangle {
         objectName: "label"
         anchors.centerIn: parent
         text: button.label
-        textFormat: Text.PlainText
         color: button.hovered ? button.label_hover_color : button.label_color
         font.pixelSize: button.font_size
         font.weight: button.font_weight

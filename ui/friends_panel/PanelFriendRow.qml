@@ -27,9 +27,7 @@ Item {
     readonly property bool accepted: relation === "accepted"
     readonly property bool armed: friend !== undefined && friend !== null
                                   && block_confirm_user_id === friend.user_id
-    readonly property color ring_color: status === "in_game" ? Theme.success
-                                      : status === "online" ? Theme.accent
-                                      : status === "away" ? Theme.warning : Theme.border_strong
+    readonly property color ring_color: Theme.presence_color(status)
     readonly property string status_text: incoming ? "Pedido de amizade recebido"
                                         : relation === "pending_outgoing" ? "Pedido enviado • Aguardando resposta"
                                         : friend.rich_presence !== "" ? friend.rich_presence
@@ -37,9 +35,7 @@ Item {
                                         : status === "online" ? "Online"
                                         : status === "away" ? "Ausente" : "Offline"
     readonly property color status_color: incoming ? Theme.warning
-                                         : status === "in_game" ? Theme.success
-                                         : status === "online" ? Theme.accent_text
-                                         : status === "away" ? Theme.warning : Theme.text_dim
+                                         : Theme.presence_text_color(status)
 
     implicitHeight: incoming ? 64 : 52
     height: implicitHeight
@@ -90,7 +86,6 @@ Item {
                     objectName: "avatarLetter"
                     anchors.centerIn: parent
                     text: row.friend.avatar_letter
-                    textFormat: Text.PlainText
                     color: Theme.text_bright
                     font.pixelSize: Theme.font_large
                     font.weight: Theme.weight_black
@@ -112,7 +107,6 @@ Item {
                         objectName: "nameText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.friend.display_name !== "" ? row.friend.display_name : row.friend.username
-                        textFormat: Text.PlainText
                         color: Theme.text_bright
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_heavy
@@ -135,7 +129,6 @@ Item {
                 PlainLabel {
                     objectName: "statusText"
                     text: row.status_text
-                    textFormat: Text.PlainText
                     color: row.status_color
                     font.pixelSize: Theme.font_tiny
                     font.weight: Theme.weight_semibold

@@ -57,7 +57,7 @@ Rectangle {
             BoxLayout.fill_cross: false
             implicitWidth: 96
             implicitHeight: 30
-            radius: 5
+            radius: Theme.radius_item
             rest_color: Theme.accent_deep
             label: "Ficar Online"
             onClicked: notice.go_online()

@@ -11,7 +11,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 16
     implicitHeight: 20
     height: 20
-    radius: 10
+    radius: Theme.radius_dialog
     border.width: 1
 
     PlainLabel {
@@ -21,7 +21,6 @@ Rectangle {
         height: 20
         verticalAlignment: Text.AlignVCenter
         text: pill.text
-        textFormat: Text.PlainText
         color: pill.text_color
         font.pixelSize: Theme.font_small
         font.weight: Theme.weight_bold

@@ -9,7 +9,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 12
     implicitHeight: 18
     height: 18
-    radius: 9
+    radius: height / 2
     color: Theme.danger
 
     PlainLabel {

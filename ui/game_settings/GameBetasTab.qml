@@ -21,7 +21,6 @@ BoxLayout {
     PlainLabel {
         objectName: "description"
         text: "Escolha a versão que você quer jogar. Betas recebem novidades antes, mas podem ter problemas."
-        textFormat: Text.PlainText
         color: Theme.text_dim
         font.pixelSize: Theme.font_small
         wrapMode: Text.Wrap
@@ -100,7 +99,6 @@ BoxLayout {
         sourceComponent: PlainLabel {
             objectName: "message"
             text: tab.win.beta_status
-            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.font_small
             wrapMode: Text.Wrap

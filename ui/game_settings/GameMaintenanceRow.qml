@@ -29,7 +29,6 @@ BoxLayout {
         PlainLabel {
             objectName: "title"
             text: row.title
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_semibold
@@ -38,7 +37,6 @@ BoxLayout {
         PlainLabel {
             objectName: "description"
             text: row.description
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_small
             wrapMode: Text.Wrap

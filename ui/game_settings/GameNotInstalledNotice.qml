@@ -5,7 +5,6 @@ import Halvenport
 PlainLabel {
     objectName: "gameNotInstalledNotice"
     text: "Este jogo não está instalado. Instale-o pela Biblioteca para ver e gerenciar os arquivos."
-    textFormat: Text.PlainText
     color: Theme.text_muted
     font.pixelSize: Theme.font_body
     wrapMode: Text.Wrap

@@ -31,7 +31,6 @@ BoxLayout {
     PlainLabel {
         objectName: "launchOptionsHelp"
         text: "Texto simples é adicionado como argumentos do jogo. Com %command%, o texto vira um modelo: NOME=valor antes define variáveis de ambiente, um programa antes inicia o jogo através dele (ex: gamemoderun, mangohud) e o que vem depois são argumentos."
-        textFormat: Text.PlainText
         color: Theme.text_dim
         font.pixelSize: Theme.font_small
         wrapMode: Text.Wrap
@@ -90,7 +89,6 @@ BoxLayout {
             width: Math.max(0, parent.width - 30)
             height: 30
             text: "Abrir o jogo com uma janela de console (terminal) para ver os logs"
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_body
             verticalAlignment: Text.AlignVCenter
@@ -102,7 +100,6 @@ BoxLayout {
         text: tab.win.console_off_hint
               ? "Com o console desligado, nenhuma janela extra aparece e a saída do jogo é salva no log abaixo."
               : "No Linux, o terminal acompanha o log do jogo até ele fechar. A saída é sempre salva no log abaixo."
-        textFormat: Text.PlainText
         color: Theme.text_dim
         font.pixelSize: Theme.font_small
         wrapMode: Text.Wrap
@@ -121,7 +118,6 @@ BoxLayout {
             BoxLayout.minimum: 0
             BoxLayout.preferred: 0
             text: tab.win.log_path
-            textFormat: Text.PlainText
             color: Theme.text_muted
             font.pixelSize: Theme.font_small
             verticalAlignment: Text.AlignVCenter

@@ -34,7 +34,7 @@ Rectangle {
         y: 9
         width: 3
         height: 18
-        radius: 2
+        radius: Theme.radius_tiny
         color: tab.selected ? Theme.accent : Theme.transparent
     }
     SvgIcon {
@@ -52,7 +52,6 @@ Rectangle {
         width: tab.width - 38
         height: 36
         text: tab.text
-        textFormat: Text.PlainText
         color: tab.selected ? Theme.text_bright : Theme.text
         font.pixelSize: Theme.font_body
         font.weight: tab.selected ? Theme.weight_bold : 500

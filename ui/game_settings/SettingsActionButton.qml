@@ -40,7 +40,6 @@ Rectangle {
         width: Math.max(0, button.width - 28)
         height: 34
         text: button.text
-        textFormat: Text.PlainText
         color: button.active ? Theme.text_bright : Theme.text_dim
         font.pixelSize: Theme.font_body
         font.weight: Theme.weight_semibold

@@ -52,7 +52,6 @@ Rectangle {
         PlainLabel {
             objectName: "title"
             text: card.title
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
@@ -64,7 +63,6 @@ Rectangle {
             sourceComponent: PlainLabel {
                 objectName: "detailsText"
                 text: card.details
-                textFormat: Text.PlainText
                 color: Theme.text_dim
                 font.pixelSize: Theme.font_small
                 elide: Text.ElideRight

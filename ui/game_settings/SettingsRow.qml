@@ -21,7 +21,6 @@ BoxLayout {
         BoxLayout.preferred: 140
         height: 26
         text: row.label
-        textFormat: Text.PlainText
         color: Theme.text_muted
         font.pixelSize: Theme.font_body
         verticalAlignment: Text.AlignVCenter
@@ -35,7 +34,6 @@ BoxLayout {
         BoxLayout.minimum: 0
         height: 26
         text: row.value
-        textFormat: Text.PlainText
         color: Theme.text
         font.pixelSize: Theme.font_body
         verticalAlignment: Text.AlignVCenter

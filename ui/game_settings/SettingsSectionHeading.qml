@@ -4,7 +4,6 @@ import Halvenport
 // The small blue upper-case title above a group of settings; one line, never wrapped or cut.
 PlainLabel {
     objectName: "settingsSectionHeading"
-    textFormat: Text.PlainText
     color: Theme.accent_text
     font.pixelSize: Theme.font_small
     font.weight: Theme.weight_heavy

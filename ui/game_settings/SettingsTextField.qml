@@ -63,7 +63,6 @@ Rectangle {
             sourceComponent: PlainLabel {
                 objectName: "hintText"
                 text: field.placeholder
-                textFormat: Text.PlainText
                 color: Theme.text_dim
                 font.pixelSize: Theme.font_text
                 verticalAlignment: Text.AlignVCenter

@@ -25,7 +25,6 @@ Rectangle {
             objectName: "description"
             width: parent.width
             text: about.library.selected_game_description
-            textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             font.pixelSize: Theme.font_text
             color: Theme.text

@@ -67,7 +67,6 @@ Rectangle {
             objectName: "name"
             width: parent.width
             text: achievement.item ? achievement.item.display_name : ""
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
@@ -77,7 +76,6 @@ Rectangle {
             objectName: "description"
             width: parent.width
             text: achievement.item ? achievement.item.description : ""
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Theme.font_small
             color: Theme.text_dim
@@ -96,7 +94,6 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignRight
             text: achievement.unlocked ? achievement.item.unlocked_at_text : "Bloqueada"
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_semibold
             color: achievement.unlocked ? Theme.success : Theme.text_dim

@@ -52,12 +52,12 @@ Rectangle {
             objectName: "track"
             width: parent.width
             height: 6
-            radius: 3
+            radius: Theme.radius_chip
             color: Theme.control
             Rectangle {
                 objectName: "fill"
                 height: 6
-                radius: 3
+                radius: Theme.radius_chip
                 color: Theme.warning
                 width: parent.width * section.share
                 Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.Bezier; easing.bezierCurve: Motion.ease_out } }

@@ -61,7 +61,6 @@ Item {
                 height: 52
                 verticalAlignment: Text.AlignVCenter
                 text: detail.library.selected_game_title
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_heading
                 font.weight: Theme.weight_heavy
                 color: Theme.text_bright
@@ -78,7 +77,6 @@ Item {
                     objectName: "versionChipText"
                     anchors.centerIn: parent
                     text: detail.version_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_small
                     font.weight: Theme.weight_semibold
                     color: Theme.text_muted
@@ -183,7 +181,6 @@ Item {
                             objectName: "description"
                             width: parent.width
                             text: detail.library.selected_game_description
-                            textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             font.pixelSize: Theme.font_large
                             color: Theme.text_muted
@@ -249,7 +246,6 @@ Item {
                                         height: 24
                                         verticalAlignment: Text.AlignVCenter
                                         text: detail.library.selected_game_last_played
-                                        textFormat: Text.PlainText
                                         font.pixelSize: Theme.font_small
                                         font.weight: Theme.weight_semibold
                                         color: Theme.text_muted
@@ -365,7 +361,6 @@ Item {
                                 width: parent.width
                                 horizontalAlignment: Text.AlignHCenter
                                 text: detail.studio_line
-                                textFormat: Text.PlainText
                                 font.pixelSize: Theme.font_small
                                 color: Theme.text_dim
                             }
@@ -457,7 +452,6 @@ Item {
                 PlainLabel {
                     objectName: "statusTitle"
                     text: detail.library.status_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_title
                     font.weight: Theme.weight_semibold
                     color: Theme.text_bright
@@ -468,7 +462,6 @@ Item {
                     sourceComponent: PlainLabel {
                         objectName: "statusDetail"
                         text: detail.library.status_detail_text
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.font_body
                         color: Theme.text_muted
                     }

@@ -6,7 +6,6 @@ PlainLabel {
     objectName: "gameDetailPartB"
     required property LibraryState library
     text: library.selected_game_title
-    textFormat: Text.PlainText
     font.pixelSize: 36
     font.weight: Theme.weight_black
     color: Theme.text_bright

@@ -45,7 +45,6 @@ Rectangle {
             horizontalAlignment: Text.AlignRight
             elide: Text.ElideRight
             text: info_row.value
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
             color: info_row.value_color

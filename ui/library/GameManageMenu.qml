@@ -101,7 +101,6 @@ Flow {
                     height: 34
                     verticalAlignment: Text.AlignVCenter
                     text: bar.library.library_folder_label
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_small
                     color: Theme.text_muted
                 }

@@ -91,7 +91,6 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     text: menu.game_name
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_small
                     font.weight: Theme.weight_heavy
                     color: Theme.text_muted

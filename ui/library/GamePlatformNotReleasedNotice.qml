@@ -30,7 +30,6 @@ Rectangle {
         height: 38
         verticalAlignment: Text.AlignVCenter
         text: notice.message
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_text
         font.weight: Theme.weight_semibold
         color: Theme.danger_text

@@ -30,7 +30,6 @@ Rectangle {
             PlainLabel {
                 objectName: "playtimeValue"
                 text: playtime
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_body
                 font.weight: Theme.weight_bold
                 color: Theme.text_bright

@@ -86,7 +86,6 @@ Rectangle {
                         y: Math.max(0, (32 - height) / 2)
                         width: 28
                         text: row.game.title
-                        textFormat: Text.PlainText
                         font.pixelSize: 8
                         font.weight: Theme.weight_heavy
                         color: Theme.text_muted
@@ -110,7 +109,6 @@ Rectangle {
                 objectName: "title"
                 BoxLayout.minimum: implicitHeight
                 text: row.game.title
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_large
                 font.weight: row.game.selected ? 700 : 500
                 color: row.game.selected ? Theme.text_bright : Theme.text
@@ -121,7 +119,6 @@ Rectangle {
                 objectName: "status"
                 BoxLayout.minimum: implicitHeight
                 text: row.game.status
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_small
                 color: row.game.available ? Theme.text_dim : Theme.danger_text
                 maximumLineCount: 1

@@ -52,7 +52,6 @@ Rectangle {
                 PlainLabel {
                     objectName: "label"
                     text: row.label
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_text
                     font.weight: Theme.weight_bold
                     color: Theme.text_bright
@@ -86,7 +85,6 @@ Rectangle {
                     objectName: "path"
                     width: Math.min(parent.width, 320)
                     text: row.path
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: Theme.font_small

@@ -121,7 +121,6 @@ Item {
                                 PlainLabel {
                                     objectName: "subtitle"
                                     text: dialog.library.move_game_name === "" ? "Gerenciador de Armazenamento" : dialog.library.move_game_name
-                                    textFormat: Text.PlainText
                                     font.pixelSize: Theme.font_body
                                     color: Theme.success
                                 }
@@ -181,7 +180,6 @@ Item {
                             PlainLabel {
                                 objectName: "currentPath"
                                 text: dialog.library.move_game_folder === "" ? "Diretório padrão da biblioteca" : dialog.library.move_game_folder
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font.pixelSize: Theme.font_body
@@ -221,7 +219,6 @@ Item {
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
                                 text: dialog.library.move_status_text === "" ? "Movendo arquivos, aguarde..." : dialog.library.move_status_text
-                                textFormat: Text.PlainText
                                 font.pixelSize: Theme.font_text
                                 font.weight: Theme.weight_semibold
                                 color: Theme.accent_text

@@ -54,7 +54,7 @@ Rectangle {
                 objectName: "dot"
                 width: 8
                 height: 8
-                radius: 4
+                radius: Theme.radius_small
                 color: entry.dot_color
             }
         }

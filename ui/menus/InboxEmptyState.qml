@@ -13,5 +13,4 @@ PlainLabel {
     color: Theme.text_dim
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
-    textFormat: Text.PlainText
 }

@@ -8,7 +8,7 @@ Rectangle {
 
     width: 22
     height: 22
-    radius: 11
+    radius: height / 2
 
     SvgIcon {
         objectName: "symbol"

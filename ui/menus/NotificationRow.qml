@@ -54,7 +54,6 @@ Rectangle {
             width: parent.width - time.implicitWidth - 6
             height: row.title_line_height
             text: row.notification.title
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_bold
             color: row.notification.unread ? Theme.text_bright : Theme.text
@@ -68,7 +67,6 @@ Rectangle {
             width: implicitWidth
             height: row.title_line_height
             text: row.notification.time
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_micro
             color: Theme.text_dim
         }
@@ -81,7 +79,6 @@ Rectangle {
                 width: row.width - 46
                 height: row.body_height
                 text: row.notification.body
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_tiny
                 color: Theme.text_muted
                 wrapMode: Text.WordWrap

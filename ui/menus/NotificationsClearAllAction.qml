@@ -13,7 +13,7 @@ Rectangle {
     BoxLayout.minimum: 20
     BoxLayout.maximum: 20
     BoxLayout.fill_cross: false
-    radius: 3
+    radius: Theme.radius_chip
     color: area.containsMouse ? Theme.control : Theme.transparent
     Behavior on color { ColorAnimation { duration: Motion.hover_ms; easing.type: Easing.Linear } }
 

@@ -64,7 +64,6 @@ Rectangle {
             width: parent.width - time.implicitWidth - 6
             height: row.title_line_height
             text: row.notice.title
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_bold
             color: Theme.text_bright
@@ -78,7 +77,6 @@ Rectangle {
             width: implicitWidth
             height: row.title_line_height
             text: row.notice.time
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_micro
             color: Theme.text_dim
         }
@@ -91,7 +89,6 @@ Rectangle {
                 width: row.width - 46
                 height: row.body_height
                 text: row.notice.body
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_tiny
                 color: Theme.text_muted
                 wrapMode: Text.WordWrap

@@ -18,12 +18,8 @@ Item {
                                              : presence === "online" ? "Disponível"
                                              : presence === "away" ? "Ausente"
                                              : presence === "invisible" ? "Invisível" : "Offline"
-    readonly property color presence_color: presence === "in_game" ? Theme.success
-                                            : presence === "online" ? Theme.accent
-                                            : presence === "away" ? Theme.warning : Theme.border_strong
-    readonly property color presence_label_color: presence === "in_game" ? Theme.success
-                                                  : presence === "online" ? Theme.accent_text
-                                                  : presence === "away" ? Theme.warning : Theme.text_dim
+    readonly property color presence_color: Theme.presence_color(presence)
+    readonly property color presence_label_color: Theme.presence_text_color(presence)
 
     // Closes the menu, then raises the entry's callback; what it needs is copied first, as closing
     // destroys the menu.
@@ -108,7 +104,6 @@ Item {
                         objectName: "avatarLetter"
                         anchors.centerIn: parent
                         text: menu.win.account.avatar_letter
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.font_text
                         font.weight: Theme.weight_heavy
                         color: Theme.text_bright
@@ -126,7 +121,6 @@ Item {
                         objectName: "name"
                         text: menu.win.account.display_name !== "" ? menu.win.account.display_name
                                                                    : menu.win.account.user_name
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.font_small
                         font.weight: Theme.weight_bold
                         color: Theme.text_bright
@@ -140,7 +134,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 6
                             height: 6
-                            radius: 3
+                            radius: Theme.radius_chip
                             color: menu.presence_color
                         }
                         PlainLabel {

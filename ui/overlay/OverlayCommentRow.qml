@@ -22,7 +22,7 @@ Rectangle {
     color: Theme.surface_raised
     border.width: 1
     border.color: Theme.border
-    radius: 5
+    radius: Theme.radius_item
 
     Rectangle {
         objectName: "commentAvatar"
@@ -30,7 +30,7 @@ Rectangle {
         y: 8
         width: 28
         height: 28
-        radius: 4
+        radius: Theme.radius_small
         color: Theme.control
         border.width: 1
         border.color: Theme.accent
@@ -39,7 +39,6 @@ Rectangle {
             objectName: "commentAvatarLetter"
             anchors.centerIn: parent
             text: row.author_avatar_letter
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_heavy
@@ -59,7 +58,6 @@ Rectangle {
             objectName: "commentAuthor"
             height: row.header_height
             text: row.author_display_name !== "" ? row.author_display_name : row.author_username
-            textFormat: Text.PlainText
             color: Theme.accent_text
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_bold
@@ -71,7 +69,6 @@ Rectangle {
             x: name.implicitWidth + 6
             height: row.header_height
             text: row.created_text
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_micro
             Accessible.name: text
@@ -92,7 +89,6 @@ Rectangle {
             y: row.header_height + 2
             width: parent.width
             text: row.content
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: Theme.text
             font.pixelSize: Theme.font_small

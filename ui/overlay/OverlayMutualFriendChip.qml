@@ -21,7 +21,7 @@ Rectangle {
     color: Theme.surface_raised
     border.width: 1
     border.color: Theme.border_strong
-    radius: 4
+    radius: Theme.radius_small
 
     MouseArea {
         objectName: "chipArea"
@@ -39,14 +39,13 @@ Rectangle {
         y: 0
         width: 18
         height: 18
-        radius: 3
+        radius: Theme.radius_chip
         color: Theme.control
 
         PlainLabel {
             objectName: "chipLetter"
             anchors.centerIn: parent
             text: chip.avatar_letter !== "" ? chip.avatar_letter : "U"
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_micro
             font.weight: Theme.weight_heavy
@@ -60,7 +59,6 @@ Rectangle {
         width: chip.free > 0 ? implicitWidth : Math.max(0, chip.width - 38)
         height: 32
         text: chip.name_text
-        textFormat: Text.PlainText
         color: Theme.text_bright
         font.pixelSize: Theme.font_tiny
         font.weight: Theme.weight_bold

@@ -8,7 +8,7 @@ Rectangle {
     required property OverlayWindowState win
 
     color: Theme.surface
-    radius: 4
+    radius: Theme.radius_small
     implicitHeight: bio_text.implicitHeight + 12
 
     PlainLabel {
@@ -18,7 +18,6 @@ Rectangle {
         y: 6
         width: box.width - 16
         text: box.win.profile_bio
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         color: Theme.text
         font.pixelSize: Theme.font_small

@@ -7,7 +7,6 @@ PlainLabel {
     required property OverlayWindowState win
 
     text: "• " + win.profile_country
-    textFormat: Text.PlainText
     color: Theme.accent_text
     font.pixelSize: Theme.font_small
     font.weight: Theme.weight_semibold

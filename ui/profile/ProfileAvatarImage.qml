@@ -14,7 +14,7 @@ Item {
         y: 3
         width: 78
         height: 78
-        radius: 5
+        radius: Theme.radius_item
         fill_mode: RoundedImage.Cover
         source: avatar.image.url
         Accessible.role: Accessible.Graphic

@@ -13,7 +13,6 @@ Item {
         x: (84 - width) / 2
         y: (84 - height) / 2
         text: avatar.letter
-        textFormat: Text.PlainText
         color: Theme.text_bright
         font.pixelSize: 32
         font.weight: Theme.weight_black

@@ -40,13 +40,12 @@ Rectangle {
         color: Theme.control
         border.width: 1.5
         border.color: Theme.accent
-        radius: 5
+        radius: Theme.radius_item
 
         PlainLabel {
             objectName: "profileCommentAvatarLetter"
             anchors.centerIn: parent
             text: row.comment ? row.comment.author_avatar_letter : ""
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_large
             font.weight: Theme.weight_heavy
@@ -87,7 +86,6 @@ Rectangle {
                     y: (18 - height) / 2
                     text: !row.comment ? "" : row.comment.author_display_name !== "" ? row.comment.author_display_name
                                                                                    : row.comment.author_username
-                    textFormat: Text.PlainText
                     color: author_area.containsMouse ? Theme.accent_text : Theme.text_bright
                     font.pixelSize: Theme.font_body
                     font.weight: Theme.weight_heavy
@@ -99,7 +97,6 @@ Rectangle {
                 height: row.header_height
                 verticalAlignment: Text.AlignVCenter
                 text: "@" + (row.comment ? row.comment.author_username : "")
-                textFormat: Text.PlainText
                 color: Theme.text_dim
                 font.pixelSize: Theme.font_small
             }
@@ -109,7 +106,6 @@ Rectangle {
                 height: row.header_height
                 verticalAlignment: Text.AlignVCenter
                 text: "• " + (row.comment ? row.comment.created_text : "")
-                textFormat: Text.PlainText
                 color: Theme.text_dim
                 font.pixelSize: Theme.font_tiny
             }
@@ -137,7 +133,6 @@ Rectangle {
             width: row.column_width
             wrapMode: Text.WordWrap
             text: row.comment ? row.comment.content : ""
-            textFormat: Text.PlainText
             color: Theme.text
             font.pixelSize: Theme.font_body
         }

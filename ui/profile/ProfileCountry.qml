@@ -41,7 +41,6 @@ Rectangle {
         height: 22
         verticalAlignment: Text.AlignVCenter
         text: badge.country
-        textFormat: Text.PlainText
         color: Theme.accent_text
         font.pixelSize: Theme.font_small
         font.weight: Theme.weight_bold

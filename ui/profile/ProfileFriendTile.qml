@@ -22,7 +22,7 @@ Rectangle {
     color: touch.containsMouse ? Theme.control : Theme.surface_raised
     border.width: 1
     border.color: Theme.border
-    radius: 5
+    radius: Theme.radius_item
     Behavior on color { ColorAnimation { duration: Motion.hover_ms } }
 
     MouseArea {
@@ -49,7 +49,6 @@ Rectangle {
             x: (24 - width) / 2
             y: (24 - height) / 2
             text: tile.friend && tile.friend.avatar_letter !== "" ? tile.friend.avatar_letter : "U"
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_tiny
             font.weight: Theme.weight_heavy
@@ -67,7 +66,6 @@ Rectangle {
             objectName: "profileFriendName"
             width: parent.width
             text: !tile.friend ? "" : tile.friend.display_name !== "" ? tile.friend.display_name : tile.friend.username
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_bold

@@ -16,12 +16,8 @@ GradientRect {
     readonly property bool own: page ? page.own : false
     readonly property bool uploading: profile ? profile.profile_upload_busy : false
     readonly property string status: page ? page.shown_status : ""
-    readonly property color presence_color: status === "in_game" ? Theme.success
-                                          : status === "online" ? Theme.accent
-                                          : status === "away" ? Theme.warning : Theme.border_strong
-    readonly property color presence_text_color: status === "in_game" ? Theme.success
-                                               : status === "online" ? Theme.accent_text
-                                               : status === "away" ? Theme.warning : Theme.text_dim
+    readonly property color presence_color: Theme.presence_color(status)
+    readonly property color presence_text_color: Theme.presence_text_color(status)
     readonly property string presence_text: status === "in_game" ? "Em jogo"
                                           : status === "online" ? "Disponível"
                                           : status === "away" ? "Ausente" : "Offline"
@@ -31,7 +27,7 @@ GradientRect {
     angle: 135
     start_color: Theme.control
     end_color: Theme.surface
-    radius: 10
+    radius: Theme.radius_dialog
     border_width: 1
     border_color: Theme.border_strong
     implicitHeight: stack.implicitHeight + 40
@@ -93,7 +89,7 @@ GradientRect {
                     y: 68
                     width: 14
                     height: 14
-                    radius: 7
+                    radius: height / 2
                     color: card.presence_color
                     border.width: 2
                     border.color: Theme.border
@@ -119,7 +115,6 @@ GradientRect {
                         anchors.verticalCenter: parent.verticalCenter
                         text: !card.page ? "" : card.page.shown_display_name !== "" ? card.page.shown_display_name
                                                                                    : card.page.shown_username
-                        textFormat: Text.PlainText
                         color: Theme.text_bright
                         font.pixelSize: 22
                         font.weight: Theme.weight_heavy
@@ -142,7 +137,6 @@ GradientRect {
                         id: user_name
                         objectName: "profileUserName"
                         text: "@" + (card.page ? card.page.shown_username : "")
-                        textFormat: Text.PlainText
                         color: Theme.text_muted
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_semibold
@@ -159,7 +153,7 @@ GradientRect {
                         y: (user_line.height - 8) / 2
                         width: 8
                         height: 8
-                        radius: 4
+                        radius: Theme.radius_small
                         color: card.presence_color
                     }
                     PlainLabel {
@@ -187,7 +181,6 @@ GradientRect {
                         y: 8
                         width: parent.width - 24
                         wrapMode: Text.WordWrap
-                        textFormat: Text.PlainText
                         text: card.bio !== "" ? card.bio : "Nenhuma informação adicional fornecida no perfil."
                         color: card.bio !== "" ? Theme.text : Theme.text_dim
                         font.italic: card.bio === ""

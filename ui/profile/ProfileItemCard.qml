@@ -70,7 +70,6 @@ Rectangle {
             objectName: "itemName"
             width: parent.width
             text: card.item ? card.item.name : ""
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
@@ -79,7 +78,6 @@ Rectangle {
             objectName: "itemRarityLine"
             width: parent.width
             text: card.item ? card.item.rarity_label + " • " + card.item.kind_label : ""
-            textFormat: Text.PlainText
             color: card.rarity_color
             font.pixelSize: Theme.font_tiny
         }

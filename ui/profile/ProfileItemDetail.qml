@@ -20,7 +20,6 @@ Item {
             objectName: "itemDetailName"
             width: parent.width
             text: pane.item ? pane.item.name : ""
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_text
             font.weight: Theme.weight_heavy
@@ -29,7 +28,6 @@ Item {
             objectName: "itemDetailRarity"
             width: parent.width
             text: pane.item ? pane.item.rarity_label : ""
-            textFormat: Text.PlainText
             color: pane.item ? pane.item.rarity_color : Theme.text_muted
             font.pixelSize: Theme.font_tiny
             font.weight: Theme.weight_heavy
@@ -39,7 +37,6 @@ Item {
             width: parent.width
             visible: text !== ""
             text: pane.item ? pane.item.description : ""
-            textFormat: Text.PlainText
             color: Theme.text_muted
             font.pixelSize: Theme.font_small
             wrapMode: Text.WordWrap

@@ -24,7 +24,6 @@ Rectangle {
         height: 42
         verticalAlignment: Text.AlignVCenter
         text: "Você está visualizando o perfil público de @" + banner.username
-        textFormat: Text.PlainText
         color: Theme.text_muted
         font.pixelSize: Theme.font_body
     }

@@ -42,7 +42,6 @@ Item {
             width: parent.width
             elide: Text.ElideRight
             text: row.game ? row.game.title : ""
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_bold
@@ -52,7 +51,6 @@ Item {
             width: parent.width
             elide: Text.ElideRight
             text: row.game ? row.game.playtime + " registradas  •  " + row.game.last_played : ""
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_tiny
         }

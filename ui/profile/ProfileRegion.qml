@@ -26,7 +26,6 @@ Item {
         x: 18
         height: line.height
         text: "Região: " + line.country
-        textFormat: Text.PlainText
         color: Theme.text_muted
         font.pixelSize: Theme.font_small
     }

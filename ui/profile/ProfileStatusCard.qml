@@ -9,9 +9,7 @@ Rectangle {
     property string status
     property string country
 
-    readonly property color dot_color: status === "in_game" ? Theme.success
-                                     : status === "online" ? Theme.accent
-                                     : status === "away" ? Theme.warning : Theme.border_strong
+    readonly property color dot_color: Theme.presence_color(status)
     readonly property color text_color: status === "in_game" ? Theme.success
                                       : status === "online" ? Theme.accent_text
                                       : status === "away" ? Theme.warning : Theme.text_muted
@@ -51,7 +49,7 @@ Rectangle {
                 y: (parent.height - 10) / 2
                 width: 10
                 height: 10
-                radius: 5
+                radius: Theme.radius_item
                 color: card.dot_color
             }
             PlainLabel {

@@ -43,7 +43,6 @@ Rectangle {
                 objectName: "title"
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.label
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_text
                 font.weight: Font.Bold
                 color: Theme.text_bright
@@ -71,7 +70,6 @@ Rectangle {
             objectName: "path"
             width: Math.min(left.width, 340)
             text: row.path
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: Theme.font_small
@@ -81,14 +79,14 @@ Rectangle {
             objectName: "usageTrack"
             width: 240
             height: 4
-            radius: 2
+            radius: Theme.radius_tiny
             color: Theme.surface
             clip: true
             Rectangle {
                 objectName: "usageFill"
                 width: 240 * row.used_fraction
                 height: 4
-                radius: 2
+                radius: Theme.radius_tiny
                 color: row.used_fraction > 0.9 ? Theme.danger : Theme.accent
             }
         }
@@ -122,7 +120,6 @@ Rectangle {
                 width: parent.width
                 horizontalAlignment: Text.AlignRight
                 text: row.games_summary === "" ? "Nenhum jogo instalado" : row.games_summary
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_tiny
                 color: Theme.text_dim
             }

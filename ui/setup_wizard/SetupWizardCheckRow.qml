@@ -22,7 +22,7 @@ Rectangle {
         y: 9
         width: 22
         height: 22
-        radius: 11
+        radius: height / 2
         border.width: 1
         color: row.is_done ? Theme.success_strong : row.is_current ? Theme.accent : Theme.control
         border.color: row.is_done ? Theme.success : row.is_current ? Theme.accent_text : Theme.border_strong
@@ -42,7 +42,7 @@ Rectangle {
         Loader {
             anchors.centerIn: parent
             active: !row.is_done
-            sourceComponent: Text {
+            sourceComponent: PlainLabel {
                 objectName: "stepNumber"
                 text: String(row.step_number)
                 color: row.is_current ? Theme.text_bright : Theme.text_dim
@@ -53,7 +53,7 @@ Rectangle {
         }
     }
 
-    Text {
+    PlainLabel {
         objectName: "stepLabel"
         x: 42
         width: Math.max(0, row.width - 42)

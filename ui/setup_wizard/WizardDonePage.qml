@@ -26,7 +26,7 @@ Item {
                 source: "qrc:/Halvenport/icons/tick.svg"
                 color: Theme.success
             }
-            Text {
+            PlainLabel {
                 id: doneTitle
                 objectName: "doneTitle"
                 height: parent.height
@@ -37,7 +37,7 @@ Item {
                 font.weight: Theme.weight_heavy
             }
         }
-        Text {
+        PlainLabel {
             objectName: "doneDescription"
             width: parent.width
             wrapMode: Text.WordWrap
@@ -61,23 +61,22 @@ Item {
                 spacing: 6
 
                 WizardSectionLabel { width: parent.width; text: "RESUMO" }
-                Text {
+                PlainLabel {
                     objectName: "summaryLibrary"
                     width: parent.width
                     elide: Text.ElideRight
-                    textFormat: Text.PlainText
                     text: "Biblioteca: " + page.win.library_folder
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_body
                 }
-                Text {
+                PlainLabel {
                     objectName: "summaryStartup"
                     width: parent.width
                     text: "Iniciar com o computador: " + (page.win.option_start_with_system ? "sim" : "não")
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_body
                 }
-                Text {
+                PlainLabel {
                     objectName: "summaryUpdate"
                     width: parent.width
                     text: "Atualização automática: " + (page.win.option_auto_update ? "sim" : "não")

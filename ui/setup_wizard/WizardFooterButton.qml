@@ -33,7 +33,7 @@ Rectangle {
         onClicked: button.clicked()
     }
 
-    Text {
+    PlainLabel {
         id: label
         objectName: "caption"
         x: (button.width - width) / 2

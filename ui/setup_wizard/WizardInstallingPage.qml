@@ -16,7 +16,7 @@ Item {
         width: page.width - 56
         spacing: 16
 
-        Text {
+        PlainLabel {
             objectName: "installingTitle"
             width: parent.width
             text: page.failed ? "Não foi possível concluir a instalação" : "Instalando o Halvenport..."
@@ -24,11 +24,10 @@ Item {
             font.pixelSize: 22
             font.weight: Theme.weight_heavy
         }
-        Text {
+        PlainLabel {
             objectName: "installingDetail"
             width: parent.width
             wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
             text: page.failed ? page.win.install_error : page.win.install_status
             color: Theme.text_muted
             font.pixelSize: Theme.font_text
@@ -41,7 +40,7 @@ Item {
             color: Theme.surface
             border.width: 1
             border.color: Theme.border
-            radius: 5
+            radius: Theme.radius_item
 
             // Qt Quick clips to rectangles only: the fill is held to the track's width, and its own
             // radius keeps it inside the rounded ends.
@@ -61,7 +60,7 @@ Item {
                     Rectangle {
                         objectName: "progressGradient"
                         anchors.fill: parent
-                        radius: 5
+                        radius: Theme.radius_item
                         visible: !page.failed
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
@@ -72,7 +71,7 @@ Item {
                     Rectangle {
                         objectName: "progressFailed"
                         anchors.fill: parent
-                        radius: 5
+                        radius: Theme.radius_item
                         visible: page.failed
                         color: Theme.danger
                     }

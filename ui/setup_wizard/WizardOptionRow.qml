@@ -62,24 +62,22 @@ Rectangle {
             width: parent.width
             spacing: 2
 
-            Text {
+            PlainLabel {
                 objectName: "label"
                 width: parent.width
                 text: row.label
                 color: Theme.text_bright
                 font.pixelSize: Theme.font_text
                 font.weight: Theme.weight_semibold
-                textFormat: Text.PlainText
             }
             Loader {
                 active: row.hint !== ""
                 width: parent.width
-                sourceComponent: Text {
+                sourceComponent: PlainLabel {
                     objectName: "hint"
                     text: row.hint
                     color: Theme.text_dim
                     font.pixelSize: Theme.font_small
-                    textFormat: Text.PlainText
                 }
             }
         }

@@ -14,7 +14,7 @@ Item {
         width: page.width - 56
         spacing: 6
 
-        Text {
+        PlainLabel {
             objectName: "optionsTitle"
             width: parent.width
             text: "Opções de instalação"
@@ -22,7 +22,7 @@ Item {
             font.pixelSize: 22
             font.weight: Theme.weight_heavy
         }
-        Text {
+        PlainLabel {
             objectName: "optionsSubtitle"
             width: parent.width
             text: "Tudo isso pode ser alterado depois em Configurações."
@@ -82,7 +82,7 @@ Item {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: page.win.pick_library_folder()
                 }
-                Text {
+                PlainLabel {
                     anchors.centerIn: parent
                     text: "Procurar..."
                     color: Theme.text
@@ -91,12 +91,11 @@ Item {
                 }
             }
         }
-        Text {
+        PlainLabel {
             objectName: "installLocation"
             width: parent.width
             elide: Text.ElideRight
             text: "O Halvenport será instalado em: " + page.win.launcher_install_path
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_small
         }

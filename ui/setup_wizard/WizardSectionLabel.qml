@@ -2,11 +2,9 @@ import QtQuick
 import Halvenport
 
 // The small upper-case heading that opens a section of a wizard page.
-Text {
+PlainLabel {
     color: Theme.text_dim
     font.pixelSize: Theme.font_small
     font.weight: Theme.weight_heavy
     font.letterSpacing: 0.6
-    Accessible.role: Accessible.StaticText
-    Accessible.name: text
 }

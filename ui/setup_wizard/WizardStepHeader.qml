@@ -31,7 +31,7 @@ Item {
             radius: Theme.radius_large
             color: Theme.accent
 
-            Text {
+            PlainLabel {
                 anchors.centerIn: parent
                 text: "H"
                 color: Theme.text_bright
@@ -43,7 +43,7 @@ Item {
             width: 126
             anchors.verticalCenter: parent.verticalCenter
 
-            Text {
+            PlainLabel {
                 objectName: "productName"
                 width: parent.width
                 text: "Halvenport"
@@ -51,7 +51,7 @@ Item {
                 font.pixelSize: Theme.font_title
                 font.weight: Theme.weight_heavy
             }
-            Text {
+            PlainLabel {
                 objectName: "productSubtitle"
                 width: parent.width
                 text: "Instalação"
@@ -80,7 +80,7 @@ Item {
         }
     }
 
-    Text {
+    PlainLabel {
         objectName: "studioLine"
         x: 20
         y: header.height - 20 - height

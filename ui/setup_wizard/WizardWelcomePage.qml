@@ -14,7 +14,7 @@ Item {
                                                 heading.implicitHeight + terms.implicitHeight + 36)
     readonly property real box_spare: box_height - heading.implicitHeight - terms.implicitHeight - 36
 
-    Text {
+    PlainLabel {
         id: title
         objectName: "welcomeTitle"
         x: 28
@@ -24,7 +24,7 @@ Item {
         font.pixelSize: 22
         font.weight: Theme.weight_heavy
     }
-    Text {
+    PlainLabel {
         id: intro
         objectName: "welcomeIntro"
         x: 28
@@ -47,7 +47,7 @@ Item {
         border.color: Theme.border
         radius: Theme.radius_medium
 
-        Text {
+        PlainLabel {
             id: heading
             objectName: "termsHeading"
             x: 14
@@ -58,7 +58,7 @@ Item {
             font.pixelSize: Theme.font_body
             font.weight: Theme.weight_heavy
         }
-        Text {
+        PlainLabel {
             id: terms
             objectName: "termsText"
             x: 14

@@ -72,7 +72,6 @@ Rectangle {
                 color: Theme.text_bright
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             PlainLabel {
                 objectName: "catalogRowGenres"
@@ -82,7 +81,6 @@ Rectangle {
                 color: Theme.text_muted
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             PlatformIcons {
                 objectName: "catalogRowPlatforms"
@@ -106,7 +104,6 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         maximumLineCount: 1
-        textFormat: Text.PlainText
     }
     Item {
         objectName: "catalogRowPriceBox"

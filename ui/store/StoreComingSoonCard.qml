@@ -54,7 +54,6 @@ Column {
         color: Theme.text_bright
         elide: Text.ElideRight
         maximumLineCount: 1
-        textFormat: Text.PlainText
     }
     PlainLabel {
         objectName: "comingSoonStatus"
@@ -64,6 +63,5 @@ Column {
         color: Theme.text_muted
         elide: Text.ElideRight
         maximumLineCount: 1
-        textFormat: Text.PlainText
     }
 }

@@ -10,7 +10,7 @@ Rectangle {
 
     width: 36
     height: 36
-    radius: 18
+    radius: height / 2
     color: area.containsMouse ? Theme.art_button_hover : Theme.art_button
 
     MouseArea {

@@ -37,7 +37,7 @@ Item {
         y: heading.height + 10
         width: carousel.width
         height: carousel.slide_height
-        radius: 10
+        radius: Theme.radius_dialog
         color: Theme.surface_raised
         clip: true
 
@@ -118,7 +118,6 @@ Item {
                     color: Theme.text_bright
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    textFormat: Text.PlainText
                 }
                 PlainLabel {
                     objectName: "storeFeaturedTagline"
@@ -129,7 +128,6 @@ Item {
                     color: Theme.text
                     wrapMode: Text.WordWrap
                     elide: Text.ElideRight
-                    textFormat: Text.PlainText
                 }
                 Loader {
                     objectName: "storeFeaturedScreenshotsLoader"
@@ -151,7 +149,6 @@ Item {
                     color: Theme.accent_text
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    textFormat: Text.PlainText
                 }
                 Loader {
                     objectName: "storeFeaturedReviewLineLoader"
@@ -167,7 +164,6 @@ Item {
                         color: Theme.text_muted
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        textFormat: Text.PlainText
                     }
                 }
             }
@@ -203,7 +199,7 @@ Item {
                     x: bottom_row.width - 96
                     width: 96
                     height: 32
-                    radius: 5
+                    radius: Theme.radius_item
                     color: view_area.containsMouse ? Theme.accent : Theme.accent_strong
 
                     MouseArea {
@@ -243,7 +239,7 @@ Item {
             objectName: "storeFeaturedBorder"
             width: card.width
             height: card.height
-            radius: 10
+            radius: Theme.radius_dialog
             color: Theme.transparent
             border.width: 1
             border.color: Theme.border

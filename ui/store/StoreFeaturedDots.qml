@@ -27,7 +27,7 @@ Item {
                 objectName: "storeFeaturedDot" + index
                 width: current ? 24 : 12
                 height: 6
-                radius: 3
+                radius: Theme.radius_chip
                 color: current ? Theme.accent : Theme.control_hover
 
                 Behavior on width {

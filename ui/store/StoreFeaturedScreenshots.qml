@@ -27,7 +27,7 @@ Item {
             y: Math.floor(index / 2) * (grid.thumb_height + 6)
             width: grid.column_width
             height: grid.thumb_height
-            corner_radius: 4
+            corner_radius: Theme.radius_small
             image: modelData
         }
     }

@@ -18,5 +18,4 @@ PlainLabel {
     font.pixelSize: 30
     font.weight: Theme.weight_black
     color: Theme.text_bright
-    textFormat: Text.PlainText
 }

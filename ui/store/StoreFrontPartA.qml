@@ -22,7 +22,7 @@ Item {
         objectName: "storeFrontPlaceholderPanel"
         width: placeholder.width
         height: 340
-        radius: 10
+        radius: Theme.radius_dialog
         color: Theme.surface_raised
     }
 }

@@ -31,7 +31,6 @@ Rectangle {
             x: (44 - width) / 2
             y: (44 - height) / 2
             text: card.game.age_rating
-            textFormat: Text.PlainText
             color: Theme.text_bright
             font.pixelSize: 17
             font.weight: Theme.weight_black
@@ -51,7 +50,6 @@ Rectangle {
             width: text_column.width
             text: card.game.age_rating === "L" ? "Livre para todos os públicos"
                                                : "Não recomendado para menores de " + card.game.age_rating + " anos"
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: Theme.text_bright
             font.pixelSize: Theme.font_small
@@ -65,7 +63,6 @@ Rectangle {
                 objectName: "StoreGameAgeDescriptors"
                 width: text_column.width
                 text: card.game.age_descriptors
-                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: Theme.text_muted
                 font.pixelSize: Theme.font_small

@@ -56,7 +56,7 @@ Item {
             y: 6
             width: box.button_width
             height: 34
-            radius: 5
+            radius: Theme.radius_item
             color: area.containsMouse ? Theme.success : Theme.success_strong
 
             MouseArea {

@@ -31,7 +31,6 @@ Item {
         y: row.top_padding
         width: Math.max(row.width - x, 0)
         text: row.block.text
-        textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         font.pixelSize: row.heading ? Theme.font_small : Theme.font_text
         font.weight: row.heading ? Theme.weight_black : Font.Normal

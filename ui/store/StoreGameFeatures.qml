@@ -48,7 +48,6 @@ Rectangle {
                     objectName: "StoreGameFeatureLabel"
                     x: 24
                     text: row.modelData.label
-                    textFormat: Text.PlainText
                     color: Theme.text
                     font.pixelSize: Theme.font_body
                 }

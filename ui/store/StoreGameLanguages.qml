@@ -63,7 +63,6 @@ Rectangle {
                     objectName: "StoreGameLanguageName"
                     width: Math.max(column.width - 186, 0)
                     text: row.modelData.name
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.text
                     font.pixelSize: Theme.font_small

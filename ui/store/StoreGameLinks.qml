@@ -46,7 +46,6 @@ Rectangle {
                     objectName: "StoreGameLinkLabel"
                     y: (20 - height) / 2
                     text: row.modelData.label + " ↗"
-                    textFormat: Text.PlainText
                     color: Theme.accent_text
                     font.pixelSize: Theme.font_body
                     font.weight: area.containsMouse ? Theme.weight_bold : Font.Normal

@@ -79,7 +79,6 @@ ScrollView {
                         objectName: "storeGameBreadcrumbTitle"
                         width: Math.max(column.width - crumb_link.width - crumb_mark.width - 16, 0)
                         text: game_page.game.title
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.text_muted
                         font.pixelSize: Theme.font_body
@@ -89,7 +88,6 @@ ScrollView {
                     objectName: "storeGameTitle"
                     width: column.width
                     text: game_page.game.title
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.text_bright
                     font.pixelSize: 28
@@ -173,7 +171,6 @@ ScrollView {
                         objectName: "storeGameTagline"
                         width: game_page.side_width
                         text: game_page.game.tagline
-                        textFormat: Text.PlainText
                         wrapMode: Text.WordWrap
                         color: Theme.text
                         font.pixelSize: Theme.font_body
@@ -235,7 +232,6 @@ ScrollView {
                             objectName: "StoreGamePartC"
                             width: game_page.side_width
                             text: game_page.game.genres_text
-                            textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             color: Theme.accent_text
                             font.pixelSize: Theme.font_small
@@ -249,7 +245,6 @@ ScrollView {
                             objectName: "StoreGamePartD"
                             width: game_page.side_width
                             text: game_page.game.tags
-                            textFormat: Text.PlainText
                             wrapMode: Text.WordWrap
                             color: Theme.text_muted
                             font.pixelSize: Theme.font_small
@@ -280,7 +275,6 @@ ScrollView {
                         objectName: "storeGameBuyTitle"
                         width: parent.width
                         text: game_page.buy_text
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.text_bright
                         font.pixelSize: 17
@@ -327,7 +321,7 @@ ScrollView {
                         y: 21
                         width: toggle.width
                         height: 34
-                        radius: 5
+                        radius: Theme.radius_item
                         border.width: 1
                         border.color: game_page.game.wishlisted ? Theme.danger_text : Theme.border_strong
                         color: toggle_area.containsMouse ? Theme.control_hover : Theme.control
@@ -437,7 +431,6 @@ ScrollView {
                                 verticalAlignment: Text.AlignVCenter
                                 text: game_page.game.review_summary !== "" ? game_page.game.review_summary
                                     : "Ainda não há avaliações. Quem tem o jogo e jogou pelo menos 15 minutos pode avaliar."
-                                textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 color: game_page.game.review_summary !== "" ? Theme.accent_text : Theme.text_muted
                                 font.pixelSize: Theme.font_body
@@ -448,7 +441,7 @@ ScrollView {
                                 x: parent.width - width
                                 width: reviews_label.implicitWidth + 24
                                 height: 30
-                                radius: 5
+                                radius: Theme.radius_item
                                 border.width: 1
                                 border.color: Theme.border_strong
                                 color: reviews_area.containsMouse ? Theme.control_hover : Theme.control

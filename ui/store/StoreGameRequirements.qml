@@ -55,7 +55,6 @@ Column {
         PlainLabel {
             id: line_label
             text: line.requirement.label + ":"
-            textFormat: Text.PlainText
             color: Theme.text_dim
             font.pixelSize: Theme.font_small
         }
@@ -64,7 +63,6 @@ Column {
             x: line_label.implicitWidth + 6
             width: Math.max(line.width - x, 0)
             text: line.requirement.value
-            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: Theme.text
             font.pixelSize: Theme.font_small
@@ -204,7 +202,6 @@ Column {
                     objectName: "StoreGameRequirementsMinText"
                     width: min_column.width
                     text: section.game.requirements_min
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     color: Theme.text
                     font.pixelSize: Theme.font_small
@@ -225,7 +222,6 @@ Column {
                     objectName: "StoreGameRequirementsRecommendedText"
                     width: rec_column.width
                     text: section.game.requirements_recommended
-                    textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
                     color: Theme.text
                     font.pixelSize: Theme.font_small

@@ -32,7 +32,7 @@ Item {
         y: 2
         width: 108
         height: 60
-        corner_radius: 2
+        corner_radius: Theme.radius_tiny
         image: tile.picture
     }
     Rectangle {

@@ -27,7 +27,7 @@ Item {
         y: 2
         width: 108
         height: 60
-        corner_radius: 2
+        corner_radius: Theme.radius_tiny
         image: tile.store.store_game_detail.trailer_image
         title: "Trailer"
         title_size: Theme.font_tiny

@@ -34,7 +34,7 @@ Rectangle {
         y: (link.height - 64) / 2
         width: 64
         height: 64
-        radius: 32
+        radius: height / 2
         color: area.containsMouse ? Theme.accent : Theme.accent_strong
 
         SvgIcon {

@@ -58,7 +58,6 @@ Item {
                 color: Theme.text_bright
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             PlainLabel {
                 objectName: "releaseCardGenres"
@@ -68,7 +67,6 @@ Item {
                 color: Theme.text_muted
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             Item {
                 objectName: "releaseCardBottom"

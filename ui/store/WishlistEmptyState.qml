@@ -30,7 +30,6 @@ Rectangle {
             font.weight: Theme.weight_heavy
             color: Theme.text_bright
             horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
         }
         PlainLabel {
             id: hint
@@ -40,7 +39,6 @@ Rectangle {
             font.pixelSize: Theme.font_body
             color: Theme.text_muted
             horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
         }
     }
 }

@@ -40,7 +40,7 @@ Rectangle {
         y: 10
         width: 147
         height: wishlist_row.height - 20
-        corner_radius: 5
+        corner_radius: Theme.radius_item
         title_size: 11
         image: wishlist_row.game.card_image.width > 0 ? wishlist_row.game.card_image : wishlist_row.game.banner_image
         title: wishlist_row.game.title
@@ -66,7 +66,6 @@ Rectangle {
                 color: Theme.text_bright
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             PlainLabel {
                 objectName: "wishlistRowTagline"
@@ -76,7 +75,6 @@ Rectangle {
                 color: Theme.text_muted
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
             PlainLabel {
                 objectName: "wishlistRowStatus"
@@ -86,7 +84,6 @@ Rectangle {
                 color: Theme.text_dim
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                textFormat: Text.PlainText
             }
         }
     }

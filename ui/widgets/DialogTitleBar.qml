@@ -67,7 +67,6 @@ Rectangle {
                 objectName: "title"
                 BoxLayout.minimum: implicitHeight
                 text: bar.title
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_title
                 font.weight: Theme.weight_bold
                 color: Theme.text_bright
@@ -80,7 +79,6 @@ Rectangle {
                 BoxLayout.minimum: implicitHeight
                 sourceComponent: PlainLabel {
                     text: bar.subtitle
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_small
                     color: Theme.text_muted
                     elide: Text.ElideRight

@@ -99,7 +99,6 @@ Rectangle {
                         font.weight: Theme.weight_heavy
                         color: box.state_color
                         verticalAlignment: Text.AlignVCenter
-                        textFormat: Text.PlainText
                     }
                     PlainLabel {
                         objectName: "downloadPercent"
@@ -121,7 +120,6 @@ Rectangle {
                             font.pixelSize: Theme.font_tiny
                             color: Theme.text_muted
                             verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
                         }
                     }
                 }

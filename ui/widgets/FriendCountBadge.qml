@@ -11,7 +11,7 @@ Rectangle {
     implicitWidth: Math.max(20, Math.ceil(label.implicitWidth) + 10)
     implicitHeight: 18
     height: 18
-    radius: 9
+    radius: height / 2
     color: Theme.success_wash
     border.width: 1
     border.color: Theme.success_edge

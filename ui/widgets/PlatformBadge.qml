@@ -59,7 +59,6 @@ Rectangle {
             font.weight: Theme.weight_bold
             color: badge.content_color
             verticalAlignment: Text.AlignVCenter
-            textFormat: Text.PlainText
         }
     }
 }

@@ -36,7 +36,7 @@ Item {
                 objectName: "PriceTagComingSoon"
                 implicitWidth: soon_label.implicitWidth + 14
                 implicitHeight: tag.large ? 26 : 20
-                radius: 3
+                radius: Theme.radius_chip
                 color: Theme.control_hover
 
                 PlainLabel {
@@ -61,7 +61,7 @@ Item {
                 objectName: "PriceTagDiscount"
                 implicitWidth: discount_label.implicitWidth + 10
                 implicitHeight: tag.large ? 34 : 24
-                radius: 3
+                radius: Theme.radius_chip
                 color: Theme.success_strong
 
                 PlainLabel {
@@ -103,7 +103,6 @@ Item {
                         color: Theme.text_dim
                         font.pixelSize: 9
                         horizontalAlignment: Text.AlignRight
-                        textFormat: Text.PlainText
                     }
                     PlainLabel {
                         id: new_price
@@ -114,7 +113,6 @@ Item {
                         font.pixelSize: tag.large ? 13 : 11
                         font.weight: Theme.weight_heavy
                         horizontalAlignment: Text.AlignRight
-                        textFormat: Text.PlainText
                     }
                 }
             }
@@ -131,7 +129,6 @@ Item {
                 font.pixelSize: tag.large ? 15 : 12
                 font.weight: Theme.weight_heavy
                 verticalAlignment: Text.AlignVCenter
-                textFormat: Text.PlainText
             }
         }
     }

@@ -31,6 +31,5 @@ Item {
         font.weight: Theme.weight_heavy
         color: link.active || link.hovered ? Theme.accent_text : Theme.text_muted
         verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
     }
 }

@@ -37,7 +37,6 @@ GradientRect {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 wrapMode: Text.WordWrap
-                textFormat: Text.PlainText
             }
         }
         Loader {

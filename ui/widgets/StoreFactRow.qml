@@ -22,7 +22,6 @@ Item {
         font.weight: Theme.weight_bold
         color: Theme.text_dim
         verticalAlignment: Text.AlignVCenter
-        textFormat: Text.PlainText
     }
     PlainLabel {
         id: value_text
@@ -35,6 +34,5 @@ Item {
         color: fact.accent ? Theme.accent_text : Theme.text
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        textFormat: Text.PlainText
     }
 }

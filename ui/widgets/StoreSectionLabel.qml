@@ -10,5 +10,4 @@ PlainLabel {
     color: Theme.text_muted
     verticalAlignment: vertical_alignment
     clip: true
-    textFormat: Text.PlainText
 }

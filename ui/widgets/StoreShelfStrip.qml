@@ -35,6 +35,5 @@ Rectangle {
         text: chip.label
         font.pixelSize: Theme.font_small
         color: Theme.text
-        textFormat: Text.PlainText
     }
 }

@@ -23,7 +23,6 @@ Item {
                 width: parent.width - 16
                 y: 40 - implicitHeight - 6
                 text: line.label
-                textFormat: Text.PlainText
                 clip: true
                 font.pixelSize: Theme.font_small
                 font.weight: Font.ExtraBold
@@ -54,7 +53,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 text: line.label
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_body
                 color: Theme.text_muted
             }
@@ -66,7 +64,6 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
                 text: line.value
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.font_body
                 color: Theme.text
             }

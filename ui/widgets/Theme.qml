@@ -97,18 +97,33 @@ QtObject {
     readonly property color art_link: Hp.rgba("#00000050")
     readonly property color art_link_hover: Hp.rgba("#00000030")
 
-    // --- corner radii
+    // --- corner radii (round badges, dots and avatars take half their height instead)
+    readonly property int radius_tiny: 2
+    readonly property int radius_chip: 3
     readonly property int radius_small: 4
     readonly property int radius_medium: 6
     readonly property int radius_large: 8
     readonly property int radius_card: 12
-    // The inventory's icon boxes and the founder pack button; the edit dialog's card.
+    // Icon boxes, buttons and rows set inside cards; the edit dialog's card.
     readonly property int radius_item: 5
     readonly property int radius_dialog: 10
+    // Inside a frameless window's 1 px border, whose own corner is radius_dialog.
+    readonly property int radius_inner: 9
 
     // --- the profile page: the avatar's upload veil, the country badge's edge, the bio box, the divider
     readonly property color veil: Hp.rgba("#00000099")
     readonly property color accent_edge_faint: Hp.rgba("#3b82f645")
     readonly property color surface_raised_glass: Hp.rgba("#1b1b1b87")
     readonly property color divider: "#2b2b2b"
+
+    // --- presence: a status key ("in_game", "online", "away", anything else offline) as a dot or ring,
+    // and as the text that names it
+    function presence_color(status) {
+        return status === "in_game" ? success : status === "online" ? accent : status === "away" ? warning
+                                                                                                 : border_strong
+    }
+    function presence_text_color(status) {
+        return status === "in_game" ? success : status === "online" ? accent_text : status === "away" ? warning
+                                                                                                      : text_dim
+    }
 }

@@ -60,7 +60,6 @@ Rectangle {
             font.weight: Theme.weight_heavy
             color: tab.content_color
             verticalAlignment: Text.AlignVCenter
-            textFormat: Text.PlainText
         }
     }
 }

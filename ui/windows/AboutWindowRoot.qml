@@ -122,7 +122,6 @@ Item {
                     BoxLayout.minimum: implicitHeight
                     BoxLayout.maximum: implicitHeight
                     text: "Versão " + root.win.version_text + "  \u2022  " + root.win.platform_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_body
                     color: Theme.text_muted
                     horizontalAlignment: Text.AlignHCenter
@@ -132,7 +131,6 @@ Item {
                     BoxLayout.minimum: implicitHeight
                     BoxLayout.maximum: implicitHeight
                     text: root.win.update_status_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_body
                     font.weight: Theme.weight_semibold
                     color: root.win.update_available ? Theme.success : Theme.text_dim

@@ -12,18 +12,11 @@ Item {
 
     required property ChatWindowState win
 
-    // Presence colour of a key: avatar border and dot.
-    function presence_color(key) {
-        return key === "in_game" ? Theme.success : key === "online" ? Theme.accent
-             : key === "away" ? Theme.warning : Theme.border_strong
-    }
     readonly property string presence_text: win.friend_status === "in_game"
                                             ? (win.friend_game_name === "" ? "Em jogo" : "Em jogo: " + win.friend_game_name)
                                             : win.friend_status === "online" ? "Online"
                                             : win.friend_status === "away" ? "Ausente" : "Offline"
-    readonly property color presence_text_color: win.friend_status === "in_game" ? Theme.success
-                                                : win.friend_status === "online" ? Theme.accent_text
-                                                : win.friend_status === "away" ? Theme.warning : Theme.text_dim
+    readonly property color presence_text_color: Theme.presence_text_color(win.friend_status)
 
     // Enter and "Enviar": the typing notice ends, the text goes out as typed, the field empties.
     function send_typed() {
@@ -73,7 +66,7 @@ Item {
         color: Theme.surface
         border.width: 1
         border.color: Theme.border
-        radius: 10
+        radius: Theme.radius_dialog
     }
 
     BoxLayout {
@@ -92,7 +85,7 @@ Item {
             // Rounded at the top only, inside the frame's border.
             Rectangle {
                 anchors.fill: parent
-                radius: 9
+                radius: Theme.radius_inner
                 color: Theme.surface_raised
             }
             Rectangle {
@@ -133,13 +126,12 @@ Item {
                         radius: Theme.radius_medium
                         color: Theme.control
                         border.width: 2
-                        border.color: root.presence_color(root.win.friend_status)
+                        border.color: Theme.presence_color(root.win.friend_status)
 
                         PlainLabel {
                             objectName: "friend_avatar_letter"
                             anchors.centerIn: parent
                             text: root.win.friend_avatar_letter
-                            textFormat: Text.PlainText
                             color: Theme.text_bright
                             font.pixelSize: 16
                             font.weight: Theme.weight_black
@@ -150,8 +142,8 @@ Item {
                             y: 28
                             width: 10
                             height: 10
-                            radius: 5
-                            color: root.presence_color(root.win.friend_status)
+                            radius: Theme.radius_item
+                            color: Theme.presence_color(root.win.friend_status)
                             border.width: 1.5
                             border.color: Theme.border
                         }
@@ -168,7 +160,6 @@ Item {
                             objectName: "friend_name_label"
                             width: parent.width
                             text: root.win.friend_name
-                            textFormat: Text.PlainText
                             color: Theme.text_bright
                             font.pixelSize: Theme.font_large
                             font.weight: Theme.weight_heavy
@@ -179,7 +170,6 @@ Item {
                             objectName: "presence_label"
                             width: parent.width
                             text: root.presence_text
-                            textFormat: Text.PlainText
                             color: root.presence_text_color
                             font.pixelSize: Theme.font_small
                             font.weight: Theme.weight_bold
@@ -277,7 +267,7 @@ Item {
             // Rounded at the bottom only, inside the frame's border.
             Rectangle {
                 anchors.fill: parent
-                radius: 9
+                radius: Theme.radius_inner
                 color: Theme.surface
             }
             Rectangle {
@@ -307,10 +297,28 @@ Item {
                     BoxLayout.stretch: 1
                     implicitHeight: 44
                     font.pixelSize: Theme.font_text
-                    placeholderText: "Mensagem para " + root.win.friend_name + "..."
+                    // The style's placeholder reads markup and the friend's name is theirs to choose,
+                    // so the hint is a plain label of our own.
+                    Accessible.description: message_placeholder.text
                     onAccepted: root.send_typed()
                     // User edits only: emptying the field after a send raises nothing.
                     onTextEdited: root.win.typing_changed(text !== "")
+
+                    PlainLabel {
+                        id: message_placeholder
+                        objectName: "message_placeholder"
+                        x: message_field.leftPadding
+                        y: message_field.topPadding
+                        width: message_field.width - message_field.leftPadding - message_field.rightPadding
+                        height: message_field.height - message_field.topPadding - message_field.bottomPadding
+                        text: "Mensagem para " + root.win.friend_name + "..."
+                        font: message_field.font
+                        color: message_field.placeholderTextColor
+                        verticalAlignment: message_field.verticalAlignment
+                        elide: Text.ElideRight
+                        visible: !message_field.length && !message_field.preeditText
+                        Accessible.ignored: true
+                    }
                 }
                 Rectangle {
                     objectName: "send_button"

@@ -12,19 +12,12 @@ Item {
 
     required property FriendsWindowState win
 
-    // Presence colour of a key: avatar border and dot.
-    function presence_color(key) {
-        return key === "in_game" ? Theme.success : key === "online" ? Theme.accent
-             : key === "away" ? Theme.warning : Theme.border_strong
-    }
     readonly property string own_status_text: win.presence_status === "in_game"
                                               ? (win.selected_status === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                               : win.presence_status === "online" ? "Disponível"
                                               : win.presence_status === "away" ? "Ausente"
                                               : win.presence_status === "invisible" ? "Invisível" : "Offline"
-    readonly property color own_status_color: win.presence_status === "in_game" ? Theme.success
-                                            : win.presence_status === "online" ? Theme.accent_text
-                                            : win.presence_status === "away" ? Theme.warning : Theme.text_dim
+    readonly property color own_status_color: Theme.presence_text_color(win.presence_status)
     readonly property string own_name: win.own_display_name !== "" ? win.own_display_name : win.own_username
 
     // Reads the field, raises the request with the text as typed, then empties the field.
@@ -76,7 +69,7 @@ Item {
         objectName: "window_frame"
         anchors.fill: parent
         color: Theme.surface
-        radius: 10
+        radius: Theme.radius_dialog
     }
 
     BoxLayout {
@@ -189,13 +182,12 @@ Item {
                     radius: Theme.radius_medium
                     color: Theme.control
                     border.width: 2
-                    border.color: root.presence_color(root.win.presence_status)
+                    border.color: Theme.presence_color(root.win.presence_status)
 
                     PlainLabel {
                         objectName: "own_avatar_letter"
                         anchors.centerIn: parent
                         text: root.win.own_avatar_letter
-                        textFormat: Text.PlainText
                         color: Theme.text_bright
                         font.pixelSize: Theme.font_heading
                         font.weight: Theme.weight_black
@@ -206,8 +198,8 @@ Item {
                         y: 32
                         width: 12
                         height: 12
-                        radius: 6
-                        color: root.presence_color(root.win.presence_status)
+                        radius: Theme.radius_medium
+                        color: Theme.presence_color(root.win.presence_status)
                         border.width: 2
                         border.color: Theme.border
                     }
@@ -232,7 +224,6 @@ Item {
                                 objectName: "own_name_label"
                                 height: 20
                                 text: root.own_name
-                                textFormat: Text.PlainText
                                 color: status_area.containsMouse ? Theme.accent_text : Theme.text_bright
                                 font.pixelSize: Theme.font_large
                                 font.weight: Theme.weight_heavy
@@ -496,7 +487,7 @@ Item {
         color: "transparent"
         border.width: 1
         border.color: Theme.border
-        radius: 10
+        radius: Theme.radius_dialog
     }
 
     Loader {

@@ -185,7 +185,6 @@ Item {
                         BoxLayout.minimum: 0
                         BoxLayout.preferred: 0
                         text: root.win.save_status
-                        textFormat: Text.PlainText
                         color: Theme.success
                         font.pixelSize: Theme.font_small
                         verticalAlignment: Text.AlignVCenter

@@ -37,7 +37,6 @@ Rectangle {
             objectName: "label"
             BoxLayout.minimum: 0
             text: entry.text
-            textFormat: Text.PlainText
             font.pixelSize: Theme.font_small
             font.weight: Theme.weight_semibold
             color: area.containsMouse ? entry.hover_color : entry.idle_color

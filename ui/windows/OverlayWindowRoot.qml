@@ -12,16 +12,12 @@ Item {
     required property OverlayWindowState win
 
     // Presence: avatar border, status text and status colour.
-    readonly property color presence_border: win.profile_status === "in_game" ? Theme.success
-                                           : win.profile_status === "online" ? Theme.accent
-                                           : win.profile_status === "away" ? Theme.warning : Theme.border_strong
+    readonly property color presence_border: Theme.presence_color(win.profile_status)
     readonly property string status_text: win.profile_status === "in_game"
                                           ? (win.profile_game_id === "" ? "Em jogo" : "Em jogo: " + win.profile_game_id)
                                           : win.profile_status === "online" ? "Online"
                                           : win.profile_status === "away" ? "Ausente" : "Offline"
-    readonly property color status_color: win.profile_status === "in_game" ? Theme.success
-                                        : win.profile_status === "online" ? Theme.accent_text
-                                        : win.profile_status === "away" ? Theme.warning : Theme.text_dim
+    readonly property color status_color: Theme.presence_text_color(win.profile_status)
     readonly property string handle_text: "@" + win.profile_username + (win.profile_account_id > 0 ? " • #" + win.profile_account_id : "")
 
     // The standard controls (the composer) draw with the dark scheme whatever the platform reports.
@@ -61,7 +57,7 @@ Item {
         objectName: "frame"
         anchors.fill: parent
         color: Theme.surface
-        radius: 10
+        radius: Theme.radius_dialog
     }
 
     BoxLayout {
@@ -107,7 +103,6 @@ Item {
                         objectName: "title"
                         BoxLayout.minimum: implicitWidth
                         text: "Perfil Orvek - " + root.win.profile_display_name
-                        textFormat: Text.PlainText
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_bold
                         color: Theme.text
@@ -208,7 +203,6 @@ Item {
                             objectName: "avatarLetter"
                             anchors.centerIn: parent
                             text: root.win.profile_avatar_letter
-                            textFormat: Text.PlainText
                             font.pixelSize: 22
                             font.weight: Theme.weight_heavy
                             color: Theme.text_bright
@@ -229,7 +223,6 @@ Item {
                             PlainLabel {
                                 objectName: "name"
                                 text: root.win.profile_display_name
-                                textFormat: Text.PlainText
                                 font.pixelSize: 16
                                 font.weight: Theme.weight_heavy
                                 color: Theme.text_bright
@@ -246,7 +239,6 @@ Item {
                             objectName: "handle"
                             BoxLayout.minimum: implicitHeight
                             text: root.handle_text
-                            textFormat: Text.PlainText
                             font.pixelSize: Theme.font_small
                             color: Theme.text_muted
                             elide: Text.ElideRight
@@ -255,7 +247,6 @@ Item {
                             objectName: "status"
                             BoxLayout.minimum: implicitHeight
                             text: root.status_text
-                            textFormat: Text.PlainText
                             font.pixelSize: Theme.font_tiny
                             font.weight: Theme.weight_bold
                             color: root.status_color
@@ -390,6 +381,6 @@ Item {
         color: "transparent"
         border.width: 1
         border.color: Theme.border
-        radius: 10
+        radius: Theme.radius_dialog
     }
 }

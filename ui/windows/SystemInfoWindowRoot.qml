@@ -173,7 +173,6 @@ Item {
                         height: 34
                         verticalAlignment: Text.AlignVCenter
                         text: root.win.status_text
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: Theme.font_small

@@ -35,7 +35,7 @@ Rectangle {
 
     width: 360
     height: content.implicitHeight + 28
-    radius: 10
+    radius: Theme.radius_dialog
     color: Theme.surface_raised
     border.width: 1
     border.color: Theme.control_hover
@@ -69,14 +69,13 @@ Rectangle {
                 objectName: "toastIcon"
                 width: 36
                 height: 36
-                radius: 18
+                radius: height / 2
                 color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.16)
                 border.width: 1
                 border.color: banner.accent
                 PlainLabel {
                     anchors.centerIn: parent
                     text: banner.icon
-                    textFormat: Text.PlainText
                     color: Theme.text_bright
                     font.pixelSize: Theme.font_title
                     font.weight: Font.Bold
@@ -90,7 +89,6 @@ Rectangle {
                     objectName: "toastTitle"
                     width: parent.width
                     text: banner.title
-                    textFormat: Text.PlainText
                     color: banner.accent
                     font.pixelSize: Theme.font_small
                     font.weight: Font.ExtraBold
@@ -101,7 +99,6 @@ Rectangle {
                     objectName: "toastMessage"
                     width: parent.width
                     text: banner.message
-                    textFormat: Text.PlainText
                     color: Theme.text_bright
                     font.pixelSize: Theme.font_text
                     font.weight: Font.DemiBold
@@ -114,7 +111,6 @@ Rectangle {
                     width: parent.width
                     visible: banner.detail.length > 0
                     text: banner.detail
-                    textFormat: Text.PlainText
                     color: Theme.text_muted
                     font.pixelSize: Theme.font_body
                     wrapMode: Text.Wrap
@@ -149,7 +145,6 @@ Rectangle {
                         id: label
                         anchors.centerIn: parent
                         text: modelData.label
-                        textFormat: Text.PlainText
                         color: Theme.text_bright
                         font.pixelSize: Theme.font_small
                         font.weight: Font.Bold

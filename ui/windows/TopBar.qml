@@ -36,15 +36,6 @@ Item {
         open_menu_requested(open_menu === k ? 0 : k)
     }
 
-    function presence_color(key) {
-        switch (key) {
-        case "in_game": return Theme.success
-        case "online": return Theme.accent
-        case "away": return Theme.warning
-        default: return Theme.border_strong
-        }
-    }
-
     readonly property string account_label: !signed_in ? "Entrar" : display_name !== "" ? display_name : user_name
     readonly property string profile_tab_label: display_name !== "" ? "MEU PERFIL (" + display_name + ")"
                                                 : user_name !== "" ? "MEU PERFIL (" + user_name + ")" : "MEU PERFIL"
@@ -102,7 +93,7 @@ Item {
                             BoxLayout.minimum: 16
                             BoxLayout.maximum: 16
                             BoxLayout.fill_cross: false
-                            radius: 3
+                            radius: Theme.radius_chip
                             color: Theme.accent
 
                             PlainLabel {
@@ -213,7 +204,7 @@ Item {
                                 y: 3
                                 width: 6
                                 height: 6
-                                radius: 3
+                                radius: Theme.radius_chip
                                 color: icon_button.modelData.dot_color
                             }
                         }
@@ -253,7 +244,7 @@ Item {
                             radius: Theme.radius_small
                             color: Theme.control
                             border.width: 1.5
-                            border.color: bar.presence_color(bar.presence_status)
+                            border.color: Theme.presence_color(bar.presence_status)
 
                             // The picture is cut to the frame's rounded inside; the letter
                             // only to its box.
@@ -286,7 +277,6 @@ Item {
                                         color: Theme.text_bright
                                         horizontalAlignment: Text.AlignHCenter
                                         verticalAlignment: Text.AlignVCenter
-                                        textFormat: Text.PlainText
                                     }
                                 }
                             }
@@ -298,7 +288,6 @@ Item {
                             font.weight: Theme.weight_bold
                             color: account_button.active ? Theme.text_bright : Theme.text
                             verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
                         }
                         Loader {
                             objectName: "TopBarWalletChipLoader"
@@ -308,7 +297,7 @@ Item {
                                 objectName: "TopBarWalletChip"
                                 implicitWidth: wallet_label.implicitWidth + 12
                                 implicitHeight: 18
-                                radius: 3
+                                radius: Theme.radius_chip
                                 color: Theme.surface_raised
                                 border.width: 1
                                 border.color: Theme.success_edge_soft
@@ -324,7 +313,6 @@ Item {
                                     font.weight: Theme.weight_heavy
                                     color: Theme.success
                                     verticalAlignment: Text.AlignVCenter
-                                    textFormat: Text.PlainText
                                 }
                             }
                         }

@@ -93,7 +93,6 @@ BoxLayout {
         BoxLayout.minimum: implicitHeight
         BoxLayout.maximum: implicitHeight
         text: block.restart_notice
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_small
         color: Theme.text_dim
         horizontalAlignment: Text.AlignHCenter

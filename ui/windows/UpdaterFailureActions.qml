@@ -19,7 +19,6 @@ Item {
         objectName: "failure_message_text"
         width: 472
         text: block.error_text
-        textFormat: Text.PlainText
         font.pixelSize: Theme.font_small
         color: Theme.danger_text
         horizontalAlignment: Text.AlignHCenter

@@ -105,7 +105,6 @@ Item {
                             x: 6
                             height: 20
                             text: root.win.update_version === "" ? "ATUALIZAÇÃO" : "VERSÃO " + root.win.update_version
-                            textFormat: Text.PlainText
                             font.pixelSize: Theme.font_tiny
                             font.weight: Theme.weight_bold
                             color: Theme.text_muted
@@ -164,7 +163,6 @@ Item {
                     BoxLayout.cross_minimum: 472
                     BoxLayout.cross_maximum: 472
                     text: root.win.heading_text
-                    textFormat: Text.PlainText
                     font.pixelSize: 19
                     font.weight: Theme.weight_heavy
                     color: Theme.text_bright
@@ -177,7 +175,6 @@ Item {
                     BoxLayout.cross_minimum: 472
                     BoxLayout.cross_maximum: 472
                     text: root.win.download_status_text
-                    textFormat: Text.PlainText
                     font.pixelSize: Theme.font_body
                     color: Theme.text_muted
                     horizontalAlignment: Text.AlignHCenter
