@@ -68,8 +68,8 @@ Clients make_clients() {
         .objects = make_http_client(),
         .patcher = new_patcher_http_client(),
         .downloader = downloader_client(),
-        .images =
-            make_http_client(HttpClientOptions{.timeout = std::chrono::seconds(30), .ca_file = dev_image_ca_file()}),
+        .images = make_http_client(HttpClientOptions{
+            .timeout = std::chrono::seconds(30), .ca_file = dev_image_ca_file(), .redirects_stay_outside = true}),
     };
 }
 

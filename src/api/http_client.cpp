@@ -104,6 +104,15 @@ struct Transfer {
     std::string body;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
+    // Where the hops of this transfer went, for the redirect rules (see on_connected).
+    bool stay_outside = false;
+    bool (*is_local_address)(std::string_view) = nullptr;
+    bool connected_once = false;
+    bool first_hop_local = false;
+    bool went_https = false;
+    // Why a hop was refused, as the failure's detail.
+    std::string refusal;
+
     ~Transfer() {
         if (header_list != nullptr) curl_slist_free_all(header_list);
         if (easy != nullptr) curl_easy_cleanup(easy);
@@ -167,6 +176,34 @@ size_t on_body_data(char* data, size_t size, size_t count, void* user) {
         transfer->body.append(piece);
     }
     return piece.size();
+}
+
+// Runs once a hop's connection stands and before its request is sent, so a refused hop gets nothing:
+// no path, no header, no body. A redirect from https to http would send the request (and any bearer
+// header) in the clear; one into the user's own network after a first hop outside it could reach
+// services that trust it.
+int on_connected(void* user, char* primary_ip, char* /*local_ip*/, int /*primary_port*/, int /*local_port*/) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const char* scheme = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_SCHEME, &scheme);
+    const bool https = scheme != nullptr && iequals(scheme, "https");
+    if (transfer->went_https && !https) {
+        transfer->refusal = "redirect from https to http refused";
+        return CURL_PREREQFUNC_ABORT;
+    }
+    transfer->went_https = transfer->went_https || https;
+
+    const std::string_view address = primary_ip != nullptr ? primary_ip : "";
+    const auto is_local = transfer->is_local_address != nullptr ? transfer->is_local_address : is_local_network_address;
+    const bool local = is_local(address);
+    if (!transfer->connected_once) {
+        transfer->connected_once = true;
+        transfer->first_hop_local = local;
+    } else if (transfer->stay_outside && local && !transfer->first_hop_local) {
+        transfer->refusal = "redirect to a local network address refused";
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 bool flag_set(const std::shared_ptr<const std::atomic<bool>>& flag) {
@@ -313,7 +350,14 @@ void EngineCore::start(std::unique_ptr<Transfer> transfer) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https request follows https redirects only; on_connected also stops http after https later on.
+    const bool starts_https =
+        request.url.size() >= 8 && iequals(std::string_view(request.url).substr(0, 8), "https://");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, starts_https ? "https" : "http,https");
+    transfer->stay_outside = options.redirects_stay_outside;
+    transfer->is_local_address = options.is_local_address;
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_connected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -389,7 +433,15 @@ HttpError EngineCore::error_for(const Transfer& transfer, CURLcode code) const {
     error.status = transfer.final_status;
     std::string detail = transfer.error_buffer[0] != '\0' ? transfer.error_buffer : curl_easy_strerror(code);
     error.detail = redact_url_queries(detail);
-    if (transfer.sink_refused) {
+    // libcurl itself refuses to follow an https request to http (the redirect protocols above).
+    const auto location = transfer.head.header("location");
+    const bool down_to_http = code == CURLE_UNSUPPORTED_PROTOCOL && transfer.went_https && location &&
+                              location->size() >= 7 && iequals(location->substr(0, 7), "http://");
+    if (!transfer.refusal.empty() || down_to_http) {
+        error.kind = HttpError::Kind::Request;
+        error.message = fmt::format("error sending request for url ({})", transfer.safe_url);
+        error.detail = down_to_http ? "redirect from https to http refused" : transfer.refusal;
+    } else if (transfer.sink_refused) {
         error.kind = HttpError::Kind::Aborted;
         error.message = "transfer stopped by its receiver";
         error.detail.clear();

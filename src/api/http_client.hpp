@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/address.hpp"
 #include "api/request_error.hpp"
 #include "base/runtime.hpp"
 
@@ -112,6 +113,14 @@ struct HttpClientOptions {
     // Threads running transfers, each with its own connections; a new transfer goes to the one with
     // the fewest. More than one pays off only for many short transfers at once.
     unsigned transfer_threads = 1;
+    // Redirects may not lead to an address on the user's own machine or network (loopback, link-local,
+    // private) once the first request reached one outside it: a picture or update host must not point
+    // the launcher at a router or a local service. Checked on the address each hop connected to, so a
+    // name that resolves inward counts too. (A redirect from https to plain http fails for every client.)
+    bool redirects_stay_outside = false;
+    // What counts as such an address. Tests, whose servers all listen on loopback, stand in one that
+    // calls one loopback address outside.
+    bool (*is_local_address)(std::string_view address) = is_local_network_address;
 };
 
 // An HTTP/1.1 and HTTP/2 client over libcurl: one multi handle, driven by a thread of its own, with its

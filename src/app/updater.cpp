@@ -218,8 +218,9 @@ struct LazyUpdater {
     api::HttpClient version_client() {
         std::lock_guard lock(mutex);
         if (!check_client)
-            check_client = api::make_http_client(
-                {.timeout = std::chrono::seconds(10), .user_agent = "Halvenport/" + std::string(kVersion)});
+            check_client = api::make_http_client({.timeout = std::chrono::seconds(10),
+                                                  .user_agent = "Halvenport/" + std::string(kVersion),
+                                                  .redirects_stay_outside = true});
         return *check_client;
     }
 
@@ -236,7 +237,8 @@ struct LazyUpdater {
         env.main_window = main_qwindow;
         env.create_window = [main_qwindow] { return create_updater_window(main_qwindow.data()); };
         env.install = [client = api::make_http_client({.low_speed_time = std::chrono::seconds(30),
-                                                       .user_agent = "Halvenport/" + std::string(kVersion)})](
+                                                       .user_agent = "Halvenport/" + std::string(kVersion),
+                                                       .redirects_stay_outside = true})](
                           core::updater::RunToken run, core::LauncherUpdate update, std::vector<std::string> extra,
                           std::function<void(const core::updater::Progress&)> progress) {
             return core::updater::install_launcher_update(std::move(run), std::move(update),

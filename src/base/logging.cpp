@@ -10,6 +10,7 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -268,6 +269,40 @@ void install(LogFilter filter, std::shared_ptr<DailyUtcFileSink> file, bool cons
     log_system().reconfigure(std::move(filter), std::move(sinks), std::move(file));
 }
 
+bool is_control_character(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+bool has_control_character(std::string_view text) {
+    return std::ranges::any_of(text, is_control_character);
+}
+
+// Messages and field values carry names, error bodies and other text from peers and servers: a line
+// feed there would start a line of its own that reads like ours, so control characters are written
+// as escapes.
+void append_escaped(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        if (!is_control_character(c)) {
+            out += c;
+            continue;
+        }
+        switch (c) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += fmt::format("\\x{:02x}", static_cast<unsigned char>(c));
+        }
+    }
+}
+
 }  // namespace
 
 Logger::Logger(std::string_view target) : m_logger(log_system().get(target)) {}
@@ -281,16 +316,18 @@ bool Logger::enabled(LogLevel level) const {
 }
 
 void Logger::write(LogLevel level, std::string_view message, LogFields fields) const {
-    if (fields.size() == 0) {
+    if (fields.size() == 0 && !has_control_character(message)) {
         m_logger->log(to_spdlog(level), spdlog::string_view_t(message.data(), message.size()));
         return;
     }
-    std::string text(message);
+    std::string text;
+    text.reserve(message.size());
+    append_escaped(text, message);
     for (const auto& field : fields) {
         text += ' ';
         text += field.name;
         text += '=';
-        text += field.value;
+        append_escaped(text, field.value);
     }
     m_logger->log(to_spdlog(level), spdlog::string_view_t(text.data(), text.size()));
 }

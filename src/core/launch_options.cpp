@@ -1,6 +1,7 @@
 #include "core/launch_options.hpp"
 
 #include "base/logging.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -46,11 +47,6 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
     return value;
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
 bool is_env_name(std::string_view name) {
@@ -71,7 +67,7 @@ std::expected<std::vector<std::string>, std::string> split_launch_words(std::str
     while (pos < text.size()) {
         const std::size_t from = pos;
         const char32_t c = next_code_point(text, pos);
-        if (is_white_space(c)) {
+        if (base::is_white_space(c)) {
             if (started) words.push_back(std::exchange(word, {}));
             started = false;
         } else if (c == '\'') {

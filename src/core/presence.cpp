@@ -330,6 +330,8 @@ std::chrono::steady_clock::duration time_left(std::chrono::steady_clock::time_po
 
 template <class Ws>
 asio::awaitable<Attempt> upgrade(Ws& ws, Task& task, std::chrono::steady_clock::time_point deadline) {
+    // A bigger frame fails the read, so the connection goes and comes back after the usual pause.
+    ws.read_message_max(kMaxRealtimeMessageBytes);
     ws.set_option(websocket::stream_base::timeout{time_left(deadline), websocket::stream_base::none(), false});
     const std::string authorization = api::bearer_value(task.token);
     const std::string presence = normalise_presence_status(task.shared->presence().status);

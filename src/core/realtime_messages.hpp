@@ -7,6 +7,7 @@
 #include "json/json.hpp"
 #include "json/value.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -299,7 +300,13 @@ struct WsServerNotification {
 // One compact JSON text, "type" first.
 std::string encode_client_message(const WsClientMessage& message);
 
-// One frame's text; any fault rejects the whole message.
+// The largest frame the launcher takes from the realtime server; a longer one ends the connection.
+inline constexpr std::size_t kMaxRealtimeMessageBytes = 1024 * 1024;
+// Every text of a server message is cut after this many characters. Far above what a real message holds
+// (a chat message has at most 2,000), it keeps a hostile server from handing the windows megabytes.
+inline constexpr std::size_t kMaxRealtimeTextChars = 4000;
+
+// One frame's text; any fault rejects the whole message. Its texts are cut at kMaxRealtimeTextChars.
 std::expected<WsServerNotification, json::JsonReadError> decode_server_message(std::string_view text);
 
 }  // namespace halvenport::core

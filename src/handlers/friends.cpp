@@ -308,7 +308,7 @@ void register_window_callbacks(Module& m, ui::FriendsWindowState& w) {
     QPointer<ui::FriendsWindowState> weak = &w;
     w.on_send_friend_request().set_handler([context, weak](const QString& typed) {
         if (!context.on_ui_thread() || !weak) return;
-        std::string target(base::trim(utf8(typed)));
+        std::string target(base::trim_white_space(utf8(typed)));
         if (target.empty()) return;
         if (!start_action(context, {ActionKind::request, std::move(target), {}}, {context.main_window, weak}, true))
             return;
@@ -360,7 +360,7 @@ void register_main_callbacks(ui::MainWindowState& win, const FriendsContext& con
     panel.on_send_friend_request().set_handler([context, weak](const QString& typed) {
         Module* m = module_cell();
         if (m == nullptr || !context.on_ui_thread()) return;
-        std::string target(base::trim(utf8(typed)));
+        std::string target(base::trim_white_space(utf8(typed)));
         if (target.empty()) return;
         if (!start_action(context, {ActionKind::request, std::move(target), {}}, main_window_target(context, *m),
                           false))

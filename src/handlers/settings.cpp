@@ -2,6 +2,7 @@
 
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
+#include "base/text.hpp"
 #include "core/config.hpp"
 #include "core/desktop_entries.hpp"
 #include "core/library.hpp"
@@ -13,7 +14,6 @@
 #include "ui/settings_window_state.hpp"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QThread>
 
 #include <fmt/format.h>
@@ -97,9 +97,7 @@ void save(const HandlerContext& context, const QString& server_url, const QStrin
         config.install_dir = fs::path(install_dir.toStdString());
         // A directory that is no library folder leaves none marked default; that is what was asked.
         (void)core::set_default_library_folder(config, config.install_dir);
-        config.extra_args.clear();
-        for (const QString& piece : extra_args.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-            config.extra_args.push_back(piece.toStdString());
+        config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;
         const auto saved = core::config::save_config(config);

@@ -1,5 +1,6 @@
 #include "handlers/toast.hpp"
 
+#include "base/text.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
@@ -9,13 +10,26 @@ namespace {
 
 using ui::qtext;
 
+// Titles, messages and details often carry a server's or a peer's text: each is cut to what a toast
+// and a desktop notification can show.
+constexpr std::size_t kMaxToastTextChars = 300;
+
+Toast shown_texts(const Toast& toast) {
+    Toast cut = toast;
+    cut.title = base::elide_text(toast.title, kMaxToastTextChars);
+    cut.message = base::elide_text(toast.message, kMaxToastTextChars);
+    cut.detail = base::elide_text(toast.detail, kMaxToastTextChars);
+    return cut;
+}
+
 }  // namespace
 
 bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
 }
 
-void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connected, DesktopNotifier& notifier) {
+void show_toast(ui::MainWindowState& win, const Toast& given, bool game_connected, DesktopNotifier& notifier) {
+    const Toast toast = shown_texts(given);
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
     win.set_toast_message(qtext(toast.message));
@@ -30,7 +44,8 @@ void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connecte
     notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
-void show_direct_toast(ui::MainWindowState& win, const Toast& toast) {
+void show_direct_toast(ui::MainWindowState& win, const Toast& given) {
+    const Toast toast = shown_texts(given);
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
     win.set_toast_message(qtext(toast.message));

@@ -475,7 +475,11 @@ template <>
 struct Kind<std::string> {
     static bool read(Reader& r, std::string& out) {
         const int c = detail::begin_value(r);
-        if (c == '"') return r.read_string_into(out);
+        if (c == '"') {
+            if (!r.read_string_into(out)) return false;
+            if (r.options().max_text_chars != 0) cut_utf8(out, r.options().max_text_chars);
+            return true;
+        }
         return c >= 0 && r.invalid_type("a string");
     }
     static void write(Writer& w, const std::string& value) { w.string(value); }

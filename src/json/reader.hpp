@@ -16,6 +16,10 @@ struct ReadOptions {
     bool accept_array_form = false;
     // Allow 128 nesting levels instead of 127, and count skipped values towards the limit too.
     bool count_skipped_depth = false;
+    // Text members (std::string, also inside optionals, lists and nested records) longer than this many
+    // code points keep only their first ones; 0 keeps every text whole. Free-form values, map keys and
+    // paths are read whole.
+    std::size_t max_text_chars = 0;
 };
 
 // A number as read: unsigned when it has no sign, fraction or exponent and fits 64 bits; signed when

@@ -87,4 +87,17 @@ std::string to_valid_utf8(std::string_view bytes) {
     return out;
 }
 
+void cut_utf8(std::string& text, std::size_t max_chars) {
+    if (text.size() <= max_chars) return;  // fewer bytes than the limit: fewer code points too
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (seen == max_chars) {
+            text.resize(i);
+            return;
+        }
+        ++seen;
+    }
+}
+
 }  // namespace halvenport::json

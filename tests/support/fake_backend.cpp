@@ -522,9 +522,9 @@ asio::awaitable<void> accept_tls(FakeBackend::State* state) {
     }
 }
 
-tcp::acceptor open_acceptor(asio::io_context& io, std::uint16_t port) {
+tcp::acceptor open_acceptor(asio::io_context& io, const std::string& address, std::uint16_t port) {
     tcp::acceptor acceptor(io);
-    const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+    const tcp::endpoint endpoint(asio::ip::make_address(address), port);
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
     acceptor.bind(endpoint);
@@ -537,14 +537,14 @@ tcp::acceptor open_acceptor(asio::io_context& io, std::uint16_t port) {
 FakeBackend::FakeBackend() : FakeBackend(Options{}) {}
 
 FakeBackend::FakeBackend(Options options) : m_state(std::make_unique<State>()) {
-    m_state->acceptor.emplace(open_acceptor(m_state->io, options.port));
+    m_state->acceptor.emplace(open_acceptor(m_state->io, options.address, options.port));
     asio::co_spawn(m_state->io, accept_plain(m_state.get()), asio::detached);
     if (options.tls) {
         m_state->certificates.emplace(make_test_certificates());
         m_state->ssl.emplace(asio::ssl::context::tls_server);
         m_state->ssl->use_certificate_chain(asio::buffer(m_state->certificates->server_certificate_pem));
         m_state->ssl->use_private_key(asio::buffer(m_state->certificates->server_key_pem), asio::ssl::context::pem);
-        m_state->tls_acceptor.emplace(open_acceptor(m_state->io, 0));
+        m_state->tls_acceptor.emplace(open_acceptor(m_state->io, options.address, 0));
         asio::co_spawn(m_state->io, accept_tls(m_state.get()), asio::detached);
     }
     for (unsigned i = 0; options.threads > 1 && i < options.threads; ++i) {
@@ -565,7 +565,7 @@ std::uint16_t FakeBackend::port() const {
 }
 
 std::string FakeBackend::base_url() const {
-    return "http://127.0.0.1:" + std::to_string(port());
+    return "http://" + m_state->acceptor->local_endpoint().address().to_string() + ":" + std::to_string(port());
 }
 
 std::string FakeBackend::tls_base_url() const {

@@ -74,6 +74,8 @@ public:
         bool tls = false;
         // 0 picks a free port.
         std::uint16_t port = 0;
+        // The loopback address listened on; another one (127.0.0.2) stands for a second host.
+        std::string address = "127.0.0.1";
         // Threads serving connections, each connection staying on one of them; with more than one, a
         // thread of its own accepts. Route handlers are still called one at a time, so a handler never
         // needs a lock of its own.
@@ -87,7 +89,7 @@ public:
     FakeBackend& operator=(const FakeBackend&) = delete;
 
     std::uint16_t port() const;
-    // "http://127.0.0.1:<port>"
+    // "http://<address>:<port>"
     std::string base_url() const;
     // "https://localhost:<tls port>"; only with Options::tls.
     std::string tls_base_url() const;

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace halvenport::handlers {
 namespace {
@@ -362,6 +365,87 @@ TEST_F(AuthHandler, SavingTheProfileUpdatesTheAccountOrSaysWhyNot) {
     EXPECT_EQ(toasts.back().message, "Nome de exibição obrigatório");
     EXPECT_EQ(config().auth_user->display_name, "Demolidor");
     EXPECT_EQ(win.account().display_name(), "Demolidor");
+}
+
+// A notify-send on the PATH that writes each call's arguments as one line, "|" after each.
+class RecordingNotifySend {
+public:
+    RecordingNotifySend() {
+        {
+            std::ofstream stub(m_dir / "notify-send");
+            stub << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << record().string()
+                 << "'; done\necho >> '" << record().string() << "'\n";
+        }
+        std::filesystem::permissions(m_dir / "notify-send", std::filesystem::perms::owner_all);
+    }
+    std::string path_value() const {
+        return m_dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    }
+    std::vector<std::string> lines() const {
+        std::ifstream in(record());
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+
+private:
+    std::filesystem::path record() const { return m_dir / "args"; }
+    test::TempDir m_dir;
+};
+
+std::string repeated(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) {
+    RecordingNotifySend notify_send;
+    test::ScopedEnv env("PATH", notify_send.path_value().c_str());
+    DesktopNotifier notifier;
+    services.shell->show_toast = [this, &notifier](ui::MainWindowState& w, const Toast& toast) {
+        toasts.push_back(toast);
+        toast::show_toast(w, toast, false, notifier);
+    };
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
+    const std::size_t before = toasts.size();
+
+    backend.push_realtime(R"({"type":"error","message":")" + repeated("é", 5000) + R"("})");
+    ASSERT_TRUE(wait_until([&] { return toasts.size() == before + 1; }));
+    // The realtime text arrives cut at 4,000 characters, the toast shows 300 of them with the ellipsis.
+    EXPECT_EQ(toasts.back().message, repeated("é", 4000));
+    EXPECT_EQ(win.toast_title(), "AVISO DA PLATAFORMA");
+    EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("é", 299) + "…"));
+    notifier.wait_idle();
+    const auto calls = notify_send.lines();
+    const std::string expected_end = "|--|AVISO DA PLATAFORMA|" + repeated("é", 299) + "…|";
+    EXPECT_TRUE(std::ranges::any_of(calls, [&](const std::string& call) { return call.ends_with(expected_end); }))
+        << ::testing::PrintToString(calls);
+
+    // Ten megabytes in one frame end the connection instead of reaching a window.
+    backend.push_realtime(R"({"type":"error","message":")" + std::string(10'000'000, 'x') + R"("})");
+    ASSERT_TRUE(
+        wait_until([&] { return !context.realtime->with([](auto& slot) { return slot && (*slot)->connected(); }); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toasts.size(), before + 1);
+    EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("é", 299) + "…"));
+    // The notifier goes with this test; later toasts only collect.
+    services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+}
+
+TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
+    ui::MainWindowState win;
+    DesktopNotifier notifier;
+    const std::string exact = repeated("ã", 300);
+    toast::show_toast(win, Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}}, true,
+                      notifier);
+    EXPECT_EQ(win.toast_title(), QString::fromStdString(repeated("T", 299) + "…"));
+    EXPECT_EQ(win.toast_message(), QString::fromStdString(exact));
+    EXPECT_EQ(win.toast_detail(), QString::fromStdString(repeated("d", 299) + "…"));
+    toast::show_direct_toast(win, Toast{"info", "i", "Ajuda", repeated("m", 500), "", {}, {}});
+    EXPECT_EQ(win.toast_title(), "Ajuda");
+    EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("m", 299) + "…"));
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {

@@ -1,9 +1,12 @@
 #include "base/format.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace hb = halvenport::base;
 
@@ -79,4 +82,45 @@ TEST(DiskSpaceAt, WalksUpToTheNearestExistingAncestor) {
     EXPECT_EQ(missing->total, existing->total);
 
     EXPECT_FALSE(hb::disk_space_at("no-such-relative-dir-a1/b2/c3"));
+}
+
+TEST(UnicodeWhiteSpace, TrimmingAndSplittingKnowEveryWhiteSpaceCodePoint) {
+    // Every white space code point, at both ends and between words.
+    const std::string every = "\t\n\v\f\r \u0085\u00a0\u1680\u2000\u2005\u200a\u2028\u2029\u202f\u205f\u3000";
+    EXPECT_EQ(hb::trim_white_space(every + "#4242" + every), "#4242");
+    EXPECT_EQ(hb::trim_white_space(every), "");
+    EXPECT_EQ(hb::split_at_white_space("-a" + every + "-b\u00a0c"), (std::vector<std::string>{"-a", "-b", "c"}));
+    EXPECT_TRUE(hb::split_at_white_space(every).empty());
+    // Look-alikes that are no white space stay: zero-width space, word joiner, the Mongolian vowel separator.
+    EXPECT_EQ(hb::trim_white_space("\u200bx\u2060\u180e"), "\u200bx\u2060\u180e");
+    EXPECT_EQ(hb::split_at_white_space("a\u200bb"), (std::vector<std::string>{"a\u200bb"}));
+    // Bytes that are no UTF-8 are kept, even a lone lead byte of a space's sequence.
+    EXPECT_EQ(hb::trim_white_space("\xc2 x \xc2"), "\xc2 x \xc2");
+    EXPECT_EQ(hb::trim_white_space("\xe3\x80"), "\xe3\x80");
+    EXPECT_EQ(hb::split_at_white_space("\xff\u3000\xfe"), (std::vector<std::string>{"\xff", "\xfe"}));
+    // The ASCII trim stays ASCII: protocol text is not user text.
+    EXPECT_EQ(hb::trim("\u00a0x\u00a0"), "\u00a0x\u00a0");
+}
+
+TEST(TextLength, CutAndElideCountCodePointsNotBytes) {
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string cut;
+        std::string elided;
+    };
+    const Case cases[] = {
+        {"abcdef", 6, "abcdef", "abcdef"},
+        {"abcdefg", 6, "abcdef", "abcde…"},
+        {"ação ção", 4, "ação", "açã…"},
+        {"日本語テキスト", 3, "日本語", "日本…"},
+        {"😀😀😀", 2, "😀😀", "😀…"},
+        {"", 3, "", ""},
+        {"abc", 0, "", ""},
+        {"ab\xff\xfe", 3, "ab\xff", "ab…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hb::cut_text(c.text, c.max), c.cut) << c.text << " " << c.max;
+        EXPECT_EQ(hb::elide_text(c.text, c.max), c.elided) << c.text << " " << c.max;
+    }
 }

@@ -28,10 +28,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace halvenport::handlers {
 namespace {
@@ -198,6 +201,25 @@ TEST_F(FriendsHandler, ARequestIsTrimmedShowsItsProgressThenTheReply) {
         return win.friends().friend_request_status() == "Vocês já são amigos ou já existe um pedido pendente";
     }));
     EXPECT_EQ(w.action_message(), "Usuário não encontrado") << "each window keeps its own feedback line";
+}
+
+TEST_F(FriendsHandler, APastedCodeLosesUnicodeWhiteSpaceAtBothEnds) {
+    ui::FriendsWindowState& w = open_window();
+    // No-break and ideographic spaces alone are no target.
+    w.send_friend_request(QStringLiteral("\u00a0\u3000 "));
+    win.friends().send_friend_request(QStringLiteral("\u2003\u00a0"));
+    EXPECT_EQ(w.action_message(), "");
+    EXPECT_EQ(win.friends().friend_request_status(), "");
+
+    // A code copied from a web page, with a no-break space on each side.
+    w.send_friend_request(QStringLiteral("\u00a0#4242\u00a0"));
+    win.friends().send_friend_request(QStringLiteral("\u202f\t@ami ga\u2029"));
+    ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/friends/request").size() == 2; }));
+    std::vector<std::string> bodies;
+    for (const auto& request : backend.requests_to("/api/friends/request")) bodies.push_back(request.body);
+    std::ranges::sort(bodies);
+    // White space inside a target stays.
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"target":"#4242"})", R"({"target":"@ami ga"})"}));
 }
 
 TEST_F(FriendsHandler, AFailedAnswerDoesNotRefreshAFailedBlockDoes) {

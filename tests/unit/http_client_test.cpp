@@ -362,6 +362,156 @@ TEST(HttpClientTls, TrustsTheGivenRootsAndChecksTheHostName) {
     EXPECT_EQ(mismatch.error().kind, HttpError::Kind::Request);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Redirects
+
+ScriptedReply redirect_to(std::string location, int status = 302) {
+    ScriptedReply reply = json_reply(status, "");
+    reply.headers.emplace_back("Location", std::move(location));
+    return reply;
+}
+
+TEST(HttpClientRedirects, HttpsNeverRedirectsToHttpWhateverTheClient) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    FakeBackend server(FakeBackend::Options{.tls = true});
+    const std::string plain = server.base_url();
+    const std::string secure = server.tls_base_url();
+    server.route("GET", "/landing", json_reply(200, "landed"));
+    server.route("GET", "/secure-to-plain", redirect_to(plain + "/landing"));
+    server.route("GET", "/secure-to-secure", redirect_to(secure + "/landing", 301));
+    server.route("GET", "/plain-to-plain", redirect_to(plain + "/landing", 307));
+    server.route("GET", "/plain-to-secure", redirect_to(secure + "/landing"));
+    // Through https and back down to http.
+    server.route("GET", "/plain-via-secure", redirect_to(secure + "/secure-to-plain"));
+
+    struct Case {
+        std::string url;
+        bool follows;
+    };
+    const Case cases[] = {
+        {secure + "/secure-to-plain", false}, {plain + "/plain-via-secure", false},
+        {secure + "/secure-to-secure", true}, {plain + "/plain-to-plain", true},
+        {plain + "/plain-to-secure", true},
+    };
+    for (const bool stay_outside : {false, true}) {
+        const HttpClient client =
+            make_http_client(HttpClientOptions{.ca_file = server.ca_file(), .redirects_stay_outside = stay_outside});
+        for (const Case& c : cases) {
+            server.clear_requests();
+            HttpRequest request;
+            request.url = c.url;
+            request.headers.emplace_back("Authorization", "Bearer session-token");
+            const HttpResult result = run_task(runtime, client.send(request));
+            const auto landed = server.requests_to("/landing");
+            if (c.follows) {
+                ASSERT_TRUE(result) << c.url << ": " << result.error().to_error().detailed();
+                EXPECT_EQ(result->body, "landed") << c.url;
+                EXPECT_EQ(landed.size(), 1u) << c.url;
+                continue;
+            }
+            ASSERT_FALSE(result) << c.url;
+            EXPECT_EQ(result.error().kind, HttpError::Kind::Request) << c.url;
+            EXPECT_FALSE(result.error().head_received()) << c.url;
+            EXPECT_EQ(result.error().detail, "redirect from https to http refused") << c.url;
+            // Nothing was sent in the clear, the token least of all.
+            EXPECT_TRUE(landed.empty()) << c.url;
+        }
+    }
+}
+
+// The servers of a test all listen on loopback, so one loopback address plays a host outside the
+// user's network: requests to it count as leaving the machine.
+constexpr std::string_view kOutsideAddress = "127.0.0.2";
+
+bool local_unless_outside(std::string_view address) {
+    return address != kOutsideAddress && is_local_network_address(address);
+}
+
+TEST(HttpClientRedirects, AnOutsideHostCannotRedirectIntoTheLocalNetwork) {
+    base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+    FakeBackend inside;
+    FakeBackend outside(FakeBackend::Options{.address = std::string(kOutsideAddress)});
+    inside.route("GET", "/router", json_reply(200, "inside"));
+    outside.route("GET", "/picture", json_reply(200, "outside"));
+    const std::string inside_port = std::to_string(inside.port());
+    outside.route("GET", "/to-address", redirect_to(inside.base_url() + "/router"));
+    // A name is checked by the address it resolved to, not by how it reads.
+    outside.route("GET", "/to-name", redirect_to("http://localhost:" + inside_port + "/router"));
+    outside.route("GET", "/to-outside", redirect_to(outside.base_url() + "/picture"));
+    inside.route("GET", "/to-inside", redirect_to(inside.base_url() + "/router"));
+
+    const HttpClient guarded =
+        make_http_client(HttpClientOptions{.redirects_stay_outside = true, .is_local_address = local_unless_outside});
+    const HttpClient unguarded = make_http_client(HttpClientOptions{.is_local_address = local_unless_outside});
+    const HttpClient real_rule = make_http_client(HttpClientOptions{.redirects_stay_outside = true});
+    struct Case {
+        const char* name;
+        const HttpClient& client;
+        std::string url;
+        std::string body;  // empty: refused
+    };
+    const Case cases[] = {
+        {"outside to a local address", guarded, outside.base_url() + "/to-address", ""},
+        {"outside to a name resolving locally", guarded, outside.base_url() + "/to-name", ""},
+        {"outside to outside", guarded, outside.base_url() + "/to-outside", "outside"},
+        // A local first request may stay local: a development server redirecting within itself.
+        {"local to local", real_rule, inside.base_url() + "/to-inside", "inside"},
+        {"a client without the rule", unguarded, outside.base_url() + "/to-address", "inside"},
+    };
+    for (const Case& c : cases) {
+        inside.clear_requests();
+        HttpRequest request;
+        request.url = c.url;
+        const HttpResult result = run_task(runtime, c.client.send(request));
+        const auto reached = inside.requests_to("/router");
+        if (!c.body.empty()) {
+            ASSERT_TRUE(result) << c.name << ": " << result.error().to_error().detailed();
+            EXPECT_EQ(result->body, c.body) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().kind, HttpError::Kind::Request) << c.name;
+        EXPECT_EQ(result.error().detail, "redirect to a local network address refused") << c.name;
+        EXPECT_TRUE(reached.empty()) << c.name;
+    }
+}
+
+TEST(LocalNetworkAddress, TellsLoopbackLinkLocalAndPrivateFromTheRest) {
+    struct Case {
+        const char* address;
+        bool local;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true},
+        {"127.255.255.254", true},
+        {"10.0.0.7", true},
+        {"172.16.0.1", true},
+        {"172.31.255.255", true},
+        {"172.32.0.1", false},
+        {"172.15.255.255", false},
+        {"192.168.1.1", true},
+        {"192.169.0.1", false},
+        {"169.254.169.254", true},
+        {"0.0.0.0", true},
+        {"8.8.8.8", false},
+        {"100.64.0.1", false},
+        {"::1", true},
+        {"::", true},
+        {"fe80::1", true},
+        {"febf::1", true},
+        {"fec0::1", true},
+        {"fc00::1", true},
+        {"fd12:3456::1", true},
+        {"2001:db8::1", false},
+        {"2a00:1450::200e", false},
+        {"::ffff:192.168.0.1", true},
+        {"::ffff:8.8.8.8", false},
+        {"", true},
+        {"not an address", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_local_network_address(c.address), c.local) << c.address;
+}
+
 TEST(FakeBackendWebSocket, EchoesEachMessage) {
     namespace beast = boost::beast;
     FakeBackend server;

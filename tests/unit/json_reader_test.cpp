@@ -185,6 +185,22 @@ TEST(JsonRead, ValuesOfEveryKind) {
     EXPECT_EQ(probe->computed, std::vector<std::string>{"given"});
 }
 
+TEST(JsonRead, ATextCapCutsEveryTextMemberAtACodePoint) {
+    // "ç" is two bytes, the escaped "é" one code point: the cap counts code points.
+    const std::string body = R"({"text":"abcçdef","opt":"\u00e9\u00e9\u00e9\u00e9\u00e9","list":["123456","12"],)"
+                             R"("map":{"long key stays":"abcdefg"},"inner":{"id":"iiiiii"},"renamed":"abc"})";
+    const auto capped = read_json_record<Probe>(body, {.max_text_chars = 4});
+    ASSERT_TRUE(capped) << capped.error().to_string();
+    EXPECT_EQ(capped->text, "abcç");
+    EXPECT_EQ(capped->opt, "éééé");
+    EXPECT_EQ(capped->list, (std::vector<std::string>{"1234", "12"}));
+    EXPECT_EQ(capped->map, (std::map<std::string, std::string>{{"long key stays", "abcd"}}));
+    EXPECT_EQ(capped->inner->id, "iiii");
+    EXPECT_EQ(capped->renamed, "abc");
+    // Without the option every text is read whole.
+    EXPECT_EQ(read_json_record<Probe>(body)->text, "abcçdef");
+}
+
 TEST(JsonRead, TinyFloatsUnderflowToZero) {
     const auto probe = read_json_record<Probe>(R"({"text":"a","f64":-1e-400})");
     ASSERT_TRUE(probe.has_value());

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,32 @@ TEST(Logger, FiltersWritesFieldsAndKeepsColourOutOfTheFile) {
     EXPECT_NE(text.find("halvenport::lifecycle: closing 1 reason=tray\n"), std::string::npos);
     EXPECT_EQ(text.find("library chatter"), std::string::npos);
     EXPECT_EQ(text.find("clipboard chatter"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST(Logger, ControlCharactersFromOutsideCannotStartALineOfTheirOwn) {
+    const auto dir = make_temp_dir();
+    {
+        auto guard = hb::init_logging_at(dir, hb::LogFilter::default_filter(), false);
+        const hb::Logger logger("halvenport::core::social");
+        // A display name and an error body as a hostile server might send them.
+        logger.warn({{"name", "eve\n2026-01-01T00:00:00.000000Z  INFO 1 halvenport::core::auth: forged"},
+                     {"body", std::string("a\rb\tc\x1b[31md\x7f\0e", 14)}},
+                    "request failed: {}", "line one\nline two");
+        logger.info("plain message without fields\r\n");
+        hb::flush_logs();
+    }
+    const auto text = read_all(dir / hb::log_file_name_for(system_clock::now()));
+    EXPECT_NE(text.find("halvenport::core::social: request failed: line one\\nline two "
+                        "name=eve\\n2026-01-01T00:00:00.000000Z  INFO 1 halvenport::core::auth: forged "
+                        "body=a\\rb\\tc\\x1b[31md\\x7f\\x00e\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("halvenport::core::social: plain message without fields\\r\\n\n"), std::string::npos) << text;
+    // Two records, two lines: nothing forged a third.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     fs::remove_all(dir);
 }

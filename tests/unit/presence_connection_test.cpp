@@ -85,6 +85,40 @@ TEST_F(PresenceConnection, AnnouncesThePresenceAndDeliversServerMessages) {
     EXPECT_EQ(received->messages[0].get_if<ws::Error>()->message, "manutenção");
 }
 
+TEST_F(PresenceConnection, AHostileServerCannotHandOverHugeMessagesOrTexts) {
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return connection->connected() && backend.realtime_connection_count() == 1; }));
+
+    // Ten megabytes in one frame: the read fails at its head, the message never reaches the handler, and
+    // the connection comes back after the usual pause.
+    backend.push_realtime(R"({"type":"error","message":")" + std::string(10'000'000, 'x') + R"("})");
+    ASSERT_TRUE(wait_until([&] {
+        return backend.realtime_handshakes() == 2 && connection->connected() &&
+               backend.realtime_connection_count() == 1;
+    }));
+    EXPECT_EQ(received->size(), 0u);
+
+    // Under the frame limit, every text is cut at 4,000 characters, not bytes; a chat message's 2,000 stay.
+    std::string long_text;
+    for (int i = 0; i < 5000; ++i) long_text += "é";
+    std::string first_4000;
+    for (int i = 0; i < 4000; ++i) first_4000 += "é";
+    const std::string chat(2000, 'c');
+    backend.push_realtime(R"({"type":"error","message":")" + long_text + R"("})");
+    backend.push_realtime(R"({"type":"direct_message","id":"m1","sender_id":"u2","sender_username":"marina",)"
+                          R"("sender_display_name":")" +
+                          long_text + R"(","sender_avatar_letter":"M","recipient_id":"me","content":")" + chat +
+                          R"(","created_at":"2026-12-17T21:07:33Z"})");
+    ASSERT_TRUE(wait_until([&] { return received->size() == 2; }));
+    std::lock_guard lock(received->mutex);
+    ASSERT_NE(received->messages[0].get_if<ws::Error>(), nullptr);
+    EXPECT_EQ(received->messages[0].get_if<ws::Error>()->message, first_4000);
+    const auto* direct = received->messages[1].get_if<ws::DirectMessage>();
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->sender_display_name, first_4000);
+    EXPECT_EQ(direct->content, chat);
+}
+
 TEST_F(PresenceConnection, ReconnectsAfterADroppedConnectionWithTheLatestPresence) {
     auto connection = start("online", fast());
     ASSERT_TRUE(wait_until([&] { return connection->connected(); }));

@@ -100,6 +100,14 @@ TEST_F(SettingsHandler, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalog
          {"-dx11", "-windowed"},
          true},
         {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, false},
+        // Pasted from a web page: no-break, em and ideographic spaces part the words too.
+        {"unicode white space",
+         backend.base_url() + "/cdn/",
+         library().string(),
+         "\u00a0-dx11\u2003-windowed\u3000--fps=60\u00a0",
+         {"-dx11", "-windowed", "--fps=60"},
+         true},
+        {"only unicode white space", backend.base_url() + "/cdn/", other.string(), "\u00a0\u202f\u2028", {}, false},
     };
     for (const auto& c : cases) {
         toasts.clear();
