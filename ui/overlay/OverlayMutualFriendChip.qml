@@ -15,6 +15,10 @@ Rectangle {
 
     readonly property string name_text: display_name !== "" ? display_name : username
     readonly property real content_width: 18 + 6 + name.implicitWidth
+    // The narrowest the chip gets in its row: its whole name, or for a long name the first
+    // name_limit pixels of it and "…".
+    readonly property real name_limit: 120
+    readonly property real minimum_width: Math.min(name.implicitWidth, name_limit) + 38
 
     implicitWidth: name.implicitWidth + 38
     implicitHeight: 32
@@ -65,6 +69,7 @@ Rectangle {
         font.pixelSize: Theme.font_tiny
         font.weight: Theme.weight_bold
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
         Accessible.name: text
     }
 }

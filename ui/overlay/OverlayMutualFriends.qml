@@ -2,7 +2,9 @@ import QtQuick
 import Halvenport
 
 // The friends the viewer and the profile's owner share: a heading with their number and one line of
-// chips that share the section's width.
+// chips that share the section's width. The line never wraps: chips shrink to their minimum widths,
+// and past that the section asks for more width than the window has and the profile's content
+// scrolls sideways.
 Item {
     id: section
     objectName: "mutualFriends"
@@ -35,7 +37,7 @@ Item {
             id: chips
             model: section.win.mutual_friends
             delegate: OverlayMutualFriendChip {
-                BoxLayout.minimum: 38
+                BoxLayout.minimum: minimum_width
                 BoxLayout.preferred: implicitWidth
                 BoxLayout.stretch: 1
                 BoxLayout.cross_minimum: 32

@@ -281,7 +281,9 @@ Item {
             BoxLayout.minimum: 50
             BoxLayout.preferred: 0
             BoxLayout.stretch: 1
-            contentWidth: availableWidth
+            // As wide as the view, or as the content's minimum width when that is more: then the
+            // content scrolls sideways.
+            contentWidth: content_column.width + 24
             contentHeight: content_column.implicitHeight
             clip: true
 
@@ -289,7 +291,8 @@ Item {
                 id: content_column
                 objectName: "contentColumn"
                 x: 12
-                width: scroll.availableWidth - 24
+                // Only the mutual friends' one line of chips can ask for more than the window has.
+                width: Math.max(scroll.availableWidth - 24, mutual_friends_loader.implicitWidth)
                 height: Math.max(implicitHeight, scroll.availableHeight)
                 orientation: BoxLayout.Vertical
                 alignment: BoxLayout.Start
@@ -298,9 +301,11 @@ Item {
                 spacing: 14
 
                 Loader {
+                    id: mutual_friends_loader
                     objectName: "mutualFriendsLoader"
                     active: root.win.mutual_friend_count > 0
                     BoxLayout.minimum: implicitHeight
+                    BoxLayout.cross_minimum: implicitWidth
                     sourceComponent: OverlayMutualFriends { win: root.win }
                 }
 
