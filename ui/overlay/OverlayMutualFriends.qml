@@ -11,7 +11,16 @@ Item {
     required property OverlayWindowState win
 
     implicitHeight: heading.implicitHeight + 6 + (chips.count > 0 ? 32 : 0)
-    implicitWidth: Math.max(heading.implicitWidth, row.minimum_width)
+    implicitWidth: minimum_width
+    // The narrowest the section gets: its heading, or its chips at their minimum widths. Measured
+    // apart from the heading label, so a width bound to it never waits on the label's own layout.
+    readonly property real minimum_width: Math.max(Math.ceil(heading_metrics.advanceWidth), row.minimum_width)
+
+    TextMetrics {
+        id: heading_metrics
+        font: heading.font
+        text: heading.text
+    }
 
     PlainLabel {
         id: heading

@@ -291,8 +291,13 @@ Item {
                 id: content_column
                 objectName: "contentColumn"
                 x: 12
-                // Only the mutual friends' one line of chips can ask for more than the window has.
-                width: Math.max(scroll.availableWidth - 24, mutual_friends_loader.implicitWidth)
+                // Only the mutual friends' one line of chips can ask for more than the window has. Set
+                // once the events in hand are handled: the width feeds back into the view's layout.
+                Binding on width {
+                    delayed: true
+                    value: Math.max(scroll.availableWidth - 24,
+                                    mutual_friends_loader.item ? mutual_friends_loader.item.minimum_width : 0)
+                }
                 height: Math.max(implicitHeight, scroll.availableHeight)
                 orientation: BoxLayout.Vertical
                 alignment: BoxLayout.Start
@@ -305,7 +310,6 @@ Item {
                     objectName: "mutualFriendsLoader"
                     active: root.win.mutual_friend_count > 0
                     BoxLayout.minimum: implicitHeight
-                    BoxLayout.cross_minimum: implicitWidth
                     sourceComponent: OverlayMutualFriends { win: root.win }
                 }
 
