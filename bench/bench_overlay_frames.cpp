@@ -1,22 +1,29 @@
 // The overlay host's frames: the friends window at scale 1 and 2 while the caret of its search field
-// blinks (frames per second and bytes per frame, rendered and written as the host does), and one whole
-// 4096 x 4000 frame at scale 1 written to a socket.
+// blinks (frames per second and bytes per frame, rendered and written as the host does), one whole
+// 4096 x 4000 frame at scale 1 written to a socket, and what a host with three open, idle windows
+// costs in CPU while nothing changes.
+#include "app/overlay_host/host.hpp"
 #include "app/overlay_host/window.hpp"
 #include "orvek/overlay.hpp"
+#include "overlay_fakes.hpp"
+#include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -114,6 +121,85 @@ void BM_WholeFrame4096x4000(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image.size()));
 }
 BENCHMARK(BM_WholeFrame4096x4000)->Unit(benchmark::kMillisecond);
+
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A host in this process with a game and a stand-in SDK server on real sockets; the friends, chat and
+// profile windows open with their data, so none waits with a spinner. Then the event loop runs as
+// in the host process while nothing changes, and the CPU the whole process uses meanwhile is the
+// host's (the peers' threads only wait on their sockets).
+void BM_IdleHostCpu(benchmark::State& state) {
+    using overlay_host::FakeGame;
+    using overlay_host::FakeSdkServer;
+    const float scale = static_cast<float>(state.range(0));
+    QQmlEngine engine;
+    ui::prepare_ui_engine(engine);
+    const test::TempDir dir;
+    FakeSdkServer sdk_server((dir / "sdk.sock").string());
+    auto sdk = orvek::sdk_client_init_with({.endpoint = (dir / "sdk.sock").string(), .token = "ipc", .game_id = "g"});
+    if (!sdk) {
+        state.SkipWithError("no SDK client");
+        return;
+    }
+    const std::string endpoint = (dir / "ui.sock").string();
+    {
+        overlay_host::OverlayHost host(engine, {.endpoint = endpoint, .token = overlay_host::kToken, .sdk = *sdk});
+        if (!host.start()) {
+            state.SkipWithError("the host did not start");
+            return;
+        }
+        sdk_server.send({orvek::Friends{0,
+                                        {{"u2", "amiga", "Amiga", "online", {}, {}, "accepted"},
+                                         {"u3", "bia", "Bia", "in_game", "emberfold", {}, "accepted"}}}});
+        sdk_server.send({orvek::ChatHistory{0, "u2", {}}});
+        orvek::SdkProfile profile;
+        profile.user_id = "u3";
+        profile.username = "bia";
+        profile.display_name = "Bia";
+        sdk_server.send({orvek::Profile{0, profile}});
+        auto client = orvek::OverlayClient::connect(endpoint, overlay_host::kToken, scale);
+        if (!client) {
+            state.SkipWithError("the game could not connect");
+            return;
+        }
+        FakeGame game(std::move(*client));
+        const auto friends = [&] { return static_cast<ui::FriendsWindowState*>(host.window_state(1)); };
+        const auto minimize = [&] { friends()->minimize_window(); };
+        game.send({orvek::OpenFriends{}});
+        if (!test::wait_until([&] { return friends() != nullptr; })) {
+            state.SkipWithError("no friends window");
+            return;
+        }
+        friends()->open_chat(QStringLiteral("u2"));
+        friends()->open_profile(QStringLiteral("u3"));
+        if (!test::wait_until([&] { return game.messages_of<orvek::WindowOpened>().size() == 3; }) ||
+            !overlay_host::wait_for_idle_frames(game, minimize)) {
+            state.SkipWithError("the windows did not open and settle");
+            return;
+        }
+        const std::size_t frames_before = game.frames().size();
+        double cpu = 0;
+        double wall = 0;
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            const double start = process_cpu_seconds();
+            clock.start();
+            QEventLoop loop;
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+            cpu += process_cpu_seconds() - start;
+            wall += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        }
+        state.counters["cpu_percent_of_a_core"] = 100.0 * cpu / wall;
+        state.counters["frames_while_idle"] = static_cast<double>(game.frames().size() - frames_before);
+    }
+    orvek::sdk_client_shutdown(*sdk);
+}
+BENCHMARK(BM_IdleHostCpu)->Arg(1)->Arg(2)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace halvenport::bench

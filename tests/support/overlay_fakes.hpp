@@ -148,6 +148,16 @@ public:
     void send(const orvek::GameMessage& message) {
         if (auto sent = m_client.send(message); !sent) throw std::runtime_error("fake game: " + sent.error());
     }
+    // Sends one JSON message as written, as a game without the SDK might (numbers the SDK would
+    // refuse to write included).
+    void send_json(const std::string& json) {
+        std::string bytes;
+        const auto length = static_cast<std::uint32_t>(json.size() + 1);
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+        bytes.push_back('\x01');
+        bytes += json;
+        if (!orvek::write_all(m_client.fd(), bytes)) throw std::runtime_error("fake game: write failed");
+    }
     // Sends nothing more; the host reads the end of the stream.
     void stop_sending() { ::shutdown(m_client.fd(), SHUT_WR); }
     // The host closed its side: everything it sent has been read.

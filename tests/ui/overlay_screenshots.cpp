@@ -67,8 +67,15 @@ orvek::SdkProfile profile() {
     p.status = "in_game";
     p.current_game_id = "emberfold";
     p.friends_count = 12;
+    // More mutual friends than the window is wide, one with a name too long for its chip.
     p.mutual_friends = {friend_entry("u-amiga", "amiga", "Amiga", "online"),
-                        friend_entry("u-rafa", "rafa", "Rafa", "away"), friend_entry("u-lia", "lia", "", "offline")};
+                        friend_entry("u-rafa", "rafa", "Rafa", "away"),
+                        friend_entry("u-max", "max", "Maximiliano Albuquerque de Souza", "online"),
+                        friend_entry("u-lia", "lia", "", "offline")};
+    for (const char* name : {"Caio", "Duda", "Enzo", "Fabi", "Gabi", "Heitor", "Iara", "Joca"}) {
+        const std::string id = std::string("u-") + name;
+        p.mutual_friends.push_back(friend_entry(id.c_str(), name, name, "offline"));
+    }
     p.comments = {
         {"c-1", "u-amiga", "amiga", "Amiga", "Boa partida ontem! Vamos de novo hoje à noite?", "2026-03-14T20:59:30Z",
          false},

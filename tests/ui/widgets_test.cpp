@@ -13,6 +13,10 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +267,59 @@ TEST_F(OverlayView, MutualFriendsAndCommentRowsFollowTheirModels) {
     harness.click_item(item("commentDeleteButton"));
     EXPECT_EQ(opened, QStringList{"u3"});
     EXPECT_EQ(removed, QStringList{"c1"});
+}
+
+// Many mutual friends stay one line: each chip keeps its whole name (a long one cut to its first
+// 120 px and "…"), and the profile's content grows wider than the window and scrolls sideways.
+TEST_F(OverlayView, ManyMutualFriendsStayOnOneLineThatScrollsSideways) {
+    QList<FriendItem> rows;
+    for (int i = 0; i < 30; ++i) {
+        FriendItem row;
+        row.avatar_letter = QStringLiteral("A");
+        row.username = QStringLiteral("amigo%1").arg(i);
+        row.user_id = QStringLiteral("u%1").arg(i);
+        rows << row;
+    }
+    rows[3].display_name = QStringLiteral("Maximiliano Albuquerque de Souza Ferreira");
+    state.mutual_friends().set_rows(rows);
+    state.set_mutual_friend_count(30);
+    harness.settle();
+
+    QList<QQuickItem*> chips;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        if (at->objectName() == QStringLiteral("mutualFriendChip")) chips << at;
+        for (auto* child : at->childItems()) collect(child);
+    };
+    collect(item("chipRow"));
+    ASSERT_EQ(chips.size(), 30);
+    std::sort(chips.begin(), chips.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    for (int i = 0; i < chips.size(); ++i) {
+        const QQuickItem* name = find(chips[i], QStringLiteral("chipName"));
+        const bool long_name = name->property("text").toString().startsWith(QStringLiteral("Maximiliano"));
+        EXPECT_EQ(chips[i]->y(), 0) << "chip " << i;
+        EXPECT_EQ(name->property("truncated").toBool(), long_name) << "chip " << i;
+        if (long_name) {
+            EXPECT_DOUBLE_EQ(chips[i]->width(), 120 + 38);
+        } else {
+            EXPECT_GE(chips[i]->width(), name->implicitWidth() + 38) << "chip " << i;
+        }
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(chips[i]->x(), chips[i - 1]->x() + chips[i - 1]->width() + 8) << "chip " << i;
+        }
+    }
+
+    auto* area = item("contentArea");
+    const double visible = area->property("availableWidth").toDouble();
+    const double content = area->property("contentWidth").toDouble();
+    EXPECT_DOUBLE_EQ(content, chips.back()->x() + chips.back()->width() + 24);
+    EXPECT_GT(content, visible);
+    // A sideways wheel over the content moves it.
+    auto* flickable = area->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    const QPointF at = window_rect(area).center();
+    QWheelEvent wheel(at, at, QPoint(-40, 0), QPoint(-40, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flickable->property("contentX").toDouble() > 0; }, 5000));
 }
 
 // --- paint items, colour helper and image cache

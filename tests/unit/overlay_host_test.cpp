@@ -23,14 +23,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace halvenport::overlay_host {
@@ -52,12 +56,15 @@ protected:
     }
 
     void start_host(std::chrono::milliseconds limit = 30s,
-                    std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max()) {
-        host = std::make_unique<OverlayHost>(engine, OverlayHostOptions{.endpoint = endpoint(),
-                                                                        .token = kToken,
-                                                                        .sdk = sdk,
-                                                                        .never_connected_limit = limit,
-                                                                        .image_byte_limit = image_byte_limit});
+                    std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max(),
+                    const std::function<void(OverlayHostOptions&)>& adjust = nullptr) {
+        OverlayHostOptions options{.endpoint = endpoint(),
+                                   .token = kToken,
+                                   .sdk = sdk,
+                                   .never_connected_limit = limit,
+                                   .image_byte_limit = image_byte_limit};
+        if (adjust) adjust(options);
+        host = std::make_unique<OverlayHost>(engine, std::move(options));
         QObject::connect(host.get(), &OverlayHost::finished, [this] { finished = true; });
         ASSERT_TRUE(host->start());
     }
@@ -385,7 +392,283 @@ TEST_F(OverlayHostTest, TheHostEndsWhenItsGameLeavesOrNeverComes) {
     EXPECT_FALSE(std::filesystem::exists(endpoint()));
 }
 
+// Records the input the host hands a window, one line per event.
+class InputLog : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease) {
+            const QPointF at = static_cast<QMouseEvent*>(event)->position();
+            lines << QStringLiteral("mouse %1 at %2,%3").arg(int(event->type())).arg(at.x()).arg(at.y());
+        } else if (event->type() == QEvent::Wheel) {
+            const QPoint by = static_cast<QWheelEvent*>(event)->pixelDelta();
+            lines << QStringLiteral("wheel %1,%2").arg(by.x()).arg(by.y());
+        } else if (event->type() == QEvent::KeyPress) {
+            lines << QStringLiteral("key of %1 characters").arg(static_cast<QKeyEvent*>(event)->text().size());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    QStringList lines;
+};
+
+TEST_F(OverlayHostTest, InputWithAValueOutOfRangeIsDroppedAndTheConnectionStays) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return host->quick_window(1) != nullptr; }));
+    InputLog log;
+    host->quick_window(1)->installEventFilter(&log);
+
+    // Past the float range, so each arrives as an infinity.
+    for (const char* json : {R"({"type":"pointer_move","window":1,"x":1e39,"y":5})",
+                             R"({"type":"pointer_down","window":1,"x":5,"y":-1e39,"button":"left"})",
+                             R"({"type":"pointer_up","window":1,"x":1e39,"y":1e39,"button":"left"})",
+                             R"({"type":"scroll","window":1,"x":5,"y":5,"dx":0,"dy":1e39})",
+                             R"({"type":"scroll","window":1,"x":-1e39,"y":5,"dx":0,"dy":3})"})
+        game->send_json(json);
+    // Key text is counted in characters, as chat text is: 2,000 two-byte letters pass, 2,001 do not.
+    std::string letters;
+    for (int i = 0; i < 2000; ++i) letters += "é";
+    game->send({orvek::Key{1, true, {"text", letters + "é"}}});
+    game->send({orvek::Key{1, true, {"text", letters}}});
+    game->send({orvek::PointerMove{1, 5, 6}});
+    game->send({orvek::Scroll{1, 5, 6, 0, 3}});
+    ASSERT_TRUE(wait_until([&] { return log.lines.size() >= 3; }));
+    EXPECT_EQ(log.lines, (QStringList{"key of 2000 characters",
+                                      QStringLiteral("mouse %1 at 5,6").arg(int(QEvent::MouseMove)), "wheel 0,3"}));
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(game->ended());
+}
+
+// A profile with more mutual friends than the window is wide scrolls sideways under the game's wheel
+// (how far is the toolkit's wheel handling; a negative amount goes right).
+TEST_F(OverlayHostTest, AProfileWithManyMutualFriendsScrollsSidewaysUnderTheGamesWheel) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    friends_window()->open_profile(QStringLiteral("u2"));
+    orvek::SdkProfile profile;
+    profile.user_id = "u2";
+    profile.username = "amiga";
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        profile.mutual_friends.push_back({id, "amigo" + std::to_string(i), "", "online", {}, {}, "accepted"});
+    }
+    sdk_server.send({orvek::Profile{1, profile}});
+    ASSERT_TRUE(wait_until([&] {
+        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        return state && state->mutual_friend_count() == 30;
+    }));
+    QQuickItem* area = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+        area = item(2, "contentArea");
+        return area && area->property("contentWidth").toDouble() > area->property("availableWidth").toDouble();
+    }));
+    auto* flickable = area->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    const QPointF at = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+    for (int i = 0; i < 4; ++i)
+        game->send({orvek::Scroll{2, static_cast<float>(at.x()), static_cast<float>(at.y()), -40.5F, 0}});
+    EXPECT_TRUE(wait_until([&] { return flickable->property("contentX").toDouble() > 0; }));
+    EXPECT_DOUBLE_EQ(flickable->property("contentY").toDouble(), 0);
+}
+
+// Scroll amounts arrive in logical pixels with fractions; the window's wheel events carry whole ones.
+TEST(OverlayHostScroll, FractionsAddUpAndAReversalStartsAfresh) {
+    struct Step {
+        float dx;
+        float dy;
+        QPoint whole;
+    };
+    ScrollRemainder remainder;
+    const std::vector<Step> steps = {
+        {0.4F, -0.4F, {0, 0}},
+        {0.4F, -0.4F, {0, 0}},
+        {0.4F, -0.4F, {1, -1}},     // 1.2 and -1.2
+        {2.5F, 0, {2, 0}},          // 0.2 left over, 2.7
+        {-0.75F, 0, {0, 0}},        // the other way: 0.7 dropped
+        {-0.25F, -0.8F, {-1, -1}},  // -0.2 left over vertically
+        {1e30F, -1e30F, {1'000'000, -1'000'000}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(remainder.add(steps[i].dx, steps[i].dy), steps[i].whole) << "step " << i;
+}
+
+// The renderer's own account of what it redrew is all the game gets after the first frame: at every
+// scale, the game's copy must come out exactly as the host's image.
+TEST_F(OverlayHostTest, FramesCarryEveryPixelTheRendererRedrew) {
+    const auto same = [](const QImage& a, const QImage& b) {
+        if (a.isNull() || a.size() != b.size()) return false;
+        for (int y = 0; y < a.height(); ++y)
+            if (std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width()) * 4) != 0)
+                return false;
+        return true;
+    };
+    for (const float scale : {1.0F, 1.5F, 2.0F}) {
+        SCOPED_TRACE(scale);
+        start_host();
+        auto game = connect_game(scale);
+        game->send({orvek::OpenFriends{}});
+        ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+        ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends()));
+        const std::size_t whole = game->frames().size();
+        for (const char* name : {"launcher_button", "minimize_button", "close_button", "copy_code_button"}) {
+            const QQuickItem* button = item(1, name);
+            ASSERT_NE(button, nullptr) << name;
+            const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            game->send({orvek::PointerMove{1, static_cast<float>(at.x()), static_cast<float>(at.y())}});
+            ASSERT_TRUE(wait_for_idle_frames(*game, minimize_friends())) << name;
+        }
+        game->send({orvek::PointerExit{1}});
+        ASSERT_TRUE(wait_until([&] { return game->frames().size() > whole; }));
+        ASSERT_TRUE(wait_until([&] { return same(game->image(1), host->window_image(1)); }));
+        host.reset();
+        game.reset();
+    }
+}
+
+// --- the socket before and after the hello
+
+// Opens a connection to the host's socket and sends `bytes` on it, whatever the host does meanwhile.
+int connect_and_send(const std::string& endpoint, const std::string& bytes) {
+    const int fd = orvek::connect_overlay_endpoint(endpoint);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0 && !bytes.empty()) (void)orvek::write_all(fd, bytes);
+    return fd;
+}
+
+std::string length_bytes(std::uint32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return out;
+}
+
+// A hello whose message (kind byte and JSON) is `size` bytes long, padded with white space.
+std::string hello_of_size(std::uint32_t size) {
+    std::string json = orvek::overlay_message_json(orvek::GameMessage{orvek::OverlayHello{1, kToken, 1}});
+    json.resize(size - 1, ' ');
+    return length_bytes(size) + '\x01' + json;
+}
+
+orvek::OverlayHostMessage answer_on(int fd) {
+    orvek::OverlayReader reader(fd);
+    auto answer = reader.read_host_message();
+    if (!answer) return {orvek::OverlayRejected{"read error: " + answer.error()}};
+    if (const auto* message = std::get_if<orvek::OverlayHostMessage>(&*answer)) return *message;
+    return {orvek::OverlayRejected{"no message"}};
+}
+
+TEST_F(OverlayHostTest, AHelloMustComeWholeInTimeAndWithinItsSize) {
+    start_host(30s, std::numeric_limits<std::uint64_t>::max(),
+               [](OverlayHostOptions& options) { options.hello_limit = 200ms; });
+    const orvek::OverlayHostMessage rejected{orvek::OverlayRejected{"invalid session"}};
+    const orvek::OverlayHostMessage welcome{orvek::OverlayWelcome{1}};
+    const std::string hello = hello_of_size(100);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        orvek::OverlayHostMessage answer;
+    };
+    const std::vector<Case> cases = {
+        {"nothing sent", "", rejected},
+        {"half a length", hello.substr(0, 2), rejected},
+        {"half a hello", hello.substr(0, 50), rejected},
+        {"64 KiB exactly", hello_of_size(kMaxHelloBytes), welcome},
+        {"one byte over 64 KiB", hello_of_size(kMaxHelloBytes + 1), rejected},
+    };
+    for (const Case& c : cases) {
+        const int fd = connect_and_send(endpoint(), c.bytes);
+        EXPECT_EQ(answer_on(fd), c.answer) << c.name;
+        ::close(fd);
+    }
+    auto game = connect_game();
+    EXPECT_TRUE(game);
+}
+
+TEST_F(OverlayHostTest, AtMostEightConnectionsWaitForTheirHello) {
+    start_host(30s, std::numeric_limits<std::uint64_t>::max(),
+               [](OverlayHostOptions& options) { options.hello_limit = 10min; });
+    std::vector<int> silent;
+    for (int i = 0; i < kMaxWaitingHellos; ++i) silent.push_back(connect_and_send(endpoint(), ""));
+    // One more is closed unanswered, whatever it sends.
+    const int ninth = connect_and_send(endpoint(), hello_of_size(100));
+    orvek::OverlayReader reader(ninth);
+    const auto closed = reader.read_host_message();
+    EXPECT_TRUE(!closed || std::holds_alternative<orvek::EndOfStream>(*closed));
+    ::close(ninth);
+
+    // A waiting connection that ends frees its place before it is answered.
+    ::shutdown(silent.front(), SHUT_WR);
+    EXPECT_EQ(answer_on(silent.front()), orvek::OverlayHostMessage{orvek::OverlayRejected{"invalid session"}});
+    auto game = connect_game();
+    EXPECT_TRUE(game);
+    for (const int fd : silent) ::close(fd);
+}
+
+TEST_F(OverlayHostTest, WindowImagesStayWithinTheFrameMemory) {
+    constexpr std::uint64_t kLimit = 8'000'000;
+    constexpr std::uint64_t kFriendsImage = 340 * 600 * 4;
+    start_host(30s, std::numeric_limits<std::uint64_t>::max(),
+               [](OverlayHostOptions& options) { options.frame_memory_limit = kLimit; });
+    const auto last_frame = [](FakeGame& game, std::uint32_t window) {
+        std::optional<orvek::FrameHeader> last;
+        for (const auto& frame : game.frames())
+            if (frame.window == window) last = frame;
+        return last;
+    };
+    const auto bytes = [](const orvek::FrameHeader& frame) { return std::uint64_t{frame.width} * frame.height * 4; };
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    friends_window()->open_chat(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return last_frame(*game, 2).has_value(); }));
+
+    // The chat may take what the friends window leaves: the largest square of it.
+    game->send({orvek::ResizeWindow{2, 4096, 4096}});
+    ASSERT_TRUE(wait_until([&] { return last_frame(*game, 2)->width > 440; }));
+    const orvek::FrameHeader resized = *last_frame(*game, 2);
+    EXPECT_EQ(resized.width, resized.height);
+    EXPECT_LE(bytes(resized), kLimit - kFriendsImage);
+    EXPECT_GT(bytes(resized), (kLimit - kFriendsImage) * 99 / 100);
+
+    // A game at twice the scale: both windows drawn anew, together within the limit, and announced
+    // at the logical size they got.
+    auto sharp = connect_game(2.0F);
+    ASSERT_TRUE(wait_until([&] { return last_frame(*sharp, 1) && last_frame(*sharp, 2); }));
+    const orvek::FrameHeader friends = *last_frame(*sharp, 1);
+    const orvek::FrameHeader chat = *last_frame(*sharp, 2);
+    EXPECT_EQ(friends.width, 680U);
+    EXPECT_LE(bytes(friends) + bytes(chat), kLimit);
+    EXPECT_GT(bytes(friends) + bytes(chat), kLimit * 99 / 100);
+    const auto opened = sharp->messages_of<orvek::WindowOpened>();
+    ASSERT_EQ(opened.size(), 2U);
+    EXPECT_EQ(opened[1].width * 2, chat.width);
+    EXPECT_EQ(opened[1].height * 2, chat.height);
+}
+
 // --- sizes and texts
+
+TEST(OverlayHostSizes, ALogicalSizeIsFittedToTheRoomLeft) {
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        float scale;
+        std::uint64_t room;
+        std::pair<std::uint32_t, std::uint32_t> fitted;
+    };
+    for (const Case& c :
+         {Case{460, 580, 1.0F, 460 * 580 * 4, {460, 580}}, Case{4096, 4096, 1.0F, 7'184'000, {1340, 1340}},
+          Case{4096, 480, 1.0F, 4'000'000, {2083, 480}}, Case{1000, 1000, 2.0F, 4'000'000, {500, 500}},
+          Case{4096, 4096, 1.0F, 0, {380, 480}}}) {
+        const auto fitted = fit_logical_size(c.width, c.height, 380, 480, c.scale, c.room);
+        EXPECT_EQ(fitted, c.fitted) << c.width << " x " << c.height << " in " << c.room;
+        if (fitted != std::pair{380U, 480U}) {
+            const auto [w, h] = image_size(fitted.first, fitted.second, c.scale);
+            EXPECT_LE(std::uint64_t{w} * h * 4, c.room);
+        }
+    }
+}
 
 TEST(OverlayHostSizes, PhysicalSizesRoundAndStayPositive) {
     struct Case {

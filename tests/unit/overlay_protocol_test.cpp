@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +132,31 @@ TEST(OverlayProtocolWrite, GameMessagesRoundTrip) {
     }
     EXPECT_EQ(overlay_message_json(GameMessage{Key{1, false, {"enter", std::nullopt}}}),
               R"({"type":"key","window":1,"pressed":false,"key":{"kind":"enter"}})");
+}
+
+// JSON has no infinity: the game's writer refuses such a value before writing, and a number past the
+// float range arrives as an infinity (for the host to drop) rather than as an out-of-range conversion.
+TEST(OverlayProtocolWrite, NumbersThatAreNotFiniteNeverGoOutAndOverlargeOnesReadAsInfinity) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const GameMessage& message : std::vector<GameMessage>{{OverlayHello{1, "t", nan}},
+                                                               {PointerMove{1, kInf, 2}},
+                                                               {PointerDown{1, 1, -kInf, "left"}},
+                                                               {PointerUp{1, nan, 0, "left"}},
+                                                               {Scroll{1, 1, 2, 0, nan}},
+                                                               {Scroll{1, 1, 2, kInf, 0}}}) {
+        SocketPair pair;
+        EXPECT_EQ(write_game_message(pair.writer, message).error(), "value is not finite")
+            << overlay_message_json(message);
+        EXPECT_EQ(pair.drain(), "");
+    }
+    const auto scroll = parse_game_message(R"({"type":"scroll","window":1,"x":1e39,"y":-1e39,"dx":0.25,"dy":-1e300})");
+    ASSERT_TRUE(scroll) << scroll.error();
+    const auto& read = std::get<Scroll>(scroll->value);
+    EXPECT_EQ(read.x, kInf);
+    EXPECT_EQ(read.y, -kInf);
+    EXPECT_EQ(read.dx, 0.25F);
+    EXPECT_EQ(read.dy, -kInf);
 }
 
 struct ReadCase {

@@ -14,9 +14,15 @@ Rectangle {
     signal clicked(string user_id)
 
     readonly property string name_text: display_name !== "" ? display_name : username
-    readonly property real content_width: 18 + 6 + name.implicitWidth
+    // The name's natural width, measured apart from the label, whose own sizes follow its eliding.
+    readonly property real name_width: Math.ceil(name_metrics.advanceWidth)
+    readonly property real content_width: 18 + 6 + name_width
+    // The narrowest the chip gets in its row: its whole name, or for a long name the first
+    // name_limit pixels of it and "…".
+    readonly property real name_limit: 120
+    readonly property real minimum_width: Math.min(name_width, name_limit) + 38
 
-    implicitWidth: name.implicitWidth + 38
+    implicitWidth: name_width + 38
     implicitHeight: 32
     color: Theme.surface_raised
     border.width: 1
@@ -52,17 +58,23 @@ Rectangle {
             Accessible.name: text
         }
     }
+    TextMetrics {
+        id: name_metrics
+        font: name.font
+        text: chip.name_text
+    }
     PlainLabel {
         id: name
         objectName: "chipName"
         x: avatar.x + 24
-        width: chip.free > 0 ? implicitWidth : Math.max(0, chip.width - 38)
+        width: chip.free > 0 ? chip.name_width : Math.max(0, chip.width - 38)
         height: 32
         text: chip.name_text
         color: Theme.text_bright
         font.pixelSize: Theme.font_tiny
         font.weight: Theme.weight_bold
         verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
         Accessible.name: text
     }
 }

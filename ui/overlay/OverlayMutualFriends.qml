@@ -2,14 +2,25 @@ import QtQuick
 import Halvenport
 
 // The friends the viewer and the profile's owner share: a heading with their number and one line of
-// chips that share the section's width.
+// chips that share the section's width. The line never wraps: chips shrink to their minimum widths,
+// and past that the section asks for more width than the window has and the profile's content
+// scrolls sideways.
 Item {
     id: section
     objectName: "mutualFriends"
     required property OverlayWindowState win
 
     implicitHeight: heading.implicitHeight + 6 + (chips.count > 0 ? 32 : 0)
-    implicitWidth: Math.max(heading.implicitWidth, row.minimum_width)
+    implicitWidth: minimum_width
+    // The narrowest the section gets: its heading, or its chips at their minimum widths. Measured
+    // apart from the heading label, so a width bound to it never waits on the label's own layout.
+    readonly property real minimum_width: Math.max(Math.ceil(heading_metrics.advanceWidth), row.minimum_width)
+
+    TextMetrics {
+        id: heading_metrics
+        font: heading.font
+        text: heading.text
+    }
 
     PlainLabel {
         id: heading
@@ -35,7 +46,7 @@ Item {
             id: chips
             model: section.win.mutual_friends
             delegate: OverlayMutualFriendChip {
-                BoxLayout.minimum: 38
+                BoxLayout.minimum: minimum_width
                 BoxLayout.preferred: implicitWidth
                 BoxLayout.stretch: 1
                 BoxLayout.cross_minimum: 32

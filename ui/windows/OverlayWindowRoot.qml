@@ -272,7 +272,9 @@ Item {
             BoxLayout.minimum: 50
             BoxLayout.preferred: 0
             BoxLayout.stretch: 1
-            contentWidth: availableWidth
+            // As wide as the view, or as the content's minimum width when that is more: then the
+            // content scrolls sideways.
+            contentWidth: content_column.width + 24
             contentHeight: content_column.implicitHeight
             clip: true
 
@@ -280,7 +282,13 @@ Item {
                 id: content_column
                 objectName: "contentColumn"
                 x: 12
-                width: scroll.availableWidth - 24
+                // Only the mutual friends' one line of chips can ask for more than the window has. Set
+                // once the events in hand are handled: the width feeds back into the view's layout.
+                Binding on width {
+                    delayed: true
+                    value: Math.max(scroll.availableWidth - 24,
+                                    mutual_friends_loader.item ? mutual_friends_loader.item.minimum_width : 0)
+                }
                 height: Math.max(implicitHeight, scroll.availableHeight)
                 orientation: BoxLayout.Vertical
                 alignment: BoxLayout.Start
@@ -289,6 +297,7 @@ Item {
                 spacing: 14
 
                 Loader {
+                    id: mutual_friends_loader
                     objectName: "mutualFriendsLoader"
                     active: root.win.mutual_friend_count > 0
                     BoxLayout.minimum: implicitHeight

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "decode.hpp"
@@ -18,7 +20,12 @@ struct halvenport::json::Kind<float> {
     static bool read(Reader& r, float& out) {
         double wide = 0.0;
         if (!Kind<double>::read(r, wide)) return false;
-        out = static_cast<float>(wide);
+        // A number past the float range becomes an infinity (the host drops such input), never an
+        // out-of-range conversion.
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        out = wide > kLargest    ? std::numeric_limits<float>::infinity()
+              : wide < -kLargest ? -std::numeric_limits<float>::infinity()
+                                 : static_cast<float>(wide);
         return true;
     }
     static void write(Writer& w, float value) { w.floating(static_cast<double>(value)); }
@@ -161,6 +168,24 @@ std::optional<std::string> check_game_message(const GameMessage& message) {
     return std::nullopt;
 }
 
+// JSON has no infinity or NaN: such a value would go out as null, which the host cannot read.
+bool finite_numbers(const GameMessage& message) {
+    return std::visit(
+        [](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, OverlayHello>) {
+                return std::isfinite(m.scale);
+            } else if constexpr (std::is_same_v<M, Scroll>) {
+                return std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.dx) && std::isfinite(m.dy);
+            } else if constexpr (requires { m.x; }) {
+                return std::isfinite(m.x) && std::isfinite(m.y);
+            } else {
+                return true;
+            }
+        },
+        message.value);
+}
+
 void put_u32(std::string& out, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
@@ -232,6 +257,7 @@ std::expected<void, std::string> write_overlay_message(int fd, const OverlayHost
 }
 
 std::expected<void, std::string> write_game_message(int fd, const GameMessage& message) {
+    if (!finite_numbers(message)) return std::unexpected(std::string("value is not finite"));
     return write_json_message(fd, overlay_message_json(message));
 }
 

@@ -13,6 +13,7 @@
 #include "ui/qt_log.hpp"
 #include "ui/style.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -105,6 +107,8 @@ struct HostShared {
     std::function<void()> wake;
     int listener = -1;
     std::atomic<bool> stopping{false};
+    // Connections whose hello is still being read.
+    std::atomic<int> waiting{0};
 
     bool push(OverlayHostEvent event) {
         std::function<void()> notify;
@@ -125,21 +129,57 @@ struct HostShared {
 
 namespace {
 
-void serve_overlay_game_connection(int fd, std::shared_ptr<HostShared> shared, std::string token) {
-    auto connection = std::make_shared<GameConnection>(fd);
-    orvek::OverlayReader reader(fd);
-    auto first = reader.read_game_message();
-    const orvek::OverlayHello* hello = nullptr;
-    if (first) {
-        if (const auto* message = std::get_if<orvek::GameMessage>(&*first))
-            hello = std::get_if<orvek::OverlayHello>(&message->value);
+// Reads exactly `count` bytes before `deadline`; false on the end of the stream, an error or the
+// deadline. Never reads past them: the connection's reader takes over after the hello.
+bool read_before(int fd, std::uint8_t* out, std::size_t count, std::chrono::steady_clock::time_point deadline) {
+    std::size_t got = 0;
+    while (got < count) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60'000)));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) return false;
+        if (polled == 0) continue;
+        const ssize_t n = ::read(fd, out + got, count - got);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
     }
-    if (hello == nullptr || hello->protocol != orvek::kOverlayProtocolVersion || !same_token(hello->token, token)) {
+    return true;
+}
+
+// The first message, which must be a hello, read within the time and size a hello needs.
+std::optional<orvek::OverlayHello> read_hello(int fd, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::array<std::uint8_t, 4> length_bytes{};
+    if (!read_before(fd, length_bytes.data(), length_bytes.size(), deadline)) return std::nullopt;
+    const std::uint32_t length = std::uint32_t{length_bytes[0]} | (std::uint32_t{length_bytes[1]} << 8) |
+                                 (std::uint32_t{length_bytes[2]} << 16) | (std::uint32_t{length_bytes[3]} << 24);
+    if (length < 2 || length > kMaxHelloBytes) return std::nullopt;
+    std::vector<std::uint8_t> body(length);
+    if (!read_before(fd, body.data(), body.size(), deadline) || body[0] != 1) return std::nullopt;
+    auto message =
+        orvek::parse_game_message(std::string_view(reinterpret_cast<const char*>(body.data()) + 1, body.size() - 1));
+    if (!message) return std::nullopt;
+    const auto* hello = std::get_if<orvek::OverlayHello>(&message->value);
+    if (hello == nullptr) return std::nullopt;
+    return *hello;
+}
+
+void serve_overlay_game_connection(int fd, std::shared_ptr<HostShared> shared, std::string token,
+                                   std::chrono::milliseconds hello_limit) {
+    auto connection = std::make_shared<GameConnection>(fd);
+    const auto hello = read_hello(fd, hello_limit);
+    // The slot is free before the answer, so a peer that has read it can count on the room.
+    shared->waiting.fetch_sub(1);
+    if (!hello || hello->protocol != orvek::kOverlayProtocolVersion || !same_token(hello->token, token)) {
         (void)orvek::write_overlay_message(fd, {orvek::OverlayRejected{"invalid session"}});
         return;
     }
     if (!orvek::write_overlay_message(fd, {orvek::OverlayWelcome{orvek::kOverlayProtocolVersion}})) return;
     if (!shared->push(HostConnected{connection, hello->scale})) return;
+    orvek::OverlayReader reader(fd);
     for (;;) {
         auto next = reader.read_game_message();
         if (!next || std::holds_alternative<orvek::EndOfStream>(*next)) break;
@@ -151,7 +191,8 @@ void serve_overlay_game_connection(int fd, std::shared_ptr<HostShared> shared, s
     (void)shared->push(HostDisconnected{});
 }
 
-void accept_overlay_connections(std::shared_ptr<HostShared> shared, std::string token) {
+void accept_overlay_connections(std::shared_ptr<HostShared> shared, std::string token,
+                                std::chrono::milliseconds hello_limit) {
     for (;;) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
@@ -161,13 +202,15 @@ void accept_overlay_connections(std::shared_ptr<HostShared> shared, std::string 
             return;
         }
         if (fd < 0) continue;
-        if (peer.ss_family != AF_UNIX) {
+        if (peer.ss_family != AF_UNIX || shared->waiting.load() >= kMaxWaitingHellos) {
             ::close(fd);
             continue;
         }
+        shared->waiting.fetch_add(1);
         try {
-            std::thread(serve_overlay_game_connection, fd, shared, token).detach();
+            std::thread(serve_overlay_game_connection, fd, shared, token, hello_limit).detach();
         } catch (const std::system_error&) {
+            shared->waiting.fetch_sub(1);
             ::close(fd);
             log().error("overlay ui-host: failed to spawn thread");
             return;
@@ -314,7 +357,7 @@ public:
             log().error("overlay ui-host: component created without an adapter");
             return;
         }
-        window->set_scale(scale);
+        window->set_scale(scale, room_beside(nullptr));
         require_image(*window);
         QObject::connect(window.get(), &OverlayHostWindow::needs_render, context, [this] {
             if (request_pass) request_pass();
@@ -337,10 +380,21 @@ public:
         window.release()->deleteLater();
     }
 
+    // The image bytes left under the frame memory limit beside every window but `skipped`.
+    std::uint64_t room_beside(const OverlayHostWindow* skipped) const {
+        std::uint64_t used = 0;
+        for (const auto& window : windows)
+            if (window.get() != skipped) used += window->image_bytes();
+        return options.frame_memory_limit > used ? options.frame_memory_limit - used : 0;
+    }
+
     void apply_scale(float requested) {
         scale = usable_scale(requested);
+        // Each window in turn, beside the ones already redrawn at the new scale.
+        std::uint64_t used = 0;
         for (auto& window : windows) {
-            window->set_scale(scale);
+            window->set_scale(scale, options.frame_memory_limit > used ? options.frame_memory_limit - used : 0);
+            used += window->image_bytes();
             require_image(*window);
         }
         for (auto& window : windows) {
@@ -489,9 +543,15 @@ public:
                     close_window(m.window);
                 } else if constexpr (std::is_same_v<M, orvek::ResizeWindow>) {
                     auto* window = find(m.window);
-                    if (window != nullptr && window->resize_logical(m.width, m.height)) require_image(*window);
+                    if (window != nullptr && window->resize_logical(m.width, m.height, room_beside(window)))
+                        require_image(*window);
                 } else {
-                    if (auto* window = find(m.window)) window->dispatch(orvek::GameMessage{m});
+                    const orvek::GameMessage input{m};
+                    if (!acceptable_input(input)) {
+                        log().debug("overlay ui-host: dropped input with a value out of range");
+                        return;
+                    }
+                    if (auto* window = find(m.window)) window->dispatch(input);
                 }
             },
             message.value);
@@ -734,7 +794,7 @@ std::expected<void, std::string> OverlayHost::start() {
     if (is_path) ::chmod(endpoint.c_str(), 0600);
     m_shared->listener = *listener;
     try {
-        std::thread thread(accept_overlay_connections, m_shared, m_state->options.token);
+        std::thread thread(accept_overlay_connections, m_shared, m_state->options.token, m_state->options.hello_limit);
         pthread_setname_np(thread.native_handle(), "ui-host-listen");
         thread.detach();
     } catch (const std::system_error& e) {
@@ -759,6 +819,11 @@ QObject* OverlayHost::window_state(std::uint32_t id) const {
 QQuickWindow* OverlayHost::quick_window(std::uint32_t id) const {
     auto* window = m_state->find(id);
     return window ? window->quick_window() : nullptr;
+}
+
+QImage OverlayHost::window_image(std::uint32_t id) const {
+    auto* window = m_state->find(id);
+    return window ? window->image().copy() : QImage();
 }
 
 void OverlayHost::schedule_pass() {

@@ -8,6 +8,7 @@
 #include "orvek/client.hpp"
 #include "orvek/overlay.hpp"
 
+#include <QImage>
 #include <QObject>
 
 #include <chrono>
@@ -37,7 +38,17 @@ struct OverlayHostOptions {
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
     // Given to every window (OverlayWindowSpec::image_byte_limit).
     std::uint64_t image_byte_limit = std::numeric_limits<std::uint64_t>::max();
+    // How long a new connection has for its whole hello before it is refused.
+    std::chrono::milliseconds hello_limit = std::chrono::seconds(5);
+    // What all window images together may take; a resize or scale that would pass it gets the
+    // largest size that fits.
+    std::uint64_t frame_memory_limit = std::uint64_t{512} * 1024 * 1024;
 };
+
+// The largest first message a connection may send: a hello is a few hundred bytes.
+inline constexpr std::uint32_t kMaxHelloBytes = 64 * 1024;
+// Connections that have not yet said hello; one more is closed at once.
+inline constexpr int kMaxWaitingHellos = 8;
 
 // One host: listener, connection threads and the windows, driven by the Qt event loop of the thread
 // that made it. `finished` fires once, when the host leaves its loop.
@@ -54,6 +65,8 @@ public:
     // An open window's state object and off-screen window, for tests and tools; null when not open.
     QObject* window_state(std::uint32_t id) const;
     QQuickWindow* quick_window(std::uint32_t id) const;
+    // A copy of an open window's image as rendered so far; null when not open.
+    QImage window_image(std::uint32_t id) const;
 
 signals:
     void finished();

@@ -1,7 +1,10 @@
 #include "app/overlay_host/window.hpp"
 
 #include "base/module_logger.hpp"
+#include "orvek/protocol.hpp"
 
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgsoftwarerenderer_p.h>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -91,6 +94,43 @@ QString key_text(const orvek::KeyInput& key) {
 
 }  // namespace
 
+bool acceptable_input(const orvek::GameMessage& message) {
+    return std::visit(
+        [](const auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, orvek::PointerMove> || std::is_same_v<M, orvek::PointerDown> ||
+                          std::is_same_v<M, orvek::PointerUp>) {
+                return std::isfinite(m.x) && std::isfinite(m.y);
+            } else if constexpr (std::is_same_v<M, orvek::Scroll>) {
+                return std::isfinite(m.x) && std::isfinite(m.y) && std::isfinite(m.dx) && std::isfinite(m.dy);
+            } else if constexpr (std::is_same_v<M, orvek::Key>) {
+                return !m.key.value || orvek::count_chars(*m.key.value) <= kMaxKeyTextChars;
+            } else {
+                return true;
+            }
+        },
+        message.value);
+}
+
+namespace {
+
+int whole_pixels(double& remainder, float amount) {
+    constexpr double kMaxStep = 1'000'000;
+    if ((remainder < 0 && amount > 0) || (remainder > 0 && amount < 0)) remainder = 0;
+    remainder = std::clamp(remainder + static_cast<double>(amount), -kMaxStep, kMaxStep);
+    const double whole = std::trunc(remainder);
+    remainder -= whole;
+    return static_cast<int>(whole);
+}
+
+}  // namespace
+
+QPoint ScrollRemainder::add(float dx, float dy) {
+    const int x = whole_pixels(m_x, dx);
+    const int y = whole_pixels(m_y, dy);
+    return {x, y};
+}
+
 std::uint32_t physical_size(std::uint32_t logical, float scale) {
     const double product = std::round(static_cast<double>(logical) * static_cast<double>(scale));
     const double limited = std::clamp(product, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
@@ -103,6 +143,28 @@ std::pair<std::uint32_t, std::uint32_t> image_size(std::uint32_t width, std::uin
     std::uint32_t h = physical_size(height, scale);
     const std::uint64_t max_pixels = (orvek::kMaxOverlayMessageBytes - kFrameOverhead) / 4;
     if (std::uint64_t{w} * h > max_pixels) h = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, max_pixels / w));
+    return {w, h};
+}
+
+std::pair<std::uint32_t, std::uint32_t> fit_logical_size(std::uint32_t width, std::uint32_t height,
+                                                         std::uint32_t min_width, std::uint32_t min_height, float scale,
+                                                         std::uint64_t room) {
+    const auto bytes = [scale](std::uint32_t w, std::uint32_t h) {
+        const auto [pw, ph] = image_size(w, h, scale);
+        return std::uint64_t{pw} * ph * 4;
+    };
+    if (bytes(width, height) <= room) return {width, height};
+    // Both sides shrink by the same factor first; whatever rounding leaves over comes off the side
+    // with more room above its smallest size.
+    const double factor = std::sqrt(static_cast<double>(room) / static_cast<double>(bytes(width, height)));
+    std::uint32_t w = std::max(min_width, static_cast<std::uint32_t>(width * factor));
+    std::uint32_t h = std::max(min_height, static_cast<std::uint32_t>(height * factor));
+    while (bytes(w, h) > room && (w > min_width || h > min_height)) {
+        if (h > min_height && (w <= min_width || h - min_height >= w - min_width))
+            --h;
+        else
+            --w;
+    }
     return {w, h};
 }
 
@@ -184,24 +246,22 @@ orvek::WindowOpened OverlayHostWindow::opened_message() const {
             m_spec.min_width, m_min_height,        t.drag_height, t.drag_right_inset};
 }
 
-void OverlayHostWindow::make_image() {
+void OverlayHostWindow::make_image(std::uint64_t room) {
     const auto [w, h] = image_size(m_width, m_height, m_scale);
     m_pixel_width = w;
     m_pixel_height = h;
     m_image = QImage();
-    m_sent.clear();
+    m_pending.reset();
     try {
-        if (std::uint64_t{w} * h * 4 > m_spec.image_byte_limit) throw std::bad_alloc();
+        if (std::uint64_t{w} * h * 4 > std::min(room, m_spec.image_byte_limit)) throw std::bad_alloc();
         QImage image(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888_Premultiplied);
         if (image.isNull()) throw std::bad_alloc();
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(m_scale);
-        m_sent.assign(static_cast<std::size_t>(image.sizeInBytes()), 0);
         m_image = std::move(image);
     } catch (const std::bad_alloc&) {
         log().warn("overlay ui-host: no memory for a {} x {} window image", w, h);
         m_image = QImage();
-        m_sent.clear();
         return;
     }
     QQuickRenderTarget target = QQuickRenderTarget::fromPaintDevice(&m_image);
@@ -211,24 +271,31 @@ void OverlayHostWindow::make_image() {
     m_dirty = true;
 }
 
-void OverlayHostWindow::set_scale(float scale) {
+void OverlayHostWindow::set_scale(float scale, std::uint64_t room) {
     m_scale = scale;
-    make_image();
+    const auto [w, h] = fit_logical_size(m_width, m_height, m_spec.min_width, m_min_height, scale, room);
+    if (w != m_width || h != m_height) set_logical_size(w, h);
+    make_image(room);
     // The render target now carries the scale; items that rasterise themselves (icons, painted items)
     // redraw at it only once the window tells them its pixel ratio changed.
     QMetaObject::invokeMethod(m_window.get(), "physicalDpiChanged", Qt::DirectConnection);
 }
 
-bool OverlayHostWindow::resize_logical(std::uint32_t width, std::uint32_t height) {
-    const std::uint32_t w = std::clamp(width, m_spec.min_width, kMaxLogicalSide);
-    const std::uint32_t h = std::clamp(height, m_min_height, kMaxLogicalSide);
+bool OverlayHostWindow::resize_logical(std::uint32_t width, std::uint32_t height, std::uint64_t room) {
+    const auto [w, h] = fit_logical_size(std::clamp(width, m_spec.min_width, kMaxLogicalSide),
+                                         std::clamp(height, m_min_height, kMaxLogicalSide), m_spec.min_width,
+                                         m_min_height, m_scale, room);
     if (w == m_width && h == m_height) return false;
-    m_width = w;
-    m_height = h;
-    m_window->resize(static_cast<int>(w), static_cast<int>(h));
-    if (m_root) m_root->setSize(QSizeF(w, h));
-    make_image();
+    set_logical_size(w, h);
+    make_image(room);
     return true;
+}
+
+void OverlayHostWindow::set_logical_size(std::uint32_t width, std::uint32_t height) {
+    m_width = width;
+    m_height = height;
+    m_window->resize(static_cast<int>(width), static_cast<int>(height));
+    if (m_root) m_root->setSize(QSizeF(width, height));
 }
 
 void OverlayHostWindow::render() {
@@ -239,13 +306,41 @@ void OverlayHostWindow::render() {
     m_control->sync();
     m_control->render();
     m_control->endFrame();
+    // The software renderer repaints only what changed since its last render into the image it keeps,
+    // and says where; that region, in logical pixels, is what the game lacks.
+    const auto* renderer = dynamic_cast<QSGSoftwareRenderer*>(QQuickWindowPrivate::get(m_window.get())->renderer);
+    if (renderer == nullptr) {
+        m_full_frame = true;
+        return;
+    }
+    const QRect box = renderer->flushRegion().boundingRect();
+    if (box.isEmpty()) return;
+    // Every device pixel the logical box touches, within the image.
+    const auto device = [this](double pixels, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(std::clamp(pixels, 0.0, static_cast<double>(limit)));
+    };
+    const double scale = m_scale;
+    const std::uint32_t left = device(std::floor(box.left() * scale), m_pixel_width);
+    const std::uint32_t top = device(std::floor(box.top() * scale), m_pixel_height);
+    const std::uint32_t right = device(std::ceil((box.left() + box.width()) * scale), m_pixel_width);
+    const std::uint32_t bottom = device(std::ceil((box.top() + box.height()) * scale), m_pixel_height);
+    if (right <= left || bottom <= top) return;
+    PixelRect changed{left, top, right - left, bottom - top};
+    if (m_pending) {
+        const std::uint32_t x = std::min(m_pending->x, changed.x);
+        const std::uint32_t y = std::min(m_pending->y, changed.y);
+        const std::uint32_t r = std::max(m_pending->x + m_pending->width, changed.x + changed.width);
+        const std::uint32_t b = std::max(m_pending->y + m_pending->height, changed.y + changed.height);
+        changed = {x, y, r - x, b - y};
+    }
+    m_pending = changed;
 }
 
 std::optional<PixelRect> OverlayHostWindow::render_pending() {
     if (m_image.isNull()) return std::nullopt;
     render();
     if (m_full_frame) return PixelRect{0, 0, m_pixel_width, m_pixel_height};
-    return changed_rect(m_image.constBits(), m_sent.data(), m_pixel_width, m_pixel_height);
+    return m_pending;
 }
 
 bool OverlayHostWindow::send_frame(int fd) {
@@ -256,11 +351,7 @@ bool OverlayHostWindow::send_frame(int fd) {
     const std::span<const std::uint8_t> pixels(m_image.constBits(), static_cast<std::size_t>(m_image.sizeInBytes()));
     if (!orvek::write_overlay_frame(fd, header, pixels)) return false;
     m_full_frame = false;
-    const std::size_t row_bytes = std::size_t{m_pixel_width} * 4;
-    for (std::uint32_t row = rect->y; row < rect->y + rect->height; ++row) {
-        const std::size_t from = row * row_bytes + std::size_t{rect->x} * 4;
-        std::memcpy(m_sent.data() + from, pixels.data() + from, std::size_t{rect->width} * 4);
-    }
+    m_pending.reset();
     return true;
 }
 
@@ -288,8 +379,9 @@ void OverlayHostWindow::dispatch(const orvek::GameMessage& message) {
                 QEvent event(QEvent::Leave);
                 QCoreApplication::sendEvent(window, &event);
             } else if constexpr (std::is_same_v<M, orvek::Scroll>) {
+                const QPoint delta = m_scroll.add(m.dx, m.dy);
+                if (delta.isNull()) return;
                 const QPointF at(m.x, m.y);
-                const QPoint delta(static_cast<int>(std::lround(m.dx)), static_cast<int>(std::lround(m.dy)));
                 QWheelEvent event(at, at, delta, delta, m_buttons, m_modifiers, Qt::NoScrollPhase, false);
                 QCoreApplication::sendEvent(window, &event);
             } else if constexpr (std::is_same_v<M, orvek::Key>) {

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -54,10 +55,37 @@ std::uint32_t physical_size(std::uint32_t logical, float scale);
 // one overlay message.
 std::pair<std::uint32_t, std::uint32_t> image_size(std::uint32_t width, std::uint32_t height, float scale);
 
+// The largest logical size within `width` x `height`, and not below the smallest size, whose image
+// at `scale` takes at most `room` bytes; the smallest size when even that does not fit.
+std::pair<std::uint32_t, std::uint32_t> fit_logical_size(std::uint32_t width, std::uint32_t height,
+                                                         std::uint32_t min_width, std::uint32_t min_height, float scale,
+                                                         std::uint64_t room);
+
 // The bounding box of the pixels that differ between two images of the same size (rows of
-// `width` pixels); nothing when they are equal.
+// `width` pixels); nothing when they are equal. Frames take the renderer's own account of what it
+// changed; this is the check of that account, for tests and tools.
 std::optional<PixelRect> changed_rect(const std::uint8_t* now, const std::uint8_t* before, std::uint32_t width,
                                       std::uint32_t height);
+
+// The longest text one key message may type, in characters: what one chat message may hold.
+inline constexpr std::size_t kMaxKeyTextChars = 2000;
+
+// False for input the windows must not get: a position or scroll amount that is not finite, or key
+// text over kMaxKeyTextChars. The host drops such a message and keeps the connection.
+bool acceptable_input(const orvek::GameMessage& message);
+
+// Scroll amounts come in logical pixels, fractions included, and the toolkit's wheel events carry
+// whole pixels: what is left of an amount is kept and added to the next one in the same direction,
+// so a run of small steps scrolls as far as their sum. One event moves at most a million pixels.
+class ScrollRemainder {
+public:
+    // The whole pixels to scroll now for an amount; finite amounts only.
+    QPoint add(float dx, float dy);
+
+private:
+    double m_x = 0;
+    double m_y = 0;
+};
 
 class OverlayHostWindow : public QObject {
     Q_OBJECT
@@ -85,10 +113,17 @@ public:
 
     orvek::WindowOpened opened_message() const;
 
-    // A new scale: a new, transparent image and a whole frame next.
-    void set_scale(float scale);
-    // The game's size request, clamped to the smallest size and 4096; false when nothing changed.
-    bool resize_logical(std::uint32_t width, std::uint32_t height);
+    // A new scale: a new, transparent image and a whole frame next. `room` is what the image may
+    // take in bytes; a window too large for it at this scale gets the largest size that fits.
+    void set_scale(float scale, std::uint64_t room = std::numeric_limits<std::uint64_t>::max());
+    // The game's size request, clamped to the smallest size and 4096, then to `room` bytes of image;
+    // false when nothing changed.
+    bool resize_logical(std::uint32_t width, std::uint32_t height,
+                        std::uint64_t room = std::numeric_limits<std::uint64_t>::max());
+    // The bytes its image takes (0 without one).
+    std::uint64_t image_bytes() const {
+        return m_image.isNull() ? 0 : static_cast<std::uint64_t>(m_image.sizeInBytes());
+    }
     // Pointer, wheel, key and focus messages, at the window's logical coordinates.
     void dispatch(const orvek::GameMessage& message);
 
@@ -105,7 +140,9 @@ signals:
 
 private:
     OverlayHostWindow(const OverlayWindowSpec& spec, std::unique_ptr<QObject> state);
-    void make_image();
+    void make_image(std::uint64_t room);
+    // Applies a logical size that differs from the current one.
+    void set_logical_size(std::uint32_t width, std::uint32_t height);
     void render();
 
     OverlayWindowSpec m_spec;
@@ -120,10 +157,11 @@ private:
     std::uint32_t m_pixel_height = 1;
     float m_scale = 1.0F;
     QImage m_image;
-    // What the game holds of this window: the image as last sent.
-    std::vector<std::uint8_t> m_sent;
+    // What the renderer changed since the last frame sent, in device pixels.
+    std::optional<PixelRect> m_pending;
     bool m_full_frame = true;
     bool m_dirty = true;
+    ScrollRemainder m_scroll;
     Qt::MouseButtons m_buttons;
     Qt::KeyboardModifiers m_modifiers;
 };

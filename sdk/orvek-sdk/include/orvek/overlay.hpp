@@ -35,12 +35,15 @@ struct KeyInput {
 };
 
 // ---------------------------------------------------------------------------------------------------
-// Game to host. Positions are in the window's logical units; `button` is "left", "right" or
-// "middle".
+// Game to host. Positions (`x`, `y`) are in logical pixels of the window, from its top-left corner,
+// and sizes (`width`, `height`) in logical pixels; `button` is "left", "right" or "middle". The host
+// drops a pointer or scroll message with a value that is not finite, and a key message whose text
+// is over 2,000 characters (Unicode scalar values); the connection stays.
 
 struct OverlayHello {
     std::uint32_t protocol = kOverlayProtocolVersion;
     std::string token;
+    // Device pixels per logical pixel; the host takes 0.5 to 4 (1 when it is not finite).
     float scale = 1.0F;
     friend bool operator==(const OverlayHello&, const OverlayHello&) = default;
 };
@@ -81,6 +84,9 @@ struct PointerExit {
     std::uint32_t window = 0;
     friend bool operator==(const PointerExit&, const PointerExit&) = default;
 };
+// Scrolls by (`dx`, `dy`) logical pixels with the pointer at (`x`, `y`), as a touchpad does;
+// fractions of a pixel count (what is left over is added to the next scroll the same way).
+// Positive values scroll toward the top and the left, as a wheel turned away from the user.
 struct Scroll {
     std::uint32_t window = 0;
     float x = 0;
@@ -223,7 +229,8 @@ std::string overlay_message_json(const OverlayHostMessage& message);
 std::string overlay_message_json(const GameMessage& message);
 
 // Each writes one whole message, retrying partial and interrupted writes, never raising SIGPIPE. A
-// message over the limit fails with "message too large" before any byte is written.
+// message over the limit fails with "message too large" before any byte is written; a game message
+// holding a number that is not finite fails with "value is not finite", also before any byte.
 std::expected<void, std::string> write_overlay_message(int fd, const OverlayHostMessage& message);
 std::expected<void, std::string> write_game_message(int fd, const GameMessage& message);
 // Copies the header's rectangle out of `image`, the window's whole image (`width` x `height` pixels,
