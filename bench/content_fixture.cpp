@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -195,8 +196,10 @@ double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& 
 
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store) {
     std::vector<fs::path> objects;
+    // A pack (frames of many files one after another) is one object, named by each of its files.
+    std::set<std::string> seen;
     for (const auto& file : publication.manifest.files) {
-        if (file.zstd()) objects.push_back(store / file.object);
+        if (file.zstd() && seen.insert(file.object).second) objects.push_back(store / file.object);
     }
     return objects;
 }

@@ -76,7 +76,7 @@ double zstd_decompress_seconds(const std::vector<fs::path>& objects);
 // 1 MiB writes, no fsync: what an install writes). The copies are removed afterwards, untimed.
 double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& target);
 
-// The stored objects of a publication's zstd files, as files under `store`.
+// The stored objects of a publication's zstd files (each pack once), as files under `store`.
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store);
 
 // Threads of this process right now.

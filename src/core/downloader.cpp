@@ -1319,9 +1319,8 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
                 },
                 run.end - 1,
             };
-            co_await acquire(*m_transfer_slots);
+            // One transfer per pack worker: their number is the bound.
             auto result = co_await transfer(m_context.handle.client, std::move(request));
-            release(*m_transfer_slots);
             if ((stop = flag_stop())) break;
             if (received == length || abandoned) break;
             if (range_ignored || result.status == 416) {
@@ -1731,8 +1730,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_transfer_slots = make_slots(executor, slots);
     m_small_slots = make_slots(executor, small_slots);
     m_decode_slots = make_slots(executor, 2 * slots);
-    // Packs are transfers of large objects: their workers share those slots.
-    const unsigned pack_workers = std::min<unsigned>(slots, static_cast<unsigned>(m_packs.size()));
+    const unsigned pack_workers =
+        std::min<unsigned>(std::max(1u, m_context.parallel_packs), static_cast<unsigned>(m_packs.size()));
     m_ended = std::make_shared<Slots>(executor, workers + small_workers + pack_workers + m_job.pending.size() + 1);
     for (unsigned i = 0; i < pack_workers; ++i) spawn_tracked(pack_worker());
     for (unsigned i = 0; i < workers; ++i) spawn_tracked(worker(false));
