@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,14 +48,14 @@ test::Publication publish_in_child(const fs::path& source, const fs::path& store
     publication.signature_object = publication.manifest_object + ".sig";
     publication.manifest_bytes = test::read_file_bytes(store / publication.manifest_object);
     publication.signature = test::read_file_bytes(store / publication.signature_object);
-    auto accepted = core::accept_manifest(options.game_id, publication.manifest_bytes, publication.signature,
+    auto accepted = core::accept_manifest(options.game_id, "", publication.manifest_bytes, publication.signature,
                                           test::dev_public_key(), "0.3.19");
     if (!accepted) throw std::runtime_error("published manifest rejected: " + accepted.error().detail);
     publication.manifest = accepted->manifest;
     return publication;
 }
 
-BackendProcess::BackendProcess(const fs::path& store) {
+BackendProcess::BackendProcess(const fs::path& store, std::chrono::milliseconds reply_delay) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
@@ -62,7 +63,7 @@ BackendProcess::BackendProcess(const fs::path& store) {
     if (m_pid == 0) {
         ::close(fds[0]);
         // A content server answers many requests at once; one serving thread would pace the small files.
-        testing::FakeBackend backend(testing::FakeBackend::Options{.threads = 4});
+        testing::FakeBackend backend(testing::FakeBackend::Options{.threads = 4, .reply_delay = reply_delay});
         test::serve_store(backend, store, "/cdn/");
         std::uint16_t port = backend.port();
         (void)::write(fds[1], &port, sizeof port);
@@ -106,7 +107,7 @@ void reset_peak_memory() {
 
 core::InstallOutcome install_game(base::Runtime& runtime, const test::Publication& publication, const fs::path& library,
                                   const std::string& base_url) {
-    auto accepted = core::accept_manifest(publication.manifest.game_id, publication.manifest_bytes,
+    auto accepted = core::accept_manifest(publication.manifest.game_id, "", publication.manifest_bytes,
                                           publication.signature, test::dev_public_key(), "0.3.19");
     if (!accepted) throw std::runtime_error("manifest rejected");
     auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
@@ -137,6 +138,19 @@ double sha256sum_seconds(const std::vector<fs::path>& files) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("sha256sum failed");
     double seconds = seconds_since(start);
     fs::remove(list);
+    return seconds;
+}
+
+double tar_extract_seconds(const fs::path& tarball, const fs::path& target) {
+    if (std::system(("cat '" + tarball.string() + "' > /dev/null").c_str()) != 0)
+        throw std::runtime_error("cannot read " + tarball.string());
+    fs::remove_all(target);
+    fs::create_directories(target);
+    auto start = std::chrono::steady_clock::now();
+    std::string command = "tar -x -f '" + tarball.string() + "' -C '" + target.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("tar -x failed");
+    double seconds = seconds_since(start);
+    fs::remove_all(target);
     return seconds;
 }
 
@@ -182,8 +196,10 @@ double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& 
 
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store) {
     std::vector<fs::path> objects;
+    // A pack (frames of many files one after another) is one object, named by each of its files.
+    std::set<std::string> seen;
     for (const auto& file : publication.manifest.files) {
-        if (file.zstd()) objects.push_back(store / file.object);
+        if (file.zstd() && seen.insert(file.object).second) objects.push_back(store / file.object);
     }
     return objects;
 }

@@ -30,13 +30,15 @@ test::Publication publish_in_child(const fs::path& source, const fs::path& store
 // spread over `folders` folders of assets/.
 void write_packs_and_assets(const fs::path& source, int packs, std::uint64_t pack_bytes, int assets, int folders);
 
-// Publication options with every file a whole zstd object, as the small-file benchmarks publish.
+// Publication options with every file zstd-compressed and no delta blocks, small files in packs as the
+// publisher lays them out by default, as the small-file benchmarks publish.
 test::PublishOptions whole_zstd_objects();
 
-// The fake backend serving everything under `store` at "/cdn/", in a child process.
+// The fake backend serving everything under `store` at "/cdn/", in a child process; with a reply delay,
+// it holds every reply that long, as a server that many milliseconds away would.
 class BackendProcess {
 public:
-    explicit BackendProcess(const fs::path& store);
+    explicit BackendProcess(const fs::path& store, std::chrono::milliseconds reply_delay = {});
     ~BackendProcess();
     BackendProcess(const BackendProcess&) = delete;
     BackendProcess& operator=(const BackendProcess&) = delete;
@@ -63,6 +65,10 @@ core::InstallOutcome install_game(base::Runtime& runtime, const test::Publicatio
 // Seconds `sha256sum` takes over the given files (in one run, from the page cache).
 double sha256sum_seconds(const std::vector<fs::path>& files);
 
+// Seconds `tar -x` takes to extract `tarball` (read once before, so it comes from the page cache) into a
+// new directory below `target`, removed afterwards, untimed.
+double tar_extract_seconds(const fs::path& tarball, const fs::path& target);
+
 // Seconds `zstd -d` takes to decompress the given objects to /dev/null (in one run).
 double zstd_decompress_seconds(const std::vector<fs::path>& objects);
 
@@ -70,7 +76,7 @@ double zstd_decompress_seconds(const std::vector<fs::path>& objects);
 // 1 MiB writes, no fsync: what an install writes). The copies are removed afterwards, untimed.
 double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& target);
 
-// The stored objects of a publication's zstd files, as files under `store`.
+// The stored objects of a publication's zstd files (each pack once), as files under `store`.
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store);
 
 // Threads of this process right now.

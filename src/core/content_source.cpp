@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <unordered_set>
+
 namespace halvenport::core {
 namespace {
 
@@ -125,8 +127,9 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
                    raw.error().detail_text);
         co_return std::unexpected(std::move(raw.error()));
     }
-    auto accepted = accept_manifest(source.game_id, std::move(raw->bytes), std::move(raw->signature), publisher_key,
-                                    launcher_version);
+    // Plain mode serves the public version; signed mode names the branch it asked for.
+    auto accepted = accept_manifest(source.game_id, source.branch.value_or(""), std::move(raw->bytes),
+                                    std::move(raw->signature), publisher_key, launcher_version);
     if (accepted) {
         if (auto current = check_manifest_sequence(*accepted, source.sequence_floor); !current)
             accepted = std::unexpected(std::move(current.error()));
@@ -159,8 +162,15 @@ std::shared_ptr<ObjectLocator> make_object_locator(const ContentSource& source, 
 
 std::vector<std::string> object_paths_of(const GameManifest& manifest, const std::vector<std::size_t>& pending) {
     std::vector<std::string> paths;
+    // Each pack once, first: the run starts with them.
+    std::unordered_set<std::string_view> packs;
+    for (auto index : pending) {
+        const auto& file = manifest.files[index];
+        if (file.packed() && packs.insert(file.object).second) paths.push_back(file.object);
+    }
     for (auto index : install_fetch_order(manifest, pending)) {
         const auto& file = manifest.files[index];
+        if (file.packed()) continue;
         paths.push_back(file.object);
         for (const auto& chunk : file.chunks) paths.push_back(chunk.object);
     }

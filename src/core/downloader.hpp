@@ -64,6 +64,9 @@ struct InstallContext {
     // a round trip rather than bandwidth, so many overlap. Over HTTP/2 they share the connections of
     // the downloader client's transfer threads.
     unsigned parallel_small_objects = 64;
+    // Packs fetched at once, besides those: each holds many small files, unpacked by a thread of its own
+    // while it arrives, so the work of creating and checking them spreads over cores.
+    unsigned parallel_packs = 8;
 };
 
 struct InstallOutcome {
@@ -84,9 +87,9 @@ std::vector<std::size_t> install_fetch_order(const GameManifest& manifest, std::
 
 // Downloads every pending file into staging (resuming partial transfers with Range, zstd objects
 // decompressed in a second phase, delta blocks when an old copy exists), checks each file's SHA-256,
-// then commits the install. Runs up to `parallel_files` transfers of large objects and
-// `parallel_small_objects` of small ones at once, and never holds a whole large file in memory. Staging is kept when
-// paused or interrupted and removed when cancelled.
+// then commits the install. Runs up to `parallel_files` transfers of large objects,
+// `parallel_small_objects` of small ones and `parallel_packs` of packs at once, and never holds a whole large file in
+// memory. Staging is kept when paused or interrupted and removed when cancelled.
 asio::awaitable<InstallOutcome> run_install(InstallJob job, InstallContext context);
 
 }  // namespace halvenport::core

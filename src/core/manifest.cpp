@@ -9,9 +9,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace halvenport::core {
@@ -58,6 +61,44 @@ std::expected<void, ManifestRejection> validate_chunks(const ManifestFile& file,
     if (!file.chunks.empty() && expected_offset != file.size)
         return std::unexpected(
             malformed(fmt::format("chunks of {} cover {} of {} bytes", file.path, expected_offset, file.size)));
+    return {};
+}
+
+// Packs are listed once each under safe object paths; a packed file names a listed pack and lies inside
+// it, no two packed files share a byte, and a pack is never also a file's whole object.
+std::expected<void, ManifestRejection> validate_packs(const GameManifest& manifest) {
+    std::unordered_map<std::string_view, std::uint64_t> sizes;
+    for (const auto& pack : manifest.packs) {
+        if (!is_safe_relative_path(pack.object))
+            return std::unexpected(malformed(fmt::format("bad pack object path {:?}", pack.object)));
+        if (!sizes.emplace(pack.object, pack.size).second)
+            return std::unexpected(malformed(fmt::format("pack {} listed twice", pack.object)));
+    }
+    // (pack, offset, end, path) of every packed file with bytes.
+    std::vector<std::tuple<std::string_view, std::uint64_t, std::uint64_t, std::string_view>> ranges;
+    for (const auto& file : manifest.files) {
+        const auto pack = sizes.find(file.object);
+        if (!file.packed()) {
+            if (pack != sizes.end())
+                return std::unexpected(
+                    malformed(fmt::format("{} names pack {} without a range", file.path, file.object)));
+            continue;
+        }
+        if (pack == sizes.end())
+            return std::unexpected(malformed(fmt::format("{} has a pack range but names no pack", file.path)));
+        const std::uint64_t offset = *file.pack_offset;
+        if (offset > pack->second || file.object_size > pack->second - offset)
+            return std::unexpected(malformed(fmt::format("range of {} lies outside pack {}", file.path, file.object)));
+        if (file.object_size > 0) ranges.emplace_back(file.object, offset, offset + file.object_size, file.path);
+    }
+    std::ranges::sort(ranges);
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        const auto& [pack, offset, end, path] = ranges[i];
+        const auto& previous = ranges[i - 1];
+        if (std::get<0>(previous) == pack && std::get<2>(previous) > offset)
+            return std::unexpected(
+                malformed(fmt::format("ranges of {} and {} overlap in pack {}", std::get<3>(previous), path, pack)));
+    }
     return {};
 }
 
@@ -116,7 +157,10 @@ std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const
     if (!bytes) return std::unexpected(malformed("no readable manifest copy"));
     // A signature is a short Base64 line; anything much larger is not one.
     auto signature = read_small_file(game_dir, kManifestSignatureCopyName, 64u << 10);
-    return accept_manifest(game_id, std::move(*bytes), std::move(signature), publisher_key, launcher_version);
+    const auto marker = read_installed_marker(game_dir);
+    const std::string branch = marker ? marker->branch.value_or("") : std::string();
+    return accept_manifest(game_id, branch, std::move(*bytes), std::move(signature), publisher_key, launcher_version,
+                           ManifestStatements::CurrentOrStoredV1);
 }
 
 std::string serialize_manifest(const GameManifest& manifest) {
@@ -133,13 +177,12 @@ std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view b
     return std::move(*manifest);
 }
 
-std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
-                                                                   std::optional<std::string> signature,
-                                                                   std::span<const std::uint8_t> publisher_key,
-                                                                   std::string_view launcher_version) {
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(
+    std::string_view game_id, std::string_view branch, std::string bytes, std::optional<std::string> signature,
+    std::span<const std::uint8_t> publisher_key, std::string_view launcher_version, ManifestStatements statements) {
     // The signature covers the raw bytes: nothing is parsed before it verifies.
     std::string signature_text = signature.value_or(std::string());
-    auto verified = verify_manifest_signature(publisher_key, game_id, bytes, signature_text);
+    auto verified = verify_manifest_signature(publisher_key, game_id, branch, bytes, signature_text, statements);
     if (!verified)
         return std::unexpected(ManifestRejection{ManifestRejection::Kind::BadSignature, verified.error(),
                                                  signature ? "signature rejected" : "signature missing"});
@@ -151,8 +194,7 @@ std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_v
 std::optional<std::uint64_t> manifest_sequence_floor(const std::optional<InstalledMarker>& installed,
                                                      std::string_view branch) {
     if (!installed || !installed->sequence) return std::nullopt;
-    auto public_as_empty = [](std::string_view name) { return name == "default" ? std::string_view() : name; };
-    if (public_as_empty(installed->branch.value_or("")) != public_as_empty(branch)) return std::nullopt;
+    if (manifest_branch_name(installed->branch.value_or("")) != manifest_branch_name(branch)) return std::nullopt;
     return installed->sequence;
 }
 
@@ -179,7 +221,16 @@ Version parse_version(std::string_view text) {
     return {pieces[0], pieces[1], pieces[2]};
 }
 
-std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::uint64_t sequence) {
+std::string manifest_branch_name(std::string_view branch) {
+    return branch.empty() ? std::string("default") : std::string(branch);
+}
+
+std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::string_view branch,
+                                                  std::uint64_t sequence) {
+    return {std::string(game_id), "linux", manifest_branch_name(branch), std::to_string(sequence)};
+}
+
+std::vector<std::string> manifest_signature_parts_v1(std::string_view game_id, std::uint64_t sequence) {
     return {std::string(game_id), "linux", std::to_string(sequence)};
 }
 
@@ -200,14 +251,23 @@ std::optional<ManifestSignature> split_manifest_signature(std::string_view signa
 }
 
 std::expected<std::uint64_t, std::string> verify_manifest_signature(std::span<const std::uint8_t> key,
-                                                                    std::string_view game_id,
+                                                                    std::string_view game_id, std::string_view branch,
                                                                     std::string_view manifest_bytes,
-                                                                    std::string_view signature_text) {
+                                                                    std::string_view signature_text,
+                                                                    ManifestStatements statements) {
     const auto signature = split_manifest_signature(signature_text);
     if (!signature) return std::unexpected(std::string(kBadSignatureFormatError));
-    auto parts = manifest_signature_parts(game_id, signature->sequence);
-    auto verified =
-        verify_ed25519_statement(key, kGameManifestContext, parts, sha256_of(manifest_bytes), signature->base64);
+    const Sha256Digest digest = sha256_of(manifest_bytes);
+    auto verified = verify_ed25519_statement(key, kSignatureLabelV2, kGameManifestContext,
+                                             manifest_signature_parts(game_id, branch, signature->sequence), digest,
+                                             signature->base64);
+    if (!verified && statements == ManifestStatements::CurrentOrStoredV1 &&
+        verified.error() == kSignatureMismatchError) {
+        auto first = verify_ed25519_statement(key, kSignatureLabel, kGameManifestContext,
+                                              manifest_signature_parts_v1(game_id, signature->sequence), digest,
+                                              signature->base64);
+        if (first) verified = first;
+    }
     if (!verified) return std::unexpected(std::move(verified.error()));
     return signature->sequence;
 }
@@ -259,7 +319,7 @@ std::expected<void, ManifestRejection> validate_manifest(const GameManifest& man
         if (files.contains(directory))
             return std::unexpected(malformed(fmt::format("{} is both a file and a directory", directory)));
     }
-    return {};
+    return validate_packs(manifest);
 }
 
 }  // namespace halvenport::core

@@ -44,9 +44,13 @@ struct ManifestFile {
     // rest). None: one frame, or frames the launcher does not resume between.
     std::optional<std::uint64_t> frame_size;
     std::vector<FileChunk> chunks;
+    // A file packed with others: `object` names the pack, and its object (zstd frames of its own, or
+    // the file stored) is the pack's `object_size` bytes from here.
+    std::optional<std::uint64_t> pack_offset;
     bool operator==(const ManifestFile&) const = default;
 
     bool zstd() const { return compression == "zstd"; }
+    bool packed() const { return pack_offset.has_value(); }
 
     static constexpr auto json_fields() {
         using R = ManifestFile;
@@ -54,7 +58,21 @@ struct ManifestFile {
             "ManifestFile", json::required("path", &R::path), json::required("size", &R::size),
             json::required("sha256", &R::sha256), json::required("object", &R::object),
             json::defaulted("compression", &R::compression), json::required("object_size", &R::object_size),
-            json::defaulted("frame_size", &R::frame_size).omit_when_none(), json::defaulted("chunks", &R::chunks));
+            json::defaulted("frame_size", &R::frame_size).omit_when_none(), json::defaulted("chunks", &R::chunks),
+            json::defaulted("pack_offset", &R::pack_offset).omit_when_none());
+    }
+};
+
+// A pack object: the objects of many small files one after another, so that one request fetches many
+// of them and a Range request any one.
+struct PackObject {
+    std::string object;
+    std::uint64_t size = 0;
+    bool operator==(const PackObject&) const = default;
+
+    static constexpr auto json_fields() {
+        using R = PackObject;
+        return json::record<R>("PackObject", json::required("object", &R::object), json::required("size", &R::size));
     }
 };
 
@@ -84,6 +102,7 @@ struct GameManifest {
     std::optional<std::string> min_launcher_version;
     ChunkingInfo chunking;
     std::vector<ManifestFile> files;
+    std::vector<PackObject> packs;
     bool operator==(const GameManifest&) const = default;
 
     static constexpr auto json_fields() {
@@ -91,7 +110,8 @@ struct GameManifest {
         return json::record<R>("GameManifest", json::required("game_id", &R::game_id), json::optional("name", &R::name),
                                json::required("version", &R::version), json::required("exec_linux", &R::exec_linux),
                                json::optional("min_launcher_version", &R::min_launcher_version),
-                               json::required("chunking", &R::chunking), json::required("files", &R::files));
+                               json::required("chunking", &R::chunking), json::required("files", &R::files),
+                               json::defaulted("packs", &R::packs));
     }
 };
 
@@ -156,15 +176,32 @@ inline constexpr std::string_view kInvalidManifestText = "Manifesto inválido.";
 // Checks everything a manifest promises before any of it is used: the game it names, the launcher
 // version it needs, the chunking scheme and sizes, every path (relative, inside the game directory,
 // not a reserved name, no duplicates, no file where another file needs a directory), the digests,
-// the compression, and that each file's chunks tile it exactly.
+// the compression, that each file's chunks tile it exactly, and that packed files lie inside a listed
+// pack without overlapping one another.
 std::expected<void, ManifestRejection> validate_manifest(const GameManifest& manifest, std::string_view game_id,
                                                          std::string_view launcher_version);
 
-// The parts of a manifest's signed statement: the game id, the platform and the publisher sequence
-// number. Binding the id keeps a validly signed manifest of one game from being served as another's (the
-// catalogue is not signed); the number, which only grows per game and branch, keeps an older signed
-// manifest from being served again once a newer one is installed.
-std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::uint64_t sequence);
+// The name a manifest's signed statement gives a branch: "default" for the public version ("" or
+// "default"), else the branch's own name.
+std::string manifest_branch_name(std::string_view branch);
+
+// The parts of a manifest's signed statement: the game id, the platform, the branch and the publisher
+// sequence number. Binding the id keeps a validly signed manifest of one game from being served as
+// another's (the catalogue is not signed); binding the branch keeps a beta build from being served as
+// the public one (its number would then refuse later public updates); the number, which only grows
+// per game and branch, keeps an older signed manifest from being served again once a newer one is
+// installed.
+std::vector<std::string> manifest_signature_parts(std::string_view game_id, std::string_view branch,
+                                                  std::uint64_t sequence);
+// The parts of the first statement, which bound no branch: game id, platform, sequence number.
+std::vector<std::string> manifest_signature_parts_v1(std::string_view game_id, std::uint64_t sequence);
+
+// Which statements a signature may be over. What comes from the network is over the current one only;
+// the copy kept beside an install made before the branch was bound may be over the first.
+enum class ManifestStatements {
+    Current,
+    CurrentOrStoredV1,
+};
 
 // A manifest signature object: the sequence number in decimal, one space, the Base64 signature.
 struct ManifestSignature {
@@ -174,12 +211,12 @@ struct ManifestSignature {
 // Splits the signature text (surrounding white space ignored); nothing when it is not of that form.
 std::optional<ManifestSignature> split_manifest_signature(std::string_view signature_text);
 
-// Checks the detached signature of the raw manifest bytes, before anything parses them, and returns the
-// sequence number it vouches for.
-std::expected<std::uint64_t, std::string> verify_manifest_signature(std::span<const std::uint8_t> key,
-                                                                    std::string_view game_id,
-                                                                    std::string_view manifest_bytes,
-                                                                    std::string_view signature_text);
+// Checks the detached signature of the raw manifest bytes, before anything parses them, for this game
+// and branch, and returns the sequence number it vouches for.
+std::expected<std::uint64_t, std::string> verify_manifest_signature(
+    std::span<const std::uint8_t> key, std::string_view game_id, std::string_view branch,
+    std::string_view manifest_bytes, std::string_view signature_text,
+    ManifestStatements statements = ManifestStatements::Current);
 
 // Parses and validates manifest bytes (that have already passed the signature check).
 std::expected<GameManifest, ManifestRejection> parse_manifest(std::string_view bytes, std::string_view game_id,
@@ -206,7 +243,9 @@ std::expected<void, ManifestRejection> check_manifest_sequence(const AcceptedMan
                                                                std::optional<std::uint64_t> floor);
 
 // The manifest the last install accepted, read back from its copy and signature beside the marker and
-// accepted again exactly as a downloaded one, so that a deep verification works without the server.
+// accepted again as a downloaded one, for the branch the marker names, so that a deep verification works
+// without the server. A copy kept by an install made before the branch was bound carries a signature
+// over the first statement, which is accepted here (and only here).
 std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const std::filesystem::path& game_dir,
                                                                            std::string_view game_id,
                                                                            std::span<const std::uint8_t> publisher_key,
@@ -215,11 +254,12 @@ std::expected<AcceptedManifest, ManifestRejection> read_installed_manifest(const
 inline constexpr std::string_view kConnectionFailedText = "Falha na conexão com o servidor";
 inline constexpr std::string_view kVersionUnavailableText = "Versão não disponível";
 
-// Checks the signature over the raw bytes (a missing signature is a rejection), then parses and
-// validates them for this game and this launcher.
-std::expected<AcceptedManifest, ManifestRejection> accept_manifest(std::string_view game_id, std::string bytes,
-                                                                   std::optional<std::string> signature,
-                                                                   std::span<const std::uint8_t> publisher_key,
-                                                                   std::string_view launcher_version);
+// Checks the signature over the raw bytes for this game and branch ("" or "default": the public
+// version; a missing signature is a rejection), then parses and validates them for this game and this
+// launcher.
+std::expected<AcceptedManifest, ManifestRejection> accept_manifest(
+    std::string_view game_id, std::string_view branch, std::string bytes, std::optional<std::string> signature,
+    std::span<const std::uint8_t> publisher_key, std::string_view launcher_version,
+    ManifestStatements statements = ManifestStatements::Current);
 
 }  // namespace halvenport::core

@@ -10,9 +10,10 @@
 
 namespace halvenport::core {
 
-std::string signed_statement(std::string_view context, std::span<const std::string> parts, const Sha256Digest& digest) {
+std::string signed_statement(std::string_view label, std::string_view context, std::span<const std::string> parts,
+                             const Sha256Digest& digest) {
     std::string statement;
-    statement.append(kSignatureLabel);
+    statement.append(label);
     statement.push_back('\0');
     statement.append(context);
     statement.push_back('\0');
@@ -22,6 +23,10 @@ std::string signed_statement(std::string_view context, std::span<const std::stri
     }
     statement.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     return statement;
+}
+
+std::string signed_statement(std::string_view context, std::span<const std::string> parts, const Sha256Digest& digest) {
+    return signed_statement(kSignatureLabel, context, parts, digest);
 }
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
@@ -83,8 +88,8 @@ const PublicKey& builtin_publisher_key() {
     return key;
 }
 
-std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view context,
-                                                          std::span<const std::string> parts,
+std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view label,
+                                                          std::string_view context, std::span<const std::string> parts,
                                                           const Sha256Digest& digest, std::string_view signature_text) {
     if (key.size() != 32) return std::unexpected(std::string(kInvalidKeyError));
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
@@ -97,7 +102,7 @@ std::expected<void, std::string> verify_ed25519_statement(std::span<const std::u
     auto signature = decode_base64(base::trim(signature_text));
     if (!signature || signature->size() != 64) return std::unexpected(std::string(kBadSignatureFormatError));
 
-    std::string statement = signed_statement(context, parts, digest);
+    std::string statement = signed_statement(label, context, parts, digest);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     bool ok = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) == 1 &&
               EVP_DigestVerify(ctx.get(), signature->data(), signature->size(),
@@ -105,6 +110,12 @@ std::expected<void, std::string> verify_ed25519_statement(std::span<const std::u
     ERR_clear_error();
     if (!ok) return std::unexpected(std::string(kSignatureMismatchError));
     return {};
+}
+
+std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view context,
+                                                          std::span<const std::string> parts,
+                                                          const Sha256Digest& digest, std::string_view signature_text) {
+    return verify_ed25519_statement(key, kSignatureLabel, context, parts, digest, signature_text);
 }
 
 std::expected<void, std::string> verify_publisher_signature(std::string_view context,

@@ -12,9 +12,11 @@
 
 namespace halvenport::core {
 
-// The fixed label that opens every signed statement, and the context words that keep a signature
-// made for one purpose from being accepted for another.
+// The fixed labels that open signed statements, and the context words that keep a signature made for
+// one purpose from being accepted for another. Game manifests are signed with the second label, whose
+// statement also binds the branch; launcher updates keep the first.
 inline constexpr std::string_view kSignatureLabel = "halvenport-signed-v1";
+inline constexpr std::string_view kSignatureLabelV2 = "halvenport-signed-v2";
 inline constexpr std::string_view kGameManifestContext = "game-manifest";
 inline constexpr std::string_view kLauncherUpdateContext = "launcher-update";
 
@@ -26,6 +28,9 @@ inline constexpr std::string_view kSignatureMismatchError =
 using PublicKey = std::vector<std::uint8_t>;
 
 // label NUL context NUL (part NUL)... digest: the exact bytes the publisher signs.
+std::string signed_statement(std::string_view label, std::string_view context, std::span<const std::string> parts,
+                             const Sha256Digest& digest);
+// The same under the first label.
 std::string signed_statement(std::string_view context, std::span<const std::string> parts, const Sha256Digest& digest);
 
 // Standard Base64 (with padding); nothing else is accepted.
@@ -37,6 +42,10 @@ const PublicKey& builtin_publisher_key();
 
 // Checks a detached Ed25519 signature (Base64 text, surrounding whitespace ignored) over the
 // signed statement with the given 32-byte public key.
+std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view label,
+                                                          std::string_view context, std::span<const std::string> parts,
+                                                          const Sha256Digest& digest, std::string_view signature_text);
+// The same under the first label.
 std::expected<void, std::string> verify_ed25519_statement(std::span<const std::uint8_t> key, std::string_view context,
                                                           std::span<const std::string> parts,
                                                           const Sha256Digest& digest, std::string_view signature_text);

@@ -43,8 +43,9 @@ struct Signer {
 
     std::vector<std::uint8_t> raw_signature(std::string_view game_id, std::string_view bytes,
                                             std::uint64_t sequence) const {
-        const auto parts = core::manifest_signature_parts(game_id, sequence);
-        const std::string statement = core::signed_statement(core::kGameManifestContext, parts, core::sha256_of(bytes));
+        const auto parts = core::manifest_signature_parts(game_id, "", sequence);
+        const std::string statement =
+            core::signed_statement(core::kSignatureLabelV2, core::kGameManifestContext, parts, core::sha256_of(bytes));
         std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         std::vector<std::uint8_t> signature(64);
         std::size_t length = signature.size();
@@ -73,12 +74,12 @@ constexpr std::string_view kFixedManifest =
 void check_as_manifest(const std::string& input) {
     const auto parsed = core::parse_manifest(input, kGameId, kLauncherVersion);
     const auto accepted =
-        core::accept_manifest(kGameId, input, signer().sign(kGameId, input), signer().public_key, kLauncherVersion);
+        core::accept_manifest(kGameId, "", input, signer().sign(kGameId, input), signer().public_key, kLauncherVersion);
     if (accepted.has_value() != parsed.has_value()) fail("a signed manifest is accepted unlike it parses");
     if (!accepted && accepted.error().kind == core::ManifestRejection::Kind::BadSignature)
         fail("a true signature is refused: " + accepted.error().detail);
-    const auto other = core::accept_manifest(kGameId, input, signer().sign("other-game", input), signer().public_key,
-                                             kLauncherVersion);
+    const auto other = core::accept_manifest(kGameId, "", input, signer().sign("other-game", input),
+                                             signer().public_key, kLauncherVersion);
     if (other) fail("a manifest signed for another game is accepted");
     if (!parsed) return;
     if (!(accepted->manifest == *parsed)) fail("the accepted manifest differs from the parsed one");
@@ -93,7 +94,7 @@ void check_as_signature(const std::string& input) {
     if (const auto decoded = core::decode_base64(input); decoded && core::encode_base64(*decoded) != input)
         fail("two Base64 texts decode to the same bytes");
     const auto verified =
-        core::verify_manifest_signature(signer().public_key, kGameId, kFixedManifest, std::string_view(input));
+        core::verify_manifest_signature(signer().public_key, kGameId, "", kFixedManifest, std::string_view(input));
     if (!verified) return;
     // A text verifies only as the signature over the sequence number it names.
     const auto split = core::split_manifest_signature(input);

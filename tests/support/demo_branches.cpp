@@ -62,6 +62,7 @@ Publication publish_branch(testing::FakeBackend& backend, const fs::path& root, 
     options.chunking = {16u << 10, 64u << 10, 256u << 10};
     options.chunks_from = 1u << 20;
     options.zstd_from = 4096;
+    options.branch = branch;
     const Publication published = publish_directory(sources, root / branch / "store", options);
     serve_store(backend, root / branch / "store", "/cdn/");
     return published;

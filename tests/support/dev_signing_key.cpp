@@ -48,11 +48,16 @@ SigningKey generate_signing_key() {
 
 std::string sign_statement(const SigningKey& key, std::string_view context, std::span<const std::string> parts,
                            const core::Sha256Digest& digest) {
+    return sign_statement(key, core::kSignatureLabel, context, parts, digest);
+}
+
+std::string sign_statement(const SigningKey& key, std::string_view label, std::string_view context,
+                           std::span<const std::string> parts, const core::Sha256Digest& digest) {
     PkeyPtr pkey(
         EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.private_seed.data(), key.private_seed.size()),
         &EVP_PKEY_free);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    std::string statement = core::signed_statement(context, parts, digest);
+    std::string statement = core::signed_statement(label, context, parts, digest);
     std::vector<std::uint8_t> signature(64);
     std::size_t length = signature.size();
     if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
@@ -63,10 +68,19 @@ std::string sign_statement(const SigningKey& key, std::string_view context, std:
 }
 
 std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
-                          std::uint64_t sequence) {
-    auto parts = core::manifest_signature_parts(game_id, sequence);
+                          std::uint64_t sequence, std::string_view branch) {
+    auto parts = core::manifest_signature_parts(game_id, branch, sequence);
     return std::to_string(sequence) + " " +
-           sign_statement(key, core::kGameManifestContext, parts, core::sha256_of(manifest_bytes));
+           sign_statement(key, core::kSignatureLabelV2, core::kGameManifestContext, parts,
+                          core::sha256_of(manifest_bytes));
+}
+
+std::string sign_manifest_v1(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
+                             std::uint64_t sequence) {
+    auto parts = core::manifest_signature_parts_v1(game_id, sequence);
+    return std::to_string(sequence) + " " +
+           sign_statement(key, core::kSignatureLabel, core::kGameManifestContext, parts,
+                          core::sha256_of(manifest_bytes));
 }
 
 }  // namespace halvenport::test

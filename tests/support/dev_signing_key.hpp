@@ -26,13 +26,19 @@ struct SigningKey {
 SigningKey dev_signing_key();
 SigningKey generate_signing_key();
 
-// Base64 of the Ed25519 signature over the signed statement.
+// Base64 of the Ed25519 signature over the signed statement (under the first label unless given).
 std::string sign_statement(const SigningKey& key, std::string_view context, std::span<const std::string> parts,
                            const core::Sha256Digest& digest);
+std::string sign_statement(const SigningKey& key, std::string_view label, std::string_view context,
+                           std::span<const std::string> parts, const core::Sha256Digest& digest);
 
 // The `.sig` text of a game manifest, "<sequence> <Base64>": the statement binds the game id, the platform
-// "linux" and the publisher sequence number.
+// "linux", the branch ("default" for the public version) and the publisher sequence number.
 std::string sign_manifest(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
-                          std::uint64_t sequence = 1);
+                          std::uint64_t sequence = 1, std::string_view branch = "default");
+
+// The same over the first statement, which bound no branch: what installs made before kept beside them.
+std::string sign_manifest_v1(const SigningKey& key, std::string_view game_id, std::string_view manifest_bytes,
+                             std::uint64_t sequence = 1);
 
 }  // namespace halvenport::test

@@ -155,6 +155,7 @@ struct FakeBackend::State {
     std::optional<tcp::acceptor> acceptor;
     std::optional<tcp::acceptor> tls_acceptor;
     std::vector<std::thread> threads;
+    std::chrono::milliseconds reply_delay{0};
 
     mutable std::mutex mutex;
     // Held while a route handler runs: handlers are written for one request at a time.
@@ -254,6 +255,7 @@ std::optional<ScriptedReply> FakeBackend::State::answer_object(const RecordedReq
         reply.shared_view = *object.bytes;
     }
     if (object.faults.stall) reply.stall_after = 0;
+    if (object.faults.stall_after) reply.stall_after = std::min(*object.faults.stall_after, reply.shared_view.size());
     if (object.faults.drops > 0 && request.method == "GET") {
         --object.faults.drops;
         reply.drop_after = std::min(object.faults.drop_after, reply.shared_view.size());
@@ -417,8 +419,8 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         ScriptedReply reply = state->answer(recorded);
-        if (reply.delay.count() > 0) {
-            asio::steady_timer timer(co_await asio::this_coro::executor, reply.delay);
+        if (const auto delay = reply.delay + state->reply_delay; delay.count() > 0) {
+            asio::steady_timer timer(co_await asio::this_coro::executor, delay);
             co_await timer.async_wait(use_tuple);
         }
 
@@ -537,6 +539,7 @@ tcp::acceptor open_acceptor(asio::io_context& io, const std::string& address, st
 FakeBackend::FakeBackend() : FakeBackend(Options{}) {}
 
 FakeBackend::FakeBackend(Options options) : m_state(std::make_unique<State>()) {
+    m_state->reply_delay = options.reply_delay;
     m_state->acceptor.emplace(open_acceptor(m_state->io, options.address, options.port));
     asio::co_spawn(m_state->io, accept_plain(m_state.get()), asio::detached);
     if (options.tls) {

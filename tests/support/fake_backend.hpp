@@ -60,6 +60,8 @@ struct ObjectFaults {
     int drops = 0;
     // Every GET sends its head and then stalls.
     bool stall = false;
+    // Every GET sends its head and this many body bytes, then stalls.
+    std::optional<std::size_t> stall_after;
 };
 
 // A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, run by a thread of its own
@@ -80,6 +82,9 @@ public:
         // thread of its own accepts. Route handlers are still called one at a time, so a handler never
         // needs a lock of its own.
         unsigned threads = 1;
+        // Holds every reply this long before its head goes out, as a server that far away would (on top
+        // of a reply's own delay); other requests are served meanwhile.
+        std::chrono::milliseconds reply_delay{0};
     };
 
     FakeBackend();

@@ -84,24 +84,41 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
         if (entry.is_regular_file()) sources.push_back(entry.path());
     }
     std::ranges::sort(sources);
+    // The pack being filled, and the files in it.
+    std::string pack;
+    std::vector<std::size_t> pack_members;
+    auto close_pack = [&] {
+        if (pack_members.empty()) return;
+        const std::string object = store_object(store_dir, options.game_id, "packs", pack);
+        for (auto index : pack_members) manifest.files[index].object = object;
+        manifest.packs.push_back({object, pack.size()});
+        pack.clear();
+        pack_members.clear();
+    };
     for (const auto& source : sources) {
         std::string bytes = read_file_bytes(source);
         core::ManifestFile file;
         file.path = fs::relative(source, source_dir).generic_string();
         file.size = bytes.size();
         file.sha256 = core::to_hex(core::sha256_of(bytes));
+        std::string body;
         if (file.size >= options.zstd_from) {
             const bool framed = options.frame_size != 0 && file.size > options.frame_size;
-            std::string compressed =
-                framed ? core::zstd_compress_frames(as_bytes_of(bytes), options.zstd_level, options.frame_size)
-                       : core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
+            body = framed ? core::zstd_compress_frames(as_bytes_of(bytes), options.zstd_level, options.frame_size)
+                          : core::zstd_compress(as_bytes_of(bytes), options.zstd_level);
             if (framed) file.frame_size = options.frame_size;
             file.compression = "zstd";
-            file.object = store_object(store_dir, options.game_id, "files", compressed);
-            file.object_size = compressed.size();
         } else {
-            file.object = store_object(store_dir, options.game_id, "files", bytes);
-            file.object_size = bytes.size();
+            body = bytes;
+        }
+        file.object_size = body.size();
+        if (file.size > 0 && file.size < options.pack_below) {
+            // Its object goes into the pack as it is: frames of its own, decodable alone.
+            file.pack_offset = pack.size();
+            pack += body;
+            pack_members.push_back(manifest.files.size());
+        } else {
+            file.object = store_object(store_dir, options.game_id, "files", body);
         }
         if (file.size >= options.chunks_from) {
             core::chunk_bytes(as_bytes_of(bytes), options.chunking, [&](const core::ChunkInfo& info) {
@@ -113,12 +130,15 @@ Publication publish_directory(const fs::path& source_dir, const fs::path& store_
             });
         }
         manifest.files.push_back(std::move(file));
+        if (pack.size() >= options.pack_size) close_pack();
     }
+    close_pack();
 
     Publication publication;
     publication.manifest_bytes = core::serialize_manifest(manifest);
     publication.manifest = std::move(manifest);
-    publication.signature = sign_manifest(key, options.game_id, publication.manifest_bytes, options.sequence);
+    publication.signature =
+        sign_manifest(key, options.game_id, publication.manifest_bytes, options.sequence, options.branch);
     publication.manifest_object =
         options.manifest_object.value_or(options.game_id + "/" + options.version + "/manifest.json");
     publication.signature_object = publication.manifest_object + ".sig";

@@ -27,8 +27,14 @@ struct PublishOptions {
     std::uint64_t frame_size = 4u << 20;
     // Files at least this large also get delta blocks.
     std::uint64_t chunks_from = 1;
+    // Files with bytes, smaller than this, go into pack objects instead of objects of their own (0: no
+    // packs); a pack is closed once it holds `pack_size` bytes.
+    std::uint64_t pack_below = 1u << 20;
+    std::uint64_t pack_size = 4u << 20;
     // The publisher sequence number the signature binds; it grows with every publication of a branch.
     std::uint64_t sequence = 1;
+    // The branch the signature binds; "default" is the public version.
+    std::string branch = "default";
     // Where the manifest goes in the store; "<game>/<version>/manifest.json" when not given.
     std::optional<std::string> manifest_object;
 };
@@ -43,9 +49,10 @@ struct Publication {
 };
 
 // Publishes the files of `source_dir` into the object-storage folder `store_dir` the way the studio's
-// tools do: each file body as an object (zstd when large enough), delta blocks cut with FastCDC and
-// stored zstd-compressed, content-addressed so versions share what did not change; then the manifest
-// and its `.sig` under "<game>/<version>/manifest.json".
+// tools do: each file body as an object (zstd when large enough), small files' bodies one after another
+// in pack objects (in path order), delta blocks cut with FastCDC and stored zstd-compressed, all
+// content-addressed so versions share what did not change; then the manifest and its `.sig` under
+// "<game>/<version>/manifest.json".
 Publication publish_directory(const std::filesystem::path& source_dir, const std::filesystem::path& store_dir,
                               const PublishOptions& options, const SigningKey& key = dev_signing_key());
 

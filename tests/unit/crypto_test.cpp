@@ -159,10 +159,10 @@ TEST(ManifestSignature, BindsGameIdAndRawBytes) {
     auto signer = test::dev_signing_key();
     std::string bytes = R"({"game_id":"emberfold","version":"1.0"})";
     auto signature = test::sign_manifest(signer, "emberfold", bytes);
-    EXPECT_TRUE(verify_manifest_signature(signer.public_key, "emberfold", bytes, signature).has_value());
-    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "the-gloam", bytes, signature).has_value());
-    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "emberfold", bytes + "\n", signature).has_value());
-    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "emberfold", bytes, "").has_value());
+    EXPECT_TRUE(verify_manifest_signature(signer.public_key, "emberfold", "", bytes, signature).has_value());
+    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "the-gloam", "", bytes, signature).has_value());
+    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "emberfold", "", bytes + "\n", signature).has_value());
+    EXPECT_FALSE(verify_manifest_signature(signer.public_key, "emberfold", "", bytes, "").has_value());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -126,6 +128,8 @@ protected:
         m_options.chunking = {16u << 10, 64u << 10, 256u << 10};
         m_options.zstd_from = 4096;
         m_options.chunks_from = 128u << 10;
+        // Every file its own object, unless a case asks for packs.
+        m_options.pack_below = 0;
     }
     void TearDown() override { fs::remove_all(m_root); }
 
@@ -165,7 +169,7 @@ protected:
     Run install(const Publication& publication, api::DownloadHandle download,
                 std::shared_ptr<ObjectLocator> locator = {}, CheckDepth depth = CheckDepth::Quick,
                 std::chrono::seconds patcher_low_speed = 30s) {
-        auto accepted = accept_manifest(m_options.game_id, publication.manifest_bytes, publication.signature,
+        auto accepted = accept_manifest(m_options.game_id, "", publication.manifest_bytes, publication.signature,
                                         test::dev_public_key(), "0.3.19");
         EXPECT_TRUE(accepted.has_value());
         auto marker = read_installed_marker(game_dir());
@@ -264,7 +268,7 @@ TEST_F(InstallPipeline, FullInstallCommitsEveryFileWithModesAndMarker) {
         EXPECT_LE(e.done_bytes, e.total_bytes);
     }
     // A second check finds nothing to do.
-    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    auto accepted = accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
     auto check = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Deep, nullptr, nullptr, 2);
     EXPECT_TRUE(check->pending.empty());
 }
@@ -763,7 +767,8 @@ TEST_F(InstallPipeline, PauseAndCancelStopTheRunWithinOneTransfer) {
                 .status = 200, .body = trigger_body, .content_type = "application/octet-stream"};
         });
         m_backend.clear_requests();
-        auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+        auto accepted =
+            accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
         ASSERT_TRUE(accepted.has_value());
         InstallContext context{&m_runtime,
                                download,
@@ -811,7 +816,7 @@ TEST_F(InstallPipeline, LargeAndSmallObjectsKeepTheirOwnTransferLimits) {
         }
     }
     auto locator = std::make_shared<GatedLocator>(m_backend.base_url() + "/cdn", large, m_runtime.executor());
-    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    auto accepted = accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
     ASSERT_TRUE(accepted.has_value());
     std::vector<std::size_t> all(v1.manifest.files.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
@@ -829,6 +834,291 @@ TEST_F(InstallPipeline, LargeAndSmallObjectsKeepTheirOwnTransferLimits) {
     EXPECT_EQ(locator->most_small, 3);
 }
 
+// Small files of a game in packs: `count` files of `size` bytes under assets/ (incompressible every
+// seventh, stored when below 4 KiB), beside the large file of version one.
+void write_small_files(const fs::path& dir, int count, std::uint64_t size) {
+    for (int i = 0; i < count; ++i)
+        test::write_synthetic_file(dir / "assets" / std::to_string(i % 7) / ("asset" + std::to_string(i) + ".bin"),
+                                   size + static_cast<std::uint64_t>(i % 5) * 1000, 100 + i, i % 7 != 0);
+}
+
+std::string file_digest(const fs::path& path) {
+    auto digest = sha256_file(path);
+    return digest ? to_hex(*digest) : std::string();
+}
+
+// The packed files of a publication, by pack, in pack order.
+std::map<std::string, std::vector<ManifestFile>> packed_files(const Publication& publication) {
+    std::map<std::string, std::vector<ManifestFile>> packs;
+    for (const auto& f : publication.manifest.files)
+        if (f.packed()) packs[f.object].push_back(f);
+    for (auto& [object, files] : packs)
+        std::ranges::sort(files, {}, [](const ManifestFile& f) { return *f.pack_offset; });
+    return packs;
+}
+
+TEST_F(InstallPipeline, ThePublisherPacksSmallFilesEachReadableAlone) {
+    m_options.pack_below = 1u << 20;
+    m_options.pack_size = 64u << 10;
+    write_version_one();
+    write_small_files(source("1.0.0"), 40, 9000);
+    test::write_file_bytes(source("1.0.0") / "empty.txt", "");
+    auto v1 = publish("1.0.0");
+
+    const auto packs = packed_files(v1);
+    ASSERT_GE(packs.size(), 3u);
+    ASSERT_EQ(v1.manifest.packs.size(), packs.size());
+    for (const auto& f : v1.manifest.files) {
+        // Files from the threshold up, and empty ones, keep objects of their own.
+        EXPECT_EQ(f.packed(), f.size > 0 && f.size < (1u << 20)) << f.path;
+        if (!f.packed()) {
+            EXPECT_TRUE(f.object.starts_with("emberfold/files/")) << f.path;
+        }
+    }
+    std::uint64_t largest = 0;
+    for (const auto& f : v1.manifest.files)
+        if (f.packed()) largest = std::max(largest, f.object_size);
+    for (std::size_t p = 0; p < v1.manifest.packs.size(); ++p) {
+        const auto& pack = v1.manifest.packs[p];
+        const auto body = m_backend.object("/cdn/" + pack.object);
+        ASSERT_TRUE(body.has_value()) << pack.object;
+        EXPECT_EQ(body->size(), pack.size);
+        EXPECT_TRUE(pack.object.starts_with("emberfold/packs/"));
+        // Closed once full: every pack but the last holds about the pack size.
+        if (p + 1 < v1.manifest.packs.size()) {
+            EXPECT_GE(pack.size, m_options.pack_size);
+            EXPECT_LT(pack.size, m_options.pack_size + largest);
+        }
+        // The files lie one after another in path order, and each range is the file's object alone.
+        const auto& files = packs.at(pack.object);
+        std::uint64_t at = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& f = files[i];
+            EXPECT_EQ(*f.pack_offset, at) << f.path;
+            if (i > 0) {
+                EXPECT_LT(files[i - 1].path, f.path);
+            }
+            at += f.object_size;
+            const auto range = std::string_view(*body).substr(*f.pack_offset, f.object_size);
+            std::string bytes;
+            if (f.zstd()) {
+                ZstdStreamDecoder decoder(f.size);
+                ASSERT_TRUE(decoder.feed(std::as_bytes(std::span(range.data(), range.size())),
+                                         [&](std::span<const std::byte> out) {
+                                             bytes.append(reinterpret_cast<const char*>(out.data()), out.size());
+                                             return true;
+                                         }));
+                ASSERT_TRUE(decoder.finish());
+            } else {
+                bytes = range;
+            }
+            EXPECT_EQ(bytes, test::read_file_bytes(source("1.0.0") / f.path)) << f.path;
+        }
+        EXPECT_EQ(at, pack.size);
+    }
+    EXPECT_TRUE(std::ranges::any_of(v1.manifest.files, [](const auto& f) { return f.packed() && !f.zstd(); }));
+
+    // Without packs the manifest is what it was: no pack and no range anywhere.
+    m_options.pack_below = 0;
+    m_options.manifest_object = "emberfold/unpacked/manifest.json";
+    auto unpacked = publish("1.0.0");
+    EXPECT_TRUE(unpacked.manifest.packs.empty());
+    EXPECT_EQ(unpacked.manifest_bytes.find("pack_offset"), std::string::npos);
+
+    // A fresh install takes each pack in one request, and each other object in one.
+    m_backend.clear_requests();
+    auto run = install(v1, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("1.0.0");
+    for (const auto& pack : v1.manifest.packs) {
+        const auto requests = m_backend.requests_to("/cdn/" + pack.object);
+        ASSERT_EQ(requests.size(), 1u) << pack.object;
+        EXPECT_EQ(requests[0].header("range"), "bytes=0-" + std::to_string(pack.size - 1));
+    }
+    EXPECT_EQ(m_backend.requests().size(), v1.manifest.packs.size() + 1);  // world.pak; empty.txt needs none
+    EXPECT_EQ(run.events.back().file_count, v1.manifest.files.size());
+    // Modes as for files of their own.
+    EXPECT_EQ(fs::status(game_dir() / "emberfold.x86_64").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(game_dir() / "README.txt").permissions() & fs::perms::all, fs::perms(0644));
+}
+
+// A packed file whose bytes do not check out is fetched once more alone, with a Range request, then
+// refused; the files around it are kept.
+TEST_F(InstallPipeline, ABadPackedFileIsFetchedAgainAloneThenRefused) {
+    m_options.pack_below = 1u << 20;
+    write_small_files(source("1.0.0"), 12, 9000);
+    test::write_file_bytes(source("1.0.0") / "README.txt", "Emberfold\n");
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(v1.manifest.packs.size(), 1u);
+    const auto& pack = v1.manifest.packs[0];
+    const auto files = packed_files(v1).at(pack.object);
+    const ManifestFile& victim = files[5];
+    auto body = *m_backend.object("/cdn/" + pack.object);
+    body[*victim.pack_offset + victim.object_size / 2] ^= 0x20;
+    m_backend.put_object("/cdn/" + pack.object, body);
+
+    auto run = install(v1, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+    EXPECT_EQ(run.outcome.message, "SHA-256 inválido para " + victim.path);
+    std::vector<std::string> ranges;
+    for (const auto& request : m_backend.requests_to("/cdn/" + pack.object))
+        ranges.push_back(std::string(request.header("range").value_or("")));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-" + std::to_string(pack.size - 1),
+                                                "bytes=" + std::to_string(*victim.pack_offset) + "-" +
+                                                    std::to_string(*victim.pack_offset + victim.object_size - 1)}));
+    EXPECT_FALSE(fs::exists(layout().complete_dir() / victim.path));
+    for (const auto& f : files) {
+        if (f.path != victim.path) {
+            EXPECT_EQ(file_digest(layout().complete_dir() / f.path), f.sha256) << f.path;
+        }
+    }
+}
+
+// An install killed in the middle of a pack: the files it had verified stay in staging, and the next run
+// asks for the pack from the first file it did not have.
+TEST_F(InstallPipeline, AnInstallKilledInsideAPackResumesWithoutRefetchingWhatItCommitted) {
+    m_options.pack_below = 1u << 20;
+    for (int i = 0; i < 300; ++i)
+        test::write_synthetic_file(source("1.0.0") / "assets" / ("asset" + std::to_string(i) + ".bin"), 10'000, i,
+                                   false);
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(v1.manifest.packs.size(), 1u);
+    const auto& pack = v1.manifest.packs[0];
+    const auto pack_path = "/cdn/" + pack.object;
+    const auto files = packed_files(v1).at(pack.object);
+    // The server sends the first MiB and then holds the transfer.
+    constexpr std::uint64_t kSent = 1u << 20;
+    ASSERT_GT(pack.size, 2 * kSent);
+    m_backend.put_object(pack_path, *m_backend.object(pack_path), testing::ObjectFaults{.stall_after = kSent});
+    const auto manifest_file = m_root / "manifest.json";
+    const auto signature_file = m_root / "manifest.json.sig";
+    test::write_file_bytes(manifest_file, v1.manifest_bytes);
+    test::write_file_bytes(signature_file, v1.signature);
+
+    const std::vector<std::string> args{
+        HP_INSTALL_CHILD_EXE,   (m_root / "library").string(), "emberfold",
+        manifest_file.string(), signature_file.string(),       m_backend.base_url() + "/cdn"};
+    std::vector<char*> argv;
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    auto committed = [&](const ManifestFile& f) {
+        return fs::exists(layout().complete_dir() / f.path) &&
+               file_digest(layout().complete_dir() / f.path) == f.sha256;
+    };
+    // Every file whose bytes came before the last hand-off block of the first MiB is verified by then.
+    const bool reached = test::poll_until(
+        [&] {
+            return std::ranges::all_of(files, [&](const ManifestFile& f) {
+                return *f.pack_offset + f.object_size > kSent - (256u << 10) || committed(f);
+            });
+        },
+        60s);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reached);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // Whatever the kill left: a prefix of the pack's files verified, then the one in flight at most.
+    const auto first_missing = std::ranges::find_if(files, [&](const ManifestFile& f) { return !committed(f); });
+    ASSERT_NE(first_missing, files.end());
+    const std::uint64_t resume_at = *first_missing->pack_offset;
+    EXPECT_LE(resume_at, kSent);
+    EXPECT_GE(resume_at + first_missing->object_size, kSent - (256u << 10));
+
+    m_backend.put_object(pack_path, *m_backend.object(pack_path));
+    m_backend.clear_requests();
+    auto resumed = install(v1, handle());
+    ASSERT_EQ(resumed.outcome.kind, InstallOutcome::Kind::Finished) << resumed.outcome.message;
+    expect_installed("1.0.0");
+    const auto requests = m_backend.requests_to(pack_path);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(resume_at) + "-" + std::to_string(pack.size - 1));
+    EXPECT_EQ(resumed.outcome.network_bytes, pack.size - resume_at);
+}
+
+// From a packed version to a packed one: changed small files come from the new packs by ranges, the
+// large file by its blocks, and what did not change is not fetched; a deep verification repairs a
+// packed file with one range.
+TEST_F(InstallPipeline, AnUpdateBetweenPackedVersionsFetchesOnlyWhatChanged) {
+    m_options.pack_below = 1u << 20;
+    m_options.pack_size = 256u << 10;
+    write_version_one();
+    write_small_files(source("1.0.0"), 60, 9000);
+    auto v1 = publish("1.0.0");
+    ASSERT_GE(v1.manifest.packs.size(), 2u);
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+
+    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+    for (std::size_t i = 0; i < 4096; ++i) pak[700'000 + i] = static_cast<char>('A' + i % 7);
+    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+    const std::vector<std::string> changed{"assets/3/asset10.bin", "assets/4/asset11.bin", "assets/1/asset50.bin"};
+    for (const auto& path : changed) test::write_file_bytes(source("2.0.0") / path, "changed " + path);
+    fs::remove(source("2.0.0") / "data/old_level.pak");
+    auto v2 = publish("2.0.0");
+
+    m_backend.clear_requests();
+    auto run = install(v2, handle());
+    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+    expect_installed("2.0.0");
+    EXPECT_FALSE(fs::exists(game_dir() / "data/old_level.pak"));
+    EXPECT_TRUE(m_backend.requests_to(object_path(v2, "data/world.pak")).empty()) << "rebuilt from blocks";
+    std::uint64_t expected_bytes = 0;
+    for (const auto& block : new_blocks(v1, v2)) expected_bytes += block.object_size;
+    // Each changed small file is a range of its own (two of them side by side share one).
+    std::set<std::string> ranges_asked;
+    for (const auto& request : m_backend.requests()) {
+        if (request.path.starts_with("/cdn/emberfold/packs/")) {
+            ASSERT_TRUE(request.header("range").has_value());
+            ranges_asked.insert(request.path + " " + *request.header("range"));
+        }
+    }
+    std::set<std::string> ranges_expected;
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> runs;  // by pack, when side by side
+    for (const auto& [object, files] : packed_files(v2)) {
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> open;
+        for (const auto& f : files) {
+            const bool wanted = std::ranges::find(changed, f.path) != changed.end();
+            if (wanted) expected_bytes += f.object_size;
+            if (wanted && open && open->second == *f.pack_offset) {
+                open->second += f.object_size;
+                continue;
+            }
+            if (open)
+                ranges_expected.insert("/cdn/" + object + " bytes=" + std::to_string(open->first) + "-" +
+                                       std::to_string(open->second - 1));
+            open.reset();
+            if (wanted) open = std::pair(*f.pack_offset, *f.pack_offset + f.object_size);
+        }
+        if (open)
+            ranges_expected.insert("/cdn/" + object + " bytes=" + std::to_string(open->first) + "-" +
+                                   std::to_string(open->second - 1));
+    }
+    EXPECT_EQ(ranges_asked, ranges_expected);
+    EXPECT_EQ(run.outcome.network_bytes, expected_bytes);
+
+    // A damaged packed file is found by a deep check and repaired with one range of its pack.
+    const std::string victim = "assets/2/asset30.bin";
+    auto bytes = test::read_file_bytes(game_dir() / victim);
+    bytes[3] ^= 1;
+    test::write_file_bytes(game_dir() / victim, bytes);
+    m_backend.clear_requests();
+    auto repaired = install(v2, handle(), {}, CheckDepth::Deep);
+    ASSERT_EQ(repaired.outcome.kind, InstallOutcome::Kind::Finished) << repaired.outcome.message;
+    expect_installed("2.0.0");
+    ASSERT_EQ(m_backend.requests().size(), 1u);
+    for (const auto& f : v2.manifest.files) {
+        if (f.path == victim) {
+            EXPECT_EQ(m_backend.requests()[0].path, "/cdn/" + f.object);
+            EXPECT_EQ(m_backend.requests()[0].header("range"), "bytes=" + std::to_string(*f.pack_offset) + "-" +
+                                                                   std::to_string(*f.pack_offset + f.object_size - 1));
+        }
+    }
+}
+
 TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
     write_version_one();
     auto v1 = publish("1.0.0");
@@ -836,7 +1126,7 @@ TEST_F(InstallPipeline, DeepCheckAfterInstallFindsAModifiedFile) {
     auto pak = test::read_file_bytes(game_dir() / "data/world.pak");
     pak[10] ^= 1;
     test::write_file_bytes(game_dir() / "data/world.pak", pak);
-    auto accepted = accept_manifest("emberfold", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+    auto accepted = accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
     auto quick = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Quick, nullptr, nullptr, 2);
     EXPECT_TRUE(quick->pending.empty()) << "same size and version: the quick check trusts it";
     auto deep = check_local_files(accepted->manifest, layout(), "1.0.0", CheckDepth::Deep, nullptr, nullptr, 2);
@@ -981,6 +1271,59 @@ TEST_F(ManifestFetch, AnOlderSignedManifestIsRefusedOnceANewerOneIsInstalled) {
     auto unnumbered = *installed;
     unnumbered.sequence.reset();
     EXPECT_TRUE(fetch_signed_as(1, unnumbered, "").has_value());
+}
+
+// A genuine beta build, served where the public manifest belongs or handed out for another branch, is
+// refused: its signature names its branch. Its number would otherwise go into the public install's marker.
+TEST_F(ManifestFetch, AGenuineBetaManifestServedAsThePublicOneIsRefused) {
+    write_version_one();
+    m_options.branch = "beta";
+    m_options.sequence = 40;
+    auto beta = publish("1.0.0");
+
+    auto as_public = fetch(plain_source(beta));
+    ASSERT_FALSE(as_public.has_value());
+    EXPECT_EQ(as_public.error().status_text, "Falha na conexão com o servidor");
+    EXPECT_EQ(as_public.error().detail_text, kSignatureMismatchError);
+
+    auto source = signed_source(beta);
+    ASSERT_FALSE(source.branch.has_value());
+    EXPECT_EQ(fetch(source).error().detail_text, kSignatureMismatchError);
+    source.branch = "playtest";
+    EXPECT_EQ(fetch(source).error().detail_text, kSignatureMismatchError);
+    source.branch = "beta";
+    auto accepted = fetch(source);
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    EXPECT_EQ(accepted->sequence, 40u);
+}
+
+// Installs made before the branch was bound kept a signature over the first statement beside their copy:
+// the network no longer gets that signature accepted, but the stored copy still verifies the install
+// offline.
+TEST_F(ManifestFetch, AnInstallKeepingAFirstStatementSignatureStillDeepVerifiesOffline) {
+    write_version_one();
+    auto v1 = publish("1.0.0");
+    ASSERT_EQ(install(v1, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    const auto first_statement = test::sign_manifest_v1(test::dev_signing_key(), "emberfold", v1.manifest_bytes);
+    m_backend.route("GET", "/cdn/" + v1.signature_object,
+                    testing::ScriptedReply{.status = 200, .body = first_statement});
+    EXPECT_EQ(fetch(plain_source(v1)).error().detail_text, kSignatureMismatchError);
+
+    test::write_file_bytes(game_dir() / ".halvenport_manifest.json.sig", first_statement);
+    auto readme = test::read_file_bytes(game_dir() / "README.txt");
+    readme[0] ^= 1;
+    test::write_file_bytes(game_dir() / "README.txt", readme);
+    auto stored = read_installed_manifest(game_dir(), "emberfold", test::dev_public_key(), "0.3.19");
+    ASSERT_TRUE(stored.has_value()) << stored.error().detail;
+    EXPECT_EQ(stored->bytes, v1.manifest_bytes);
+    auto deep = check_local_files(stored->manifest, layout(), "1.0.0", CheckDepth::Deep, nullptr, nullptr, 2);
+    ASSERT_TRUE(deep.has_value());
+    ASSERT_EQ(deep->pending.size(), 1u);
+    EXPECT_EQ(stored->manifest.files[deep->pending[0]].path, "README.txt");
+
+    // The copy's bytes are still what the signature covers.
+    test::write_file_bytes(game_dir() / ".halvenport_manifest.json", v1.manifest_bytes + "\n");
+    EXPECT_FALSE(read_installed_manifest(game_dir(), "emberfold", test::dev_public_key(), "0.3.19").has_value());
 }
 
 TEST_F(ManifestFetch, ManifestNeedingANewerLauncherIsUnavailable) {

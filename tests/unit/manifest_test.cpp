@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace halvenport::core {
 namespace {
@@ -116,36 +117,136 @@ TEST(ManifestValidation, RejectsUnsafeOrInconsistentManifestsWhole) {
     EXPECT_EQ(parse_manifest("{not json", "emberfold", "0.3.19").error().kind, ManifestRejection::Kind::Malformed);
 }
 
+// Three small files in two packs: a and b side by side in the first, c alone in the second.
+GameManifest packed_manifest() {
+    GameManifest m = sample_manifest();
+    auto small = [](std::string path, std::string object, std::uint64_t offset, std::uint64_t size) {
+        ManifestFile f;
+        f.path = std::move(path);
+        f.size = size * 2;
+        f.sha256 = to_hex(sha256_of(f.path));
+        f.object = std::move(object);
+        f.compression = "zstd";
+        f.object_size = size;
+        f.pack_offset = offset;
+        return f;
+    };
+    m.files.push_back(small("assets/a", "emberfold/packs/p1", 0, 100));
+    m.files.push_back(small("assets/b", "emberfold/packs/p1", 100, 50));
+    m.files.push_back(small("assets/c", "emberfold/packs/p2", 0, 70));
+    m.packs = {{"emberfold/packs/p1", 150}, {"emberfold/packs/p2", 80}};
+    return m;
+}
+
+TEST(ManifestValidation, RefusesHostilePackRanges) {
+    const auto good = packed_manifest();
+    auto parsed = parse_manifest(serialize_manifest(good), "emberfold", "0.3.19");
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().detail;
+    EXPECT_EQ(*parsed, good);
+    // a: files[2], b: files[3], c: files[4].
+    struct Case {
+        const char* what;
+        std::function<void(GameManifest&)> edit;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a gap between files",
+         [](GameManifest& m) {
+             m.files[3].pack_offset = 120;
+             m.packs[0].size = 200;
+         },
+         true},
+        {"a file ending at the pack's end", [](GameManifest& m) { m.files[4].object_size = 80; }, true},
+        {"an empty file inside another's range",
+         [](GameManifest& m) {
+             m.files[3].object_size = 0;
+             m.files[3].compression = "none";
+             m.files[3].size = 0;
+             m.files[3].pack_offset = 50;
+         },
+         true},
+        {"ranges overlapping", [](GameManifest& m) { m.files[3].pack_offset = 99; }, false},
+        {"one range inside another",
+         [](GameManifest& m) {
+             m.files[3].pack_offset = 10;
+             m.files[3].object_size = 20;
+         },
+         false},
+        {"two files at one offset", [](GameManifest& m) { m.files[3].pack_offset = 0; }, false},
+        {"overlapping across the file list's order",
+         [](GameManifest& m) {
+             m.files[4].object = "emberfold/packs/p1";
+             m.files[4].pack_offset = 140;
+             m.packs[0].size = 300;
+         },
+         false},
+        {"past the pack's end", [](GameManifest& m) { m.files[4].object_size = 81; }, false},
+        {"starting past the pack's end",
+         [](GameManifest& m) {
+             m.files[4].pack_offset = 81;
+             m.files[4].object_size = 0;
+         },
+         false},
+        {"an end that wraps around",
+         [](GameManifest& m) {
+             m.files[4].pack_offset = 10;
+             m.files[4].object_size = ~std::uint64_t(0) - 5;
+         },
+         false},
+        {"a range in a pack not listed", [](GameManifest& m) { m.files[4].object = "emberfold/packs/p3"; }, false},
+        {"a range on a file of its own", [](GameManifest& m) { m.files[1].pack_offset = 0; }, false},
+        {"a pack fetched whole as a file", [](GameManifest& m) { m.files[1].object = "emberfold/packs/p2"; }, false},
+        {"a pack listed twice", [](GameManifest& m) { m.packs.push_back(m.packs[0]); }, false},
+        {"a pack outside the store",
+         [](GameManifest& m) {
+             m.packs[1].object = "../p2";
+             m.files[4].object = "../p2";
+         },
+         false},
+        {"a stored file whose object is not its size", [](GameManifest& m) { m.files[4].compression = "none"; }, false},
+    };
+    for (const auto& c : cases) {
+        auto manifest = packed_manifest();
+        c.edit(manifest);
+        auto result = parse_manifest(serialize_manifest(manifest), "emberfold", "0.3.19");
+        ASSERT_EQ(result.has_value(), c.accepted) << c.what;
+        if (!result) {
+            EXPECT_EQ(result.error().kind, ManifestRejection::Kind::Malformed) << c.what;
+            EXPECT_EQ(result.error().message, kInvalidManifestText) << c.what;
+        }
+    }
+}
+
 TEST(ManifestAcceptance, VerifiesRawBytesBeforeParsing) {
     auto key = test::dev_signing_key();
     auto bytes = serialize_manifest(sample_manifest());
     auto signature = test::sign_manifest(key, "emberfold", bytes);
-    auto accepted = accept_manifest("emberfold", bytes, signature, key.public_key, "0.3.19");
+    auto accepted = accept_manifest("emberfold", "", bytes, signature, key.public_key, "0.3.19");
     ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
     EXPECT_EQ(accepted->bytes, bytes);
     EXPECT_EQ(accepted->manifest.version, "1.2.0");
 
     // A missing .sig is a rejection, never a skip.
-    auto missing = accept_manifest("emberfold", bytes, std::nullopt, key.public_key, "0.3.19");
+    auto missing = accept_manifest("emberfold", "", bytes, std::nullopt, key.public_key, "0.3.19");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, ManifestRejection::Kind::BadSignature);
     EXPECT_EQ(missing.error().message, kBadSignatureFormatError);
     // Garbage that is validly signed is still rejected, by the parser.
     std::string garbage = "{\"game_id\":";
-    auto garbage_result =
-        accept_manifest("emberfold", garbage, test::sign_manifest(key, "emberfold", garbage), key.public_key, "0.3.19");
+    auto garbage_result = accept_manifest("emberfold", "", garbage, test::sign_manifest(key, "emberfold", garbage),
+                                          key.public_key, "0.3.19");
     EXPECT_EQ(garbage_result.error().kind, ManifestRejection::Kind::Malformed);
     // Tampered bytes, another game's signature, another key.
-    EXPECT_EQ(accept_manifest("emberfold", bytes + " ", signature, key.public_key, "0.3.19").error().message,
+    EXPECT_EQ(accept_manifest("emberfold", "", bytes + " ", signature, key.public_key, "0.3.19").error().message,
               kSignatureMismatchError);
-    EXPECT_EQ(accept_manifest("the-gloam", bytes, signature, key.public_key, "0.3.19").error().kind,
+    EXPECT_EQ(accept_manifest("the-gloam", "", bytes, signature, key.public_key, "0.3.19").error().kind,
               ManifestRejection::Kind::BadSignature);
-    EXPECT_EQ(accept_manifest("emberfold", bytes, signature, test::generate_signing_key().public_key, "0.3.19")
+    EXPECT_EQ(accept_manifest("emberfold", "", bytes, signature, test::generate_signing_key().public_key, "0.3.19")
                   .error()
                   .message,
               kSignatureMismatchError);
     // No key at all (a build given none).
-    EXPECT_EQ(accept_manifest("emberfold", bytes, signature, {}, "0.3.19").error().message, kInvalidKeyError);
+    EXPECT_EQ(accept_manifest("emberfold", "", bytes, signature, {}, "0.3.19").error().message, kInvalidKeyError);
 }
 
 TEST(ManifestAcceptance, TheSignatureBindsItsSequenceNumberSpeltOneWay) {
@@ -153,7 +254,7 @@ TEST(ManifestAcceptance, TheSignatureBindsItsSequenceNumberSpeltOneWay) {
     auto bytes = serialize_manifest(sample_manifest());
     auto signature = test::sign_manifest(key, "emberfold", bytes, 42);
     const std::string base64 = signature.substr(signature.find(' ') + 1);
-    auto accepted = accept_manifest("emberfold", bytes, "  " + signature + "\n", key.public_key, "0.3.19");
+    auto accepted = accept_manifest("emberfold", "", bytes, "  " + signature + "\n", key.public_key, "0.3.19");
     ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
     EXPECT_EQ(accepted->sequence, 42u);
 
@@ -170,11 +271,65 @@ TEST(ManifestAcceptance, TheSignatureBindsItsSequenceNumberSpeltOneWay) {
         {"18446744073709551616 " + base64, kBadSignatureFormatError},
     };
     for (const auto& c : cases) {
-        auto result = accept_manifest("emberfold", bytes, c.signature, key.public_key, "0.3.19");
+        auto result = accept_manifest("emberfold", "", bytes, c.signature, key.public_key, "0.3.19");
         ASSERT_FALSE(result.has_value()) << c.signature;
         EXPECT_EQ(result.error().kind, ManifestRejection::Kind::BadSignature) << c.signature;
         EXPECT_EQ(result.error().message, c.error) << c.signature;
     }
+}
+
+// The statement binds the branch, so a genuine build of one branch is no build of another; a signature
+// over the first statement, which bound none, is accepted only where the stored copy is read.
+TEST(ManifestAcceptance, TheSignatureBindsTheBranch) {
+    auto key = test::dev_signing_key();
+    auto bytes = serialize_manifest(sample_manifest());
+    const auto digest = sha256_of(bytes);
+    EXPECT_EQ(
+        signed_statement(kSignatureLabelV2, kGameManifestContext, manifest_signature_parts("emberfold", "", 7), digest),
+        std::string("halvenport-signed-v2\0game-manifest\0emberfold\0linux\0default\0"
+                    "7\0",
+                    61) +
+            std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+
+    const auto public_build = test::sign_manifest(key, "emberfold", bytes, 3);
+    const auto beta_build = test::sign_manifest(key, "emberfold", bytes, 3, "beta");
+    const auto first_statement = test::sign_manifest_v1(key, "emberfold", bytes, 3);
+    using enum ManifestStatements;
+    struct Case {
+        const char* what;
+        const std::string& signature;
+        std::string_view branch;
+        ManifestStatements statements;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"public as public", public_build, "", Current, true},
+        {"public as \"default\"", public_build, "default", Current, true},
+        {"public as beta", public_build, "beta", Current, false},
+        {"beta as beta", beta_build, "beta", Current, true},
+        {"beta as public", beta_build, "", Current, false},
+        {"beta as \"default\"", beta_build, "default", Current, false},
+        {"beta as playtest", beta_build, "playtest", Current, false},
+        {"beta as the stored public copy", beta_build, "", CurrentOrStoredV1, false},
+        {"first statement from the network", first_statement, "", Current, false},
+        {"first statement, stored public copy", first_statement, "", CurrentOrStoredV1, true},
+        {"first statement, stored beta copy", first_statement, "beta", CurrentOrStoredV1, true},
+    };
+    for (const auto& c : cases) {
+        auto result =
+            accept_manifest("emberfold", c.branch, bytes, c.signature, key.public_key, "0.3.19", c.statements);
+        ASSERT_EQ(result.has_value(), c.accepted) << c.what;
+        if (result) {
+            EXPECT_EQ(result->sequence, 3u) << c.what;
+        } else {
+            EXPECT_EQ(result.error().kind, ManifestRejection::Kind::BadSignature) << c.what;
+            EXPECT_EQ(result.error().message, kSignatureMismatchError) << c.what;
+        }
+    }
+    // Accepting the first statement does not loosen the rest: another game's or tampered bytes stay refused.
+    EXPECT_FALSE(accept_manifest("the-gloam", "", bytes, first_statement, key.public_key, "0.3.19", CurrentOrStoredV1));
+    EXPECT_FALSE(
+        accept_manifest("emberfold", "", bytes + " ", first_statement, key.public_key, "0.3.19", CurrentOrStoredV1));
 }
 
 TEST(ManifestAcceptance, AnOlderSequenceOfTheInstalledBranchIsRefused) {
