@@ -8,20 +8,23 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
-	cmake --preset dev
+# Configures a preset only when its build folder has no cache yet or the presets changed since; the
+# build itself re-runs CMake when a CMakeLists.txt changes.
+configure-%:
+	@if [ ! -f build/$*/CMakeCache.txt ] || [ CMakePresets.json -nt build/$*/CMakeCache.txt ]; then \
+	  cmake --preset $*; fi
+
+build: deps configure-dev
 	cmake --build --preset dev -j $(JOBS)
 
 # What `make run` starts: the launcher, the fake backend and the demo games; the tests are not needed.
 RUN_TARGETS = halvenport halvenport-fake-backend orvek-example-game halvenport-overlay-viewer
 
-run: deps
-	cmake --preset dev
+run: deps configure-dev
 	cmake --build --preset dev -j $(JOBS) --target $(RUN_TARGETS)
 	@FIRST_RUN='$(FIRST_RUN)' bash scripts/run.sh
 
-test: deps
-	cmake --preset ci
+test: deps configure-ci
 	cmake --build --preset ci -j $(JOBS)
 	bash scripts/test.sh
 

@@ -12,6 +12,8 @@ packages=(
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qtquick-dialogs
+  # the built-in file and folder dialogs list files with it
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev fonts-dejavu-core fontconfig
   # runtime, network, crypto, data
   libboost1.81-dev libcurl4-openssl-dev libssl-dev openssl libspdlog-dev libfmt-dev
@@ -23,11 +25,14 @@ packages=(
   coturn
 )
 
+# One query for every package: a second `make run` with everything installed should cost nothing here.
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed["${name%%:*}"]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

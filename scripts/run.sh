@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Starts the fake backend on a free loopback port and the launcher in the side-by-side profile "demo",
 # configured to talk to that backend; stops the backend when the launcher exits. Without a display the
-# launcher runs under Xvfb and says so. With FIRST_RUN=1 the launcher starts neither set up nor signed in,
-# so it opens its setup wizard; HOME and the XDG directories then lie under the demo directory, so the
-# wizard's copy of the launcher and its desktop entries stay away from the user's desktop.
+# launcher runs under Xvfb and says so. HOME and the XDG directories lie under the demo directory. With
+# FIRST_RUN=1 the launcher starts neither set up nor signed in, so it opens its setup wizard.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build/dev/src/halvenport
@@ -15,13 +14,14 @@ demo_viewer=build/dev/tests/support/halvenport-overlay-viewer
 demo_dir="$PWD/build/demo"
 
 mkdir -p "$demo_dir"
-rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem"
+rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem" "$demo_dir/art.base"
 # A fresh configuration each time, written by the backend: the fake world lives in memory and starts
 # over with it, and the launcher starts set up and signed in to the demo account.
 first_run=()
 [ "${FIRST_RUN:-}" = 1 ] && first_run=(--first-run)
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  "${first_run[@]}" --demo-game "$demo_game" --demo-viewer "$demo_viewer" --tls --ca-file "$demo_dir/ca.pem" >"$demo_dir/backend.log" 2>&1) &
+  "${first_run[@]}" --demo-game "$demo_game" --demo-viewer "$demo_viewer" --tls --ca-file "$demo_dir/ca.pem" --art-base-file "$demo_dir/art.base" \
+  --keep-publications "$demo_dir/published" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
@@ -30,7 +30,7 @@ stop_backend() {
 trap stop_backend EXIT
 trap 'exit 130' INT TERM
 
-# Publishing the demo games takes a few seconds.
+# Publishing the demo games takes a few seconds the first time; later runs serve what it published.
 for _ in $(seq 1200); do
   [ -s "$demo_dir/backend.port" ] && break
   if ! kill -0 "$backend_pid" 2>/dev/null; then
@@ -51,16 +51,31 @@ export HALVENPORT_CONFIG_PATH="$demo_dir/config.json"
 # The store's art comes from the backend's https listener, under a CA it made at start; development
 # builds trust it through this variable.
 export HALVENPORT_DEV_CA_FILE="$demo_dir/ca.pem"
+# Trailer stills come from the backend too, never from the video service's host.
+HALVENPORT_DEV_TRAILER_STILL_BASE="$(cat "$demo_dir/art.base")"
+export HALVENPORT_DEV_TRAILER_STILL_BASE
 
+# Every file the demo writes stays under the demo directory: HOME and the XDG directories lie there,
+# so settings, desktop entries, the wizard's copy of the launcher and the installed games never reach
+# the user's own. With FIRST_RUN=1 the home starts empty each time.
+demo_home="$demo_dir/home"
 if [ "${FIRST_RUN:-}" = 1 ]; then
-  first_home="$demo_dir/first-run-home"
-  rm -rf "$first_home"
-  mkdir -p "$first_home/Desktop"
-  export HOME="$first_home"
-  export XDG_DATA_HOME="$first_home/.local/share" XDG_CONFIG_HOME="$first_home/.config"
-  export XDG_CACHE_HOME="$first_home/.cache" XDG_STATE_HOME="$first_home/.local/state"
-  export XDG_BIN_HOME="$first_home/.local/bin"
-  echo "run: first run: the setup wizard installs into $first_home"
+  demo_home="$demo_dir/first-run-home"
+  rm -rf "$demo_home"
+fi
+mkdir -p "$demo_home/Desktop"
+# The display's cookie stays where the real home keeps it.
+if [ -n "${DISPLAY:-}" ] && [ -z "${XAUTHORITY:-}" ] && [ -n "${HOME:-}" ] && [ -f "$HOME/.Xauthority" ]; then
+  export XAUTHORITY="$HOME/.Xauthority"
+fi
+export HOME="$demo_home"
+export XDG_DATA_HOME="$demo_home/.local/share" XDG_CONFIG_HOME="$demo_home/.config"
+export XDG_CACHE_HOME="$demo_home/.cache" XDG_STATE_HOME="$demo_home/.local/state"
+export XDG_BIN_HOME="$demo_home/.local/bin"
+if [ "${FIRST_RUN:-}" = 1 ]; then
+  echo "run: first run: the setup wizard installs into $demo_home"
+else
+  echo "run: the demo's home is $demo_home"
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

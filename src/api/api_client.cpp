@@ -46,6 +46,14 @@ HttpClient downloader_client() {
 
 }  // namespace
 
+std::string trailer_still_base() {
+#ifdef HP_DEV_SETTINGS
+    if (const char* base = std::getenv("HALVENPORT_DEV_TRAILER_STILL_BASE"); base != nullptr && *base != '\0')
+        return trim_trailing_slashes(base);
+#endif
+    return "https://i.ytimg.com";
+}
+
 ApiClient api_client_for(std::string_view base_url, HttpClient client) {
     return ApiClient{trim_trailing_slashes(base_url), std::move(client)};
 }

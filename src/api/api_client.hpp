@@ -22,6 +22,10 @@ struct ApiClient {
 // Requests to this API base (any trailing "/" dropped) through a client made at start-up.
 ApiClient api_client_for(std::string_view base_url, HttpClient client);
 
+// Where trailer stills come from: the video service's still host. Development builds take
+// HALVENPORT_DEV_TRAILER_STILL_BASE instead when it is set, so the local demo serves its own.
+std::string trailer_still_base();
+
 // The HTTP clients of the program, made once at start-up (make_clients in api/client_factory.hpp), one
 // per kind of limit; everything that sends borrows one of them.
 struct Clients {

@@ -190,8 +190,9 @@ bool Lifecycle::can_auto_install_update() {
 }
 
 bool Lifecycle::is_launcher_update_pending() {
-    const bool game_running =
-        m_context.app_state->with([](core::AppState& state) { return state.running_game.has_value(); });
+    // A game that is starting counts too: its cloud-save sync runs, then the launcher spawns it.
+    const bool game_running = m_context.app_state->with(
+        [](core::AppState& state) { return state.running_game.has_value() || state.launching_game.has_value(); });
     return game_running || m_context.library->content_busy();
 }
 

@@ -99,15 +99,17 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
         return std::unexpected(fmt::format(
             "Não foi possível criar o diretório da biblioteca de jogos: {} (os error {})", ec.message(), ec.value()));
     }
+    const bool integrate = core::desktop_integration_enabled();
     const fs::path installed = core::installed_launcher_path();
-    fs::create_directories(installed.parent_path(), ec);
+    if (integrate) fs::create_directories(installed.parent_path(), ec);
 
     post_stage(wizard, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
     std::optional<fs::path> source = core::running_appimage();
     if (!source) {
         if (auto exe = base::current_executable()) source = *exe;
     }
-    const fs::path launcher = install_launcher_copy(source, installed);
+    // A side-by-side profile leaves the installed launcher in place and runs from where it is.
+    const fs::path launcher = integrate ? install_launcher_copy(source, installed) : source.value_or(installed);
     // Only the large icon here: the start-up refresh writes the other sizes.
     if (const auto theme = core::icon_theme_root()) (void)core::write_launcher_icon(*theme / "256x256" / "apps");
 

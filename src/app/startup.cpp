@@ -78,8 +78,12 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                    "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
                    "self-update)");
     } else if (config.setup_completed) {
-        services.update->install_desktop_integration(config.start_with_system, config.menu_shortcut);
-        services.update->refresh_game_desktop_entries(config, catalog);
+        // The entries' cache programs may take a while; the window does not wait for them.
+        runtime.spawn_blocking([update = services.update, config, catalog] {
+            if (update->install_desktop_integration)
+                update->install_desktop_integration(config.start_with_system, config.menu_shortcut);
+            if (update->refresh_game_desktop_entries) update->refresh_game_desktop_entries(config, catalog);
+        });
     }
 
     // 16-19. The shared state.
@@ -118,7 +122,19 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
-    context->file_chooser = ui::make_desktop_file_chooser();
+    // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
+    context->file_chooser =
+        ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = services.shell](
+                                          const ui::FileChooserRequest&, const QString& error) {
+            if (window.isNull() || !shell->show_toast) return;
+            shell->show_toast(*window, handlers::Toast{"error",
+                                                       "!",
+                                                       "Seletor de Arquivos",
+                                                       "Não foi possível abrir a janela de seleção.",
+                                                       error.toStdString(),
+                                                       {},
+                                                       {}});
+        });
     const handlers::Services& svc = services;
     const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
 

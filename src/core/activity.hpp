@@ -13,6 +13,9 @@ namespace halvenport::core {
 
 inline constexpr std::string_view kBusyWithDownloadText = "Aguarde o download ou a verificação em andamento terminar.";
 inline constexpr std::string_view kGameRunningText = "Feche o jogo para verificar ou mover os arquivos.";
+// An install, update, repair or move refused because the game is starting or running.
+inline constexpr std::string_view kGameRunningTitle = "Jogo em execução";
+inline constexpr std::string_view kCloseGameToContinueText = "Feche o jogo para continuar.";
 inline constexpr std::string_view kMoveInProgressText = "Aguarde a migração de arquivos em andamento terminar.";
 
 // What the content engine is doing right now: at most one download, one verification and one move,

@@ -128,6 +128,10 @@ std::optional<fs::path> user_dir_entry(const fs::path& file, std::string_view ke
 
 }  // namespace
 
+bool desktop_integration_enabled() {
+    return !base::active_profile().has_value();
+}
+
 fs::path user_bin_dir() {
     if (auto value = base::env_text("XDG_BIN_HOME"); value && fs::path(*value).is_absolute()) return fs::path(*value);
     if (auto home = base::home_dir()) return *home / ".local" / "bin";
@@ -183,6 +187,7 @@ std::optional<fs::path> desktop_dir() {
 }
 
 std::expected<void, std::error_code> write_launcher_icon(const fs::path& directory) {
+    if (!desktop_integration_enabled()) return {};
     if (auto made = make_directories(directory); !made) return made;
     const auto png = launcher_icon_png();
     return write_file(directory / "halvenport.png",
@@ -227,6 +232,7 @@ std::string escaped_entry_value(std::string_view value) {
 
 std::expected<void, std::error_code> write_launcher_desktop_entry(const fs::path& target, const fs::path& executable,
                                                                   std::string_view extra_argument) {
+    if (!desktop_integration_enabled()) return {};
     std::string exec = quoted_exec_argument(path_text(executable));
     if (!extra_argument.empty()) {
         exec += ' ';
@@ -257,6 +263,7 @@ std::expected<void, std::error_code> write_launcher_desktop_entry(const fs::path
 }
 
 std::expected<void, std::error_code> set_autostart(const fs::path& executable, bool enabled) {
+    if (!desktop_integration_enabled()) return {};
     const auto dir = autostart_dir();
     if (!dir) return {};
     if (!enabled) {
@@ -269,6 +276,7 @@ std::expected<void, std::error_code> set_autostart(const fs::path& executable, b
 }
 
 std::expected<void, std::error_code> create_menu_entry(const fs::path& executable) {
+    if (!desktop_integration_enabled()) return {};
     const auto dir = applications_dir();
     if (!dir) return {};
     if (auto made = make_directories(*dir); !made) return made;
@@ -276,6 +284,7 @@ std::expected<void, std::error_code> create_menu_entry(const fs::path& executabl
 }
 
 void remove_menu_entry() {
+    if (!desktop_integration_enabled()) return;
     const auto dir = applications_dir();
     if (!dir) return;
     std::error_code ec;
@@ -283,6 +292,7 @@ void remove_menu_entry() {
 }
 
 std::expected<void, std::error_code> create_desktop_shortcut(const fs::path& executable) {
+    if (!desktop_integration_enabled()) return {};
     std::optional<fs::path> dir = desktop_dir();
     if (!dir) {
         const auto home = base::home_dir();
@@ -295,6 +305,7 @@ std::expected<void, std::error_code> create_desktop_shortcut(const fs::path& exe
 }
 
 void remove_desktop_shortcuts() {
+    if (!desktop_integration_enabled()) return;
     const auto dir = desktop_dir();
     if (!dir) return;
     for (const char* name : {"Halvenport.desktop", "Halvenport.lnk", "Halvenport.command"}) {
@@ -312,6 +323,7 @@ void refresh_icon_cache(const fs::path& theme_root) {
 }
 
 void install_desktop_integration(bool start_with_system, bool menu_shortcut) {
+    if (!desktop_integration_enabled()) return;
     const fs::path executable = launcher_executable_path();
     if (auto data = base::data_base_dir()) {
         const fs::path root = *data / "icons" / "hicolor";
@@ -353,9 +365,8 @@ std::expected<void, std::string> apply_installer_options(const std::vector<std::
     config::LauncherConfig settings = config::load_config();
     apply_installer_choices(settings, args);
     if (auto saved = config::save_config(settings); !saved) return std::unexpected(saved.error().message);
-    const auto exe = base::current_executable();
-    if (!exe) return std::unexpected("caminho do executável: " + exe.error().message());
-    if (auto written = set_autostart(*exe, settings.start_with_system); !written)
+    // An AppImage's entry names the image, not the mount it runs from.
+    if (auto written = set_autostart(launcher_executable_path(), settings.start_with_system); !written)
         return std::unexpected(written.error().message());
     log().info({{"autostart", settings.start_with_system ? "true" : "false"},
                 {"auto_update", settings.auto_update ? "true" : "false"}},
@@ -450,6 +461,7 @@ void write_builtin_game_icon(const fs::path& theme_root, const std::string& game
 std::expected<void, std::error_code> write_game_desktop_entry(const std::string& game_id,
                                                               const std::string& display_name,
                                                               const fs::path& game_dir) {
+    if (!desktop_integration_enabled()) return {};
     if (!is_plain_game_id(game_id) || game_id == "halvenport") {
         // "halvenport" would replace the launcher's own menu entry.
         log().warn({{"game_id", game_id}}, "No desktop entry for a game whose id cannot name one");

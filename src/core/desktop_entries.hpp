@@ -3,6 +3,9 @@
 // The launcher's place on the Linux desktop: where its executable lives and is installed to, its
 // desktop entries (menu, autostart, desktop shortcut) and icons, the games' entries, and the choices
 // an external installer hands over. Everything runs synchronously on the calling thread.
+//
+// A side-by-side profile runs beside the installed launcher and shares its desktop: there every
+// function below that writes or removes an entry or icon does nothing and succeeds.
 
 #include "api/records/catalog.hpp"
 #include "core/config.hpp"
@@ -33,6 +36,9 @@ std::filesystem::path installed_launcher_path();
 // The program the desktop entries start: the AppImage, else the running executable, else the
 // installed path.
 std::filesystem::path launcher_executable_path();
+
+// False in a side-by-side profile: the desktop then keeps the installed launcher's entries.
+bool desktop_integration_enabled();
 
 // --- Directories (none of them is created here; each is empty without a home directory) ---
 

@@ -509,6 +509,16 @@ void GameWindow::verify_beta_code(GameSettingsWindowState& w, const QString& typ
 
 void GameWindow::change_beta_branch(const QString& name_text) {
     const std::string name = name_text.toStdString();
+    // A running download writes the files of the branch it started with; it is asked again at the
+    // click, as the download may have started after the window opened.
+    const auto downloading = [activity = m_context.content_activity, game_id = m_game_id] {
+        return activity && activity->downloading_game() == game_id;
+    };
+    if (downloading()) {
+        log().info({{"game_id", m_game_id}, {"branch", name}}, "Beta branch not changed: the game is downloading");
+        if (GameSettingsWindowState* w = m_window.data()) w->set_beta_status(ui::qtext(core::kBusyWithDownloadText));
+        return;
+    }
     std::optional<std::string> code;
     {
         std::lock_guard lock(m_showing->codes_mutex);

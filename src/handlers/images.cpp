@@ -1,5 +1,6 @@
 #include "handlers/images.hpp"
 
+#include "api/api_client.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/remote_image.hpp"
@@ -129,8 +130,8 @@ QString image_key(std::uint32_t bound, const QString& url) {
 }
 
 QString trailer_still_url(const QString& youtube_id) {
-    return QStringLiteral("https://i.ytimg.com/vi/") + QString::fromUtf8(QUrl::toPercentEncoding(youtube_id)) +
-           QStringLiteral("/hqdefault.jpg");
+    return QString::fromStdString(api::trailer_still_base()) + QStringLiteral("/vi/") +
+           QString::fromUtf8(QUrl::toPercentEncoding(youtube_id)) + QStringLiteral("/hqdefault.jpg");
 }
 
 void request_image(const QString& url, std::uint32_t bound, Waiter waiter) {

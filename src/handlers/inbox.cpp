@@ -62,8 +62,9 @@ asio::awaitable<void> notifications_task(InboxSession session, WindowHandle wind
     post_load_end(feed, window, true);
     if (!page || page->unread <= 0) co_return;
     auto marked = co_await core::inbox::mark_notifications_read(std::move(session));
+    // Through the UI loop, after the load's rows: the panel shows what was unread when it opened.
     if (marked)
-        feed.mark_all_notifications_read();
+        feed.post([feed]() mutable { feed.mark_all_notifications_read(); });
     else
         log().warn("Inbox: mark-read failed: {}", marked.error().detailed());
 }
@@ -81,7 +82,7 @@ asio::awaitable<void> platform_notices_task(InboxSession session, WindowHandle w
     if (unread == 0) co_return;
     auto marked = co_await core::inbox::mark_announcements_read(std::move(session));
     if (marked)
-        feed.reset_unread_announcements();
+        feed.post([feed]() mutable { feed.reset_unread_announcements(); });
     else
         log().warn("Inbox: announcements mark-read failed: {}", marked.error().detailed());
 }

@@ -756,6 +756,19 @@ void LibraryController::start_game_download() {
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
     ui::MainWindowState* win = window();
     if (!win) return;
+    // A game that is starting or running keeps its files as they are: no install, update or repair.
+    if (m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); })) {
+        log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
+        if (m_services.shell && m_services.shell->show_toast)
+            m_services.shell->show_toast(*win, Toast{"warning",
+                                                     "!",
+                                                     std::string(core::kGameRunningTitle),
+                                                     std::string(core::kCloseGameToContinueText),
+                                                     "",
+                                                     {},
+                                                     {}});
+        return;
+    }
     if (auto created = core::create_staging(prepared->layout); !created) {
         show(game_id, InstallState::Failed,
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
@@ -999,8 +1012,11 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
                 win->library().set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
             }
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
-            const std::string directory = prepared->layout.game_dir().string();
-            m_services.update->write_game_desktop_entry(game_id, download.name.toStdString(), directory);
+            // The desktop's caches take their programs a while to rebuild; the window does not wait.
+            if (m_services.update->write_game_desktop_entry)
+                m_context.runtime->spawn_blocking(
+                    [write = m_services.update->write_game_desktop_entry, game_id, name = download.name.toStdString(),
+                     directory = prepared->layout.game_dir().string()] { write(game_id, name, directory); });
             // The folder rows count the games installed in each folder.
             m_context.app_state->with(
                 [&](core::AppState& state) { m_services.library->refresh_library_folder_models(*win, state); });
@@ -1244,14 +1260,16 @@ bool content_busy() {
 
 void install_library_services(const std::shared_ptr<LibraryServices>& library,
                               const std::shared_ptr<const GameServices>& game,
-                              const std::shared_ptr<const UpdateServices>& update) {
+                              const std::shared_ptr<const UpdateServices>& update,
+                              const std::shared_ptr<const ShellServices>& shell) {
     library->build_library_model = &build_library_model;
     library->refresh_catalog = &refresh_catalog;
     library->refresh_game_achievements = &refresh_game_achievements;
     library->content_busy = &content_busy;
-    library->register_library_callbacks = [self = weakly(library), game = weakly(game), update = weakly(update)](
-                                              ui::MainWindowState& win, const HandlerContext& context) {
-        register_library_callbacks(win, context, {self.lock(), game.lock(), update.lock()});
+    library->register_library_callbacks = [self = weakly(library), game = weakly(game), update = weakly(update),
+                                           shell = weakly(shell)](ui::MainWindowState& win,
+                                                                  const HandlerContext& context) {
+        register_library_callbacks(win, context, {self.lock(), game.lock(), update.lock(), shell.lock()});
     };
 }
 

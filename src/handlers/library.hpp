@@ -49,6 +49,8 @@ struct LibraryPageServices {
     std::shared_ptr<const LibraryServices> library;
     std::shared_ptr<const GameServices> game;
     std::shared_ptr<const UpdateServices> update;
+    // Its toasts; none are shown without it.
+    std::shared_ptr<const ShellServices> shell;
 };
 
 // Serves the library page's and the downloads' callbacks of `win`.
@@ -61,7 +63,8 @@ bool content_busy();
 // Fills the library's entries of `library`; its page calls `game` and `update`.
 void install_library_services(const std::shared_ptr<LibraryServices>& library,
                               const std::shared_ptr<const GameServices>& game,
-                              const std::shared_ptr<const UpdateServices>& update);
+                              const std::shared_ptr<const UpdateServices>& update,
+                              const std::shared_ptr<const ShellServices>& shell = nullptr);
 
 // Makes `game_id` the selected game of the window and of the shared state, but not of the saved
 // configuration, and looks at its card again when the selection changed.

@@ -80,13 +80,13 @@ void after_folder_change(const HandlerContext& context, const std::expected<void
     });
 }
 
-// The program the autostart entry starts: the installed copy when there is one, else this program.
+// The program the autostart entry starts: the installed copy when there is one, else what the menu
+// entry starts (an AppImage itself, never the temporary mount it runs from).
 fs::path autostart_executable() {
     const fs::path installed = core::installed_launcher_path();
     std::error_code ec;
     if (fs::exists(installed, ec)) return installed;
-    if (auto exe = base::current_executable()) return *exe;
-    return installed;
+    return core::launcher_executable_path();
 }
 
 void save(const HandlerContext& context, const QString& server_url, const QString& install_dir,

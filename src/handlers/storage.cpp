@@ -61,13 +61,16 @@ void finish_move(ui::MainWindowState& win, const HandlerContext& context, const 
         if (*result) library::game_files_moved(win, game_id);
     } else {
         log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
-        services.shell->show_toast(win, Toast{"error",
-                                              ui::MainWindowState::brand_initial().toStdString(),
-                                              "Falha ao Mover Jogo",
-                                              result.error(),
-                                              "",
-                                              {},
-                                              {}});
+        // Refused because the game is starting or running: said as every such refusal says it.
+        const bool game_running = result.error() == core::kCloseGameToContinueText;
+        services.shell->show_toast(
+            win, Toast{"error",
+                       ui::MainWindowState::brand_initial().toStdString(),
+                       game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
+                       result.error(),
+                       "",
+                       {},
+                       {}});
     }
 }
 
@@ -75,7 +78,7 @@ void finish_move(ui::MainWindowState& win, const HandlerContext& context, const 
 // running, or a paused download whose staged files belong to the game's current folder.
 std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const std::string& game_id,
                                                         const fs::path& destination) {
-    if (state.launched_or_running(game_id)) return std::unexpected(std::string(core::kGameRunningText));
+    if (state.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
     const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))

@@ -48,7 +48,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     presence::install_presence_services(*services.account, services.bridge, services.social);
     friends::install_friends_services(
         services.social, {services.shell, services.account, services.social, services.game, services.bridge});
-    library::install_library_services(services.library, services.game, services.update);
+    library::install_library_services(services.library, services.game, services.update, services.shell);
     services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
     storage::install_storage_services(services.library, services.shell);
     game_settings::install_game_settings_services(services.library);

@@ -3,7 +3,6 @@
 #include "base/module_logger.hpp"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -153,7 +152,29 @@ private:
 
 namespace {
 
-class PortalFileChooser final : public FileChooser {
+// Runs `on_reply` on the UI thread with the reply (or the error) once the call is answered.
+template <class F>
+void when_answered(const QDBusPendingCall& call, F on_reply) {
+    auto* watcher = new QDBusPendingCallWatcher(call);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [on_reply = std::move(on_reply)](QDBusPendingCallWatcher* finished) mutable {
+                         finished->deleteLater();
+                         on_reply(finished->reply());
+                     });
+}
+
+QDBusMessage bus_call(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+bool first_argument_is(const QDBusMessage& reply, const auto& test) {
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           test(reply.arguments().front());
+}
+
+class PortalFileChooser final : public FileChooser, public std::enable_shared_from_this<PortalFileChooser> {
 public:
     PortalFileChooser(QDBusConnection bus, std::shared_ptr<FileChooser> fallback)
         : m_bus(std::move(bus)), m_fallback(std::move(fallback)) {
@@ -163,12 +184,49 @@ public:
         qDBusRegisterMetaType<QList<PortalFilter>>();
     }
 
+    // Whether a portal is there is asked without waiting: the running portal first, then one the bus
+    // starts on demand.
     void choose(const FileChooserRequest& request, FileChooserDone done) override {
-        if (!portal_present()) {
-            log().debug("No file chooser portal on the session bus; using the built-in dialog");
-            m_fallback->choose(request, std::move(done));
+        if (!m_bus.isConnected()) {
+            use_fallback(request, std::move(done));
             return;
         }
+        QDBusMessage owner = bus_call(QStringLiteral("NameHasOwner"));
+        owner << kPortalService;
+        when_answered(m_bus.asyncCall(owner, kNameCheckMs),
+                      [self = weak_from_this(), request, done = std::move(done)](const QDBusMessage& reply) mutable {
+                          auto chooser = self.lock();
+                          if (!chooser) return;
+                          if (first_argument_is(reply, [](const QVariant& value) { return value.toBool(); }))
+                              chooser->open(request, std::move(done));
+                          else
+                              chooser->ask_activatable(request, std::move(done));
+                      });
+    }
+
+private:
+    static constexpr int kNameCheckMs = 2000;
+
+    void ask_activatable(const FileChooserRequest& request, FileChooserDone done) {
+        when_answered(m_bus.asyncCall(bus_call(QStringLiteral("ListActivatableNames")), kNameCheckMs),
+                      [self = weak_from_this(), request, done = std::move(done)](const QDBusMessage& reply) mutable {
+                          auto chooser = self.lock();
+                          if (!chooser) return;
+                          if (first_argument_is(reply, [](const QVariant& value) {
+                                  return value.toStringList().contains(kPortalService);
+                              }))
+                              chooser->open(request, std::move(done));
+                          else
+                              chooser->use_fallback(request, std::move(done));
+                      });
+    }
+
+    void use_fallback(const FileChooserRequest& request, FileChooserDone done) {
+        log().debug("No file chooser portal on the session bus; using the built-in dialog");
+        m_fallback->choose(request, std::move(done));
+    }
+
+    void open(const FileChooserRequest& request, FileChooserDone done) {
         const QString token = QStringLiteral("halvenport%1").arg(++m_serial);
         QString sender = m_bus.baseService().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -203,21 +261,6 @@ public:
                          });
     }
 
-private:
-    bool portal_present() const {
-        if (!m_bus.isConnected()) return false;
-        QDBusConnectionInterface* bus = m_bus.interface();
-        if (bus == nullptr) return false;
-        if (bus->isServiceRegistered(kPortalService)) return true;
-        // A portal the bus starts on demand counts too.
-        const QDBusMessage names = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-        const QDBusMessage reply = m_bus.call(names, QDBus::Block, 2000);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-               reply.arguments().front().toStringList().contains(kPortalService);
-    }
-
     QDBusConnection m_bus;
     std::shared_ptr<FileChooser> m_fallback;
     int m_serial = 0;
@@ -247,12 +290,17 @@ private:
 
 namespace {
 
-class DialogFileChooser final : public FileChooser {
-public:
-    void choose(const FileChooserRequest& request, FileChooserDone done) override {
-        if (!m_engine) m_engine = std::make_unique<QQmlEngine>();
-        QQmlComponent component(m_engine.get());
-        component.setData(QByteArrayLiteral(R"(
+// The built-in dialogs list files with Qt.labs.folderlistmodel; without it Qt 6.4's FileDialog
+// crashes in open() and its FolderDialog opens nothing, so the import is tried first.
+constexpr QByteArrayView kDialogProbe = R"(
+import QtQml
+import QtQuick.Dialogs
+import Qt.labs.folderlistmodel
+QtObject {}
+)";
+
+// The host window stays hidden until its dialog is open, so a dialog that fails leaves no empty window.
+constexpr QByteArrayView kDialogHost = R"(
 import QtQuick
 import QtQuick.Window
 import QtQuick.Dialogs
@@ -261,24 +309,39 @@ Window {
     required property bool folder
     required property string dialog_title
     required property var name_filters
+    property bool started: false
     signal chosen(url location)
     signal cancelled()
     width: 760
     height: 520
     title: dialog_title
-    visible: true
+    visible: false
+    // Whether the dialog opened; the window is shown only then.
+    function start() {
+        started = true
+        const opened = dialog.item !== null && dialog.item.visible
+        if (opened) visible = true
+        return opened
+    }
     Loader {
-        active: host.folder
-        sourceComponent: FolderDialog {
+        id: dialog
+        active: host.started
+        sourceComponent: host.folder ? folder_dialog : file_dialog
+    }
+    Component {
+        id: folder_dialog
+        FolderDialog {
+            objectName: "chooser_dialog"
             title: host.dialog_title
             onAccepted: host.chosen(selectedFolder)
             onRejected: host.cancelled()
             Component.onCompleted: open()
         }
     }
-    Loader {
-        active: !host.folder
-        sourceComponent: FileDialog {
+    Component {
+        id: file_dialog
+        FileDialog {
+            objectName: "chooser_dialog"
             title: host.dialog_title
             nameFilters: host.name_filters
             onAccepted: host.chosen(selectedFile)
@@ -288,14 +351,38 @@ Window {
     }
     onClosing: host.cancelled()
 }
-)"),
-                          QUrl());
+)";
+
+class DialogFileChooser final : public FileChooser {
+public:
+    DialogFileChooser(FileChooserFailed failed, QStringList import_paths)
+        : m_failed(std::move(failed)), m_import_paths(std::move(import_paths)) {}
+
+    void choose(const FileChooserRequest& request, FileChooserDone done) override {
+        if (!m_engine) {
+            m_engine = std::make_unique<QQmlEngine>();
+            if (!m_import_paths.isEmpty()) m_engine->setImportPathList(m_import_paths);
+        }
+        QQmlComponent probe(m_engine.get());
+        probe.setData(kDialogProbe.toByteArray(), QUrl());
+        if (probe.isError()) {
+            fail(request, std::move(done), probe.errorString());
+            return;
+        }
+        QQmlComponent component(m_engine.get());
+        component.setData(kDialogHost.toByteArray(), QUrl());
         QObject* window = component.createWithInitialProperties({{QStringLiteral("folder"), request.folder},
                                                                  {QStringLiteral("dialog_title"), request.title},
                                                                  {QStringLiteral("name_filters"), request.filters}});
         if (window == nullptr) {
-            log().warn({{"error", component.errorString().toStdString()}}, "The built-in file dialog failed");
-            done(std::nullopt);
+            fail(request, std::move(done), component.errorString());
+            return;
+        }
+        QVariant opened;
+        QMetaObject::invokeMethod(window, "start", Q_RETURN_ARG(QVariant, opened));
+        if (!opened.toBool()) {
+            delete window;
+            fail(request, std::move(done), QStringLiteral("the dialog did not open"));
             return;
         }
         auto* reply = new DialogReply(std::move(done));
@@ -305,6 +392,15 @@ Window {
     }
 
 private:
+    void fail(const FileChooserRequest& request, FileChooserDone done, const QString& error) {
+        const QString reason = error.trimmed();
+        log().warn({{"error", reason.toStdString()}}, "The built-in file dialog failed");
+        if (m_failed) m_failed(request, reason);
+        done(std::nullopt);
+    }
+
+    FileChooserFailed m_failed;
+    QStringList m_import_paths;
     std::unique_ptr<QQmlEngine> m_engine;
 };
 
@@ -314,12 +410,12 @@ std::shared_ptr<FileChooser> make_portal_file_chooser(QDBusConnection bus, std::
     return std::make_shared<PortalFileChooser>(std::move(bus), std::move(fallback));
 }
 
-std::shared_ptr<FileChooser> make_dialog_file_chooser() {
-    return std::make_shared<DialogFileChooser>();
+std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed, QStringList import_paths) {
+    return std::make_shared<DialogFileChooser>(std::move(failed), std::move(import_paths));
 }
 
-std::shared_ptr<FileChooser> make_desktop_file_chooser() {
-    return make_portal_file_chooser(QDBusConnection::sessionBus(), make_dialog_file_chooser());
+std::shared_ptr<FileChooser> make_desktop_file_chooser(FileChooserFailed failed) {
+    return make_portal_file_chooser(QDBusConnection::sessionBus(), make_dialog_file_chooser(std::move(failed)));
 }
 
 }  // namespace halvenport::ui

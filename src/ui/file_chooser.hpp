@@ -30,14 +30,20 @@ public:
     virtual void choose(const FileChooserRequest& request, FileChooserDone done) = 0;
 };
 
+// Why a chooser could not be shown at all (not a cancel): the request is answered with nothing
+// right after, so the caller ends as on a cancel and this reports it to the user.
+using FileChooserFailed = std::function<void(const FileChooserRequest& request, const QString& error)>;
+
 // The chooser the launcher uses on this desktop: the portal on the session bus, else Qt's dialogs.
-std::shared_ptr<FileChooser> make_desktop_file_chooser();
+std::shared_ptr<FileChooser> make_desktop_file_chooser(FileChooserFailed failed);
 
 // Asks org.freedesktop.portal.FileChooser on `bus` and waits for its Response; when no portal is
 // on the bus or the call fails, the request goes to `fallback` instead.
 std::shared_ptr<FileChooser> make_portal_file_chooser(QDBusConnection bus, std::shared_ptr<FileChooser> fallback);
 
 // Qt Quick Dialogs' file or folder dialog in a window of its own, for desktops without the portal.
-std::shared_ptr<FileChooser> make_dialog_file_chooser();
+// A dialog that cannot load goes to `failed` and shows no window. `import_paths` replaces the QML
+// engine's import path when not empty.
+std::shared_ptr<FileChooser> make_dialog_file_chooser(FileChooserFailed failed, QStringList import_paths = {});
 
 }  // namespace halvenport::ui

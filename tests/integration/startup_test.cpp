@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,8 +81,14 @@ protected:
         };
         for (const char* keep : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
             if (const char* value = getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+        extra_env.insert(extra_env.end(), m_extra_env.begin(), m_extra_env.end());
+        // A variable given here replaces the one above.
+        std::erase_if(env, [&](const std::string& entry) {
+            return std::ranges::any_of(extra_env, [&](const std::string& given) {
+                return entry.substr(0, entry.find('=')) == given.substr(0, given.find('='));
+            });
+        });
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        env.insert(env.end(), m_extra_env.begin(), m_extra_env.end());
         std::erase_if(env, [&](const std::string& entry) {
             return std::ranges::any_of(m_dropped_env,
                                        [&](const std::string& name) { return entry.starts_with(name + "="); });
@@ -182,6 +189,38 @@ TEST_F(Launcher, OpensTheSetupWizardFirstOnlyUntilSetupIsCompleted) {
         EXPECT_NE(text.find("Event loop stopped"), std::string::npos) << text;
         EXPECT_EQ(text.find("Setup wizard shown") != std::string::npos, !completed) << text;
     }
+}
+
+// The start-up refresh of the desktop's caches runs beside the window: with the icon cache program
+// stuck, the event loop still runs and a SIGTERM still ends the launcher.
+TEST_F(Launcher, AStuckDesktopCacheProgramDoesNotHoldTheWindow) {
+    const fs::path bin = m_home / "fake-bin";
+    fs::create_directories(bin);
+    const fs::path started = m_home / "icon-cache-started";
+    const fs::path release = m_home / "icon-cache-release";
+    ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+    const fs::path program = bin / "gtk-update-icon-cache";
+    // Reading the FIFO blocks until the test opens it for writing.
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << started.string() << "'\nread line < '" << release.string()
+                           << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    std::ofstream(m_home / "config.json") << R"({"setup_completed": true})";
+    start({},
+          {"HALVENPORT_CONFIG_PATH=" + (m_home / "config.json").string(), "PATH=" + bin.string() + ":/usr/bin:/bin"});
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(started); }, 60s));
+    ASSERT_TRUE(wait_for_log("Desktop application id set"));
+    kill(m_pid, SIGTERM);
+    const int status = wait_exit();
+    // The program is still stuck (its FIFO has a reader): the launcher ended without waiting for it.
+    // Then it is let go.
+    const int fd = open(release.c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << "the icon cache program no longer waits: the launcher waited for it";
+    if (fd >= 0) {
+        (void)!write(fd, "\n", 1);
+        close(fd);
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(read_all(log_file()).find("Event loop stopped"), std::string::npos);
 }
 
 TEST_F(Launcher, InstallerOptionsModeEndsWithSuccessEvenWhenItFails) {

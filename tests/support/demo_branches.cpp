@@ -51,19 +51,25 @@ std::map<std::string, std::string> query_values(std::string_view query) {
 
 // One beta build: the public sources with its own readme and one file of its own.
 Publication publish_branch(testing::FakeBackend& backend, const fs::path& root, const fs::path& public_sources,
-                           const std::string& branch, const std::string& version) {
-    const fs::path sources = root / branch / "src";
-    fs::create_directories(sources);
-    fs::copy(public_sources, sources, fs::copy_options::recursive);
-    write_file_bytes(sources / "README.txt", "Emberfold " + branch + " build " + version + ".\n");
-    write_synthetic_file(sources / "data" / (branch + ".pak"), 256u << 10, branch.size(), true);
+                           const std::string& branch, const std::string& version, bool reuse) {
     PublishOptions options;
     options.version = version;
     options.chunking = {16u << 10, 64u << 10, 256u << 10};
     options.chunks_from = 1u << 20;
     options.zstd_from = 4096;
     options.branch = branch;
-    const Publication published = publish_directory(sources, root / branch / "store", options);
+    Publication published;
+    if (reuse) {
+        published.manifest_object = options.game_id + "/" + options.version + "/manifest.json";
+        published.signature_object = published.manifest_object + ".sig";
+    } else {
+        const fs::path sources = root / branch / "src";
+        fs::create_directories(sources);
+        fs::copy(public_sources, sources, fs::copy_options::recursive);
+        write_file_bytes(sources / "README.txt", "Emberfold " + branch + " build " + version + ".\n");
+        write_synthetic_file(sources / "data" / (branch + ".pak"), 256u << 10, branch.size(), true);
+        published = publish_directory(sources, root / branch / "store", options);
+    }
     serve_store(backend, root / branch / "store", "/cdn/");
     return published;
 }
@@ -71,13 +77,19 @@ Publication publish_branch(testing::FakeBackend& backend, const fs::path& root, 
 }  // namespace
 
 void install_demo_branch_builds(testing::FakeBackend& backend, const fs::path& public_sources,
-                                const Publication& public_build) {
-    char pattern[] = "/tmp/halvenport-demo-branches-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    const fs::path root(pattern);
-    const Publication beta = publish_branch(backend, root, public_sources, "beta", "1.1.0");
-    const Publication playtest = publish_branch(backend, root, public_sources, "playtest", "1.2.0");
-    fs::remove_all(root);
+                                const Publication& public_build, const std::optional<fs::path>& kept_root, bool reuse) {
+    fs::path root;
+    if (kept_root) {
+        root = *kept_root;
+    } else {
+        char pattern[] = "/tmp/halvenport-demo-branches-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+        root = pattern;
+        reuse = false;
+    }
+    const Publication beta = publish_branch(backend, root, public_sources, "beta", "1.1.0", reuse);
+    const Publication playtest = publish_branch(backend, root, public_sources, "playtest", "1.2.0", reuse);
+    if (!kept_root) fs::remove_all(root);
 
     const std::string base = backend.base_url() + "/cdn/";
     const auto locations = [base](const Publication& build) {

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -820,6 +823,21 @@ std::jthread start_demo_inbox_news(FakeBackend& backend, DemoSession demo, std::
 
 std::jthread start_demo_greeting(FakeBackend& backend, DemoSession demo, std::chrono::milliseconds delay) {
     return after_first_realtime_connection(backend, delay, std::move(demo.send_greeting));
+}
+
+void serve_demo_art(FakeBackend& backend, const std::filesystem::path& art_dir) {
+    const auto bytes_of = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(art_dir, ec)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "stamp") continue;
+        backend.put_object("/media/" + entry.path().filename().string(), bytes_of(entry.path()));
+    }
+    for (const auto& [video, shot] :
+         {std::pair{"Kq3vEmbr7Ld", "emberfold-shot1.jpg"}, std::pair{"Gl0amTr41lr", "the-gloam-shot1.jpg"}})
+        backend.put_object(std::string("/vi/") + video + "/hqdefault.jpg", bytes_of(art_dir / shot));
 }
 
 }  // namespace halvenport::testing

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -164,6 +165,12 @@ struct DemoWorldOptions {
 };
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});
+
+// Serves the demo store's pictures from `art_dir` (what the demo-art program drew) under "/media/", and
+// each demo trailer's still under "/vi/<video>/hqdefault.jpg", as the video service's still host would:
+// a shot of its game. With `art_base` naming this backend's https base, the demo shows no picture from
+// elsewhere.
+void serve_demo_art(FakeBackend& backend, const std::filesystem::path& art_dir);
 
 // Runs `demo.push_inbox_news` once, `delay` after the first realtime connection opened, on a thread of its
 // own; destroying the returned thread before it fired cancels it.

@@ -1,15 +1,18 @@
 // halvenport-fake-backend: the fake backend as a program, serving the demo world on 127.0.0.1.
 //
 //   halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH] [--first-run] [--tls]
-//                           [--ca-file PATH] [--demo-game EXE] [--demo-viewer EXE]
+//                           [--ca-file PATH] [--art-base-file PATH] [--demo-game EXE] [--demo-viewer EXE]
+//                           [--keep-publications DIR]
 //
 // Prints "listening on http://127.0.0.1:<port>" and, with --port-file, writes the port there once it
 // listens. With --demo-config, first writes a launcher configuration pointed at this backend, set up
 // and signed in to the demo account; with --first-run as well, that configuration is neither set up
 // nor signed in, so the launcher starts with its setup wizard. With --tls it also listens with TLS under a CA made at
-// start, serves the demo store's pictures there under "/media/", and --ca-file writes that CA's PEM file.
+// start, serves the demo store's pictures there under "/media/" and its trailers' stills under "/vi/", --ca-file
+// writes that CA's PEM file and --art-base-file the https address of those pictures.
 // --demo-game and --demo-viewer name the programs published as the executables of Emberfold and Lanterns
-// (shell scripts otherwise). Runs until SIGINT or SIGTERM.
+// (shell scripts otherwise). With --keep-publications the demo games are published into DIR once and served
+// from there by later runs while their programs and this one are unchanged. Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -32,9 +35,11 @@ int main(int argc, char** argv) {
     std::string demo_config;
     std::optional<std::filesystem::path> demo_game;
     std::optional<std::filesystem::path> demo_viewer;
+    std::optional<std::filesystem::path> keep_publications;
     bool tls = false;
     bool first_run = false;
     std::string ca_file;
+    std::string art_base_file;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -49,14 +54,19 @@ int main(int argc, char** argv) {
             first_run = true;
         } else if (arg == "--ca-file" && i + 1 < argc) {
             ca_file = argv[++i];
+        } else if (arg == "--art-base-file" && i + 1 < argc) {
+            art_base_file = argv[++i];
         } else if (arg == "--demo-game" && i + 1 < argc) {
             demo_game = std::filesystem::path(argv[++i]);
         } else if (arg == "--demo-viewer" && i + 1 < argc) {
             demo_viewer = std::filesystem::path(argv[++i]);
+        } else if (arg == "--keep-publications" && i + 1 < argc) {
+            keep_publications = std::filesystem::path(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: halvenport-fake-backend [--port N] [--port-file PATH] [--demo-config PATH]"
-                         " [--first-run] [--demo-game EXE] [--demo-viewer EXE] [--tls] [--ca-file PATH]\n");
+                         " [--first-run] [--demo-game EXE] [--demo-viewer EXE] [--tls] [--ca-file PATH]"
+                         " [--art-base-file PATH] [--keep-publications DIR]\n");
             return 2;
         }
     }
@@ -72,12 +82,12 @@ int main(int argc, char** argv) {
     const auto demo = halvenport::testing::install_demo_world(
         backend, {.social_circle = true, .art_base = art_base, .amiga_answers = true});
     if (tls) {
+        halvenport::testing::serve_demo_art(backend, HP_DEMO_ART_DIR);
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(HP_DEMO_ART_DIR, ec)) {
-            if (!entry.is_regular_file() || entry.path().filename() == "stamp") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            backend.put_object("/media/" + entry.path().filename().string(), std::move(bytes));
+        if (!art_base_file.empty()) {
+            const std::string temporary = art_base_file + ".tmp";
+            std::ofstream(temporary) << art_base << "\n";
+            std::rename(temporary.c_str(), art_base_file.c_str());
         }
         if (!ca_file.empty()) {
             std::filesystem::copy_file(backend.ca_file(), ca_file, std::filesystem::copy_options::overwrite_existing,
@@ -88,8 +98,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    halvenport::test::install_demo_game(backend, demo_game);
-    halvenport::test::install_demo_lanterns(backend, demo_viewer);
+    halvenport::test::install_demo_game(backend, demo_game, keep_publications);
+    halvenport::test::install_demo_lanterns(backend, demo_viewer, keep_publications);
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
     // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.

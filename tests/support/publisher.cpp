@@ -157,12 +157,65 @@ void serve_store(testing::FakeBackend& backend, const fs::path& store_dir, std::
 
 namespace {
 
+// What the routes need of a publication kept from an earlier run: where its manifest and signature lie.
+Publication kept_publication(const PublishOptions& options) {
+    Publication kept;
+    kept.manifest_object = options.manifest_object.value_or(options.game_id + "/" + options.version + "/manifest.json");
+    kept.signature_object = kept.manifest_object + ".sig";
+    return kept;
+}
+
+// What a kept publication was made from: the programs it packs and the program that packed it (a
+// rebuilt backend may publish differently), each by path, size and modification time.
+std::string publication_recipe(const std::optional<fs::path>& program) {
+    std::string recipe = "demo publication 1\n";
+    std::error_code ec;
+    std::vector<fs::path> inputs{fs::read_symlink("/proc/self/exe", ec)};
+    if (program) inputs.push_back(fs::absolute(*program));
+    for (const fs::path& input : inputs) {
+        const auto size = fs::file_size(input, ec);
+        const auto time = fs::last_write_time(input, ec).time_since_epoch().count();
+        recipe += input.string() + " " + std::to_string(ec ? 0 : size) + " " + std::to_string(time) + "\n";
+    }
+    return recipe;
+}
+
+// Where a demo game is published: a fresh temporary directory, or `keep`/`game_id`, which is reused when it
+// holds a publication of the same recipe (then true). A directory that is not reused starts empty.
+std::pair<fs::path, bool> demo_root(const std::optional<fs::path>& keep, const std::string& game_id,
+                                    const std::string& recipe) {
+    if (!keep) {
+        char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+        return {fs::path(pattern), false};
+    }
+    const fs::path root = *keep / game_id;
+    std::error_code ec;
+    if (fs::exists(root / "recipe", ec) && read_file_bytes(root / "recipe") == recipe) return {root, true};
+    fs::remove_all(root, ec);
+    fs::create_directories(root);
+    return {root, false};
+}
+
+// Marks a kept publication complete (written last, so a run killed while publishing publishes again),
+// or removes a temporary one.
+void finish_demo_root(const std::optional<fs::path>& keep, const fs::path& root, bool reused,
+                      const std::string& recipe) {
+    if (!keep) {
+        fs::remove_all(root);
+    } else if (!reused) {
+        write_file_bytes(root / "recipe", recipe);
+    }
+}
+
 // Publishes the demo game whose files lie in `root`/src, signed with the development key, into the backend's
-// object storage, and answers the content routes a signed-in launcher asks for game `app_id`: they hand out
-// the storage addresses of the manifest and of the objects asked for, with a stand-in signature, to any session.
+// object storage (or, with `reuse`, serves what an earlier run published into `root`/store), and answers the
+// content routes a signed-in launcher asks for game `app_id`: they hand out the storage addresses of the
+// manifest and of the objects asked for, with a stand-in signature, to any session.
 Publication publish_demo_game(testing::FakeBackend& backend, const fs::path& root, const PublishOptions& options,
-                              int app_id) {
-    const Publication published = publish_directory(root / "src", root / "store", options);
+                              int app_id, bool reuse) {
+    const Publication published =
+        reuse ? kept_publication(options) : publish_directory(root / "src", root / "store", options);
     serve_store(backend, root / "store", "/cdn/");
 
     const std::string base = backend.base_url() + "/cdn/";
@@ -192,12 +245,6 @@ Publication publish_demo_game(testing::FakeBackend& backend, const fs::path& roo
     return published;
 }
 
-fs::path make_demo_directory() {
-    char pattern[] = "/tmp/halvenport-demo-game-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    return fs::path(pattern);
-}
-
 // The executable of a demo game: the given program, else a shell script that says it ran and waits a little.
 std::string demo_executable(const std::optional<fs::path>& program, std::string_view name) {
     if (program) return read_file_bytes(*program);
@@ -219,25 +266,33 @@ PublishOptions demo_publish_options(std::string game_id, std::string name) {
 
 }  // namespace
 
-void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::path>& game) {
-    const fs::path root = make_demo_directory();
-    write_file_bytes(root / "src" / "emberfold.x86_64", demo_executable(game, "Emberfold"));
-    write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
-    write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
-    write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);
+void install_demo_game(testing::FakeBackend& backend, const std::optional<fs::path>& game,
+                       const std::optional<fs::path>& keep) {
+    const std::string recipe = publication_recipe(game);
+    const auto [root, reused] = demo_root(keep, "emberfold", recipe);
+    if (!reused) {
+        write_file_bytes(root / "src" / "emberfold.x86_64", demo_executable(game, "Emberfold"));
+        write_file_bytes(root / "src" / "README.txt", "Emberfold demo build.\n");
+        write_synthetic_file(root / "src" / "data" / "world.pak", 3u << 20, 1, true);
+        write_synthetic_file(root / "src" / "data" / "music.ogg", 512u << 10, 2, false);
+    }
     const Publication published =
-        publish_demo_game(backend, root, demo_publish_options("emberfold", "Emberfold"), 1002);
+        publish_demo_game(backend, root, demo_publish_options("emberfold", "Emberfold"), 1002, reused);
     // After the public route, which the branches' route then answers for.
-    install_demo_branch_builds(backend, root / "src", published);
-    fs::remove_all(root);
+    install_demo_branch_builds(backend, root / "src", published, root / "branches", reused);
+    finish_demo_root(keep, root, reused, recipe);
 }
 
-void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<fs::path>& viewer) {
-    const fs::path root = make_demo_directory();
-    write_file_bytes(root / "src" / "lanterns.x86_64", demo_executable(viewer, "Lanterns"));
-    write_file_bytes(root / "src" / "README.txt", "Lanterns demo build.\n");
-    publish_demo_game(backend, root, demo_publish_options("lanterns", "Lanterns"), 1003);
-    fs::remove_all(root);
+void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<fs::path>& viewer,
+                           const std::optional<fs::path>& keep) {
+    const std::string recipe = publication_recipe(viewer);
+    const auto [root, reused] = demo_root(keep, "lanterns", recipe);
+    if (!reused) {
+        write_file_bytes(root / "src" / "lanterns.x86_64", demo_executable(viewer, "Lanterns"));
+        write_file_bytes(root / "src" / "README.txt", "Lanterns demo build.\n");
+    }
+    publish_demo_game(backend, root, demo_publish_options("lanterns", "Lanterns"), 1003, reused);
+    finish_demo_root(keep, root, reused, recipe);
 }
 
 LauncherRelease sign_launcher_release(std::string_view version, std::string_view package, std::string package_url,

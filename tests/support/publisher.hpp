@@ -68,12 +68,16 @@ void serve_store(testing::FakeBackend& backend, const std::filesystem::path& sto
 
 // Publishes the small installable demo game "emberfold" (signed with the development key) into the
 // backend's object storage, at the linux manifest path its catalogue lists. Its executable is `game`
-// when given (the SDK's example game), else a short shell script.
-void install_demo_game(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {});
+// when given (the SDK's example game), else a short shell script. With `keep`, the publication goes
+// to `keep`/emberfold and is served from there by later calls while `game` and this program are
+// unchanged; without it, it is made in a temporary directory each time.
+void install_demo_game(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {},
+                       const std::optional<std::filesystem::path>& keep = {});
 
 // Publishes the free demo game "lanterns" (app 1003) the same way, without branches. Its executable is
-// `viewer` when given (the overlay viewer), else a short shell script.
-void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& viewer = {});
+// `viewer` when given (the overlay viewer), else a short shell script; `keep` as above (`keep`/lanterns).
+void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& viewer = {},
+                           const std::optional<std::filesystem::path>& keep = {});
 
 // A launcher build as the studio publishes it for the self-update.
 struct LauncherRelease {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
 
 namespace halvenport {
 namespace {
@@ -16,6 +20,61 @@ using test::DesktopHome;
 using test::read_text;
 using test::ScopedEnv;
 using test::TempDir;
+
+// Every file under `root` with its bytes, and every directory.
+std::map<fs::path, std::string> tree_of(const fs::path& root) {
+    std::map<fs::path, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries[entry.path()] = entry.is_regular_file() ? read_text(entry.path()) : std::string("(directory)");
+    return entries;
+}
+
+// Each writer in turn under a side-by-side profile; says on stderr which one changed the desktop.
+bool profile_leaves_the_desktop_alone() {
+    DesktopHome home;
+    ScopedEnv profile("HALVENPORT_PROFILE", "teste");
+    const fs::path desktop = home.home() / "Desktop";
+    const fs::path game = home.home() / "jogos" / "emberfold";
+    fs::create_directories(desktop);
+    fs::create_directories(game);
+    home.name_desktop(desktop);
+    // What the installed launcher put there.
+    for (const fs::path& file : {home.autostart() / "halvenport.desktop", home.applications() / "halvenport.desktop",
+                                 desktop / "Halvenport.desktop"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "installed\n";
+    }
+    const fs::path exe = *base::current_executable();
+    const auto before = tree_of(home.home());
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"autostart on", [&] { (void)core::set_autostart(exe, true); }},
+        {"autostart off", [&] { (void)core::set_autostart(exe, false); }},
+        {"menu entry", [&] { (void)core::create_menu_entry(exe); }},
+        {"menu entry removed", [] { core::remove_menu_entry(); }},
+        {"desktop shortcut", [&] { (void)core::create_desktop_shortcut(exe); }},
+        {"desktop shortcuts removed", [] { core::remove_desktop_shortcuts(); }},
+        {"launcher icon", [&] { (void)core::write_launcher_icon(home.theme() / "256x256" / "apps"); }},
+        {"start-up integration", [] { core::install_desktop_integration(true, true); }},
+        {"game entry", [&] { (void)core::write_game_desktop_entry("emberfold", "Emberfold", game); }},
+    };
+    bool untouched = true;
+    for (const auto& [name, action] : cases) {
+        action();
+        if (tree_of(home.home()) != before || !home.calls().empty()) {
+            std::cerr << name << " changed the desktop\n";
+            untouched = false;
+        }
+    }
+    return untouched;
+}
+
+// A side-by-side profile shares the desktop of the installed launcher: it writes no autostart, menu,
+// desktop or icon entry, and removes none of the installed one's. The profile is read once per
+// process, so the cases run in a fresh one.
+TEST(SideBySideProfile, WritesAndRemovesNoEntryOrIcon) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(profile_leaves_the_desktop_alone() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(LauncherPaths, UserBinDirFollowsXdgBinHomeThenHome) {
     TempDir home;

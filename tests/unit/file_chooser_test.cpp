@@ -1,9 +1,11 @@
 // The desktop's file chooser against a tiny fake portal on a private session bus: the request the
 // portal sees, the answers it gives (a file, a cancel, a URI that is no local file) in file and folder
-// mode, and the fallback when no portal is on the bus.
+// mode, and the fallback when no portal is on the bus. Then the built-in dialog itself, with its
+// modules and with the folder-list module hidden from the QML import path.
 
 #include "ui/file_chooser.hpp"
 
+#include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "secret_service_bus.hpp"
 
@@ -12,10 +14,17 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantMap>
+#include <QWindow>
 
 #include <deque>
 
@@ -160,6 +169,127 @@ TEST_F(FileChooserPortal, WithoutAPortalTheFallbackIsAsked) {
     ASSERT_EQ(fallback->requests.size(), 1u);
     EXPECT_EQ(fallback->requests[0].title, "Adicionar Pasta de Biblioteca de Jogos");
     EXPECT_TRUE(fallback->requests[0].folder);
+}
+
+// Whether a portal is there is a question to the bus: choose() returns before its answer, which
+// then reaches the fallback through the event loop.
+TEST_F(FileChooserPortal, AskingReturnsBeforeTheBusAnswers) {
+    auto chooser = ui::make_portal_file_chooser(*client, fallback);
+    fallback->answers.push_back(std::filesystem::path("/srv/jogos"));
+    std::optional<std::optional<std::filesystem::path>> answer;
+    chooser->choose({QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), {}, true},
+                    [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+    EXPECT_TRUE(fallback->requests.empty());
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(wait_until([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, std::filesystem::path("/srv/jogos"));
+    EXPECT_EQ(fallback->requests.size(), 1u);
+}
+
+// Links every entry of `from` into `to`, except the one `hidden` names (a relative path), whose
+// parent directories are rebuilt so their other entries stay.
+bool mirror_without(const QString& from, const QString& to, const QStringList& hidden) {
+    if (!QDir().mkpath(to)) return false;
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (!hidden.isEmpty() && name == hidden.front()) {
+            if (hidden.size() == 1) continue;
+            if (!mirror_without(source.filePath(name), QDir(to).filePath(name), hidden.mid(1))) return false;
+        } else if (!QFile::link(source.filePath(name), QDir(to).filePath(name))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The built-in dialog, shown by the fallback chooser in its own window.
+class FileChooserDialog : public ::testing::Test {
+protected:
+    struct Failure {
+        QString title;
+        QString error;
+    };
+
+    std::shared_ptr<ui::FileChooser> chooser(QStringList import_paths = {}) {
+        return ui::make_dialog_file_chooser(
+            [this](const ui::FileChooserRequest& request, const QString& error) {
+                failures.push_back({request.title, error});
+            },
+            std::move(import_paths));
+    }
+
+    // The system's QML modules without Qt.labs.folderlistmodel.
+    QStringList imports_without_folder_list() {
+        const QString system = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+        const QString copy = imports.filePath(QStringLiteral("qml"));
+        EXPECT_TRUE(mirror_without(system, copy, {"Qt", "labs", "folderlistmodel"}));
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/Qt/labs/folderlistmodel")));
+        return {copy, QStringLiteral("qrc:/qt-project.org/imports")};
+    }
+
+    static QWindow* shown_window(const QString& title) {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && window->title() == title) return window;
+        return nullptr;
+    }
+
+    std::vector<Failure> failures;
+    QTemporaryDir imports;
+};
+
+TEST_F(FileChooserDialog, WithoutTheFolderListModuleFailsAndShowsNoWindow) {
+    auto hidden = chooser(imports_without_folder_list());
+    for (const bool folder : {false, true}) {
+        failures.clear();
+        const QString title = folder ? QStringLiteral("Adicionar Pasta") : QStringLiteral("Escolher foto do perfil");
+        std::optional<std::optional<std::filesystem::path>> answer;
+        hidden->choose({title, {QStringLiteral("Imagens (*.png)")}, folder},
+                       [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+        ASSERT_TRUE(answer.has_value()) << "folder " << folder << ": the request was never answered";
+        EXPECT_EQ(*answer, std::nullopt);
+        ASSERT_EQ(failures.size(), 1u) << "folder " << folder;
+        EXPECT_EQ(failures[0].title, title);
+        EXPECT_TRUE(failures[0].error.contains(QStringLiteral("Qt.labs.folderlistmodel")))
+            << failures[0].error.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown_window(title), nullptr) << "folder " << folder;
+    }
+}
+
+TEST_F(FileChooserDialog, OpensInItsWindowAndAnswersTheChoiceOrTheCancel) {
+    auto dialog = chooser();
+    struct Case {
+        const char* name;
+        bool folder;
+        bool accept;
+        std::optional<std::filesystem::path> expected;
+    };
+    const Case cases[] = {
+        {"a folder chosen", true, true, std::filesystem::path("/tmp")},
+        {"a folder cancelled", true, false, std::nullopt},
+        {"a file cancelled", false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const QString title = QString::fromUtf8(c.name);
+        std::optional<std::optional<std::filesystem::path>> answer;
+        dialog->choose({title, {QStringLiteral("Imagens (*.png)")}, c.folder},
+                       [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
+        QWindow* window = shown_window(title);
+        ASSERT_NE(window, nullptr) << c.name;
+        QObject* shown = window->findChild<QObject*>(QStringLiteral("chooser_dialog"));
+        ASSERT_NE(shown, nullptr) << c.name;
+        EXPECT_TRUE(shown->property("visible").toBool()) << c.name;
+        EXPECT_FALSE(answer.has_value()) << c.name;
+        if (c.accept) {
+            shown->setProperty("selectedFolder", QUrl::fromLocalFile(QStringLiteral("/tmp")));
+            QMetaObject::invokeMethod(shown, "accept");
+        } else {
+            QMetaObject::invokeMethod(shown, "reject");
+        }
+        ASSERT_TRUE(wait_until([&] { return answer.has_value(); })) << c.name;
+        EXPECT_EQ(*answer, c.expected) << c.name;
+    }
+    EXPECT_TRUE(failures.empty());
 }
 
 }  // namespace

@@ -200,6 +200,22 @@ TEST_F(GameSettingsBetas, WithTheSecretStoreOffTheCodeGoesToTheFallbackUntilDefa
     EXPECT_EQ(read_text(config_file()).find(kDemoPlaytestCode), std::string::npos);
 }
 
+// A download of the game that started after the window opened still holds the branch until it ends.
+TEST_F(GameSettingsBetas, NoSwitchWhileTheGameDownloads) {
+    auto download = context.content_activity->begin_download(kGame, {});
+    ASSERT_TRUE(download.has_value()) << download.error();
+    change("beta");
+    EXPECT_EQ(w->beta_status(), "Aguarde o download ou a verificação em andamento terminar.");
+    EXPECT_EQ(w->active_branch(), "default");
+    drain();
+    EXPECT_EQ(stored(kGame), std::nullopt);
+
+    download->release();
+    change("beta");
+    EXPECT_EQ(w->active_branch(), "beta");
+    EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"", false, "beta", ""}));
+}
+
 TEST_F(GameSettingsBetas, AClosedWindowForgetsTheCodesItUnlocked) {
     w->set_beta_code(kDemoPlaytestCode);
     verify_code(w->beta_code());

@@ -1438,5 +1438,77 @@ TEST_F(ManifestFetch, DemoWorldServesItsInstallableGames) {
     }
 }
 
+// `make run` publishes the demo games once: a later backend given the same folder serves that
+// publication without publishing again, installs from it alike, and publishes again once the game's
+// program changed.
+TEST_F(ManifestFetch, DemoGamesKeptFromAnEarlierRunAreServedAgainUntilTheirProgramChanges) {
+    test::TempDir kept;
+    const fs::path program = kept.path() / "program";
+    test::write_file_bytes(program, "#!/bin/sh\necho one\n");
+    const fs::path recipe = kept.path() / "published" / "emberfold" / "recipe";
+    const auto publish = [&](testing::FakeBackend& backend) {
+        testing::install_demo_world(backend);
+        test::install_demo_game(backend, program, kept.path() / "published");
+        test::install_demo_lanterns(backend, std::nullopt, kept.path() / "published");
+    };
+    // The manifest a signed-in launcher gets of `branch`, and the backend's answer to it.
+    const auto manifest_of = [&](testing::FakeBackend& backend, const char* branch) {
+        const auto catalog = testing::run_task(
+            m_runtime,
+            api::fetch_game_catalog(api::make_http_client(), api::catalog_url(backend.base_url() + "/cdn/")));
+        EXPECT_TRUE(catalog.has_value());
+        const auto entry = std::ranges::find(catalog->games, std::string("emberfold"), &api::GameEntry::id);
+        ContentSourceInputs inputs;
+        inputs.server_url = backend.base_url() + "/cdn/";
+        inputs.branch = branch;
+        inputs.content_api =
+            new_content_api_client(backend.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
+        auto source = *choose_content_source(*entry, inputs);
+        return std::pair{source, fetch(source)};
+    };
+
+    std::string first_manifest;
+    {
+        testing::FakeBackend first;
+        publish(first);
+        auto [source, accepted] = manifest_of(first, "default");
+        ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+        first_manifest = core::serialize_manifest(accepted->manifest);
+    }
+    ASSERT_TRUE(fs::exists(recipe));
+    const auto published_at = fs::last_write_time(recipe);
+
+    testing::FakeBackend second;
+    publish(second);
+    EXPECT_EQ(fs::last_write_time(recipe), published_at) << "published again";
+    auto [source, accepted] = manifest_of(second, "default");
+    ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
+    EXPECT_EQ(core::serialize_manifest(accepted->manifest), first_manifest);
+    const auto beta = manifest_of(second, "beta").second;
+    ASSERT_TRUE(beta.has_value()) << beta.error().detail_text;
+    EXPECT_EQ(beta->manifest.version, "1.1.0");
+    m_options.game_id = "emberfold";
+    auto check = check_local_files(accepted->manifest, layout(), std::nullopt, CheckDepth::Quick, nullptr, nullptr, 2);
+    InstallContext context{&m_runtime,
+                           handle(),
+                           api::new_patcher_http_client(),
+                           make_object_locator(source, object_paths_of(accepted->manifest, check->pending)),
+                           {},
+                           4};
+    InstallJob job{layout(), std::move(*accepted), check->pending, std::nullopt};
+    auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+    ASSERT_EQ(outcome.kind, InstallOutcome::Kind::Finished) << outcome.message;
+    EXPECT_EQ(test::read_file_bytes(game_dir() / "emberfold.x86_64"), "#!/bin/sh\necho one\n");
+
+    // A rebuilt program is published again.
+    test::write_file_bytes(program, "#!/bin/sh\necho two, longer\n");
+    testing::FakeBackend third;
+    publish(third);
+    EXPECT_NE(test::read_file_bytes(recipe), "") << "no recipe";
+    auto [third_source, republished] = manifest_of(third, "default");
+    ASSERT_TRUE(republished.has_value()) << republished.error().detail_text;
+    EXPECT_NE(core::serialize_manifest(republished->manifest), first_manifest);
+}
+
 }  // namespace
 }  // namespace halvenport::core

@@ -16,6 +16,7 @@
 #include "core/manifest.hpp"
 #include "fake_backend.hpp"
 #include "publisher.hpp"
+#include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 
 namespace halvenport::test {
 
@@ -76,7 +78,8 @@ protected:
         services.shell->show_toast = [this](MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
                                                            const std::string& dir) {
-            desktop_entries.push_back(id + " " + dir);
+            const std::lock_guard lock(desktop_entries_mutex);
+            desktop_entries.push_back({id + " " + dir, QThread::currentThread()});
         };
 
         context.ui_thread = QThread::currentThread();
@@ -88,7 +91,8 @@ protected:
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
 
-        lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
+        lib::register_library_callbacks(win(), context,
+                                        {services.library, services.game, services.update, services.shell});
         halvenport::handlers::downloads::register_downloads_callbacks(win(), context);
         halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
         lib::refresh_catalog(win(), context);
@@ -175,13 +179,24 @@ protected:
     // What the next publish() signs: the version and the publisher sequence number.
     std::string publish_version = "1.0.0";
     std::uint64_t publish_sequence = 1;
+    // Each desktop entry written, with the thread that wrote it (the blocking pool's, not the UI's);
+    // declared before the runtime, whose end waits for its jobs.
+    struct DesktopEntryWrite {
+        std::string entry;
+        QThread* thread = nullptr;
+    };
+    std::vector<DesktopEntryWrite> written_desktop_entries() {
+        const std::lock_guard lock(desktop_entries_mutex);
+        return desktop_entries;
+    }
+    std::mutex desktop_entries_mutex;
+    std::vector<DesktopEntryWrite> desktop_entries;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
-    std::vector<std::string> desktop_entries;
     std::vector<hh::Toast> toasts;
 };
 

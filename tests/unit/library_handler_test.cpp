@@ -42,7 +42,12 @@ TEST_F(LibraryHandler, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_FALSE(fs::exists(staging()));
     ASSERT_TRUE(hc::read_installed_marker(game_dir()).has_value());
-    EXPECT_EQ(desktop_entries, (std::vector<std::string>{std::string(kGame) + " " + game_dir().string()}));
+    // The desktop entry and its caches are written off the UI thread.
+    ASSERT_TRUE(wait_until([&] { return !written_desktop_entries().empty(); }));
+    const auto entries = written_desktop_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].entry, std::string(kGame) + " " + game_dir().string());
+    EXPECT_NE(entries[0].thread, QThread::currentThread());
 
     // Play hands the game session the validated executable.
     win().library().run_game_action();
@@ -239,8 +244,32 @@ TEST_F(LibraryHandler, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     win().library().open_move_install(QString::fromLatin1(kGame));
     win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].message, hc::kGameRunningText);
+    EXPECT_EQ(toasts[0].title, "Jogo em execução");
+    EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
     EXPECT_TRUE(fs::is_empty(second));
+}
+
+// The files of a game that is starting stay as they are: its install (as an update or a repair would)
+// is refused with a toast, and goes ahead once the game's session has ended.
+TEST_F(LibraryHandler, AStartingGameIsNotInstalledUntilItsSessionEnds) {
+    context.app_state->with([&](hc::AppState& state) {
+        state.library_activity = hc::LibraryActivity::launching;
+        state.launching_game = kGame;
+    });
+    win().library().run_game_action();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].title, "Jogo em execução");
+    EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
+    EXPECT_FALSE(win().downloads().download_active());
+    EXPECT_FALSE(context.content_activity->downloading_game().has_value());
+    EXPECT_FALSE(fs::exists(staging()));
+
+    context.app_state->with([&](hc::AppState& state) {
+        state.library_activity = hc::LibraryActivity::idle;
+        state.launching_game.reset();
+    });
+    install();
+    EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
 }
 
 // Cancel, then install again at once: the new run waits for the cancelled one's clean-up, which would

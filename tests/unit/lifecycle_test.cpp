@@ -162,8 +162,14 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
     content_busy = false;
     app_state->with([](hc::AppState& s) { s.running_game = hc::RunningGame{.game_id = "g"}; });
     EXPECT_FALSE(life.can_auto_install_update());
+    // A game still starting (its cloud saves syncing) holds the update back as well.
     app_state->with([](hc::AppState& s) {
         s.running_game.reset();
+        s.launching_game = "g";
+    });
+    EXPECT_FALSE(life.can_auto_install_update());
+    app_state->with([](hc::AppState& s) {
+        s.launching_game.reset();
         s.config.auto_update = false;
     });
     EXPECT_FALSE(life.can_auto_install_update());

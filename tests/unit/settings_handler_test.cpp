@@ -4,6 +4,7 @@
 #include "handlers/settings.hpp"
 
 #include "base/process.hpp"
+#include "core/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
@@ -143,6 +144,21 @@ TEST_F(SettingsHandler, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalog
     const std::string entry = read_text(home.autostart() / "halvenport.desktop");
     EXPECT_NE(entry.find("Exec=\"" + base::current_executable()->string() + "\" --silent\n"), std::string::npos)
         << entry;
+}
+
+// Run from an AppImage that is not installed, the autostart entry starts the image, as the menu
+// entry does, never the program inside its temporary mount.
+TEST_F(SettingsHandler, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheImage) {
+    const fs::path image = root / "Halvenport-x86_64.AppImage";
+    write_file_bytes(image, "image");
+    const fs::path exe = *base::current_executable();
+    ScopedEnv appimage("APPIMAGE", image.c_str());
+    ScopedEnv appdir("APPDIR", exe.parent_path().c_str());
+    ASSERT_FALSE(fs::exists(hc::installed_launcher_path()));
+    SettingsWindowState& window = open();
+    window.save_settings(window.server_url(), window.install_dir(), "", true, false);
+    const std::string entry = read_text(home.autostart() / "halvenport.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + image.string() + "\" --silent\n"), std::string::npos) << entry;
 }
 
 TEST_F(SettingsHandler, AFailedConfigurationWriteIsReportedAsAnError) {

@@ -23,7 +23,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -114,6 +116,25 @@ protected:
         SetupWizardWindowState* w = sw::setup_wizard_window();
         EXPECT_NE(w, nullptr);
         return *w;
+    }
+
+    // The wizard's installation under a side-by-side profile; says on stderr what it wrote.
+    bool profile_install_leaves_the_desktop_alone() {
+        ScopedEnv profile("HALVENPORT_PROFILE", "teste");
+        fs::create_directories(desktop.home() / "Desktop");
+        desktop.name_desktop(desktop.home() / "Desktop");
+        SetupWizardWindowState w;
+        const auto result =
+            halvenport::run_setup_install({root / "games", true, true, true}, &w, std::chrono::milliseconds(0));
+        bool ok = result.has_value() && *result == appimage() && fs::is_directory(root / "games");
+        for (const fs::path& written : {bin_home(), desktop.applications(), desktop.autostart(), desktop.theme(),
+                                        desktop.home() / "Desktop" / "Halvenport.desktop"}) {
+            if (fs::exists(written)) {
+                std::cerr << written << " was written\n";
+                ok = false;
+            }
+        }
+        return ok;
     }
 
     // Installs through the wizard's own callback and waits for the outcome.
@@ -254,6 +275,14 @@ TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCo
     }
     EXPECT_EQ(halvenport::install_launcher_copy(root / "newer", installed()), installed());
     EXPECT_EQ(halvenport::test::read_text(installed()), "newer build");
+}
+
+// A side-by-side profile's wizard leaves the installed launcher alone: no copy in the bin directory
+// and no entry or icon; the launcher goes on from where it runs. The profile is read once per
+// process, so this runs in a fresh one.
+TEST_F(SetupWizardTest, ASideBySideProfileCopiesNothingAndWritesNoEntry) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(profile_install_leaves_the_desktop_alone() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {

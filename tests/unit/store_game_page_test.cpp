@@ -4,13 +4,16 @@
 #include "handlers/store_game_page.hpp"
 
 #include "api/client_factory.hpp"
+#include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "handlers/images.hpp"
 #include "handlers/store.hpp"
 #include "handlers/store_extras.hpp"
 #include "handlers/window.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -236,13 +239,18 @@ protected:
 TEST_F(StoreGamePageLinks, ReviewsAndTrailerAddressesAreEncodedAtTheClick) {
     StoreGameItem row = catalogue_row("../conta", "Conta");
     row.trailer_youtube_id = QStringLiteral("x&y=z");
+    // Each click hands its address to its own opener, and openers started together may finish in any
+    // order; a user's next click comes after the page opened, so each click waits for its address.
     show(row);
     harness.click_item(item("storeGameReviewsButton"));
+    opened(1);
     harness.click_item(item("StoreGameTrailerLink"));
+    opened(2);
     row.id = QStringLiteral("a b");
     row.trailer_youtube_id = QStringLiteral("dQw4w9WgXcQ");
     show(row);
     harness.click_item(item("storeGameReviewsButton"));
+    opened(3);
     harness.click_item(item("StoreGameTrailerLink"));
     EXPECT_EQ(opened(4),
               (std::vector<std::string>{
@@ -266,6 +274,46 @@ TEST_F(StoreGamePageLinks, ALinkWithWhiteSpaceOpensNothing) {
     harness.click_item(rows[0]);
     harness.click_item(rows[1]);
     EXPECT_EQ(opened(1), (std::vector<std::string>{"https://discord.gg/emberfold"}));
+}
+
+// The demo `make run` starts shows only pictures its own backend serves: every picture address of its
+// store, and the still of each trailer, lies under the backend's https base and is stored there.
+TEST(StoreDemoWorld, ServesEveryPictureItsStoreShows) {
+    testing::FakeBackend backend(testing::FakeBackend::Options{.tls = true});
+    const std::string base = backend.tls_base_url();
+    testing::install_demo_world(backend, {.art_base = base});
+    testing::serve_demo_art(backend, HP_DEMO_ART_DIR);
+    test::ScopedEnv stills{"HALVENPORT_DEV_TRAILER_STILL_BASE", base.c_str()};
+    base::Runtime runtime;
+    const api::ApiClient api = api::api_client_for(backend.base_url(), api::make_http_client());
+    const auto catalog = testing::run_task(runtime, api::fetch_store_catalog(api));
+    ASSERT_TRUE(catalog.has_value());
+    std::size_t pictures = 0;
+    std::size_t trailers = 0;
+    for (const auto& listed : *catalog) {
+        SCOPED_TRACE(listed.id);
+        // The page blocks come with the game's own record.
+        const auto game = testing::run_task(runtime, api::fetch_store_game(api, listed.id));
+        ASSERT_TRUE(game.has_value());
+        std::vector<std::string> addresses = game->screenshots;
+        for (const std::string* one : {&game->banner_url, &game->thumbnail_url, &game->page.library_cover_url,
+                                       &game->page.library_hero_url, &game->page.logo_url, &game->page.icon_url})
+            if (!one->empty()) addresses.push_back(*one);
+        if (!game->page.trailer_youtube_id.empty()) {
+            addresses.push_back(
+                handlers::images::trailer_still_url(QString::fromStdString(game->page.trailer_youtube_id))
+                    .toStdString());
+            ++trailers;
+        }
+        for (const std::string& address : addresses) {
+            ASSERT_TRUE(address.starts_with(base + "/")) << address;
+            const auto stored = backend.object(address.substr(base.size()));
+            EXPECT_TRUE(stored && !stored->empty()) << address;
+            ++pictures;
+        }
+    }
+    EXPECT_GT(pictures, 20u);
+    EXPECT_EQ(trailers, 2u);
 }
 
 }  // namespace
