@@ -8,6 +8,11 @@ bool HandlerContext::on_ui_thread() const {
     return QThread::currentThread() == ui_thread;
 }
 
+std::shared_ptr<Session> HandlerContext::new_session(SessionAccount account) const {
+    return std::make_shared<Session>(
+        std::move(account), SessionClients{api_main.client, api_account.client, api_social.client, api_short.client});
+}
+
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell() {
     static auto* cell = new core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>();
     return *cell;

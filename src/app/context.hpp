@@ -3,7 +3,9 @@
 #include "api/api_client.hpp"
 #include "api/records/store.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
 #include "base/runtime.hpp"
+#include "base/ui_post.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
@@ -12,6 +14,7 @@
 #include "core/social.hpp"
 
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 #include <string>
@@ -44,6 +47,8 @@ struct HandlerContext {
     ui::MainWindow* main_window_handle = nullptr;  // the window itself; lives as long as the process
     core::SharedAppState app_state;
     core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    // The signed-in session: replaced on an account switch, cleared on sign-out.
+    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     // The four backend clients: three with the 35 s limit, the last one (social, SDK) with 10 s.
     api::ApiClient api_main;
     api::ApiClient api_account;
@@ -65,7 +70,22 @@ struct HandlerContext {
     std::shared_ptr<ui::FileChooser> file_chooser;
 
     bool on_ui_thread() const;
+
+    // A session of `account` whose requests go through the four clients above; not current until
+    // sessions->replace.
+    std::shared_ptr<Session> new_session(SessionAccount account) const;
 };
+
+// Runs `job` on the UI thread with the main window, only while `session` is still the current
+// session and the window exists.
+template <class F>
+void post_to_session_window(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
+    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
+                      session = std::move(session), job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || weak.isNull() || !sessions->is_current(session.get())) return;
+        job(*weak);
+    });
+}
 
 // Process-wide cells for code that does not receive the context.
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();

@@ -111,9 +111,9 @@ void Lifecycle::on_main_window_closed() {
 }
 
 void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
-    const bool signed_in = m_context.app_state->with([](core::AppState& state) {
-        return state.config.auth_token.has_value() && state.config.auth_user.has_value();
-    });
+    const bool signed_in =
+        m_context.sessions && m_context.sessions->current() &&
+        m_context.app_state->with([](core::AppState& state) { return state.config.auth_user.has_value(); });
     if (!signed_in) {
         m_context.account->show_login_window();
         return;

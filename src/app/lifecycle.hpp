@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services.hpp"
+#include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
@@ -39,6 +40,8 @@ public:
         QPointer<QQuickWindow> main_qwindow;
         core::SharedAppState app_state;
         core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+        // Who is signed in: the window shown on a restore depends on it.
+        std::shared_ptr<const SessionSource> sessions;
         core::SharedSlot<core::LauncherUpdate> pending_update;
         // What the content engine is doing: its download is paused on quit.
         std::shared_ptr<core::ContentActivity> content_activity;

@@ -23,6 +23,11 @@
 #include <utility>
 #include <vector>
 
+namespace halvenport {
+class Session;
+struct SessionAccount;
+}  // namespace halvenport
+
 namespace halvenport::ui {
 class MainWindowState;
 }
@@ -87,9 +92,11 @@ struct AccountServices {
         apply_user_to_main_window;
     std::function<void()> show_login_window;
     std::function<void()> hide_login_window;
-    std::function<core::RealtimeConnectionPtr(const HandlerContext&, const std::string& api_url,
-                                              const std::string& token, const std::string& persona_status)>
-        start_presence_connection;
+    // Makes the session of a signed-in account with its realtime connection, whose messages reach the
+    // realtime handling; it becomes the current one when the caller hands it to the session source.
+    std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
+                                           const std::string& persona_status)>
+        open_session;
     std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
     // Shows a fetched profile on the profile page.
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;

@@ -50,56 +50,67 @@ asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTask
 }
 
 asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
-                                     std::string token) {
-    auto items = co_await api::fetch_inventory(context.api_account, api::SessionToken(std::move(token)));
+                                     std::shared_ptr<const Session> session) {
+    auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
     const bool founder = has_founder_badge(*items);
-    context.inventory_cache->with([&](auto& cache) { cache = *items; });
-    post_to_window(context.main_window,
-                   [account = services.account, items = std::move(*items), founder](ui::MainWindowState& win) {
-                       account->show_inventory_rows(win, items);
-                       win.profile().set_inventory_count(static_cast<int>(items.size()));
-                       win.profile().set_founder_reward_claimed(founder);
-                   });
+    // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
+    // account this one's items or founder flag.
+    handlers::post_to_session_window(context, session,
+                                     [account = services.account, cache = context.inventory_cache,
+                                      items = std::move(*items), founder](ui::MainWindowState& win) {
+                                         cache->with([&](auto& cached) { cached = items; });
+                                         account->show_inventory_rows(win, items);
+                                         win.profile().set_inventory_count(static_cast<int>(items.size()));
+                                         win.profile().set_founder_reward_claimed(founder);
+                                     });
+}
+
+// Writes the fetched user into the configuration while `session` is still the current one.
+std::optional<core::config::LauncherConfig> store_user_if_current(const handlers::HandlerContext& context,
+                                                                  const Session& session,
+                                                                  const api::AuthUserInfo& user) {
+    return context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+        if (!context.sessions->is_current(&session)) return std::nullopt;
+        state.config.auth_user = user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
 }
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
 asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, SessionTaskServices services,
-                                          std::string api_url, std::string token) {
-    api::ApiClient api = api::api_client_for(api_url, context.api_account.client);
-    auto user = co_await api::validate_session(api, api::SessionToken(token));
+                                          std::shared_ptr<const Session> session) {
+    auto user = co_await api::validate_session(session->account(), session->token());
     if (!user) co_return;
-    auto config = context.app_state->with([&](core::AppState& state) {
-        state.config.auth_user = *user;
-        (void)core::config::save_config(state.config);
-        return state.config;
-    });
-    post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
-        account->apply_user_to_main_window(win, config, true, false);
-    });
-    if (auto profile = co_await api::fetch_profile(api, api::SessionToken(token), user->id)) {
-        post_to_window(context.main_window, [account = services.account, profile = std::move(*profile)](
-                                                ui::MainWindowState& win) { account->show_profile(win, profile); });
+    auto config = store_user_if_current(context, *session, *user);
+    if (!config) co_return;
+    handlers::post_to_session_window(context, session,
+                                     [account = services.account, config = *config](ui::MainWindowState& win) {
+                                         account->apply_user_to_main_window(win, config, true, false);
+                                     });
+    if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
+        handlers::post_to_session_window(
+            context, session, [account = services.account, profile = std::move(*profile)](ui::MainWindowState& win) {
+                account->show_profile(win, profile);
+            });
     }
-    handlers::HandlerContext with_client = context;
-    with_client.api_account = std::move(api);
-    co_await inventory_task(std::move(with_client), std::move(services), std::move(token));
+    co_await inventory_task(std::move(context), std::move(services), std::move(session));
 }
 
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, SessionTaskServices services,
-                                           std::string token) {
-    const std::string api_url = context.app_state->with([](core::AppState& s) { return s.config.api_url; });
-    auto user = co_await api::refresh_owned_games(api::api_client_for(api_url, context.api_account.client),
-                                                  api::SessionToken(token));
+                                           std::shared_ptr<const Session> session) {
+    auto user = co_await api::refresh_owned_games(session->account(), session->token());
     if (!user) {
+        // Only the session that was refused signs out; one made since stays.
+        if (!context.sessions->clear_if_current(session.get())) co_return;
         auto config = context.app_state->with([](core::AppState& state) {
             state.config.auth_token.reset();
             state.config.auth_user.reset();
             (void)core::config::save_config(state.config);
             return state.config;
         });
-        context.realtime->with([](auto& slot) { slot.reset(); });
         post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
             account->apply_user_to_main_window(win, config, false, false);
         });
@@ -107,7 +118,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     }
 
     const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
-    auto config = context.app_state->with([&](core::AppState& state) {
+    auto config = context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+        if (!context.sessions->is_current(session.get())) return std::nullopt;
         if (!owned.empty() && std::ranges::find(owned, state.selected_game_id) == owned.end()) {
             state.selected_game_id = owned.front();
             state.config.selected_game_id = owned.front();
@@ -116,25 +128,28 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    post_to_window(context.main_window, [services, app_state = context.app_state, config](ui::MainWindowState& win) {
-        services.account->apply_user_to_main_window(win, config, true, false);
-        app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
-    });
+    if (!config) co_return;
+    handlers::post_to_session_window(
+        context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState& win) {
+            services.account->apply_user_to_main_window(win, config, true, false);
+            app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+        });
 
     // The store again, with the owned games marked.
     context.runtime->spawn(catalog_task(
         [&] {
             handlers::HandlerContext fresh = context;
-            fresh.api_main = api::api_client_for(api_url, context.api_main.client);
+            fresh.api_main = session->main();
             return fresh;
         }(),
         services));
     services.inbox->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_to_window(context.main_window, [context, social = services.social](ui::MainWindowState& win) {
-            social->spawn_friends_refresh(win, context);
-        });
+        handlers::post_to_session_window(context, session,
+                                         [context, social = services.social](ui::MainWindowState& win) {
+                                             social->spawn_friends_refresh(win, context);
+                                         });
     }
 }
 
@@ -150,24 +165,21 @@ void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTa
 }
 
 void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
-    auto session =
-        context.app_state->with([](core::AppState& state) -> std::optional<std::pair<std::string, std::string>> {
-            if (!state.config.auth_token) return std::nullopt;
-            return std::pair{state.config.api_url, *state.config.auth_token};
-        });
+    auto session = context.sessions->current();
     if (!session) return;
-    context.runtime->spawn(
-        profile_reload_task(context, services, std::move(session->first), std::move(session->second)));
+    context.runtime->spawn(profile_reload_task(context, services, std::move(session)));
 }
 
 void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
-                          std::string token) {
-    context.runtime->spawn(inventory_task(context, services, std::move(token)));
+                          std::shared_ptr<const Session> session) {
+    if (!session) return;
+    context.runtime->spawn(inventory_task(context, services, std::move(session)));
 }
 
 void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
-                                std::string token) {
-    context.runtime->spawn(session_restore_task(context, services, std::move(token)));
+                                std::shared_ptr<const Session> session) {
+    if (!session) return;
+    context.runtime->spawn(session_restore_task(context, services, std::move(session)));
 }
 
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {

@@ -39,14 +39,16 @@ void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTa
 // The profile page's reload while signed in: the account, its profile and its inventory.
 void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
 
-// The stored user's inventory: fetched, cached, then shown with the founder flag.
+// The session's inventory: fetched, then cached and shown with the founder flag while the session is
+// still the current one.
 void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
-                          std::string token);
+                          std::shared_ptr<const Session> session);
 
 // Validates the stored session: on success refreshes the user, the selection, the library, the store,
-// the inbox and the friends; on any failure signs out and drops the realtime connection.
+// the inbox and the friends; on any failure signs out and drops the realtime connection. Nothing of it
+// applies once another session is current.
 void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
-                                std::string token);
+                                std::shared_ptr<const Session> session);
 
 // The main window's own callbacks that start-up connects directly.
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);

@@ -109,6 +109,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->main_window_handle = &main_window;
     context->app_state = app_state;
     context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    context->sessions = std::make_shared<SessionSource>(context->realtime);
     handlers::realtime_connection_cell().fill(context->realtime);
     context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
     context->clients = api::make_clients();
@@ -142,13 +143,17 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     if (!config.auth_token) {
         spawn_catalog_task(*context, session_tasks);
     } else {
-        auto connection =
-            svc.account->start_presence_connection(*context, config.api_url, *config.auth_token, config.persona_status);
-        if (connection && config.offline_mode) (void)connection->queue_disconnect();
-        context->realtime->with([&](auto& slot) { slot = connection; });
+        // The stored sign-in: its session is current at once, and the restore task checks it.
+        std::shared_ptr<const Session> session = svc.account->open_session(
+            *context,
+            SessionAccount{config.api_url, *config.auth_token, config.auth_user ? config.auth_user->id : std::string()},
+            config.persona_status);
+        if (const auto connection = session->realtime(); connection && config.offline_mode)
+            (void)connection->queue_disconnect();
+        context->sessions->replace(session);
         svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
-        spawn_inventory_task(*context, session_tasks, *config.auth_token);
-        spawn_session_restore_task(*context, session_tasks, *config.auth_token);
+        spawn_inventory_task(*context, session_tasks, session);
+        spawn_session_restore_task(*context, session_tasks, session);
     }
 
     // 23-24. The tray, and whether to start hidden in it.
@@ -175,6 +180,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                     .main_qwindow = &main_window.window(),
                     .app_state = app_state,
                     .realtime = context->realtime,
+                    .sessions = context->sessions,
                     .pending_update = context->pending_update,
                     .content_activity = context->content_activity,
                     .has_tray = tray_icon != nullptr,
@@ -256,7 +262,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
                 win.account().set_signed_in(false);
                 break;  // hidden with setup pending: no window and no update check
             }
-            win.account().set_signed_in(config.auth_token.has_value() && config.auth_user.has_value());
+            win.account().set_signed_in(context->sessions->current() != nullptr && config.auth_user.has_value());
             if (!start_hidden) {
                 life.show_primary_window(args.launch_id);
                 if (args.updated) log().info("Started right after a self-update");

@@ -46,16 +46,16 @@ struct AuthContext : HandlerContext {
 };
 
 // What the login window's and the sign-out callbacks share for the rest of the process; UI thread only.
-struct Session {
+struct LoginArea {
     AuthContext context;
     WindowHost host;
     // Created on first use and kept; it goes only with the QML engine that owns it.
     QPointer<ui::LoginWindowState> login;
 };
 
-Session*& session_cell() {
-    static Session* session = nullptr;
-    return session;
+LoginArea*& login_area_cell() {
+    static LoginArea* area = nullptr;
+    return area;
 }
 
 bool on_ui(const HandlerContext& context) {
@@ -74,22 +74,21 @@ void post_to_window(const HandlerContext& context, F job) {
 template <class F>
 void post_to_login(F job) {
     base::post_to_ui([job = std::move(job)]() mutable {
-        Session* session = session_cell();
+        LoginArea* session = login_area_cell();
         if (session == nullptr || session->login == nullptr || !on_ui(session->context)) return;
         job(*session->login);
     });
 }
 
-void replace_connection(const HandlerContext& context, core::RealtimeConnectionPtr connection) {
-    core::RealtimeConnectionPtr previous;
-    context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
-        if (slot) previous = std::move(*slot);
-        if (connection)
-            slot = std::move(connection);
-        else
-            slot.reset();
-    });
-    // `previous` is released here, outside the slot's lock: that ends its connection.
+// The session of an accepted token, with its realtime connection, made the current one: the previous
+// session ends, and its replies still on their way land nowhere.
+std::shared_ptr<const Session> start_session(const AuthContext& context, const std::string& api_url,
+                                             const std::string& token, const api::AuthUserInfo& user,
+                                             const std::string& persona_status) {
+    std::shared_ptr<const Session> session =
+        context.services.account->open_session(context, SessionAccount{api_url, token, user.id}, persona_status);
+    context.sessions->replace(session);
+    return session;
 }
 
 // ---- activation
@@ -99,7 +98,7 @@ void activate_user_session(const AuthContext& context, const core::config::Launc
         ui::MainWindowState& win = *context.main_window;
         win.account().set_signed_in(true);
         context.services.account->apply_user_to_main_window(win, snapshot, true, false);
-        Session* session = session_cell();
+        LoginArea* session = login_area_cell();
         context.app_state->with([&](core::AppState& state) {
             context.services.library->build_library_model(win, state);
             if (session != nullptr && session->host.show_main(win))
@@ -108,12 +107,12 @@ void activate_user_session(const AuthContext& context, const core::config::Launc
                 log().error("Failed to show MainWindow in activate_user_session: {}", "the window could not be shown");
         });
     }
-    Session* session = session_cell();
+    LoginArea* session = login_area_cell();
     if (session != nullptr && session->login != nullptr) {
         session->login->set_is_busy(false);
         session->login->set_error_message(QString());
         QTimer::singleShot(kWindowSwapDelay, session->login, [] {
-            Session* s = session_cell();
+            LoginArea* s = login_area_cell();
             if (s != nullptr && s->login != nullptr) s->host.hide_login(*s->login);
         });
     }
@@ -131,14 +130,13 @@ void complete_sign_in(const AuthContext& context, const std::string& token, cons
         return std::pair{state.config.api_url, state.config};
     });
     const core::config::LauncherConfig snapshot = snapshot_value;
-    replace_connection(
-        context, context.services.account->start_presence_connection(context, api_url, token, snapshot.persona_status));
+    const auto session = start_session(context, api_url, token, user, snapshot.persona_status);
     base::post_to_ui([context, snapshot] {
         if (on_ui(context)) activate_user_session(context, snapshot);
     });
     if (!snapshot.offline_mode) context.services.inbox->load_inbox(context);
     spawn_catalog_task(context, context.services.session_tasks);
-    spawn_inventory_task(context, context.services.session_tasks, token);
+    spawn_inventory_task(context, context.services.session_tasks, session);
     if (!context.main_window.isNull()) context.services.social->spawn_friends_refresh(*context.main_window, context);
 }
 
@@ -193,10 +191,9 @@ asio::awaitable<void> finish_dialog_sign_in(AuthContext context, std::string api
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    replace_connection(context, context.services.account->start_presence_connection(context, api_url, reply->token,
-                                                                                    snapshot.persona_status));
-    spawn_inventory_task(context, context.services.session_tasks, reply->token);
-    post_to_window(context, [context, snapshot](ui::MainWindowState& win) {
+    const auto session = start_session(context, api_url, reply->token, reply->user, snapshot.persona_status);
+    spawn_inventory_task(context, context.services.session_tasks, session);
+    post_to_session_window(context, session, [context, snapshot](ui::MainWindowState& win) {
         context.services.account->apply_user_to_main_window(win, snapshot, true, false);
         win.account().set_account_dialog_busy(false);
         win.account().set_account_dialog_open(false);
@@ -222,9 +219,11 @@ asio::awaitable<void> dialog_register_task(AuthContext context, std::string api_
 
 asio::awaitable<void> check_saved_session_task(AuthContext context, std::string api_url, std::string token,
                                                std::string user_id) {
-    auto api = api::api_client_for(api_url, context.api_account.client);
+    // The saved account's token, checked before its session is made.
+    const auto saved = context.new_session(SessionAccount{api_url, token, user_id});
+    const api::ApiClient api = saved->account();
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(api, api::SessionToken(token))) {
+        if (auto user = co_await api::validate_session(api, saved->token())) {
             base::post_to_ui([context, token, user = std::move(*user)] {
                 if (on_ui(context)) complete_sign_in(context, token, user);
             });
@@ -235,7 +234,7 @@ asio::awaitable<void> check_saved_session_task(AuthContext context, std::string 
     // that cannot be reached says nothing about the token, which stays.
     bool refused = token.empty();
     if (!refused) {
-        if (auto built = api::routes::users_me(api.base_url, api::SessionToken(token))) {
+        if (auto built = api::routes::users_me(api.base_url, saved->token())) {
             auto response = co_await api.client.send(std::move(*built));
             refused = response && (response->status() == 401 || response->status() == 403);
         }
@@ -281,11 +280,9 @@ asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, b
         log().warn("Server-side logout failed: {}", failure);
 }
 
-void spawn_server_logout(const HandlerContext& context, const std::string& api_url, const std::string& token,
-                         bool everywhere) {
-    if (token.empty()) return;
-    context.runtime->spawn(
-        logout_task(api::api_client_for(api_url, context.api_account.client), api::SessionToken(token), everywhere));
+void spawn_server_logout(const HandlerContext& context, const Session& session, bool everywhere) {
+    if (session.token().empty()) return;
+    context.runtime->spawn(logout_task(session.account(), session.token(), everywhere));
 }
 
 // ---- the login window
@@ -300,14 +297,14 @@ void refresh_saved_account_list(ui::LoginWindowState& w, const std::vector<core:
 
 void register_login_callbacks(ui::LoginWindowState& w) {
     w.on_close_window().set_handler([] {
-        if (Session* s = session_cell()) s->host.request_shutdown("login window closed");
+        if (LoginArea* s = login_area_cell()) s->host.request_shutdown("login window closed");
     });
     w.on_minimize_window().set_handler([] {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s != nullptr && s->login != nullptr && on_ui(s->context)) s->host.minimize_login(*s->login);
     });
     w.on_use_saved_account().set_handler([](const QString& user_id) {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s == nullptr || !on_ui(s->context)) return;
         const AuthContext& context = s->context;
         auto chosen = context.app_state->with([&](core::AppState& state) {
@@ -323,7 +320,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
             check_saved_session_task(context, chosen->first, chosen->second.token, chosen->second.user.id));
     });
     w.on_forget_saved_account().set_handler([](const QString& user_id) {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s == nullptr || !on_ui(s->context)) return;
         const HandlerContext& context = s->context;
         const std::string id = utf8(user_id);
@@ -331,14 +328,15 @@ void register_login_callbacks(ui::LoginWindowState& w) {
             const auto it = std::ranges::find(state.config.saved_accounts, id,
                                               [](const core::config::SavedAccount& a) { return a.user.id; });
             if (it != state.config.saved_accounts.end())
-                spawn_server_logout(context, state.config.api_url, it->token, false);
+                spawn_server_logout(context, *context.new_session(SessionAccount{state.config.api_url, it->token, id}),
+                                    false);
             core::config::remove_saved_account(state.config, id);
             return state.config.saved_accounts;
         });
         if (s->login != nullptr) refresh_saved_account_list(*s->login, accounts);
     });
     w.on_submit_login().set_handler([](const QString& login, const QString& password) {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
         const std::string trimmed(base::trim(utf8(login)));
         if (trimmed.empty() || password.isEmpty()) {
@@ -351,7 +349,7 @@ void register_login_callbacks(ui::LoginWindowState& w) {
         s->context.runtime->spawn(login_task(s->context, api_url, trimmed, utf8(password)));
     });
     w.on_submit_registration().set_handler([](const QString& username, const QString& email, const QString& password) {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
         const std::string name(base::trim(utf8(username)));
         const std::string mail(base::trim(utf8(email)));
@@ -371,16 +369,59 @@ void register_login_callbacks(ui::LoginWindowState& w) {
 
 enum class Leave { sign_out, sign_out_everywhere, switch_account };
 
+// What the main window shows of a signed-in account beyond its user record: the panel's friends,
+// conversation and blocked users, the profile's other pages and the inventory with its founder status.
+void clear_account_views(ui::MainWindowState& win) {
+    ui::ProfileState& profile = win.profile();
+    profile.inventory_rows().clear();
+    profile.set_inventory_count(0);
+    profile.set_founder_reward_claimed(false);
+    profile.set_founder_reward_status(QString());
+    profile.set_inventory_detail_open(false);
+    profile.set_inventory_selected_index(-1);
+    profile.set_inventory_item_detail({});
+    profile.profile_recent_games().clear();
+    profile.set_profile_playtime_text(QString());
+    profile.set_profile_avatar_image({});
+    profile.set_profile_avatar_url(QString());
+    profile.set_profile_email(QString());
+    profile.set_profile_account_id(0);
+    profile.set_profile_presence(QStringLiteral("offline"));
+    profile.set_profile_upload_busy(false);
+    win.account().set_account_dialog_open(false);
+    win.account().set_signed_in(false);
+    ui::FriendsState& friends = win.friends();
+    friends.friend_rows().clear();
+    friends.set_friends_count(0);
+    friends.set_incoming_request_count(0);
+    friends.blocked_user_rows().clear();
+    friends.set_friends_loading(false);
+    friends.set_friend_request_status(QString());
+    friends.set_friends_panel_view(0);
+    friends.set_chat_open(false);
+    friends.chat_messages().clear();
+    friends.set_chat_peer_id(QString());
+    friends.set_chat_peer_name(QString());
+    friends.set_chat_peer_avatar_letter(QString());
+    friends.set_chat_peer_presence(QString());
+    friends.set_chat_peer_code(0);
+    friends.set_chat_loading(false);
+}
+
 void leave_session(const AuthContext& context, Leave how) {
-    replace_connection(context, nullptr);
+    const std::shared_ptr<const Session> leaving = context.sessions->current();
+    context.sessions->clear();
     context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
     // The next account must not inherit this one's friends.
-    context.social_state->with([](core::SocialState& social) { social.friends.clear(); });
+    context.social_state->with([](core::SocialState& social) {
+        social.friends.clear();
+        social.loaded = false;
+    });
     context.pending_invite->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+    context.last_chat_sender->with([](std::string& id) { id.clear(); });
     auto snapshot = context.app_state->with([&](core::AppState& state) {
-        if (how != Leave::switch_account && state.config.auth_token && state.config.auth_user) {
-            spawn_server_logout(context, state.config.api_url, *state.config.auth_token,
-                                how == Leave::sign_out_everywhere);
+        if (how != Leave::switch_account && leaving && state.config.auth_user) {
+            spawn_server_logout(context, *leaving, how == Leave::sign_out_everywhere);
             core::config::remove_saved_account(state.config, state.config.auth_user->id);
         }
         state.config.auth_token.reset();
@@ -388,23 +429,15 @@ void leave_session(const AuthContext& context, Leave how) {
         (void)core::config::save_config(state.config);
         return state.config;
     });
+    // Nothing of this account stays open: its friends and chat windows close.
+    if (context.services.social) context.services.social->hide_social_windows();
     show_login_window();
     if (context.main_window.isNull()) return;
     ui::MainWindowState& win = *context.main_window;
-    win.profile().inventory_rows().clear();
-    win.profile().set_inventory_count(0);
-    win.profile().set_founder_reward_claimed(false);
-    win.profile().set_inventory_detail_open(false);
-    win.profile().set_inventory_selected_index(-1);
-    win.profile().set_inventory_item_detail({});
-    win.account().set_account_dialog_open(false);
-    win.account().set_signed_in(false);
-    win.friends().friend_rows().clear();
-    win.friends().set_friends_count(0);
-    win.friends().set_incoming_request_count(0);
+    clear_account_views(win);
     context.services.account->apply_user_to_main_window(win, snapshot, false, false);
     QTimer::singleShot(kWindowSwapDelay, &win, [weak = QPointer<ui::MainWindowState>(&win)] {
-        Session* s = session_cell();
+        LoginArea* s = login_area_cell();
         if (s != nullptr && !weak.isNull()) s->host.hide_main(*weak);
     });
 }
@@ -412,65 +445,66 @@ void leave_session(const AuthContext& context, Leave how) {
 // ---- profile
 
 // A profile task's failure, told by an error toast titled for the task.
-void post_profile_task_error(const AuthContext& context, std::string title, std::string message) {
-    post_to_window(context, [shell = context.services.shell, title = std::move(title),
-                             message = std::move(message)](ui::MainWindowState& win) {
-        shell->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
-    });
+void post_profile_task_error(const AuthContext& context, std::shared_ptr<const Session> session, std::string title,
+                             std::string message) {
+    post_to_session_window(context, std::move(session),
+                           [shell = context.services.shell, title = std::move(title),
+                            message = std::move(message)](ui::MainWindowState& win) {
+                               shell->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
+                           });
 }
 
-asio::awaitable<void> profile_task(AuthContext context, std::string api_url, api::SessionToken token,
-                                   std::string user_id, bool quiet) {
-    auto profile = co_await api::fetch_profile(api::api_client_for(api_url, context.api_account.client),
-                                               std::move(token), user_id);
+asio::awaitable<void> profile_task(AuthContext context, std::shared_ptr<const Session> session, std::string user_id,
+                                   bool quiet) {
+    auto profile = co_await api::fetch_profile(session->account(), session->token(), user_id);
     if (!profile) {
         if (quiet) co_return;
         log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
-        post_profile_task_error(context, "Perfil indisponível", profile.error().message());
+        post_profile_task_error(context, session, "Perfil indisponível", profile.error().message());
         co_return;
     }
-    post_to_window(context, [account = context.services.account, profile = std::move(*profile)](
-                                ui::MainWindowState& win) { account->show_profile(win, profile); });
+    post_to_session_window(context, session,
+                           [account = context.services.account, profile = std::move(*profile)](
+                               ui::MainWindowState& win) { account->show_profile(win, profile); });
 }
 
-asio::awaitable<void> comment_task(AuthContext context, std::string api_url, api::SessionToken token,
-                                   std::string user_id, std::string content) {
-    auto api = api::api_client_for(api_url, context.api_account.client);
-    auto posted = co_await api::post_profile_comment(api, token, user_id, std::move(content));
+asio::awaitable<void> comment_task(AuthContext context, std::shared_ptr<const Session> session, std::string user_id,
+                                   std::string content) {
+    auto posted = co_await api::post_profile_comment(session->account(), session->token(), user_id, std::move(content));
     if (!posted) {
-        post_profile_task_error(context, "Comentário não publicado", posted.error().message());
+        post_profile_task_error(context, session, "Comentário não publicado", posted.error().message());
         co_return;
     }
-    co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
+    co_await profile_task(std::move(context), std::move(session), std::move(user_id), true);
 }
 
-asio::awaitable<void> delete_comment_task(AuthContext context, std::string api_url, api::SessionToken token,
+asio::awaitable<void> delete_comment_task(AuthContext context, std::shared_ptr<const Session> session,
                                           std::string user_id, std::string comment_id) {
-    auto api = api::api_client_for(api_url, context.api_account.client);
-    auto built = api::routes::delete_comment(api.base_url, token, comment_id);
+    const api::ApiClient api = session->account();
+    auto built = api::routes::delete_comment(api.base_url, session->token(), comment_id);
     if (!built) co_return;
     auto response = co_await api.client.send(std::move(*built));
     if (!response || response->status() / 100 != 2) {
         const std::string message = !response ? "Não foi possível remover comentário"
                                               : fmt::format("Erro ao remover comentário ({})", response->status());
-        post_profile_task_error(context, "Comentário não removido", message);
+        post_profile_task_error(context, session, "Comentário não removido", message);
         co_return;
     }
-    co_await profile_task(std::move(context), std::move(api_url), std::move(token), std::move(user_id), true);
+    co_await profile_task(std::move(context), std::move(session), std::move(user_id), true);
 }
 
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
-asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url, api::SessionToken token,
+asio::awaitable<void> save_profile_task(AuthContext context, std::shared_ptr<const Session> session,
                                         std::string display_name, std::string bio, std::string country) {
-    auto saved = co_await api::save_profile(api::api_client_for(api_url, context.api_account.client), std::move(token),
-                                            std::move(display_name), std::move(bio), std::move(country));
+    auto saved = co_await api::save_profile(session->account(), session->token(), std::move(display_name),
+                                            std::move(bio), std::move(country));
     if (!saved) {
         log().error("Erro ao salvar perfil: {}", saved.error().detailed());
-        post_profile_task_error(context, "Não foi possível salvar o perfil", saved.error().message());
+        post_profile_task_error(context, session, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
     context.app_state->with([&](core::AppState& state) {
-        if (!state.config.auth_user) return;
+        if (!state.config.auth_user || !context.sessions->is_current(session.get())) return;
         api::AuthUserInfo& user = *state.config.auth_user;
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
@@ -478,55 +512,47 @@ asio::awaitable<void> save_profile_task(AuthContext context, std::string api_url
         user.country = saved->country;
         (void)core::config::save_config(state.config);
     });
-    post_to_window(context,
-                   [account = context.services.account, profile = std::move(*saved)](ui::MainWindowState& win) {
-                       win.account().set_display_name(qtext(profile.display_name.value_or(profile.username)));
-                       account->show_profile(win, profile);
-                   });
-}
-
-struct Credentials {
-    std::string api_url;
-    api::SessionToken token;
-    std::string user_id;
-};
-
-Credentials credentials(const HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) {
-        return Credentials{state.config.api_url, api::SessionToken(state.config.auth_token.value_or("")),
-                           state.config.auth_user ? state.config.auth_user->id : std::string()};
-    });
+    post_to_session_window(context, session,
+                           [account = context.services.account, profile = std::move(*saved)](ui::MainWindowState& win) {
+                               win.account().set_display_name(qtext(profile.display_name.value_or(profile.username)));
+                               account->show_profile(win, profile);
+                           });
 }
 
 void register_profile_callbacks(ui::MainWindowState& win, const AuthContext& context) {
     QPointer<ui::MainWindowState> weak = &win;
     win.profile().on_open_profile().set_handler([context](const QString& user_id) {
-        const Credentials c = credentials(context);
-        context.runtime->spawn(profile_task(context, c.api_url, c.token, utf8(user_id), false));
+        auto session = context.sessions->current();
+        if (!session) return;
+        context.runtime->spawn(profile_task(context, std::move(session), utf8(user_id), false));
     });
     win.profile().on_refresh_profile().set_handler([context] {
-        const Credentials c = credentials(context);
-        if (c.user_id.empty()) return;
-        context.runtime->spawn(profile_task(context, c.api_url, c.token, c.user_id, true));
+        auto session = context.sessions->current();
+        if (!session || session->user_id().empty()) return;
+        const std::string user_id = session->user_id();
+        context.runtime->spawn(profile_task(context, std::move(session), user_id, true));
     });
     // The fourth text is not sent: the avatar has its own upload.
     win.profile().on_save_profile().set_handler(
         [context](const QString& display_name, const QString& bio, const QString& country, const QString&) {
-            const Credentials c = credentials(context);
+            auto session = context.sessions->current();
+            if (!session) return;
             context.runtime->spawn(
-                save_profile_task(context, c.api_url, c.token, utf8(display_name), utf8(bio), utf8(country)));
+                save_profile_task(context, std::move(session), utf8(display_name), utf8(bio), utf8(country)));
         });
     win.profile().on_submit_profile_comment().set_handler([context, weak](const QString& content) {
         if (!on_ui(context) || weak.isNull()) return;
+        auto session = context.sessions->current();
+        if (!session) return;
         const std::string user_id = utf8(weak->profile().profile_user_id());
-        const Credentials c = credentials(context);
-        context.runtime->spawn(comment_task(context, c.api_url, c.token, user_id, utf8(content)));
+        context.runtime->spawn(comment_task(context, std::move(session), user_id, utf8(content)));
     });
     win.profile().on_delete_profile_comment().set_handler([context, weak](const QString& comment_id) {
         if (!on_ui(context) || weak.isNull()) return;
+        auto session = context.sessions->current();
+        if (!session) return;
         const std::string user_id = utf8(weak->profile().profile_user_id());
-        const Credentials c = credentials(context);
-        context.runtime->spawn(delete_comment_task(context, c.api_url, c.token, user_id, utf8(comment_id)));
+        context.runtime->spawn(delete_comment_task(context, std::move(session), user_id, utf8(comment_id)));
     });
 }
 
@@ -634,8 +660,8 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
 void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& handles, AuthServices services,
                                          WindowHost host) {
     const AuthContext context{handles, std::move(services)};
-    delete session_cell();
-    session_cell() = new Session{context, std::move(host), nullptr};
+    delete login_area_cell();
+    login_area_cell() = new LoginArea{context, std::move(host), nullptr};
     QPointer<ui::MainWindowState> weak = &win;
     auto on_window = [weak, context](auto change) {
         return [weak, context, change](auto&&... args) {
@@ -694,7 +720,7 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
 }
 
 void show_login_window() {
-    Session* s = session_cell();
+    LoginArea* s = login_area_cell();
     if (s == nullptr || !on_ui(s->context)) return;
     if (s->login == nullptr) {
         s->login = s->host.create_login_window();
@@ -714,13 +740,13 @@ void show_login_window() {
 }
 
 void hide_login_window() {
-    Session* s = session_cell();
+    LoginArea* s = login_area_cell();
     if (s == nullptr || s->login == nullptr || !on_ui(s->context)) return;
     s->host.hide_login(*s->login);
 }
 
 ui::LoginWindowState* login_window() {
-    Session* s = session_cell();
+    LoginArea* s = login_area_cell();
     return s == nullptr ? nullptr : s->login;
 }
 
@@ -784,9 +810,9 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
     };
     account->show_login_window = &auth::show_login_window;
     account->hide_login_window = &auth::hide_login_window;
-    account->start_presence_connection = [links](const HandlerContext& context, const std::string& api_url,
-                                                 const std::string& token, const std::string& persona_status) {
-        return realtime::start_presence_connection(context, links.realtime.lock(), api_url, token, persona_status);
+    account->open_session = [links](const HandlerContext& context, const SessionAccount& session_account,
+                                    const std::string& persona_status) {
+        return realtime::open_session(context, links.realtime.lock(), session_account, persona_status);
     };
     account->show_inventory_rows = &auth::show_inventory_rows;
     account->register_main_window_auth_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {

@@ -37,7 +37,7 @@ using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 struct Task {
     HandlerContext context;
     AvatarLinks links;
-    AvatarAccess access;
+    std::shared_ptr<const Session> session;
 };
 
 std::string system_error_text(int error) {
@@ -47,8 +47,8 @@ std::string system_error_text(int error) {
 asio::awaitable<AvatarResult> send_upload(const Task& task, std::string bytes) {
     constexpr std::string_view unreachable = "Não foi possível enviar o avatar";
     constexpr std::string_view invalid = "Resposta inválida";
-    const api::ApiClient api = api::api_client_for(task.access.api_url, task.context.api_main.client);
-    auto built = api::routes::upload_avatar(api.base_url, api::SessionToken(task.access.token), std::move(bytes));
+    const api::ApiClient api = task.session->main();
+    auto built = api::routes::upload_avatar(api.base_url, task.session->token(), std::move(bytes));
     if (!built) co_return std::unexpected(std::string(unreachable));
     api::HttpResult result = co_await api.client.send(std::move(*built));
     if (!result) {
@@ -69,8 +69,8 @@ asio::awaitable<AvatarResult> send_upload(const Task& task, std::string bytes) {
 
 asio::awaitable<AvatarResult> send_delete(const Task& task) {
     constexpr std::string_view unreachable = "Não foi possível remover o avatar";
-    const api::ApiClient api = api::api_client_for(task.access.api_url, task.context.api_main.client);
-    auto built = api::routes::delete_avatar(api.base_url, api::SessionToken(task.access.token));
+    const api::ApiClient api = task.session->main();
+    auto built = api::routes::delete_avatar(api.base_url, task.session->token());
     if (!built) co_return std::unexpected(std::string(unreachable));
     api::HttpResult result = co_await api.client.send(std::move(*built));
     // The body is never read: the status says it all.
@@ -81,38 +81,32 @@ asio::awaitable<AvatarResult> send_delete(const Task& task) {
     co_return std::optional<std::string>();
 }
 
-void set_uploading(const HandlerContext& context, bool busy) {
-    base::post_to_ui([context, busy] {
-        if (!context.on_ui_thread() || context.main_window.isNull()) return;
-        context.main_window->profile().set_profile_upload_busy(busy);
-    });
+void set_uploading(const Task& task, bool busy) {
+    post_to_session_window(task.context, task.session,
+                           [busy](ui::MainWindowState& win) { win.profile().set_profile_upload_busy(busy); });
 }
 
 // The common end of both tasks: the stored user and the saved configuration on success, then the window.
 void finish_avatar_change(const Task& task, AvatarResult result) {
-    // A reply to another session (signed out or switched meanwhile) stores nothing: the picture would
-    // land on the other account.
-    bool current = true;
+    // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
+    // picture, its failure or the end of the busy mark would land on the other account.
     if (result) {
-        current = task.context.app_state->with([&](core::AppState& state) {
-            if (state.config.auth_token != task.access.token) return false;
-            if (state.config.auth_user) {
-                state.config.auth_user->avatar_url = *result;
-                (void)core::config::save_config(state.config);
-            }
-            return true;
+        task.context.app_state->with([&](core::AppState& state) {
+            if (!task.context.sessions->is_current(task.session.get()) || !state.config.auth_user) return;
+            state.config.auth_user->avatar_url = *result;
+            (void)core::config::save_config(state.config);
         });
     }
     if (!result) log().warn("Avatar change failed: {}", result.error());
-    base::post_to_ui([task, current, result = std::move(result)] {
+    base::post_to_ui([task, result = std::move(result)] {
         const HandlerContext& context = task.context;
         if (!context.on_ui_thread() || context.main_window.isNull()) return;
-        ui::MainWindowState& win = *context.main_window;
-        win.profile().set_profile_upload_busy(false);
-        if (!current) {
+        if (!context.sessions->is_current(task.session.get())) {
             log().info("Avatar reply dropped: the session changed meanwhile");
             return;
         }
+        ui::MainWindowState& win = *context.main_window;
+        win.profile().set_profile_upload_busy(false);
         if (result) {
             win.account().set_avatar_image({});
             if (const auto avatar = task.links.avatar.lock())
@@ -133,7 +127,7 @@ asio::awaitable<void> upload_avatar(Task task, std::filesystem::path path) {
         finish_avatar_change(task, std::unexpected(std::string(kTooLarge)));
         co_return;
     }
-    set_uploading(task.context, true);
+    set_uploading(task, true);
     auto bytes = read_avatar_file(path);
     if (!bytes) {
         finish_avatar_change(task, std::unexpected(std::move(bytes.error())));
@@ -148,11 +142,9 @@ asio::awaitable<void> delete_avatar(Task task) {
 
 }  // namespace
 
-std::optional<AvatarAccess> avatar_api_access(const core::SharedAppState& app_state) {
-    return app_state->with([](core::AppState& state) -> std::optional<AvatarAccess> {
-        if (state.config.offline_mode || !state.config.auth_token) return std::nullopt;
-        return AvatarAccess{state.config.api_url, *state.config.auth_token};
-    });
+std::shared_ptr<const Session> avatar_session(const HandlerContext& context) {
+    if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return nullptr;
+    return context.sessions->current();
 }
 
 std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path) {
@@ -187,11 +179,11 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
 void register_avatar_callbacks(ui::MainWindowState& win, const HandlerContext& context, AvatarLinks links) {
     win.profile().on_change_avatar().set_handler([context, links] {
         if (!context.on_ui_thread()) return;
-        auto access = avatar_api_access(context.app_state);
-        if (!access || !context.file_chooser) return;
+        auto session = avatar_session(context);
+        if (!session || !context.file_chooser) return;
         const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                              .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-        context.file_chooser->choose(request, [task = Task{context, links, std::move(*access)}](
+        context.file_chooser->choose(request, [task = Task{context, links, std::move(session)}](
                                                   std::optional<std::filesystem::path> path) mutable {
             if (!path) return;  // cancelled: nothing to say
             task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
@@ -199,9 +191,9 @@ void register_avatar_callbacks(ui::MainWindowState& win, const HandlerContext& c
     });
     win.profile().on_remove_avatar().set_handler([context, links] {
         if (!context.on_ui_thread()) return;
-        auto access = avatar_api_access(context.app_state);
-        if (!access) return;
-        context.runtime->spawn(delete_avatar(Task{context, links, std::move(*access)}));
+        auto session = avatar_session(context);
+        if (!session) return;
+        context.runtime->spawn(delete_avatar(Task{context, links, std::move(session)}));
     });
 }
 

@@ -22,12 +22,8 @@ namespace halvenport::handlers::avatar {
 // The largest picture accepted, in bytes.
 inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
 
-// The API base and the session token, or nothing when offline mode is on or no token is stored.
-struct AvatarAccess {
-    std::string api_url;
-    std::string token;
-};
-std::optional<AvatarAccess> avatar_api_access(const core::SharedAppState& app_state);
+// The session an avatar change goes to, or none when offline mode is on or nobody is signed in.
+std::shared_ptr<const Session> avatar_session(const HandlerContext& context);
 
 // What the avatar callbacks reach beyond the context: toasts, and the reload of the picture.
 struct AvatarLinks {

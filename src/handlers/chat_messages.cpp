@@ -30,20 +30,15 @@ ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::stri
     return peer;
 }
 
-std::optional<OwnMessage> own_message(core::Locked<core::AppState>& app_state, const QString& typed) {
+std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+                                      const QString& typed) {
     const QString content = typed.trimmed();
     if (content.isEmpty()) return std::nullopt;
-    struct Session {
-        std::string api_url;
-        std::string token;
-        std::optional<api::AuthUserInfo> user;
-    };
-    Session s = app_state.with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token.value_or(""), state.config.auth_user};
-    });
-    if (s.token.empty()) return std::nullopt;
-    return OwnMessage{std::move(s.api_url), std::move(s.token), content.toStdString(),
-                      ui::own_chat_item(content, s.user, ui::local_time_hhmm())};
+    auto session = sessions.current();
+    if (!session) return std::nullopt;
+    const auto user = app_state.with([](core::AppState& state) { return state.config.auth_user; });
+    return OwnMessage{std::move(session), content.toStdString(),
+                      ui::own_chat_item(content, user, ui::local_time_hhmm())};
 }
 
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages) {

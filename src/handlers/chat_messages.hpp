@@ -6,6 +6,7 @@
 
 #include "api/records/social.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
 #include "core/app_state.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
@@ -36,14 +37,14 @@ ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::stri
 
 // A message the user has just typed, ready to show and to send.
 struct OwnMessage {
-    std::string api_url;
-    std::string token;
+    std::shared_ptr<const Session> session;
     std::string content;  // trimmed of white space at both ends
     ui::ChatMessageItem row;
 };
 
 // Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
-std::optional<OwnMessage> own_message(core::Locked<core::AppState>& app_state, const QString& typed);
+std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+                                      const QString& typed);
 
 // The rows of a loaded conversation, in the backend's order.
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);

@@ -79,16 +79,16 @@ void scroll_later(const realtime::UiTimer& after, std::chrono::milliseconds dela
     });
 }
 
-asio::awaitable<void> load_chat_window_history(HandlerContext context, realtime::UiTimer after, std::string api_url,
-                                               std::string token, std::string friend_id,
+asio::awaitable<void> load_chat_window_history(HandlerContext context, realtime::UiTimer after,
+                                               std::shared_ptr<const Session> session, std::string friend_id,
                                                QPointer<ui::ChatWindowState> window) {
-    auto history = co_await core::chat::fetch_chat_history(api::api_client_for(api_url, context.api_short.client),
-                                                           api::SessionToken(std::move(token)), friend_id);
+    auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), friend_id);
     if (!history) log().warn("Erro ao buscar histórico de mensagens para a ChatWindow: {}", history.error().message());
     QList<ui::ChatMessageItem> rows = history ? chat_messages::history_rows(*history) : QList<ui::ChatMessageItem>{};
-    base::post_to_ui([ui_thread = context.ui_thread, after = std::move(after), window, ok = history.has_value(),
-                      friend_id = qtext(friend_id), rows = std::move(rows)]() mutable {
-        if (QThread::currentThread() != ui_thread || window.isNull()) return;
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, after = std::move(after),
+                      window, ok = history.has_value(), friend_id = qtext(friend_id),
+                      rows = std::move(rows)]() mutable {
+        if (QThread::currentThread() != ui_thread || window.isNull() || !sessions->is_current(session.get())) return;
         // A late answer for a friend the window no longer shows would put one conversation under
         // another friend's name.
         if (window->friend_user_id() != friend_id) return;
@@ -102,18 +102,16 @@ asio::awaitable<void> load_chat_window_history(HandlerContext context, realtime:
 }
 
 asio::awaitable<void> send_chat_window_message(HandlerContext context, std::shared_ptr<const ShellServices> shell,
-                                               std::string api_url, std::string token, std::string friend_id,
+                                               std::shared_ptr<const Session> session, std::string friend_id,
                                                std::string content) {
-    auto sent = co_await core::chat::post_chat_message(api::api_client_for(api_url, context.api_short.client),
-                                                       api::SessionToken(std::move(token)), std::move(friend_id),
+    auto sent = co_await core::chat::post_chat_message(session->short_limit(), session->token(), std::move(friend_id),
                                                        std::move(content));
     if (sent) co_return;
     const std::string error = sent.error().message();
     log().error("Falha ao enviar mensagem de chat da ChatWindow: {}", error);
     // The row stays; without a word the message would look delivered.
-    base::post_to_ui([ui_thread = context.ui_thread, window = context.main_window, shell, error] {
-        if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
-        shell->show_toast(*window, chat_messages::send_failure_toast(error));
+    post_to_session_window(context, session, [shell, error](ui::MainWindowState& win) {
+        if (shell) shell->show_toast(win, chat_messages::send_failure_toast(error));
     });
 }
 
@@ -138,14 +136,14 @@ void register_window_callbacks(Module& m, ui::ChatWindowState& w) {
     w.on_send_message().set_handler([context, weak, shell = m.services.shell](const QString& text) {
         Module* module = module_cell();
         if (module == nullptr || !context.on_ui_thread() || !weak) return;
-        auto own = chat_messages::own_message(*context.app_state, text);
+        auto own = chat_messages::own_message(*context.sessions, *context.app_state, text);
         if (!own) return;
         const QString peer = weak->friend_user_id();
         weak->messages().append(own->row);
         weak->chat_window_scroll_to_bottom();
         scroll_later(module->after, 40ms, weak);
-        context.runtime->spawn(send_chat_window_message(context, shell, std::move(own->api_url), std::move(own->token),
-                                                        peer.toStdString(), std::move(own->content)));
+        context.runtime->spawn(send_chat_window_message(context, shell, std::move(own->session), peer.toStdString(),
+                                                        std::move(own->content)));
         queue_typing(context, peer, false);
     });
     w.on_typing_changed().set_handler([context, weak](bool typing) {
@@ -217,13 +215,10 @@ void open_chat_window(const std::string& friend_user_id) {
     m->peer_username = peer.username;
     set_chat_window_handle(&w);
 
-    auto [api_url, token] = context.app_state->with([](core::AppState& state) {
-        return std::pair{state.config.api_url, state.config.auth_token.value_or("")};
-    });
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
-    if (token.empty()) return;
-    context.runtime->spawn(
-        load_chat_window_history(context, m->after, std::move(api_url), std::move(token), friend_user_id, &w));
+    auto session = context.sessions->current();
+    if (!session) return;
+    context.runtime->spawn(load_chat_window_history(context, m->after, std::move(session), friend_user_id, &w));
 }
 
 void set_chat_window_handle(ui::ChatWindowState* window) {

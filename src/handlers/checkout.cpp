@@ -66,9 +66,10 @@ void apply_acquired(ui::MainWindowState& win, const core::SharedAppState& app_st
     }
 }
 
-asio::awaitable<void> acquire_game(api::ApiClient api, std::string token, QString game_id, WindowRef window,
-                                   core::SharedAppState app_state, store::StoreLinks links) {
-    auto user = co_await api::add_game(api, api::SessionToken(token), game_id.toStdString());
+asio::awaitable<void> acquire_game(std::shared_ptr<const Session> session, api::ApiClient api, QString game_id,
+                                   WindowRef window, HandlerContext context, store::StoreLinks links) {
+    const core::SharedAppState app_state = context.app_state;
+    auto user = co_await api::add_game(api, session->token(), game_id.toStdString());
     if (!user) {
         log().warn("Falha ao adquirir {}: {}", game_id.toStdString(), user.error().detailed());
         base::post_to_ui([window, message = ui::qtext(user.error().message())] {
@@ -81,7 +82,7 @@ asio::awaitable<void> acquire_game(api::ApiClient api, std::string token, QStrin
     // The reply belongs to the session that asked: after a sign-out or an account switch it would
     // overwrite the other account's record.
     auto config = app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-        if (state.config.auth_token != token) return std::nullopt;
+        if (!context.sessions->is_current(session.get())) return std::nullopt;
         state.config.auth_user = *user;
         (void)core::config::save_config(state.config);
         return state.config;
@@ -96,14 +97,16 @@ asio::awaitable<void> acquire_game(api::ApiClient api, std::string token, QStrin
                       .owned_ids = user->owned_game_ids.value_or(std::vector<std::string>{}),
                       .catalog = {}};
     if (auto catalog = co_await api::fetch_store_catalog(api)) acquired.catalog = std::move(*catalog);
-    base::post_to_ui(
-        [window, app_state = std::move(app_state), links = std::move(links), game_id, acquired = std::move(acquired)] {
-            if (!window.isNull()) apply_acquired(*window, app_state, links, game_id, acquired);
-        });
-}
-
-std::string api_url_of(const HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    // Checked again: the catalogue with this account's games marked must not land on the next account's store.
+    base::post_to_ui([window, sessions = context.sessions, session, app_state, links = std::move(links), game_id,
+                      acquired = std::move(acquired)] {
+        if (window.isNull()) return;
+        if (!sessions->is_current(session.get())) {
+            window->store().set_checkout_busy(false);
+            return;
+        }
+        apply_acquired(*window, app_state, links, game_id, acquired);
+    });
 }
 
 }  // namespace
@@ -122,8 +125,9 @@ void open_store_game(ui::MainWindowState& win, const HandlerContext& context, co
     store.set_checkout_done(false);
     store.set_checkout_open(true);
     if (context.runtime == nullptr) return;
+    const std::string api_url = context.app_state->with([](core::AppState& state) { return state.config.api_url; });
     context.runtime->spawn(
-        load_checkout_game(api::api_client_for(api_url_of(context), context.clients.main), game_id, WindowRef(&win)));
+        load_checkout_game(api::api_client_for(api_url, context.clients.main), game_id, WindowRef(&win)));
 }
 
 void apply_checkout_game(ui::MainWindowState& win, const QString& game_id, const api::StoreGame& game) {
@@ -142,23 +146,17 @@ void close_checkout(ui::MainWindowState& win) {
 
 void purchase_game(ui::MainWindowState& win, const HandlerContext& context, const store::StoreLinks& links,
                    const QString& game_id) {
-    struct Session {
-        std::string api_url;
-        std::optional<std::string> token;
-    };
-    const Session session = context.app_state->with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token};
-    });
+    auto session = context.sessions->current();
     auto& store = win.store();
-    if (!session.token || session.token->empty()) {
+    if (!session || session->token().empty()) {
         store.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
         return;
     }
     store.set_checkout_busy(true);
     store.set_checkout_error({});
     if (context.runtime == nullptr) return;
-    context.runtime->spawn(acquire_game(api::api_client_for(session.api_url, context.clients.main), *session.token,
-                                        game_id, WindowRef(&win), context.app_state, links));
+    const api::ApiClient api = session->api(context.clients.main);
+    context.runtime->spawn(acquire_game(std::move(session), api, game_id, WindowRef(&win), context, links));
 }
 
 std::string checkout_payment_path(std::string_view game_id) {

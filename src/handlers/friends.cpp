@@ -97,16 +97,16 @@ void post_ui(const HandlerContext& context, F job) {
     });
 }
 
-struct Session {
-    std::string api_url;
-    std::string token;
-    std::optional<api::AuthUserInfo> user;
-};
-
-Session session_of(const HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token.value_or(""), state.config.auth_user};
+// Runs `job` on the UI thread of `context` while `session` is still the current one.
+template <class F>
+void post_ui_for(const HandlerContext& context, const std::shared_ptr<const Session>& session, F job) {
+    post_ui(context, [sessions = context.sessions, session, job = std::move(job)]() mutable {
+        if (sessions->is_current(session.get())) job();
     });
+}
+
+std::optional<api::AuthUserInfo> signed_in_user(const HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
 }
 
 Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -115,20 +115,21 @@ Toast plain_toast(std::string kind, std::string icon, std::string title, std::st
 
 // ---- sync
 
-asio::awaitable<void> sync_friends(HandlerContext context, SyncTarget target, std::string api_url,
-                                   std::string session) {
-    const api::SessionToken token(session);
-    const api::ApiClient main = api::api_client_for(api_url, context.api_account.client);
-    const api::ApiClient social = api::api_client_for(api_url, context.api_short.client);
+// Every step of a sync applies only while its session is the current one: a sync cut short by a
+// sign-out or a switch leaves the next account's rows, counts and loading marks alone (sign-out clears them).
+asio::awaitable<void> sync_friends(HandlerContext context, SyncTarget target, std::shared_ptr<const Session> session) {
+    const api::SessionToken& token = session->token();
+    const api::ApiClient main = session->account();
+    const api::ApiClient social = session->short_limit();
     auto friends = co_await core::friends::fetch_friends(main, token);
     auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main, token));
-    post_ui(context, [window = target.main_window, blocked = std::move(blocked)]() mutable {
+    post_ui_for(context, session, [window = target.main_window, blocked = std::move(blocked)]() mutable {
         if (window) window->friends().blocked_user_rows().set_rows(std::move(blocked));
     });
     const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
     if (!friends) {
         log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        post_ui(context, [target] {
+        post_ui_for(context, session, [target] {
             if (target.main_window) target.main_window->friends().set_friends_loading(false);
             if (target.friends_window) target.friends_window->set_friends_loading(false);
         });
@@ -142,31 +143,32 @@ asio::awaitable<void> sync_friends(HandlerContext context, SyncTarget target, st
     const int incoming = count("pending_incoming");
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
-    const bool current =
-        context.app_state->with([&](core::AppState& state) { return state.config.auth_token.value_or("") == session; });
-    if (!current) co_return;
-    context.social_state->with([&](core::SocialState& state) {
+    const bool current = context.social_state->with([&](core::SocialState& state) {
+        if (!context.sessions->is_current(session.get())) return false;
         state.friends = std::move(*friends);
         state.loaded = true;
+        return true;
     });
+    if (!current) co_return;
     QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
-    post_ui(context, [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
-                      online]() mutable {
-        if (target.main_window) {
-            ui::FriendsState& panel = target.main_window->friends();
-            panel.friend_rows().set_rows(std::move(rows));
-            panel.set_friends_count(accepted);
-            panel.set_incoming_request_count(incoming);
-            panel.set_friends_loading(false);
-        }
-        if (target.friends_window) {
-            target.friends_window->friends().set_rows(std::move(accepted_rows));
-            target.friends_window->set_friend_count(accepted);
-            target.friends_window->set_online_count(online);
-            target.friends_window->set_friends_loading(false);
-        }
-    });
+    post_ui_for(context, session,
+                [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
+                 online]() mutable {
+                    if (target.main_window) {
+                        ui::FriendsState& panel = target.main_window->friends();
+                        panel.friend_rows().set_rows(std::move(rows));
+                        panel.set_friends_count(accepted);
+                        panel.set_incoming_request_count(incoming);
+                        panel.set_friends_loading(false);
+                    }
+                    if (target.friends_window) {
+                        target.friends_window->friends().set_rows(std::move(accepted_rows));
+                        target.friends_window->set_friend_count(accepted);
+                        target.friends_window->set_online_count(online);
+                        target.friends_window->set_friends_loading(false);
+                    }
+                });
 }
 
 // ---- friend actions
@@ -201,13 +203,12 @@ asio::awaitable<api::RequestResult<std::string>> run_action(api::ApiClient api, 
 
 // The action's answer goes to the feedback line of the window that asked; the refresh reaches both.
 asio::awaitable<void> action_task(HandlerContext context, Action action, SyncTarget refresh, bool from_friends_window,
-                                  std::string api_url, std::string token) {
+                                  std::shared_ptr<const Session> session) {
     const bool blocking = action.kind == ActionKind::block || action.kind == ActionKind::unblock;
     const std::string target = action.first;
-    auto result = co_await run_action(api::api_client_for(api_url, context.api_account.client),
-                                      api::SessionToken(token), std::move(action));
+    auto result = co_await run_action(session->account(), session->token(), std::move(action));
     const QString text = qtext(result ? *result : result.error().message());
-    post_ui(context, [refresh, from_friends_window, text] {
+    post_ui_for(context, session, [refresh, from_friends_window, text] {
         if (from_friends_window) {
             if (refresh.friends_window) refresh.friends_window->set_action_message(text);
         } else if (refresh.main_window) {
@@ -220,16 +221,17 @@ asio::awaitable<void> action_task(HandlerContext context, Action action, SyncTar
                     {"ok", result ? "true" : "false"}},
                    "Block state change requested");
     }
-    if (result || blocking) spawn_friends_refresh(context, refresh, std::move(api_url), std::move(token));
+    if ((result || blocking) && context.sessions->is_current(session.get()))
+        spawn_friends_refresh(context, refresh, std::move(session));
 }
 
 // Starts an action unless nobody is signed in; the main window's actions refresh the friends window
 // too, shown or hidden.
 bool start_action(const FriendsContext& context, Action action, SyncTarget refresh, bool from_friends_window) {
-    Session s = session_of(context);
-    if (s.token.empty()) return false;
-    context.runtime->spawn(action_task(context, std::move(action), std::move(refresh), from_friends_window,
-                                       std::move(s.api_url), std::move(s.token)));
+    auto session = context.sessions->current();
+    if (!session) return false;
+    context.runtime->spawn(
+        action_task(context, std::move(action), std::move(refresh), from_friends_window, std::move(session)));
     return true;
 }
 
@@ -260,9 +262,10 @@ asio::awaitable<void> run_friend_join(HandlerContext context, FriendsServices se
 // The own data, the sign-in rule and a fresh list each time the window opens.
 void fill_and_refresh(Module& m, ui::FriendsWindowState& w) {
     const FriendsContext& context = m.context;
-    const Session s = session_of(context);
-    if (s.user) {
-        const api::AuthUserInfo& user = *s.user;
+    const auto session = context.sessions->current();
+    const auto signed_in = signed_in_user(context);
+    if (signed_in) {
+        const api::AuthUserInfo& user = *signed_in;
         const QString display = qtext(user.display_name.value_or(user.username));
         w.set_signed_in(true);
         w.set_own_username(qtext(user.username));
@@ -285,22 +288,22 @@ void fill_and_refresh(Module& m, ui::FriendsWindowState& w) {
     w.set_action_message(QString());
     m.host.show(w);
     set_friends_window_handle(&w);
-    if (s.token.empty()) {
+    if (!session) {
         w.set_friends_loading(false);
         w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
         return;
     }
-    spawn_friends_refresh(context, {context.main_window, &w}, s.api_url, s.token);
+    spawn_friends_refresh(context, {context.main_window, &w}, session);
 }
 
 // Nobody signed in: nothing to copy and nothing to confirm.
 void copy_code_into(const FriendsContext& context,
                     const std::function<void(const std::string& code, const api::AuthUserInfo& user)>& confirm) {
-    const Session s = session_of(context);
-    if (!s.user) return;
-    const std::string code = friend_code_text(*s.user);
+    const auto user = signed_in_user(context);
+    if (!user) return;
+    const std::string code = friend_code_text(*user);
     copy_to_clipboard(code);
-    confirm(code, *s.user);
+    confirm(code, *user);
 }
 
 void register_window_callbacks(Module& m, ui::FriendsWindowState& w) {
@@ -426,8 +429,9 @@ void copy_to_clipboard(std::string_view text) {
     (void)base::spawn_with_input({"xclip", "-selection", "clipboard"}, text);
 }
 
-void spawn_friends_refresh(const HandlerContext& context, SyncTarget target, std::string api_url, std::string token) {
-    context.runtime->spawn(sync_friends(context, std::move(target), std::move(api_url), std::move(token)));
+void spawn_friends_refresh(const HandlerContext& context, SyncTarget target, std::shared_ptr<const Session> session) {
+    if (!session) return;
+    context.runtime->spawn(sync_friends(context, std::move(target), std::move(session)));
 }
 
 void invite_friend_to_game(const HandlerContext& context, const FriendsServices& services,
@@ -570,15 +574,15 @@ void install_friends_services(const std::shared_ptr<SocialServices>& social, con
         });
     };
     social->spawn_friends_refresh = [](ui::MainWindowState& win, const HandlerContext& context) {
-        Session s = session_of(context);
-        if (s.token.empty()) return;
+        auto session = context.sessions->current();
+        if (!session) return;
         win.friends().set_friends_loading(true);
-        spawn_friends_refresh(context, {&win, nullptr}, std::move(s.api_url), std::move(s.token));
+        spawn_friends_refresh(context, {&win, nullptr}, std::move(session));
     };
     social->refresh_friends_after_event = [](ui::MainWindowState& win, const HandlerContext& context) {
-        Session s = session_of(context);
-        if (s.token.empty() || !context.social_state) return;
-        spawn_friends_refresh(context, {&win, friends_window_handle()}, std::move(s.api_url), std::move(s.token));
+        auto session = context.sessions->current();
+        if (!session || !context.social_state) return;
+        spawn_friends_refresh(context, {&win, friends_window_handle()}, std::move(session));
     };
 }
 

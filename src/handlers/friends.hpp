@@ -53,7 +53,8 @@ struct SyncTarget {
 
 // The friend list, then the blocked users (shown even when the list failed), then the unread counts;
 // with a list, the rows, counts and the process-wide friend list are replaced. Returns at once.
-void spawn_friends_refresh(const HandlerContext& context, SyncTarget target, std::string api_url, std::string token);
+// Only while `session` is the current one; none spawns nothing.
+void spawn_friends_refresh(const HandlerContext& context, SyncTarget target, std::shared_ptr<const Session> session);
 
 // Accepted friends whose status is not "offline" ("invisible" counts as online).
 int online_friend_count(const QList<ui::FriendItem>& rows);

@@ -20,30 +20,9 @@ constexpr auto log = base::module_logger<"halvenport::handlers::friends">;
 
 using ui::qtext;
 
-struct Session {
-    std::string api_url;
-    std::string token;
-};
-
-Session session_of(const HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token.value_or("")};
-    });
-}
-
-// Runs `job` with the window on the UI thread, while the window exists.
-template <class F>
-void post_to_window(const HandlerContext& context, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, window = context.main_window, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || window.isNull()) return;
-        job(*window);
-    });
-}
-
-asio::awaitable<void> load_panel_chat_history(HandlerContext context, std::string api_url, std::string token,
+asio::awaitable<void> load_panel_chat_history(HandlerContext context, std::shared_ptr<const Session> session,
                                               std::string user_id) {
-    auto history = co_await core::chat::fetch_chat_history(api::api_client_for(api_url, context.api_short.client),
-                                                           api::SessionToken(token), user_id);
+    auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), user_id);
     std::optional<QList<ui::ChatMessageItem>> rows;
     if (history) {
         rows = chat_messages::history_rows(*history);
@@ -51,24 +30,24 @@ asio::awaitable<void> load_panel_chat_history(HandlerContext context, std::strin
         log().warn("Erro ao buscar histórico de mensagens: {}", history.error().message());
     }
     // A late answer for a conversation the user has left since must not replace the one shown.
-    post_to_window(context, [peer = qtext(user_id), rows = std::move(rows)](ui::MainWindowState& win) mutable {
-        ui::FriendsState& panel = win.friends();
-        if (panel.chat_peer_id() != peer) return;
-        if (rows) panel.chat_messages().set_rows(std::move(*rows));
-        panel.set_chat_loading(false);
-    });
+    post_to_session_window(context, session,
+                           [peer = qtext(user_id), rows = std::move(rows)](ui::MainWindowState& win) mutable {
+                               ui::FriendsState& panel = win.friends();
+                               if (panel.chat_peer_id() != peer) return;
+                               if (rows) panel.chat_messages().set_rows(std::move(*rows));
+                               panel.set_chat_loading(false);
+                           });
 }
 
 asio::awaitable<void> send_panel_chat_message(HandlerContext context, std::shared_ptr<const ShellServices> shell,
-                                              std::string api_url, std::string token, std::string user_id,
+                                              std::shared_ptr<const Session> session, std::string user_id,
                                               std::string content) {
-    auto sent =
-        co_await core::chat::post_chat_message(api::api_client_for(api_url, context.api_short.client),
-                                               api::SessionToken(token), std::move(user_id), std::move(content));
+    auto sent = co_await core::chat::post_chat_message(session->short_limit(), session->token(), std::move(user_id),
+                                                       std::move(content));
     if (sent) co_return;
     const std::string error = sent.error().message();
     log().error("Falha ao enviar mensagem de chat: {}", error);
-    post_to_window(context, [shell, error](ui::MainWindowState& win) {
+    post_to_session_window(context, session, [shell, error](ui::MainWindowState& win) {
         shell->show_toast(win, chat_messages::send_failure_toast(error));
     });
 }
@@ -101,21 +80,20 @@ void register_conversation_callbacks(ui::MainWindowState& win, const HandlerCont
             changed = true;
         }
         if (changed) p.friend_rows().set_rows(std::move(rows));
-        Session s = session_of(context);
-        if (s.token.empty()) return;
-        context.runtime->spawn(load_panel_chat_history(context, std::move(s.api_url), std::move(s.token), id));
+        auto session = context.sessions->current();
+        if (!session) return;
+        context.runtime->spawn(load_panel_chat_history(context, std::move(session), id));
     });
     panel.on_send_chat_message().set_handler([context, shell](const QString& user_id, const QString& text) {
         if (!context.on_ui_thread() || !context.main_window) return;
-        auto message = chat_messages::own_message(*context.app_state, text);
+        auto message = chat_messages::own_message(*context.sessions, *context.app_state, text);
         if (!message) return;
         ui::FriendsState& p = context.main_window->friends();
         QList<ui::ChatMessageItem> rows = p.chat_messages().rows();
         rows.push_back(std::move(message->row));
         p.chat_messages().set_rows(std::move(rows));
-        context.runtime->spawn(send_panel_chat_message(context, shell, std::move(message->api_url),
-                                                       std::move(message->token), user_id.toStdString(),
-                                                       std::move(message->content)));
+        context.runtime->spawn(send_panel_chat_message(context, shell, std::move(message->session),
+                                                       user_id.toStdString(), std::move(message->content)));
     });
 }
 

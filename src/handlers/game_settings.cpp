@@ -412,11 +412,13 @@ void GameWindow::move(GameSettingsWindowState& w) {
 
 namespace {
 
-struct Session {
-    std::string branch;
-    std::string api_url;
-    std::optional<std::string> token;
-};
+// The content routes of the signed-in session, or of nobody (no session header) when signed out.
+core::ContentApiClient content_api_of(const HandlerContext& context) {
+    const auto session = context.sessions->current();
+    if (session) return core::new_content_api_client(session->api_url(), context.clients.content, session->token());
+    const std::string api_url = context.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    return core::new_content_api_client(api_url, context.clients.content, api::SessionToken());
+}
 
 QList<ui::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
     QList<ui::BetaItem> rows;
@@ -435,15 +437,12 @@ QList<ui::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, co
 }  // namespace
 
 void GameWindow::refresh_betas(GameSettingsWindowState& w) {
-    const Session session = m_context.app_state->with([&](core::AppState& state) {
-        Session s;
-        if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
-            s.branch = found->second.branch;
-        s.api_url = state.config.api_url;
-        s.token = state.config.auth_token;
-        return s;
+    const std::string branch = m_context.app_state->with([&](core::AppState& state) {
+        const auto found = state.config.game_settings.find(m_game_id);
+        return found != state.config.game_settings.end() ? found->second.branch : std::string();
     });
-    if (!session.token || session.token->empty()) {
+    const auto session = m_context.sessions->current();
+    if (!session || session->token().empty()) {
         w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
         return;
     }
@@ -461,17 +460,11 @@ void GameWindow::refresh_betas(GameSettingsWindowState& w) {
             win.betas().set_rows(branch_rows(*outcome, stored_branch));
         });
     };
-    m_context.runtime->spawn(task(
-        shared_from_this(), m_showing,
-        core::new_content_api_client(session.api_url, m_context.clients.content, api::SessionToken(*session.token)),
-        m_game_id, session.branch));
+    m_context.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_context), m_game_id, branch));
 }
 
 void GameWindow::verify_beta_code(GameSettingsWindowState& w, const QString& typed) {
     const std::string trimmed = typed.trimmed().toStdString();
-    const Session session = m_context.app_state->with([](core::AppState& state) {
-        return Session{{}, state.config.api_url, state.config.auth_token};
-    });
     w.set_betas_busy(true);
     auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
                    std::string game_id, std::string access_code) -> asio::awaitable<void> {
@@ -501,10 +494,7 @@ void GameWindow::verify_beta_code(GameSettingsWindowState& w, const QString& typ
                 QStringLiteral("Código aceito: beta \"%1\" liberada. Clique em Usar esta versão.").arg(name));
         });
     };
-    m_context.runtime->spawn(task(shared_from_this(), m_showing,
-                                  core::new_content_api_client(session.api_url, m_context.clients.content,
-                                                               api::SessionToken(session.token.value_or(""))),
-                                  m_game_id, trimmed));
+    m_context.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_context), m_game_id, trimmed));
 }
 
 void GameWindow::change_beta_branch(const QString& name_text) {

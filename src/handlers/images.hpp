@@ -61,13 +61,15 @@ void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>
 // library borrow it.
 void apply_store_image(ui::MainWindowState& win, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
 
-// Loads one row's picture into `field` of row `index` of `model`; a row gone by then is skipped.
+// Loads one row's picture into `field` of row `index` of `model`; a row gone by then is skipped, and so
+// is every row once `still_wanted` (when given) says the rows it was asked for are no longer shown.
 template <class Row>
 void load_row_image(const QString& url, std::uint32_t bound, ui::GadgetListModel<Row>& model, int index,
-                    ui::ImageRef Row::*field) {
+                    ui::ImageRef Row::*field, std::function<bool()> still_wanted = {}) {
     QPointer<QObject> target(&model);
-    request_image(url, bound, [target, &model, index, field](const ui::ImageRef& image) {
+    request_image(url, bound, [target, &model, index, field, still_wanted](const ui::ImageRef& image) {
         if (target.isNull() || index < 0 || index >= model.size()) return;
+        if (still_wanted && !still_wanted()) return;
         Row row = model.row(index);
         row.*field = image;
         model.set_row(index, std::move(row));

@@ -138,12 +138,10 @@ void start_panel_load(const HandlerContext& context, const InboxFeed& feed, bool
 }  // namespace
 
 std::optional<InboxSession> current_api_session(const HandlerContext& context) {
-    return context.app_state->with([&](core::AppState& state) -> std::optional<InboxSession> {
-        if (state.config.offline_mode || !state.config.auth_token || state.config.auth_token->empty())
-            return std::nullopt;
-        return InboxSession{api::api_client_for(state.config.api_url, context.clients.stats),
-                            api::SessionToken(*state.config.auth_token)};
-    });
+    const auto session = context.sessions->current();
+    if (!session || session->token().empty()) return std::nullopt;
+    if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return std::nullopt;
+    return InboxSession{session->api(context.clients.stats), session->token()};
 }
 
 void register_inbox_callbacks(ui::MainWindowState& win, const HandlerContext& context, InboxFeed feed) {

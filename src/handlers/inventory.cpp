@@ -26,10 +26,11 @@ namespace asio = boost::asio;
 
 using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
 
-asio::awaitable<ClaimResult> send_claim(const api::ApiClient& api, const std::string& token) {
+asio::awaitable<ClaimResult> send_claim(const Session& session) {
+    const api::ApiClient api = session.main();
     constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
     constexpr std::string_view invalid = "Resposta inválida do servidor";
-    auto built = api::routes::claim_starter(api.base_url, api::SessionToken(token));
+    auto built = api::routes::claim_starter(api.base_url, session.token());
     if (!built) co_return std::unexpected(std::string(unreachable));
     api::HttpResult result = co_await api.client.send(std::move(*built));
     if (!result) {
@@ -49,21 +50,17 @@ asio::awaitable<ClaimResult> send_claim(const api::ApiClient& api, const std::st
     co_return std::move(reply->items).value_or(std::vector<api::InventoryItem>{});
 }
 
-bool session_is(const core::SharedAppState& app_state, const std::string& token) {
-    return app_state->with([&](core::AppState& state) { return state.config.auth_token == token; });
-}
-
 }  // namespace
 
 asio::awaitable<void> claim_founder_pack(HandlerContext context, std::weak_ptr<const ShellServices> shell,
-                                         api::ApiClient api, std::string token) {
-    ClaimResult claimed = co_await send_claim(api, token);
+                                         std::shared_ptr<const Session> session) {
+    ClaimResult claimed = co_await send_claim(*session);
     if (!claimed) log().warn("Founder pack claim failed: {}", claimed.error());
-    base::post_to_ui([context, shell, token, claimed = std::move(claimed)] {
+    base::post_to_ui([context, shell, session, claimed = std::move(claimed)] {
         if (!context.on_ui_thread() || context.main_window.isNull()) return;
         // The reply belongs to the session that asked: after a sign-out or an account switch the items
         // would land on the other account. Checked here, on the thread that signs out.
-        if (!session_is(context.app_state, token)) {
+        if (!context.sessions->is_current(session.get())) {
             log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }
@@ -104,19 +101,11 @@ void register_inventory_callbacks(ui::MainWindowState& win, const HandlerContext
     });
     win.profile().on_redeem_founder_pack().set_handler([weak, context, shell] {
         if (!context.on_ui_thread()) return;
-        struct Session {
-            std::string api_url;
-            std::string token;
-        };
-        const auto session = context.app_state->with([](core::AppState& state) -> std::optional<Session> {
-            if (!state.config.auth_token) return std::nullopt;
-            return Session{state.config.api_url, *state.config.auth_token};
-        });
+        auto session = context.sessions->current();
         if (!session) return;
         if (!weak.isNull())
             weak->profile().set_founder_reward_status(QStringLiteral("Resgatando Pacote de Fundador..."));
-        context.runtime->spawn(claim_founder_pack(
-            context, shell, api::api_client_for(session->api_url, context.api_main.client), session->token));
+        context.runtime->spawn(claim_founder_pack(context, shell, std::move(session)));
     });
 }
 

@@ -23,10 +23,10 @@ namespace halvenport::handlers::inventory {
 void register_inventory_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                   std::weak_ptr<const ShellServices> shell);
 
-// The claim itself: POST claim-starter with `token`, then the items into the cache and the window. A
-// reply that arrives after the stored session changed stores and shows nothing.
+// The claim itself: POST claim-starter for `session`, then the items into the cache and the window. A
+// reply that arrives once another session is current stores and shows nothing.
 boost::asio::awaitable<void> claim_founder_pack(HandlerContext context, std::weak_ptr<const ShellServices> shell,
-                                                api::ApiClient api, std::string token);
+                                                std::shared_ptr<const Session> session);
 
 // Fills the store slice's inventory registration.
 void install_inventory_services(StoreServices& store, const std::shared_ptr<const ShellServices>& shell);

@@ -458,9 +458,9 @@ void LibraryController::update_game_card(bool deep) {
         core::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
-        if (config.auth_token && !config.auth_token->empty())
-            source_inputs.content_api = core::new_content_api_client(config.api_url, m_context.clients.content,
-                                                                     api::SessionToken(*config.auth_token));
+        if (const auto session = m_context.sessions->current(); session && !session->token().empty())
+            source_inputs.content_api =
+                core::new_content_api_client(session->api_url(), m_context.clients.content, session->token());
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
@@ -1201,28 +1201,26 @@ void clear_game_achievements(ui::MainWindowState& win) {
 }  // namespace
 
 void refresh_game_achievements(const HandlerContext& context) {
-    struct Request {
-        std::string api_url;
-        std::optional<std::string> token;
-        std::string game_id;
-    };
-    const Request request = context.app_state->with([](core::AppState& state) {
-        return Request{state.config.api_url, state.config.auth_token, state.selected_game_id};
-    });
+    std::shared_ptr<const Session> session = context.sessions->current();
+    const std::string selected = context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
     const QPointer<ui::MainWindowState> window = context.main_window;
-    if (!request.token || request.token->empty() || request.game_id.empty()) {
+    if (!session || session->token().empty() || selected.empty()) {
         base::post_to_ui([window] {
             if (!window.isNull()) clear_game_achievements(*window);
         });
         return;
     }
-    auto task = [](SharedAppState state, QPointer<ui::MainWindowState> target, api::ApiClient api,
-                   api::SessionToken token, std::string game_id) -> asio::awaitable<void> {
-        auto reply = co_await api::fetch_game_achievements(api, std::move(token), game_id);
-        base::post_to_ui([state, target, game_id, result = std::move(reply)] {
-            const bool current =
-                state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
-            if (!current || target.isNull()) return;  // a late reply for a game no longer shown
+    auto task = [](SharedAppState state, std::shared_ptr<SessionSource> sessions, std::shared_ptr<const Session> asked,
+                   QPointer<ui::MainWindowState> target, api::ApiClient api,
+                   std::string game_id) -> asio::awaitable<void> {
+        auto reply = co_await api::fetch_game_achievements(api, asked->token(), game_id);
+        // The rows and each icon belong to the game and the session they were asked for.
+        auto shown = [state, sessions, asked, game_id] {
+            return sessions->is_current(asked.get()) &&
+                   state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
+        };
+        base::post_to_ui([shown, target, result = std::move(reply)] {
+            if (!shown() || target.isNull()) return;  // a late reply for a game or an account no longer shown
             if (!result) {
                 achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
                 clear_game_achievements(*target);
@@ -1232,14 +1230,14 @@ void refresh_game_achievements(const HandlerContext& context) {
             target->library().achievement_rows().set_rows(std::move(rows.rows));
             for (int i = 0; i < rows.icon_urls.size(); ++i) {
                 images::load_row_image(rows.icon_urls.at(i), images::kIconBound, target->library().achievement_rows(),
-                                       i, &ui::AchievementItem::icon);
+                                       i, &ui::AchievementItem::icon, shown);
             }
             target->library().set_achievements_total(rows.total);
             target->library().set_achievements_unlocked(rows.unlocked);
         });
     };
-    context.runtime->spawn(task(context.app_state, window, api::api_client_for(request.api_url, context.clients.main),
-                                api::SessionToken(*request.token), request.game_id));
+    const api::ApiClient api = session->api(context.clients.main);
+    context.runtime->spawn(task(context.app_state, context.sessions, std::move(session), window, api, selected));
 }
 
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services) {

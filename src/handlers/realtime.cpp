@@ -25,19 +25,24 @@ constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 
-// Runs `job` on the UI thread with the main window, unless the window is gone by then.
+// The shared handles with the slices the realtime handling calls, and the session whose messages
+// these are.
+struct RealtimeContext : HandlerContext {
+    RealtimeServices services;
+    std::weak_ptr<const Session> session;
+};
+
+// Runs `job` on the UI thread with the main window, unless the window is gone or the session ended by then.
 template <class F>
-void post_to_window(const HandlerContext& context, F job) {
-    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, job = std::move(job)]() mutable {
+void post_to_window(const RealtimeContext& context, F job) {
+    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
+                      session = context.session, job = std::move(job)]() mutable {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        const auto held = session.lock();
+        if (!held || !sessions->is_current(held.get())) return;
         job(*weak);
     });
 }
-
-// The shared handles with the slices the realtime handling calls.
-struct RealtimeContext : HandlerContext {
-    RealtimeServices services;
-};
 
 void post_toast(const RealtimeContext& context, Toast toast) {
     post_to_window(context, [shell = context.services.shell, toast = std::move(toast)](ui::MainWindowState& win) {
@@ -250,66 +255,75 @@ std::string message_time(std::string_view created_at, std::string_view now) {
     return std::string(now);
 }
 
-void handle_realtime_event(const HandlerContext& handles, const RealtimeServices& services,
-                           const core::WsServerNotification& message) {
+void subscribe_realtime_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
+                               const RealtimeServices& services) {
     namespace ws = core::ws;
-    const RealtimeContext context{handles, services};
-    const std::string own_id = own_user(context).id;
-    const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
-        return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
-    });
-    if (reason) {
+    const RealtimeContext context{handles, services, session};
+    RealtimeEvents& events = session->events();
+    events.set_gate([context](const core::WsServerNotification& message) {
+        const std::string own_id = own_user(context).id;
+        const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
+            return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
+        });
+        if (!reason) return true;
         if (loaded)
             log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
         else
             log().debug({{"reason", std::string(*reason)}},
                         "Ignored platform notification received before the friends list loaded");
-        return;
-    }
-    if (message.get_if<ws::FriendRequestReceived>() || message.get_if<ws::FriendRequestAccepted>()) {
+        return false;
+    });
+    const auto refresh_friends = [context] {
         post_to_window(context, [context](ui::MainWindowState& win) {
-            if (context.app_state->with([](core::AppState& s) { return s.config.auth_token.has_value(); }))
-                context.services.social->refresh_friends_after_event(win, context);
+            context.services.social->refresh_friends_after_event(win, context);
         });
-    }
-    context.services.game->forward_realtime_event_to_games(message);
-    context.services.bridge->handle_p2p_signal(message);
+    };
+    events.on<ws::FriendRequestReceived>([refresh_friends](const ws::FriendRequestReceived&) { refresh_friends(); });
+    events.on<ws::FriendRequestAccepted>([refresh_friends](const ws::FriendRequestAccepted&) { refresh_friends(); });
+    events.on_every([context](const core::WsServerNotification& message) {
+        context.services.game->forward_realtime_event_to_games(message);
+        context.services.bridge->handle_p2p_signal(message);
+    });
 
-    if (const auto* invite = message.get_if<ws::GameInvite>()) {
+    events.on<ws::GameInvite>([context](const ws::GameInvite& invite) {
         context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
-            slot = PendingGameInvite{invite->from_user_id, invite->from_username, invite->game_id, invite->game_name,
-                                     invite->connect_string};
+            slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
+                                     invite.connect_string};
         });
-        Toast toast = plain_toast("invite", sender_letter(invite->from_username), "CONVITE DE JOGO",
-                                  invite->from_username + " convidou você para jogar " + invite->game_name + "!",
+        Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
+                                  invite.from_username + " convidou você para jogar " + invite.game_name + "!",
                                   "Clique em Aceitar para entrar na partida.");
         toast.accept_label = "ACEITAR";
         toast.decline_label = "RECUSAR";
         post_toast(context, std::move(toast));
-    } else if (const auto* update = message.get_if<ws::PresenceUpdate>()) {
-        handle_presence(context, *update);
-    } else if (const auto* request = message.get_if<ws::FriendRequestReceived>()) {
-        post_toast(context, plain_toast("friend", sender_letter(request->from_display_name), "PEDIDO DE AMIZADE",
-                                        request->from_display_name + " (@" + request->from_username + ")" +
-                                            code_text(request->from_account_id),
+    });
+    events.on<ws::PresenceUpdate>([context](const ws::PresenceUpdate& update) { handle_presence(context, update); });
+    events.on<ws::FriendRequestReceived>([context](const ws::FriendRequestReceived& request) {
+        post_toast(context, plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
+                                        request.from_display_name + " (@" + request.from_username + ")" +
+                                            code_text(request.from_account_id),
                                         "Abra a Lista de Amigos no topo para aceitar ou recusar."));
-    } else if (const auto* accepted = message.get_if<ws::FriendRequestAccepted>()) {
+    });
+    events.on<ws::FriendRequestAccepted>([context](const ws::FriendRequestAccepted& accepted) {
         post_toast(context,
-                   plain_toast("friend", sender_letter(accepted->by_display_name), "AMIZADE ACEITA!",
-                               accepted->by_display_name + " agora é seu amigo!" + code_text(accepted->by_account_id),
-                               "Conecte-se com @" + accepted->by_username + " para jogar cooperativo."));
-    } else if (const auto* direct = message.get_if<ws::DirectMessage>()) {
+                   plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
+                               accepted.by_display_name + " agora é seu amigo!" + code_text(accepted.by_account_id),
+                               "Conecte-se com @" + accepted.by_username + " para jogar cooperativo."));
+    });
+    events.on<ws::DirectMessage>([context](const ws::DirectMessage& direct) {
         // A message ends its sender's typing mark.
-        post_typing_change(context, direct->sender_id, false);
+        post_typing_change(context, direct.sender_id, false);
         const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
-        post_to_window(context, [context, direct = *direct,
-                                 time = message_time(direct->created_at, now)](ui::MainWindowState& win) {
-            deliver_direct_message(win, context, direct, time, qt_ui_timer());
-        });
-    } else if (const auto* typing = message.get_if<ws::UserTyping>()) {
-        post_typing_change(context, typing->from_user_id, typing->is_typing);
-    } else if (const auto* notification = message.get_if<ws::Notification>()) {
-        const api::NotificationItem& item = notification->notification;
+        post_to_window(context,
+                       [context, direct, time = message_time(direct.created_at, now)](ui::MainWindowState& win) {
+                           deliver_direct_message(win, context, direct, time, qt_ui_timer());
+                       });
+    });
+    events.on<ws::UserTyping>([context](const ws::UserTyping& typing) {
+        post_typing_change(context, typing.from_user_id, typing.is_typing);
+    });
+    events.on<ws::Notification>([context](const ws::Notification& notification) {
+        const api::NotificationItem& item = notification.notification;
         if (item.kind == "purchase") {
             post_to_window(context, [context, item](ui::MainWindowState& win) {
                 if (!win.store().checkout_open()) {
@@ -327,32 +341,35 @@ void handle_realtime_event(const HandlerContext& handles, const RealtimeServices
         post_to_window(context, [inbox = context.services.inbox, item](ui::MainWindowState& win) {
             inbox->push_notification_item(win, item);
         });
-    } else if (const auto* announcement = message.get_if<ws::Announcement>()) {
-        const api::AnnouncementItem& item = announcement->announcement;
+    });
+    events.on<ws::Announcement>([context](const ws::Announcement& announcement) {
+        const api::AnnouncementItem& item = announcement.announcement;
         post_toast(context, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
         post_to_window(context, [inbox = context.services.inbox, item](ui::MainWindowState& win) {
             inbox->push_announcement_item(win, item);
         });
-    } else if (const auto* error = message.get_if<ws::Error>()) {
-        post_toast(context, plain_toast("system", "!", "AVISO DA PLATAFORMA", error->message, ""));
-    }
+    });
+    events.on<ws::Error>([context](const ws::Error& error) {
+        post_toast(context, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
+    });
 }
 
-core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const RealtimeServices& services,
-                                                      const std::string& api_url, const std::string& token,
-                                                      const std::string& persona_status) {
+std::shared_ptr<Session> open_session(const HandlerContext& context, const RealtimeServices& services,
+                                      const SessionAccount& account, const std::string& persona_status) {
+    auto session = context.new_session(account);
+    subscribe_realtime_events(session, context, services);
     core::PresenceOptions options;
     options.start_disconnected = context.app_state->with([](core::AppState& s) { return s.config.offline_mode; });
-    return core::start_presence_connection(
-        context.runtime->executor(), api_url, token, persona_status,
-        [context, services](const core::WsServerNotification& message) {
-            handle_realtime_event(context, services, message);
-        },
-        options);
+    session->connect_realtime(
+        [&](std::string_view api_url, const std::string& token, core::RealtimeEventHandler handler) {
+            return core::start_presence_connection(context.runtime->executor(), api_url, token, persona_status,
+                                                   std::move(handler), options);
+        });
+    return session;
 }
 
 void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& handles, RealtimeServices services) {
-    const RealtimeContext context{handles, std::move(services)};
+    const RealtimeContext context{handles, std::move(services), {}};
     QPointer<ui::MainWindowState> weak = &win;
     win.on_dismiss_toast().set_handler([weak, context] {
         if (!context.on_ui_thread() || weak.isNull()) return;

@@ -60,14 +60,15 @@ UiTimer qt_ui_timer();
 void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
                          const UiTimer& after);
 
-// Handles one server message; runs on the connection's task and never waits.
-void handle_realtime_event(const HandlerContext& context, const RealtimeServices& services,
-                           const core::WsServerNotification& message);
+// Subscribes the realtime handling to the messages of `session`: the friend filter as the gate, the games
+// and P2P sessions for every accepted message, then each kind's own handling. What it posts to the UI
+// applies only while `session` is still the current one. Handlers run on the connection's task and never wait.
+void subscribe_realtime_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
+                               const RealtimeServices& services);
 
-// Starts the session's realtime connection with the handler above; in offline mode it starts away.
-core::RealtimeConnectionPtr start_presence_connection(const HandlerContext& context, const RealtimeServices& services,
-                                                      const std::string& api_url, const std::string& token,
-                                                      const std::string& persona_status);
+// A session of `account` subscribed as above, with its realtime connection started (away in offline mode).
+std::shared_ptr<Session> open_session(const HandlerContext& context, const RealtimeServices& services,
+                                      const SessionAccount& account, const std::string& persona_status);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
 // the library (purchase); the second drops an offered invitation. Both hide the toast.

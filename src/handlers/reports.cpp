@@ -46,33 +46,31 @@ void submit_report(const HandlerContext& context, std::shared_ptr<const ShellSer
                    QPointer<ui::MainWindowState> window, std::string target_type, std::string target_id,
                    std::string reason) {
     if (window.isNull()) return;
-    auto [api_url, token] = context.app_state->with([](core::AppState& state) {
-        return std::pair{state.config.api_url, state.config.auth_token.value_or("")};
-    });
-    if (token.empty()) return;
-    context.runtime->spawn(run_report_task(context, std::move(shell), std::move(window), std::move(api_url),
-                                           std::move(token), std::move(target_type), std::move(target_id),
-                                           std::move(reason)));
+    auto session = context.sessions->current();
+    if (!session) return;
+    context.runtime->spawn(run_report_task(context, std::move(shell), std::move(window), std::move(session),
+                                           std::move(target_type), std::move(target_id), std::move(reason)));
 }
 
 asio::awaitable<void> run_report_task(HandlerContext context, std::shared_ptr<const ShellServices> shell,
-                                      QPointer<ui::MainWindowState> window, std::string api_url, std::string token,
+                                      QPointer<ui::MainWindowState> window, std::shared_ptr<const Session> session,
                                       std::string target_type, std::string target_id, std::string reason) {
-    const api::ApiClient api = api::api_client_for(api_url, context.api_main.client);
-    auto sent = co_await send_report(api, api::SessionToken(std::move(token)), target_type, target_id, reason);
+    auto sent = co_await send_report(session->main(), session->token(), target_type, target_id, reason);
     if (sent)
         log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
         log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
-    base::post_to_ui([ui_thread = context.ui_thread, window, shell, sent = std::move(sent)] {
-        if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
-        Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
-        if (!sent) {
-            toast.title = "DENÚNCIA";
-            toast.message = sent.error();
-        }
-        shell->show_toast(*window, toast);
-    });
+    base::post_to_ui(
+        [ui_thread = context.ui_thread, sessions = context.sessions, session, window, shell, sent = std::move(sent)] {
+            if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
+            if (!sessions->is_current(session.get())) return;
+            Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
+            if (!sent) {
+                toast.title = "DENÚNCIA";
+                toast.message = sent.error();
+            }
+            shell->show_toast(*window, toast);
+        });
 }
 
 }  // namespace halvenport::handlers::reports

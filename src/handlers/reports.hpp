@@ -27,8 +27,8 @@ void submit_report(const HandlerContext& context, std::shared_ptr<const ShellSer
 
 // The request itself and its toast: "DENÚNCIA ENVIADA", or "DENÚNCIA" with the failure's text.
 boost::asio::awaitable<void> run_report_task(HandlerContext context, std::shared_ptr<const ShellServices> shell,
-                                             QPointer<ui::MainWindowState> window, std::string api_url,
-                                             std::string token, std::string target_type, std::string target_id,
-                                             std::string reason);
+                                             QPointer<ui::MainWindowState> window,
+                                             std::shared_ptr<const Session> session, std::string target_type,
+                                             std::string target_id, std::string reason);
 
 }  // namespace halvenport::handlers::reports

@@ -134,12 +134,13 @@ void start_installation(const HandlerContext& context, const SetupWizardLinks& l
 void finish_setup(const HandlerContext& context, const SetupWizardLinks& links, SetupWizardWindowState& w,
                   bool launch_now) {
     log().info("Finish setup wizard: launch_automatically={}", launch_now);
-    const auto [signed_in, config] = context.app_state->with([](core::AppState& state) {
+    const auto [signed_in_user, config] = context.app_state->with([](core::AppState& state) {
         state.config.setup_completed = true;
         if (auto saved = core::config::save_config(state.config); !saved)
             log().warn("Could not save the configuration after setup: {}", saved.error().message);
-        return std::pair(state.config.auth_token.has_value() && state.config.auth_user.has_value(), state.config);
+        return std::pair(state.config.auth_user.has_value(), state.config);
     });
+    const bool signed_in = signed_in_user && context.sessions->current() != nullptr;
     if (!launch_now) {
         log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");
         shut_down(links, "setup finished without launching");

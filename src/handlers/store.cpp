@@ -173,44 +173,38 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
 }
 
 void schedule_owned_games_refresh(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links) {
-    struct Session {
-        std::string api_url;
-        std::optional<std::string> token;
-    };
-    const Session session = context.app_state->with([](core::AppState& state) {
-        return Session{state.config.api_url, state.config.auth_token};
-    });
-    if (!session.token || session.token->empty()) return;
+    auto session = context.sessions->current();
+    if (!session || session->token().empty()) return;
 
-    auto task = [](core::SharedAppState app_state, api::ApiClient api, std::string token,
-                   QPointer<ui::MainWindowState> window, StoreLinks reach) -> asio::awaitable<void> {
-        auto user = co_await api::refresh_owned_games(api, api::SessionToken(token));
+    auto task = [](HandlerContext handles, std::shared_ptr<const Session> asked, QPointer<ui::MainWindowState> window,
+                   StoreLinks reach) -> asio::awaitable<void> {
+        const api::ApiClient api = asked->api(handles.clients.main);
+        auto user = co_await api::refresh_owned_games(api, asked->token());
         if (!user) co_return;
         auto catalog = co_await api::fetch_store_catalog(api);
         // The refreshed record belongs to the session it was asked for: after an account switch it
         // would overwrite the other account's record.
+        const core::SharedAppState app_state = handles.app_state;
         auto config = app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (state.config.auth_token != token) return std::nullopt;
+            if (!handles.sessions->is_current(asked.get())) return std::nullopt;
             state.config.auth_user = std::move(*user);
             (void)core::config::save_config(state.config);
             return state.config;
         });
         if (!config) co_return;
-        base::post_to_ui(
-            [app_state, window, reach, config = std::move(*config), catalog = std::move(catalog)]() mutable {
-                if (window.isNull()) return;
-                auto account = reach.account.lock();
-                auto library = reach.library.lock();
-                if (account) account->apply_user_to_main_window(*window, config, true, false);
-                std::vector<std::string> owned;
-                if (config.auth_user && config.auth_user->owned_game_ids) owned = *config.auth_user->owned_game_ids;
-                if (library)
-                    app_state->with([&](core::AppState& state) { library->build_library_model(*window, state); });
-                if (catalog) install_fetched_catalog(*window, *catalog, owned);
-            });
+        base::post_to_ui([app_state, sessions = handles.sessions, asked, window, reach, config = std::move(*config),
+                          catalog = std::move(catalog)]() mutable {
+            if (window.isNull() || !sessions->is_current(asked.get())) return;
+            auto account = reach.account.lock();
+            auto library = reach.library.lock();
+            if (account) account->apply_user_to_main_window(*window, config, true, false);
+            std::vector<std::string> owned;
+            if (config.auth_user && config.auth_user->owned_game_ids) owned = *config.auth_user->owned_game_ids;
+            if (library) app_state->with([&](core::AppState& state) { library->build_library_model(*window, state); });
+            if (catalog) install_fetched_catalog(*window, *catalog, owned);
+        });
     };
-    context.runtime->spawn(task(context.app_state, api::api_client_for(session.api_url, context.clients.main),
-                                *session.token, QPointer<ui::MainWindowState>(&win), std::move(links)));
+    context.runtime->spawn(task(context, std::move(session), QPointer<ui::MainWindowState>(&win), std::move(links)));
 }
 
 void install_store_services(const std::shared_ptr<StoreServices>& store,

@@ -76,25 +76,23 @@ std::chrono::steady_clock::time_point now() {
     return clock ? clock() : std::chrono::steady_clock::now();
 }
 
-struct Session {
+// Who looks at the store: the signed-in session, whose user id keys the record, or nobody.
+struct Viewer {
     Account account;
-    std::optional<std::string> token;
+    std::shared_ptr<const Session> session;
     std::string api_url;
 };
 
-Session session_of(const core::AppState& state) {
-    Session session;
-    session.api_url = state.config.api_url;
-    if (state.config.auth_token && !state.config.auth_token->empty()) {
-        session.token = state.config.auth_token;
-        session.account = state.config.auth_user ? state.config.auth_user->id : std::string();
-    }
-    return session;
-}
-
-Session current_session(const ExtrasLink& link) {
+Viewer current_viewer(const ExtrasLink& link) {
     if (!link.app_state) return {};
-    return link.app_state->with([](core::AppState& state) { return session_of(state); });
+    Viewer viewer;
+    viewer.api_url = link.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    if (auto session = link.sessions ? link.sessions->current() : nullptr; session && !session->token().empty()) {
+        viewer.account = session->user_id();
+        viewer.api_url = session->api_url();
+        viewer.session = std::move(session);
+    }
+    return viewer;
 }
 
 // A whole number within the signed 64-bit range; floats and larger numbers do not count.
@@ -129,12 +127,12 @@ bool with_extras_for(const Account& account, Use&& use) {
     });
 }
 
-asio::awaitable<void> load_extras(api::ApiClient api, Session session, std::vector<std::string> game_ids,
-                                  core::SharedAppState app_state, QPointer<ui::MainWindowState> window) {
+asio::awaitable<void> load_extras(api::ApiClient api, Viewer session, std::vector<std::string> game_ids,
+                                  ExtrasLink link, QPointer<ui::MainWindowState> window) {
     // A failed wishlist read counts as an empty wishlist; nothing is shown.
     std::vector<std::string> wishlist;
-    if (session.token) {
-        auto ids = co_await api::fetch_wishlist(api, api::SessionToken(*session.token));
+    if (session.session) {
+        auto ids = co_await api::fetch_wishlist(api, session.session->token());
         if (ids) {
             wishlist = std::move(*ids);
         } else {
@@ -148,8 +146,7 @@ asio::awaitable<void> load_extras(api::ApiClient api, Session session, std::vect
         if (reply) summaries[id] = review_summary_text(*reply);
     }
     // A load that outlived its account's session belongs to nobody now.
-    const Account signed_in = app_state->with([](core::AppState& state) { return session_of(state).account; });
-    if (signed_in != session.account) co_return;
+    if (current_viewer(link).session != session.session) co_return;
     const auto loaded_at = now();
     record().with([&](std::optional<StoreExtras>& extras) {
         extras = StoreExtras{.account = session.account,
@@ -166,9 +163,12 @@ Toast wishlist_toast(std::string icon, std::string message, std::string detail) 
     return Toast{"system", std::move(icon), "LISTA DE DESEJOS", std::move(message), std::move(detail), {}, {}};
 }
 
-asio::awaitable<void> change_wishlist(api::ApiClient api, Session session, std::string game_id, bool add,
-                                      QPointer<ui::MainWindowState> window, std::weak_ptr<const ShellServices> shell) {
-    auto result = co_await api::set_wishlist_entry(api, api::SessionToken(*session.token), game_id, add);
+asio::awaitable<void> change_wishlist(api::ApiClient api, Viewer session, std::string game_id, bool add,
+                                      QPointer<ui::MainWindowState> window, ExtrasLink link) {
+    auto result = co_await api::set_wishlist_entry(api, session.session->token(), game_id, add);
+    // The answer belongs to the session that asked; another account's list and screen stay as they are.
+    if (current_viewer(link).session != session.session) co_return;
+    std::weak_ptr<const ShellServices> shell = link.shell;
     if (result) {
         record().with([&](std::optional<StoreExtras>& extras) {
             if (!extras || extras->account != session.account) extras = StoreExtras{.account = session.account};
@@ -206,7 +206,8 @@ void use_store_extras(ui::MainWindowState& win, ExtrasLink link) {
 
 void register_wishlist_toggle(ui::MainWindowState& win, const HandlerContext& context,
                               std::weak_ptr<const ShellServices> shell) {
-    use_store_extras(win, ExtrasLink{context.runtime, context.app_state, context.clients.main, std::move(shell)});
+    use_store_extras(
+        win, ExtrasLink{context.runtime, context.app_state, context.clients.main, std::move(shell), context.sessions});
     const QPointer<ui::MainWindowState> window(&win);
     win.store().on_toggle_wishlist_entry().set_handler([window](const QString& game_id) {
         if (!window.isNull()) toggle_wishlist_entry(*window, game_id);
@@ -232,13 +233,13 @@ std::string review_summary_text(const nlohmann::json& reply) {
 void apply_store_extras_to_item(ui::StoreGameItem& item) {
     const auto link = any_link();
     if (!link) return;
-    with_extras_for(current_session(*link).account, [&](const StoreExtras& extras) { apply(item, extras); });
+    with_extras_for(current_viewer(*link).account, [&](const StoreExtras& extras) { apply(item, extras); });
 }
 
 void refresh_store_extras_in_ui(ui::MainWindowState& win) {
     const auto link = any_link();
     if (!link) return;
-    const Account account = current_session(*link).account;
+    const Account account = current_viewer(*link).account;
     auto& store = win.store();
     auto& games = store.store_games();
     int count = 0;
@@ -260,7 +261,7 @@ void refresh_store_extras_in_ui(ui::MainWindowState& win) {
 void load_store_game_extras_if_due(ui::MainWindowState& win, const QList<ui::StoreGameItem>& rows) {
     const auto link = link_for(win);
     if (!link || !link->app_state) return;
-    Session session = current_session(*link);
+    Viewer session = current_viewer(*link);
     const auto at = now();
     const bool due = record().with([&](std::optional<StoreExtras>& extras) {
         return !extras || extras->account != session.account || !extras->loaded_at ||
@@ -271,14 +272,14 @@ void load_store_game_extras_if_due(ui::MainWindowState& win, const QList<ui::Sto
     ids.reserve(static_cast<std::size_t>(rows.size()));
     for (const ui::StoreGameItem& row : rows) ids.push_back(row.id.toStdString());
     api::ApiClient api = api::api_client_for(session.api_url, link->client);
-    link->runtime->spawn(load_extras(std::move(api), std::move(session), std::move(ids), link->app_state,
-                                     QPointer<ui::MainWindowState>(&win)));
+    link->runtime->spawn(
+        load_extras(std::move(api), std::move(session), std::move(ids), *link, QPointer<ui::MainWindowState>(&win)));
 }
 
 void toggle_wishlist_entry(ui::MainWindowState& win, const QString& game_id) {
     const auto link = link_for(win);
-    const Session session = link ? current_session(*link) : Session{};
-    if (!session.token) {
+    const Viewer session = link ? current_viewer(*link) : Viewer{};
+    if (!session.session) {
         win.account().open_account_dialog();
         return;
     }
@@ -287,8 +288,7 @@ void toggle_wishlist_entry(ui::MainWindowState& win, const QString& game_id) {
     with_extras_for(session.account, [&](const StoreExtras& extras) { listed = extras.wishlist.contains(id); });
     const bool add = !listed;
     api::ApiClient api = api::api_client_for(session.api_url, link->client);
-    link->runtime->spawn(
-        change_wishlist(std::move(api), session, id, add, QPointer<ui::MainWindowState>(&win), link->shell));
+    link->runtime->spawn(change_wishlist(std::move(api), session, id, add, QPointer<ui::MainWindowState>(&win), *link));
 }
 
 void set_clock(Clock clock) {

@@ -40,6 +40,8 @@ struct ExtrasLink {
     core::SharedAppState app_state;
     api::HttpClient client;
     std::weak_ptr<const ShellServices> shell;
+    // Who is signed in; none reads as nobody.
+    std::shared_ptr<const SessionSource> sessions;
 };
 void use_store_extras(ui::MainWindowState& win, ExtrasLink link);
 

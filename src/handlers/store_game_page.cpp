@@ -45,12 +45,13 @@ void open_store_game_details(ui::MainWindowState& win, const HandlerContext& con
     store.set_store_view(kGamePage);
     store.set_store_page_index(0);
 
-    struct Session {
+    // The API base and the games the signed-in account owns, read together.
+    struct Opening {
         std::string api_url;
         std::vector<std::string> owned_ids;
     };
-    const Session session = context.app_state->with([](core::AppState& state) {
-        Session out{state.config.api_url, {}};
+    const Opening session = context.app_state->with([](core::AppState& state) {
+        Opening out{state.config.api_url, {}};
         if (state.config.auth_user && state.config.auth_user->owned_game_ids)
             out.owned_ids = *state.config.auth_user->owned_game_ids;
         return out;

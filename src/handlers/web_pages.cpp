@@ -26,16 +26,13 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
 }
 
 void open_web_app_with_sso(const HandlerContext& context, std::string_view path) {
-    auto [api_url, token] = context.app_state->with([](core::AppState& state) {
-        return std::pair{state.config.api_url, state.config.auth_token};
-    });
+    const auto session = context.sessions->current();
     std::string page_address = std::string(window::kWebAppBase) + std::string(path);
-    if (!token || token->empty() || context.runtime == nullptr) {
+    if (!session || session->token().empty() || context.runtime == nullptr) {
         window::open_url(page_address);
         return;
     }
-    context.runtime->spawn(run_sso_open_task(api::api_client_for(api_url, context.api_main.client),
-                                             api::SessionToken(std::move(*token)), std::move(page_address)));
+    context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address)));
 }
 
 boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address) {

@@ -133,6 +133,30 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
     return std::nullopt;
 }
 
+struct ReplyHold::State {
+    std::mutex mutex;
+    bool released = false;
+    std::size_t waiting = 0;
+    std::vector<std::function<void()>> wakers;
+};
+
+ReplyHold::ReplyHold() : state(std::make_shared<State>()) {}
+
+void ReplyHold::release() const {
+    std::vector<std::function<void()>> wakers;
+    {
+        std::lock_guard lock(state->mutex);
+        state->released = true;
+        wakers.swap(state->wakers);
+    }
+    for (auto& wake : wakers) wake();
+}
+
+std::size_t ReplyHold::waiting() const {
+    std::lock_guard lock(state->mutex);
+    return state->waiting;
+}
+
 ScriptedReply json_reply(int status, std::string body) {
     ScriptedReply reply;
     reply.status = status;
@@ -387,6 +411,21 @@ asio::awaitable<void> serve_websocket(FakeBackend::State* state, Stream stream,
     close_stream(ws.next_layer());
 }
 
+// Waits on the connection's executor until the hold is released; the release cancels the timer there.
+asio::awaitable<void> wait_for_release(const ReplyHold& hold) {
+    auto executor = co_await asio::this_coro::executor;
+    auto timer = std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+    {
+        std::lock_guard lock(hold.state->mutex);
+        if (hold.state->released) co_return;
+        hold.state->wakers.push_back([executor, timer] { asio::post(executor, [timer] { timer->cancel(); }); });
+        ++hold.state->waiting;
+    }
+    co_await timer->async_wait(use_tuple);
+    std::lock_guard lock(hold.state->mutex);
+    --hold.state->waiting;
+}
+
 template <typename Stream>
 asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream, bool tls) {
     beast::flat_buffer buffer;
@@ -419,6 +458,7 @@ asio::awaitable<void> serve_connection(FakeBackend::State* state, Stream stream,
         }
 
         ScriptedReply reply = state->answer(recorded);
+        if (reply.hold) co_await wait_for_release(*reply.hold);
         if (const auto delay = reply.delay + state->reply_delay; delay.count() > 0) {
             asio::steady_timer timer(co_await asio::this_coro::executor, delay);
             co_await timer.async_wait(use_tuple);

@@ -16,6 +16,20 @@ namespace halvenport::testing {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Holds the replies that carry it until the test releases it, so a test can act while a reply is on its
+// way. Shared by copies; releasing twice is harmless, and a reply that arrives after the release goes at once.
+class ReplyHold {
+public:
+    ReplyHold();
+    // Lets every held reply and every later one go.
+    void release() const;
+    // The replies waiting now (each counted once its request has arrived).
+    std::size_t waiting() const;
+
+    struct State;
+    std::shared_ptr<State> state;
+};
+
 // One request as the server received it. Header names are lower-case.
 struct RecordedRequest {
     std::string method;
@@ -48,6 +62,8 @@ struct ScriptedReply {
     std::string_view shared_view;
     // Sends the body with chunked transfer coding (64 KiB chunks) instead of a Content-Length.
     bool chunked = false;
+    // Sends nothing until this hold is released.
+    std::optional<ReplyHold> hold;
 };
 
 ScriptedReply json_reply(int status, std::string body);

@@ -56,6 +56,7 @@ protected:
             state.config.auth_user->id = "u-1";
             state.config.auth_user->avatar_url = "https://old.example/avatar.png";
         });
+        halvenport::testing::follow_config_session(context);
     }
     ~AvatarHandler() override { runtime.shutdown(2s); }
 
@@ -216,6 +217,7 @@ TEST_F(AvatarHandler, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
             state.config.auth_token = "other-session";
             state.config.auth_user->id = "u-2";
         });
+        halvenport::testing::follow_config_session(context);
         return testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");
     });
     chooser->answers.push_back(file_of(100));

@@ -51,6 +51,7 @@ protected:
             s.config.auth_token = demo.token;
             s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
+        testing::follow_config_session(context);
         chat_window::ChatWindowHost host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<ui::ChatWindowState>();
@@ -93,8 +94,10 @@ protected:
     }
 
     void connect_realtime() {
-        connection = services.account->start_presence_connection(context, backend.base_url(), demo.token, "online");
-        context.realtime->with([&](auto& slot) { slot = connection; });
+        const auto session = services.account->open_session(
+            context, {backend.base_url(), demo.token, context.sessions->current()->user_id()}, "online");
+        context.sessions->replace(session);
+        connection = session->realtime();
         ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
     }
 
@@ -103,6 +106,7 @@ protected:
             s.config.auth_token.reset();
             s.config.auth_user.reset();
         });
+        context.sessions->clear();
     }
 
     // The frames the launcher sent of one type.

@@ -79,6 +79,7 @@ protected:
             state.config.auth_token = demo.token;
             state.config.auth_user = *user;
         });
+        halvenport::testing::follow_config_session(context);
     }
 
     std::optional<api::AuthUserInfo> stored_user() {
@@ -277,6 +278,7 @@ TEST_F(Checkout, AnAccountSwitchDuringTheRequestLeavesTheNewAccountsUserAlone) {
             state.config.auth_token = "another-session";
             state.config.auth_user = amiga;
         });
+        halvenport::testing::follow_config_session(context);
         auto user = nlohmann::json::parse(demo.user_json);
         user["owned_game_ids"].push_back("lanterns");
         return json_reply(200, user.dump());

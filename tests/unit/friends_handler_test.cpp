@@ -70,6 +70,7 @@ protected:
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
+        halvenport::testing::follow_config_session(context);
 
         friends::FriendsWindowHost host;
         host.create = [this](std::string&) {
@@ -105,6 +106,7 @@ protected:
             s.config.auth_token.reset();
             s.config.auth_user.reset();
         });
+        halvenport::testing::follow_config_session(context);
     }
 
     struct Invite {

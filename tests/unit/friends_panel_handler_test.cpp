@@ -50,6 +50,7 @@ protected:
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
+        testing::follow_config_session(context);
         friends::FriendsWindowHost host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<ui::FriendsWindowState>();
@@ -73,7 +74,7 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        friends::spawn_friends_refresh(context, {&win, nullptr}, backend.base_url(), demo.token);
+        friends::spawn_friends_refresh(context, {&win, nullptr}, context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }
 
@@ -181,6 +182,7 @@ TEST_F(FriendsPanelHandlers, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
 
     // Signed out: no row and no request.
     context.app_state->with([](core::AppState& s) { s.config.auth_token.reset(); });
+    testing::follow_config_session(context);
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));
     EXPECT_EQ(f.chat_messages().count(), 1);
 }

@@ -2,6 +2,7 @@
 // game's branch with and without the secret store.
 
 #include "game_settings_fixture.hpp"
+#include "handler_context_fixture.hpp"
 
 #include "config_fixtures.hpp"
 
@@ -69,6 +70,7 @@ ScriptedReply dropped() {
 
 TEST_F(GameSettingsBetas, WithoutASessionTheTabAsksToSignInAndSendsNothing) {
     context.app_state->with([](hc::AppState& s) { s.config.auth_token.reset(); });
+    halvenport::testing::follow_config_session(context);
     backend.clear_requests();
     w->refresh_betas();
     EXPECT_EQ(w->beta_status(), "Entre na sua conta para ver as betas.");

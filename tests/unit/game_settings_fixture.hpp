@@ -4,6 +4,7 @@
 // off-screen, a configuration file of the test's own, a recording xdg-open first on PATH and the
 // secret store switched off unless a case brings its own.
 
+#include "handler_context_fixture.hpp"
 #include "handlers/game_settings.hpp"
 #include "library_fixture.hpp"
 #include "ui/game_settings_window_state.hpp"
@@ -77,6 +78,7 @@ protected:
     void sign_in() {
         const auto session = halvenport::testing::install_demo_world(backend);
         context.app_state->with([&](hc::AppState& s) { s.config.auth_token = session.token; });
+        halvenport::testing::follow_config_session(context);
     }
 
     ScopedEnv path_env{"PATH",

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
     context.app_state = std::make_shared<core::Locked<core::AppState>>();
     context.app_state->with([&](core::AppState& s) { s.config.api_url = api_url; });
     context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    context.sessions = std::make_shared<SessionSource>(context.realtime);
     context.api_main = api::new_api_client(api_url);
     context.api_account = api::new_api_client(api_url);
     context.api_short = api::new_api_client(api_url);
@@ -32,6 +34,26 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
     context.pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context.runtime = &runtime;
     return context;
+}
+
+// Makes the session the configuration names current, as a sign-in would: its token, API base and user;
+// none when the configuration has no token. Returns the session.
+inline std::shared_ptr<const Session> follow_config_session(const handlers::HandlerContext& context) {
+    struct Stored {
+        std::string api_url;
+        std::optional<std::string> token;
+        std::string user_id;
+    };
+    const Stored stored = context.app_state->with([](core::AppState& s) {
+        return Stored{s.config.api_url, s.config.auth_token, s.config.auth_user ? s.config.auth_user->id : ""};
+    });
+    if (!stored.token) {
+        context.sessions->clear();
+        return nullptr;
+    }
+    std::shared_ptr<const Session> session = context.new_session({stored.api_url, *stored.token, stored.user_id});
+    context.sessions->replace(session);
+    return session;
 }
 
 }  // namespace halvenport::testing

@@ -1,6 +1,7 @@
 // The inbox handlers against the fake backend's demo world: the panels' loads, the clear, the initial
 // load, a realtime push and the sign-out, with what they log.
 
+#include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/inbox.hpp"
 #include "handlers/realtime.hpp"
@@ -43,6 +44,7 @@ protected:
             s.config.api_url = backend.base_url();
             s.config.auth_token = demo.token;
         });
+        halvenport::testing::follow_config_session(context);
         hh::inbox::register_inbox_callbacks(win, context, feed);
     }
 
@@ -154,6 +156,7 @@ TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) 
             s.config.offline_mode = offline;
             if (!offline) s.config.auth_token.reset();
         });
+        halvenport::testing::follow_config_session(context);
         top_bar().set_inbox_loading(false);
         win.set_open_menu(0);
         win.set_open_menu(7);
@@ -227,8 +230,9 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     const hh::realtime::RealtimeServices realtime{services.shell, services.account, services.social, services.store,
                                                   services.inbox, services.game,    services.bridge};
-    auto connection =
-        hh::realtime::start_presence_connection(context, realtime, backend.base_url(), demo.token, "online");
+    const auto session = hh::realtime::open_session(context, realtime, {backend.base_url(), demo.token, ""}, "online");
+    context.sessions->replace(session);
+    auto connection = session->realtime();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
 
     demo.push_inbox_news();

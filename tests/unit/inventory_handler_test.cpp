@@ -42,6 +42,7 @@ protected:
 
     void sign_in(const std::string& token) {
         context.app_state->with([&](core::AppState& state) { state.config.auth_token = token; });
+        testing::follow_config_session(context);
     }
     // Lets every closure posted so far run.
     void drain_posts() {
@@ -153,15 +154,14 @@ TEST_F(InventoryHandler, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNew
     // The switch happens while the backend is answering the first account's claim.
     backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
         context.app_state->with([](core::AppState& state) { state.config.auth_token = "other-session"; });
+        testing::follow_config_session(context);
         context.inventory_cache->with([&](auto& cache) { cache = theirs; });
         return testing::json_reply(200, R"({"items":[{"id":"f","user_id":"u-1","item_def_id":"founder-badge",)"
                                         R"("name":"Fundador","description":"","item_type":"badge",)"
                                         R"("rarity":"legendary","acquired_at":""}]})");
     });
     sign_in(demo.token);
-    testing::run_task(
-        runtime, inventory::claim_founder_pack(
-                     context, shell, api::api_client_for(backend.base_url(), context.api_main.client), demo.token));
+    testing::run_task(runtime, inventory::claim_founder_pack(context, shell, context.sessions->current()));
     drain_posts();
     EXPECT_EQ(claims(), 1u);
     EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), theirs);
@@ -178,7 +178,7 @@ TEST_F(InventoryHandler, ARestartAfterAClaimShowsThePackClaimed) {
     const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
                                     services.social};
     sign_in(demo.token);
-    spawn_inventory_task(context, tasks, demo.token);
+    spawn_inventory_task(context, tasks, context.sessions->current());
     ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
     EXPECT_FALSE(win.profile().founder_reward_claimed());
 
@@ -189,7 +189,7 @@ TEST_F(InventoryHandler, ARestartAfterAClaimShowsThePackClaimed) {
     ui::MainWindowState restarted;
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later, tasks, demo.token);
+    spawn_inventory_task(later, tasks, testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());
 

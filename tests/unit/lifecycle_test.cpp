@@ -65,6 +65,7 @@ protected:
                 .main_qwindow = &window,
                 .app_state = app_state,
                 .realtime = realtime,
+                .sessions = sessions,
                 .pending_update = pending,
                 .content_activity = activity,
                 .has_tray = has_tray,
@@ -86,6 +87,13 @@ protected:
     QQuickWindow window;
     hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>(realtime);
+
+    // The account the configuration names is signed in.
+    void sign_in() {
+        sessions->replace(std::make_shared<halvenport::Session>(
+            halvenport::SessionAccount{"http://127.0.0.1:9", "t", "u"}, halvenport::SessionClients{}));
+    }
     hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
     std::shared_ptr<hc::ContentActivity> activity = std::make_shared<hc::ContentActivity>();
     bool content_busy = false;
@@ -185,6 +193,7 @@ TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld
         s.config.auth_token = "t";
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
+    sign_in();
     Lifecycle& life = make(context(false));
     life.record_update_check_time();
     now += 5min;
@@ -218,6 +227,7 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
         s.config.auth_token = "t";
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
+    sign_in();
     Lifecycle& life = make(context(false));
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(opened, std::vector<std::string>{"0.4.0"});
@@ -241,6 +251,7 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
         s.config.auth_token = "t";
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
+    sign_in();
     std::vector<QString> selected;
     int actions = 0;
     state.library().on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });

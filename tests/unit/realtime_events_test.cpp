@@ -135,6 +135,10 @@ protected:
         });
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
+        hh::realtime::subscribe_realtime_events(session, context,
+                                                {services.shell, services.account, services.social, services.store,
+                                                 services.inbox, services.game, services.bridge});
+        context.sessions->replace(session);
     }
 
     ~RealtimeEvents() override {
@@ -145,10 +149,7 @@ protected:
     void receive(const nlohmann::json& message) {
         auto decoded = hc::decode_server_message(message.dump());
         ASSERT_TRUE(decoded) << message.dump();
-        hh::realtime::handle_realtime_event(context,
-                                            {services.shell, services.account, services.social, services.store,
-                                             services.inbox, services.game, services.bridge},
-                                            *decoded);
+        session->events().dispatch(*decoded);
         QCoreApplication::processEvents();
     }
 
@@ -169,6 +170,9 @@ protected:
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;
+    // The signed-in session whose connection the messages arrive on.
+    std::shared_ptr<halvenport::Session> session =
+        std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "me"}, halvenport::SessionClients{});
     std::vector<hh::Toast> toasts;
     struct Windows {
         FakeChatWindow chat;

@@ -1,6 +1,7 @@
 // The setup wizard's handler and its installation step, with the real wizard window off-screen, a
 // home and XDG directories of the test's own and the launcher "running" from an AppImage there.
 
+#include "handler_context_fixture.hpp"
 #include "handlers/setup_wizard.hpp"
 
 #include "app/setup_install.hpp"
@@ -419,6 +420,7 @@ TEST_F(SetupWizardTest, FinishingQuitsOrHandsOverToTheMainOrTheLoginWindow) {
                 s.config.auth_user = user;
             }
         });
+        halvenport::testing::follow_config_session(context);
         SetupWizardWindowState& w = open();
         w.set_current_step(4);
         w.finish_setup(c.launch);

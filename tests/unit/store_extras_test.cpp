@@ -68,6 +68,7 @@ protected:
             state.config.auth_user = api::AuthUserInfo{};
             state.config.auth_user->id = user_id;
         });
+        halvenport::testing::follow_config_session(context);
     }
     // A session of another account, opened through the backend's own sign-in.
     std::string sign_in_amiga() {
@@ -328,6 +329,7 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
         state.config.auth_token.reset();
         state.config.auth_user.reset();
     });
+    halvenport::testing::follow_config_session(context);
     extras::refresh_store_extras_in_ui(win);
     store::install_catalog(win, rows({"emberfold", "starfall-tactics"}));
     EXPECT_FALSE(shown("starfall-tactics").wishlisted);

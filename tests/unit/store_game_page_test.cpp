@@ -74,6 +74,7 @@ protected:
             state.config.auth_user->id = "u-1";
             state.config.auth_user->owned_game_ids = std::vector<std::string>{"emberfold"};
         });
+        halvenport::testing::follow_config_session(context);
     }
     std::size_t fetches(const std::string& id) { return backend.requests_to("/api/store/game/" + id).size(); }
     // Lets the posted closures of replies already sent run.

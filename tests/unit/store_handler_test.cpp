@@ -1,5 +1,6 @@
 // The store handler: installing a catalogue, the all-games filter, the featured carousel's steps and
 // clock, and the owned-games refresh after a purchase.
+#include "handler_context_fixture.hpp"
 #include "handlers/store.hpp"
 
 #include "api/client_factory.hpp"
@@ -218,6 +219,7 @@ protected:
             state.config.api_url = backend.base_url();
             state.config.auth_token = demo.token;
         });
+        halvenport::testing::follow_config_session(context);
         account->apply_user_to_main_window = [this](ui::MainWindowState&, const core::config::LauncherConfig& config,
                                                     bool, bool) { applied.push_back(config.auth_user->username); };
         library->build_library_model = [this](ui::MainWindowState&, core::AppState&) { ++library_builds; };
@@ -257,6 +259,7 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
         state.config.auth_user = api::AuthUserInfo{};
         state.config.auth_user->username = "amiga";
     });
+    halvenport::testing::follow_config_session(context);
     ASSERT_TRUE(test::wait_until([&] { return !backend.requests_to("/api/store/catalog").empty(); }));
     // Give the task its chance to post; nothing may arrive.
     test::wait_until([&] { return !applied.empty(); }, std::chrono::milliseconds(500));

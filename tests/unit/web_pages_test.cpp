@@ -79,6 +79,7 @@ protected:
 
     void sign_in() {
         context.app_state->with([&](core::AppState& s) { s.config.auth_token = session.token; });
+        halvenport::testing::follow_config_session(context);
     }
 
     // The addresses handed to xdg-open so far, once `count` have arrived.

@@ -1,0 +1,171 @@
+#pragma once
+
+// The signed-in session as one object: made on sign-in, replaced on an account switch, dropped on
+// sign-out. Work started for a session holds a std::shared_ptr<const Session>; its reply applies only
+// while that session is still the current one of the SessionSource:
+//
+//   auto session = context.sessions->current();
+//   if (!session) return;  // nobody signed in
+//   runtime.spawn(fetch_inventory_task(session, ...));
+//   ...
+//   base::post_to_ui(while_current(context.sessions, session, [items] { show(items); }));
+//
+// Comparing pointers, not tokens: the same account signed in again is another session, so a reply
+// asked for by the first one does not land in the second.
+
+#include "api/api_client.hpp"
+#include "api/session_token.hpp"
+#include "core/presence.hpp"
+#include "core/realtime_handle.hpp"
+#include "core/realtime_messages.hpp"
+#include "core/shared.hpp"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace halvenport {
+
+// Who signs in, as sign-in and the stored session know it.
+struct SessionAccount {
+    std::string api_url;
+    std::string token;
+    std::string user_id;
+};
+
+// The HTTP clients made at start-up that a session's requests go through.
+struct SessionClients {
+    api::HttpClient main;         // 35 s: the store, purchases, the card's requests
+    api::HttpClient account;      // 35 s: the session, the profile, friends
+    api::HttpClient social;       // 35 s: chat
+    api::HttpClient short_limit;  // 10 s: refreshes after realtime events
+};
+
+// The realtime messages of one session, handed to subscribers by kind. The gate sees each message
+// first and may drop it; then every subscriber runs, in the order they subscribed. Dispatch runs on
+// the connection's task: a subscriber must return at once (post to the UI, never wait).
+class RealtimeEvents {
+public:
+    using Message = core::WsServerNotification;
+    using Handler = std::function<void(const Message&)>;
+    using Gate = std::function<bool(const Message&)>;
+
+    // Runs `handler` for each accepted message of kind Event (ws::DirectMessage, ws::PresenceUpdate, ...).
+    template <class Event>
+    void on(std::function<void(const Event&)> handler) {
+        add([handler = std::move(handler)](const Message& message) {
+            if (const auto* event = message.get_if<Event>()) handler(*event);
+        });
+    }
+    // Runs `handler` for every accepted message.
+    void on_every(Handler handler) { add(std::move(handler)); }
+    // Replaces the gate; without one every message is accepted.
+    void set_gate(Gate gate);
+
+    void dispatch(const Message& message) const;
+
+private:
+    void add(Handler handler);
+
+    mutable std::mutex m_mutex;
+    // Replaced whole on each change, so a dispatch runs its handlers without the lock.
+    std::shared_ptr<const std::vector<Handler>> m_handlers = std::make_shared<std::vector<Handler>>();
+    std::shared_ptr<const Gate> m_gate;
+};
+
+class Session {
+public:
+    Session(SessionAccount account, SessionClients clients);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The API base without any trailing "/".
+    const std::string& api_url() const { return m_api_url; }
+    const api::SessionToken& token() const { return m_token; }
+    const std::string& user_id() const { return m_user_id; }
+
+    // Requests at the session's API base through one of the start-up clients.
+    api::ApiClient main() const { return api(m_clients.main); }
+    api::ApiClient account() const { return api(m_clients.account); }
+    api::ApiClient social() const { return api(m_clients.social); }
+    api::ApiClient short_limit() const { return api(m_clients.short_limit); }
+    api::ApiClient api(api::HttpClient client) const;
+
+    // The subscriptions to this session's realtime messages; subscribe before connect_realtime.
+    RealtimeEvents& events() const { return *m_events; }
+
+    // How a realtime connection is opened: the API base, the token and the handler of its messages.
+    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const std::string& token,
+                                                              core::RealtimeEventHandler handler)>;
+    // Opens the session's realtime connection, whose messages go to events(); once, before the session
+    // is shared.
+    void connect_realtime(const Connect& connect);
+    // The connection while the session lasts; none once it ended or when it has none.
+    core::RealtimeConnectionPtr realtime() const;
+
+    // True once the session was replaced or signed out.
+    bool ended() const;
+
+private:
+    friend class SessionSource;
+    // Closes the connection; the token stays for requests already on their way.
+    void end() const;
+
+    std::string m_api_url;
+    api::SessionToken m_token;
+    // Only for opening the realtime connection, which takes the token as text.
+    std::string m_token_text;
+    std::string m_user_id;
+    SessionClients m_clients;
+    std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();
+    struct Live {
+        core::RealtimeConnectionPtr connection;
+        bool ended = false;
+    };
+    mutable core::Locked<Live> m_live;
+};
+
+// The current session, which handlers reach; safe from any thread.
+class SessionSource {
+public:
+    SessionSource() = default;
+    // Also keeps `realtime` holding the current session's connection, for the code that reads it there.
+    explicit SessionSource(core::SharedSlot<core::RealtimeConnectionPtr> realtime);
+    SessionSource(const SessionSource&) = delete;
+    SessionSource& operator=(const SessionSource&) = delete;
+
+    // The signed-in session, or none.
+    std::shared_ptr<const Session> current() const;
+    // Whether `session` is the current one; never for nullptr.
+    bool is_current(const Session* session) const;
+
+    // `session` becomes the current one; the previous one ends (its connection closes).
+    void replace(std::shared_ptr<const Session> session);
+    // Signs out: the current session ends and none follows.
+    void clear();
+    // Ends `session` when it is still the current one; true when it was.
+    bool clear_if_current(const Session* session);
+
+private:
+    // Makes `next` current (when `only_if` is given, only while it is the current one); false when not.
+    bool swap_current(std::shared_ptr<const Session> next, const Session* only_if);
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const Session> m_current;
+    core::SharedSlot<core::RealtimeConnectionPtr> m_realtime;
+};
+
+// `job` wrapped so it runs only while `session` is the current session of `source`; what the job
+// returns is dropped.
+template <class F>
+auto while_current(std::shared_ptr<const SessionSource> source, std::shared_ptr<const Session> session, F job) {
+    return [source = std::move(source), session = std::move(session), job = std::move(job)](auto&&... args) mutable {
+        if (source && source->is_current(session.get())) (void)job(std::forward<decltype(args)>(args)...);
+    };
+}
+
+}  // namespace halvenport

@@ -1,0 +1,271 @@
+// A reply on its way while the user switches accounts or signs out: nothing of the account that asked
+// reaches the next one, and nothing of it stays on screen.
+
+#include "app/session_tasks.hpp"
+#include "handler_context_fixture.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/checkout.hpp"
+#include "handlers/friends.hpp"
+#include "handlers/inventory.hpp"
+#include "handlers/wiring.hpp"
+
+#include "api/records/account.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "base/ui_post.hpp"
+#include "fake_backend.hpp"
+#include "json/json.hpp"
+#include "qt_wait.hpp"
+#include "test_env.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_ui_poster.hpp"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvenport::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using test::wait_until;
+
+enum class Leave { switch_account, sign_out };
+
+class SessionSwitch : public ::testing::Test {
+public:
+    SessionSwitch() {
+        demo = testing::install_demo_world(backend);
+        services = Services::placeholders();
+        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.social->hide_social_windows = [this] { ++social_windows_closed; };
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        context.clients.main = context.api_main.client;
+        auth::WindowHost host;
+        host.create_login_window = [this] {
+            login_state = std::make_unique<ui::LoginWindowState>();
+            return login_state.get();
+        };
+        host.show_login = [](ui::LoginWindowState&) { return true; };
+        host.hide_login = [](ui::LoginWindowState&) {};
+        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.show_main = [](ui::MainWindowState&) { return true; };
+        host.hide_main = [](ui::MainWindowState&) {};
+        host.request_shutdown = [](std::string_view) {};
+        auth::register_main_window_auth_callbacks(
+            win, context,
+            {services.shell,
+             services.account,
+             services.library,
+             services.inbox,
+             {services.account, services.library, services.store, services.inbox, services.social},
+             services.social},
+            std::move(host));
+        services.avatar->register_avatar_callbacks(win, context);
+        // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
+        base::set_ui_poster([ran = ran](base::UiClosure closure) {
+            auto shared = std::make_shared<base::UiClosure>(std::move(closure));
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [shared, ran] {
+                    (*shared)();
+                    ++*ran;
+                },
+                Qt::QueuedConnection);
+        });
+        context.app_state->with([&](core::AppState& s) {
+            s.config.auth_token = demo.token;
+            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        });
+        first = testing::follow_config_session(context);
+    }
+
+    ~SessionSwitch() override {
+        runtime.shutdown(2s);
+        QCoreApplication::processEvents();
+        ui::install_qt_ui_poster();
+    }
+
+    // The user leaves the first account; a switch then signs the other one in.
+    void leave(Leave how) {
+        if (how == Leave::sign_out) {
+            win.account().sign_out();
+            return;
+        }
+        win.account().switch_account();
+        context.app_state->with([](core::AppState& s) {
+            s.config.auth_token = "token-of-amiga";
+            s.config.auth_user = api::AuthUserInfo{.id = "u-amiga", .username = "amiga", .email = "amiga@x"};
+        });
+        testing::follow_config_session(context);
+    }
+
+    // Lets every closure posted so far run, and returns how many have run in all.
+    int settle() {
+        bool reached = false;
+        base::post_to_ui([&reached] { reached = true; });
+        EXPECT_TRUE(wait_until([&] { return reached; }));
+        return *ran;
+    }
+
+    test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
+    testing::FakeBackend backend;
+    testing::DemoSession demo;
+    base::Runtime runtime;
+    ui::MainWindowState win;
+    Services services;
+    HandlerContext context;
+    std::shared_ptr<const Session> first;
+    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::vector<Toast> toasts;
+    int social_windows_closed = 0;
+    std::shared_ptr<int> ran = std::make_shared<int>(0);
+};
+
+// Each case starts work for the first account whose reply the backend holds, then the user leaves;
+// once the reply was handled, nothing of it shows or is kept.
+TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorTheSignedOutWindow) {
+    const std::string founder_inventory =
+        R"([{"id":"f","user_id":"u-1","item_def_id":"founder-badge","name":"Fundador","description":"",)"
+        R"("item_type":"badge","rarity":"legendary","acquired_at":""}])";
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        testing::ScriptedReply reply;
+        // Starts the first account's work.
+        std::function<void(SessionSwitch&)> start;
+        // The closures the held reply posts once released.
+        int posts;
+        std::function<void(SessionSwitch&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
+         [](SessionSwitch& t) {
+             spawn_inventory_task(
+                 t.context,
+                 {t.services.account, t.services.library, t.services.store, t.services.inbox, t.services.social},
+                 t.first);
+         },
+         1,
+         [](SessionSwitch& t) {
+             EXPECT_EQ(t.win.profile().inventory_count(), 0);
+             EXPECT_EQ(t.win.profile().inventory_rows().size(), 0);
+             EXPECT_FALSE(t.win.profile().founder_reward_claimed()) << "the founder flag of the previous account";
+             EXPECT_TRUE(t.context.inventory_cache->copy().empty());
+         }},
+        {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
+         [](SessionSwitch& t) {
+             t.services.social->spawn_friends_refresh(t.win, t.context);
+             EXPECT_TRUE(t.win.friends().friends_loading());
+         },
+         1,
+         [](SessionSwitch& t) {
+             EXPECT_FALSE(t.win.friends().friends_loading()) << "the cut-short sync leaves its loading mark on";
+             EXPECT_EQ(t.win.friends().friend_rows().size(), 0);
+         }},
+        {"catalogue after a purchase", "GET", "/api/store/catalog", testing::json_reply(200, "[]"),
+         [](SessionSwitch& t) {
+             t.backend.route("POST", "/api/users/me/games", testing::json_reply(200, t.demo.user_json));
+             checkout::purchase_game(t.win, t.context, {t.services.account, t.services.library, t.services.shell},
+                                     QStringLiteral("emberfold"));
+         },
+         1,
+         [](SessionSwitch& t) {
+             EXPECT_FALSE(t.win.store().checkout_done());
+             EXPECT_TRUE(t.toasts.empty()) << t.toasts.front().title;
+             EXPECT_FALSE(t.win.store().checkout_busy());
+         }},
+        {"failed avatar change", "DELETE", "/api/users/me/avatar", testing::json_reply(500, "{}"),
+         [](SessionSwitch& t) { t.win.profile().remove_avatar(); }, 1,
+         [](SessionSwitch& t) {
+             EXPECT_TRUE(t.toasts.empty()) << t.toasts.front().title;
+             EXPECT_FALSE(t.win.profile().profile_upload_busy());
+         }},
+    };
+    for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (how == Leave::sign_out ? ", signed out" : ", switched"));
+            context.app_state->with([&](core::AppState& s) {
+                s.config.auth_token = demo.token;
+                s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+            });
+            first = testing::follow_config_session(context);
+            settle();
+            toasts.clear();
+            testing::ReplyHold hold;
+            testing::ScriptedReply held = c.reply;
+            held.hold = hold;
+            backend.route(c.method, c.path, held);
+            c.start(*this);
+            ASSERT_TRUE(wait_until([&] { return hold.waiting() == 1; }));
+            leave(how);
+            const int before = settle();
+            hold.release();
+            ASSERT_TRUE(wait_until([&] { return *ran >= before + c.posts; }));
+            settle();
+            c.check(*this);
+        }
+    }
+}
+
+// Sign-out and a switch close or clear what the window showed of the account.
+TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
+    for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
+        SCOPED_TRACE(how == Leave::sign_out ? "signed out" : "switched");
+        context.app_state->with([&](core::AppState& s) {
+            s.config.auth_token = demo.token;
+            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        });
+        first = testing::follow_config_session(context);
+        ui::FriendsState& friends = win.friends();
+        friends.friend_rows().set_rows({ui::FriendItem{}});
+        friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
+        friends.set_friends_loading(true);
+        friends.set_friends_panel_view(1);
+        friends.set_chat_open(true);
+        friends.set_chat_peer_id(QStringLiteral("u-2"));
+        friends.set_chat_peer_name(QStringLiteral("Amiga"));
+        friends.chat_messages().set_rows({ui::ChatMessageItem{}});
+        ui::ProfileState& profile = win.profile();
+        profile.inventory_rows().set_rows({ui::InventoryRow{}});
+        profile.set_inventory_count(1);
+        profile.set_founder_reward_claimed(true);
+        profile.set_founder_reward_status(QStringLiteral("Pacote de Fundador resgatado com sucesso!"));
+        profile.profile_recent_games().set_rows({ui::RecentGameItem{}});
+        profile.set_profile_playtime_text(QStringLiteral("3 h"));
+        profile.set_profile_email(QStringLiteral("demo@x"));
+        profile.set_profile_account_id(7);
+        const int closed_before = social_windows_closed;
+
+        leave(how);
+        EXPECT_EQ(social_windows_closed, closed_before + 1) << "the friends and chat windows close";
+        EXPECT_EQ(friends.friend_rows().size(), 0);
+        EXPECT_EQ(friends.blocked_user_rows().size(), 0);
+        EXPECT_FALSE(friends.friends_loading());
+        EXPECT_EQ(friends.friends_panel_view(), 0);
+        EXPECT_FALSE(friends.chat_open());
+        EXPECT_EQ(friends.chat_peer_id(), QString());
+        EXPECT_EQ(friends.chat_peer_name(), QString());
+        EXPECT_EQ(friends.chat_messages().size(), 0);
+        EXPECT_EQ(profile.inventory_rows().size(), 0);
+        EXPECT_EQ(profile.inventory_count(), 0);
+        EXPECT_FALSE(profile.founder_reward_claimed());
+        EXPECT_EQ(profile.founder_reward_status(), QString());
+        EXPECT_EQ(profile.profile_recent_games().size(), 0);
+        EXPECT_EQ(profile.profile_playtime_text(), QString());
+        EXPECT_EQ(profile.profile_email(), QString());
+        EXPECT_EQ(profile.profile_account_id(), 0);
+        EXPECT_TRUE(context.social_state->copy().friends.empty());
+    }
+}
+
+}  // namespace
+}  // namespace halvenport::handlers
