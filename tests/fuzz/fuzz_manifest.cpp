@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
                                       "\"offset\":0",
                                       "\"size\":",
                                       "\"object_size\":",
+                                      "\"pack_offset\":",
+                                      "\"packs\":[{\"object\":\"p\",\"size\":",
                                       "\"sha256\":",
                                       "\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\"",
                                       "=",
