@@ -1,14 +1,18 @@
 // Process entry: descriptor hygiene, logging, the special modes, the runtime, the main window,
 // the UI event loop and the orderly shutdown.
 
+#include "api/client_factory.hpp"
 #include "app/args.hpp"
+#include "app/desktop_notifier.hpp"
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "app/overlay_host.hpp"
 #include "app/quit_signals.hpp"
 #include "app/startup.hpp"
+#include "base/background_threads.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
+#include "base/runtime_exit.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/config.hpp"
@@ -43,6 +47,16 @@ using halvenport::base::Logger;
 int fail(const std::string& error) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return 1;
+}
+
+// Every thread of the launcher's own ends before main returns: the process's exit clean-up (OpenSSL's
+// among it) must never run beside one of them. Listeners first, then libcurl's transfers (which lets a
+// job waiting on one go on), then the runtime's workers and jobs, and the desktop notifier.
+void stop_process_threads() {
+    halvenport::base::stop_background_threads();
+    halvenport::api::shut_down_http_clients();
+    halvenport::base::join_runtime_threads();
+    halvenport::desktop_notifier().shut_down();
 }
 
 }  // namespace
@@ -87,7 +101,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<base::Runtime> runtime;
     try {
-        runtime = std::make_unique<base::Runtime>();
+        // An idle blocking pool holds no thread for long.
+        runtime =
+            std::make_unique<base::Runtime>(base::Runtime::Options{.blocking_idle_timeout = std::chrono::seconds(2)});
     } catch (const std::exception& e) {
         return fail(e.what());
     }
@@ -129,8 +145,10 @@ int main(int argc, char** argv) {
     log.info("Event loop stopped; shutting down Halvenport");
     runtime->shutdown(std::chrono::seconds(2));
     launcher = {};
+    bridge = {};
     main_window.reset();
     engine.reset();
+    stop_process_threads();
     runtime.reset();
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Where HTTP clients come from. Each client owns a transfer thread and a connection cache, so the
+// Where HTTP clients come from. Each client owns a connection cache (and a thread while busy), so the
 // program makes its clients once, at start-up, and passes them to the code that sends; tests make
 // their own. Only start-up code and tests include this header.
 
@@ -11,8 +11,12 @@
 
 namespace halvenport::api {
 
-// A new client with its own thread.
+// A new client with its own connections (and a thread while it has transfers).
 HttpClient make_http_client(HttpClientOptions options = {});
+
+// For the end of the process: fails every running transfer as shut down and joins every client's
+// thread; a request sent later, on any client, fails at once. Nothing of libcurl runs after it.
+void shut_down_http_clients();
 
 // Every client of the program, with the limits and user agents Clients lists.
 Clients make_clients();

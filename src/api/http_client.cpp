@@ -1,5 +1,6 @@
 #include "api/http_client.hpp"
 
+#include "api/client_factory.hpp"
 #include "api/url.hpp"
 #include "base/logging.hpp"
 #include "base/text.hpp"
@@ -17,6 +18,8 @@
 #include <list>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace halvenport::api {
 
@@ -212,12 +215,16 @@ bool flag_set(const std::shared_ptr<const std::atomic<bool>>& flag) {
 
 }  // namespace
 
+// A transfer thread with nothing to do ends after this long, so an idle client holds no thread; the next
+// request starts another, which finds the connections kept in the multi handle.
+constexpr std::chrono::seconds kThreadIdleLimit{3};
+
 // Spare transfer handles a thread keeps for its next transfers: setting up a fresh one costs more than
 // a small request itself.
 constexpr std::size_t kMaxSpareHandles = 16;
 
-// One transfer thread with its multi handle. Shared between the handles (through Engine) and the
-// thread, so the thread never outlives it.
+// One multi handle with its connections, and the thread that drives it while it has work. Shared
+// between the handles (through Engine) and the process-wide list of drivers, so it outlives its thread.
 struct EngineCore {
     HttpClientOptions options;
     CURLM* multi = nullptr;
@@ -227,8 +234,10 @@ struct EngineCore {
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> queued;  // guarded by mutex
     bool stopping = false;                         // guarded by mutex
+    bool driving = false;                          // a thread runs run(); guarded by mutex
+    std::thread driver;                            // the last thread started; guarded by mutex
 
-    // Touched by the transfer thread only.
+    // Touched by the driving thread only.
     std::list<std::unique_ptr<Transfer>> active;
     std::vector<CURL*> spare;
 
@@ -238,7 +247,14 @@ struct EngineCore {
         if (multi != nullptr) curl_multi_cleanup(multi);
     }
 
+    // Queues the transfer and makes sure a thread drives it; fails it at once once the client stops.
+    void submit(std::unique_ptr<Transfer> transfer);
+    // Stops the driver (what runs fails as shut down) and gives back its thread for joining; none
+    // when called on that thread itself.
+    std::thread stop();
+
     void run();
+    bool idle_exit(std::chrono::steady_clock::time_point idle_since);
     void start(std::unique_ptr<Transfer> transfer);
     void finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLcode code);
     void fail(std::unique_ptr<Transfer> transfer, HttpError error);
@@ -246,9 +262,78 @@ struct EngineCore {
     HttpError error_for(const Transfer& transfer, CURLcode code) const;
 };
 
+namespace {
+
+HttpError shut_down_error(std::optional<int> status = std::nullopt) {
+    return HttpError{HttpError::Kind::Request, status, "error sending request: client shut down", {}};
+}
+
+// Every client's cores, so the exit path can stop them all and join their threads before the
+// process's own clean-up frees what libcurl and OpenSSL use.
+struct Drivers {
+    std::mutex mutex;
+    bool closed = false;
+    std::vector<std::shared_ptr<EngineCore>> live;
+    // Cores whose last handle went on their own thread, which could not join itself.
+    std::vector<std::shared_ptr<EngineCore>> orphaned;
+};
+
+Drivers& drivers() {
+    static auto* list = new Drivers();  // never destroyed: handles may go during exit
+    return *list;
+}
+
+void join(std::thread thread) {
+    if (thread.joinable()) thread.join();
+}
+
+}  // namespace
+
+void EngineCore::submit(std::unique_ptr<Transfer> transfer) {
+    std::unique_lock lock(mutex);
+    if (stopping) {
+        lock.unlock();
+        fail(std::move(transfer), shut_down_error());
+        return;
+    }
+    queued.push_back(std::move(transfer));
+    if (driving) {
+        lock.unlock();
+        curl_multi_wakeup(multi);
+        return;
+    }
+    // The previous thread has left run() for good: joining it takes no time.
+    join(std::move(driver));
+    try {
+        driver = std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "http-transfers");
+            run();
+        });
+        driving = true;
+    } catch (const std::system_error&) {
+        std::deque<std::unique_ptr<Transfer>> refused;
+        refused.swap(queued);
+        lock.unlock();
+        for (auto& waiting : refused)
+            fail(std::move(waiting),
+                 HttpError{
+                     HttpError::Kind::Request, std::nullopt, "error sending request: no thread for the transfer", {}});
+    }
+}
+
+std::thread EngineCore::stop() {
+    std::thread thread;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        if (driver.get_id() != std::this_thread::get_id()) thread = std::move(driver);
+    }
+    curl_multi_wakeup(multi);
+    return thread;
+}
+
 struct HttpClient::Engine {
     std::vector<std::shared_ptr<EngineCore>> cores;
-    std::vector<std::thread> threads;
     std::atomic<std::size_t> next{0};
 
     explicit Engine(const HttpClientOptions& options) {
@@ -259,30 +344,55 @@ struct HttpClient::Engine {
                 http_log().error("libcurl could not create a transfer handle");
                 std::abort();
             }
-            cores.push_back(core);
-            threads.emplace_back([core] { core->run(); });
+            cores.push_back(std::move(core));
         }
+        Drivers& list = drivers();
+        std::vector<std::shared_ptr<EngineCore>> ended;
+        {
+            std::lock_guard lock(list.mutex);
+            list.live.insert(list.live.end(), cores.begin(), cores.end());
+            if (list.closed) {
+                for (const auto& core : cores) {
+                    std::lock_guard core_lock(core->mutex);
+                    core->stopping = true;
+                }
+            }
+            // Orphans whose thread has ended are joined here, so they do not pile up.
+            std::erase_if(list.orphaned, [&](const std::shared_ptr<EngineCore>& core) {
+                std::lock_guard core_lock(core->mutex);
+                if (core->driving) return false;
+                ended.push_back(core);
+                return true;
+            });
+        }
+        for (const auto& core : ended) join(core->stop());
     }
 
     ~Engine() {
-        for (const auto& core : cores) {
-            {
-                std::lock_guard lock(core->mutex);
-                core->stopping = true;
-            }
-            curl_multi_wakeup(core->multi);
+        Drivers& list = drivers();
+        {
+            std::lock_guard lock(list.mutex);
+            std::erase_if(list.live, [&](const auto& core) { return std::ranges::find(cores, core) != cores.end(); });
         }
-        for (auto& thread : threads) {
-            // The last handle may be dropped by a completion running on a transfer thread itself.
-            if (thread.get_id() == std::this_thread::get_id()) {
-                thread.detach();
-            } else {
+        for (const auto& core : cores) {
+            std::thread thread = core->stop();
+            if (thread.joinable()) {
                 thread.join();
+                continue;
             }
+            // The last handle went inside a completion on this core's own thread, which ends by itself.
+            bool driving = false;
+            {
+                std::lock_guard core_lock(core->mutex);
+                driving = core->driving;
+            }
+            if (!driving) continue;
+            std::lock_guard lock(list.mutex);
+            list.orphaned.push_back(core);
         }
     }
 
-    // The thread with the fewest transfers; among equals, the next in turn.
+    // The core with the fewest transfers; among equals, the next in turn.
     EngineCore& pick() {
         const std::size_t first = next.fetch_add(1, std::memory_order_relaxed);
         EngineCore* best = nullptr;
@@ -295,6 +405,19 @@ struct HttpClient::Engine {
         return *best;
     }
 };
+
+void shut_down_http_clients() {
+    Drivers& list = drivers();
+    std::vector<std::shared_ptr<EngineCore>> cores;
+    {
+        std::lock_guard lock(list.mutex);
+        list.closed = true;
+        cores = list.live;
+        cores.insert(cores.end(), list.orphaned.begin(), list.orphaned.end());
+        list.orphaned.clear();
+    }
+    for (const auto& core : cores) join(core->stop());
+}
 
 // Every submitted transfer ends here, once, on the transfer thread: its handle is kept for the next
 // transfer (reset, but with the multi handle's connections) and the completion runs.
@@ -479,7 +602,19 @@ void EngineCore::finish(std::list<std::unique_ptr<Transfer>>::iterator it, CURLc
     complete(std::move(transfer), std::move(response));
 }
 
+// True when the driver should end: nothing queued or running since `idle_since` for the idle limit.
+// Decided under the lock that submit() takes, so a transfer queued meanwhile starts a new thread.
+bool EngineCore::idle_exit(std::chrono::steady_clock::time_point idle_since) {
+    if (!active.empty() || std::chrono::steady_clock::now() - idle_since < kThreadIdleLimit) return false;
+    std::lock_guard lock(mutex);
+    if (!queued.empty() || stopping) return false;
+    driving = false;
+    return true;
+}
+
 void EngineCore::run() {
+    using Clock = std::chrono::steady_clock;
+    auto idle_since = Clock::now();
     while (true) {
         std::deque<std::unique_ptr<Transfer>> incoming;
         bool stop = false;
@@ -490,8 +625,7 @@ void EngineCore::run() {
         }
         for (auto& transfer : incoming) {
             if (stop) {
-                fail(std::move(transfer),
-                     HttpError{HttpError::Kind::Request, std::nullopt, "error sending request: client shut down", {}});
+                fail(std::move(transfer), shut_down_error());
             } else {
                 start(std::move(transfer));
             }
@@ -529,8 +663,17 @@ void EngineCore::run() {
             if (it != active.end()) finish(it, message->data.result);
         }
 
-        const int wait_ms = watching_flags ? 200 : 60'000;
-        curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
+        // A client with nothing to do holds no thread; its connections stay in the multi handle.
+        auto wait = std::chrono::milliseconds(watching_flags ? 200 : 60'000);
+        if (!active.empty()) {
+            idle_since = Clock::now();
+        } else {
+            if (idle_exit(idle_since)) return;
+            const auto left_idle =
+                std::chrono::ceil<std::chrono::milliseconds>(kThreadIdleLimit - (Clock::now() - idle_since));
+            wait = std::clamp(left_idle, std::chrono::milliseconds(1), wait);
+        }
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 
     // Whatever is still running ends now.
@@ -538,10 +681,11 @@ void EngineCore::run() {
         std::unique_ptr<Transfer> transfer = std::move(active.front());
         active.pop_front();
         curl_multi_remove_handle(multi, transfer->easy);
-        HttpError error{
-            HttpError::Kind::Request, transfer->final_status, "error sending request: client shut down", {}};
+        HttpError error = shut_down_error(transfer->final_status);
         fail(std::move(transfer), std::move(error));
     }
+    std::lock_guard lock(mutex);
+    driving = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -576,11 +720,7 @@ void HttpClient::submit(HttpRequest request, std::optional<BodySink> sink, Trans
     transfer->done = std::move(done);
     EngineCore& core = m_engine->pick();
     core.load.fetch_add(1, std::memory_order_relaxed);
-    {
-        std::lock_guard lock(core.mutex);
-        core.queued.push_back(std::move(transfer));
-    }
-    curl_multi_wakeup(core.multi);
+    core.submit(std::move(transfer));
 }
 
 namespace {

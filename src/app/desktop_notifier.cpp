@@ -3,6 +3,10 @@
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 
+#include <pthread.h>
+
+#include <system_error>
+
 namespace halvenport {
 
 namespace {
@@ -51,26 +55,51 @@ std::vector<std::string> notify_send_arguments(const DesktopNotification& notifi
 }
 
 DesktopNotifier::DesktopNotifier(std::size_t capacity, std::chrono::milliseconds limit)
-    : m_capacity(capacity), m_limit(limit), m_worker([this] { run(); }) {}
+    : m_capacity(capacity), m_limit(limit) {}
 
 DesktopNotifier::~DesktopNotifier() {
+    shut_down();
+}
+
+void DesktopNotifier::shut_down() {
+    std::thread worker;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_queue.clear();
+        worker = std::move(m_worker);
     }
     m_changed.notify_all();
-    m_worker.join();
+    if (worker.joinable()) worker.join();
 }
 
 bool DesktopNotifier::submit(DesktopNotification notification) {
+    std::thread ended;
     {
         std::lock_guard lock(m_mutex);
+        if (m_stopping) return false;
         if (m_queue.size() >= m_capacity) {
             log().debug("Desktop notification dropped: {} already waiting", m_queue.size());
             return false;
         }
         m_queue.push_back(std::move(notification));
+        if (!m_running) {
+            // The worker runs only while notifications wait; the previous one has left run().
+            ended = std::move(m_worker);
+            try {
+                m_worker = std::thread([this] {
+                    ::pthread_setname_np(::pthread_self(), "notify");
+                    run();
+                });
+                m_running = true;
+            } catch (const std::system_error&) {
+                m_queue.pop_back();
+                m_worker = std::move(ended);
+                return false;
+            }
+        }
     }
+    if (ended.joinable()) ended.join();
     m_changed.notify_all();
     return true;
 }
@@ -82,9 +111,7 @@ void DesktopNotifier::wait_idle() {
 
 void DesktopNotifier::run() {
     std::unique_lock lock(m_mutex);
-    while (true) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_stopping) return;
+    while (!m_stopping && !m_queue.empty()) {
         DesktopNotification next = std::move(m_queue.front());
         m_queue.pop_front();
         m_busy = true;
@@ -93,8 +120,9 @@ void DesktopNotifier::run() {
             log().debug("notify-send unavailable: {}", ran.error().message());
         lock.lock();
         m_busy = false;
-        m_changed.notify_all();
     }
+    m_running = false;
+    m_changed.notify_all();
 }
 
 DesktopNotifier& desktop_notifier() {

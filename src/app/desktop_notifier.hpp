@@ -27,8 +27,8 @@ std::string notification_body(std::string_view message, std::string_view detail)
 std::vector<std::string> notify_send_arguments(const DesktopNotification& notification);
 
 // One worker thread runs notify-send for the queued notifications, one at a time, each for at most
-// `limit`. Remote input cannot pile up threads or processes: when the queue is full the newest
-// notification is dropped.
+// `limit`; it runs only while notifications wait. Remote input cannot pile up threads or processes: when
+// the queue is full the newest notification is dropped.
 class DesktopNotifier {
 public:
     explicit DesktopNotifier(std::size_t capacity = 8, std::chrono::milliseconds limit = std::chrono::seconds(5));
@@ -40,6 +40,9 @@ public:
     bool submit(DesktopNotification notification);
     // Blocks until the queue is empty and no notify-send runs (tests).
     void wait_idle();
+    // Drops what waits, waits for a notify-send that runs (at most the limit) and joins the worker;
+    // later notifications are dropped. For the end of the process.
+    void shut_down();
 
 private:
     void run();
@@ -50,8 +53,9 @@ private:
     std::condition_variable m_changed;
     std::deque<DesktopNotification> m_queue;
     bool m_busy = false;
+    bool m_running = false;  // a worker is inside run()
     bool m_stopping = false;
-    std::thread m_worker;
+    std::thread m_worker;  // the last worker started; it may have ended
 };
 
 // The process's notifier.

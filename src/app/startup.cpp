@@ -4,9 +4,11 @@
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
+#include "base/background_threads.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
+#include "base/unique_fd.hpp"
 #include "base/version.hpp"
 #include "core/hosting.hpp"
 #include "core/instance.hpp"
@@ -16,8 +18,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
-#include <thread>
+#include <functional>
 
 namespace halvenport {
 
@@ -33,12 +38,10 @@ bool catalog_has(const std::vector<api::GameEntry>& catalog, std::string_view id
     return std::ranges::find(catalog, id, &api::GameEntry::id) != catalog.end();
 }
 
-// A detached thread; failing to start one is fatal, as the launcher cannot work without it.
-template <class F>
-void spawn_thread(F&& body) {
-    try {
-        std::thread(std::forward<F>(body)).detach();
-    } catch (const std::system_error&) {
+// A thread for the rest of the process, stopped and joined at its end; failing to start one is fatal,
+// as the launcher cannot work without it.
+void spawn_thread(const char* name, std::move_only_function<void()> body, std::move_only_function<void()> stop) {
+    if (!base::start_background_thread(name, std::move(body), std::move(stop))) {
         log().error("failed to spawn thread");
         std::abort();
     }
@@ -217,30 +220,35 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     svc.game->spawn_sdk_server_thread(*context);
     svc.bridge->init_net_bridge(*context);
     if (auto listener = core::instance::take_instance_listener()) {
-        spawn_thread([listener = std::move(*listener)]() mutable {
-            core::instance::serve_instance_commands(std::move(listener), [](core::instance::InstanceCommand command) {
-                base::post_to_ui([id = std::move(command.launch_game_id)] { restore_from_tray(id); });
-            });
-        });
-    }
-    spawn_thread([app_state, bridge = svc.bridge] {
-        core::hosting::HostingListener listener(
-            core::hosting::kHostingPort,
-            [app_state] {
-                return app_state->with([](core::AppState& state) {
-                    core::hosting::RunningSession session;
-                    if (state.running_game) {
-                        session.game_id = state.running_game->game_id;
-                        session.ipc_token = state.running_game->ipc_token;
-                    }
-                    return session;
-                });
+        // Shutting the socket down (through a descriptor of its own) makes the accept loop return.
+        const int watch = ::fcntl(listener->fd(), F_DUPFD_CLOEXEC, 0);
+        spawn_thread(
+            "instance-cmds",
+            [listener = std::move(*listener)]() mutable {
+                core::instance::serve_instance_commands(
+                    std::move(listener), [](core::instance::InstanceCommand command) {
+                        base::post_to_ui([id = std::move(command.launch_game_id)] { restore_from_tray(id); });
+                    });
             },
-            [bridge](const std::string& game_id, const std::string& address) {
-                bridge->register_hosted_game(game_id, address);
+            [watch = base::UniqueFd(watch)] { ::shutdown(watch.get(), SHUT_RDWR); });
+    }
+    auto hosting = std::make_shared<core::hosting::HostingListener>(
+        core::hosting::kHostingPort,
+        [app_state] {
+            return app_state->with([](core::AppState& state) {
+                core::hosting::RunningSession session;
+                if (state.running_game) {
+                    session.game_id = state.running_game->game_id;
+                    session.ipc_token = state.running_game->ipc_token;
+                }
+                return session;
             });
-        listener.serve();
-    });
+        },
+        [bridge = svc.bridge](const std::string& game_id, const std::string& address) {
+            bridge->register_hosted_game(game_id, address);
+        });
+    spawn_thread(
+        "hosting-listen", [hosting] { hosting->serve(); }, [hosting] { hosting->stop(); });
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
     svc.library->register_storage_callbacks(win, *context);

@@ -1,5 +1,7 @@
 #include "base/log_sink.hpp"
 
+#include <pthread.h>
+
 #include <fmt/format.h>
 #include <spdlog/pattern_formatter.h>
 
@@ -23,7 +25,10 @@ std::expected<std::shared_ptr<DailyUtcFileSink>, std::error_code> DailyUtcFileSi
                                                                                          std::size_t queue_limit) {
     std::shared_ptr<DailyUtcFileSink> sink(new DailyUtcFileSink(std::move(dir), std::move(prefix), queue_limit));
     if (auto ec = sink->open_day(utc_day_of(std::chrono::system_clock::now()))) return std::unexpected(ec);
-    sink->m_writer = std::thread([raw = sink.get()] { raw->run_writer(); });
+    sink->m_writer = std::thread([raw = sink.get()] {
+        ::pthread_setname_np(::pthread_self(), "log-writer");
+        raw->run_writer();
+    });
     return sink;
 }
 

@@ -84,7 +84,10 @@ void use_null_device(posix_spawn_file_actions_t& actions) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 }
 
+// Waits for the child on a thread of its own, which touches nothing else and may outlive main (a game
+// the launcher started keeps running after it quits).
 void reap(pid_t pid) {
+    ::pthread_setname_np(::pthread_self(), "child-reaper");
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,15 +1,21 @@
 #include "base/runtime.hpp"
 
 #include "base/logging.hpp"
+#include "base/runtime_exit.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 namespace halvenport::base {
 
@@ -41,6 +47,34 @@ struct Runtime::State {
     unsigned blocking_idle = 0;
     bool stopping = false;
     bool shut_down = false;
+    bool joined = false;
+    bool io_closed = false;
+
+    // Destroys the queued handlers, once; the io_context itself stays valid for late posts.
+    void close_io() {
+        {
+            std::lock_guard lock(mutex);
+            if (std::exchange(io_closed, true)) return;
+        }
+        io.close();
+    }
+
+    // Every thread started, so shutdown can join them: the workers, and the blocking threads with the
+    // ids of those that have ended (joined when the next one starts).
+    std::vector<std::thread> workers;
+    std::list<std::thread> blocking;
+    std::vector<std::thread::id> blocking_ended;
+
+    // Joins the blocking threads that have ended; called with the mutex held.
+    void join_ended_blocking_threads() {
+        for (const auto id : blocking_ended) {
+            const auto it = std::ranges::find(blocking, id, &std::thread::get_id);
+            if (it == blocking.end()) continue;
+            it->join();  // it has left its loop: no wait
+            blocking.erase(it);
+        }
+        blocking_ended.clear();
+    }
 };
 
 namespace {
@@ -80,7 +114,52 @@ void run_blocking_thread(std::shared_ptr<Runtime::State> state) {
         lock.lock();
     }
     --state->blocking_threads;
+    state->blocking_ended.push_back(std::this_thread::get_id());
     state->finished.notify_all();
+}
+
+void name_thread(const char* name) {
+    ::pthread_setname_np(::pthread_self(), name);
+}
+
+// Every runtime of the process, for join_runtime_threads().
+struct Runtimes {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Runtime::State>> states;
+};
+
+Runtimes& runtimes() {
+    static auto* all = new Runtimes();  // never destroyed: runtimes may go during exit
+    return *all;
+}
+
+void join_threads_of(Runtime::State& state) {
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.joined) return;
+        state.joined = true;
+        state.stopping = true;
+        state.jobs.clear();
+        state.work.reset();
+        state.io.stop();
+        state.wake.notify_all();
+        workers = std::move(state.workers);
+    }
+    for (auto& thread : workers)
+        if (thread.joinable()) thread.join();
+    // With no worker left, the queued handlers go now: a blocking job parked on a coroutine (block_on)
+    // gets its broken promise instead of waiting for ever.
+    state.close_io();
+    std::list<std::thread> blocking;
+    {
+        std::unique_lock lock(state.mutex);
+        state.finished.wait(lock, [&] { return state.blocking_threads == 0; });
+        blocking = std::move(state.blocking);
+        state.blocking_ended.clear();
+    }
+    for (auto& thread : blocking)
+        if (thread.joinable()) thread.join();
 }
 
 }  // namespace
@@ -91,15 +170,34 @@ Runtime::Runtime(Options options) {
     if (options.worker_threads == 0) options.worker_threads = std::max(1u, std::thread::hardware_concurrency());
     if (options.max_blocking_threads == 0) options.max_blocking_threads = 1;
     m_state = std::make_shared<State>(options);
+    {
+        Runtimes& all = runtimes();
+        std::lock_guard lock(all.mutex);
+        std::erase_if(all.states, [](const auto& state) { return state.expired(); });
+        all.states.push_back(m_state);
+    }
     std::lock_guard lock(m_state->mutex);
     for (unsigned i = 0; i < options.worker_threads; ++i) {
-        std::thread(run_worker, m_state).detach();
+        m_state->workers.emplace_back([state = m_state] {
+            name_thread("runtime");
+            run_worker(state);
+        });
         ++m_state->workers_running;
     }
 }
 
 Runtime::~Runtime() {
     shutdown();
+    {
+        // join_runtime_threads() has the threads now, or they are left to end on their own.
+        std::lock_guard lock(m_state->mutex);
+        for (auto& thread : m_state->workers)
+            if (thread.joinable()) thread.detach();
+        for (auto& thread : m_state->blocking)
+            if (thread.joinable()) thread.detach();
+        m_state->workers.clear();
+        m_state->blocking.clear();
+    }
     // Executor copies outlive the runtime in work it does not own: an HTTP transfer that finishes on its
     // own thread posts its completion here. Pending handlers are destroyed now (closing what they hold),
     // but the io_context itself is kept until exit, so such a late post is queued and never run.
@@ -108,7 +206,7 @@ Runtime::~Runtime() {
         std::lock_guard lock(m_state->mutex);
         idle = m_state->workers_running == 0;
     }
-    if (idle) m_state->io.close();
+    if (idle) m_state->close_io();
     static auto* retired = new std::vector<std::shared_ptr<State>>();
     static std::mutex retired_mutex;
     std::lock_guard lock(retired_mutex);
@@ -132,8 +230,16 @@ void Runtime::spawn_blocking(std::move_only_function<void()> job) {
     // Grow only when every existing thread is busy.
     if (m_state->blocking_idle < m_state->jobs.size() &&
         m_state->blocking_threads < m_state->options.max_blocking_threads) {
-        ++m_state->blocking_threads;
-        std::thread(run_blocking_thread, m_state).detach();
+        m_state->join_ended_blocking_threads();
+        try {
+            m_state->blocking.emplace_back([state = m_state] {
+                name_thread("blocking");
+                run_blocking_thread(state);
+            });
+            ++m_state->blocking_threads;
+        } catch (const std::system_error&) {
+            // The threads there are take the job when one is free.
+        }
     }
     m_state->wake.notify_one();
 }
@@ -149,6 +255,17 @@ void Runtime::shutdown(std::chrono::milliseconds grace) {
     m_state->wake.notify_all();
     m_state->finished.wait_for(lock, grace,
                                [&] { return m_state->workers_running == 0 && m_state->blocking_threads == 0; });
+}
+
+void join_runtime_threads() {
+    std::vector<std::shared_ptr<Runtime::State>> states;
+    {
+        Runtimes& all = runtimes();
+        std::lock_guard lock(all.mutex);
+        for (const auto& weak : all.states)
+            if (auto state = weak.lock()) states.push_back(std::move(state));
+    }
+    for (const auto& state : states) join_threads_of(*state);
 }
 
 unsigned Runtime::worker_count() const {

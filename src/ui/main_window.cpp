@@ -19,6 +19,10 @@ std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngi
     object.release();
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
     window->setIcon(QIcon(QStringLiteral(":/Halvenport/icons/halvenport.svg")));
+    // A closed window is hidden, not destroyed: its scene graph, textures and graphics context go with
+    // the hiding and are made again when it shows, so windows opened once cost nothing afterwards.
+    window->setPersistentSceneGraph(false);
+    window->setPersistentGraphics(false);
     return std::unique_ptr<QQuickWindow>(window);
 }
 

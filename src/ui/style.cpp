@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QQuickStyle>
+#include <QThreadPool>
 
 namespace halvenport::ui {
 
@@ -73,6 +74,9 @@ void prepare_ui_engine(QQmlEngine& engine) {
     // The module lives at qrc:/Halvenport/ (resource prefix "/"), which Qt 6.4 does not search.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QString::fromLatin1(ImageCache::kProviderId), new ImageCacheProvider(ImageCache::shared()));
+    // Qt converts and scales large pictures on its global pool, one thread per core, each kept for 30 s
+    // after its last job; a launcher at rest keeps none.
+    QThreadPool::globalInstance()->setExpiryTimeout(2000);
 }
 
 }  // namespace halvenport::ui

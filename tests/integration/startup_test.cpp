@@ -294,6 +294,38 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     waitpid(backend, nullptr, 0);
 }
 
+// Quitting while its threads are busy (TLS to the backend, pictures, the realtime connection) ends the
+// launcher cleanly every time: no thread of its own still runs when the process's exit clean-up frees
+// OpenSSL's, libcurl's and the logger's state. Under the sanitizers a race there is a crash report.
+TEST_F(Launcher, StartsAndQuitsManyTimesWithoutACrashAtExit) {
+    const auto config = m_home / "config.json";
+    const auto port_file = m_home / "backend.port";
+    const auto ca_file = m_home / "ca.pem";
+    pid_t backend = 0;
+    std::vector<std::string> backend_args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file.string(), "--demo-config",
+                                             config.string(),     "--tls",       "--ca-file",        ca_file.string()};
+    std::vector<char*> backend_argv;
+    for (auto& a : backend_args) backend_argv.push_back(a.data());
+    backend_argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&backend, backend_argv[0], nullptr, nullptr, backend_argv.data(), environ), 0);
+    ChildGuard backend_guard{backend};
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return fs::exists(port_file); }, 120s));
+    m_extra_env = {"HALVENPORT_CONFIG_PATH=" + config.string(), "HALVENPORT_DEV_CA_FILE=" + ca_file.string()};
+
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove_all(logs_dir());
+        start({});
+        // Half the runs quit as soon as the window exists, with the first transfers under way; the others
+        // once the session is restored and the realtime connection is up.
+        ASSERT_TRUE(wait_for_log(run % 2 == 0 ? "Desktop application id set" : "Conectado com sucesso ao WebSocket"))
+            << read_all(log_file());
+        kill(m_pid, run % 4 < 2 ? SIGTERM : SIGINT);
+        EXPECT_EQ(wait_exit(), 0) << read_all(log_file());
+        EXPECT_NE(read_all(log_file()).find("Event loop stopped; shutting down Halvenport"), std::string::npos);
+    }
+}
+
 TEST_F(Launcher, KeepsRunningWithConsoleLoggingWhenTheLogFolderIsUnwritable) {
     start({}, {"HALVENPORT_LOGS_DIR=/proc/halvenport-logs"});
     const auto deadline = std::chrono::steady_clock::now() + 60s;

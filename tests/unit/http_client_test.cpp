@@ -13,7 +13,10 @@
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace halvenport::api {
@@ -273,6 +276,70 @@ TEST_F(HttpClientTest, ADefaultHandleIsNoClientAndSendsNothing) {
     EXPECT_EQ(result.error().kind, HttpError::Kind::Request);
     EXPECT_EQ(result.error().message, "error sending request: no client");
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Threads of this process with that name.
+int threads_named(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        std::getline(comm, line);
+        count += line == name ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(HttpClientTest, AClientHoldsAThreadOnlyWhileItHasTransfers) {
+    server.route("GET", "/hello", json_reply(200, "hi"));
+    ScriptedReply late = json_reply(200, "late");
+    late.delay = 4s;  // longer than a thread stays idle
+    server.route("GET", "/late", late);
+    const int before = threads_named("http-transfers");
+    const HttpClient idle = make_http_client(HttpClientOptions{.transfer_threads = 3});
+    EXPECT_EQ(threads_named("http-transfers"), before) << "made, it has nothing to do";
+
+    for (int round = 0; round < 2; ++round) {
+        // A transfer that takes longer than the idle limit keeps its thread until it ends.
+        const HttpResult slow = send(idle, get("/late"));
+        ASSERT_TRUE(slow) << round;
+        EXPECT_EQ(slow->body, "late");
+        ASSERT_TRUE(test::poll_until([&] { return threads_named("http-transfers") == before; })) << round;
+        // The next request starts a thread again, on the connections kept.
+        const HttpResult again = send(idle, get("/hello"));
+        ASSERT_TRUE(again) << round;
+        EXPECT_EQ(again->body, "hi");
+        ASSERT_TRUE(test::poll_until([&] { return threads_named("http-transfers") == before; })) << round;
+    }
+}
+
+// The end of the process stops every client: what runs fails as shut down and no thread is left.
+// Process-wide and for good, so it runs in a child of its own.
+TEST(HttpClientShutDown, FailsWhatRunsJoinsEveryThreadAndRefusesLaterRequests) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
+            testing::FakeBackend server;
+            ScriptedReply never = json_reply(200, "{}");
+            never.delay = 60s;
+            server.route("GET", "/never", never);
+            const HttpClient client = make_http_client(HttpClientOptions{.transfer_threads = 2});
+            HttpRequest request;
+            request.url = server.base_url() + "/never";
+            std::promise<HttpResult> result;
+            client.submit(request, std::nullopt, {}, [&](HttpResult r) { result.set_value(std::move(r)); });
+            if (!test::poll_until([&] { return server.requests_to("/never").size() == 1; })) std::_Exit(2);
+            shut_down_http_clients();
+            const HttpResult stopped = result.get_future().get();
+            if (stopped || stopped.error().message != "error sending request: client shut down") std::_Exit(3);
+            if (threads_named("http-transfers") != 0) std::_Exit(4);
+            std::promise<HttpResult> later;
+            client.submit(request, std::nullopt, {}, [&](HttpResult r) { later.set_value(std::move(r)); });
+            if (later.get_future().get() || threads_named("http-transfers") != 0) std::_Exit(5);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HttpClientTest, ManyConcurrentRequestsShareOneClient) {

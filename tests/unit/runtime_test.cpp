@@ -1,10 +1,14 @@
 #include "base/runtime.hpp"
+#include "base/runtime_exit.hpp"
 
 #include "base/ui_post.hpp"
 
 #include <gtest/gtest.h>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_future.hpp>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -95,6 +99,49 @@ TEST(Runtime, ShutdownLeavesAStuckJobBehindAfterTheGrace) {
     EXPECT_EQ(runtime->blocking_thread_count(), 1u);
     runtime.reset();  // destroying the handle with a thread still inside a job is safe
     gate->set_value();
+}
+
+// Joining is for the end of the process: it returns only once no thread of a runtime runs, however long a
+// job takes, and a job parked on a coroutine that can no longer run gets its broken promise.
+TEST(Runtime, JoiningWaitsForEveryJobAndEndsOneParkedOnTheStoppedWorkers) {
+    hb::Runtime runtime(hb::Runtime::Options{.worker_threads = 1});
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::promise<void> running;
+    std::atomic<bool> finished = false;
+    runtime.spawn_blocking([opened, &running, &finished] {
+        running.set_value();
+        opened.wait();
+        finished = true;
+    });
+    std::promise<void> parked_running;
+    std::atomic<bool> parked_broken = false;
+    runtime.spawn_blocking([&, executor = runtime.executor()] {
+        parked_running.set_value();
+        auto never = asio::co_spawn(
+            executor,
+            []() -> asio::awaitable<void> {
+                asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(1));
+                co_await timer.async_wait(asio::use_awaitable);
+            },
+            asio::use_future);
+        try {
+            never.get();
+        } catch (const std::future_error&) {
+            parked_broken = true;
+        } catch (...) {
+        }
+    });
+    running.get_future().wait();
+    parked_running.get_future().wait();
+    runtime.shutdown(std::chrono::milliseconds(10));  // past the grace, both jobs still run
+    std::thread opener([&] { gate.set_value(); });
+    hb::join_runtime_threads();
+    opener.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(parked_broken);
+    EXPECT_EQ(runtime.worker_count(), 0u);
+    EXPECT_EQ(runtime.blocking_thread_count(), 0u);
 }
 
 TEST(Runtime, SpawnAfterShutdownIsDropped) {

@@ -2,8 +2,10 @@
 
 #include "app/context.hpp"
 #include "app/sdk_server/requests.hpp"
+#include "base/background_threads.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
+#include "base/unique_fd.hpp"
 #include "core/instance.hpp"
 #include "orvek/line_io.hpp"
 
@@ -53,17 +55,6 @@ struct Stream {
     int fd;
 };
 
-// A detached thread; false when it could not be started.
-template <class F>
-bool spawn_detached(F&& body) {
-    try {
-        std::thread(std::forward<F>(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
-
 // One of the places for connections that have not sent their first line yet (process-wide: one listener
 // serves the launcher); given back when the holder goes.
 class SetupSlot {
@@ -95,10 +86,16 @@ private:
 };
 
 void serve_connection_on_thread(const SdkServerContext& context, int fd, std::string already_read) {
-    if (!spawn_detached([context, fd, bytes = std::move(already_read)] {
-            ::pthread_setname_np(::pthread_self(), "sdk-conn");
-            handle_sdk_connection(context, fd, bytes);
-        })) {
+    // At the end of the process the connection is shut down (through a descriptor of its own), which
+    // ends its reader.
+    base::UniqueFd watch(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!watch) {
+        ::close(fd);
+        return;
+    }
+    if (!base::start_background_thread(
+            "sdk-conn", [context, fd, bytes = std::move(already_read)] { handle_sdk_connection(context, fd, bytes); },
+            [watch = std::move(watch)] { ::shutdown(watch.get(), SHUT_RDWR); })) {
         ::close(fd);
     }
 }
@@ -287,10 +284,17 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
                              .main_window = handler_context.main_window,
                              .services = std::move(services),
                              .clients = handler_context.clients};
-    if (!spawn_detached([context = std::move(context)] {
-            ::pthread_setname_np(::pthread_self(), "sdk-server");
-            serve_sdk_listener(context, core::instance::sdk_socket_path());
-        })) {
+    const std::string path = core::instance::sdk_socket_path();
+    auto bound = SdkListener::bind(path);
+    if (!bound) {
+        log().warn("Game SDK server disabled: cannot listen on {}: {}", path, bound.error());
+        return;
+    }
+    log().info({{"endpoint", path}}, "Game SDK server listening");
+    std::shared_ptr<SdkListener> listener = std::move(*bound);
+    if (!base::start_background_thread(
+            "sdk-server", [context = std::move(context), listener] { listener->serve(context); },
+            [listener] { listener->stop(); })) {
         log().error("spawn sdk-server thread");
         std::abort();
     }
@@ -325,11 +329,12 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
         (void)sender.send({orvek::HostingState{true}});
     log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
                "Game connected to the SDK server");
-    if (!spawn_detached([receiver = std::move(receiver), stream]() mutable {
+    // The writer ends when the connection's channel closes, after the reader has ended.
+    if (!base::start_background_thread("sdk-write", [receiver = std::move(receiver), stream]() mutable {
             write_sdk_line(std::move(receiver), std::move(stream));
         })) {
-        log().error("failed to spawn thread");
-        std::abort();
+        sender.close();
+        return;  // the process is ending
     }
 
     SdkConnection connection{.server = context,

@@ -80,9 +80,9 @@ public:
     ~SdkListener();
 
     // Accepts connections until stop(). Each waits for its first line on the runtime; one that sent it is
-    // then served by a detached "sdk-conn" thread.
+    // then served by an "sdk-conn" thread (a background thread: shut down at the end of the process).
     void serve(const SdkServerContext& context, SdkSetupLimits limits = {});
-    // Makes serve() return; for tests, the launcher's listener runs for the whole process.
+    // Makes serve() return; the launcher's listener runs until the end of the process.
     void stop();
 
     const std::string& path() const { return m_path; }
@@ -97,7 +97,8 @@ private:
 // Binds `path` and serves it for the rest of the process; a failure to bind is logged and ends the call.
 void serve_sdk_listener(const SdkServerContext& context, const std::string& path);
 
-// The start-up's call: the detached "sdk-server" thread serving sdk.sock.
+// The start-up's call: binds sdk.sock and serves it on the "sdk-server" background thread, which the end
+// of the process stops and joins; a failure to bind is logged and leaves the launcher without it.
 void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
 
 // The reader side of one accepted connection, given the bytes already read from it; returns when the

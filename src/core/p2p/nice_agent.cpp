@@ -1,5 +1,6 @@
 #include "core/p2p/nice_agent.hpp"
 
+#include "base/background_threads.hpp"
 #include "base/logging.hpp"
 #include "core/p2p/async_queue.hpp"
 
@@ -81,13 +82,17 @@ private:
             g_log_set_handler(domain, levels, route_glib_message, nullptr);
         std::promise<void> started;
         auto ready = started.get_future();
-        std::thread([this, &started] {
+        auto body = [this, &started] {
             // close_async delivers its callback in the thread-default context of its caller.
             g_main_context_push_thread_default(m_context);
             g_main_context_acquire(m_context);
             started.set_value();
             g_main_loop_run(m_loop);
-        }).detach();
+        };
+        // Stopped and joined with the process's other background threads, as its messages reach the log;
+        // the agents are gone by then.
+        if (!base::start_background_thread("ice-loop", body, [loop = m_loop] { g_main_loop_quit(loop); }))
+            std::thread(body).detach();  // only while the process ends
         ready.wait();
         // Acquired by the loop thread, so call() can tell when it runs there.
     }
