@@ -20,8 +20,8 @@ rm -f "$demo_dir/backend.port" "$demo_dir/config.json" "$demo_dir/ca.pem" "$demo
 first_run=()
 [ "${FIRST_RUN:-}" = 1 ] && first_run=(--first-run)
 (umask 077 && exec "$backend" --port-file "$demo_dir/backend.port" --demo-config "$demo_dir/config.json" \
-  "${first_run[@]}" --demo-game "$demo_game" --demo-viewer "$demo_viewer" --tls --ca-file "$demo_dir/ca.pem" --art-base-file "$demo_dir/art.base" \
-  --keep-publications "$demo_dir/published" >"$demo_dir/backend.log" 2>&1) &
+  "${first_run[@]}" --demo-game "$demo_game" --demo-viewer "$demo_viewer" --tls --ca-file "$demo_dir/ca.pem" \
+  --art-base-file "$demo_dir/art.base" --keep-publications "$demo_dir/published" >"$demo_dir/backend.log" 2>&1) &
 backend_pid=$!
 stop_backend() {
   kill "$backend_pid" 2>/dev/null || true
