@@ -33,9 +33,15 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	bash scripts/bench.sh
 
-fuzz: deps
+# The fuzz targets under AFL++, each for FUZZ_SECONDS, FUZZ_JOBS at a time (scripts/fuzz.sh).
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+	FUZZ_SECONDS='$(FUZZ_SECONDS)' FUZZ_JOBS='$(FUZZ_JOBS)' bash scripts/fuzz.sh
 
 screenshots: build
 	@bash scripts/screenshots.sh

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and `make run` need.
+# Installs every Debian package the build, the tests and `make run` need; with --fuzz also what
+# `make fuzz` needs.
 # Idempotent: installs only what is missing, and refreshes the package lists only then.
 set -euo pipefail
 
@@ -24,6 +25,10 @@ packages=(
   # the TURN relay the friend-session tests start on 127.0.0.1 (its system service stays off)
   coturn
 )
+# the fuzzer `make fuzz` runs the fuzz targets under
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(afl++)
+fi
 
 # One query for every package: a second `make run` with everything installed should cost nothing here.
 declare -A installed=()

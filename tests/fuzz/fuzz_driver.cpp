@@ -4,6 +4,7 @@
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -13,7 +14,20 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <set>
 #include <sstream>
+
+#ifdef HP_FUZZ_AFL
+// AFL++'s runtime (afl-compiler-rt.o): its fork server, its persistent loop and the test case it shares.
+extern "C" {
+int __afl_persistent_loop(unsigned int max_count);
+void __afl_manual_init(void);
+extern unsigned int* __afl_fuzz_len;
+extern unsigned char* __afl_fuzz_ptr;
+// Read by the runtime: test cases come through shared memory rather than a file.
+int __afl_sharedmem_fuzzing = 1;
+}
+#endif
 
 namespace halvenport::fuzz {
 
@@ -110,6 +124,62 @@ std::string mutate(const std::string& seed, const std::vector<std::string>& corp
     return out;
 }
 
+// An AFL++ dictionary line per token: printable ASCII as it is, every other byte as \xNN.
+void write_dictionary(const std::filesystem::path& path, const std::vector<std::string>& tokens) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::set<std::string> written;
+    for (const auto& token : tokens) {
+        if (token.empty() || !written.insert(token).second) continue;
+        out << "token_" << written.size() << "=\"";
+        for (const char c : token) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+                out << c;
+            } else {
+                static constexpr char hex[] = "0123456789abcdef";
+                out << "\\x" << hex[byte >> 4] << hex[byte & 0xf];
+            }
+        }
+        out << "\"\n";
+    }
+}
+
+// One file per distinct seed, cut as the target cuts its inputs and below AFL++'s 1 MiB limit for a seed.
+void write_seeds(const std::filesystem::path& dir, const std::vector<std::string>& corpus, std::size_t max_size) {
+    std::filesystem::create_directories(dir);
+    std::set<std::string> written;
+    for (std::string seed : corpus) {
+        seed.resize(std::min({seed.size(), max_size, std::size_t{1} << 20}));
+        if (!written.insert(seed).second) continue;
+        std::ofstream(dir / ("seed-" + std::to_string(written.size())), std::ios::binary | std::ios::trunc) << seed;
+    }
+}
+
+#ifdef HP_FUZZ_AFL
+// afl-fuzz looks for these markers in the program: the fork server starts when the target asks, and the
+// target runs many inputs per process.
+[[gnu::used]] volatile const char* const kDeferredForkServerMarker = "##SIG_AFL_DEFER_FORKSRV##";
+[[gnu::used]] volatile const char* const kPersistentMarker = "##SIG_AFL_PERSISTENT##";
+
+int run_under_afl(const Target& target) {
+    __afl_manual_init();
+    std::string input;
+    // A fresh process now and then, so that state a target leaks between inputs cannot pile up for long.
+    while (__afl_persistent_loop(10000) != 0) {
+        if (__afl_fuzz_ptr != nullptr) {
+            input.assign(reinterpret_cast<const char*>(__afl_fuzz_ptr), *__afl_fuzz_len);
+        } else {
+            std::ostringstream text;
+            text << std::cin.rdbuf();
+            input = text.str();
+        }
+        if (input.size() > target.max_size) input.resize(target.max_size);
+        target.run(input);
+    }
+    return 0;
+}
+#endif
+
 }  // namespace
 
 void fail(const std::string& what) {
@@ -118,13 +188,22 @@ void fail(const std::string& what) {
 }
 
 int run_fuzzer(int argc, char** argv, const Target& target) {
+#ifdef HP_FUZZ_AFL
+    if (std::getenv("__AFL_SHM_ID") != nullptr) return run_under_afl(target);
+#endif
     long iterations = 200000;
     long seconds = 0;
     std::uint64_t seed = 1;
     std::vector<std::filesystem::path> paths;
+    std::filesystem::path seeds_to;
+    std::filesystem::path dict_to;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-n" && i + 1 < argc) {
+        if (arg == "--seeds-to" && i + 1 < argc) {
+            seeds_to = argv[++i];
+        } else if (arg == "--dict-to" && i + 1 < argc) {
+            dict_to = argv[++i];
+        } else if (arg == "-n" && i + 1 < argc) {
             iterations = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "-t" && i + 1 < argc) {
             seconds = std::strtol(argv[++i], nullptr, 10);
@@ -135,10 +214,12 @@ int run_fuzzer(int argc, char** argv, const Target& target) {
         }
     }
     if (paths.empty()) paths.emplace_back(target.corpus_dir);
-
-    std::snprintf(g_failure_path, sizeof g_failure_path, "fuzz-failure-%s", target.name.c_str());
-    __sanitizer_set_death_callback(save_input);
-    std::signal(SIGABRT, on_abort);
+    std::vector<std::string> tokens = kCommonTokens;
+    tokens.insert(tokens.end(), target.tokens.begin(), target.tokens.end());
+    if (!dict_to.empty()) {
+        write_dictionary(dict_to, tokens);
+        if (seeds_to.empty()) return 0;
+    }
 
     std::vector<std::string> corpus;
     for (const auto& path : paths) {
@@ -152,8 +233,14 @@ int run_fuzzer(int argc, char** argv, const Target& target) {
     }
     corpus.insert(corpus.end(), target.seeds.begin(), target.seeds.end());
     if (corpus.empty()) corpus.emplace_back();
-    std::vector<std::string> tokens = kCommonTokens;
-    tokens.insert(tokens.end(), target.tokens.begin(), target.tokens.end());
+    if (!seeds_to.empty()) {
+        write_seeds(seeds_to, corpus, target.max_size);
+        return 0;
+    }
+
+    std::snprintf(g_failure_path, sizeof g_failure_path, "fuzz-failure-%s", target.name.c_str());
+    __sanitizer_set_death_callback(save_input);
+    std::signal(SIGABRT, on_abort);
 
     const auto run_one = [&](std::string input) {
         if (input.size() > target.max_size) input.resize(target.max_size);

@@ -8,6 +8,12 @@
 // Every seed is replayed first; then mutated inputs are run until ITERATIONS (default 200000) or, with
 // -t, until SECONDS have passed. A crash or sanitizer report is a failure; so is a broken invariant
 // (`fail`). Either way the input being run is written to "fuzz-failure-<name>" in the working directory.
+//
+//   fuzz_<name> --seeds-to DIR [PATH...]   writes every seed (files and built-in) into DIR, one per file
+//   fuzz_<name> --dict-to FILE             writes the target's tokens as an AFL++ dictionary
+//
+// Built for AFL++ (the fuzz preset), a target started by afl-fuzz takes its inputs from afl-fuzz and
+// runs them in one process; started any other way it behaves as above.
 
 #include <cstddef>
 #include <functional>
