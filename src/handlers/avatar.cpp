@@ -101,12 +101,13 @@ void finish_avatar_change(const Task& task, AvatarResult result) {
     base::post_to_ui([task, result = std::move(result)] {
         const HandlerContext& context = task.context;
         if (!context.on_ui_thread() || context.main_window.isNull()) return;
+        ui::MainWindowState& win = *context.main_window;
+        // The change that showed the busy mark has ended, whoever is signed in now.
+        win.profile().set_profile_upload_busy(false);
         if (!context.sessions->is_current(task.session.get())) {
             log().info("Avatar reply dropped: the session changed meanwhile");
             return;
         }
-        ui::MainWindowState& win = *context.main_window;
-        win.profile().set_profile_upload_busy(false);
         if (result) {
             win.account().set_avatar_image({});
             if (const auto avatar = task.links.avatar.lock())

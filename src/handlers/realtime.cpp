@@ -255,37 +255,88 @@ std::string message_time(std::string_view created_at, std::string_view now) {
     return std::string(now);
 }
 
+// The subscriptions hold the session source weakly: the source holds the current session, whose
+// subscriptions these are. A handler runs with the source held again, and not at all once it is gone.
+template <class F>
+auto holding_source_weakly(const RealtimeContext& context, F handler, auto when_gone) {
+    RealtimeContext stored = context;
+    stored.sessions.reset();
+    return [stored, source = std::weak_ptr<SessionSource>(context.sessions), handler,
+            when_gone](const core::WsServerNotification& message) {
+        auto held = source.lock();
+        if (!held) return when_gone;
+        RealtimeContext live = stored;
+        live.sessions = std::move(held);
+        if constexpr (std::is_void_v<decltype(handler(live, message))>) {
+            handler(live, message);
+            return when_gone;
+        } else {
+            return handler(live, message);
+        }
+    };
+}
+
+template <class F>
+auto holding_source_weakly(const RealtimeContext& context, F handler) {
+    auto wrapped = holding_source_weakly(context, std::move(handler), false);
+    return [wrapped](const core::WsServerNotification& message) { (void)wrapped(message); };
+}
+
+template <class Event, class F>
+void on(RealtimeEvents& events, const RealtimeContext& context, F handler) {
+    RealtimeContext stored = context;
+    stored.sessions.reset();
+    events.on<Event>(std::function<void(const Event&)>(
+        [stored, source = std::weak_ptr<SessionSource>(context.sessions), handler](const Event& event) {
+            auto held = source.lock();
+            if (!held) return;
+            RealtimeContext live = stored;
+            live.sessions = std::move(held);
+            handler(live, event);
+        }));
+}
+
 void subscribe_realtime_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
                                const RealtimeServices& services) {
     namespace ws = core::ws;
-    const RealtimeContext context{handles, services, session};
+    const RealtimeContext base{handles, services, session};
     RealtimeEvents& events = session->events();
-    events.set_gate([context](const core::WsServerNotification& message) {
-        const std::string own_id = own_user(context).id;
-        const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
-            return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
-        });
-        if (!reason) return true;
-        if (loaded)
-            log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
-        else
-            log().debug({{"reason", std::string(*reason)}},
-                        "Ignored platform notification received before the friends list loaded");
-        return false;
-    });
-    const auto refresh_friends = [context] {
+    events.set_gate(holding_source_weakly(
+        base,
+        [](const RealtimeContext& context, const core::WsServerNotification& message) {
+            const std::string own_id = own_user(context).id;
+            const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
+                return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
+            });
+            if (!reason) return true;
+            if (loaded)
+                log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
+            else
+                log().debug({{"reason", std::string(*reason)}},
+                            "Ignored platform notification received before the friends list loaded");
+            return false;
+        },
+        false));
+    const auto refresh_friends = [](const RealtimeContext& context) {
         post_to_window(context, [context](ui::MainWindowState& win) {
             context.services.social->refresh_friends_after_event(win, context);
         });
     };
-    events.on<ws::FriendRequestReceived>([refresh_friends](const ws::FriendRequestReceived&) { refresh_friends(); });
-    events.on<ws::FriendRequestAccepted>([refresh_friends](const ws::FriendRequestAccepted&) { refresh_friends(); });
-    events.on_every([context](const core::WsServerNotification& message) {
-        context.services.game->forward_realtime_event_to_games(message);
-        context.services.bridge->handle_p2p_signal(message);
-    });
+    on<ws::FriendRequestReceived>(events, base,
+                                  [refresh_friends](const RealtimeContext& context, const ws::FriendRequestReceived&) {
+                                      refresh_friends(context);
+                                  });
+    on<ws::FriendRequestAccepted>(events, base,
+                                  [refresh_friends](const RealtimeContext& context, const ws::FriendRequestAccepted&) {
+                                      refresh_friends(context);
+                                  });
+    events.on_every(
+        holding_source_weakly(base, [](const RealtimeContext& context, const core::WsServerNotification& message) {
+            context.services.game->forward_realtime_event_to_games(message);
+            context.services.bridge->handle_p2p_signal(message);
+        }));
 
-    events.on<ws::GameInvite>([context](const ws::GameInvite& invite) {
+    on<ws::GameInvite>(events, base, [](const RealtimeContext& context, const ws::GameInvite& invite) {
         context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
             slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                      invite.connect_string};
@@ -297,20 +348,24 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
         toast.decline_label = "RECUSAR";
         post_toast(context, std::move(toast));
     });
-    events.on<ws::PresenceUpdate>([context](const ws::PresenceUpdate& update) { handle_presence(context, update); });
-    events.on<ws::FriendRequestReceived>([context](const ws::FriendRequestReceived& request) {
-        post_toast(context, plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
-                                        request.from_display_name + " (@" + request.from_username + ")" +
-                                            code_text(request.from_account_id),
-                                        "Abra a Lista de Amigos no topo para aceitar ou recusar."));
+    on<ws::PresenceUpdate>(events, base, [](const RealtimeContext& context, const ws::PresenceUpdate& update) {
+        handle_presence(context, update);
     });
-    events.on<ws::FriendRequestAccepted>([context](const ws::FriendRequestAccepted& accepted) {
-        post_toast(context,
-                   plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
-                               accepted.by_display_name + " agora é seu amigo!" + code_text(accepted.by_account_id),
-                               "Conecte-se com @" + accepted.by_username + " para jogar cooperativo."));
-    });
-    events.on<ws::DirectMessage>([context](const ws::DirectMessage& direct) {
+    on<ws::FriendRequestReceived>(
+        events, base, [](const RealtimeContext& context, const ws::FriendRequestReceived& request) {
+            post_toast(context, plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
+                                            request.from_display_name + " (@" + request.from_username + ")" +
+                                                code_text(request.from_account_id),
+                                            "Abra a Lista de Amigos no topo para aceitar ou recusar."));
+        });
+    on<ws::FriendRequestAccepted>(
+        events, base, [](const RealtimeContext& context, const ws::FriendRequestAccepted& accepted) {
+            post_toast(context,
+                       plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
+                                   accepted.by_display_name + " agora é seu amigo!" + code_text(accepted.by_account_id),
+                                   "Conecte-se com @" + accepted.by_username + " para jogar cooperativo."));
+        });
+    on<ws::DirectMessage>(events, base, [](const RealtimeContext& context, const ws::DirectMessage& direct) {
         // A message ends its sender's typing mark.
         post_typing_change(context, direct.sender_id, false);
         const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
@@ -319,10 +374,10 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
                            deliver_direct_message(win, context, direct, time, qt_ui_timer());
                        });
     });
-    events.on<ws::UserTyping>([context](const ws::UserTyping& typing) {
+    on<ws::UserTyping>(events, base, [](const RealtimeContext& context, const ws::UserTyping& typing) {
         post_typing_change(context, typing.from_user_id, typing.is_typing);
     });
-    events.on<ws::Notification>([context](const ws::Notification& notification) {
+    on<ws::Notification>(events, base, [](const RealtimeContext& context, const ws::Notification& notification) {
         const api::NotificationItem& item = notification.notification;
         if (item.kind == "purchase") {
             post_to_window(context, [context, item](ui::MainWindowState& win) {
@@ -342,14 +397,14 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
             inbox->push_notification_item(win, item);
         });
     });
-    events.on<ws::Announcement>([context](const ws::Announcement& announcement) {
+    on<ws::Announcement>(events, base, [](const RealtimeContext& context, const ws::Announcement& announcement) {
         const api::AnnouncementItem& item = announcement.announcement;
         post_toast(context, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
         post_to_window(context, [inbox = context.services.inbox, item](ui::MainWindowState& win) {
             inbox->push_announcement_item(win, item);
         });
     });
-    events.on<ws::Error>([context](const ws::Error& error) {
+    on<ws::Error>(events, base, [](const RealtimeContext& context, const ws::Error& error) {
         post_toast(context, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
     });
 }

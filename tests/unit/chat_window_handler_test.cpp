@@ -409,6 +409,8 @@ TEST_F(ChatWindowHandler, AFailedReportSaysWhy) {
     // Nobody listening at the address.
     toasts.clear();
     context.app_state->with([](core::AppState& s) { s.config.api_url = "http://127.0.0.1:1"; });
+    // A session's API base is the one it signed in with.
+    testing::follow_config_session(context);
     w.report_message("m-7", "scam");
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
     EXPECT_EQ(toasts[0].message, "Não foi possível enviar a denúncia");

@@ -211,8 +211,9 @@ TEST_F(Checkout, RefusedAndUnreadableRepliesShowTheirTextAndKeepTheStoredUser) {
 }
 
 TEST_F(Checkout, AnUnreachableBackendSaysSo) {
-    sign_in();
+    // A session's API base is the one it signed in with.
     context.app_state->with([](core::AppState& state) { state.config.api_url = "http://127.0.0.1:1"; });
+    sign_in();
     purchase("emberfold");
     EXPECT_EQ(win.store().checkout_error(), "Não foi possível conectar ao servidor para adquirir o jogo");
 }

@@ -90,11 +90,17 @@ TEST_F(InboxHandlers, OpeningThePanelsLoadsTheDemoInboxAndMarksItRead) {
     EXPECT_EQ(backend.requests_to("/api/notifications").front().header("authorization"), "Bearer " + demo.token);
     ASSERT_TRUE(wait_until([&] { return feed.count_unread_notifications() == 0; }));
 
+    // The mark-read answer waits until the rows were looked at: it marks them read.
+    halvenport::testing::ReplyHold marked;
+    halvenport::testing::ScriptedReply read_reply = json_reply(204, "");
+    read_reply.hold = marked;
+    backend.route("POST", "/api/announcements/read", read_reply);
     win.set_open_menu(6);
     ASSERT_TRUE(wait_until([&] { return top_bar().notice_rows().size() == 2; }));
     EXPECT_TRUE(top_bar().notice_rows().row(0).unread);
     EXPECT_FALSE(top_bar().notice_rows().row(1).unread);
     EXPECT_EQ(top_bar().notice_rows().row(1).game_id, "emberfold");
+    marked.release();
     ASSERT_TRUE(wait_until([&] { return requests("POST", "/api/announcements/read") == 1; }));
     EXPECT_TRUE(backend.requests_to("/api/announcements/read").front().body.empty());
 

@@ -266,6 +266,8 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
         const std::size_t before = log.count(c.warning);
         context.app_state->with(
             [&](core::AppState& s) { s.config.api_url = c.reply ? backend.base_url() : unreachable; });
+        // A session's API base is the one it signed in with.
+        halvenport::testing::follow_config_session(context);
         if (c.reply) backend.route("POST", "/api/auth/sso/code", *c.reply);
         web_pages::open_web_app_with_sso(context, "/support");
         EXPECT_EQ(opened(++count).back(), page);
