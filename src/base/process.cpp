@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <thread>
@@ -184,8 +185,17 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
     return output;
 }
 
+namespace {
+std::atomic<bool> g_quiet_runs_stopped{false};
+}  // namespace
+
+void stop_quiet_runs() {
+    g_quiet_runs_stopped.store(true);
+}
+
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds limit) {
+    if (g_quiet_runs_stopped.load()) return {};
     auto pid = spawn_process(argv, use_null_device);
     if (!pid) return std::unexpected(pid.error());
 
@@ -194,7 +204,7 @@ std::expected<void, std::error_code> run_quietly(const std::vector<std::string>&
     while (true) {
         const pid_t done = waitpid(*pid, &status, WNOHANG);
         if (done == *pid || (done < 0 && errno != EINTR)) return {};
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (g_quiet_runs_stopped.load() || std::chrono::steady_clock::now() >= deadline) {
             kill(*pid, SIGKILL);
             reap(*pid);
             return {};

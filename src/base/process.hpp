@@ -52,4 +52,8 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
 // is not looked at.
 std::expected<void, std::error_code> run_quietly(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
+// For the end of the process: every run_quietly child, running or started later, is killed at once, so a
+// stuck helper program cannot hold the threads the exit joins.
+void stop_quiet_runs();
+
 }  // namespace halvenport::base

@@ -1,6 +1,7 @@
 #include "base/runtime.hpp"
 
 #include "base/logging.hpp"
+#include "base/process.hpp"
 #include "base/runtime_exit.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -258,6 +259,8 @@ void Runtime::shutdown(std::chrono::milliseconds grace) {
 }
 
 void join_runtime_threads() {
+    // A blocking job may be waiting on a helper program; nobody needs its answer any more.
+    stop_quiet_runs();
     std::vector<std::shared_ptr<Runtime::State>> states;
     {
         Runtimes& all = runtimes();

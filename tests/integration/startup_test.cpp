@@ -192,7 +192,7 @@ TEST_F(Launcher, OpensTheSetupWizardFirstOnlyUntilSetupIsCompleted) {
 }
 
 // The start-up refresh of the desktop's caches runs beside the window: with the icon cache program
-// stuck, the event loop still runs and a SIGTERM still ends the launcher.
+// stuck, the event loop still runs, and a SIGTERM ends the launcher and the stuck program at once.
 TEST_F(Launcher, AStuckDesktopCacheProgramDoesNotHoldTheWindow) {
     const fs::path bin = m_home / "fake-bin";
     fs::create_directories(bin);
@@ -211,10 +211,9 @@ TEST_F(Launcher, AStuckDesktopCacheProgramDoesNotHoldTheWindow) {
     ASSERT_TRUE(wait_for_log("Desktop application id set"));
     kill(m_pid, SIGTERM);
     const int status = wait_exit();
-    // The program is still stuck (its FIFO has a reader): the launcher ended without waiting for it.
-    // Then it is let go.
+    // The quit does not wait for the stuck program either: the exit ends it with the launcher.
     const int fd = open(release.c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(fd, 0) << "the icon cache program no longer waits: the launcher waited for it";
+    EXPECT_LT(fd, 0) << "the icon cache program outlived the launcher";
     if (fd >= 0) {
         (void)!write(fd, "\n", 1);
         close(fd);
