@@ -51,9 +51,13 @@ FORMAT_FILES = find src sdk tests bench \( -name '*.cpp' -o -name '*.hpp' \) -pr
 format:
 	$(FORMAT_FILES) | xargs -0 clang-format -i
 
-# Fails, writing nothing, when a source differs from its formatted form.
+# Fails, writing nothing, when a source differs from its formatted form or the QML linter warns
+# (ui/.qmllint.ini sets its levels). The linter reads the type information of the ci build, so it
+# reuses build/ci and builds there only what that information needs.
 format-check: deps
 	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
+	cmake --preset ci
+	cmake --build --preset ci -j $(JOBS) --target all_qmllint
 
 clean:
 	rm -rf build

@@ -25,7 +25,7 @@ class AccountState : public QObject {
     HP_PROPERTY(int, friend_code, 0)
     /// Upper-case initial of the user; the brand initial while signed out.
     HP_PROPERTY(QString, avatar_letter, brand_initial())
-    HP_PROPERTY(ImageRef, avatar_image)
+    HP_PROPERTY(halvenport::ui::ImageRef, avatar_image)
     /// Own presence key shown by the top bar. Written with write_presence_status: the name
     /// set_presence_status belongs to the callback that applies a presence the user chose.
     HP_PROPERTY_SETTER(QString, presence_status, write_presence_status, QStringLiteral("offline"))

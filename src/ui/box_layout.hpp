@@ -85,7 +85,7 @@ private:
 class BoxLayout : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(BoxLayoutAttached)
+    QML_ATTACHED(halvenport::ui::BoxLayoutAttached)
     Q_PROPERTY(Orientation orientation READ orientation WRITE set_orientation NOTIFY layout_changed)
     Q_PROPERTY(Alignment alignment READ alignment WRITE set_alignment NOTIFY layout_changed)
     Q_PROPERTY(double spacing READ spacing WRITE set_spacing NOTIFY layout_changed)

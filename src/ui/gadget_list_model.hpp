@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
@@ -17,6 +18,7 @@ namespace halvenport::ui {
 // declaration order, from Qt::UserRole + 1) plus the role "row" holding the whole gadget.
 class GadgetListModelBase : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     /// Number of rows; notifies on resets, inserts and removals.
     Q_PROPERTY(int count READ count NOTIFY count_changed)
 
@@ -104,6 +106,7 @@ private:
 // conditions on a filtered view follow it.
 class GadgetFilterModelBase : public QSortFilterProxyModel {
     Q_OBJECT
+    QML_ANONYMOUS
     /// Number of rows that pass the filter.
     Q_PROPERTY(int count READ count NOTIFY count_changed)
 

@@ -22,7 +22,7 @@ class ProfileState : public QObject {
     HP_PROPERTY(QString, profile_user_name)
     HP_PROPERTY(QString, profile_display_name)
     HP_PROPERTY(QString, profile_avatar_letter, brand_initial())
-    HP_PROPERTY(ImageRef, profile_avatar_image)
+    HP_PROPERTY(halvenport::ui::ImageRef, profile_avatar_image)
     HP_PROPERTY(QString, profile_avatar_url)
     HP_PROPERTY(int, profile_account_id, 0)
     HP_PROPERTY(QString, profile_email)
@@ -43,7 +43,7 @@ class ProfileState : public QObject {
     HP_PROPERTY(int, inventory_count, 0)
     HP_PROPERTY(int, inventory_selected_index, -1)
     /// A copy of the chosen item's row, made when it was chosen; reloads leave it as it is.
-    HP_PROPERTY(InventoryRow, inventory_item_detail)
+    HP_PROPERTY(halvenport::ui::InventoryRow, inventory_item_detail)
     HP_PROPERTY(bool, inventory_detail_open, false)
     HP_PROPERTY(QString, founder_reward_status)
     /// The account holds the founder pack (its badge is in the inventory).

@@ -31,34 +31,34 @@ private:                                                               \
     Type m_##name{__VA_ARGS__};
 
 // A list of gadget rows owned by the state; QML binds to the model, C++ fills it.
-#define HP_MODEL(RowType, name)                                      \
-    Q_PROPERTY(QAbstractItemModel* name READ name##_model CONSTANT)  \
-public:                                                              \
-    ::halvenport::ui::GadgetListModel<RowType>& name() {             \
-        return m_##name;                                             \
-    }                                                                \
-    const ::halvenport::ui::GadgetListModel<RowType>& name() const { \
-        return m_##name;                                             \
-    }                                                                \
-    QAbstractItemModel* name##_model() {                             \
-        return &m_##name;                                            \
-    }                                                                \
-                                                                     \
-private:                                                             \
+#define HP_MODEL(RowType, name)                                                      \
+    Q_PROPERTY(halvenport::ui::GadgetListModelBase* name READ name##_model CONSTANT) \
+public:                                                                              \
+    ::halvenport::ui::GadgetListModel<RowType>& name() {                             \
+        return m_##name;                                                             \
+    }                                                                                \
+    const ::halvenport::ui::GadgetListModel<RowType>& name() const {                 \
+        return m_##name;                                                             \
+    }                                                                                \
+    ::halvenport::ui::GadgetListModelBase* name##_model() {                          \
+        return &m_##name;                                                            \
+    }                                                                                \
+                                                                                     \
+private:                                                                             \
     ::halvenport::ui::GadgetListModel<RowType> m_##name;
 
 // A filtered view over one of the state's gadget lists.
-#define HP_FILTER_VIEW(RowType, name)                               \
-    Q_PROPERTY(QAbstractItemModel* name READ name##_model CONSTANT) \
-public:                                                             \
-    ::halvenport::ui::GadgetFilterModel<RowType>& name() {          \
-        return m_##name;                                            \
-    }                                                               \
-    QAbstractItemModel* name##_model() {                            \
-        return &m_##name;                                           \
-    }                                                               \
-                                                                    \
-private:                                                            \
+#define HP_FILTER_VIEW(RowType, name)                                                  \
+    Q_PROPERTY(halvenport::ui::GadgetFilterModelBase* name READ name##_model CONSTANT) \
+public:                                                                                \
+    ::halvenport::ui::GadgetFilterModel<RowType>& name() {                             \
+        return m_##name;                                                               \
+    }                                                                                  \
+    ::halvenport::ui::GadgetFilterModelBase* name##_model() {                          \
+        return &m_##name;                                                              \
+    }                                                                                  \
+                                                                                       \
+private:                                                                               \
     ::halvenport::ui::GadgetFilterModel<RowType> m_##name;
 
 // A list of plain strings (role "display").

@@ -122,7 +122,7 @@ public:
 struct FeatureBadge {
     Q_GADGET
     QML_VALUE_TYPE(featureBadge)
-    HP_FIELD(ImageRef, icon)
+    HP_FIELD(halvenport::ui::ImageRef, icon)
     HP_FIELD(QString, label)
 
 public:
@@ -205,16 +205,16 @@ struct StoreGameItem {
     HP_FIELD(QString, title)
     HP_FIELD(QString, trailer_youtube_id)
 
-    HP_FIELD(ImageRef, banner_image)
-    HP_FIELD(ImageRef, card_image)
-    HP_FIELD(ImageRef, cover_image)
-    HP_FIELD(ImageRef, icon_image)
-    HP_FIELD(ImageRef, logo_image)
-    HP_FIELD(ImageRef, screenshot_image_1)
-    HP_FIELD(ImageRef, screenshot_image_2)
-    HP_FIELD(ImageRef, screenshot_image_3)
-    HP_FIELD(ImageRef, screenshot_image_4)
-    HP_FIELD(ImageRef, trailer_image)
+    HP_FIELD(halvenport::ui::ImageRef, banner_image)
+    HP_FIELD(halvenport::ui::ImageRef, card_image)
+    HP_FIELD(halvenport::ui::ImageRef, cover_image)
+    HP_FIELD(halvenport::ui::ImageRef, icon_image)
+    HP_FIELD(halvenport::ui::ImageRef, logo_image)
+    HP_FIELD(halvenport::ui::ImageRef, screenshot_image_1)
+    HP_FIELD(halvenport::ui::ImageRef, screenshot_image_2)
+    HP_FIELD(halvenport::ui::ImageRef, screenshot_image_3)
+    HP_FIELD(halvenport::ui::ImageRef, screenshot_image_4)
+    HP_FIELD(halvenport::ui::ImageRef, trailer_image)
 
     HP_FIELD(QColor, age_rating_color)
     HP_FIELD(int, discount_percent, 0)
@@ -239,7 +239,7 @@ struct LibraryGameItem {
     HP_FIELD(QString, id)
     HP_FIELD(QString, title)
     HP_FIELD(QString, status)
-    HP_FIELD(ImageRef, icon)
+    HP_FIELD(halvenport::ui::ImageRef, icon)
     HP_FIELD(bool, available, false)
     HP_FIELD(bool, selected, false)
 
@@ -320,7 +320,7 @@ public:
 struct AchievementItem {
     Q_GADGET
     QML_VALUE_TYPE(achievementItem)
-    HP_FIELD(ImageRef, icon)
+    HP_FIELD(halvenport::ui::ImageRef, icon)
     HP_FIELD(QString, display_name)
     HP_FIELD(QString, description)
     HP_FIELD(QString, global_percent_text)

@@ -15,18 +15,18 @@ inline QString brand_initial() {
 
 // The state object of one page or large widget, owned by the window state and exposed to QML as a
 // constant property of its own type (`win.<name>`); C++ reaches it as `<name>()`.
-#define HP_PART(Type, name)                            \
-    Q_PROPERTY(Type* name READ name##_object CONSTANT) \
-public:                                                \
-    Type& name() {                                     \
-        return m_##name;                               \
-    }                                                  \
-    const Type& name() const {                         \
-        return m_##name;                               \
-    }                                                  \
-    Type* name##_object() {                            \
-        return &m_##name;                              \
-    }                                                  \
-                                                       \
-private:                                               \
+#define HP_PART(Type, name)                                            \
+    Q_PROPERTY(halvenport::ui::Type* name READ name##_object CONSTANT) \
+public:                                                                \
+    Type& name() {                                                     \
+        return m_##name;                                               \
+    }                                                                  \
+    const Type& name() const {                                         \
+        return m_##name;                                               \
+    }                                                                  \
+    Type* name##_object() {                                            \
+        return &m_##name;                                              \
+    }                                                                  \
+                                                                       \
+private:                                                               \
     Type m_##name;

@@ -25,6 +25,77 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
+// --- WindowFrame
+
+// The band lies inside the border, rounded like the window's corners one pixel in, and its fill
+// covers the band's inner corners square; the strip that moves the window exists only when asked for.
+TEST(WindowFrameView, BandSitsInsideTheBorderOnItsEdge) {
+    struct Case {
+        bool on_left;
+        QRectF band;
+        QRectF square;  // the inner fill, in the band's coordinates
+    };
+    const Case cases[] = {
+        {false, QRectF(1, 1, 498, 55), QRectF(0, 11, 498, 44)},
+        {true, QRectF(1, 1, 209, 298), QRectF(11, 0, 198, 298)},
+    };
+    for (const Case& c : cases) {
+        QmlHarness harness;
+        QQuickItem* frame = harness.load(QStringLiteral("WindowFrame"),
+                                         {{QStringLiteral("band_size"), c.on_left ? 209 : 55},
+                                          {QStringLiteral("band_on_left"), c.on_left},
+                                          {QStringLiteral("band_name"), QStringLiteral("band")},
+                                          {QStringLiteral("fill"), QColor("#151515")},
+                                          {QStringLiteral("band_fill"), QColor("#1b1b1b")}},
+                                         {500, 300});
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(window_rect(frame), QRectF(0, 0, 500, 300));
+        EXPECT_EQ(colour_of(frame), QColor("#151515"));
+        EXPECT_EQ(colour_of(frame, "border.color"), QColor("#383838"));
+        EXPECT_DOUBLE_EQ(frame->property("border").value<QObject*>()->property("width").toDouble(), 1);
+        QQuickItem* band = find(frame, QStringLiteral("band"));
+        ASSERT_NE(band, nullptr);
+        EXPECT_TRUE(band->isVisible());
+        EXPECT_EQ(window_rect(band), c.band) << c.on_left;
+        EXPECT_DOUBLE_EQ(band->property("radius").toDouble(), 11);
+        EXPECT_EQ(colour_of(band), QColor("#1b1b1b"));
+        ASSERT_EQ(band->childItems().size(), 1);
+        const QQuickItem* square = band->childItems().first();
+        EXPECT_EQ(QRectF(square->position(), square->size()), c.square) << c.on_left;
+        EXPECT_EQ(colour_of(square), QColor("#1b1b1b"));
+    }
+}
+
+TEST(WindowFrameView, DragStripOnlyWhenGivenAHeight) {
+    QmlHarness harness;
+    QQuickItem* frame = harness.load(QStringLiteral("WindowFrame"),
+                                     {{QStringLiteral("drag_height"), 52},
+                                      {QStringLiteral("drag_threshold"), 8},
+                                      {QStringLiteral("drag_name"), QStringLiteral("strip")}},
+                                     {520, 330});
+    ASSERT_NE(frame, nullptr);
+    QQuickItem* strip = find(frame, QStringLiteral("strip"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(window_rect(strip), QRectF(0, 0, 520, 52));
+    QSignalSpy moves(strip, SIGNAL(move_started()));
+    harness.press({200, 20});
+    harness.move_pressed({209, 20});
+    harness.release({209, 20});
+    EXPECT_EQ(moves.size(), 1);
+    harness.press({200, 60});
+    harness.move_pressed({230, 60});
+    harness.release({230, 60});
+    EXPECT_EQ(moves.size(), 1) << "below the strip nothing moves the window";
+
+    frame->setProperty("drag_height", 0);
+    harness.settle();
+    EXPECT_FALSE(strip->isVisible());
+    harness.press({200, 20});
+    harness.move_pressed({230, 20});
+    harness.release({230, 20});
+    EXPECT_EQ(moves.size(), 1);
+}
+
 // --- DialogTitleBar
 
 class DialogTitleBarView : public ::testing::Test {

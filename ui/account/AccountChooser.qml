@@ -27,7 +27,8 @@ BoxLayout {
             BoxLayout.fill_cross: false
             BoxLayout.cross_alignment: Qt.AlignLeft
             source: "qrc:/Halvenport/icons/halvenport.svg"
-            sourceSize: Qt.size(48, 48)
+            sourceSize.width: 48
+            sourceSize.height: 48
             smooth: true
             Accessible.role: Accessible.Graphic
         }
@@ -93,18 +94,24 @@ BoxLayout {
                 }
                 widest_row = widest
             }
+            // Measures once after a burst of changes, when the rows have their final sizes.
+            Timer {
+                id: measure_later
+                interval: 0
+                onTriggered: rows.measure()
+            }
 
             Repeater {
                 id: repeater
                 objectName: "accountRepeater"
                 model: chooser.win.saved_accounts
-                onItemAdded: Qt.callLater(rows.measure)
-                onItemRemoved: Qt.callLater(rows.measure)
+                onItemAdded: measure_later.restart()
+                onItemRemoved: measure_later.restart()
                 delegate: AccountChooserRow {
                     width: rows.width
                     onUse_account: id => chooser.win.use_saved_account(id)
                     onForget_account: id => chooser.win.forget_saved_account(id)
-                    onMinimum_widthChanged: Qt.callLater(rows.measure)
+                    onMinimum_widthChanged: measure_later.restart()
                 }
             }
         }

@@ -77,7 +77,8 @@ Item {
                         BoxLayout.fill_cross: false
                         BoxLayout.cross_alignment: Qt.AlignTop
                         source: "qrc:/Halvenport/icons/halvenport.svg"
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22
+                        sourceSize.height: 22
                         smooth: true
                         Accessible.role: Accessible.Graphic
                     }

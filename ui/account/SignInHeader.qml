@@ -19,7 +19,8 @@ BoxLayout {
         BoxLayout.fill_cross: false
         BoxLayout.cross_alignment: Qt.AlignLeft
         source: "qrc:/Halvenport/icons/halvenport.svg"
-        sourceSize: Qt.size(44, 44)
+        sourceSize.width: 44
+        sourceSize.height: 44
         smooth: true
         Accessible.role: Accessible.Graphic
     }

@@ -18,9 +18,9 @@ Item {
     readonly property bool has_report: !is_me && message_id !== ""
     readonly property real report_width: has_report ? 24 : 0
     // The widest line measured on one line, plus the bubble's side padding.
-    readonly property real natural_width: Math.max(sender_loader.item ? sender_loader.item.implicitWidth : 0,
+    readonly property real natural_width: Math.max(sender_loader.item ? (sender_loader.item as Item).implicitWidth : 0,
                                                    body.implicitWidth,
-                                                   time_loader.item ? time_loader.item.implicitWidth : 0) + 24
+                                                   time_loader.item ? (time_loader.item as Item).implicitWidth : 0) + 24
     readonly property real bubble_width: Math.max(0, Math.min(natural_width, 320, width - report_width))
 
     implicitHeight: Math.max(lines.implicitHeight + 16, report_width)

@@ -233,8 +233,8 @@ Item {
                                 Loader {
                                     objectName: "checkoutGameTaglineLoader"
                                     active: dialog.game_tagline !== ""
-                                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                                    BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                                     sourceComponent: CheckoutGameTagline { tagline: dialog.game_tagline }
                                 }
                                 Rectangle {
@@ -292,8 +292,8 @@ Item {
                         Loader {
                             objectName: "checkoutPurchasePanelLoader"
                             active: !dialog.done
-                            BoxLayout.minimum: item ? item.implicitHeight : 0
-                            BoxLayout.maximum: item ? item.implicitHeight : 0
+                            BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                            BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                             sourceComponent: CheckoutPurchasePanel {
                                 price_cents: dialog.price_cents
                                 price_text: dialog.price_text

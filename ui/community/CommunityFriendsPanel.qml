@@ -42,7 +42,7 @@ Rectangle {
             active: card.count === 0
             visible: active
             width: stack.width
-            height: item ? item.implicitHeight : 0
+            height: item ? (item as Item).implicitHeight : 0
             sourceComponent: CommunityFriendsEmpty { onAdd_friends: card.add_friends() }
         }
         Repeater {

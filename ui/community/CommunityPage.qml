@@ -114,8 +114,8 @@ Item {
                 Loader {
                     objectName: "communityLoginPromptLoader"
                     active: !page.signed_in
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityLoginPrompt {
                         onSign_in_requested: page.win.account.open_account_dialog()
                     }
@@ -123,8 +123,8 @@ Item {
                 Loader {
                     objectName: "communityFindPlayersLoader"
                     active: page.signed_in
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityFindPlayers {
                         query: page.find_player_query
                         onQuery_edited: text => page.find_player_query = text
@@ -134,8 +134,8 @@ Item {
                 Loader {
                     objectName: "communityFriendsPanelLoader"
                     active: page.signed_in
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityFriendsPanel {
                         friends: page.friend_rows
                         onOpen_profile: id => page.open_profile(id)
@@ -146,8 +146,8 @@ Item {
                 Loader {
                     objectName: "communityGamesListLoader"
                     active: page.store_game_count > 0
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.maximum: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityGamesList {
                         store_games: page.store_games
                         onGame_clicked: id => page.game_clicked(id)

@@ -173,8 +173,8 @@ Item {
                     objectName: "chatViewLoadingStateLoader"
                     active: view.friends.chat_loading
                     visible: active
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.preferred: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.preferred: item ? (item as Item).implicitHeight : 0
                     BoxLayout.stretch: 1
                     sourceComponent: ChatViewLoadingState {}
                 }
@@ -182,8 +182,8 @@ Item {
                     objectName: "chatViewEmptyStateLoader"
                     active: !view.friends.chat_loading && view.friends.chat_messages.count === 0
                     visible: active
-                    BoxLayout.minimum: item ? item.implicitHeight : 0
-                    BoxLayout.preferred: item ? item.implicitHeight : 0
+                    BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                    BoxLayout.preferred: item ? (item as Item).implicitHeight : 0
                     BoxLayout.stretch: 1
                     sourceComponent: ChatViewEmptyState { friend_name: view.friends.chat_peer_name }
                 }

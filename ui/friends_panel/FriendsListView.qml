@@ -162,8 +162,8 @@ Item {
             objectName: "friendRequestStatusLoader"
             active: view.friends.friend_request_status !== ""
             visible: active
-            BoxLayout.minimum: item ? item.implicitHeight : 0
-            BoxLayout.maximum: item ? item.implicitHeight : 0
+            BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+            BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
             sourceComponent: FriendRequestStatusText {
                 text: view.friends.friend_request_status
                 Accessible.name: view.panel.friend_request_status
@@ -192,7 +192,7 @@ Item {
             BoxLayout.minimum: 50
             BoxLayout.preferred: 0
             BoxLayout.stretch: 1
-            contentWidth: Math.max(availableWidth, blocked_loader.item ? blocked_loader.item.minimum_width : 0)
+            contentWidth: Math.max(availableWidth, blocked_loader.item ? (blocked_loader.item as BlockedUsersList).minimum_width : 0)
             contentHeight: list_column.implicitHeight
             clip: true
 

@@ -3,6 +3,7 @@ import Halvenport
 
 // "SUAS ESTATÍSTICAS": the play time recorded for the selected game.
 Rectangle {
+    id: card
     objectName: "statsCard"
     property string playtime
     height: stats.height + 32
@@ -29,7 +30,7 @@ Rectangle {
             }
             PlainLabel {
                 objectName: "playtimeValue"
-                text: playtime
+                text: card.playtime
                 font.pixelSize: Theme.font_body
                 font.weight: Theme.weight_bold
                 color: Theme.text_bright

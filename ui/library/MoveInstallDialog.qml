@@ -230,8 +230,8 @@ Item {
                         objectName: "destinationListLoader"
                         active: !dialog.busy
                         // Exactly as tall as its rows: the dialog gives it no more and no less.
-                        BoxLayout.minimum: item ? item.implicitHeight : 0
-                        BoxLayout.maximum: item ? item.implicitHeight : 0
+                        BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                        BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                         sourceComponent: MoveDestinationList {
                             library: dialog.library
                             onRequest_move: (game_id, folder_path) => dialog.request_move(game_id, folder_path)

@@ -78,8 +78,8 @@ InboxPanelFrame {
         id: list_loader
         objectName: "listLoader"
         active: panel.count > 0
-        BoxLayout.minimum: item ? item.height : 0
-        BoxLayout.maximum: item ? item.height : 0
+        BoxLayout.minimum: item ? (item as Item).height : 0
+        BoxLayout.maximum: item ? (item as Item).height : 0
         sourceComponent: NotificationsList {
             model: panel.win.top_bar.notification_rows
             onActivated: (kind, actor_username) => panel.open_notification(kind, actor_username)

@@ -56,8 +56,8 @@ InboxPanelFrame {
     Loader {
         objectName: "listLoader"
         active: panel.count > 0
-        BoxLayout.minimum: item ? item.height : 0
-        BoxLayout.maximum: item ? item.height : 0
+        BoxLayout.minimum: item ? (item as Item).height : 0
+        BoxLayout.maximum: item ? (item as Item).height : 0
         sourceComponent: PlatformNoticesList {
             model: panel.win.top_bar.notice_rows
             onGame_activated: game_id => panel.open_notice_game(game_id)

@@ -29,12 +29,12 @@ Rectangle {
         Item {
             objectName: "profileRecentGamesHeader"
             width: stack.width
-            height: Math.max(title.implicitHeight, total_loader.item ? total_loader.item.implicitHeight : 0)
+            height: Math.max(title.implicitHeight, total_loader.item ? (total_loader.item as Item).implicitHeight : 0)
 
             PlainLabel {
                 id: title
                 objectName: "profileRecentGamesTitle"
-                width: parent.width - (total_loader.item ? total_loader.item.implicitWidth : 0)
+                width: parent.width - (total_loader.item ? (total_loader.item as Item).implicitWidth : 0)
                 height: parent.height
                 text: "JOGOS RECENTES"
                 color: Theme.text_muted

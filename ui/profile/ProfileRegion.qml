@@ -16,7 +16,8 @@ Item {
         y: (line.height - 12) / 2
         width: 12
         height: 12
-        sourceSize: Qt.size(24, 24)
+        sourceSize.width: 24
+        sourceSize.height: 24
         source: "qrc:/Halvenport/icons/flag-br.svg"
         Accessible.role: Accessible.Graphic
     }

@@ -88,8 +88,8 @@ Item {
                     Loader {
                         objectName: "profileInventoryLoader"
                         active: view.own
-                        BoxLayout.minimum: item ? item.implicitHeight : 0
-                        BoxLayout.maximum: item ? item.implicitHeight : 0
+                        BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                        BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                         sourceComponent: ProfileInventory {
                             profile: view.profile
                             onSelect_inventory_item_requested: index => view.profile.load_inventory(index)
@@ -129,8 +129,8 @@ Item {
                     Loader {
                         objectName: "profileMutualFriendsLoader"
                         active: !view.own
-                        BoxLayout.minimum: item ? item.implicitHeight : 0
-                        BoxLayout.maximum: item ? item.implicitHeight : 0
+                        BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                        BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                         sourceComponent: ProfileMutualFriends {
                             count: view.profile.profile_mutual_friend_count
                             friends: view.profile.profile_mutual_friend_rows

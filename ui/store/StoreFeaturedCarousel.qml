@@ -134,7 +134,7 @@ Item {
                     active: carousel.game.screenshot_image_1.width > 0
                     visible: active
                     width: parent.width
-                    height: active && item ? item.implicitHeight : 0
+                    height: active && item ? (item as Item).implicitHeight : 0
                     sourceComponent: StoreFeaturedScreenshots {
                         game: carousel.game
                         content_width: carousel.page.page_content_width
@@ -155,7 +155,7 @@ Item {
                     active: carousel.game.review_summary !== ""
                     visible: active
                     width: parent.width
-                    height: active && item ? item.implicitHeight : 0
+                    height: active && item ? (item as Item).implicitHeight : 0
                     sourceComponent: PlainLabel {
                         objectName: "storeFeaturedReviewLine"
                         width: info.width - 36

@@ -56,7 +56,7 @@ ScrollView {
                 active: front.carousel_shown
                 visible: active
                 width: front.content_width
-                height: active && item ? item.implicitHeight : 0
+                height: active && item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreFeaturedCarousel { win: front.win; page: front.page; width: front.content_width }
             }
             Loader {
@@ -64,7 +64,7 @@ ScrollView {
                 active: front.coming_soon_shown
                 visible: active
                 width: front.content_width
-                height: item ? item.implicitHeight : 0
+                height: item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreComingSoonShelf { store: front.store; page: front.page }
             }
             Loader {
@@ -72,7 +72,7 @@ ScrollView {
                 active: front.releases_shown
                 visible: active
                 width: front.content_width
-                height: item ? item.implicitHeight : 0
+                height: item ? (item as Item).implicitHeight : 0
                 sourceComponent: StoreReleasesShelf { store: front.store; page: front.page }
             }
 

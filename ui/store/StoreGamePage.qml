@@ -351,7 +351,7 @@ ScrollView {
                     active: !game_page.game.coming_soon
                     visible: active
                     x: buy_line.width - 14 - width
-                    width: active && item ? item.implicitWidth : 0
+                    width: active && item ? (item as Item).implicitWidth : 0
                     height: 76
                     sourceComponent: StoreGameBuyBox { win: game_page.win }
                 }

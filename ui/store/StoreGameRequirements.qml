@@ -102,6 +102,7 @@ Column {
             id: repeater
             model: lines_column.lines
             delegate: RequirementLine {
+                id: requirement_line
                 required property var modelData
                 readonly property real natural_width: natural.implicitWidth
                 requirement: modelData
@@ -111,7 +112,7 @@ Column {
                 PlainLabel {
                     id: natural
                     visible: false
-                    text: modelData.label + ": " + modelData.value
+                    text: requirement_line.modelData.label + ": " + requirement_line.modelData.value
                     font.pixelSize: Theme.font_small
                 }
             }

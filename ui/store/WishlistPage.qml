@@ -15,7 +15,7 @@ ScrollView {
     readonly property StoreState store: win.store
     readonly property real side_padding: page ? page.side_padding : 24
     readonly property real minimum_width: 2 * side_padding + Math.max(
-        title.implicitWidth, subtitle.implicitWidth, empty_loader.item ? empty_loader.item.minimum_width : 0)
+        title.implicitWidth, subtitle.implicitWidth, empty_loader.item ? (empty_loader.item as WishlistEmptyState).minimum_width : 0)
 
     width: Math.max(page ? page.width : 0, 50)
     contentWidth: content.width

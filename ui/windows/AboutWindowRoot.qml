@@ -13,30 +13,10 @@ Item {
     width: 500
     height: 600
 
-    Rectangle {
+    WindowFrame {
         objectName: "window_frame"
-        anchors.fill: parent
-        radius: Theme.radius_card
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border_strong
-    }
-
-    // The title bar's fill, rounded at the top corners only (Qt Quick 6.4 clips to rectangles).
-    Rectangle {
-        objectName: "titleFill"
-        x: 1
-        y: 1
-        width: 498
-        height: 55
-        radius: Theme.radius_card - 1
-        color: Theme.surface_raised
-        Rectangle {
-            y: parent.radius
-            width: parent.width
-            height: parent.height - parent.radius
-            color: Theme.surface_raised
-        }
+        band_size: 55
+        band_name: "titleFill"
     }
 
     Item {
@@ -97,7 +77,8 @@ Item {
                         width: 84
                         height: 84
                         source: "qrc:/Halvenport/icons/halvenport.svg"
-                        sourceSize: Qt.size(84, 84)
+                        sourceSize.width: 84
+                        sourceSize.height: 84
                         smooth: true
                         Accessible.role: Accessible.Graphic
                     }
@@ -268,8 +249,8 @@ Item {
                         active: root.win.update_available
                         visible: active
                         BoxLayout.ignored: !active
-                        BoxLayout.minimum: item ? item.implicitWidth : 0
-                        BoxLayout.maximum: item ? item.implicitWidth : 0
+                        BoxLayout.minimum: item ? (item as Item).implicitWidth : 0
+                        BoxLayout.maximum: item ? (item as Item).implicitWidth : 0
                         BoxLayout.fill_cross: false
                         BoxLayout.cross_alignment: Qt.AlignVCenter
                         sourceComponent: AboutButton {

@@ -30,7 +30,7 @@ Item {
 
     // The newest row meets the bottom edge; a conversation shorter than the view stays at the top.
     function scroll_to_bottom() {
-        const view = message_list.contentItem
+        const view = message_list.contentItem as Flickable
         view.contentY = Math.max(0, view.contentHeight - view.height)
     }
 
@@ -60,12 +60,9 @@ Item {
         }
     }
 
-    Rectangle {
+    WindowFrame {
         objectName: "window_frame"
-        anchors.fill: parent
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border
+        border_color: Theme.border
         radius: Theme.radius_dialog
     }
 

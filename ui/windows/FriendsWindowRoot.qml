@@ -65,10 +65,9 @@ Item {
         }
     }
 
-    Rectangle {
+    WindowFrame {
         objectName: "window_frame"
-        anchors.fill: parent
-        color: Theme.surface
+        border_width: 0
         radius: Theme.radius_dialog
     }
 

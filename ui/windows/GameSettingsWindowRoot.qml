@@ -14,31 +14,10 @@ Item {
     width: 760
     height: 540
 
-    Rectangle {
+    WindowFrame {
         objectName: "panel"
-        anchors.fill: parent
-        radius: Theme.radius_card
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border_strong
-    }
-
-    // The title bar's fill, rounded at the top corners only: Qt Quick 6.4 clips to rectangles, so
-    // the bar itself is drawn transparent over this shape.
-    Rectangle {
-        objectName: "titleFill"
-        x: 1
-        y: 1
-        width: 758
-        height: 55
-        radius: Theme.radius_card - 1
-        color: Theme.surface_raised
-        Rectangle {
-            y: parent.radius
-            width: parent.width
-            height: parent.height - parent.radius
-            color: Theme.surface_raised
-        }
+        band_size: 55
+        band_name: "titleFill"
     }
 
     Item {

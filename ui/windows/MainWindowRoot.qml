@@ -22,13 +22,12 @@ Item {
     Binding { target: root.win; property: "overlay_width"; value: root.width }
     Binding { target: root.win; property: "content_inset"; value: root.width > 1280 ? (root.width - 1280) / 2 : 0 }
 
-    Rectangle {
+    WindowFrame {
         id: frame
         objectName: "frame"
-        anchors.fill: parent
-        color: "transparent"
-        border.width: 1
-        border.color: Theme.border
+        fill: Theme.transparent
+        border_color: Theme.border
+        radius: 0
 
         BoxLayout {
             id: column

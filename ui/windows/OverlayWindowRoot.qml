@@ -53,10 +53,9 @@ Item {
 
     // The frame's fill shows through the title bar, so the rounded corners stay clean without
     // a rounded clip.
-    Rectangle {
+    WindowFrame {
         objectName: "frame"
-        anchors.fill: parent
-        color: Theme.surface
+        border_width: 0
         radius: Theme.radius_dialog
     }
 

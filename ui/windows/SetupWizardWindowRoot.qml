@@ -14,30 +14,13 @@ Item {
     width: 760
     height: 540
 
-    Rectangle {
+    WindowFrame {
         objectName: "card"
-        anchors.fill: parent
-        radius: Theme.radius_card
-        color: Theme.surface_raised
-        border.width: 1
-        border.color: Theme.border_strong
-    }
-
-    // The sidebar's fill, rounded on its left corners only (Qt Quick 6.4 clips to rectangles).
-    Rectangle {
-        objectName: "sidebarFill"
-        x: 1
-        y: 1
-        width: 209
-        height: 538
-        radius: Theme.radius_card - 1
-        color: Theme.surface
-        Rectangle {
-            x: parent.radius
-            width: parent.width - parent.radius
-            height: parent.height
-            color: Theme.surface
-        }
+        fill: Theme.surface_raised
+        band_size: 209
+        band_on_left: true
+        band_fill: Theme.surface
+        band_name: "sidebarFill"
     }
     Rectangle {
         objectName: "sidebarDivider"

@@ -51,28 +51,9 @@ Item {
         }
     }
 
-    Rectangle {
+    WindowFrame {
         objectName: "windowFrame"
-        anchors.fill: parent
-        radius: Theme.radius_card
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border_strong
-    }
-    // The title bar's fill, rounded at the top corners only.
-    Rectangle {
-        x: 1
-        y: 1
-        width: 678
-        height: 55
-        radius: Theme.radius_card - 1
-        color: Theme.surface_raised
-        Rectangle {
-            y: parent.radius
-            width: parent.width
-            height: parent.height - parent.radius
-            color: Theme.surface_raised
-        }
+        band_size: 55
     }
 
     Item {

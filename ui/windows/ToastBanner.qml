@@ -132,19 +132,20 @@ Rectangle {
                     { name: "toastDecline", label: banner.decline_label, primary: false }
                 ]
                 delegate: Rectangle {
+                    id: action
                     required property var modelData
-                    objectName: modelData.name
+                    objectName: action.modelData.name
                     width: Math.max(92, label.implicitWidth + 24)
                     height: 30
                     radius: Theme.radius_medium
-                    color: modelData.primary ? (area.containsMouse ? Qt.lighter(banner.accent, 1.15) : banner.accent)
+                    color: action.modelData.primary ? (area.containsMouse ? Qt.lighter(banner.accent, 1.15) : banner.accent)
                                              : (area.containsMouse ? Theme.control_hover : Theme.control)
-                    border.width: modelData.primary ? 0 : 1
+                    border.width: action.modelData.primary ? 0 : 1
                     border.color: Theme.border_strong
                     PlainLabel {
                         id: label
                         anchors.centerIn: parent
-                        text: modelData.label
+                        text: action.modelData.label
                         color: Theme.text_bright
                         font.pixelSize: Theme.font_small
                         font.weight: Font.Bold
@@ -155,7 +156,7 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: modelData.primary ? banner.accept() : banner.decline()
+                        onClicked: action.modelData.primary ? banner.accept() : banner.decline()
                     }
                 }
             }

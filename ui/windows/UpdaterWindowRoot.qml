@@ -13,13 +13,12 @@ Item {
     width: 520
     height: 330
 
-    Rectangle {
+    WindowFrame {
         objectName: "updater_frame"
-        anchors.fill: parent
-        radius: Theme.radius_card
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.border
+        border_color: Theme.border
+        drag_height: 52
+        drag_threshold: 8
+        drag_name: "dragArea"
     }
 
     Item {
@@ -27,15 +26,6 @@ Item {
         anchors.fill: parent
         anchors.margins: 1
         clip: true
-
-        WindowDragArea {
-            objectName: "dragArea"
-            x: -1
-            y: -1
-            width: 520
-            height: 52
-            threshold: 8
-        }
 
         BoxLayout {
             objectName: "mainColumn"
@@ -71,7 +61,8 @@ Item {
                         BoxLayout.maximum: 22
                         BoxLayout.fill_cross: false
                         source: "qrc:/Halvenport/icons/halvenport.svg"
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22
+                        sourceSize.height: 22
                         smooth: true
                         Accessible.role: Accessible.Graphic
                     }
@@ -151,7 +142,8 @@ Item {
                     BoxLayout.fill_cross: false
                     BoxLayout.cross_alignment: Qt.AlignLeft
                     source: "qrc:/Halvenport/icons/halvenport.svg"
-                    sourceSize: Qt.size(60, 60)
+                    sourceSize.width: 60
+                    sourceSize.height: 60
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     Accessible.role: Accessible.Graphic
@@ -194,8 +186,8 @@ Item {
                 active: !root.win.update_failed
                 visible: active
                 BoxLayout.ignored: !active
-                BoxLayout.minimum: item ? item.implicitHeight : 0
-                BoxLayout.maximum: item ? item.implicitHeight : 0
+                BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                 sourceComponent: UpdaterDownloadProgress {
                     progress: root.win.download_progress
                     restart_notice: root.win.restart_notice
@@ -208,8 +200,8 @@ Item {
                 active: root.win.update_failed
                 visible: active
                 BoxLayout.ignored: !active
-                BoxLayout.minimum: item ? item.implicitHeight : 0
-                BoxLayout.maximum: item ? item.implicitHeight : 0
+                BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
+                BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                 sourceComponent: UpdaterFailureActions {
                     error_text: root.win.error_text
                     onRetry_clicked: root.win.retry_update()
