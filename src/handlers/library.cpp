@@ -18,6 +18,7 @@
 #include "handlers/images.hpp"
 #include "handlers/library_art.hpp"
 #include "handlers/window.hpp"
+#include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -1243,10 +1244,8 @@ void refresh_game_achievements(const HandlerContext& context) {
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services) {
     auto controller = std::make_shared<LibraryController>(win, context, std::move(services));
     controller->connect(win);
-    // The callbacks and posted results hold weak references; the window keeps the controller.
-    auto* keeper = new QObject(&win);
-    QObject::connect(keeper, &QObject::destroyed, [controller]() mutable { controller.reset(); });
     controller_cell().fill(controller);
+    ui::keep_with(win, std::move(controller));
 }
 
 bool content_busy() {

@@ -1,0 +1,59 @@
+# One feature area: its state classes, controllers and QML in one folder, src/<area>/, built as one
+# static library with one QML module.
+#
+#   hp_add_area(<area> URI <Halvenport.Name>
+#     SOURCES <state and controller files>
+#     QML_FILES <qml/...>
+#     [RESOURCES <files>]
+#     [LIBS <other area targets this one reaches through their interface headers>])
+#
+# makes the target hp_<area>, links it to the services (hp_app) and the shell, adds its QML plugin to
+# what the programs that show windows link (hp_ui_modules), and checks the include direction at
+# configure time: an area never includes the old handlers, and reaches another area only through the
+# headers in that area's interface/ folder.
+
+set(HP_AREAS library store social profile account system overlay)
+
+function(hp_add_area area)
+  cmake_parse_arguments(A "" "URI" "SOURCES;QML_FILES;RESOURCES;LIBS" ${ARGN})
+  set(target hp_${area})
+  # Every module's qmldir and type information under the shell's root, so the QML compiler finds the
+  # modules the others import.
+  set(QT_QML_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/ui/qml)
+  qt_add_library(${target} STATIC)
+  set(resources)
+  if(A_RESOURCES)
+    set(resources RESOURCES ${A_RESOURCES})
+  endif()
+  qt_add_qml_module(${target}
+    URI ${A_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /
+    IMPORTS Halvenport
+    SOURCES ${A_SOURCES}
+    QML_FILES ${A_QML_FILES}
+    ${resources}
+  )
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src
+    # The QML type registrations include the registered headers by file name.
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC hp_app ${A_LIBS} PRIVATE Qt6::Quick)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL hp_quiet_generated_qml [[${target}]])")
+  target_link_libraries(hp_ui_modules INTERFACE ${target}plugin)
+  set_property(GLOBAL APPEND PROPERTY HP_AREA_TARGETS ${target})
+
+  file(GLOB_RECURSE files ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^#include \"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
+      if(included MATCHES "^handlers/")
+        message(FATAL_ERROR "${file} includes ${included}; an area never includes the old handlers")
+      endif()
+      string(REGEX MATCH "^[a-z_]+" top "${included}")
+      if(NOT top STREQUAL area AND top IN_LIST HP_AREAS AND NOT included MATCHES "^${top}/interface/")
+        message(FATAL_ERROR "${file} includes ${included}; another area is reached only through its interface/ headers")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
