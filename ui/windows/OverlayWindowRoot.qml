@@ -285,8 +285,8 @@ Item {
                 // once the events in hand are handled: the width feeds back into the view's layout.
                 Binding on width {
                     delayed: true
-                    value: Math.max(scroll.availableWidth - 24,
-                                    mutual_friends_loader.item ? mutual_friends_loader.item.minimum_width : 0)
+                    value: Math.max(scroll.availableWidth - 24, mutual_friends_loader.item
+                                    ? (mutual_friends_loader.item as OverlayMutualFriends).minimum_width : 0)
                 }
                 height: Math.max(implicitHeight, scroll.availableHeight)
                 orientation: BoxLayout.Vertical
