@@ -67,11 +67,11 @@ void post_launch_status(const HandlerContext& context, std::string game_id, Laun
 
 void post_cloud_toast(const HandlerContext& context, const SessionServices& services, std::string title,
                       std::string message, std::string detail) {
-    post_to_window(context, [shell = services.shell, toast = handlers::Toast{.kind = "system",
-                                                                             .icon = "☁",
-                                                                             .title = std::move(title),
-                                                                             .message = std::move(message),
-                                                                             .detail = std::move(detail)}](
+    post_to_window(context, [shell = services.shell, toast = ui::Toast{.kind = "system",
+                                                                       .icon = "☁",
+                                                                       .title = std::move(title),
+                                                                       .message = std::move(message),
+                                                                       .detail = std::move(detail)}](
                                 ui::MainWindowState& win) { shell->show_toast(win, toast); });
 }
 

@@ -10,6 +10,7 @@
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
 #include "core/realtime_messages.hpp"
+#include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -38,17 +39,6 @@ struct HandlerContext;
 struct PendingGameInvite;
 class ChatWindowView;
 class FriendsWindowView;
-
-// What a toast shows; `show_toast` also notifies the desktop when no game is connected.
-struct Toast {
-    std::string kind;  // success, info, warning, error, system, friend, chat, invite
-    std::string icon;
-    std::string title;
-    std::string message;
-    std::string detail;
-    std::optional<std::string> accept_label;
-    std::optional<std::string> decline_label;
-};
 
 // What the game session needs to start a game the library has installed.
 struct GameSessionRequest {
@@ -82,7 +72,7 @@ struct OverlayHostAddress {
 
 // The main window's frame: toasts and its own callbacks.
 struct ShellServices {
-    std::function<void(ui::MainWindowState&, const Toast&)> show_toast;
+    std::function<void(ui::MainWindowState&, const ui::Toast&)> show_toast;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_callbacks;
 };
 

@@ -131,13 +131,13 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
         ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = services.shell](
                                           const ui::FileChooserRequest&, const QString& error) {
             if (window.isNull() || !shell->show_toast) return;
-            shell->show_toast(*window, handlers::Toast{"error",
-                                                       "!",
-                                                       "Seletor de Arquivos",
-                                                       "Não foi possível abrir a janela de seleção.",
-                                                       error.toStdString(),
-                                                       {},
-                                                       {}});
+            shell->show_toast(*window, ui::Toast{"error",
+                                                 "!",
+                                                 "Seletor de Arquivos",
+                                                 "Não foi possível abrir a janela de seleção.",
+                                                 error.toStdString(),
+                                                 {},
+                                                 {}});
         });
     const handlers::Services& svc = services;
     const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};

@@ -450,7 +450,7 @@ void post_profile_task_error(const AuthContext& context, std::shared_ptr<const S
     post_to_session_window(context, std::move(session),
                            [shell = context.services.shell, title = std::move(title),
                             message = std::move(message)](ui::MainWindowState& win) {
-                               shell->show_toast(win, Toast{"error", "O", title, message, "", {}, {}});
+                               shell->show_toast(win, ui::Toast{"error", "O", title, message, "", {}, {}});
                            });
 }
 

@@ -115,8 +115,8 @@ void finish_avatar_change(const Task& task, AvatarResult result) {
             return;
         }
         if (const auto shell = task.links.shell.lock()) {
-            shell->show_toast(win, Toast{"system", "!", "FOTO DO PERFIL", "Não foi possível atualizar a foto",
-                                         result.error(), std::nullopt, std::nullopt});
+            shell->show_toast(win, ui::Toast{"system", "!", "FOTO DO PERFIL", "Não foi possível atualizar a foto",
+                                             result.error(), std::nullopt, std::nullopt});
         }
     });
 }

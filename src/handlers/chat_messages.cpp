@@ -48,8 +48,8 @@ QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& 
     return rows;
 }
 
-Toast send_failure_toast(const std::string& error) {
-    return Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error, {}, {}};
+ui::Toast send_failure_toast(const std::string& error) {
+    return ui::Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error, {}, {}};
 }
 
 }  // namespace halvenport::handlers::chat_messages

@@ -50,6 +50,6 @@ std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locke
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
-Toast send_failure_toast(const std::string& error);
+ui::Toast send_failure_toast(const std::string& error);
 
 }  // namespace halvenport::handlers::chat_messages

@@ -59,7 +59,7 @@ struct Module {
     ChatWindowServices services;
     ChatWindowHost host;
     std::shared_ptr<SocialWindows> windows;
-    realtime::UiTimer after;
+    ui::UiTimer after;
     // The window while it is shown (from an opening to the next closing), with its view.
     QPointer<ui::ChatWindowState> shown;
     std::unique_ptr<StateView> view;
@@ -72,14 +72,13 @@ Module*& module_cell() {
     return module;
 }
 
-void scroll_later(const realtime::UiTimer& after, std::chrono::milliseconds delay,
-                  QPointer<ui::ChatWindowState> window) {
+void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPointer<ui::ChatWindowState> window) {
     after(delay, [window] {
         if (window) window->chat_window_scroll_to_bottom();
     });
 }
 
-asio::awaitable<void> load_chat_window_history(HandlerContext context, realtime::UiTimer after,
+asio::awaitable<void> load_chat_window_history(HandlerContext context, ui::UiTimer after,
                                                std::shared_ptr<const Session> session, std::string friend_id,
                                                QPointer<ui::ChatWindowState> window) {
     auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), friend_id);
@@ -181,7 +180,7 @@ ChatWindowHost desktop_chat_window_host(const HandlerContext& context) {
 }
 
 void register_chat_window(const HandlerContext& context, ChatWindowServices services, ChatWindowHost host,
-                          std::shared_ptr<SocialWindows> windows, realtime::UiTimer after) {
+                          std::shared_ptr<SocialWindows> windows, ui::UiTimer after) {
     delete module_cell();
     if (!windows) windows = std::make_shared<SocialWindows>();
     module_cell() = new Module{context, std::move(services), std::move(host), std::move(windows), std::move(after)};

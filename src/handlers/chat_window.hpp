@@ -40,7 +40,7 @@ struct ChatWindowServices {
 // Keeps what the chat window needs: the handles of `context` (its main window answers reports and
 // failed sends), the host, and the record that holds the window. `after` runs the delayed scrolls.
 void register_chat_window(const HandlerContext& context, ChatWindowServices services, ChatWindowHost host,
-                          std::shared_ptr<SocialWindows> windows, realtime::UiTimer after = realtime::qt_ui_timer());
+                          std::shared_ptr<SocialWindows> windows, ui::UiTimer after = ui::qt_ui_timer());
 
 // Creates the window on first use, fills it for the friend, shows it and loads the conversation.
 // UI thread.

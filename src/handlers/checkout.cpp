@@ -56,13 +56,13 @@ void apply_acquired(ui::MainWindowState& win, const core::SharedAppState& app_st
         app_state->with([&](core::AppState& state) { library->build_library_model(win, state); });
     if (acquired.catalog) handlers::store::install_fetched_catalog(win, *acquired.catalog, acquired.owned_ids);
     if (auto shell = links.shell.lock()) {
-        shell->show_toast(win, Toast{.kind = "system",
-                                     .icon = "🎮",
-                                     .title = "JOGO ADQUIRIDO COM SUCESSO",
-                                     .message = "O jogo foi vinculado à sua conta Orvek Studios!",
-                                     .detail = "Acesse a aba Biblioteca para instalar e jogar.",
-                                     .accept_label = "IR PARA BIBLIOTECA",
-                                     .decline_label = "FECHAR"});
+        shell->show_toast(win, ui::Toast{.kind = "system",
+                                         .icon = "🎮",
+                                         .title = "JOGO ADQUIRIDO COM SUCESSO",
+                                         .message = "O jogo foi vinculado à sua conta Orvek Studios!",
+                                         .detail = "Acesse a aba Biblioteca para instalar e jogar.",
+                                         .accept_label = "IR PARA BIBLIOTECA",
+                                         .decline_label = "FECHAR"});
     }
 }
 
@@ -174,13 +174,14 @@ void open_checkout_in_browser(ui::MainWindowState& win, const HandlerContext& co
     web_pages::open_web_app_with_sso(context, checkout_payment_path(game_id.toStdString()));
     win.store().set_checkout_open(false);
     if (auto shell = links.shell.lock()) {
-        shell->show_toast(win, Toast{.kind = "system",
-                                     .icon = "$",
-                                     .title = "PAGAMENTO NO NAVEGADOR",
-                                     .message = "Conclua o pagamento na página que abrimos.",
-                                     .detail = "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
-                                     .accept_label = {},
-                                     .decline_label = {}});
+        shell->show_toast(win,
+                          ui::Toast{.kind = "system",
+                                    .icon = "$",
+                                    .title = "PAGAMENTO NO NAVEGADOR",
+                                    .message = "Conclua o pagamento na página que abrimos.",
+                                    .detail = "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
+                                    .accept_label = {},
+                                    .decline_label = {}});
     }
 }
 

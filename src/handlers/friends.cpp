@@ -109,8 +109,8 @@ std::optional<api::AuthUserInfo> signed_in_user(const HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
 }
 
-Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
-    return Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
 }
 
 // ---- sync

@@ -19,6 +19,7 @@
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/web_links.hpp"
 
 #include <QQmlEngine>
 #include <QThread>
@@ -209,7 +210,7 @@ std::uint64_t installed_size(const fs::path& dir) {
 void open_in_file_manager(const fs::path& dir) {
     std::error_code ignored;
     fs::create_directories(dir, ignored);
-    window::open_url(dir.string());
+    ui::open_url(dir.string());
 }
 
 void raise_main_window(ui::MainWindowState& win) {

@@ -72,9 +72,10 @@ asio::awaitable<void> claim_founder_pack(HandlerContext context, std::weak_ptr<c
         }
         context.inventory_cache->with([&](std::vector<api::InventoryItem>& cache) { cache = *claimed; });
         if (const auto held = shell.lock()) {
-            held->show_toast(win, Toast{"system", ui::brand_initial().toStdString(), "RECOMPENSA DE FUNDADOR!",
-                                        "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
-                                        "", std::nullopt, std::nullopt});
+            held->show_toast(
+                win, ui::Toast{"system", ui::brand_initial().toStdString(), "RECOMPENSA DE FUNDADOR!",
+                               "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!", "",
+                               std::nullopt, std::nullopt});
         }
         QList<ui::InventoryRow> rows;
         for (const auto& item : *claimed) rows.push_back(ui::build_inventory_row(item));

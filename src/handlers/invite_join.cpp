@@ -24,12 +24,13 @@ boost::asio::awaitable<void> run_invite_join_task(HandlerContext context, JoinSe
         log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
         base::post_to_ui([context, shell = services.shell, from_username, error = address.error()] {
             if (context.main_window.isNull()) return;
-            shell->show_toast(*context.main_window,
-                              Toast{.kind = "error",
-                                    .icon = "❌",
-                                    .title = "ERRO AO CONECTAR",
-                                    .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
-                                    .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
+            shell->show_toast(
+                *context.main_window,
+                ui::Toast{.kind = "error",
+                          .icon = "❌",
+                          .title = "ERRO AO CONECTAR",
+                          .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
+                          .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
         });
         co_return;
     }

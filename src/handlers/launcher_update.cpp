@@ -8,6 +8,7 @@
 #include "ui/about_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/web_links.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -40,7 +41,7 @@ QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-Toast toast(std::string kind, std::string title, std::string message, std::string detail) {
+ui::Toast toast(std::string kind, std::string title, std::string message, std::string detail) {
     return {.kind = std::move(kind),
             .icon = std::string(kToastIcon),
             .title = std::move(title),
@@ -146,7 +147,7 @@ void connect_about_window(ui::AboutWindowState& about, ui::MainWindowState& win,
     };
     about.on_close_window().set_handler(hide_about);
     about.on_open_link().set_handler(
-        [open = deps.open_url](const QString& key) { open(window::about_link_address(key.toStdString())); });
+        [open = deps.open_url](const QString& key) { open(ui::about_link_address(key.toStdString())); });
     about.on_update_now().set_handler([hide_about, weak_main, context, commands = deps.commands] {
         hide_about();
         if (!context.on_ui_thread() || weak_main.isNull()) return;
@@ -259,7 +260,7 @@ void install_update_command_services(const std::shared_ptr<UpdateServices>& upda
         check_for_launcher_update(win, context, deps());
     };
     update->register_about_window_callbacks = [deps](ui::MainWindowState& win, const HandlerContext& context) {
-        register_about_window_callbacks(win, context, AboutDeps{.commands = deps(), .open_url = &window::open_url});
+        register_about_window_callbacks(win, context, AboutDeps{.commands = deps(), .open_url = &ui::open_url});
     };
 }
 

@@ -22,6 +22,7 @@
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/web_links.hpp"
 
 #include <QThread>
 
@@ -761,13 +762,13 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     if (m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); })) {
         log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
         if (m_services.shell && m_services.shell->show_toast)
-            m_services.shell->show_toast(*win, Toast{"warning",
-                                                     "!",
-                                                     std::string(core::kGameRunningTitle),
-                                                     std::string(core::kCloseGameToContinueText),
-                                                     "",
-                                                     {},
-                                                     {}});
+            m_services.shell->show_toast(*win, ui::Toast{"warning",
+                                                         "!",
+                                                         std::string(core::kGameRunningTitle),
+                                                         std::string(core::kCloseGameToContinueText),
+                                                         "",
+                                                         {},
+                                                         {}});
         return;
     }
     if (auto created = core::create_staging(prepared->layout); !created) {
@@ -1124,7 +1125,7 @@ void LibraryController::open_game_folder() {
         m_context.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
     std::error_code ec;
     fs::create_directories(dir, ec);
-    window::open_url(fs::absolute(dir, ec).string());
+    ui::open_url(fs::absolute(dir, ec).string());
 }
 
 void LibraryController::start_launcher_update() {

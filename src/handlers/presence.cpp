@@ -79,18 +79,18 @@ void set_presence_status(ui::MainWindowState& win, const HandlerContext& context
     sync_effective_presence(context, bridge, std::move(social));
 
     if (offline) {
-        toast::show_direct_toast(win, Toast{.kind = "system",
-                                            .icon = "X",
-                                            .title = "MODO OFFLINE",
-                                            .message = "Você entrou no Modo Offline.",
-                                            .detail = "Jogos instalados continuam jogáveis. Presença e chat "
-                                                      "desconectados."});
+        toast::show_direct_toast(win, ui::Toast{.kind = "system",
+                                                .icon = "X",
+                                                .title = "MODO OFFLINE",
+                                                .message = "Você entrou no Modo Offline.",
+                                                .detail = "Jogos instalados continuam jogáveis. Presença e chat "
+                                                          "desconectados."});
     } else {
-        toast::show_direct_toast(win, Toast{.kind = "system",
-                                            .icon = "✓",
-                                            .title = "STATUS ATUALIZADO",
-                                            .message = "Status alterado para " + key,
-                                            .detail = "Sincronizado com os servidores e lista de amigos."});
+        toast::show_direct_toast(win, ui::Toast{.kind = "system",
+                                                .icon = "✓",
+                                                .title = "STATUS ATUALIZADO",
+                                                .message = "Status alterado para " + key,
+                                                .detail = "Sincronizado com os servidores e lista de amigos."});
     }
 }
 

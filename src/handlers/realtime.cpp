@@ -44,14 +44,14 @@ void post_to_window(const RealtimeContext& context, F job) {
     });
 }
 
-void post_toast(const RealtimeContext& context, Toast toast) {
+void post_toast(const RealtimeContext& context, ui::Toast toast) {
     post_to_window(context, [shell = context.services.shell, toast = std::move(toast)](ui::MainWindowState& win) {
         shell->show_toast(win, toast);
     });
 }
 
-Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
-    return Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
 }
 
 struct OwnUser {
@@ -118,7 +118,7 @@ bool same_user_id(const QString& a, const QString& b) {
 }
 
 void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& context,
-                            const core::ws::DirectMessage& message, const std::string& time, const UiTimer& after) {
+                            const core::ws::DirectMessage& message, const std::string& time, const ui::UiTimer& after) {
     const SocialServices& services = *context.services.social;
     const QString sender = qtext(message.sender_id);
     ui::ChatMessageItem item;
@@ -165,8 +165,8 @@ void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& con
         friends->set_rows(std::move(accepted), online);
     }
     context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
-    Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
-                              "Nova mensagem direta recebida");
+    ui::Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
+                                  "Nova mensagem direta recebida");
     toast.accept_label = "RESPONDER";
     toast.decline_label = "FECHAR";
     context.services.shell->show_toast(win, toast);
@@ -206,19 +206,14 @@ void handle_presence(const RealtimeContext& context, const core::ws::PresenceUpd
 
 void post_typing_change(const RealtimeContext& context, const std::string& user_id, bool typing) {
     post_to_window(context, [services = context.services.social, user_id, typing](ui::MainWindowState&) {
-        apply_typing_change(services, user_id, typing, qt_ui_timer());
+        apply_typing_change(services, user_id, typing, ui::qt_ui_timer());
     });
 }
 
 }  // namespace
 
-UiTimer qt_ui_timer() {
-    return
-        [](std::chrono::milliseconds delay, std::function<void()> job) { QTimer::singleShot(delay, std::move(job)); };
-}
-
 void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
-                         const UiTimer& after) {
+                         const ui::UiTimer& after) {
     ChatWindowView* chat = services->chat_window();
     if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
     chat->set_peer_typing(typing);
@@ -341,9 +336,9 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
             slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                      invite.connect_string};
         });
-        Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
-                                  invite.from_username + " convidou você para jogar " + invite.game_name + "!",
-                                  "Clique em Aceitar para entrar na partida.");
+        ui::Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
+                                      invite.from_username + " convidou você para jogar " + invite.game_name + "!",
+                                      "Clique em Aceitar para entrar na partida.");
         toast.accept_label = "ACEITAR";
         toast.decline_label = "RECUSAR";
         post_toast(context, std::move(toast));
@@ -371,7 +366,7 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
         const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
         post_to_window(context,
                        [context, direct, time = message_time(direct.created_at, now)](ui::MainWindowState& win) {
-                           deliver_direct_message(win, context, direct, time, qt_ui_timer());
+                           deliver_direct_message(win, context, direct, time, ui::qt_ui_timer());
                        });
     });
     on<ws::UserTyping>(events, base, [](const RealtimeContext& context, const ws::UserTyping& typing) {
@@ -382,7 +377,8 @@ void subscribe_realtime_events(const std::shared_ptr<const Session>& session, co
         if (item.kind == "purchase") {
             post_to_window(context, [context, item](ui::MainWindowState& win) {
                 if (!win.store().checkout_open()) {
-                    Toast toast = plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
+                    ui::Toast toast =
+                        plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                     toast.accept_label = "IR PARA BIBLIOTECA";
                     toast.decline_label = "FECHAR";
                     context.services.shell->show_toast(win, toast);

@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "core/realtime_messages.hpp"
+#include "ui/ui_timer.hpp"
 
 #include <QString>
 
@@ -51,14 +52,10 @@ std::string sender_letter(std::string_view name);
 // too short or those bytes are not whole characters.
 std::string message_time(std::string_view created_at, std::string_view now);
 
-// Runs a job once on the UI thread after a delay.
-using UiTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> job)>;
-UiTimer qt_ui_timer();
-
 // The open chat window's typing mark for `user_id` (UI thread): set by each event, and cleared four
 // seconds after each true one unless the window moved on to someone else.
 void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
-                         const UiTimer& after);
+                         const ui::UiTimer& after);
 
 // Subscribes the realtime handling to the messages of `session`: the friend filter as the gate, the games
 // and P2P sessions for every accepted message, then each kind's own handling. What it posts to the UI

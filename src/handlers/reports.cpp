@@ -60,17 +60,17 @@ asio::awaitable<void> run_report_task(HandlerContext context, std::shared_ptr<co
         log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
         log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
-    base::post_to_ui(
-        [ui_thread = context.ui_thread, sessions = context.sessions, session, window, shell, sent = std::move(sent)] {
-            if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
-            if (!sessions->is_current(session.get())) return;
-            Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
-            if (!sent) {
-                toast.title = "DENÚNCIA";
-                toast.message = sent.error();
-            }
-            shell->show_toast(*window, toast);
-        });
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, window, shell,
+                      sent = std::move(sent)] {
+        if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
+        if (!sessions->is_current(session.get())) return;
+        ui::Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
+        if (!sent) {
+            toast.title = "DENÚNCIA";
+            toast.message = sent.error();
+        }
+        shell->show_toast(*window, toast);
+    });
 }
 
 }  // namespace halvenport::handlers::reports

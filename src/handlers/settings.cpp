@@ -55,8 +55,8 @@ void toast(ui::MainWindowState& win, const std::string& kind, const std::string&
            const std::string& detail = {}) {
     const auto shell = links().shell.lock();
     if (!shell || !shell->show_toast) return;
-    shell->show_toast(win, Toast{kind, ui::MainWindowState::brand_initial().toStdString(), title, message, detail,
-                                 std::nullopt, std::nullopt});
+    shell->show_toast(win, ui::Toast{kind, ui::MainWindowState::brand_initial().toStdString(), title, message, detail,
+                                     std::nullopt, std::nullopt});
 }
 
 void refresh_folder_rows(ui::MainWindowState& win, core::AppState& state) {

@@ -51,26 +51,26 @@ void finish_move(ui::MainWindowState& win, const HandlerContext& context, const 
     context.app_state->with(
         [&](core::AppState& state) { services.library->refresh_library_folder_models(win, state); });
     if (result) {
-        services.shell->show_toast(win, Toast{"success",
-                                              ui::MainWindowState::brand_initial().toStdString(),
-                                              "Jogo Movido com Sucesso",
-                                              fmt::format("Instalação transferida para {}", destination),
-                                              "",
-                                              {},
-                                              {}});
+        services.shell->show_toast(win, ui::Toast{"success",
+                                                  ui::MainWindowState::brand_initial().toStdString(),
+                                                  "Jogo Movido com Sucesso",
+                                                  fmt::format("Instalação transferida para {}", destination),
+                                                  "",
+                                                  {},
+                                                  {}});
         if (*result) library::game_files_moved(win, game_id);
     } else {
         log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
         // Refused because the game is starting or running: said as every such refusal says it.
         const bool game_running = result.error() == core::kCloseGameToContinueText;
         services.shell->show_toast(
-            win, Toast{"error",
-                       ui::MainWindowState::brand_initial().toStdString(),
-                       game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
-                       result.error(),
-                       "",
-                       {},
-                       {}});
+            win, ui::Toast{"error",
+                           ui::MainWindowState::brand_initial().toStdString(),
+                           game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
+                           result.error(),
+                           "",
+                           {},
+                           {}});
     }
 }
 

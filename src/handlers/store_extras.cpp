@@ -159,8 +159,8 @@ asio::awaitable<void> load_extras(api::ApiClient api, Viewer session, std::vecto
     });
 }
 
-Toast wishlist_toast(std::string icon, std::string message, std::string detail) {
-    return Toast{"system", std::move(icon), "LISTA DE DESEJOS", std::move(message), std::move(detail), {}, {}};
+ui::Toast wishlist_toast(std::string icon, std::string message, std::string detail) {
+    return ui::Toast{"system", std::move(icon), "LISTA DE DESEJOS", std::move(message), std::move(detail), {}, {}};
 }
 
 asio::awaitable<void> change_wishlist(api::ApiClient api, Viewer session, std::string game_id, bool add,

@@ -8,6 +8,7 @@
 #include "handlers/window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/web_links.hpp"
 
 #include <QPointer>
 
@@ -88,7 +89,7 @@ void apply_fetched_store_game(ui::MainWindowState& win, const QString& game_id, 
 
 void register_game_page_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
     auto& store = win.store();
-    store.set_web_store_base(QString::fromUtf8(window::kWebStoreBase.data(), window::kWebStoreBase.size()));
+    store.set_web_store_base(QString::fromUtf8(ui::kWebStoreBase.data(), ui::kWebStoreBase.size()));
     const QPointer<ui::MainWindowState> window(&win);
     auto open = [window, context](const QString& game_id) {
         if (!window.isNull()) open_store_game_details(*window, context, game_id);

@@ -14,8 +14,8 @@ using ui::qtext;
 // and a desktop notification can show.
 constexpr std::size_t kMaxToastTextChars = 300;
 
-Toast shown_texts(const Toast& toast) {
-    Toast cut = toast;
+ui::Toast shown_texts(const ui::Toast& toast) {
+    ui::Toast cut = toast;
     cut.title = base::elide_text(toast.title, kMaxToastTextChars);
     cut.message = base::elide_text(toast.message, kMaxToastTextChars);
     cut.detail = base::elide_text(toast.detail, kMaxToastTextChars);
@@ -28,8 +28,8 @@ bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
 }
 
-void show_toast(ui::MainWindowState& win, const Toast& given, bool game_connected, DesktopNotifier& notifier) {
-    const Toast toast = shown_texts(given);
+void show_toast(ui::MainWindowState& win, const ui::Toast& given, bool game_connected, DesktopNotifier& notifier) {
+    const ui::Toast toast = shown_texts(given);
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
     win.set_toast_message(qtext(toast.message));
@@ -44,8 +44,8 @@ void show_toast(ui::MainWindowState& win, const Toast& given, bool game_connecte
     notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
-void show_direct_toast(ui::MainWindowState& win, const Toast& given) {
-    const Toast toast = shown_texts(given);
+void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
+    const ui::Toast toast = shown_texts(given);
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
     win.set_toast_message(qtext(toast.message));

@@ -6,6 +6,9 @@
 #include "app/desktop_notifier.hpp"
 #include "app/services.hpp"
 
+#include "ui/toasts.hpp"
+
+#include <memory>
 #include <string_view>
 
 namespace halvenport::ui {
@@ -19,10 +22,24 @@ bool is_transient_kind(std::string_view kind);
 
 // Fills and shows the toast (restarting its countdown), then notifies the desktop unless a game is
 // connected.
-void show_toast(ui::MainWindowState& win, const Toast& toast, bool game_connected, DesktopNotifier& notifier);
+void show_toast(ui::MainWindowState& win, const ui::Toast& toast, bool game_connected, DesktopNotifier& notifier);
 
 // The toast alone, without actions and without a desktop notification: the answers to the user's own
 // choices in the menus (help pages, notices, a presence change). On the UI thread.
-void show_direct_toast(ui::MainWindowState& win, const Toast& toast);
+void show_direct_toast(ui::MainWindowState& win, const ui::Toast& toast);
+
+// The main window's toast as the controllers take it: the shell's `show_toast` on `win`, which must
+// outlive it.
+class WindowToasts final : public ui::Toasts {
+public:
+    WindowToasts(ui::MainWindowState& win, std::shared_ptr<const ShellServices> shell)
+        : m_win(win), m_shell(std::move(shell)) {}
+
+    void show(const ui::Toast& toast) override { m_shell->show_toast(m_win, toast); }
+
+private:
+    ui::MainWindowState& m_win;
+    std::shared_ptr<const ShellServices> m_shell;
+};
 
 }  // namespace halvenport::handlers::toast

@@ -27,16 +27,16 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
 
 void open_web_app_with_sso(const HandlerContext& context, std::string_view path) {
     const auto session = context.sessions->current();
-    std::string page_address = std::string(window::kWebAppBase) + std::string(path);
+    std::string page_address = std::string(ui::kWebAppBase) + std::string(path);
     if (!session || session->token().empty() || context.runtime == nullptr) {
-        window::open_url(page_address);
+        ui::open_url(page_address);
         return;
     }
     context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address)));
 }
 
 boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address) {
-    auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(window::kWebAppBase));
+    auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(ui::kWebAppBase));
     std::string address;
     if (code) {
         address = signed_in_address(page_address, *code);
@@ -44,7 +44,7 @@ boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionT
         log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
         address = std::move(page_address);
     }
-    base::post_to_ui([address = std::move(address)] { window::open_url(address); });
+    base::post_to_ui([address = std::move(address)] { ui::open_url(address); });
 }
 
 }  // namespace halvenport::handlers::web_pages

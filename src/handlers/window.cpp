@@ -85,7 +85,7 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerC
                                 const std::string& detail) {
         if (!context.on_ui_thread() || weak.isNull()) return;
         toast::show_direct_toast(
-            *weak, Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
+            *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
     };
 
     win.on_open_recent_players().set_handler([show] {
@@ -103,8 +103,8 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerC
     // The three legal entries open the same page of the web store and differ in their toasts.
     auto legal_page = [show](std::string icon, std::string title, std::string message) {
         return [show, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
-            open_url(std::string(kWebStoreBase) + "/sobre");
-            show(icon, title, message, std::string(kWebStoreBase) + "/sobre");
+            ui::open_url(std::string(ui::kWebStoreBase) + "/sobre");
+            show(icon, title, message, std::string(ui::kWebStoreBase) + "/sobre");
         };
     };
     win.on_open_privacy_policy().set_handler(
@@ -148,28 +148,6 @@ bool tick_toast_countdown(ui::MainWindowState& win) {
     win.set_toast_visible(false);
     win.set_toast_opacity(1.0);
     return true;
-}
-
-std::string about_link_address(std::string_view key) {
-    std::string_view path;
-    if (key == "about")
-        path = "/sobre";
-    else if (key == "support")
-        path = "/suporte";
-    return std::string(kWebStoreBase) + std::string(path);
-}
-
-bool is_openable_store_link(const QString& address) {
-    if (!address.startsWith(QStringLiteral("https://"))) return false;
-    // QChar::isSpace covers every Unicode white-space character, line and paragraph separators included.
-    for (const QChar c : address)
-        if (c.isSpace()) return false;
-    return true;
-}
-
-void open_url(const std::string& target) {
-    if (auto started = base::spawn_detached({"xdg-open", target}); !started)
-        log().debug("xdg-open could not be started: {}", started.error().message());
 }
 
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
@@ -231,7 +209,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     }));
 
     win.on_open_link().set_handler([shared](const QString& address) {
-        if (is_openable_store_link(address)) shared->open_url(address.toStdString());
+        if (ui::is_openable_store_link(address)) shared->open_url(address.toStdString());
     });
 }
 
@@ -275,7 +253,7 @@ void install_shell_services(const std::shared_ptr<ShellServices>& shell,
                             const std::shared_ptr<const GameServices>& game,
                             const std::shared_ptr<const LibraryServices>& library,
                             const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks) {
-    shell->show_toast = [game = weakly(game)](ui::MainWindowState& win, const Toast& shown) {
+    shell->show_toast = [game = weakly(game)](ui::MainWindowState& win, const ui::Toast& shown) {
         const auto held = game.lock();
         toast::show_toast(win, shown, held && held->sdk_game_connected(), desktop_notifier());
     };

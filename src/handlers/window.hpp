@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "ui/web_links.hpp"
 
 #include <QString>
 
@@ -24,11 +25,6 @@ class MainWindowState;
 namespace halvenport::handlers::window {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-// Built-in addresses of the studio's sites (https, no trailing slash).
-inline constexpr std::string_view kWebStoreBase = "https://store.orvekstudios.com";
-// The web app the help menu's support page and the checkout in the browser open, signed in.
-inline constexpr std::string_view kWebAppBase = "https://app.orvekstudios.com";
 
 // How long the second press of a double press on the title bar may come after the first.
 inline constexpr std::chrono::nanoseconds kDoublePressWindow = std::chrono::milliseconds(450);
@@ -51,17 +47,6 @@ private:
 // One tick of the toast countdown: takes a sixtieth off the remaining time of a shown toast and
 // hides it when nothing is left. True when the toast expired on this tick.
 bool tick_toast_countdown(ui::MainWindowState& win);
-
-// The address the About window's link key opens: "about" and "support" have their pages, any
-// other key opens the store's front page.
-std::string about_link_address(std::string_view key);
-
-// Store links come from the backend: only https addresses without any white space are opened.
-bool is_openable_store_link(const QString& address);
-
-// Opens an address or folder with the desktop's default handler, without waiting for it;
-// a failure to start is ignored.
-void open_url(const std::string& target);
 
 // What the callbacks need from the rest of the launcher, so tests can stand in for each part.
 struct WindowDeps {
@@ -86,7 +71,7 @@ struct WindowDeps {
 
     // Drops the invitation offered in an expiring toast.
     std::function<void()> clear_pending_game_invite;
-    std::function<void(const std::string&)> open_url = &window::open_url;
+    std::function<void(const std::string&)> open_url = &ui::open_url;
 };
 
 // Connects the window-wide callbacks of `win` and starts its toast countdown (a timer owned by

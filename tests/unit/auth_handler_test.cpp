@@ -44,7 +44,9 @@ protected:
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
         // The library's part is not under test here.
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
@@ -119,7 +121,7 @@ protected:
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> shown;
 };
 
@@ -403,7 +405,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
     RecordingNotifySend notify_send;
     test::ScopedEnv env("PATH", notify_send.path_value().c_str());
     DesktopNotifier notifier;
-    services.shell->show_toast = [this, &notifier](ui::MainWindowState& w, const Toast& toast) {
+    services.shell->show_toast = [this, &notifier](ui::MainWindowState& w, const halvenport::ui::Toast& toast) {
         toasts.push_back(toast);
         toast::show_toast(w, toast, false, notifier);
     };
@@ -431,19 +433,21 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
     EXPECT_EQ(toasts.size(), before + 1);
     EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("é", 299) + "…"));
     // The notifier goes with this test; later toasts only collect.
-    services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+    services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+        toasts.push_back(toast);
+    };
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
     ui::MainWindowState win;
     DesktopNotifier notifier;
     const std::string exact = repeated("ã", 300);
-    toast::show_toast(win, Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}}, true,
-                      notifier);
+    toast::show_toast(win, halvenport::ui::Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}},
+                      true, notifier);
     EXPECT_EQ(win.toast_title(), QString::fromStdString(repeated("T", 299) + "…"));
     EXPECT_EQ(win.toast_message(), QString::fromStdString(exact));
     EXPECT_EQ(win.toast_detail(), QString::fromStdString(repeated("d", 299) + "…"));
-    toast::show_direct_toast(win, Toast{"info", "i", "Ajuda", repeated("m", 500), "", {}, {}});
+    toast::show_direct_toast(win, halvenport::ui::Toast{"info", "i", "Ajuda", repeated("m", 500), "", {}, {}});
     EXPECT_EQ(win.toast_title(), "Ajuda");
     EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("m", 299) + "…"));
 }
@@ -451,7 +455,8 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     ui::MainWindowState win;
     DesktopNotifier notifier;
-    toast::show_toast(win, Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"}, true, notifier);
+    toast::show_toast(win, halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"}, true,
+                      notifier);
     EXPECT_TRUE(win.toast_visible());
     EXPECT_TRUE(win.toast_actions_visible());
     for (int tick = 1; tick <= 60; ++tick) ASSERT_FALSE(window::tick_toast_countdown(win)) << tick;
@@ -460,7 +465,7 @@ TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     EXPECT_FALSE(win.toast_visible());
     EXPECT_EQ(win.toast_opacity(), 1.0);
 
-    toast::show_toast(win, Toast{"success", "✓", "OK", "m", "", {}, {}}, true, notifier);
+    toast::show_toast(win, halvenport::ui::Toast{"success", "✓", "OK", "m", "", {}, {}}, true, notifier);
     EXPECT_FALSE(win.toast_actions_visible());
     EXPECT_EQ(win.toast_accept_label(), "");
 }
@@ -493,8 +498,9 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
 
     ui::MainWindowState win;
     DesktopNotifier notifier;
-    toast::show_toast(win, Toast{"system", "!", "AVISO", "a<b", "d", {}, {}}, true, notifier);
-    toast::show_toast(win, Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"}, false, notifier);
+    toast::show_toast(win, halvenport::ui::Toast{"system", "!", "AVISO", "a<b", "d", {}, {}}, true, notifier);
+    toast::show_toast(win, halvenport::ui::Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"}, false,
+                      notifier);
     notifier.wait_idle();
     std::ifstream in(record);
     std::string line;

@@ -43,7 +43,9 @@ protected:
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.file_chooser = chooser;
-        shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         avatar_services->load_user_avatar_image = [this](ui::MainWindowState&, const std::string& url) {
             loads.push_back(url);
         };
@@ -88,7 +90,7 @@ protected:
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> loads;
     std::vector<bool> busy_changes;
 };

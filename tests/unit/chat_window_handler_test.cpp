@@ -45,7 +45,9 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
@@ -141,7 +143,7 @@ protected:
     core::RealtimeConnectionPtr connection;
     int windows_made = 0;
     std::vector<std::string> shown;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::chrono::milliseconds> delays;
 };
 
@@ -316,7 +318,7 @@ TEST_F(ChatWindowHandler, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
 TEST_F(ChatWindowHandler, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
     ui::ChatWindowState& w = open_loaded("u-2");
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> jobs;
-    const realtime::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
+    const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
     realtime::apply_typing_change(services.social, "u-bia", true, timer);

@@ -2,6 +2,7 @@
 // acquiring a game (signed out, refused, unreadable, accepted, and for a session that ended meanwhile),
 // and paying in the browser through a recording xdg-open first on PATH.
 #include "handlers/checkout.hpp"
+#include "ui/web_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -64,7 +65,9 @@ protected:
             library_owned = state.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
             ++library_builds;
         };
-        shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         checkout::register_checkout_callbacks(win, context, {account, library, shell});
     }
 
@@ -108,7 +111,7 @@ protected:
     std::vector<int> applied_wallets;
     std::vector<std::string> library_owned;
     int library_builds = 0;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
 };
 
 TEST_F(Checkout, OpeningAnotherGameShowsNothingOfThePreviousPriceUntilItsRecordArrives) {
@@ -312,7 +315,7 @@ TEST_F(Checkout, PayingInTheBrowserOpensTheWalletPageSignedInAndClosesTheDialog)
     std::ifstream in(opened_file());
     std::string opened;
     std::getline(in, opened);
-    EXPECT_EQ(opened, std::string(window::kWebAppBase) + "/wallet?comprar=abcde&_sso_code=sso-u-1-1");
+    EXPECT_EQ(opened, std::string(halvenport::ui::kWebAppBase) + "/wallet?comprar=abcde&_sso_code=sso-u-1-1");
 }
 
 TEST(CheckoutPaymentPath, KeepsOnlyAsciiLettersDigitsUnderscoreAndDash) {

@@ -50,7 +50,9 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -122,7 +124,7 @@ protected:
     std::unique_ptr<ui::FriendsWindowState> window_state;
     int windows_made = 0;
     std::vector<std::string> shown;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<Invite> invites;
     bool invite_queued = true;
     std::optional<HostedGameSnapshot> hosted;

@@ -40,7 +40,9 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
@@ -101,7 +103,7 @@ protected:
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<std::atomic<int>> ran = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -193,7 +195,7 @@ TEST_F(FriendsPanelHandlers, EachFailedSendShowsOneToastAndKeepsItsRow) {
     f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("um"));
     f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("dois"));
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
-    for (const Toast& toast : toasts) {
+    for (const halvenport::ui::Toast& toast : toasts) {
         EXPECT_EQ(toast.kind, "error");
         EXPECT_EQ(toast.icon, "!");
         EXPECT_EQ(toast.title, "ERRO NO ENVIO");

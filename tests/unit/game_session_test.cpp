@@ -72,7 +72,7 @@ protected:
                             << "while [ ! -e '" << (m_dir / "quit").string() << "' ]; do sleep 0.02; done\n";
         fs::permissions(game, fs::perms(0755));
 
-        m_services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        m_services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             m_toasts.push_back(toast.message);
         };
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };

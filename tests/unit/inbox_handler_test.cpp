@@ -229,7 +229,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
                                                     .avatar = services.avatar,
                                                     .session_tasks = {},
                                                     .realtime = {}});
-    services.shell->show_toast = [](MainWindowState&, const hh::Toast&) {};
+    services.shell->show_toast = [](MainWindowState&, const halvenport::ui::Toast&) {};
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();

@@ -35,7 +35,9 @@ protected:
     InventoryHandler() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         inventory::register_inventory_callbacks(win, context, shell);
     }
     ~InventoryHandler() override { runtime.shutdown(2s); }
@@ -59,7 +61,7 @@ protected:
     ui::MainWindowState win;
     HandlerContext context;
     std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
 };
 
 TEST_F(InventoryHandler, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {

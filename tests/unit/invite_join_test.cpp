@@ -54,7 +54,7 @@ protected:
             if (!bridge_answer) co_return std::unexpected(std::string("o mundo está cheio"));
             co_return *bridge_answer;
         };
-        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
         window.library().on_select_game().set_handler(
@@ -91,7 +91,7 @@ protected:
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<std::string> connects;
-    std::vector<hh::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> selected;
     std::optional<udp::endpoint> bridge_answer;
 };

@@ -75,7 +75,9 @@ protected:
             launches.push_back(request);
         };
         services.library->refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
-        services.shell->show_toast = [this](MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
                                                            const std::string& dir) {
             const std::lock_guard lock(desktop_entries_mutex);
@@ -197,7 +199,7 @@ protected:
     hh::Services services;
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
-    std::vector<hh::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
 };
 
 }  // namespace halvenport::test

@@ -28,7 +28,7 @@ using halvenport::test::wait_until;
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(hh::Services::placeholders()) {
-        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
         services.account->show_login_window = [this] { ++login_windows; };
@@ -97,7 +97,7 @@ protected:
     hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
     std::shared_ptr<hc::ContentActivity> activity = std::make_shared<hc::ContentActivity>();
     bool content_busy = false;
-    std::vector<hh::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     int login_windows = 0;
     int social_windows_hidden = 0;
     std::atomic<int> checks = 0;

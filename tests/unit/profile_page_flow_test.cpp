@@ -34,7 +34,9 @@ protected:
         testing::install_demo_world(backend);
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
@@ -112,7 +114,7 @@ protected:
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     ui::testing::QmlHarness harness;
     QQuickWindow* window = nullptr;
 };

@@ -87,7 +87,7 @@ struct ManualTimers {
         std::chrono::milliseconds due;
         std::function<void()> job;
     };
-    hh::realtime::UiTimer timer() {
+    halvenport::ui::UiTimer timer() {
         return [this](std::chrono::milliseconds delay, std::function<void()> job) {
             pending.push_back({now + delay, std::move(job)});
         };
@@ -110,7 +110,9 @@ struct ManualTimers {
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
-        services.shell->show_toast = [this](ui::MainWindowState&, const hh::Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
         services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
@@ -173,7 +175,7 @@ protected:
     // The signed-in session whose connection the messages arrive on.
     std::shared_ptr<halvenport::Session> session =
         std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "me"}, halvenport::SessionClients{});
-    std::vector<hh::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     struct Windows {
         FakeChatWindow chat;
         FakeFriendsWindow friends;

@@ -118,7 +118,7 @@ protected:
         // The join's answer comes from a bridge that was never started.
         net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social,
                                             recording.game);
-        recording.shell->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) {
+        recording.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
@@ -270,7 +270,7 @@ protected:
     Calls typing;
     Calls invites;
     std::vector<std::string> hosted;
-    std::vector<handlers::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
 
 private:
     std::unique_ptr<SdkListener> m_listener;

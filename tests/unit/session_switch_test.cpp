@@ -43,7 +43,9 @@ public:
         demo = testing::install_demo_world(backend);
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
-        services.shell->show_toast = [this](ui::MainWindowState&, const Toast& toast) { toasts.push_back(toast); };
+        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
@@ -124,7 +126,7 @@ public:
     HandlerContext context;
     std::shared_ptr<const Session> first;
     std::unique_ptr<ui::LoginWindowState> login_state;
-    std::vector<Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     int social_windows_closed = 0;
     std::shared_ptr<int> ran = std::make_shared<int>(0);
 };

@@ -53,7 +53,9 @@ protected:
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = api::make_http_client();
-        shell->show_toast = [this](ui::MainWindowState&, const handlers::Toast& toast) { toasts.push_back(toast); };
+        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
+            toasts.push_back(toast);
+        };
         win.account().on_open_account_dialog().set_handler([this] { ++account_dialogs; });
         store::register_store_callbacks(win, context, {{}, {}, shell});
     }
@@ -106,7 +108,7 @@ protected:
     ui::MainWindowState win;
     handlers::HandlerContext context;
     std::shared_ptr<handlers::ShellServices> shell = std::make_shared<handlers::ShellServices>();
-    std::vector<handlers::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     int account_dialogs = 0;
     // The reload rule's clock, read by the load on the runtime's threads.
     std::atomic<std::int64_t> clock_seconds{3600};

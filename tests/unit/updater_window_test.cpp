@@ -248,7 +248,7 @@ protected:
         context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.runtime = &runtime;
-        shell->show_toast = [this](halvenport::ui::MainWindowState&, const hh::Toast& toast) {
+        shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
         update_services->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
@@ -271,7 +271,7 @@ protected:
     std::shared_ptr<hh::ShellServices> shell = std::make_shared<hh::ShellServices>();
     std::shared_ptr<hh::UpdateServices> update_services = std::make_shared<hh::UpdateServices>();
     lu::UpdateCommandDeps deps;
-    std::vector<hh::Toast> toasts;
+    std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> opened;
     std::atomic<int> checks{0};
     std::atomic<int> recorded{0};
@@ -375,7 +375,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
     struct Case {
         const char* name;
         hh::VersionCheckResult answer;
-        hh::Toast second;
+        halvenport::ui::Toast second;
         bool opens;
     };
     const std::vector<Case> cases{
@@ -441,7 +441,7 @@ protected:
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
         path.emplace("PATH", ((dir / "bin").string() + ":" + std::getenv("PATH")).c_str());
         about_deps.commands = deps;
-        about_deps.open_url = &hh::window::open_url;
+        about_deps.open_url = &halvenport::ui::open_url;
     }
 
     AboutWindowState* open() {

@@ -4,6 +4,7 @@
 
 #include "handlers/web_pages.hpp"
 #include "handlers/window.hpp"
+#include "ui/web_links.hpp"
 
 #include "app/desktop_notifier.hpp"
 #include "base/runtime.hpp"
@@ -88,7 +89,7 @@ protected:
         return lines_of(opened_file());
     }
 
-    // Toast fields in the order they were written, from distinct values so each write is seen.
+    // halvenport::ui::Toast fields in the order they were written, from distinct values so each write is seen.
     std::vector<std::string> watch_toast_writes() {
         win.set_toast_kind("-");
         win.set_toast_title("-");
@@ -139,8 +140,8 @@ const std::vector<std::string> kDirectToastWrites{"kind", "title",           "me
                                                   "icon", "actions_visible", "opacity", "visible"};
 
 TEST_F(MenuPages, HelpAndNoticeEntriesOpenTheirPageAndShowTheirToastWithoutNotifyingTheDesktop) {
-    const std::string store_about = std::string(window::kWebStoreBase) + "/sobre";
-    const std::string support = std::string(window::kWebAppBase) + "/support";
+    const std::string store_about = std::string(halvenport::ui::kWebStoreBase) + "/sobre";
+    const std::string support = std::string(halvenport::ui::kWebAppBase) + "/support";
     const std::string logs = (dir / "logs").string();
     const struct {
         void (MainWindowState::*entry)();
@@ -219,13 +220,13 @@ TEST_F(MenuPages, APresenceChoiceShowsItsToastWithoutNotifyingTheDesktop) {
 
 TEST_F(MenuPages, SupportSignedOutOpensAtOnceWithoutAskingForACode) {
     win.open_support();
-    EXPECT_EQ(opened(1), std::vector<std::string>{std::string(window::kWebAppBase) + "/support"});
+    EXPECT_EQ(opened(1), std::vector<std::string>{std::string(halvenport::ui::kWebAppBase) + "/support"});
     EXPECT_TRUE(backend.requests_to("/api/auth/sso/code").empty());
 }
 
 TEST_F(MenuPages, SignedInTheCodeJoinsThePageAddressAfterItsQueryOrAsOne) {
     sign_in();
-    const std::string base(window::kWebAppBase);
+    const std::string base(halvenport::ui::kWebAppBase);
     web_pages::open_web_app_with_sso(context, "/support");
     ASSERT_EQ(opened(1).size(), 1u);
     web_pages::open_web_app_with_sso(context, "/wallet?comprar=emberfold");
@@ -242,7 +243,7 @@ TEST_F(MenuPages, SignedInTheCodeJoinsThePageAddressAfterItsQueryOrAsOne) {
 
 TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCode) {
     sign_in();
-    const std::string page = std::string(window::kWebAppBase) + "/support";
+    const std::string page = std::string(halvenport::ui::kWebAppBase) + "/support";
     std::string unreachable;
     {
         FakeBackend gone;
@@ -284,7 +285,7 @@ TEST_F(MenuPages, ASuccessfulSignOnLogsNeitherTheCodeNorTheToken) {
     test::LogCapture log;
     backend.route("POST", "/api/auth/sso/code", json_reply(200, R"({"code":"segredo&x#y"})"));
     win.open_support();
-    EXPECT_EQ(opened(1).back(), std::string(window::kWebAppBase) + "/support?_sso_code=segredo%26x%23y");
+    EXPECT_EQ(opened(1).back(), std::string(halvenport::ui::kWebAppBase) + "/support?_sso_code=segredo%26x%23y");
     EXPECT_EQ(log.count("segredo"), 0u) << log.text();
     EXPECT_EQ(log.count(session.token), 0u);
     EXPECT_EQ(log.count("SSO para o site falhou"), 0u);

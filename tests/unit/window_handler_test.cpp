@@ -1,4 +1,5 @@
 #include "handlers/window.hpp"
+#include "ui/web_links.hpp"
 
 #include "ui/main_window_state.hpp"
 
@@ -171,10 +172,10 @@ TEST_F(WindowHandler, StoreLinksOpenOnlyHttpsAddressesWithoutWhiteSpace) {
 }
 
 TEST(WindowLinks, AboutKeysMapToTheStorePages) {
-    const std::string base(window::kWebStoreBase);
-    EXPECT_EQ(window::about_link_address("about"), base + "/sobre");
-    EXPECT_EQ(window::about_link_address("support"), base + "/suporte");
-    EXPECT_EQ(window::about_link_address("site"), base);
+    const std::string base(halvenport::ui::kWebStoreBase);
+    EXPECT_EQ(halvenport::ui::about_link_address("about"), base + "/sobre");
+    EXPECT_EQ(halvenport::ui::about_link_address("support"), base + "/suporte");
+    EXPECT_EQ(halvenport::ui::about_link_address("site"), base);
     EXPECT_TRUE(base.starts_with("https://"));
     EXPECT_FALSE(base.ends_with("/"));
 }

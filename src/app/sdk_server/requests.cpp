@@ -88,11 +88,11 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
                              const handlers::ShellServices& services) {
     if (!main_window) return;
     for (const auto& achievement : unlocked) {
-        services.show_toast(*main_window, handlers::Toast{.kind = "system",
-                                                          .icon = "🏆",
-                                                          .title = "CONQUISTA DESBLOQUEADA",
-                                                          .message = achievement.display_name,
-                                                          .detail = achievement.description});
+        services.show_toast(*main_window, ui::Toast{.kind = "system",
+                                                    .icon = "🏆",
+                                                    .title = "CONQUISTA DESBLOQUEADA",
+                                                    .message = achievement.display_name,
+                                                    .detail = achievement.description});
     }
 }
 
