@@ -9,7 +9,9 @@ namespace halvenport::ui {
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state) {
     if (QGuiApplication::instance() == nullptr) return std::unexpected("no UI application is running");
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Halvenport/windows/") + file));
+    // An area's window comes by its full address; the shell's by its file name.
+    const QUrl url(file.startsWith(u"qrc:") ? file : QStringLiteral("qrc:/Halvenport/windows/") + file);
+    QQmlComponent component(&engine, url);
     if (!component.isReady()) return std::unexpected(component.errorString().toStdString());
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(state)}}));

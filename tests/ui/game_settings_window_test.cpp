@@ -2,7 +2,7 @@
 
 #include "qml_harness.hpp"
 
-#include "ui/game_settings_window_state.hpp"
+#include "library/game_settings_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::library::GameSettingsWindowState;
 using namespace halvenport::ui::testing;
 
 BetaItem beta(const char* details, const char* label, const char* name) {
@@ -41,7 +42,8 @@ protected:
         state.on_change_beta_branch().set_handler([this](const QString& b) { raised << "change_beta_branch " + b; });
         state.set_game_name("Emberfold");
         state.set_log_path("/home/u/.local/share/halvenport/logs/games/emberfold.log");
-        window = harness.load_window(QStringLiteral("GameSettingsWindow.qml"), &state, {760, 540});
+        window = harness.load_window(QStringLiteral("qrc:/Halvenport/Library/qml/GameSettingsWindow.qml"), &state,
+                                     {760, 540});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }

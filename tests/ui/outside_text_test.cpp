@@ -3,10 +3,10 @@
 
 #include "qml_harness.hpp"
 
+#include "library/game_settings_window_state.hpp"
 #include "ui/about_window_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
-#include "ui/game_settings_window_state.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
@@ -189,9 +189,9 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         expect_window_plain("SettingsWindow.qml", state);
     }
     {
-        GameSettingsWindowState state;
+        halvenport::library::GameSettingsWindowState state;
         state.betas().set_rows({row<BetaItem>()});
-        expect_window_plain("GameSettingsWindow.qml", state);
+        expect_window_plain("qrc:/Halvenport/Library/qml/GameSettingsWindow.qml", state);
     }
     {
         SystemInfoWindowState state;

@@ -2,10 +2,10 @@
 
 #include "qml_harness.hpp"
 
+#include "library/game_settings_window_state.hpp"
 #include "ui/about_window_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
-#include "ui/game_settings_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -286,7 +286,7 @@ SavedAccountRow saved_account(const char* id, const char* letter, const char* us
 // The properties window of the installed demo game: its general tab with launch options, its files,
 // and its betas with the locked branch unlocked.
 bool shoot_game_settings(const QDir& out) {
-    GameSettingsWindowState state;
+    halvenport::library::GameSettingsWindowState state;
     state.set_game_id(QStringLiteral("emberfold"));
     state.set_game_name(QStringLiteral("Emberfold"));
     state.set_launch_options(QStringLiteral("MANGOHUD=1 gamemoderun %command% -windowed"));
@@ -299,7 +299,8 @@ bool shoot_game_settings(const QDir& out) {
     state.set_size_on_disk(QStringLiteral("3.5 MB"));
     state.set_free_space(QStringLiteral("182.4 GB livres de 465.6 GB"));
     QmlHarness harness;
-    auto* window = harness.load_window(QStringLiteral("GameSettingsWindow.qml"), &state, {760, 540});
+    auto* window =
+        harness.load_window(QStringLiteral("qrc:/Halvenport/Library/qml/GameSettingsWindow.qml"), &state, {760, 540});
     if (window == nullptr) return false;
     bool ok = save(window, out.filePath(QStringLiteral("game_settings_general.png")));
 

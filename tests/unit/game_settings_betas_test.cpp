@@ -267,7 +267,7 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     store(kGame, {"", false, "old", "OLD-CODE"});
     use_vault(vault);
     // A window keeps the store it was made with.
-    gs::destroy_game_settings_windows();
+    properties->destroy_windows();
     w = open(kGame);
     ASSERT_NE(w, nullptr);
     LogCapture logs;

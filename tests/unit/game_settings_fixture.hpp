@@ -1,24 +1,26 @@
 #pragma once
 
-// The library fixture with the game properties handler installed: the real properties windows
+// The library fixture with the game properties controller installed: the real properties windows
 // off-screen, a configuration file of the test's own, a recording xdg-open first on PATH and the
 // secret store switched off unless a case brings its own.
 
 #include "handler_context_fixture.hpp"
-#include "handlers/game_settings.hpp"
+#include "handlers/wiring.hpp"
+#include "library/game_settings_controller.hpp"
+#include "library/game_settings_window_state.hpp"
 #include "library_fixture.hpp"
-#include "ui/game_settings_window_state.hpp"
 
 #include <QQuickWindow>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace halvenport::test {
 
-namespace gs = halvenport::handlers::game_settings;
-using halvenport::ui::GameSettingsWindowState;
+namespace gs = halvenport::library;
+using halvenport::library::GameSettingsWindowState;
 
 class GameSettingsFixture : public LibraryFixture {
 protected:
@@ -34,19 +36,25 @@ protected:
 
     void TearDown() override {
         LibraryFixture::TearDown();
-        gs::destroy_game_settings_windows();
+        properties.reset();
         drain();
     }
 
     // Beta access codes go to `vault` from now on.
-    void use_vault(hc::secrets::Vault& vault) { gs::install_game_settings_services(services.library, vault); }
+    void use_vault(hc::secrets::Vault& vault) {
+        properties = std::make_shared<gs::GameSettingsController>(
+            win().library(), halvenport::handlers::game_settings_host(win()), context, vault);
+        services.library->open_game_settings_window = [this](halvenport::ui::MainWindowState&,
+                                                             const halvenport::handlers::HandlerContext&,
+                                                             const std::string& id) { properties->open(id); };
+    }
 
     fs::path config_file() const { return root / "config.json"; }
     fs::path opened_file() const { return root / "opened.txt"; }
 
     GameSettingsWindowState* open(const std::string& id) {
         services.library->open_game_settings_window(win(), context, id);
-        return gs::find_game_settings_window(id);
+        return properties->find(id);
     }
 
     // The folders handed to xdg-open so far, once `count` have arrived.
@@ -86,6 +94,7 @@ protected:
     ScopedEnv logs_env{"HALVENPORT_LOGS_DIR", (root_dir.path() / "logs").c_str()};
     // HALVENPORT_DISABLE_VAULT is set for every test: this store refuses everything.
     hc::secrets::Vault off_vault;
+    std::shared_ptr<gs::GameSettingsController> properties;
 };
 
 }  // namespace halvenport::test

@@ -9,15 +9,15 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::library {
 
-// A game's properties window: its whole interface. The game-settings handler fills the properties
+// A game's properties window: its whole interface. Its controller fills the properties
 // each time it opens the window and serves the ten callbacks; the frame and its three tabs only read
 // the properties, write the few the user edits, and raise the callbacks. UI thread only.
 class GameSettingsWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("created by the game-settings handler")
+    QML_UNCREATABLE("created by the game-settings controller")
 
     /// The tab shown: 0 "Geral", 1 "Arquivos instalados", 2 "Betas"; any other value shows none.
     HP_PROPERTY(int, selected_tab, 0)
@@ -56,7 +56,7 @@ class GameSettingsWindowState : public QObject {
     HP_PROPERTY(QString, selected_branch, QStringLiteral("default"))
     /// A list request or a code check is running.
     HP_PROPERTY(bool, betas_busy, false)
-    HP_MODEL(BetaItem, betas)
+    HP_MODEL(ui::BetaItem, betas)
 
     HP_CALLBACK(close_window)
     HP_CALLBACK(minimize_window)
@@ -84,4 +84,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::library

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The "Arquivos instalados" tab: the heading, then either the not-installed notice or the install
 // facts, the browse button and the maintenance rows, with the refusal notice last while there is one.

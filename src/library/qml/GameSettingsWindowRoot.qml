@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The properties window's content: the rounded panel, the title bar, the column of three tabs, the
 // one tab content that exists for `selected_tab`, and the footer with the save status, "Fechar" and

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // A game's properties window: fixed 760 × 540, no system frame, a transparent background so the
 // rounded panel is the visible outline.

@@ -1,4 +1,4 @@
-#include "handlers/game_settings.hpp"
+#include "library/game_settings_controller.hpp"
 
 #include "api/records/content.hpp"
 #include "base/format.hpp"
@@ -12,11 +12,11 @@
 #include "core/library.hpp"
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
-#include "handlers/library.hpp"
-#include "handlers/window.hpp"
-#include "ui/game_settings_window_state.hpp"
+#include "library/game_settings_window_state.hpp"
+#include "ui/bind.hpp"
+#include "ui/kept_by.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
@@ -38,7 +38,7 @@
 #include <system_error>
 #include <vector>
 
-namespace halvenport::handlers::game_settings {
+namespace halvenport::library {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
@@ -47,7 +47,6 @@ namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::game_settings">;
 
-using ui::GameSettingsWindowState;
 using ui::path_text;
 
 QString utf8(const std::string& text) {
@@ -61,15 +60,21 @@ struct Showing {
     std::map<std::string, std::string, std::less<>> unlocked_codes;
 };
 
+const QString kSizePending = QStringLiteral("Calculando...");
+
+}  // namespace
+
 // One game's window, its callbacks' shared data, and the order of its branch switches.
 class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
-    GameWindow(std::string game_id, GameSettingsWindowState* window, ui::MainWindowState* main_window,
-               HandlerContext context, core::secrets::Vault* vault)
+    GameWindow(std::string game_id, GameSettingsWindowState* window, ui::LibraryState* library,
+               std::shared_ptr<const GameSettingsHost> host, handlers::HandlerContext context,
+               core::secrets::Vault* vault)
         : m_game_id(std::move(game_id)),
           m_thread(QThread::currentThread()),
           m_window(window),
-          m_main_window(main_window),
+          m_library(library),
+          m_host(std::move(host)),
           m_context(std::move(context)),
           m_vault(vault) {}
 
@@ -77,17 +82,9 @@ public:
     GameSettingsWindowState* window() const { return m_window.data(); }
 
     void connect();
-    void open(ui::MainWindowState& main_window);
+    void open();
 
 private:
-    template <class F>
-    auto on(F action) {
-        return [weak = weak_from_this(), action](auto&&... args) {
-            auto self = weak.lock();
-            if (!self || !self->usable()) return;
-            action(*self, *self->window(), args...);
-        };
-    }
     // Runs `job` on the UI thread if this window still exists and `showing` is still its showing.
     template <class F>
     void post(const std::shared_ptr<Showing>& showing, F job) {
@@ -103,12 +100,15 @@ private:
     QString notice() const;
     void start_size_walk(const fs::path& dir);
     void apply_installed_size_text(std::uint64_t serial, const QString& text);
-    void save(GameSettingsWindowState& w, const QString& text, bool show_console);
+    void close_window();
+    void minimize_window();
+    void save(const QString& text, bool show_console);
+    void open_logs_folder();
     void browse_local_files();
-    void verify(GameSettingsWindowState& w);
-    void move(GameSettingsWindowState& w);
-    void refresh_betas(GameSettingsWindowState& w);
-    void verify_beta_code(GameSettingsWindowState& w, const QString& code);
+    void verify();
+    void move();
+    void refresh_betas();
+    void verify_beta_code(const QString& code);
     void change_beta_branch(const QString& name);
     void apply_branch_change(const std::string& name);
 
@@ -121,37 +121,23 @@ private:
     std::string m_game_id;
     QThread* m_thread;
     QPointer<GameSettingsWindowState> m_window;
-    QPointer<ui::MainWindowState> m_main_window;
-    HandlerContext m_context;
+    QPointer<ui::LibraryState> m_library;
+    std::shared_ptr<const GameSettingsHost> m_host;
+    handlers::HandlerContext m_context;
     core::secrets::Vault* m_vault;
     std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
     std::uint64_t m_size_serial = 0;
     std::shared_ptr<BranchSwitches> m_switches = std::make_shared<BranchSwitches>();
 };
 
-// game_settings_windows: game id -> window, on the UI thread. Each window's state object owns its
-// entry, so everything an entry holds goes with the QML engine, before the runtime it uses.
-std::map<std::string, std::weak_ptr<GameWindow>, std::less<>>& game_settings_windows() {
-    static std::map<std::string, std::weak_ptr<GameWindow>, std::less<>> windows;
-    return windows;
-}
+namespace {
 
-std::shared_ptr<GameWindow> find_usable(const std::string& game_id) {
-    auto& windows = game_settings_windows();
-    const auto found = windows.find(game_id);
-    if (found == windows.end()) return nullptr;
-    auto entry = found->second.lock();
-    if (!entry || !entry->usable()) return nullptr;
-    return entry;
-}
-
-std::expected<GameSettingsWindowState*, std::string> create_window_state(ui::MainWindowState& main_window) {
-    QQuickWindow* main_qwindow = main_window.window();
-    QQmlEngine* engine = main_qwindow != nullptr ? qmlEngine(main_qwindow) : nullptr;
+std::expected<GameSettingsWindowState*, std::string> create_window_state(QQmlEngine* engine) {
     if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
     auto* state = new GameSettingsWindowState(engine);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    auto created = ui::create_window(*engine, QStringLiteral("GameSettingsWindow.qml"), state);
+    auto created =
+        ui::create_window(*engine, QStringLiteral("qrc:/Halvenport/Library/qml/GameSettingsWindow.qml"), state);
     if (!created) {
         delete state;
         return std::unexpected(created.error());
@@ -159,8 +145,6 @@ std::expected<GameSettingsWindowState*, std::string> create_window_state(ui::Mai
     state->attach_window(created->release());
     return state;
 }
-
-const QString kSizePending = QStringLiteral("Calculando...");
 
 }  // namespace
 
@@ -213,42 +197,35 @@ void open_in_file_manager(const fs::path& dir) {
     ui::open_url(dir.string());
 }
 
-void raise_main_window(ui::MainWindowState& win) {
-    QQuickWindow* window = win.window();
-    if (window == nullptr) return;
-    if (window->isVisible() && window->visibility() == QWindow::Minimized) window->showNormal();
-    window->show();
-    window->raise();
-    window->requestActivate();
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Opening
 
 void GameWindow::connect() {
     GameSettingsWindowState& w = *m_window;
-    w.on_close_window().set_handler(on([](GameWindow&, GameSettingsWindowState& win) {
-        if (QQuickWindow* window = win.window()) window->hide();
-    }));
-    w.on_minimize_window().set_handler(on([](GameWindow&, GameSettingsWindowState& win) {
-        if (QQuickWindow* window = win.window()) window->showMinimized();
-    }));
-    w.on_save_game_properties().set_handler(on([](GameWindow& self, GameSettingsWindowState& win, const QString& text,
-                                                  bool show_console) { self.save(win, text, show_console); }));
-    w.on_open_logs_folder().set_handler([game_id = m_game_id] {
-        const fs::path log_file = base::game_log_path(game_id);
-        if (log_file.has_parent_path()) open_in_file_manager(log_file.parent_path());
-    });
-    w.on_browse_local_files().set_handler(
-        on([](GameWindow& self, GameSettingsWindowState&) { self.browse_local_files(); }));
-    w.on_verify_game_files().set_handler(on([](GameWindow& self, GameSettingsWindowState& win) { self.verify(win); }));
-    w.on_move_install_folder().set_handler(on([](GameWindow& self, GameSettingsWindowState& win) { self.move(win); }));
-    w.on_refresh_betas().set_handler(
-        on([](GameWindow& self, GameSettingsWindowState& win) { self.refresh_betas(win); }));
-    w.on_verify_beta_code().set_handler(on(
-        [](GameWindow& self, GameSettingsWindowState& win, const QString& code) { self.verify_beta_code(win, code); }));
-    w.on_change_beta_branch().set_handler(
-        on([](GameWindow& self, GameSettingsWindowState&, const QString& name) { self.change_beta_branch(name); }));
+    const auto self = shared_from_this();
+    w.on_close_window().set_handler(ui::bind(self, &GameWindow::close_window));
+    w.on_minimize_window().set_handler(ui::bind(self, &GameWindow::minimize_window));
+    w.on_save_game_properties().set_handler(ui::bind(self, &GameWindow::save));
+    w.on_open_logs_folder().set_handler(ui::bind(self, &GameWindow::open_logs_folder));
+    w.on_browse_local_files().set_handler(ui::bind(self, &GameWindow::browse_local_files));
+    w.on_verify_game_files().set_handler(ui::bind(self, &GameWindow::verify));
+    w.on_move_install_folder().set_handler(ui::bind(self, &GameWindow::move));
+    w.on_refresh_betas().set_handler(ui::bind(self, &GameWindow::refresh_betas));
+    w.on_verify_beta_code().set_handler(ui::bind(self, &GameWindow::verify_beta_code));
+    w.on_change_beta_branch().set_handler(ui::bind(self, &GameWindow::change_beta_branch));
+}
+
+void GameWindow::close_window() {
+    if (QQuickWindow* window = m_window->window()) window->hide();
+}
+
+void GameWindow::minimize_window() {
+    if (QQuickWindow* window = m_window->window()) window->showMinimized();
+}
+
+void GameWindow::open_logs_folder() {
+    const fs::path log_file = base::game_log_path(m_game_id);
+    if (log_file.has_parent_path()) open_in_file_manager(log_file.parent_path());
 }
 
 QString GameWindow::notice() const {
@@ -256,9 +233,8 @@ QString GameWindow::notice() const {
         [&](core::AppState& state) { return maintenance_notice(state, m_context.content_activity.get()); });
 }
 
-void GameWindow::open(ui::MainWindowState& main_window) {
+void GameWindow::open() {
     GameSettingsWindowState& w = *m_window;
-    m_main_window = &main_window;
     QQuickWindow* qwindow = w.window();
     const bool was_visible = qwindow != nullptr && qwindow->isVisible();
     if (!was_visible) {
@@ -346,7 +322,8 @@ void GameWindow::apply_installed_size_text(std::uint64_t serial, const QString& 
 // ---------------------------------------------------------------------------------------------------
 // General and files tabs
 
-void GameWindow::save(GameSettingsWindowState& w, const QString& text, bool show_console) {
+void GameWindow::save(const QString& text, bool show_console) {
+    GameSettingsWindowState& w = *m_window;
     const std::string trimmed = text.trimmed().toStdString();
     if (auto parsed = core::launch_options::parse_launch_options(trimmed); !parsed) {
         w.set_save_error(utf8(fmt::format("Opções inválidas: {}", parsed.error())));
@@ -383,29 +360,30 @@ void GameWindow::browse_local_files() {
     open_in_file_manager(fs::absolute(dir, ec));
 }
 
-void GameWindow::verify(GameSettingsWindowState& w) {
+void GameWindow::verify() {
+    GameSettingsWindowState& w = *m_window;
     if (const QString refused = notice(); !refused.isEmpty()) {
         w.set_maintenance_notice(refused);
         return;
     }
-    ui::MainWindowState* main_window = m_main_window.data();
-    if (main_window == nullptr) return;
-    // Page 1 is the library.
-    main_window->invoke_refresh_all(1);
-    main_window->library().invoke_select_game(utf8(m_game_id));
-    main_window->library().check_game_files();
-    raise_main_window(*main_window);
+    ui::LibraryState* library = m_library.data();
+    if (library == nullptr) return;
+    if (m_host->show_library_page) m_host->show_library_page();
+    library->invoke_select_game(utf8(m_game_id));
+    library->check_game_files();
+    if (m_host->raise_main_window) m_host->raise_main_window();
 }
 
-void GameWindow::move(GameSettingsWindowState& w) {
+void GameWindow::move() {
+    GameSettingsWindowState& w = *m_window;
     if (const QString refused = notice(); !refused.isEmpty()) {
         w.set_maintenance_notice(refused);
         return;
     }
-    ui::MainWindowState* main_window = m_main_window.data();
-    if (main_window == nullptr) return;
-    main_window->library().invoke_open_move_install(utf8(m_game_id));
-    raise_main_window(*main_window);
+    ui::LibraryState* library = m_library.data();
+    if (library == nullptr) return;
+    library->invoke_open_move_install(utf8(m_game_id));
+    if (m_host->raise_main_window) m_host->raise_main_window();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -414,7 +392,7 @@ void GameWindow::move(GameSettingsWindowState& w) {
 namespace {
 
 // The content routes of the signed-in session, or of nobody (no session header) when signed out.
-core::ContentApiClient content_api_of(const HandlerContext& context) {
+core::ContentApiClient content_api_of(const handlers::HandlerContext& context) {
     const auto session = context.sessions->current();
     if (session) return core::new_content_api_client(session->api_url(), context.clients.content, session->token());
     const std::string api_url = context.app_state->with([](core::AppState& state) { return state.config.api_url; });
@@ -437,7 +415,8 @@ QList<ui::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, co
 
 }  // namespace
 
-void GameWindow::refresh_betas(GameSettingsWindowState& w) {
+void GameWindow::refresh_betas() {
+    GameSettingsWindowState& w = *m_window;
     const std::string branch = m_context.app_state->with([&](core::AppState& state) {
         const auto found = state.config.game_settings.find(m_game_id);
         return found != state.config.game_settings.end() ? found->second.branch : std::string();
@@ -464,7 +443,8 @@ void GameWindow::refresh_betas(GameSettingsWindowState& w) {
     m_context.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_context), m_game_id, branch));
 }
 
-void GameWindow::verify_beta_code(GameSettingsWindowState& w, const QString& typed) {
+void GameWindow::verify_beta_code(const QString& typed) {
+    GameSettingsWindowState& w = *m_window;
     const std::string trimmed = typed.trimmed().toStdString();
     w.set_betas_busy(true);
     auto task = [](std::shared_ptr<GameWindow> self, std::shared_ptr<Showing> showing, core::ContentApiClient api,
@@ -560,14 +540,32 @@ void GameWindow::apply_branch_change(const std::string& name) {
                 ? QStringLiteral("Voltando para a versão pública. A biblioteca vai mostrar a atualização.")
                 : QStringLiteral("Beta \"%1\" escolhida. A biblioteca vai mostrar a atualização.").arg(utf8(name)));
     }
-    if (ui::MainWindowState* main_window = m_main_window.data()) library::game_branch_changed(*main_window, m_game_id);
+    if (!m_library.isNull() && m_host->branch_changed) m_host->branch_changed(m_game_id);
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Registry and services
+// The controller
 
-void open_game_settings_window(ui::MainWindowState& win, const HandlerContext& context, const std::string& game_id,
-                               core::secrets::Vault& vault) {
+GameSettingsController::GameSettingsController(ui::LibraryState& library, GameSettingsHost host,
+                                               handlers::HandlerContext context, core::secrets::Vault& vault)
+    : m_library(library),
+      m_host(std::make_shared<const GameSettingsHost>(std::move(host))),
+      m_context(std::move(context)),
+      m_vault(vault) {}
+
+GameSettingsController::~GameSettingsController() {
+    destroy_windows();
+}
+
+std::shared_ptr<GameWindow> GameSettingsController::find_usable(const std::string& game_id) const {
+    const auto found = m_windows.find(game_id);
+    if (found == m_windows.end()) return nullptr;
+    auto entry = found->second.lock();
+    if (!entry || !entry->usable()) return nullptr;
+    return entry;
+}
+
+void GameSettingsController::open(const std::string& game_id) {
     // The options menu can raise an empty id; anything else that is not one plain name would make a
     // library folder itself the directory to walk, open and verify.
     if (!core::is_plain_game_id(game_id)) {
@@ -576,38 +574,30 @@ void open_game_settings_window(ui::MainWindowState& win, const HandlerContext& c
     }
     std::shared_ptr<GameWindow> entry = find_usable(game_id);
     if (!entry) {
-        auto created = create_window_state(win);
+        auto created = create_window_state(m_host->engine ? m_host->engine() : nullptr);
         if (!created) {
             log().error("Falha ao criar GameSettingsWindow: {}", created.error());
             return;
         }
-        entry = std::make_shared<GameWindow>(game_id, *created, &win, context, &vault);
+        entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_context, &m_vault);
         entry->connect();
-        auto* keeper = new QObject(*created);
-        QObject::connect(keeper, &QObject::destroyed, [kept = entry]() mutable { kept.reset(); });
-        game_settings_windows()[game_id] = entry;
+        ui::keep_with(**created, entry);
+        m_windows[game_id] = entry;
     }
-    entry->open(win);
+    entry->open();
 }
 
-GameSettingsWindowState* find_game_settings_window(const std::string& game_id) {
+GameSettingsWindowState* GameSettingsController::find(const std::string& game_id) const {
     auto entry = find_usable(game_id);
     return entry ? entry->window() : nullptr;
 }
 
-void destroy_game_settings_windows() {
-    auto windows = std::move(game_settings_windows());
-    game_settings_windows().clear();
+void GameSettingsController::destroy_windows() {
+    auto windows = std::move(m_windows);
+    m_windows.clear();
     for (auto& [id, weak] : windows) {
         if (auto entry = weak.lock()) delete entry->window();
     }
 }
 
-void install_game_settings_services(const std::shared_ptr<LibraryServices>& library, core::secrets::Vault& vault) {
-    library->open_game_settings_window = [store = &vault](ui::MainWindowState& win, const HandlerContext& context,
-                                                          const std::string& game_id) {
-        open_game_settings_window(win, context, game_id, *store);
-    };
-}
-
-}  // namespace halvenport::handlers::game_settings
+}  // namespace halvenport::library

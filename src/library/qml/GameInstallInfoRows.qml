@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The install facts of an installed game, four rows of 26 px, 2 px apart ("Local" first).
 BoxLayout {

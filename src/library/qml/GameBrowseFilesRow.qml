@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "Procurar arquivos locais": opens the game's folder in the file manager.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The "Betas" tab: the game's branches to choose from, the access code of a private beta, the message
 // line, and the button that makes the chosen branch the game's. Everything lives in window properties.

@@ -16,7 +16,7 @@ using namespace halvenport::test;
 
 namespace {
 
-class GameSettingsHandler : public GameSettingsFixture {};
+class GameSettingsController : public GameSettingsFixture {};
 
 std::optional<hc::ContentActivity::Ticket> held(std::expected<hc::ContentActivity::Ticket, std::string> started) {
     if (!started) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<hc::ContentActivity::Ticket> held(std::expected<hc::ContentActivit
 
 }  // namespace
 
-TEST_F(GameSettingsHandler, NoWindowOpensForAnIdThatIsNotAPlainGameId) {
+TEST_F(GameSettingsController, NoWindowOpensForAnIdThatIsNotAPlainGameId) {
     const int windows_before = static_cast<int>(QGuiApplication::topLevelWindows().size());
     for (const std::string id : {"", ".", "..", "../x", "a/b", "downloading"}) {
         SCOPED_TRACE(id);
@@ -34,7 +34,7 @@ TEST_F(GameSettingsHandler, NoWindowOpensForAnIdThatIsNotAPlainGameId) {
     EXPECT_EQ(static_cast<int>(QGuiApplication::topLevelWindows().size()), windows_before);
 }
 
-TEST_F(GameSettingsHandler, AGameMissingFromTheCatalogueAndNotInstalledShowsItsIdAndZeroBytes) {
+TEST_F(GameSettingsController, AGameMissingFromTheCatalogueAndNotInstalledShowsItsIdAndZeroBytes) {
     GameSettingsWindowState* w = open("ghost-game");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->window()->isVisible());
@@ -56,7 +56,7 @@ TEST_F(GameSettingsHandler, AGameMissingFromTheCatalogueAndNotInstalledShowsItsI
     ASSERT_TRUE(wait_for([&] { return w->size_on_disk() == "0 B"; })) << w->size_on_disk().toStdString();
 }
 
-TEST_F(GameSettingsHandler, AnInstalledGameShowsItsStoredSettingsMarkerAndSize) {
+TEST_F(GameSettingsController, AnInstalledGameShowsItsStoredSettingsMarkerAndSize) {
     install();
     store(kGame, {"-novid", true, "beta", ""});
     GameSettingsWindowState* w = open(kGame);
@@ -74,7 +74,7 @@ TEST_F(GameSettingsHandler, AnInstalledGameShowsItsStoredSettingsMarkerAndSize) 
     EXPECT_EQ(w->size_on_disk().toStdString(), halvenport::base::format_bytes(bytes));
 }
 
-TEST_F(GameSettingsHandler, OpeningAVisibleWindowAgainKeepsItAndItsTabAndRefillsIt) {
+TEST_F(GameSettingsController, OpeningAVisibleWindowAgainKeepsItAndItsTabAndRefillsIt) {
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(wait_for([&] { return w->size_on_disk() != "Calculando..."; }));
@@ -94,7 +94,7 @@ TEST_F(GameSettingsHandler, OpeningAVisibleWindowAgainKeepsItAndItsTabAndRefills
     EXPECT_NE(w->window()->visibility(), QWindow::Minimized);
 }
 
-TEST_F(GameSettingsHandler, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew) {
+TEST_F(GameSettingsController, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew) {
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
     w->set_selected_tab(2);
@@ -112,7 +112,7 @@ TEST_F(GameSettingsHandler, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew) {
     EXPECT_EQ(w->betas().rows().size(), 0);
 }
 
-TEST_F(GameSettingsHandler, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
+TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
     using Settings = hc::config::GameLaunchSettings;
     struct Case {
         const char* name;
@@ -155,7 +155,7 @@ TEST_F(GameSettingsHandler, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
     }
 }
 
-TEST_F(GameSettingsHandler, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy) {
+TEST_F(GameSettingsController, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy) {
     write_file_bytes(root / "not-a-dir", "x");
     context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "not-a-dir" / "config.json"; });
     GameSettingsWindowState* w = open(kGame);
@@ -167,7 +167,7 @@ TEST_F(GameSettingsHandler, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy)
     EXPECT_EQ(stored(kGame), (hc::config::GameLaunchSettings{"-novid", false, "", ""}));
 }
 
-TEST_F(GameSettingsHandler, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGameItConcerns) {
+TEST_F(GameSettingsController, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGameItConcerns) {
     struct Case {
         const char* name;
         std::function<std::optional<hc::ContentActivity::Ticket>(hh::HandlerContext&)> busy;
@@ -220,7 +220,7 @@ TEST_F(GameSettingsHandler, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGa
     }
 }
 
-TEST_F(GameSettingsHandler, VerifyShowsTheGameInTheLibraryAndStartsADeepCheck) {
+TEST_F(GameSettingsController, VerifyShowsTheGameInTheLibraryAndStartsADeepCheck) {
     install();
     win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; })) << status();
@@ -237,7 +237,7 @@ TEST_F(GameSettingsHandler, VerifyShowsTheGameInTheLibraryAndStartsADeepCheck) {
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->verifying_game(); }));
 }
 
-TEST_F(GameSettingsHandler, MoveOpensTheMainWindowsMoveDialogForTheGame) {
+TEST_F(GameSettingsController, MoveOpensTheMainWindowsMoveDialogForTheGame) {
     install();
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
@@ -247,7 +247,7 @@ TEST_F(GameSettingsHandler, MoveOpensTheMainWindowsMoveDialogForTheGame) {
     EXPECT_EQ(win().library().move_game_name(), "Emberfold");
 }
 
-TEST_F(GameSettingsHandler, TheFolderButtonsCreateAndOpenTheLogAndGameFolders) {
+TEST_F(GameSettingsController, TheFolderButtonsCreateAndOpenTheLogAndGameFolders) {
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
     const fs::path logs = halvenport::base::game_log_path(kGame).parent_path();
@@ -260,16 +260,16 @@ TEST_F(GameSettingsHandler, TheFolderButtonsCreateAndOpenTheLogAndGameFolders) {
     EXPECT_TRUE(fs::is_directory(game_dir()));
 }
 
-TEST_F(GameSettingsHandler, TheOptionsMenusPropertiesEntryOpensTheWindow) {
+TEST_F(GameSettingsController, TheOptionsMenusPropertiesEntryOpensTheWindow) {
     win().library().open_game_properties(QString::fromLatin1(kGame));
-    GameSettingsWindowState* w = gs::find_game_settings_window(kGame);
+    GameSettingsWindowState* w = properties->find(kGame);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->window()->isVisible());
     win().library().open_game_properties("");
-    EXPECT_EQ(gs::find_game_settings_window(""), nullptr);
+    EXPECT_EQ(properties->find(""), nullptr);
 }
 
-TEST_F(GameSettingsHandler, ASizeResultOfAnEarlierOpeningNeverReplacesALaterCalculating) {
+TEST_F(GameSettingsController, ASizeResultOfAnEarlierOpeningNeverReplacesALaterCalculating) {
     for (int i = 0; i < 400; ++i) write_file_bytes(game_dir() / "many" / std::to_string(i), "x");
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);

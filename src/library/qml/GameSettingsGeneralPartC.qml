@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The "Geral" tab: the launch options with their help and error line, the console switch with its
 // explanation, and the folder of the game's log. Everything it shows or edits is a window property.
