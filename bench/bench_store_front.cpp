@@ -1,9 +1,9 @@
 // Installing a 300-game catalogue on the UI thread: the rows built from the backend's records and the
 // store's models, chips, views and featured entry replaced.
-#include "handlers/store.hpp"
+#include "store/store_controller.hpp"
 
-#include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
+#include "ui/store_state.hpp"
 
 #include <QGuiApplication>
 
@@ -41,10 +41,11 @@ std::vector<api::StoreGame> catalogue(int count) {
 
 void BM_InstallCatalogue300(benchmark::State& state) {
     const auto games = catalogue(300);
-    ui::MainWindowState win;
+    ui::StoreState store;
+    const auto controller = std::make_shared<store::StoreController>(store, store::StoreLinks{});
     for (auto _ : state) {
-        handlers::store::install_fetched_catalog(win, games, {});
-        benchmark::DoNotOptimize(win.store().store_games().size());
+        controller->install_fetched_catalog(games, {});
+        benchmark::DoNotOptimize(store.store_games().size());
     }
 }
 
@@ -52,10 +53,11 @@ void BM_InstallPrebuiltRows300(benchmark::State& state) {
     const auto games = catalogue(300);
     QList<ui::StoreGameItem> rows;
     for (const auto& game : games) rows << ui::build_store_game_detail(game, {});
-    ui::MainWindowState win;
+    ui::StoreState store;
+    const auto controller = std::make_shared<store::StoreController>(store, store::StoreLinks{});
     for (auto _ : state) {
-        handlers::store::install_catalog(win, rows);
-        benchmark::DoNotOptimize(win.store().store_games().size());
+        controller->install_catalog(rows);
+        benchmark::DoNotOptimize(store.store_games().size());
     }
 }
 

@@ -23,7 +23,7 @@
 #include "handlers/settings.hpp"
 #include "handlers/setup_wizard.hpp"
 #include "handlers/storage.hpp"
-#include "handlers/store.hpp"
+#include "handlers/store_wiring.hpp"
 #include "handlers/system_info.hpp"
 #include "handlers/window.hpp"
 #include "ui/kept_by.hpp"
@@ -82,7 +82,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
                                          services.social};
     window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
-    store::install_store_services(services.store, services.account, services.library, services.shell);
+    store_wiring::install_store_services(services.store, services.account, services.library, services.shell);
     images::install_image_services(*services.avatar);
     install_account_services(services.account,
                              {.shell = services.shell,

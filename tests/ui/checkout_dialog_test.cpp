@@ -198,7 +198,7 @@ class CheckoutPanel : public ::testing::Test {
 protected:
     QQuickItem* load(const QVariantMap& properties) {
         QQuickItem* root =
-            harness.load(QStringLiteral("import Halvenport.Checkout\nCheckoutPurchasePanel"), properties, {432, 240});
+            harness.load(QStringLiteral("import Halvenport.Store\nCheckoutPurchasePanel"), properties, {432, 240});
         if (root != nullptr) {
             QMetaObject::invokeMethod(root, "force_layout");
             harness.settle();

@@ -229,7 +229,7 @@ TEST_F(CommunityPage, TheFriendsCardCountsItsRowsOrOffersToAddFriends) {
 class CommunityRows : public ::testing::Test {
 protected:
     QQuickItem* load(const char* type, const char* property, const QVariant& value) {
-        return harness.load(QStringLiteral("import Halvenport.Community\n") + QString::fromLatin1(type),
+        return harness.load(QStringLiteral("import Halvenport.Store\n") + QString::fromLatin1(type),
                             {{QString::fromLatin1(property), value}}, {600, 48});
     }
     QmlHarness harness;

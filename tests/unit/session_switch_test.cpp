@@ -4,7 +4,6 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/checkout.hpp"
 #include "handlers/friends.hpp"
 #include "handlers/inventory.hpp"
 #include "handlers/wiring.hpp"
@@ -71,6 +70,7 @@ public:
              services.social},
             std::move(host));
         services.avatar->register_avatar_callbacks(win, context);
+        services.store->register_store_callbacks(win, context);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
@@ -176,8 +176,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
         {"catalogue after a purchase", "GET", "/api/store/catalog", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
              t.backend.route("POST", "/api/users/me/games", testing::json_reply(200, t.demo.user_json));
-             checkout::purchase_game(t.win, t.context, {t.services.account, t.services.library, t.services.shell},
-                                     QStringLiteral("emberfold"));
+             t.win.store().purchase_game(QStringLiteral("emberfold"));
          },
          1,
          [](SessionSwitch& t) {

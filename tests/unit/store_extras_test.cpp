@@ -1,16 +1,17 @@
 // The wishlist and the review summaries against the fake backend: the toggle with its requests and
 // toasts, the summaries' text forms, the load's reload rule and the record's owner across accounts.
-#include "handlers/store_extras.hpp"
+#include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/store.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,6 @@
 namespace halvenport {
 namespace {
 
-namespace extras = handlers::store_extras;
-namespace store = handlers::store;
 using namespace std::chrono_literals;
 using ui::StoreGameItem;
 
@@ -47,21 +46,15 @@ QList<StoreGameItem> rows(const std::vector<std::string>& ids) {
 class StoreExtras : public ::testing::Test {
 protected:
     void SetUp() override {
-        extras::forget_store_extras();
-        extras::set_clock(
-            [this] { return std::chrono::steady_clock::time_point{} + std::chrono::seconds(clock_seconds.load()); });
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = api::make_http_client();
-        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
+        store::StoreLinks links = testing::store_links(context, stand_ins);
+        links.clock = [this] {
+            return std::chrono::steady_clock::time_point{} + std::chrono::seconds(clock_seconds.load());
         };
-        win.account().on_open_account_dialog().set_handler([this] { ++account_dialogs; });
-        store::register_store_callbacks(win, context, {{}, {}, shell});
-    }
-    void TearDown() override {
-        extras::set_clock({});
-        extras::forget_store_extras();
+        controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
+        controller->connect();
     }
 
     void sign_in(const std::string& token, const std::string& user_id) {
@@ -93,7 +86,7 @@ protected:
     void install_and_wait_for_load(const std::vector<std::string>& ids) {
         const std::string last = "/api/store/game/" + ids.back() + "/reviews";
         const std::size_t before = backend.requests_to(last).size();
-        store::install_catalog(win, rows(ids));
+        controller->install_catalog(rows(ids));
         ASSERT_TRUE(test::wait_until([&] { return backend.requests_to(last).size() > before; }));
     }
     // Lets the posted closures run.
@@ -107,9 +100,9 @@ protected:
     base::Runtime runtime;
     ui::MainWindowState win;
     handlers::HandlerContext context;
-    std::shared_ptr<handlers::ShellServices> shell = std::make_shared<handlers::ShellServices>();
-    std::vector<halvenport::ui::Toast> toasts;
-    int account_dialogs = 0;
+    testing::StoreStandIns stand_ins;
+    std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;
+    std::shared_ptr<store::StoreController> controller;
     // The reload rule's clock, read by the load on the runtime's threads.
     std::atomic<std::int64_t> clock_seconds{3600};
 };
@@ -118,7 +111,7 @@ TEST_F(StoreExtras, SignedOutToggleOpensTheAccountDialogAndSendsNothing) {
     win.store().store_games().set_rows(rows({"emberfold"}));
     win.store().toggle_wishlist_entry(QStringLiteral("emberfold"));
     settle();
-    EXPECT_EQ(account_dialogs, 1);
+    EXPECT_EQ(stand_ins.account->account_dialogs, 1);
     EXPECT_TRUE(backend.requests_to("/api/users/me/wishlist/emberfold").empty());
     EXPECT_TRUE(toasts.empty());
     EXPECT_FALSE(shown("emberfold").wishlisted);
@@ -291,7 +284,7 @@ TEST_F(StoreExtras, ACatalogueInstallReloadsOnlyAfterAMinute) {
     ASSERT_TRUE(test::wait_until([&] { return win.store().wishlist_count() == 1; }));
     ASSERT_EQ(wishlist_reads(), 1u);
     clock_seconds += 30;
-    store::install_catalog(win, rows({"emberfold", "starfall-tactics"}));
+    controller->install_catalog(rows({"emberfold", "starfall-tactics"}));
     settle();
     EXPECT_EQ(wishlist_reads(), 1u) << "30 s after a load";
     EXPECT_TRUE(shown("starfall-tactics").wishlisted) << "the installed rows keep the loaded marks";
@@ -312,7 +305,7 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
         if (shown("starfall-tactics").wishlisted) leaked = true;
     });
     // The catalogue is reinstalled for the new session: fresh rows, and within the minute.
-    store::install_catalog(win, rows({"emberfold", "starfall-tactics"}));
+    controller->install_catalog(rows({"emberfold", "starfall-tactics"}));
     EXPECT_FALSE(shown("starfall-tactics").wishlisted);
     EXPECT_EQ(win.store().wishlist_count(), 0);
     // A toggle before the new load decides from the new account's record, absent so far.
@@ -332,8 +325,8 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
         state.config.auth_user.reset();
     });
     halvenport::testing::follow_config_session(context);
-    extras::refresh_store_extras_in_ui(win);
-    store::install_catalog(win, rows({"emberfold", "starfall-tactics"}));
+    controller->refresh_store_extras();
+    controller->install_catalog(rows({"emberfold", "starfall-tactics"}));
     EXPECT_FALSE(shown("starfall-tactics").wishlisted);
     EXPECT_FALSE(leaked) << "the demo account's mark never showed for another account";
 }

@@ -1,19 +1,18 @@
 // A game's store page against the demo world's backend: the catalogue row at once, the fetched record
 // after it (with the store extras), what a failed or late reply leaves, and the page's links opened
 // through a recording xdg-open first on PATH.
-#include "handlers/store_game_page.hpp"
+#include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/images.hpp"
-#include "handlers/store.hpp"
-#include "handlers/store_extras.hpp"
 #include "handlers/window.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -40,7 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-namespace store = handlers::store;
 using ui::StoreGameItem;
 
 StoreGameItem catalogue_row(const char* id, const char* title) {
@@ -50,21 +48,20 @@ StoreGameItem catalogue_row(const char* id, const char* title) {
     return row;
 }
 
-class StoreGamePageHandler : public ::testing::Test {
+class StoreGamePageController : public ::testing::Test {
 protected:
     void SetUp() override {
-        handlers::store_extras::forget_store_extras();
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        // The wishlist and reviews load through the store's client; the images have none, so nothing
+        // The wishlist and reviews load through the store's client; the pictures load nowhere, so nothing
         // leaves the machine.
         context.clients.main = api::make_http_client();
-        store::register_store_callbacks(win, context);
+        controller = std::make_shared<store::StoreController>(win.store(), testing::store_links(context, {}));
+        controller->connect();
     }
     void TearDown() override {
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
-        handlers::store_extras::forget_store_extras();
     }
 
     void sign_in() {
@@ -88,9 +85,10 @@ protected:
     base::Runtime runtime;
     ui::MainWindowState win;
     handlers::HandlerContext context;
+    std::shared_ptr<store::StoreController> controller;
 };
 
-TEST_F(StoreGamePageHandler, OwnedFollowsTheSignedInUser) {
+TEST_F(StoreGamePageController, OwnedFollowsTheSignedInUser) {
     for (bool signed_in : {false, true}) {
         if (signed_in) sign_in();
         for (const char* id : {"emberfold", "lanterns"}) {
@@ -102,10 +100,10 @@ TEST_F(StoreGamePageHandler, OwnedFollowsTheSignedInUser) {
     EXPECT_FALSE(win.store().store_game_detail().owned);
 }
 
-TEST_F(StoreGamePageHandler, CatalogueRowAtOnceThenTheFetchedRecordWithItsExtras) {
+TEST_F(StoreGamePageController, CatalogueRowAtOnceThenTheFetchedRecordWithItsExtras) {
     sign_in();
     StoreGameItem ember = catalogue_row("emberfold", "Emberfold (catálogo)");
-    store::install_catalog(win, {ember, catalogue_row("lanterns", "Lanterns")});
+    controller->install_catalog({ember, catalogue_row("lanterns", "Lanterns")});
     // The install loads the reviews; the catalogue rows carry them once it is done.
     ASSERT_TRUE(test::wait_until([&] { return !win.store().store_games().row(0).review_summary.isEmpty(); }));
     const QString summary = win.store().store_games().row(0).review_summary;
@@ -131,8 +129,8 @@ TEST_F(StoreGamePageHandler, CatalogueRowAtOnceThenTheFetchedRecordWithItsExtras
     EXPECT_EQ(s.store_game_price_text(), fresh.price_text);
 }
 
-TEST_F(StoreGamePageHandler, UnknownIdKeepsThePreviousRowAndStillFetches) {
-    store::install_catalog(win, {catalogue_row("lanterns", "Lanterns")});
+TEST_F(StoreGamePageController, UnknownIdKeepsThePreviousRowAndStillFetches) {
+    controller->install_catalog({catalogue_row("lanterns", "Lanterns")});
     win.store().open_store_game_details(QStringLiteral("lanterns"));
     ASSERT_TRUE(test::wait_until([&] { return !win.store().store_game_detail().requirements_min.isEmpty(); }));
     win.store().open_store_game_details(QStringLiteral("emberfold"));
@@ -142,7 +140,7 @@ TEST_F(StoreGamePageHandler, UnknownIdKeepsThePreviousRowAndStillFetches) {
     EXPECT_EQ(fetches("emberfold"), 1u);
 }
 
-TEST_F(StoreGamePageHandler, FailedFetchKeepsTheCatalogueRow) {
+TEST_F(StoreGamePageController, FailedFetchKeepsTheCatalogueRow) {
     struct Case {
         const char* name;
         testing::ScriptedReply reply;
@@ -150,7 +148,7 @@ TEST_F(StoreGamePageHandler, FailedFetchKeepsTheCatalogueRow) {
     const Case cases[] = {{"404", testing::json_reply(404, R"({"error":"Jogo não encontrado"})")},
                           {"500", testing::json_reply(500, "{}")},
                           {"not a record", testing::json_reply(200, "[1, 2]")}};
-    store::install_catalog(win, {catalogue_row("emberfold", "Emberfold (catálogo)")});
+    controller->install_catalog({catalogue_row("emberfold", "Emberfold (catálogo)")});
     for (const Case& c : cases) {
         backend.route("GET", "/api/store/game/emberfold", c.reply);
         const std::size_t before = fetches("emberfold");
@@ -162,12 +160,12 @@ TEST_F(StoreGamePageHandler, FailedFetchKeepsTheCatalogueRow) {
     }
 }
 
-TEST_F(StoreGamePageHandler, AReplyForAGameNoLongerShownIsDropped) {
+TEST_F(StoreGamePageController, AReplyForAGameNoLongerShownIsDropped) {
     testing::ScriptedReply late =
         testing::json_reply(200, R"({"id":"emberfold","title":"Emberfold tardio","price_cents":4990})");
     late.delay = 300ms;
     backend.route("GET", "/api/store/game/emberfold", late);
-    store::install_catalog(win, {catalogue_row("emberfold", "Emberfold"), catalogue_row("lanterns", "Lanterns")});
+    controller->install_catalog({catalogue_row("emberfold", "Emberfold"), catalogue_row("lanterns", "Lanterns")});
     win.store().open_store_game_details(QStringLiteral("emberfold"));
     win.store().open_store_game_details(QStringLiteral("lanterns"));
     ASSERT_TRUE(test::wait_until([&] { return !win.store().store_game_detail().requirements_min.isEmpty(); }));
@@ -181,18 +179,18 @@ TEST_F(StoreGamePageHandler, AReplyForAGameNoLongerShownIsDropped) {
     record.id = "lanterns";
     record.title = "Lanterns";
     record.price_cents = 990;
-    handlers::store_game_page::apply_fetched_store_game(win, QStringLiteral("emberfold"), record, {});
+    controller->apply_fetched_store_game(QStringLiteral("emberfold"), record, {});
     EXPECT_EQ(win.store().store_game_price_cents(), 0);
-    handlers::store_game_page::apply_fetched_store_game(win, QStringLiteral("lanterns"), record, {});
+    controller->apply_fetched_store_game(QStringLiteral("lanterns"), record, {});
     EXPECT_EQ(win.store().store_game_price_cents(), 990);
 }
 
 // The page's links end at the desktop's opener; the addresses are built at the click, from the game
 // shown then, with the ids encoded.
-class StoreGamePageLinks : public StoreGamePageHandler {
+class StoreGamePageLinks : public StoreGamePageController {
 protected:
     void SetUp() override {
-        StoreGamePageHandler::SetUp();
+        StoreGamePageController::SetUp();
         fs::create_directories(dir / "bin");
         std::ofstream(dir / "bin" / "xdg-open")
             << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened_file().string() << "'\n";
@@ -207,7 +205,7 @@ protected:
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
-        StoreGamePageHandler::TearDown();
+        StoreGamePageController::TearDown();
         fs::remove_all(dir);
     }
 

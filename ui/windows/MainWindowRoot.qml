@@ -1,8 +1,6 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
-import Halvenport.Checkout
-import Halvenport.Community
 import Halvenport.Downloads
 import Halvenport.Library
 import Halvenport.Profile

@@ -1,17 +1,17 @@
-// The checkout handlers against the demo world on 127.0.0.1: opening the dialog and loading the game,
+// The checkout controller against the demo world on 127.0.0.1: opening the dialog and loading the game,
 // acquiring a game (signed out, refused, unreadable, accepted, and for a session that ended meanwhile),
 // and paying in the browser through a recording xdg-open first on PATH.
-#include "handlers/checkout.hpp"
+#include "store/checkout_controller.hpp"
 #include "ui/web_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/store.hpp"
-#include "handlers/window.hpp"
+#include "handlers/web_pages.hpp"
 #include "json/json.hpp"
 #include "qt_wait.hpp"
+#include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -55,20 +55,18 @@ protected:
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients = api::make_clients();
-        account->apply_user_to_main_window = [this](ui::MainWindowState&, const core::config::LauncherConfig& config,
-                                                    bool online, bool in_game) {
-            EXPECT_TRUE(online);
-            EXPECT_FALSE(in_game);
+        stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
             applied_wallets.push_back(config.auth_user->wallet_balance_cents.value_or(-1));
         };
-        library->build_library_model = [this](ui::MainWindowState&, core::AppState& state) {
+        stand_ins.library->on_rebuild = [this](core::AppState& state) {
             library_owned = state.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
             ++library_builds;
         };
-        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
-        checkout::register_checkout_callbacks(win, context, {account, library, shell});
+        store::StoreLinks links = testing::store_links(context, stand_ins);
+        links.open_web_app_page = [this](std::string_view page) { web_pages::open_web_app_with_sso(context, page); };
+        store_controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
+        checkout = std::make_shared<store::CheckoutController>(win.store(), store_controller);
+        checkout->connect();
     }
 
     ~Checkout() override { runtime.shutdown(2s); }
@@ -105,13 +103,13 @@ protected:
     testing::DemoSession demo;
     ui::MainWindowState win;
     HandlerContext context;
-    std::shared_ptr<AccountServices> account = std::make_shared<AccountServices>();
-    std::shared_ptr<LibraryServices> library = std::make_shared<LibraryServices>();
-    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
+    testing::StoreStandIns stand_ins;
+    std::shared_ptr<store::StoreController> store_controller;
+    std::shared_ptr<store::CheckoutController> checkout;
     std::vector<int> applied_wallets;
     std::vector<std::string> library_owned;
     int library_builds = 0;
-    std::vector<halvenport::ui::Toast> toasts;
+    std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;
 };
 
 TEST_F(Checkout, OpeningAnotherGameShowsNothingOfThePreviousPriceUntilItsRecordArrives) {
@@ -226,7 +224,7 @@ TEST_F(Checkout, ASuccessWhileTheCatalogueFailsUpdatesAccountLibraryAndOpenPageO
     auto& store = win.store();
     ui::StoreGameItem gloam;
     gloam.id = QStringLiteral("the-gloam");
-    store::install_catalog(win, {gloam});
+    store_controller->install_catalog({gloam});
     store.set_store_game_id(QStringLiteral("the-gloam"));
     backend.route("GET", "/api/store/catalog", json_reply(500, R"({"error":"fora do ar"})"));
 
@@ -329,7 +327,7 @@ TEST(CheckoutPaymentPath, KeepsOnlyAsciiLettersDigitsUnderscoreAndDash) {
         {"Ação", "/wallet?comprar=Ao"},
         {"", "/wallet?comprar="},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkout::checkout_payment_path(c.id), c.path) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(store::checkout_payment_path(c.id), c.path) << c.id;
 }
 
 }  // namespace

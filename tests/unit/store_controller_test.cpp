@@ -1,13 +1,16 @@
-// The store handler: installing a catalogue, the all-games filter, the featured carousel's steps and
+// The store controller: installing a catalogue, the all-games filter, the featured carousel's steps and
 // clock, and the owned-games refresh after a purchase.
+#include "store/store_controller.hpp"
+
 #include "handler_context_fixture.hpp"
-#include "handlers/store.hpp"
+#include "store_links_fixture.hpp"
 
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,6 @@
 namespace halvenport {
 namespace {
 
-namespace store = handlers::store;
 using ui::StoreGameItem;
 
 StoreGameItem row(const char* id, QStringList genres = {}, bool featured = false, bool coming_soon = false,
@@ -32,6 +34,13 @@ StoreGameItem row(const char* id, QStringList genres = {}, bool featured = false
     return item;
 }
 
+// A controller on its own store state, reaching nothing outside it.
+struct Store {
+    ui::StoreState state;
+    std::shared_ptr<store::StoreController> controller =
+        std::make_shared<store::StoreController>(state, store::StoreLinks{});
+};
+
 QStringList ids(const QList<StoreGameItem>& rows) {
     QStringList out;
     for (const auto& r : rows) out << r.id;
@@ -39,13 +48,13 @@ QStringList ids(const QList<StoreGameItem>& rows) {
 }
 
 TEST(StoreCatalogInstall, EmptyCatalogueKeepsThePreviousFeaturedAndOpenRows) {
-    ui::MainWindowState win;
-    auto& s = win.store();
+    Store store;
+    auto& s = store.state;
     s.set_featured_game(row("old"));
     s.set_store_game_detail(row("page"));
     s.set_store_selected_genre(QStringLiteral("RPG"));
     s.set_featured_index(3);
-    store::install_catalog(win, {});
+    store.controller->install_catalog({});
     EXPECT_EQ(s.store_games().size(), 0);
     EXPECT_EQ(s.store_browse_games().size(), 0);
     EXPECT_EQ(s.store_genre_names().rowCount(), 0);
@@ -78,22 +87,22 @@ TEST(StoreCatalogInstall, FeaturedListAndIndexTable) {
         {"index 5 of 3 becomes 2", {row("a", {}, true), row("b", {}, true), row("c", {}, true)}, 5, 3, 2, "c"},
     };
     for (const Case& c : cases) {
-        ui::MainWindowState win;
-        win.store().set_featured_index(c.index_before);
-        store::install_catalog(win, c.rows);
-        EXPECT_EQ(win.store().featured_count(), c.count) << c.name;
-        EXPECT_EQ(win.store().featured_index(), c.index) << c.name;
-        EXPECT_EQ(win.store().featured_game().id, c.shown) << c.name;
+        Store store;
+        store.state.set_featured_index(c.index_before);
+        store.controller->install_catalog(c.rows);
+        EXPECT_EQ(store.state.featured_count(), c.count) << c.name;
+        EXPECT_EQ(store.state.featured_index(), c.index) << c.name;
+        EXPECT_EQ(store.state.featured_game().id, c.shown) << c.name;
     }
 }
 
 TEST(StoreCatalogInstall, ChipsViewsAndTheOpenGame) {
-    ui::MainWindowState win;
-    auto& s = win.store();
+    Store store;
+    auto& s = store.state;
     s.set_store_game_id(QStringLiteral("b"));
     s.set_store_selected_genre(QStringLiteral("Ação"));
-    store::install_catalog(win,
-                           {row("a", {"RPG", "Ação"}), row("b", {"RPG"}, false, true), row("c", {"Ação", "Corrida"})});
+    store.controller->install_catalog(
+        {row("a", {"RPG", "Ação"}), row("b", {"RPG"}, false, true), row("c", {"Ação", "Corrida"})});
     EXPECT_EQ(s.store_genre_names().stringList(), (QStringList{"Ação", "Corrida", "RPG"})) << "byte order, once each";
     EXPECT_EQ(s.store_selected_genre(), "Ação") << "still in the catalogue";
     EXPECT_EQ(ids(s.store_browse_games().rows()), (QStringList{"a", "c"}));
@@ -104,7 +113,7 @@ TEST(StoreCatalogInstall, ChipsViewsAndTheOpenGame) {
     // A reload without the selected genre shows every game again, and no other game's row replaces the
     // open page's row.
     s.set_store_game_id(QStringLiteral("gone"));
-    store::install_catalog(win, {row("x", {"RPG"}), row("y")});
+    store.controller->install_catalog({row("x", {"RPG"}), row("y")});
     EXPECT_EQ(s.store_selected_genre(), "");
     EXPECT_EQ(ids(s.store_browse_games().rows()), (QStringList{"x", "y"}));
     EXPECT_EQ(s.store_game_detail().id, "b");
@@ -124,78 +133,79 @@ TEST(StoreCatalogFilter, GenreAndSearchTable) {
         {"Terror", "", {}},
         {"RPG", "ação", {}},
     };
-    ui::MainWindowState win;
-    store::install_catalog(win,
-                           {row("1", {}, false, false, "Jogo de ação"), row("2", {"RPG"}, false, false, "Reino"),
-                            row("3", {"Ação"}, false, false, "AÇÃO total"), row("4", {}, false, false, "Terror RPG")});
+    Store store;
+    store.controller->install_catalog(
+        {row("1", {}, false, false, "Jogo de ação"), row("2", {"RPG"}, false, false, "Reino"),
+         row("3", {"Ação"}, false, false, "AÇÃO total"), row("4", {}, false, false, "Terror RPG")});
     for (const Case& c : cases) {
-        win.store().set_store_selected_genre(QString::fromUtf8(c.genre));
-        win.store().set_store_search_text(QString::fromUtf8(c.search));
-        win.store().refilter_store_browse();
-        EXPECT_EQ(ids(win.store().store_browse_games().rows()), c.shown) << c.genre << "|" << c.search;
+        store.state.set_store_selected_genre(QString::fromUtf8(c.genre));
+        store.state.set_store_search_text(QString::fromUtf8(c.search));
+        store.state.refilter_store_browse();
+        EXPECT_EQ(ids(store.state.store_browse_games().rows()), c.shown) << c.genre << "|" << c.search;
     }
 }
 
 TEST(StoreFeatured, StepsTable) {
-    ui::MainWindowState win;
-    store::install_catalog(win, {row("a", {}, true), row("b", {}, true), row("c", {}, true)});
+    Store store;
+    auto& controller = *store.controller;
+    controller.install_catalog({row("a", {}, true), row("b", {}, true), row("c", {}, true)});
     struct Case {
         std::function<void()> step;
         int index;
         const char* shown;
     };
-    auto& s = win.store();
+    auto& s = store.state;
     const Case cases[] = {
-        {[&] { store::previous_featured_game(win); }, 2, "c"},  {[&] { store::next_featured_game(win); }, 0, "a"},
-        {[&] { store::select_featured_game(win, 1); }, 1, "b"}, {[&] { store::select_featured_game(win, -1); }, 1, "b"},
-        {[&] { store::select_featured_game(win, 3); }, 1, "b"}, {[&] { store::next_featured_game(win); }, 2, "c"},
+        {[&] { controller.previous_featured_game(); }, 2, "c"}, {[&] { controller.next_featured_game(); }, 0, "a"},
+        {[&] { controller.select_featured_game(1); }, 1, "b"},  {[&] { controller.select_featured_game(-1); }, 1, "b"},
+        {[&] { controller.select_featured_game(3); }, 1, "b"},  {[&] { controller.next_featured_game(); }, 2, "c"},
     };
     for (const Case& c : cases) {
         c.step();
         EXPECT_EQ(s.featured_index(), c.index);
         EXPECT_EQ(s.featured_game().id, c.shown);
     }
-    ui::MainWindowState empty;
-    store::next_featured_game(empty);
-    store::previous_featured_game(empty);
-    EXPECT_EQ(empty.store().featured_index(), 0);
+    Store empty;
+    empty.controller->next_featured_game();
+    empty.controller->previous_featured_game();
+    EXPECT_EQ(empty.state.featured_index(), 0);
 }
 
 TEST(StoreFeatured, TickAdvancesOnlyOnTheShownStoreFront) {
     struct Case {
         const char* name;
+        // The window shown with the store page current.
         bool shown;
-        int page;
         int view;
         int featured;
         bool advances;
     };
     const Case cases[] = {
-        {"store front", true, 0, 0, 2, true},        {"hidden window", false, 0, 0, 2, false},
-        {"library page", true, 1, 0, 2, false},      {"game page", true, 0, 1, 2, false},
-        {"one featured game", true, 0, 0, 1, false},
+        {"store front", true, 0, 2, true},
+        {"hidden window or another page", false, 0, 2, false},
+        {"game page", true, 1, 2, false},
+        {"one featured game", true, 0, 1, false},
     };
     for (const Case& c : cases) {
-        ui::MainWindowState win;
+        Store store;
         QList<StoreGameItem> rows;
         for (int i = 0; i < c.featured; ++i) rows << row(i == 0 ? "a" : "b", {}, true);
-        store::install_catalog(win, rows);
-        win.set_current_page(c.page);
-        win.store().set_store_view(c.view);
-        store::advance_featured_tick(win, c.shown);
-        EXPECT_EQ(win.store().featured_index(), c.advances ? 1 : 0) << c.name;
+        store.controller->install_catalog(rows);
+        store.state.set_store_view(c.view);
+        store.controller->advance_featured_tick(c.shown);
+        EXPECT_EQ(store.state.featured_index(), c.advances ? 1 : 0) << c.name;
     }
 }
 
-TEST(StoreCallbacks, RegisteredHandlersServeThePage) {
-    ui::MainWindowState win;
+TEST(StoreCallbacks, TheConnectedControllerServesThePage) {
+    ui::StoreState s;
     base::Runtime runtime;
     handlers::HandlerContext context;
     context.runtime = &runtime;
     context.app_state = std::make_shared<core::Locked<core::AppState>>();
-    store::register_store_callbacks(win, context);
-    store::install_catalog(win, {row("a", {}, true), row("b", {}, true)});
-    auto& s = win.store();
+    const auto controller = std::make_shared<store::StoreController>(s, testing::store_links(context, {}));
+    controller->connect();
+    controller->install_catalog({row("a", {}, true), row("b", {}, true)});
     s.open_store_game_details(QStringLiteral("b"));
     EXPECT_EQ(s.store_game_id(), "b");
     EXPECT_EQ(s.store_view(), 1);
@@ -220,9 +230,11 @@ protected:
             state.config.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
-        account->apply_user_to_main_window = [this](ui::MainWindowState&, const core::config::LauncherConfig& config,
-                                                    bool, bool) { applied.push_back(config.auth_user->username); };
-        library->build_library_model = [this](ui::MainWindowState&, core::AppState&) { ++library_builds; };
+        stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
+            applied.push_back(config.auth_user->username);
+        };
+        stand_ins.library->on_rebuild = [this](core::AppState&) { ++library_builds; };
+        controller = std::make_shared<store::StoreController>(store, testing::store_links(context, stand_ins));
     }
 
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
@@ -230,20 +242,20 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     handlers::HandlerContext context;
-    ui::MainWindowState win;
-    std::shared_ptr<handlers::AccountServices> account = std::make_shared<handlers::AccountServices>();
-    std::shared_ptr<handlers::LibraryServices> library = std::make_shared<handlers::LibraryServices>();
+    ui::StoreState store;
+    testing::StoreStandIns stand_ins;
+    std::shared_ptr<store::StoreController> controller;
     std::vector<std::string> applied;
     int library_builds = 0;
 };
 
 TEST_F(OwnedGamesRefresh, UpdatesTheAccountLibraryAndStore) {
-    store::schedule_owned_games_refresh(win, context, {account, library});
-    ASSERT_TRUE(test::wait_until([&] { return win.store().store_games().size() > 0; }));
+    controller->schedule_owned_games_refresh();
+    ASSERT_TRUE(test::wait_until([&] { return store.store_games().size() > 0; }));
     EXPECT_EQ(applied, (std::vector<std::string>{"demo"}));
     EXPECT_EQ(library_builds, 1);
     bool owns_emberfold = false;
-    for (const auto& r : win.store().store_games().rows())
+    for (const auto& r : store.store_games().rows())
         if (r.id == "emberfold") owns_emberfold = r.owned;
     EXPECT_TRUE(owns_emberfold);
 }
@@ -253,7 +265,7 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     const auto user_json = nlohmann::json::parse(demo.user_json);
     backend.route("GET", "/api/users/me",
                   testing::ScriptedReply{.body = user_json.dump(), .delay = std::chrono::milliseconds(300)});
-    store::schedule_owned_games_refresh(win, context, {account, library});
+    controller->schedule_owned_games_refresh();
     context.app_state->with([](core::AppState& state) {
         state.config.auth_token = "another-session";
         state.config.auth_user = api::AuthUserInfo{};
@@ -264,7 +276,7 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     // Give the task its chance to post; nothing may arrive.
     test::wait_until([&] { return !applied.empty(); }, std::chrono::milliseconds(500));
     EXPECT_TRUE(applied.empty());
-    EXPECT_EQ(win.store().store_games().size(), 0);
+    EXPECT_EQ(store.store_games().size(), 0);
     context.app_state->with([](core::AppState& state) { EXPECT_EQ(state.config.auth_user->username, "amiga"); });
 }
 

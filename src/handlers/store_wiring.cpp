@@ -1,0 +1,115 @@
+#include "handlers/store_wiring.hpp"
+
+#include "app/context.hpp"
+#include "handlers/images.hpp"
+#include "handlers/toast.hpp"
+#include "handlers/web_pages.hpp"
+#include "store/checkout_controller.hpp"
+#include "store/store_controller.hpp"
+#include "ui/kept_by.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QPointer>
+
+#include <string>
+#include <utility>
+
+namespace halvenport::handlers::store_wiring {
+
+namespace {
+
+constexpr int kStorePage = 0;
+
+// The account area as the store sees it: the main window's account.
+class WindowAccount final : public account::AccountView {
+public:
+    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const AccountServices> account)
+        : m_win(&win), m_account(std::move(account)) {}
+
+    void show_user(const core::config::LauncherConfig& config) override {
+        auto account = m_account.lock();
+        if (!m_win.isNull() && account) account->apply_user_to_main_window(*m_win, config, true, false);
+    }
+    void open_account_dialog() override {
+        if (!m_win.isNull()) m_win->account().open_account_dialog();
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const AccountServices> m_account;
+};
+
+// The library and its image loader as the store sees them.
+class WindowLibrary final : public library::LibraryRefresh {
+public:
+    WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const LibraryServices> library)
+        : m_win(&win), m_library(std::move(library)) {}
+
+    void rebuild_library(core::AppState& state) override {
+        auto library = m_library.lock();
+        if (!m_win.isNull() && library) library->build_library_model(*m_win, state);
+    }
+    void load_store_pictures(const QList<ui::StoreGameItem>& rows) override {
+        if (!m_win.isNull()) images::apply_store_images(*m_win, rows);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const LibraryServices> m_library;
+};
+
+// The store controller of the window it was made for, which the slice's members reach.
+struct Made {
+    QPointer<ui::MainWindowState> window;
+    std::weak_ptr<store::StoreController> controller;
+};
+
+std::shared_ptr<store::StoreController> controller_of(const Made& made, ui::MainWindowState& win) {
+    if (made.window.data() != &win) return nullptr;
+    return made.controller.lock();
+}
+
+}  // namespace
+
+void install_store_services(const std::shared_ptr<StoreServices>& store,
+                            const std::shared_ptr<const AccountServices>& account,
+                            const std::shared_ptr<const LibraryServices>& library,
+                            const std::shared_ptr<const ShellServices>& shell) {
+    auto made = std::make_shared<Made>();
+    store->register_store_callbacks = [made, account = std::weak_ptr<const AccountServices>(account),
+                                       library = std::weak_ptr<const LibraryServices>(library),
+                                       shell = std::weak_ptr<const ShellServices>(shell)](
+                                          ui::MainWindowState& win, const HandlerContext& context) {
+        images::use_image_loader(context.runtime, context.clients.images);
+        store::StoreLinks links;
+        links.runtime = context.runtime;
+        links.app_state = context.app_state;
+        links.client = context.clients.main;
+        links.sessions = context.sessions;
+        if (auto shown = shell.lock()) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shown));
+        links.account = std::make_shared<WindowAccount>(win, account);
+        links.library = std::make_shared<WindowLibrary>(win, library);
+        links.open_web_app_page = [context](std::string_view path) { web_pages::open_web_app_with_sso(context, path); };
+        links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
+            return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
+                   window->current_page() == kStorePage;
+        };
+        auto controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
+        controller->connect();
+        auto checkout = std::make_shared<store::CheckoutController>(win.store(), controller);
+        checkout->connect();
+        *made = Made{&win, controller};
+        ui::keep_with(win, controller);
+        ui::keep_with(win, std::move(checkout));
+    };
+    store->install_catalog = [made](ui::MainWindowState& win, std::vector<api::StoreGame> games,
+                                    std::vector<std::string> owned_ids) {
+        if (auto controller = controller_of(*made, win)) controller->install_fetched_catalog(games, owned_ids);
+    };
+    store->schedule_owned_games_refresh = [made](ui::MainWindowState& win, const HandlerContext&) {
+        if (auto controller = controller_of(*made, win)) controller->schedule_owned_games_refresh();
+    };
+}
+
+}  // namespace halvenport::handlers::store_wiring

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the store asks of the library: the owned games listed again after a purchase, and the pictures
+// of store rows (the image loader lives with the library's art).
+
+#include "core/app_state.hpp"
+#include "ui/row_types.hpp"
+
+#include <QList>
+
+namespace halvenport::library {
+
+class LibraryRefresh {
+public:
+    virtual ~LibraryRefresh() = default;
+
+    // The account's games changed: the library lists them again from `state`. UI thread.
+    virtual void rebuild_library(core::AppState& state) = 0;
+    // Loads every picture of `rows` into the store's rows, the featured and the open game. UI thread.
+    virtual void load_store_pictures(const QList<ui::StoreGameItem>& rows) = 0;
+};
+
+}  // namespace halvenport::library

@@ -1,0 +1,185 @@
+#include "store/checkout_controller.hpp"
+
+#include "api/requests.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/config.hpp"
+#include "ui/bind.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+#include "ui/store_state.hpp"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace halvenport::store {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::store::checkout">;
+
+}  // namespace
+
+std::string checkout_payment_path(std::string_view game_id) {
+    std::string path = "/wallet?comprar=";
+    for (const char c : game_id) {
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (keep) path += c;
+    }
+    return path;
+}
+
+CheckoutController::CheckoutController(ui::StoreState& state, std::shared_ptr<StoreController> store)
+    : m_state(state), m_store(std::move(store)) {}
+
+void CheckoutController::connect() {
+    const auto self = shared_from_this();
+    m_state.on_open_store_game().set_handler(ui::bind(self, &CheckoutController::open_store_game));
+    m_state.on_close_checkout().set_handler(ui::bind(self, &CheckoutController::close_checkout));
+    m_state.on_purchase_game().set_handler(ui::bind(self, &CheckoutController::purchase_game));
+    m_state.on_open_checkout_in_browser().set_handler(ui::bind(self, &CheckoutController::open_checkout_in_browser));
+}
+
+void CheckoutController::open_store_game(const QString& game_id) {
+    auto& store = m_state;
+    store.set_checkout_game_id(game_id);
+    store.set_checkout_title(game_id);
+    // A checkout opens clean: another game's price must never stand next to this game's confirm button.
+    store.set_checkout_tagline({});
+    store.set_checkout_price_text({});
+    store.set_checkout_price_cents(0);
+    store.set_checkout_loaded(false);
+    store.set_checkout_error({});
+    store.set_checkout_busy(false);
+    store.set_checkout_done(false);
+    store.set_checkout_open(true);
+    const StoreLinks& links = m_store->links();
+    if (links.runtime == nullptr) return;
+    const std::string api_url = links.app_state->with([](core::AppState& state) { return state.config.api_url; });
+
+    auto task = [](api::ApiClient api, QString id, std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
+        auto game = co_await api::fetch_store_game(std::move(api), id.toStdString());
+        if (!game) {
+            // The dialog keeps the id as its title and offers no purchase.
+            log().debug("checkout game {} not loaded: {}", id.toStdString(), game.error().message());
+            co_return;
+        }
+        base::post_to_ui([weak, id, game = std::move(*game)] {
+            if (auto held = weak.lock()) held->apply_checkout_game(id, game);
+        });
+    };
+    links.runtime->spawn(task(api::api_client_for(api_url, links.client), game_id, weak_from_this()));
+}
+
+void CheckoutController::apply_checkout_game(const QString& game_id, const api::StoreGame& game) {
+    auto& store = m_state;
+    if (!store.checkout_open() || store.checkout_game_id() != game_id) return;
+    store.set_checkout_title(ui::qtext(game.title));
+    store.set_checkout_tagline(ui::qtext(game.tagline));
+    store.set_checkout_price_text(ui::money_text(game.price_cents));
+    store.set_checkout_price_cents(static_cast<int>(game.price_cents));
+    store.set_checkout_loaded(true);
+}
+
+void CheckoutController::close_checkout() {
+    m_state.set_checkout_open(false);
+}
+
+void CheckoutController::purchase_game(const QString& game_id) {
+    const StoreLinks& links = m_store->links();
+    auto session = links.sessions ? links.sessions->current() : nullptr;
+    auto& store = m_state;
+    if (!session || session->token().empty()) {
+        store.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
+        return;
+    }
+    store.set_checkout_busy(true);
+    store.set_checkout_error({});
+    if (links.runtime == nullptr) return;
+
+    auto task = [](std::shared_ptr<const Session> asked, StoreLinks reach, QString id,
+                   std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
+        const api::ApiClient api = asked->api(reach.client);
+        auto user = co_await api::add_game(api, asked->token(), id.toStdString());
+        if (!user) {
+            log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
+            base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
+                auto held = weak.lock();
+                if (!held) return;
+                held->m_state.set_checkout_busy(false);
+                held->m_state.set_checkout_error(message);
+            });
+            co_return;
+        }
+        // The reply belongs to the session that asked: after a sign-out or an account switch it would
+        // overwrite the other account's record.
+        auto config = reach.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+            if (!reach.sessions->is_current(asked.get())) return std::nullopt;
+            state.config.auth_user = *user;
+            (void)core::config::save_config(state.config);
+            return state.config;
+        });
+        if (!config) {
+            base::post_to_ui([weak] {
+                if (auto held = weak.lock()) held->m_state.set_checkout_busy(false);
+            });
+            co_return;
+        }
+        Acquired acquired{.config = std::move(*config),
+                          .owned_ids = user->owned_game_ids.value_or(std::vector<std::string>{}),
+                          .catalog = {}};
+        if (auto catalog = co_await api::fetch_store_catalog(api)) acquired.catalog = std::move(*catalog);
+        // Checked again: the catalogue with this account's games marked must not land on the next
+        // account's store.
+        base::post_to_ui([weak, sessions = reach.sessions, asked, id, acquired = std::move(acquired)] {
+            auto held = weak.lock();
+            if (!held) return;
+            if (!sessions->is_current(asked.get())) {
+                held->m_state.set_checkout_busy(false);
+                return;
+            }
+            held->apply_acquired(id, acquired);
+        });
+    };
+    links.runtime->spawn(task(std::move(session), links, game_id, weak_from_this()));
+}
+
+void CheckoutController::apply_acquired(const QString& game_id, const Acquired& acquired) {
+    auto& store = m_state;
+    store.set_checkout_busy(false);
+    store.set_checkout_done(true);
+    // Only the store page of the game bought turns to owned; another game's page stays as it is.
+    if (store.store_game_id() == game_id) store.set_store_game_owned(true);
+    m_store->show_owned_games(acquired.config);
+    if (acquired.catalog) m_store->install_fetched_catalog(*acquired.catalog, acquired.owned_ids);
+    if (const auto& toasts = m_store->links().toasts) {
+        toasts->show(ui::Toast{.kind = "system",
+                               .icon = "🎮",
+                               .title = "JOGO ADQUIRIDO COM SUCESSO",
+                               .message = "O jogo foi vinculado à sua conta Orvek Studios!",
+                               .detail = "Acesse a aba Biblioteca para instalar e jogar.",
+                               .accept_label = "IR PARA BIBLIOTECA",
+                               .decline_label = "FECHAR"});
+    }
+}
+
+void CheckoutController::open_checkout_in_browser(const QString& game_id) {
+    const StoreLinks& links = m_store->links();
+    if (links.open_web_app_page) links.open_web_app_page(checkout_payment_path(game_id.toStdString()));
+    m_state.set_checkout_open(false);
+    if (links.toasts) {
+        links.toasts->show(ui::Toast{.kind = "system",
+                                     .icon = "$",
+                                     .title = "PAGAMENTO NO NAVEGADOR",
+                                     .message = "Conclua o pagamento na página que abrimos.",
+                                     .detail = "O jogo aparece na sua biblioteca assim que o pagamento for aprovado.",
+                                     .accept_label = {},
+                                     .decline_label = {}});
+    }
+}
+
+}  // namespace halvenport::store

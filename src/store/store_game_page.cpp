@@ -1,0 +1,86 @@
+// The store controller's game page: opening a game shows its catalogue row at once, then the record
+// fetched from the backend replaces it (with the store extras and its pictures).
+#include "store/store_controller.hpp"
+
+#include "api/requests.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "ui/row_builders.hpp"
+#include "ui/store_state.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace halvenport::store {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::store::store_game_page">;
+
+constexpr int kGamePage = 1;
+
+}  // namespace
+
+void StoreController::open_store_game_details(const QString& game_id) {
+    auto& store = m_store;
+    store.set_store_game_id(game_id);
+    store.set_store_view(kGamePage);
+    store.set_store_page_index(0);
+
+    // The API base and the games the signed-in account owns, read together.
+    struct Opening {
+        std::string api_url;
+        std::vector<std::string> owned_ids;
+    };
+    const Opening opening = m_links.app_state->with([](core::AppState& state) {
+        Opening out{state.config.api_url, {}};
+        if (state.config.auth_user && state.config.auth_user->owned_game_ids)
+            out.owned_ids = *state.config.auth_user->owned_game_ids;
+        return out;
+    });
+    const std::string id = game_id.toStdString();
+    store.set_store_game_owned(std::ranges::find(opening.owned_ids, id) != opening.owned_ids.end());
+
+    // The catalogue row shows at once; an id the catalogue lacks keeps the previous row until the fetch.
+    for (const ui::StoreGameItem& row : store.store_games().rows()) {
+        if (row.id == game_id) {
+            store.set_store_game_detail(row);
+            break;
+        }
+    }
+
+    if (m_links.runtime == nullptr) return;
+    // Fetches the open game's record; a failure leaves the page on the catalogue row, without a message.
+    auto task = [](api::ApiClient api, std::string fetched_id, std::vector<std::string> owned,
+                   std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
+        auto game = co_await api::fetch_store_game(api, fetched_id);
+        if (!game) {
+            log().debug({{"game_id", fetched_id}}, "Store game not refreshed: {}", game.error().detailed());
+            co_return;
+        }
+        base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game), owned = std::move(owned)] {
+            if (auto held = weak.lock())
+                held->apply_fetched_store_game(QString::fromStdString(fetched_id), game, owned);
+        });
+    };
+    m_links.runtime->spawn(
+        task(api::api_client_for(opening.api_url, m_links.client), id, opening.owned_ids, weak_from_this()));
+}
+
+void StoreController::apply_fetched_store_game(const QString& game_id, const api::StoreGame& game,
+                                               const std::vector<std::string>& owned_ids) {
+    auto& store = m_store;
+    // Another game opened while this one was on its way: its row would show on that game's page.
+    if (store.store_game_id() != game_id) return;
+    ui::StoreGameItem row = ui::build_store_game_detail(game, owned_ids);
+    // The extras now, so the wishlist mark and the review line do not vanish until the next load.
+    apply_store_extras_to_item(row);
+    store.set_store_game_price_text(row.price_text);
+    store.set_store_game_price_cents(row.price_cents);
+    store.set_store_game_detail(row);
+    if (m_links.library) m_links.library->load_store_pictures({row});
+}
+
+}  // namespace halvenport::store

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the store and checkout controller tests hand the controllers: the handler context's runtime,
+// state, store client and sessions, and recording stand-ins for the toasts, the account and the library.
+
+#include "account/interface/account_view.hpp"
+#include "app/context.hpp"
+#include "library/interface/library_refresh.hpp"
+#include "store/store_controller.hpp"
+#include "ui/toasts.hpp"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace halvenport::testing {
+
+struct RecordingToasts final : ui::Toasts {
+    void show(const ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<ui::Toast> shown;
+};
+
+struct RecordingAccount final : account::AccountView {
+    void show_user(const core::config::LauncherConfig& config) override {
+        if (on_show_user) on_show_user(config);
+    }
+    void open_account_dialog() override { ++account_dialogs; }
+    std::function<void(const core::config::LauncherConfig&)> on_show_user;
+    int account_dialogs = 0;
+};
+
+struct RecordingLibrary final : library::LibraryRefresh {
+    void rebuild_library(core::AppState& state) override {
+        if (on_rebuild) on_rebuild(state);
+    }
+    void load_store_pictures(const QList<ui::StoreGameItem>&) override {}
+    std::function<void(core::AppState&)> on_rebuild;
+};
+
+struct StoreStandIns {
+    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    std::shared_ptr<RecordingAccount> account = std::make_shared<RecordingAccount>();
+    std::shared_ptr<RecordingLibrary> library = std::make_shared<RecordingLibrary>();
+};
+
+inline store::StoreLinks store_links(const handlers::HandlerContext& context, const StoreStandIns& stand_ins) {
+    store::StoreLinks links;
+    links.runtime = context.runtime;
+    links.app_state = context.app_state;
+    links.client = context.clients.main;
+    links.sessions = context.sessions;
+    links.toasts = stand_ins.toasts;
+    links.account = stand_ins.account;
+    links.library = stand_ins.library;
+    return links;
+}
+
+}  // namespace halvenport::testing
