@@ -408,7 +408,8 @@ TEST_F(StoreGamePage, DescriptionStyleByKind) {
 
 TEST_F(StoreGamePage, RequirementsPlatformDefaultTabAndReset) {
     open(full_game("a"));
-    QQuickItem* view = item("storePage");
+    const QObject* view = item("storePage")->property("context").value<QObject*>();
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->property("requirements_platform").toString(), "windows");
     EXPECT_EQ(colour_of(item("StoreGamePlatformTab_windows")), QColor(QStringLiteral("#2563eb")));
     EXPECT_EQ(colour_of(item("StoreGamePlatformTab_linux")), QColor(QStringLiteral("#2b2b2b")));

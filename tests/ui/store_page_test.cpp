@@ -132,9 +132,11 @@ TEST_F(StorePage, WidthsFollowTheWindow) {
         ASSERT_NE(w, nullptr);
         QQuickItem* p = find(w->contentItem(), QStringLiteral("storePage"));
         ASSERT_NE(p, nullptr);
-        EXPECT_DOUBLE_EQ(p->property("side_padding").toDouble(), c.padding) << c.width;
-        EXPECT_DOUBLE_EQ(p->property("page_content_width").toDouble(), c.content) << c.width;
-        EXPECT_NEAR(p->property("main_column_width").toDouble(), (c.content - 20) * 0.637, 1e-9);
+        const QObject* context = p->property("context").value<QObject*>();
+        ASSERT_NE(context, nullptr);
+        EXPECT_DOUBLE_EQ(context->property("side_padding").toDouble(), c.padding) << c.width;
+        EXPECT_DOUBLE_EQ(context->property("page_content_width").toDouble(), c.content) << c.width;
+        EXPECT_NEAR(context->property("main_column_width").toDouble(), (c.content - 20) * 0.637, 1e-9);
         EXPECT_NEAR(window_rect(find(w->contentItem(), QStringLiteral("storeTab"))).x(), c.padding, 0.5) << c.width;
     }
 }

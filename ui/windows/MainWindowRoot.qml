@@ -82,12 +82,37 @@ Item {
                     PageLoader {
                         objectName: "storePageLoader"
                         active: root.win.current_page === 0
-                        sourceComponent: StorePageView { win: root.win; store: root.win.store }
+                        sourceComponent: StorePageView {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            store: root.win.store
+                            content_inset: root.win.content_inset
+                            onOpen_link: url => root.win.open_link(url)
+                            onOpen_in_library: game_id => {
+                                root.win.library.select_game(game_id)
+                                root.win.refresh_all(1)
+                            }
+                        }
                     }
                     PageLoader {
                         objectName: "communityPageLoader"
                         active: root.win.current_page === 2
-                        sourceComponent: CommunityPage { win: root.win }
+                        sourceComponent: CommunityPage {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            signed_in: root.win.account.signed_in
+                            friend_rows: root.win.friends.friend_rows
+                            store_games: root.win.store.store_games
+                            content_inset: root.win.content_inset
+                            onOpen_profile: user_id => root.win.show_user_profile(user_id)
+                            onOpen_store_game: game_id => {
+                                root.win.refresh_all(0)
+                                root.win.store.open_store_details(game_id)
+                            }
+                            onSign_in_requested: root.win.account.open_account_dialog()
+                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onAdd_friends: root.win.friends.open_friends_window()
+                        }
                     }
                     PageLoader {
                         objectName: "profilePageLoader"
@@ -107,7 +132,19 @@ Item {
                     Loader {
                         objectName: "checkoutDialogLoader"
                         active: root.win.store.checkout_open
-                        sourceComponent: CheckoutDialog { win: root.win }
+                        sourceComponent: CheckoutDialog {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            store: root.win.store
+                            wallet_cents: root.win.account.wallet_cents
+                            wallet_text: root.win.account.wallet_text
+                            // The checkout closes first, then the library shows the game.
+                            onOpen_in_library: game_id => {
+                                root.win.store.close_checkout()
+                                root.win.library.select_game(game_id)
+                                root.win.refresh_all(1)
+                            }
+                        }
                     }
                     Loader {
                         objectName: "friendsChatPanelLoader"

@@ -3,16 +3,18 @@ import Halvenport
 
 // The purchase dialog: a darkened overlay below the top 38 px of the page area and, centred on it, a card
 // with the header, the order summary and either the purchase panel or the success state. It reads the
-// window's state and raises its callbacks; it keeps nothing of its own. The backdrop closes it unless a
+// store state and the wallet and raises the store's callbacks; it keeps nothing of its own. The backdrop closes it unless a
 // purchase is running; the close button always does.
 Item {
     id: dialog
     objectName: "checkoutDialog"
 
-    required property MainWindowState win
+    required property StoreState store
+    required property int wallet_cents
+    required property string wallet_text
 
-    readonly property StoreState store: win ? win.store : null
-    readonly property AccountState account: win ? win.account : null
+    // The game bought, to be shown in the library: the window closes the checkout, then selects it.
+    signal open_in_library(string game_id)
 
     readonly property string game_id: store ? store.checkout_game_id : ""
     readonly property string game_title: store ? store.checkout_title : ""
@@ -23,17 +25,12 @@ Item {
     readonly property bool busy: store ? store.checkout_busy : false
     readonly property bool done: store ? store.checkout_done : false
     readonly property bool loaded: store ? store.checkout_loaded : false
-    readonly property int wallet_cents: account ? account.wallet_cents : 0
-    readonly property string wallet_text: account ? account.wallet_text : ""
 
     // The overlay's height, the room for the card inside its 24 px margins, and the card's height.
     readonly property real overlay_height: height - 38
     readonly property real room: overlay_height - 48
     readonly property real card_height: Math.min(Math.max(Math.min(column.implicitHeight, room), column.minimum_height),
                                                  column.maximum_height)
-
-    width: win ? win.page_area_width : 0
-    height: win ? win.page_area_height : 0
 
     function cancel_checkout() {
         if (store) store.close_checkout()
@@ -278,15 +275,7 @@ Item {
                             BoxLayout.minimum: 92
                             BoxLayout.preferred: 92
                             sourceComponent: CheckoutSuccessState {
-                                onOpen_library: {
-                                    // The dialog goes away with the first call; what the others need is
-                                    // read before it.
-                                    const game = dialog.game_id
-                                    const window = dialog.win
-                                    dialog.cancel_checkout()
-                                    window.library.select_game(game)
-                                    window.refresh_all(1)
-                                }
+                                onOpen_library: dialog.open_in_library(dialog.game_id)
                             }
                         }
                         Loader {

@@ -4,18 +4,27 @@ import Halvenport
 
 // The community page: one scrolling column with the header, then the sign-in prompt (signed out) or the
 // player search and the friends card (signed in), and the catalogue's games while there are any. The page
-// owns the search text and turns the blocks' actions into the window's callbacks.
+// owns the search text and hands the blocks' actions on as its signals.
 Item {
     id: page
     objectName: "communityPage"
 
-    required property MainWindowState win
+    required property bool signed_in
+    required property var friend_rows
+    required property var store_games
+    // The window's content inset: the side margins grow with it.
+    property real content_inset: 0
 
-    readonly property bool signed_in: win ? win.account.signed_in : false
-    readonly property var friend_rows: win ? win.friends.friend_rows : null
-    readonly property var store_games: win ? win.store.store_games : null
+    // A player's profile (the profile page first, so it exists when the profile arrives).
+    signal open_profile(string user_id)
+    // A game's store page.
+    signal open_store_game(string game_id)
+    signal sign_in_requested()
+    signal open_chat(string user_id)
+    signal add_friends()
+
     readonly property int store_game_count: store_games ? store_games.count : 0
-    readonly property real side_margin: 24 + (win ? win.content_inset : 0)
+    readonly property real side_margin: 24 + content_inset
     readonly property real content_width: column.width - 2 * side_margin
 
     // The player search's text; the search card edits it.
@@ -26,17 +35,6 @@ Item {
         open_profile(find_player_query)
         find_player_query = ""
     }
-    // The profile page first, so it exists when the profile arrives.
-    function open_profile(user_id) {
-        win.show_user_profile(user_id)
-    }
-    function game_clicked(game_id) {
-        win.refresh_all(0)
-        win.store.open_store_details(game_id)
-    }
-
-    width: win ? win.page_area_width : 0
-    height: win ? win.page_area_height : 0
 
     Rectangle {
         objectName: "communityBackground"
@@ -117,7 +115,7 @@ Item {
                     BoxLayout.minimum: item ? (item as Item).implicitHeight : 0
                     BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityLoginPrompt {
-                        onSign_in_requested: page.win.account.open_account_dialog()
+                        onSign_in_requested: page.sign_in_requested()
                     }
                 }
                 Loader {
@@ -139,8 +137,8 @@ Item {
                     sourceComponent: CommunityFriendsPanel {
                         friends: page.friend_rows
                         onOpen_profile: id => page.open_profile(id)
-                        onOpen_chat: id => page.win.friends.open_chat(id)
-                        onAdd_friends: page.win.friends.open_friends_window()
+                        onOpen_chat: id => page.open_chat(id)
+                        onAdd_friends: page.add_friends()
                     }
                 }
                 Loader {
@@ -150,7 +148,7 @@ Item {
                     BoxLayout.maximum: item ? (item as Item).implicitHeight : 0
                     sourceComponent: CommunityGamesList {
                         store_games: page.store_games
-                        onGame_clicked: id => page.game_clicked(id)
+                        onGame_clicked: id => page.open_store_game(id)
                     }
                 }
             }

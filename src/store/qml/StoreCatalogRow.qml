@@ -10,8 +10,8 @@ Rectangle {
 
     property storeGameItem game
     required property StoreState store
-    // The store page that opens a game; gone while it is torn down.
-    required property Item page
+    // The store page's context, which opens a game; gone while the page is torn down.
+    required property StorePageContext context
 
     readonly property bool hovered: row_area.containsMouse
     readonly property string release_text: game.coming_soon && game.release_date === "" ? "Em breve" : game.release_date
@@ -36,8 +36,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            if (catalog_row.page)
-                catalog_row.page.open_game_page(catalog_row.game)
+            if (catalog_row.context)
+                catalog_row.context.open_game_page(catalog_row.game)
         }
     }
     StoreCoverArt {
@@ -134,7 +134,7 @@ Rectangle {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: {
-                if (catalog_row.page)
+                if (catalog_row.context)
                     catalog_row.store.toggle_wishlist_entry(catalog_row.game.id)
             }
         }

@@ -8,8 +8,8 @@ Column {
     objectName: "storeComingSoonShelf"
 
     required property StoreState store
-    // The store page that opens a game; gone while it is torn down.
-    required property Item page
+    // The store page's context, which opens a game; gone while the page is torn down.
+    required property StorePageContext context
 
     spacing: 10
 
@@ -30,8 +30,8 @@ Column {
                 objectName: "comingSoonCard" + index
                 game: row
                 onClicked: {
-                    if (shelf.page)
-                        shelf.page.open_game_page(row)
+                    if (shelf.context)
+                        shelf.context.open_game_page(row)
                 }
             }
         }

@@ -8,12 +8,11 @@ Item {
     id: carousel
     objectName: "storeFeaturedCarousel"
 
-    required property MainWindowState win
-    required property Item page
+    required property StoreState store
+    required property StorePageContext context
 
-    readonly property StoreState store: win.store
     readonly property storeGameItem game: store.featured_game
-    readonly property real slide_width: 0.62 * page.page_content_width
+    readonly property real slide_width: 0.62 * context.page_content_width
     readonly property real slide_height: slide_width * 9 / 16
     readonly property real panel_width: width - slide_width
     readonly property bool many: store.featured_count > 1
@@ -21,7 +20,7 @@ Item {
     implicitHeight: heading.height + 10 + slide_height + (many ? 10 + 6 : 0)
 
     function open_game() {
-        carousel.page.open_game_page(carousel.store.featured_game)
+        carousel.context.open_game_page(carousel.store.featured_game)
     }
 
     StoreSectionLabel {
@@ -67,12 +66,12 @@ Item {
             Loader {
                 objectName: "storeFeaturedLogoLoader"
                 active: carousel.game.logo_image.width > 0
-                sourceComponent: StoreFeaturedLogo { game: carousel.game; content_width: carousel.page.page_content_width }
+                sourceComponent: StoreFeaturedLogo { game: carousel.game; content_width: carousel.context.page_content_width }
             }
             Loader {
                 objectName: "storeFeaturedTitleLoader"
                 active: carousel.game.logo_image.width === 0 && carousel.game.banner_image.width > 0
-                sourceComponent: StoreFeaturedTitle { game: carousel.game; content_width: carousel.page.page_content_width }
+                sourceComponent: StoreFeaturedTitle { game: carousel.game; content_width: carousel.context.page_content_width }
             }
             MouseArea {
                 objectName: "storeFeaturedSlideArea"
@@ -137,7 +136,7 @@ Item {
                     height: active && item ? (item as Item).implicitHeight : 0
                     sourceComponent: StoreFeaturedScreenshots {
                         game: carousel.game
-                        content_width: carousel.page.page_content_width
+                        content_width: carousel.context.page_content_width
                         width: info.width - 36
                     }
                 }

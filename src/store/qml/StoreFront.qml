@@ -9,11 +9,10 @@ ScrollView {
     id: front
     objectName: "storeFront"
 
-    required property MainWindowState win
-    required property Item page
+    required property StoreState store
+    required property StorePageContext context
 
-    readonly property StoreState store: win.store
-    readonly property real side_padding: 24 + win.content_inset
+    readonly property real side_padding: context.side_padding
     readonly property real content_width: content.width - 2 * side_padding
     readonly property string catalog_heading: store.store_search_text === ""
         ? "TODOS OS JOGOS" : "RESULTADOS PARA \"" + store.store_search_text + "\""
@@ -24,7 +23,7 @@ ScrollView {
         store.store_coming_soon_games.count > 0 && store.store_search_text === ""
     readonly property bool releases_shown: store.store_released_games.count > 0 && store.store_search_text === ""
 
-    width: Math.max(page.width, 50)
+    width: Math.max(context.page_width, 50)
     contentWidth: content.width
     contentHeight: content.height
     clip: true
@@ -57,7 +56,7 @@ ScrollView {
                 visible: active
                 width: front.content_width
                 height: active && item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreFeaturedCarousel { win: front.win; page: front.page; width: front.content_width }
+                sourceComponent: StoreFeaturedCarousel { store: front.store; context: front.context; width: front.content_width }
             }
             Loader {
                 objectName: "storeComingSoonShelfLoader"
@@ -65,7 +64,7 @@ ScrollView {
                 visible: active
                 width: front.content_width
                 height: item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreComingSoonShelf { store: front.store; page: front.page }
+                sourceComponent: StoreComingSoonShelf { store: front.store; context: front.context }
             }
             Loader {
                 objectName: "storeReleasesShelfLoader"
@@ -73,7 +72,7 @@ ScrollView {
                 visible: active
                 width: front.content_width
                 height: item ? (item as Item).implicitHeight : 0
-                sourceComponent: StoreReleasesShelf { store: front.store; page: front.page }
+                sourceComponent: StoreReleasesShelf { store: front.store; context: front.context }
             }
 
             Column {
@@ -161,7 +160,7 @@ ScrollView {
                                     width: panel_rows.width
                                     game: row
                                     store: front.store
-                                    page: front.page
+                                    context: front.context
                                 }
                             }
                         }

@@ -2,15 +2,15 @@ import QtQuick
 import Halvenport
 
 // The price and the action at the right end of the game page's purchase line: "JOGAR" for an owned
-// game (selects it in the library and shows the library), else "COMPRAR" or, for a free game,
+// game (the library shows it), else "COMPRAR" or, for a free game,
 // "ADICIONAR À BIBLIOTECA" (both open the checkout). Exactly as wide as its content.
 Item {
     id: box
     objectName: "StoreGameBuyBox"
 
-    required property MainWindowState win
+    required property StoreState store
+    required property StorePageContext context
 
-    readonly property StoreState store: win.store
     readonly property string label: store.store_game_owned ? "JOGAR"
         : store.store_game_detail.price_cents !== 0 ? "COMPRAR" : "ADICIONAR À BIBLIOTECA"
     readonly property real button_width: button_label.implicitWidth + 32
@@ -23,8 +23,7 @@ Item {
         // The owned flag as it is at the click.
         const id = box.store.store_game_id
         if (box.store.store_game_owned) {
-            box.win.library.select_game(id)
-            box.win.refresh_all(1)
+            box.context.open_in_library(id)
         } else {
             box.store.open_store_game(id)
         }

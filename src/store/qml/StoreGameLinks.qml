@@ -7,7 +7,8 @@ Rectangle {
     id: section
     objectName: "StoreGameLinks"
 
-    required property MainWindowState win
+    required property StoreState store
+    required property StorePageContext context
 
     height: column.implicitHeight + 28
     radius: Theme.radius_large
@@ -27,7 +28,7 @@ Rectangle {
             text: "LINKS"
         }
         Repeater {
-            model: section.win.store.store_game_detail.links
+            model: section.store.store_game_detail.links
             delegate: Item {
                 id: row
                 required property var modelData
@@ -40,7 +41,7 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: section.win.open_link(row.modelData.url)
+                    onClicked: section.context.open_link(row.modelData.url)
                 }
                 PlainLabel {
                     objectName: "StoreGameLinkLabel"

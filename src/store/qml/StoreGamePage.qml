@@ -10,16 +10,15 @@ ScrollView {
     id: game_page
     objectName: "storeGamePage"
 
-    required property MainWindowState win
-    // The store page view: column widths, the medium shown and the requirements platform.
-    required property Item page
+    required property StoreState store
+    // The store page's context: column widths, the medium shown and the requirements platform.
+    required property StorePageContext context
 
-    readonly property StoreState store: win.store
     readonly property storeGameItem game: store.store_game_detail
-    readonly property real side_margin: page.side_padding
-    readonly property real content_width: page.page_content_width
-    readonly property real main_width: page.main_column_width
-    readonly property real side_width: page.side_column_width
+    readonly property real side_margin: context.side_padding
+    readonly property real content_width: context.page_content_width
+    readonly property real main_width: context.main_column_width
+    readonly property real side_width: context.side_column_width
 
     readonly property string buy_text: game.coming_soon ? game.title + " ainda não foi lançado"
         : store.store_game_owned ? game.title + " está na sua biblioteca"
@@ -28,7 +27,7 @@ ScrollView {
     readonly property string platforms_text: game.supports_windows && game.supports_linux ? "Windows · Linux"
         : game.supports_windows ? "Windows" : "Linux"
 
-    width: Math.max(page.width, 50)
+    width: Math.max(context.page_width, 50)
     contentWidth: content.width
     contentHeight: content.height
     clip: true
@@ -117,16 +116,17 @@ ScrollView {
                             objectName: "storeGameViewerArt"
                             anchors.fill: parent
                             corner_radius: Theme.radius_large
-                            image: game_page.page.media_image
+                            image: game_page.context.media_image
                             title: game_page.game.title
                             title_size: 26
                         }
                         Loader {
                             objectName: "StoreGameTrailerLinkLoader"
-                            active: game_page.page.trailer_selected
+                            active: game_page.context.trailer_selected
                             visible: active
                             sourceComponent: StoreGameTrailerLink {
-                                win: game_page.win
+                                store: game_page.store
+                                context: game_page.context
                                 media_width: game_page.main_width
                             }
                         }
@@ -353,7 +353,7 @@ ScrollView {
                     x: buy_line.width - 14 - width
                     width: active && item ? (item as Item).implicitWidth : 0
                     height: 76
-                    sourceComponent: StoreGameBuyBox { win: game_page.win }
+                    sourceComponent: StoreGameBuyBox { store: game_page.store; context: game_page.context }
                 }
             }
 
@@ -401,7 +401,7 @@ ScrollView {
                         sourceComponent: StoreGameRequirements {
                             width: game_page.main_width
                             store: game_page.store
-                            page: game_page.page
+                            context: game_page.context
                         }
                     }
                     Column {
@@ -452,8 +452,8 @@ ScrollView {
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
                                     // Built at the click from the game shown; the id is one path segment.
-                                    onClicked: game_page.win.open_link(game_page.store.web_store_base + "/jogo/"
-                                                                       + encodeURIComponent(game_page.game.id))
+                                    onClicked: game_page.context.open_link(game_page.store.web_store_base + "/jogo/"
+                                                                           + encodeURIComponent(game_page.game.id))
                                 }
                                 PlainLabel {
                                     id: reviews_label
@@ -534,7 +534,11 @@ ScrollView {
                         objectName: "StoreGameLinksLoader"
                         active: game_page.game.links.length > 0
                         visible: active
-                        sourceComponent: StoreGameLinks { width: game_page.side_width; win: game_page.win }
+                        sourceComponent: StoreGameLinks {
+                            width: game_page.side_width
+                            store: game_page.store
+                            context: game_page.context
+                        }
                     }
                 }
             }

@@ -9,8 +9,8 @@ Column {
     objectName: "StoreGameRequirements"
 
     required property StoreState store
-    // The store page view: its requirements_platform is the platform shown and the tabs' to set.
-    required property Item page
+    // The store page's context: its requirements_platform is the platform shown and the tabs' to set.
+    required property StorePageContext context
 
     readonly property storeGameItem game: store.store_game_detail
     readonly property bool has_windows: game.windows_min_requirements.length > 0
@@ -21,7 +21,7 @@ Column {
     component PlatformTab: Rectangle {
         id: tab
         required property string platform_key
-        readonly property bool selected: section.page.requirements_platform === platform_key
+        readonly property bool selected: section.context.requirements_platform === platform_key
 
         objectName: "StoreGamePlatformTab_" + platform_key
         width: 70
@@ -32,7 +32,7 @@ Column {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: section.page.requirements_platform = tab.platform_key
+            onClicked: section.context.requirements_platform = tab.platform_key
         }
         PlainLabel {
             x: (70 - width) / 2
@@ -75,7 +75,7 @@ Column {
         required property string tier
         readonly property var lines: {
             const game = section.game
-            const windows = section.page.requirements_platform === "windows"
+            const windows = section.context.requirements_platform === "windows"
             if (tier === "min") return windows ? game.windows_min_requirements : game.linux_min_requirements
             return windows ? game.windows_rec_requirements : game.linux_rec_requirements
         }

@@ -7,7 +7,8 @@ Rectangle {
     id: link
     objectName: "StoreGameTrailerLink"
 
-    required property MainWindowState win
+    required property StoreState store
+    required property StorePageContext context
     required property real media_width
 
     // The video site's watch address; the id follows as the value of "v".
@@ -25,8 +26,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         // Read at the click, so the address follows the game shown now; the id is one query value.
-        onClicked: link.win.open_link(link.watch_base
-                                      + encodeURIComponent(link.win.store.store_game_detail.trailer_youtube_id))
+        onClicked: link.context.open_link(link.watch_base
+                                          + encodeURIComponent(link.store.store_game_detail.trailer_youtube_id))
     }
     Rectangle {
         objectName: "StoreGameTrailerLinkCircle"

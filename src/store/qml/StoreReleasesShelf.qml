@@ -8,10 +8,10 @@ Column {
     objectName: "storeReleasesShelf"
 
     required property StoreState store
-    // The store page: its content width sizes the cards, and it opens a game.
-    required property Item page
+    // The store page's context: its content width sizes the cards, and it opens a game.
+    required property StorePageContext context
 
-    readonly property real game_content_width: page ? page.page_content_width : width
+    readonly property real game_content_width: context ? context.page_content_width : width
     readonly property real card_width: (game_content_width - 32) / 3
     readonly property real card_height: card_width * 353 / 616 + 92
     readonly property real cards_height: cards.count > 0 ? Math.ceil(cards.count / 3) * (card_height + 16) - 16 : 0
@@ -41,8 +41,8 @@ Column {
                 width: shelf.card_width
                 height: shelf.card_height
                 onClicked: {
-                    if (shelf.page)
-                        shelf.page.open_game_page(row)
+                    if (shelf.context)
+                        shelf.context.open_game_page(row)
                 }
             }
         }

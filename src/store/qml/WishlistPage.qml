@@ -9,15 +9,14 @@ ScrollView {
     id: wishlist
     objectName: "wishlistPage"
 
-    required property MainWindowState win
-    required property Item page
+    required property StoreState store
+    required property StorePageContext context
 
-    readonly property StoreState store: win.store
-    readonly property real side_padding: page ? page.side_padding : 24
+    readonly property real side_padding: context ? context.side_padding : 24
     readonly property real minimum_width: 2 * side_padding + Math.max(
         title.implicitWidth, subtitle.implicitWidth, empty_loader.item ? (empty_loader.item as WishlistEmptyState).minimum_width : 0)
 
-    width: Math.max(page ? page.width : 0, 50)
+    width: Math.max(context ? context.page_width : 0, 50)
     contentWidth: content.width
     contentHeight: content.height
     clip: true
@@ -72,7 +71,7 @@ ScrollView {
                     width: column.width
                     game: row
                     store: wishlist.store
-                    page: wishlist.page
+                    context: wishlist.context
                 }
             }
         }

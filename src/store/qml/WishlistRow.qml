@@ -9,8 +9,8 @@ Rectangle {
 
     property storeGameItem game
     required property StoreState store
-    // The store page that opens a game; gone while it is torn down.
-    required property Item page
+    // The store page's context, which opens a game; gone while the page is torn down.
+    required property StorePageContext context
 
     readonly property string status_text: game.coming_soon
         ? "Lançamento: " + (game.release_date !== "" ? game.release_date : "em breve") : game.review_summary
@@ -30,8 +30,8 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: {
-            if (wishlist_row.page)
-                wishlist_row.page.open_game_page(wishlist_row.game)
+            if (wishlist_row.context)
+                wishlist_row.context.open_game_page(wishlist_row.game)
         }
     }
     StoreCoverArt {
@@ -122,7 +122,7 @@ Rectangle {
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        if (wishlist_row.page)
+                        if (wishlist_row.context)
                             wishlist_row.store.toggle_wishlist_entry(wishlist_row.game.id)
                     }
                 }
