@@ -196,7 +196,8 @@ std::expected<ui::UpdaterWindowState*, std::string> create_updater_window(QQuick
     if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
     auto* state = new ui::UpdaterWindowState(engine);
     QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    auto created = ui::create_window(*engine, QStringLiteral("UpdaterWindow.qml"), state);
+    // The window's layout belongs to the system area's QML module.
+    auto created = ui::create_window(*engine, QStringLiteral("qrc:/Halvenport/System/qml/UpdaterWindow.qml"), state);
     if (!created) {
         delete state;
         return std::unexpected(created.error());

@@ -16,15 +16,12 @@
 #include "handlers/inbox.hpp"
 #include "handlers/inventory.hpp"
 #include "handlers/invite_join.hpp"
-#include "handlers/launcher_update.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/settings.hpp"
-#include "handlers/setup_wizard.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store_wiring.hpp"
-#include "handlers/system_info.hpp"
+#include "handlers/system_windows.hpp"
 #include "handlers/window.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -110,7 +107,6 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);
     avatar::install_avatar_services(services.avatar, services.shell);
-    setup_wizard::install_setup_wizard_services(services.update, services.account, services.library);
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -118,10 +114,8 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                                    const std::string& directory) {
         (void)core::write_game_desktop_entry(id, name, directory);
     };
-    settings::install_settings_services(services.update, services.shell, services.library);
-    system_info::install_system_info_services(services.update);
+    system_windows::install_system_services(services);
     updater::install_updater_services(services.update);
-    launcher_update::install_update_command_services(services.update, services.shell);
 }
 
 }  // namespace halvenport::handlers

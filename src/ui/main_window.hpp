@@ -32,8 +32,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-// Creates a window from a QML file of the Halvenport module, or from a full qrc: address (an area's
-// window), with `win` bound to `state`.
+// Creates a window with `win` bound to `state` from a QML file of the Halvenport module (windows/<file>),
+// or from an area module's file given by its qrc URL.
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state);
 

@@ -4,15 +4,15 @@
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
-#include "ui/about_window_state.hpp"
+#include "system/about_window_state.hpp"
+#include "system/settings_window_state.hpp"
+#include "system/system_info_window_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
-#include "ui/settings_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
-#include "ui/system_info_window_state.hpp"
 #include "ui/updater_window_state.hpp"
 
 #include <QHostAddress>
@@ -184,9 +184,9 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         expect_window_plain("LoginWindow.qml", state);
     }
     {
-        SettingsWindowState state;
+        halvenport::system::SettingsWindowState state;
         state.library_folders().set_rows({row<LibraryFolderItem>()});
-        expect_window_plain("SettingsWindow.qml", state);
+        expect_window_plain("qrc:/Halvenport/System/qml/SettingsWindow.qml", state);
     }
     {
         halvenport::library::GameSettingsWindowState state;
@@ -194,16 +194,17 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         expect_window_plain("qrc:/Halvenport/Library/qml/GameSettingsWindow.qml", state);
     }
     {
-        SystemInfoWindowState state;
+        halvenport::system::SystemInfoWindowState state;
         state.rows().set_rows({row<SystemInfoRow>()});
-        expect_window_plain("SystemInfoWindow.qml", state);
+        expect_window_plain("qrc:/Halvenport/System/qml/SystemInfoWindow.qml", state);
     }
     {
         // The folder, the install path and the failure show on the later steps.
         SetupWizardWindowState state;
         fill(&state);
         QmlHarness harness;
-        QQuickWindow* window = harness.load_window(QStringLiteral("SetupWizardWindow.qml"), &state);
+        QQuickWindow* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SetupWizardWindow.qml"), &state);
         for (int step : {2, 3, 4}) {
             state.set_current_step(step);
             expect_plain(harness, window, QStringLiteral("setup wizard, step %1").arg(step));
@@ -211,11 +212,11 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
     }
     {
         UpdaterWindowState state;
-        expect_window_plain("UpdaterWindow.qml", state);
+        expect_window_plain("qrc:/Halvenport/System/qml/UpdaterWindow.qml", state);
     }
     {
-        AboutWindowState state;
-        expect_window_plain("AboutWindow.qml", state);
+        halvenport::system::AboutWindowState state;
+        expect_window_plain("qrc:/Halvenport/System/qml/AboutWindow.qml", state);
     }
 }
 

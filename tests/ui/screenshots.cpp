@@ -3,7 +3,9 @@
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
-#include "ui/about_window_state.hpp"
+#include "system/about_window_state.hpp"
+#include "system/settings_window_state.hpp"
+#include "system/system_info_window_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/image_cache.hpp"
@@ -11,10 +13,8 @@
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/settings_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
-#include "ui/system_info_window_state.hpp"
 #include "ui/updater_window_state.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -344,7 +344,8 @@ bool shoot_updater(const QDir& out) {
     state.set_download_progress(0.5);
     state.set_download_status_text(QStringLiteral("Baixando atualização: 12.0 MB de 24.0 MB (50%)"));
     QmlHarness harness;
-    auto* window = harness.load_window(QStringLiteral("UpdaterWindow.qml"), &state, {520, 330});
+    auto* window =
+        harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/UpdaterWindow.qml"), &state, {520, 330});
     if (window == nullptr) return false;
     harness.settle();
     wait_for_width(window, "progress_fill",
@@ -360,12 +361,13 @@ bool shoot_updater(const QDir& out) {
 
 // The About window without and with a pending launcher update.
 bool shoot_about(const QDir& out) {
-    AboutWindowState state;
+    halvenport::system::AboutWindowState state;
     state.set_version_text(QStringLiteral("0.3.19"));
     state.set_platform_text(QStringLiteral("Linux x86_64"));
     state.set_update_status_text(QStringLiteral("Nenhuma atualização pendente"));
     QmlHarness harness;
-    auto* window = harness.load_window(QStringLiteral("AboutWindow.qml"), &state, {500, 600});
+    auto* window =
+        harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/AboutWindow.qml"), &state, {500, 600});
     if (window == nullptr) return false;
     bool ok = save(window, out.filePath(QStringLiteral("about.png")));
     state.set_update_available(true);
@@ -642,7 +644,7 @@ QList<StoreGameItem> store_shelf_games() {
 
 // The settings window with two library folders: the default one and a fuller one holding games.
 bool shoot_settings(const QDir& out) {
-    SettingsWindowState state;
+    halvenport::system::SettingsWindowState state;
     state.set_server_url(QStringLiteral("https://cdn.orvek.example/halvenport/"));
     state.set_install_dir(QStringLiteral("/home/marina/Jogos"));
     state.set_extra_args(QStringLiteral("-windowed -dx11"));
@@ -671,17 +673,19 @@ bool shoot_settings(const QDir& out) {
     empty.used_fraction = 0.2f;
     state.library_folders().set_rows({main_folder, external, empty});
     QmlHarness harness;
-    auto* window = harness.load_window(QStringLiteral("SettingsWindow.qml"), &state, {740, 620});
+    auto* window =
+        harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SettingsWindow.qml"), &state, {740, 620});
     if (window == nullptr) return false;
     return save(window, out.filePath(QStringLiteral("settings_window.png")));
 }
 
 // The system information window while collecting and with a report.
 bool shoot_system_info(const QDir& out) {
-    SystemInfoWindowState state;
+    halvenport::system::SystemInfoWindowState state;
     state.set_loading(true);
     QmlHarness harness;
-    auto* window = harness.load_window(QStringLiteral("SystemInfoWindow.qml"), &state, {680, 600});
+    auto* window =
+        harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SystemInfoWindow.qml"), &state, {680, 600});
     if (window == nullptr) return false;
     bool ok = save(window, out.filePath(QStringLiteral("system_info_loading.png")));
     const auto row = [](const char* label, const char* value, bool header = false) {
@@ -1406,7 +1410,8 @@ int main(int argc, char** argv) {
         // The setup wizard's four steps, and a failed installation.
         SetupWizardWindowState state;
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("SetupWizardWindow.qml"), &state, {760, 540});
+        auto* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SetupWizardWindow.qml"), &state, {760, 540});
         if (window == nullptr) return 1;
         state.set_library_folder(QStringLiteral("/home/marina/Jogos"));
         state.set_launcher_install_path(QStringLiteral("/home/marina/.local/bin"));

@@ -3,7 +3,7 @@
 
 #include "qml_harness.hpp"
 
-#include "ui/settings_window_state.hpp"
+#include "system/settings_window_state.hpp"
 
 #include <QQuickItem>
 
@@ -44,7 +44,8 @@ protected:
             });
         state.library_folders().set_rows(
             {folder("/jogos", true, 0, 0.9f), folder("/externo", false, 1, 0.91f), folder("/backup", false, 0, 0.5f)});
-        window = harness.load_window(QStringLiteral("SettingsWindow.qml"), &state, {740, 620});
+        window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SettingsWindow.qml"), &state, {740, 620});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
@@ -58,7 +59,7 @@ protected:
         harness.click_item(target);
     }
 
-    SettingsWindowState state;
+    halvenport::system::SettingsWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -40,7 +40,8 @@ protected:
             });
         state.on_finish_setup().set_handler(
             [this](bool launch) { raised << QStringLiteral("finish_setup %1").arg(launch); });
-        window = harness.load_window(QStringLiteral("SetupWizardWindow.qml"), &state, {760, 540});
+        window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SetupWizardWindow.qml"), &state, {760, 540});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }

@@ -3,7 +3,7 @@
 
 #include "qml_harness.hpp"
 
-#include "ui/about_window_state.hpp"
+#include "system/about_window_state.hpp"
 #include "ui/updater_window_state.hpp"
 
 #include <QQuickItem>
@@ -20,7 +20,8 @@ protected:
     void SetUp() override {
         state.on_open_launcher().set_handler([this] { raised << QStringLiteral("open_launcher"); });
         state.on_retry_update().set_handler([this] { raised << QStringLiteral("retry_update"); });
-        window = harness.load_window(QStringLiteral("UpdaterWindow.qml"), &state, {520, 330});
+        window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/UpdaterWindow.qml"), &state, {520, 330});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
@@ -95,7 +96,7 @@ protected:
         state.on_open_link().set_handler([this](const QString& key) { raised << "open_link " + key; });
         state.on_update_now().set_handler([this] { raised << QStringLiteral("update_now"); });
         state.on_open_system_info().set_handler([this] { raised << QStringLiteral("open_system_info"); });
-        window = harness.load_window(QStringLiteral("AboutWindow.qml"), &state, {500, 600});
+        window = harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/AboutWindow.qml"), &state, {500, 600});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
@@ -103,7 +104,7 @@ protected:
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     QString text(const char* name) { return item(name)->property("text").toString(); }
 
-    AboutWindowState state;
+    halvenport::system::AboutWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

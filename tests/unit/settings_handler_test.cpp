@@ -1,24 +1,45 @@
 // The settings window against the real main window and configuration: opening fills it, the save
 // stores what was typed and hides it, and the folder actions go through a recording file chooser.
 
-#include "handlers/settings.hpp"
+#include "system/settings_controller.hpp"
 
 #include "base/process.hpp"
 #include "core/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
-#include "ui/settings_window_state.hpp"
+#include "ui/bind.hpp"
 
 #include <QQuickWindow>
 
 namespace halvenport::test {
 namespace {
 
-namespace settings = halvenport::handlers::settings;
-using halvenport::ui::SettingsWindowState;
+using halvenport::system::SettingsWindowState;
 
-class SettingsHandler : public LibraryFixture {
+// The main window's toast as the controller sees it.
+struct RecordingToasts final : halvenport::ui::Toasts {
+    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
+    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<halvenport::ui::Toast>& shown;
+};
+
+// The library area as the composition root passes it: the storage rows and the main window's views.
+struct MainWindowFolders final : halvenport::system::LibraryFolders {
+    MainWindowFolders(MainWindowState& win, hh::HandlerContext& context) : win(win), context(context) {}
+    QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+        return halvenport::handlers::storage::build_library_folder_items(state);
+    }
+    void refresh_folder_rows(hc::AppState& state) override {
+        halvenport::handlers::storage::refresh_library_folder_models(win, state);
+    }
+    void set_status_text(const QString& text) override { win.library().set_status_text(text); }
+    void refresh_catalog() override { lib::refresh_catalog(win, context); }
+    MainWindowState& win;
+    hh::HandlerContext& context;
+};
+
+class SettingsController : public LibraryFixture {
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
@@ -28,19 +49,23 @@ protected:
             s.config.path_override = config_file();
             s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
-        services.update->open_setup_wizard = [this](const hh::HandlerContext&) { ++wizard_openings; };
-        settings::install_settings_services(services.update, services.shell, services.library);
-        settings::register_settings_callbacks(win(), context);
+        folders = std::make_unique<MainWindowFolders>(win(), context);
+        controller = std::make_shared<halvenport::system::SettingsController>(
+            &engine, context.app_state, recorder, *folders,
+            halvenport::system::SettingsLinks{.file_chooser = chooser,
+                                              .open_setup_wizard = [this] { ++wizard_openings; }});
+        win().on_open_settings().set_handler(
+            halvenport::ui::bind(controller, &halvenport::system::SettingsController::open));
     }
 
     SettingsWindowState& open() {
         win().open_settings();
-        SettingsWindowState* window = settings::settings_window();
+        SettingsWindowState* window = controller->window();
         EXPECT_NE(window, nullptr);
         return *window;
     }
     bool shown() {
-        SettingsWindowState* window = settings::settings_window();
+        SettingsWindowState* window = controller->window();
         return window && window->window() && window->window()->isVisible();
     }
     fs::path config_file() const { return root / "saved" / "config.json"; }
@@ -56,9 +81,12 @@ protected:
     DesktopHome home;
     std::shared_ptr<RecordingFileChooser> chooser = std::make_shared<RecordingFileChooser>();
     int wizard_openings = 0;
+    RecordingToasts recorder{toasts};
+    std::unique_ptr<MainWindowFolders> folders;
+    std::shared_ptr<halvenport::system::SettingsController> controller;
 };
 
-TEST_F(SettingsHandler, OpeningFillsEveryFieldFromTheConfiguration) {
+TEST_F(SettingsController, OpeningFillsEveryFieldFromTheConfiguration) {
     context.app_state->with([&](hc::AppState& s) {
         s.config.server_url = "http://example.test/cdn/";
         s.config.extra_args = {"-dx11", "-windowed"};
@@ -82,7 +110,7 @@ TEST_F(SettingsHandler, OpeningFillsEveryFieldFromTheConfiguration) {
     EXPECT_EQ(window.extra_args(), "-dx11 -windowed");
 }
 
-TEST_F(SettingsHandler, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalogue) {
+TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalogue) {
     const fs::path other = root / "outra";
     fs::create_directories(other);
     struct Case {
@@ -148,7 +176,7 @@ TEST_F(SettingsHandler, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCatalog
 
 // Run from an AppImage that is not installed, the autostart entry starts the image, as the menu
 // entry does, never the program inside its temporary mount.
-TEST_F(SettingsHandler, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheImage) {
+TEST_F(SettingsController, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheImage) {
     const fs::path image = root / "Halvenport-x86_64.AppImage";
     write_file_bytes(image, "image");
     const fs::path exe = *base::current_executable();
@@ -161,7 +189,7 @@ TEST_F(SettingsHandler, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheImage
     EXPECT_NE(entry.find("Exec=\"" + image.string() + "\" --silent\n"), std::string::npos) << entry;
 }
 
-TEST_F(SettingsHandler, AFailedConfigurationWriteIsReportedAsAnError) {
+TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     fs::create_directories(root / "blocked");
     write_file_bytes(root / "blocked" / "file", "x");
     context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "blocked" / "file" / "c.json"; });
@@ -174,7 +202,7 @@ TEST_F(SettingsHandler, AFailedConfigurationWriteIsReportedAsAnError) {
     EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
 }
 
-TEST_F(SettingsHandler, FolderActionsThroughTheChooser) {
+TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     SettingsWindowState& window = open();
     const fs::path added = root / "novos jogos";
     fs::create_directories(added);
@@ -218,14 +246,14 @@ TEST_F(SettingsHandler, FolderActionsThroughTheChooser) {
     EXPECT_NE(config().install_dir, root / "escolhida") << "stored only by a save";
 }
 
-TEST_F(SettingsHandler, TheWizardButtonHidesTheWindowAndOpensTheWizard) {
+TEST_F(SettingsController, TheWizardButtonHidesTheWindowAndOpensTheWizard) {
     SettingsWindowState& window = open();
     window.launch_setup_wizard();
     EXPECT_FALSE(shown());
     EXPECT_EQ(wizard_openings, 1);
 }
 
-TEST_F(SettingsHandler, FolderRowsFollowAFinishedInstall) {
+TEST_F(SettingsController, FolderRowsFollowAFinishedInstall) {
     EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
     install();
     EXPECT_TRUE(wait_for([&] {

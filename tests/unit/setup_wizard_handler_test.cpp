@@ -1,8 +1,9 @@
-// The setup wizard's handler and its installation step, with the real wizard window off-screen, a
+// The setup wizard's controller and its installation step, with the real wizard window off-screen, a
 // home and XDG directories of the test's own and the launcher "running" from an AppImage there.
 
 #include "handler_context_fixture.hpp"
-#include "handlers/setup_wizard.hpp"
+#include "handlers/system_windows.hpp"
+#include "system/setup_wizard_controller.hpp"
 
 #include "app/setup_install.hpp"
 #include "base/process.hpp"
@@ -37,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
-namespace sw = halvenport::handlers::setup_wizard;
+namespace sy = halvenport::system;
 using halvenport::test::ScopedEnv;
 using halvenport::test::TempDir;
 using halvenport::test::wait_until;
@@ -57,6 +58,16 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
     });
     return stages;
 }
+
+// The library area as the wizard sees it; only what the wizard asks is recorded.
+struct RecordingLibrary final : sy::LibraryFolders {
+    explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
+    QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState&) override { return {}; }
+    void refresh_folder_rows(hc::AppState&) override { calls.emplace_back("refresh_library_folder_models"); }
+    void set_status_text(const QString&) override {}
+    void refresh_catalog() override { calls.emplace_back("refresh_catalog"); }
+    std::vector<std::string>& calls;
+};
 
 class SetupWizardTest : public ::testing::Test {
 protected:
@@ -85,22 +96,19 @@ protected:
                             (online ? " online" : "") + (in_game ? " in-game" : ""));
         };
         account->show_login_window = [this] { calls.emplace_back("show_login_window"); };
-        library->refresh_library_folder_models = [this](halvenport::ui::MainWindowState&, hc::AppState&) {
-            calls.emplace_back("refresh_library_folder_models");
-        };
-        library->refresh_catalog = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&) {
-            calls.emplace_back("refresh_catalog");
-        };
         links = {
-            .account = account,
-            .library = library,
+            .file_chooser = chooser,
+            .sessions = context.sessions,
+            .show_main_window = halvenport::handlers::system_windows::signed_in_hand_over(
+                main_window->state(), account, [this] { calls.emplace_back("show_main_window"); }),
+            .show_login_window = [this] { account->show_login_window(); },
             .request_shutdown = [this](std::string_view reason) { calls.push_back("shutdown " + std::string(reason)); },
-            .show_main_window = [this] { calls.emplace_back("show_main_window"); },
             .stage_pause = std::chrono::milliseconds(0)};
     }
 
     void TearDown() override {
-        sw::destroy_setup_wizard();
+        // The wizard goes before the QML engine that holds it.
+        controller.reset();
         runtime.shutdown();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -113,8 +121,11 @@ protected:
     }
 
     SetupWizardWindowState& open() {
-        sw::open_setup_wizard(context, links);
-        SetupWizardWindowState* w = sw::setup_wizard_window();
+        if (!controller)
+            controller =
+                std::make_shared<sy::SetupWizardController>(&engine, context.app_state, runtime, library, links);
+        controller->open();
+        SetupWizardWindowState* w = controller->window();
         EXPECT_NE(w, nullptr);
         return *w;
     }
@@ -161,9 +172,10 @@ protected:
     std::shared_ptr<halvenport::test::RecordingFileChooser> chooser =
         std::make_shared<halvenport::test::RecordingFileChooser>();
     std::shared_ptr<hh::AccountServices> account = std::make_shared<hh::AccountServices>();
-    std::shared_ptr<hh::LibraryServices> library = std::make_shared<hh::LibraryServices>();
-    sw::SetupWizardLinks links;
     std::vector<std::string> calls;
+    RecordingLibrary library{calls};
+    sy::SetupWizardLinks links;
+    std::shared_ptr<sy::SetupWizardController> controller;
 };
 
 }  // namespace

@@ -2,12 +2,12 @@
 // pool (also into a hidden window), the buttons are inert while it is collected, "Copiar" leaves
 // exactly the report on the clipboard and the save reports where the file went.
 
-#include "handlers/system_info.hpp"
+#include "system/system_info_controller.hpp"
 
 #include "desktop_fixture.hpp"
 #include "library_fixture.hpp"
 #include "qml_harness.hpp"
-#include "ui/system_info_window_state.hpp"
+#include "ui/bind.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,20 +18,21 @@
 namespace halvenport::test {
 namespace {
 
-namespace info = halvenport::handlers::system_info;
-using halvenport::ui::SystemInfoWindowState;
+using halvenport::system::SystemInfoController;
+using halvenport::system::SystemInfoWindowState;
 
 class SystemInfoWindow : public LibraryFixture {
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
-        info::register_system_info_callbacks(win(), context);
+        controller = std::make_shared<SystemInfoController>(&engine, runtime, context.app_state);
+        win().on_open_system_info().set_handler(halvenport::ui::bind(controller, &SystemInfoController::open));
     }
 
     SystemInfoWindowState& open() {
         win().open_system_info();
-        SystemInfoWindowState* window = info::system_info_window();
+        SystemInfoWindowState* window = controller->window();
         EXPECT_NE(window, nullptr);
         return *window;
     }
@@ -46,6 +47,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    std::shared_ptr<SystemInfoController> controller;
     DesktopHome home;
     ScopedEnv logs{"HALVENPORT_LOGS_DIR", (root_dir / "logs").c_str()};
 };

@@ -1,20 +1,19 @@
 // The updater window, the update commands with the launcher-update button, and the About window, on
 // real off-screen windows; the install run and the version check are stand-ins the cases script.
 
-#include "app/context.hpp"
 #include "app/updater.hpp"
 #include "base/runtime.hpp"
 #include "base/version.hpp"
-#include "handlers/launcher_update.hpp"
-#include "handlers/window.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "system/about_controller.hpp"
+#include "system/launcher_update.hpp"
 #include "test_env.hpp"
-#include "ui/about_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/style.hpp"
 #include "ui/updater_window_state.hpp"
+#include "ui/web_links.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +32,11 @@ namespace {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
-namespace lu = halvenport::handlers::launcher_update;
+namespace sy = halvenport::system;
 namespace up = halvenport::updater;
 using halvenport::api::RequestError;
+using halvenport::system::AboutWindowState;
 using halvenport::test::wait_until;
-using halvenport::ui::AboutWindowState;
 using halvenport::ui::UpdaterWindowState;
 
 using InstallResult = std::expected<void, RequestError>;
@@ -237,41 +236,40 @@ TEST(UpdaterStatusText, RoundsThePercentageHalfAwayFromZero) {
 
 // ---------------------------------------------------------------------------------------------------
 
+// The main window's toast as the commands see it.
+struct RecordingToasts final : halvenport::ui::Toasts {
+    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<halvenport::ui::Toast> shown;
+};
+
 class UpdateCommandsTest : public UpdaterWindowTest {
 protected:
     void SetUp() override {
         UpdaterWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        context.ui_thread = QThread::currentThread();
-        context.main_window = &win();
-        context.main_window_handle = main_window.get();
-        context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
-        context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
-        context.runtime = &runtime;
-        shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
         update_services->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return check_answer;
         };
         update_services->open_updater_window = [this](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
-        deps.shell = shell;
-        deps.update = update_services;
-        deps.game_or_download_active = [this] { return busy; };
-        deps.record_update_check_time = [this] { ++recorded; };
-        deps.label_reset_delay = std::chrono::milliseconds(1500);
-        deps.open_delay = std::chrono::milliseconds(10);
+        links.update = update_services;
+        links.game_or_download_active = [this] { return busy; };
+        links.record_update_check_time = [this] { ++recorded; };
+        links.label_reset_delay = std::chrono::milliseconds(1500);
+        links.open_delay = std::chrono::milliseconds(10);
+        commands = std::make_shared<sy::LauncherUpdateCommands>(win().top_bar(), &main_window->window(), recorder,
+                                                                pending_update, &runtime, links);
     }
 
     halvenport::ui::MainWindowState& win() { return main_window->state(); }
     std::string label() { return win().top_bar().launcher_update_label().toStdString(); }
 
-    hh::HandlerContext context;
-    std::shared_ptr<hh::ShellServices> shell = std::make_shared<hh::ShellServices>();
+    hc::SharedSlot<hc::LauncherUpdate> pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
     std::shared_ptr<hh::UpdateServices> update_services = std::make_shared<hh::UpdateServices>();
-    lu::UpdateCommandDeps deps;
-    std::vector<halvenport::ui::Toast> toasts;
+    sy::LauncherUpdateLinks links;
+    RecordingToasts recorder;
+    std::vector<halvenport::ui::Toast>& toasts = recorder.shown;
+    std::shared_ptr<sy::LauncherUpdateCommands> commands;
     std::vector<std::string> opened;
     std::atomic<int> checks{0};
     std::atomic<int> recorded{0};
@@ -338,12 +336,12 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         checks = 0;
         busy = c.busy;
         check_answer = c.answer;
-        context.pending_update->with([&](auto& slot) { slot = c.pending; });
+        pending_update->with([&](auto& slot) { slot = c.pending; });
         win().top_bar().set_launcher_update_label(QStringLiteral("Atualizar Launcher"));
         win().top_bar().set_launcher_update_available(false);
         main_window->window().show();
 
-        lu::update_launcher_now(win(), context, deps);
+        commands->update_now();
         const bool checking = !c.busy && !c.pending;
         EXPECT_EQ(win().top_bar().launcher_update_busy(), checking);
         if (checking) {
@@ -367,7 +365,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         }
     }
     // The update the check found waits in the slot.
-    EXPECT_EQ(context.pending_update->copy(), found);
+    EXPECT_EQ(pending_update->copy(), found);
 }
 
 TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
@@ -410,7 +408,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
         opened.clear();
         check_answer = c.answer;
         main_window->window().show();
-        lu::check_for_launcher_update(win(), context, deps);
+        commands->check();
         ASSERT_EQ(toasts.size(), 1u);
         EXPECT_EQ(toasts[0].kind, "info");
         EXPECT_EQ(toasts[0].message, "Verificando se há atualizações...");
@@ -425,7 +423,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
         // The manual check leaves the button alone.
         EXPECT_FALSE(win().top_bar().launcher_update_busy());
     }
-    EXPECT_EQ(context.pending_update->copy(), found);
+    EXPECT_EQ(pending_update->copy(), found);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -440,18 +438,21 @@ protected:
             << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (dir / "opened").string() << "'\n";
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
         path.emplace("PATH", ((dir / "bin").string() + ":" + std::getenv("PATH")).c_str());
-        about_deps.commands = deps;
-        about_deps.open_url = &halvenport::ui::open_url;
+        about = std::make_shared<sy::AboutController>(
+            &engine, pending_update,
+            sy::AboutLinks{.commands = commands,
+                           .open_system_info = [this] { win().open_system_info(); },
+                           .open_url = &halvenport::ui::open_url});
     }
 
     AboutWindowState* open() {
-        lu::show_about_window(win(), context, about_deps);
-        return lu::about_window();
+        about->open();
+        return about->window();
     }
 
     halvenport::test::TempDir dir;
     std::optional<halvenport::test::ScopedEnv> path;
-    lu::AboutDeps about_deps;
+    std::shared_ptr<sy::AboutController> about;
 };
 
 TEST_F(AboutWindowTest, ShowsTheUpdateStateOfEachOpening) {
@@ -465,7 +466,7 @@ TEST_F(AboutWindowTest, ShowsTheUpdateStateOfEachOpening) {
 
     about->close_window();
     EXPECT_FALSE(about->window()->isVisible());
-    context.pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
+    pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
     EXPECT_EQ(open(), about);
     EXPECT_TRUE(about->window()->isVisible());
     EXPECT_TRUE(about->update_available());
@@ -495,7 +496,7 @@ TEST_F(AboutWindowTest, LinksOpenTheStorePagesWithXdgOpen) {
 TEST_F(AboutWindowTest, UpdateNowHidesTheWindowAndSystemInfoRaisesTheMainWindowsEntry) {
     int system_info = 0;
     win().on_open_system_info().set_handler([&] { ++system_info; });
-    context.pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
+    pending_update->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "1.4.0"}; });
     AboutWindowState* about = open();
     ASSERT_NE(about, nullptr);
     about->open_system_info();
@@ -517,10 +518,10 @@ TEST_F(AboutWindowTest, UpdateNowHidesTheWindowAndSystemInfoRaisesTheMainWindows
 }
 
 TEST_F(AboutWindowTest, AWindowThatCannotBeMadeIsLogged) {
-    about_deps.create_window = [] { return std::expected<AboutWindowState*, std::string>(std::unexpected("broken")); };
+    about = std::make_shared<sy::AboutController>(nullptr, pending_update, sy::AboutLinks{});
     halvenport::test::LogCapture logs;
     EXPECT_EQ(open(), nullptr);
-    EXPECT_EQ(logs.count("Falha ao criar AboutWindow: broken"), 1u);
+    EXPECT_EQ(logs.count("Falha ao criar AboutWindow: no QML engine"), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.System
 
 // The system information window's content: title bar, the loading notice or the report, and the
 // footer with the status line and "Atualizar", "Salvar em arquivo" and "Copiar". The buttons are

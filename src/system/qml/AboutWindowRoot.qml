@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The About window's content: the title bar, the centred column (logo, name, version line, update
 // status, tagline, links, the toolkit badge and the footer note) and the footer bar with

@@ -9,20 +9,20 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::system {
 
-// The system information window: its whole interface. The handler starts a collection at every
+// The system information window: its whole interface. Its controller starts a collection at every
 // opening and on "Atualizar", and fills the report when it arrives; "Copiar" is the window's own.
 // UI thread only.
 class SystemInfoWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("created by the system information handler")
+    QML_UNCREATABLE("created by the system information controller")
 
     /// A collection is running: the body shows the notice and the buttons are disabled.
     HP_PROPERTY(bool, loading, false)
     /// The report's lines, headers first in each section.
-    HP_MODEL(SystemInfoRow, rows)
+    HP_MODEL(ui::SystemInfoRow, rows)
     /// The whole report as plain text; what "Copiar" copies and the save writes.
     HP_PROPERTY(QString, report_text)
     /// The footer's status line: the save's or the copy's outcome.
@@ -48,4 +48,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::system

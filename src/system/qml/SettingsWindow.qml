@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The launcher's settings window: fixed 740 × 620, no system frame, a transparent background so the
 // rounded body is the visible outline.

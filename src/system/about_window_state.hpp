@@ -8,14 +8,14 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::system {
 
-// The About window's whole interface: the About handler sets the four properties at every opening
+// The About window's whole interface: its controller sets the four properties at every opening
 // and serves the four callbacks. Made on first use and kept. UI thread only.
 class AboutWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("created by the About handler")
+    QML_UNCREATABLE("created by the About controller")
 
     HP_PROPERTY(QString, version_text)
     HP_PROPERTY(QString, platform_text)
@@ -43,4 +43,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::system

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.System
 
 // The settings window's content: title bar, the scrolling column (server, storage and folders,
 // start-up options) and the footer. Every button only raises a callback of the state; the option rows

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The system information window: fixed 680 × 600, no system frame, a transparent background so the
 // rounded frame is the visible outline.

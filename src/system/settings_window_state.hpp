@@ -9,15 +9,15 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::system {
 
-// The launcher's settings window: its whole interface. The settings handler fills the properties each
+// The launcher's settings window: its whole interface. Its controller fills the properties each
 // time it opens the window and serves the nine callbacks; the window never writes the configuration.
 // UI thread only.
 class SettingsWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("created by the settings handler")
+    QML_UNCREATABLE("created by the settings controller")
 
     /// The server base URL field (two-way).
     HP_PROPERTY(QString, server_url)
@@ -28,7 +28,7 @@ class SettingsWindowState : public QObject {
     HP_PROPERTY(bool, start_with_system, false)
     HP_PROPERTY(bool, auto_update, true)
     /// One row per library folder; replaced whole on every refill.
-    HP_MODEL(LibraryFolderItem, library_folders)
+    HP_MODEL(ui::LibraryFolderItem, library_folders)
 
     HP_CALLBACK(add_folder)
     HP_CALLBACK(browse_install_dir)
@@ -62,4 +62,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::system

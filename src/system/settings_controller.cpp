@@ -1,0 +1,200 @@
+#include "system/settings_controller.hpp"
+
+#include "base/module_logger.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "core/config.hpp"
+#include "core/desktop_entries.hpp"
+#include "core/library.hpp"
+#include "system/windows.hpp"
+#include "ui/bind.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/window_part.hpp"
+
+#include <QQuickWindow>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace halvenport::system {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::settings">;
+
+using ui::path_text;
+using ui::qtext;
+
+// The program the autostart entry starts: the installed copy when there is one, else what the menu
+// entry starts (an AppImage itself, never the temporary mount it runs from).
+fs::path autostart_executable() {
+    const fs::path installed = core::installed_launcher_path();
+    std::error_code ec;
+    if (fs::exists(installed, ec)) return installed;
+    return core::launcher_executable_path();
+}
+
+}  // namespace
+
+void fill_settings_window(const core::AppState& state, LibraryFolders& library, SettingsWindowState& window) {
+    const auto& config = state.config;
+    window.library_folders().set_rows(library.folder_rows(state));
+    window.set_server_url(qtext(config.server_url));
+    window.set_install_dir(path_text(core::default_library_path(config)));
+    QStringList args;
+    for (const auto& arg : config.extra_args) args.append(qtext(arg));
+    window.set_extra_args(args.join(QLatin1Char(' ')));
+    window.set_start_with_system(config.start_with_system);
+    window.set_auto_update(config.auto_update);
+}
+
+SettingsController::SettingsController(QQmlEngine* engine, core::SharedAppState app_state, ui::Toasts& toasts,
+                                       LibraryFolders& library, SettingsLinks links)
+    : m_engine(engine),
+      m_app_state(std::move(app_state)),
+      m_toasts(toasts),
+      m_library(library),
+      m_links(std::move(links)) {}
+
+void SettingsController::open() {
+    if (!m_window) {
+        auto created = make_window<SettingsWindowState>(m_engine, QStringLiteral("SettingsWindow.qml"));
+        if (!created) {
+            log().error("Falha ao instanciar SettingsWindow: {}", created.error());
+            return;
+        }
+        m_window = std::move(*created);
+        connect_window();
+    }
+    m_app_state->with([&](core::AppState& state) { fill_settings_window(state, m_library, *m_window); });
+    if (QQuickWindow* shown = m_window->window()) ui::bring_to_front(*shown);
+}
+
+void SettingsController::connect_window() {
+    const auto self = shared_from_this();
+    SettingsWindowState& w = *m_window;
+    w.on_close_settings().set_handler(ui::bind(self, &SettingsController::close_settings));
+    w.on_minimize_settings().set_handler(ui::bind(self, &SettingsController::minimize_settings));
+    w.on_launch_setup_wizard().set_handler(ui::bind(self, &SettingsController::launch_setup_wizard));
+    w.on_save_settings().set_handler(ui::bind(self, &SettingsController::save));
+    w.on_add_folder().set_handler(ui::bind(self, &SettingsController::add_folder));
+    w.on_browse_install_dir().set_handler(ui::bind(self, &SettingsController::browse_install_dir));
+    w.on_open_folder().set_handler(ui::bind(self, &SettingsController::open_folder));
+    w.on_remove_folder().set_handler(ui::bind(self, &SettingsController::remove_folder));
+    w.on_make_default_folder().set_handler(ui::bind(self, &SettingsController::make_default_folder));
+}
+
+void SettingsController::toast(const std::string& kind, const std::string& title, const std::string& message,
+                               const std::string& detail) {
+    m_toasts.show(
+        ui::Toast{kind, ui::brand_initial().toStdString(), title, message, detail, std::nullopt, std::nullopt});
+}
+
+void SettingsController::after_folder_change(const std::expected<void, std::string>& result, const std::string& ok_kind,
+                                             const std::string& ok_title, const std::string& ok_message,
+                                             const std::string& failed_title) {
+    m_app_state->with([&](core::AppState& state) {
+        if (m_window) fill_settings_window(state, m_library, *m_window);
+        m_library.refresh_folder_rows(state);
+        if (result)
+            toast(ok_kind, ok_title, ok_message);
+        else
+            toast("error", failed_title, result.error());
+    });
+}
+
+void SettingsController::close_settings() {
+    if (QQuickWindow* shown = m_window->window()) shown->hide();
+}
+
+void SettingsController::minimize_settings() {
+    if (QQuickWindow* shown = m_window->window()) shown->showMinimized();
+}
+
+void SettingsController::launch_setup_wizard() {
+    close_settings();
+    if (m_links.open_setup_wizard) m_links.open_setup_wizard();
+}
+
+void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
+                              bool start_with_system, bool auto_update) {
+    m_app_state->with([&](core::AppState& state) {
+        auto& config = state.config;
+        config.server_url = server_url.toStdString();
+        config.install_dir = fs::path(install_dir.toStdString());
+        // A directory that is no library folder leaves none marked default; that is what was asked.
+        (void)core::set_default_library_folder(config, config.install_dir);
+        config.extra_args = base::split_at_white_space(extra_args.toStdString());
+        config.start_with_system = start_with_system;
+        config.auto_update = auto_update;
+        const auto saved = core::config::save_config(config);
+        if (!saved) log().warn({{"error", saved.error().message}}, "Settings not saved");
+        (void)core::set_autostart(autostart_executable(), config.start_with_system);
+
+        fill_settings_window(state, m_library, *m_window);
+        close_settings();
+        m_library.refresh_folder_rows(state);
+        m_library.set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
+        // The values apply in memory either way, but a failed write must not read as success.
+        if (saved)
+            toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
+        else
+            toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.",
+                  saved.error().message);
+    });
+    m_library.refresh_catalog();
+}
+
+void SettingsController::add_folder() {
+    if (!m_links.file_chooser) return;
+    m_links.file_chooser->choose(
+        {.title = QStringLiteral("Adicionar Pasta de Biblioteca de Jogos"), .filters = {}, .folder = true},
+        [weak = weak_from_this()](std::optional<fs::path> chosen) {
+            const auto self = weak.lock();
+            if (!self || !chosen) return;
+            const std::string path = chosen->string();
+            const auto added = self->m_app_state->with(
+                [&](core::AppState& state) { return core::add_library_folder(state.config, *chosen, std::nullopt); });
+            self->after_folder_change(added, "success", "Pasta Adicionada",
+                                      fmt::format("Nova pasta adicionada: {}", path), "Erro ao Adicionar Pasta");
+        });
+}
+
+void SettingsController::browse_install_dir() {
+    if (!m_links.file_chooser) return;
+    m_links.file_chooser->choose(
+        {.title = QStringLiteral("Selecionar Diretório da Biblioteca de Jogos"), .filters = {}, .folder = true},
+        [weak = weak_from_this()](std::optional<fs::path> chosen) {
+            // Stored only when the settings are saved.
+            const auto self = weak.lock();
+            if (self && self->m_window && chosen) self->m_window->set_install_dir(path_text(*chosen));
+        });
+}
+
+void SettingsController::open_folder(const QString& path) {
+    const fs::path dir(path.toStdString());
+    std::error_code ignored;
+    fs::create_directories(dir, ignored);
+    (void)base::spawn_detached({"xdg-open", dir.string()});
+}
+
+void SettingsController::remove_folder(const QString& path) {
+    const auto removed = m_app_state->with(
+        [&](core::AppState& state) { return core::remove_library_folder(state.config, fs::path(path.toStdString())); });
+    after_folder_change(removed, "info", "Pasta Removida", "Pasta de biblioteca removida com sucesso.",
+                        "Não foi possível remover");
+}
+
+void SettingsController::make_default_folder(const QString& path) {
+    const auto made = m_app_state->with([&](core::AppState& state) {
+        return core::set_default_library_folder(state.config, fs::path(path.toStdString()));
+    });
+    after_folder_change(made, "success", "Biblioteca Padrão Atualizada",
+                        fmt::format("Novas instalações serão direcionadas para {}", path.toStdString()), "Erro");
+}
+
+}  // namespace halvenport::system

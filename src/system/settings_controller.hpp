@@ -1,0 +1,72 @@
+#pragma once
+
+// The launcher's settings window: made on first use and kept, refilled from the configuration at
+// every opening, and its save and library-folder actions. Everything runs on the UI thread; folder
+// pickers answer later through the file chooser.
+
+#include "core/app_state.hpp"
+#include "system/library_folders.hpp"
+#include "system/settings_window_state.hpp"
+#include "ui/file_chooser.hpp"
+#include "ui/toasts.hpp"
+
+#include <QQmlEngine>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace halvenport::system {
+
+// Writes the window's six fields from the configuration and its folder rows from `library`.
+void fill_settings_window(const core::AppState& state, LibraryFolders& library, SettingsWindowState& window);
+
+struct SettingsLinks {
+    std::shared_ptr<ui::FileChooser> file_chooser;
+    // The setup wizard, which the window's button opens.
+    std::function<void()> open_setup_wizard;
+};
+
+class SettingsController : public std::enable_shared_from_this<SettingsController> {
+public:
+    // The window is made on `engine`; `toasts` and `library` belong to the main window and outlive
+    // the controller.
+    SettingsController(QQmlEngine* engine, core::SharedAppState app_state, ui::Toasts& toasts, LibraryFolders& library,
+                       SettingsLinks links);
+
+    // Creates the window when needed, refills it and shows it.
+    void open();
+
+    // The window once made, or null.
+    SettingsWindowState* window() const { return m_window.get(); }
+
+private:
+    void connect_window();
+    void toast(const std::string& kind, const std::string& title, const std::string& message,
+               const std::string& detail = {});
+    // After a folder change: the window's fields and rows, the main window's rows and the toast.
+    void after_folder_change(const std::expected<void, std::string>& result, const std::string& ok_kind,
+                             const std::string& ok_title, const std::string& ok_message,
+                             const std::string& failed_title);
+
+    void close_settings();
+    void minimize_settings();
+    void launch_setup_wizard();
+    void save(const QString& server_url, const QString& install_dir, const QString& extra_args, bool start_with_system,
+              bool auto_update);
+    void add_folder();
+    void browse_install_dir();
+    void open_folder(const QString& path);
+    void remove_folder(const QString& path);
+    void make_default_folder(const QString& path);
+
+    QQmlEngine* m_engine;
+    core::SharedAppState m_app_state;
+    ui::Toasts& m_toasts;
+    LibraryFolders& m_library;
+    SettingsLinks m_links;
+    std::unique_ptr<SettingsWindowState> m_window;
+};
+
+}  // namespace halvenport::system

@@ -1,0 +1,209 @@
+#include "system/setup_wizard_controller.hpp"
+
+#include "app/setup_install.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/desktop_entries.hpp"
+#include "core/library.hpp"
+#include "system/windows.hpp"
+#include "ui/bind.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QPointer>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <exception>
+#include <utility>
+
+namespace halvenport::system {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::setup_wizard">;
+
+using ui::path_text;
+using ui::SetupWizardWindowState;
+
+// Stores what the wizard installed, under one lock with the save.
+void store_choices(core::Locked<core::AppState>& app_state, const fs::path& library, bool menu_entry, bool autostart,
+                   bool auto_update) {
+    app_state.with([&](core::AppState& state) {
+        core::config::LauncherConfig& config = state.config;
+        config.install_dir = library;
+        (void)core::set_default_library_folder(config, library);
+        config.start_with_system = autostart;
+        config.auto_update = auto_update;
+        config.menu_shortcut = menu_entry;
+        config.setup_completed = true;
+        if (auto saved = core::config::save_config(config); !saved)
+            log().warn("Could not save the configuration after setup: {}", saved.error().message);
+    });
+}
+
+}  // namespace
+
+// What one installation needs, shared by its task and its blocking job (held by pointer: the
+// coroutine frame keeps only a shared_ptr of it). The controller is reached only on the UI thread.
+struct SetupWizardController::Installation {
+    std::weak_ptr<SetupWizardController> controller;
+    core::SharedAppState app_state;
+    base::Runtime* runtime = nullptr;
+    std::chrono::milliseconds stage_pause{};
+    SetupInstallOptions options;
+    bool auto_update = true;
+    QPointer<SetupWizardWindowState> wizard;
+};
+
+SetupWizardController::SetupWizardController(QQmlEngine* engine, core::SharedAppState app_state, base::Runtime& runtime,
+                                             LibraryFolders& library, SetupWizardLinks links)
+    : m_engine(engine),
+      m_app_state(std::move(app_state)),
+      m_runtime(runtime),
+      m_library(library),
+      m_links(std::move(links)) {}
+
+void SetupWizardController::open() {
+    if (!m_window) {
+        auto made = make_window<SetupWizardWindowState>(m_engine, QStringLiteral("SetupWizardWindow.qml"));
+        if (!made) {
+            log().error("Falha ao instanciar SetupWizardWindow: {}", made.error());
+            return;
+        }
+        m_window = std::move(*made);
+        connect_window();
+    }
+    SetupWizardWindowState& w = *m_window;
+    const core::config::LauncherConfig config = m_app_state->with([](core::AppState& s) { return s.config; });
+    w.set_library_folder(path_text(config.install_dir));
+    w.set_option_start_with_system(config.start_with_system);
+    w.set_option_auto_update(config.auto_update);
+    w.set_option_menu_shortcut(config.menu_shortcut);
+    w.set_install_error({});
+    w.set_install_progress(0);
+    w.set_launcher_install_path(path_text(core::user_bin_dir()));
+    w.set_current_step(1);
+    if (w.window() != nullptr) ui::bring_to_front(*w.window());
+    log().info("Setup wizard shown");
+}
+
+void SetupWizardController::connect_window() {
+    const auto self = shared_from_this();
+    SetupWizardWindowState& w = *m_window;
+    w.on_pick_library_folder().set_handler(ui::bind(self, &SetupWizardController::pick_library_folder));
+    w.on_cancel_setup().set_handler(ui::bind(self, &SetupWizardController::cancel_setup));
+    w.on_minimize_setup_wizard().set_handler(ui::bind(self, &SetupWizardController::minimize));
+    w.on_start_installation().set_handler(ui::bind(self, &SetupWizardController::start_installation));
+    w.on_finish_setup().set_handler(ui::bind(self, &SetupWizardController::finish_setup));
+}
+
+void SetupWizardController::pick_library_folder() {
+    if (!m_links.file_chooser) return;
+    m_links.file_chooser->choose(
+        {.title = QStringLiteral("Selecionar Local de Instalação da Biblioteca"), .folder = true},
+        [weak = weak_from_this()](std::optional<fs::path> picked) {
+            const auto self = weak.lock();
+            if (picked && self && self->m_window) self->m_window->set_library_folder(path_text(*picked));
+        });
+}
+
+void SetupWizardController::cancel_setup() {
+    const bool completed = m_app_state->with([](core::AppState& s) { return s.config.setup_completed; });
+    if (!completed) {
+        if (m_links.request_shutdown) m_links.request_shutdown("setup wizard closed before completion");
+    } else if (m_window->window() != nullptr) {
+        m_window->window()->hide();
+    }
+}
+
+void SetupWizardController::minimize() {
+    if (m_window->window() != nullptr) m_window->window()->showMinimized();
+}
+
+asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<const Installation> job) {
+    std::expected<fs::path, std::string> result = std::unexpected(std::string());
+    try {
+        // A named job: a lambda made inside a co_await expression is destroyed twice by GCC 12.
+        auto install = [job] { return run_setup_install(job->options, job->wizard, job->stage_pause); };
+        result = co_await job->runtime->run_blocking(std::move(install));
+    } catch (const std::exception& error) {
+        result = std::unexpected(std::string(error.what()));
+    } catch (...) {
+        result = std::unexpected(std::string("the installation stopped unexpectedly"));
+    }
+    if (!result) {
+        log().error("Setup wizard installation failed: {}", result.error());
+        base::post_to_ui([wizard = job->wizard, text = QString::fromStdString(result.error())] {
+            if (!wizard.isNull()) wizard->set_install_error(text);
+        });
+        co_return;
+    }
+    const SetupInstallOptions& options = job->options;
+    store_choices(*job->app_state, options.library_folder, options.menu_entry, options.autostart, job->auto_update);
+    base::post_to_ui([job] {
+        if (const auto self = job->controller.lock()) self->installation_done();
+    });
+}
+
+void SetupWizardController::installation_done() {
+    if (m_window) m_window->set_current_step(4);
+    m_app_state->with([&](core::AppState& state) { m_library.refresh_folder_rows(state); });
+}
+
+void SetupWizardController::start_installation(const QString& folder, bool desktop_shortcut, bool menu_entry,
+                                               bool autostart, bool auto_update) {
+    SetupWizardWindowState& w = *m_window;
+    const QString library = folder.trimmed();
+    w.set_install_error({});
+    w.set_current_step(3);
+    w.set_install_progress(0.05);
+    w.set_install_status(QStringLiteral("Iniciando instalação..."));
+    auto job = std::make_shared<Installation>();
+    job->controller = weak_from_this();
+    job->app_state = m_app_state;
+    job->runtime = &m_runtime;
+    job->stage_pause = m_links.stage_pause;
+    job->options.library_folder = fs::path(library.toStdString());
+    job->options.desktop_shortcut = desktop_shortcut;
+    job->options.menu_entry = menu_entry;
+    job->options.autostart = autostart;
+    job->auto_update = auto_update;
+    job->wizard = &w;
+    m_runtime.spawn(run_installation(std::move(job)));
+}
+
+void SetupWizardController::finish_setup(bool launch_now) {
+    log().info("Finish setup wizard: launch_automatically={}", launch_now);
+    const auto [signed_in_user, config] = m_app_state->with([](core::AppState& state) {
+        state.config.setup_completed = true;
+        if (auto saved = core::config::save_config(state.config); !saved)
+            log().warn("Could not save the configuration after setup: {}", saved.error().message);
+        return std::pair(state.config.auth_user.has_value(), state.config);
+    });
+    const bool signed_in = signed_in_user && m_links.sessions && m_links.sessions->current() != nullptr;
+    if (!launch_now) {
+        log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");
+        if (m_links.request_shutdown) m_links.request_shutdown("setup finished without launching");
+        return;
+    }
+    log().info("Launching Halvenport window (is_logged_in={})...", signed_in);
+    if (signed_in) {
+        if (m_links.show_main_window) {
+            m_links.show_main_window(config);
+            log().info("MainWindow shown successfully");
+        }
+    } else if (m_links.show_login_window) {
+        m_links.show_login_window();
+    }
+    QTimer::singleShot(80, m_window.get(), [wizard = QPointer<SetupWizardWindowState>(m_window.get())] {
+        if (wizard.isNull() || wizard->window() == nullptr) return;
+        wizard->window()->hide();
+        log().info("SetupWizardWindow hidden safely");
+    });
+    m_library.refresh_catalog();
+}
+
+}  // namespace halvenport::system

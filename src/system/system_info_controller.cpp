@@ -1,0 +1,117 @@
+#include "system/system_info_controller.hpp"
+
+#include "base/module_logger.hpp"
+#include "base/paths.hpp"
+#include "base/ui_post.hpp"
+#include "base/version.hpp"
+#include "core/library.hpp"
+#include "core/system_info.hpp"
+#include "system/windows.hpp"
+#include "ui/bind.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QQuickWindow>
+
+#include <string>
+#include <utility>
+
+namespace halvenport::system {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::info_windows">;
+
+using ui::qtext;
+
+QList<ui::SystemInfoRow> flatten(const std::vector<core::SystemInfoSection>& sections) {
+    QList<ui::SystemInfoRow> rows;
+    for (const auto& section : sections) {
+        ui::SystemInfoRow header;
+        header.label = qtext(section.title).toUpper();
+        header.is_header = true;
+        rows.append(std::move(header));
+        for (const auto& [label, value] : section.rows) {
+            ui::SystemInfoRow row;
+            row.label = qtext(label);
+            row.value = qtext(value);
+            rows.append(std::move(row));
+        }
+    }
+    return rows;
+}
+
+// Runs `apply` on the UI thread while the controller and its window exist (hidden or not).
+template <class F>
+void post_to_window(std::weak_ptr<SystemInfoController> weak, F apply) {
+    base::post_to_ui([weak = std::move(weak), apply = std::move(apply)]() mutable {
+        const auto self = weak.lock();
+        if (!self || self->window() == nullptr) return;
+        apply(*self->window());
+    });
+}
+
+}  // namespace
+
+SystemInfoController::SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state)
+    : m_engine(engine), m_runtime(runtime), m_app_state(std::move(app_state)) {}
+
+void SystemInfoController::open() {
+    if (!m_window) {
+        auto created = make_window<SystemInfoWindowState>(m_engine, QStringLiteral("SystemInfoWindow.qml"));
+        if (!created) {
+            log().error("Falha ao criar SystemInfoWindow: {}", created.error());
+            return;
+        }
+        m_window = std::move(*created);
+        connect_window();
+    }
+    start_collection();
+    if (QQuickWindow* shown = m_window->window()) ui::bring_to_front(*shown);
+}
+
+void SystemInfoController::connect_window() {
+    const auto self = shared_from_this();
+    m_window->on_close_window().set_handler(ui::bind(self, &SystemInfoController::close_window));
+    m_window->on_minimize_window().set_handler(ui::bind(self, &SystemInfoController::minimize_window));
+    m_window->on_refresh_report().set_handler(ui::bind(self, &SystemInfoController::start_collection));
+    m_window->on_save_report().set_handler(ui::bind(self, &SystemInfoController::save_report));
+}
+
+void SystemInfoController::close_window() {
+    if (QQuickWindow* shown = m_window->window()) shown->hide();
+}
+
+void SystemInfoController::minimize_window() {
+    if (QQuickWindow* shown = m_window->window()) shown->showMinimized();
+}
+
+void SystemInfoController::start_collection() {
+    m_window->set_loading(true);
+    m_window->set_status_text(QString());
+    core::SystemInfoInputs inputs = m_app_state->with([](core::AppState& state) {
+        core::SystemInfoInputs taken{base::config_path(), base::logs_dir(), {}};
+        for (const auto& folder : core::list_library_folders(state.config))
+            taken.library_folders.emplace_back(folder.label, folder.path);
+        return taken;
+    });
+    // Reports are not serialised: each one that arrives replaces the one shown.
+    m_runtime.spawn_blocking([weak = weak_from_this(), inputs = std::move(inputs)] {
+        const auto sections = core::build_system_info(halvenport::kVersion, inputs);
+        QString text = qtext(core::system_info_to_text(sections));
+        QList<ui::SystemInfoRow> rows = flatten(sections);
+        post_to_window(weak, [text = std::move(text), rows = std::move(rows)](SystemInfoWindowState& w) mutable {
+            w.rows().set_rows(std::move(rows));
+            w.set_report_text(text);
+            w.set_loading(false);
+        });
+    });
+}
+
+void SystemInfoController::save_report() {
+    m_runtime.spawn_blocking([weak = weak_from_this(), text = m_window->report_text().toStdString()] {
+        const std::string outcome = core::save_system_info(text);
+        post_to_window(weak, [outcome](SystemInfoWindowState& w) { w.set_status_text(qtext(outcome)); });
+    });
+}
+
+}  // namespace halvenport::system

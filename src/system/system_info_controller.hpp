@@ -1,0 +1,43 @@
+#pragma once
+
+// The system information window: made on first use and kept; every opening and "Atualizar" build a
+// new report on the blocking pool, and "Salvar em arquivo" writes it there too. A report that arrives
+// while the window is hidden still goes into it.
+
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
+#include "system/system_info_window_state.hpp"
+
+#include <QQmlEngine>
+
+#include <memory>
+
+namespace halvenport::system {
+
+class SystemInfoController : public std::enable_shared_from_this<SystemInfoController> {
+public:
+    // The window is made on `engine`; reports are built on `runtime`'s blocking pool from the library
+    // folders of `app_state`.
+    SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state);
+
+    // Creates the window when needed, starts a collection and shows it.
+    void open();
+
+    // The window once made, or null.
+    SystemInfoWindowState* window() const { return m_window.get(); }
+
+private:
+    void connect_window();
+    // Marks the window as loading and builds a report for it on the blocking pool.
+    void start_collection();
+    void save_report();
+    void close_window();
+    void minimize_window();
+
+    QQmlEngine* m_engine;
+    base::Runtime& m_runtime;
+    core::SharedAppState m_app_state;
+    std::unique_ptr<SystemInfoWindowState> m_window;
+};
+
+}  // namespace halvenport::system
