@@ -32,7 +32,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-// Creates a window from a QML file of the Halvenport module with `win` bound to `state`.
+// Creates a window from a QML file with `win` bound to `state`: a file name of the shell's windows/
+// folder, or the qrc URL of an area's window.
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state);
 
