@@ -176,7 +176,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         OverlayWindowState state;
         state.mutual_friends().set_rows({row<FriendItem>()});
         state.profile_comments().set_rows({row<ProfileCommentItem>()});
-        expect_window_plain("OverlayWindow.qml", state, {460, 580});
+        expect_window_plain("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml", state, {460, 580});
     }
     {
         LoginWindowState state;

@@ -28,7 +28,8 @@ public:
     // Creates `type` of the Halvenport module with `properties` inside a window of `size`;
     // null (with the errors printed) when it cannot be created.
     QQuickItem* load(const QString& type, const QVariantMap& properties, QSize size = {1040, 640});
-    // Creates one of the module's windows (windows/<file>) with `win` bound to `state`.
+    // Creates one of the shell's windows (windows/<file>), or an area's window by its qrc URL, with
+    // `win` bound to `state`.
     QQuickWindow* load_window(const QString& file, QObject* state, QSize size = {1040, 640});
 
     QQuickWindow* window() const { return m_window; }

@@ -916,7 +916,8 @@ int main(int argc, char** argv) {
         state.set_profile_status(QStringLiteral("in_game"));
         state.set_profile_game_id(QStringLiteral("nebula-drift"));
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("OverlayWindow.qml"), &state, {460, 580});
+        auto* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml"), &state, {460, 580});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("overlay_window.png")));
 

@@ -187,7 +187,8 @@ TEST_F(DialogTitleBarView, DragMovesOnlyPastEightPixels) {
 class OverlayView : public ::testing::Test {
 protected:
     void SetUp() override {
-        window = harness.load_window(QStringLiteral("OverlayWindow.qml"), &state, {460, 580});
+        window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml"), &state, {460, 580});
         ASSERT_NE(window, nullptr);
     }
     QString text_of(const char* name) {

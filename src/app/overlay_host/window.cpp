@@ -34,6 +34,8 @@ constexpr std::uint32_t kMaxLogicalSide = 4096;
 constexpr std::uint64_t kFrameOverhead = 5 + 256;
 
 struct KindTraits {
+    // The QML module that holds the kind's content root, and the root's type there.
+    const char* module;
     const char* root;
     const char* title;
     std::uint32_t min_height;
@@ -44,13 +46,13 @@ struct KindTraits {
 KindTraits traits(OverlayWindowKind kind) {
     switch (kind) {
         case OverlayWindowKind::Friends:
-            return {"FriendsWindowRoot", "Amigos", 480, 36, 100};
+            return {"Halvenport", "FriendsWindowRoot", "Amigos", 480, 36, 100};
         case OverlayWindowKind::Chat:
-            return {"ChatWindowRoot", "Chat - %1", 480, 60, 80};
+            return {"Halvenport", "ChatWindowRoot", "Chat - %1", 480, 60, 80};
         case OverlayWindowKind::Profile:
-            return {"OverlayWindowRoot", "Perfil - %1", 480, 38, 90};
+            return {"Halvenport.Overlay", "OverlayWindowRoot", "Perfil - %1", 480, 38, 90};
     }
-    return {"", "", 480, 0, 0};
+    return {"", "", "", 480, 0, 0};
 }
 
 Qt::MouseButton mouse_button(const std::string& button) {
@@ -206,7 +208,9 @@ std::unique_ptr<OverlayHostWindow> OverlayHostWindow::create(QQmlEngine& engine,
     window->m_window->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
 
     QQmlComponent component(&engine);
-    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\n%1 {}\n").arg(QLatin1String(t.root)).toUtf8(),
+    component.setData(QStringLiteral("import QtQuick\nimport %1\n%2 {}\n")
+                          .arg(QLatin1String(t.module), QLatin1String(t.root))
+                          .toUtf8(),
                       QUrl());
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(window->m_state.get())}}));
