@@ -44,6 +44,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,20 @@ Figures measure() {
         }
     }
     return figures;
+}
+
+// The launcher at rest: resident memory, its own threads besides the runtime's one per core, and what
+// opening and closing every window may leave behind.
+constexpr double kRestResidentMiB = 150;
+constexpr int kOtherThreads = 12;
+constexpr double kChangeMiB = 20;
+
+// Our threads besides the runtime's workers, one per core.
+int others(const Figures& figures) {
+    const int ours = figures.threads - figures.mesa - figures.unnamed;
+    const auto runtime = figures.by_name.find("runtime");
+    const int workers = runtime == figures.by_name.end() ? 0 : runtime->second;
+    return ours - std::min(workers, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 void print(const char* when, const Figures& figures) {
@@ -420,6 +435,16 @@ int main(int argc, char** argv) {
         print("after open and close", after);
         std::printf("%-28s resident %+7.1f MiB  anonymous %+7.1f MiB\n", "change", after.resident - before.resident,
                     after.anonymous - before.anonymous);
+        const auto met = [](bool yes) { return yes ? "met" : "NOT met"; };
+        const int at_rest_others = others(before);
+        const int after_others = others(after);
+        const double change = after.resident - before.resident;
+        std::printf(
+            "targets: at rest at most %.0f MiB resident: %s (%.1f MiB); at most %d threads of ours besides the "
+            "runtime's %u: %s (%d at rest, %d after); open and close within %.0f MiB: %s (%+.1f MiB)\n",
+            kRestResidentMiB, met(before.resident <= kRestResidentMiB), before.resident, kOtherThreads,
+            std::thread::hardware_concurrency(), met(std::max(at_rest_others, after_others) <= kOtherThreads),
+            at_rest_others, after_others, kChangeMiB, met(change <= kChangeMiB), change);
         std::fflush(stdout);
         QCoreApplication::quit();
     });

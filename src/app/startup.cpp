@@ -2,6 +2,7 @@
 
 #include "api/client_factory.hpp"
 #include "app/lifecycle.hpp"
+#include "app/memory_trim.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
 #include "base/background_threads.hpp"
@@ -283,7 +284,7 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     // 34. The hourly check, in every case.
     life.spawn_periodic_update_check();
 
-    return Launcher{std::move(context), std::move(services), std::move(tray_icon)};
+    return Launcher{std::move(context), std::move(services), std::move(tray_icon), std::make_shared<MemoryTrim>()};
 }
 
 }  // namespace halvenport

@@ -34,12 +34,14 @@ enum class FirstWindow {
 FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
 class Tray;
+class MemoryTrim;
 
 // Everything start-up built that lives until the event loop ends.
 struct Launcher {
     std::shared_ptr<handlers::HandlerContext> context;
     handlers::Services services;
     std::shared_ptr<Tray> tray;
+    std::shared_ptr<MemoryTrim> memory_trim;
 };
 
 // The launcher's start-up between the main window's creation and the event loop, in order: shared

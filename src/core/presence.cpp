@@ -1,6 +1,7 @@
 #include "core/presence.hpp"
 
 #include "api/routes.hpp"
+#include "base/background_threads.hpp"
 #include "base/logging.hpp"
 #include "base/runtime.hpp"
 
@@ -355,31 +356,37 @@ asio::awaitable<Attempt> upgrade(Ws& ws, Task& task, std::chrono::steady_clock::
 }
 
 // The name lookup, given up at `deadline`. A lookup cannot be interrupted (the system resolver runs to its
-// own end), so one that outlives the deadline is left to finish in the background with what it holds.
+// own end), so one that outlives the deadline is left to finish in the background with what it holds. It
+// runs on a thread of its own that ends with it: asio's asynchronous resolver would keep a thread for as
+// long as the runtime lives, so a connection at rest would hold one.
 asio::awaitable<std::expected<tcp::resolver::results_type, std::string>> resolve_until(
     const WsTarget& target, std::chrono::steady_clock::time_point deadline) {
     struct Lookup {
-        explicit Lookup(const asio::any_io_executor& executor) : resolver(executor), done(executor) {}
-        tcp::resolver resolver;
+        explicit Lookup(const asio::any_io_executor& executor) : done(executor) {}
         asio::steady_timer done;
         std::optional<boost::system::error_code> error;
         tcp::resolver::results_type results;
     };
-    auto lookup = std::make_shared<Lookup>(co_await asio::this_coro::executor);
+    auto executor = co_await asio::this_coro::executor;
+    auto lookup = std::make_shared<Lookup>(executor);
     lookup->done.expires_at(deadline);
-    // Both handlers run on the task's strand.
-    lookup->resolver.async_resolve(target.host, target.port,
-                                   [lookup](const boost::system::error_code& ec, tcp::resolver::results_type found) {
-                                       lookup->error = ec;
-                                       lookup->results = std::move(found);
-                                       lookup->done.cancel();
-                                   });
+    const bool started =
+        base::start_background_thread("name-lookup", [lookup, executor, host = target.host, port = target.port] {
+            asio::io_context own;
+            tcp::resolver resolver(own);
+            boost::system::error_code ec;
+            auto found = resolver.resolve(host, port, ec);
+            // Applied on the task's strand, like the timer's handler.
+            asio::post(executor, [lookup, ec, found = std::move(found)]() mutable {
+                lookup->error = ec;
+                lookup->results = std::move(found);
+                lookup->done.cancel();
+            });
+        });
+    if (!started) co_return std::unexpected(std::string("no thread for the name lookup"));
     (void)co_await lookup->done.async_wait(use_tuple);
-    if (!lookup->error) {
-        lookup->resolver.cancel();
-        // Worded as a connect or handshake that runs out of time.
-        co_return std::unexpected(beast::error_code(beast::error::timeout).message());
-    }
+    // Worded as a connect or handshake that runs out of time.
+    if (!lookup->error) co_return std::unexpected(beast::error_code(beast::error::timeout).message());
     if (*lookup->error) co_return std::unexpected(lookup->error->message());
     co_return std::move(lookup->results);
 }

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace halvenport::core {
@@ -83,6 +86,27 @@ TEST_F(PresenceConnection, AnnouncesThePresenceAndDeliversServerMessages) {
     std::lock_guard lock(received->mutex);
     ASSERT_NE(received->messages[0].get_if<ws::Error>(), nullptr);
     EXPECT_EQ(received->messages[0].get_if<ws::Error>()->message, "manutenção");
+}
+
+// The process's threads that carry a name.
+std::size_t threads_named(const std::string& name) {
+    std::size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "comm");
+        std::string comm;
+        std::getline(in, comm);
+        if (comm == name) ++count;
+    }
+    return count;
+}
+
+// A connection at rest holds no thread of its own: its name lookup's thread ends with the lookup.
+TEST_F(PresenceConnection, AConnectedClientKeepsNoThreadForItsNameLookup) {
+    // The workers name themselves once they run: their count is the runtime's, not what /proc shows yet.
+    const std::size_t workers = runtime.worker_count();
+    auto connection = start("online", fast());
+    ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    EXPECT_TRUE(wait_until([&] { return threads_named("runtime") == workers && threads_named("name-lookup") == 0; }));
 }
 
 TEST_F(PresenceConnection, AHostileServerCannotHandOverHugeMessagesOrTexts) {
