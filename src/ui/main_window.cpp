@@ -9,7 +9,10 @@ namespace halvenport::ui {
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state) {
     if (QGuiApplication::instance() == nullptr) return std::unexpected("no UI application is running");
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Halvenport/windows/") + file));
+    // A bare file name is one of the frame's windows; an area's window comes with its module's address.
+    const QUrl url =
+        file.startsWith(QStringLiteral("qrc:")) ? QUrl(file) : QUrl(QStringLiteral("qrc:/Halvenport/windows/") + file);
+    QQmlComponent component(&engine, url);
     if (!component.isReady()) return std::unexpected(component.errorString().toStdString());
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(state)}}));

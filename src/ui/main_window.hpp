@@ -32,7 +32,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-// Creates a window from a QML file of the Halvenport module with `win` bound to `state`.
+// Creates a window from a QML file of the Halvenport module, or at a qrc: address of an area's module,
+// with `win` bound to `state`.
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
                                                                         QObject* state);
 

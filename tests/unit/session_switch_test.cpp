@@ -5,9 +5,9 @@
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/checkout.hpp"
-#include "handlers/friends.hpp"
 #include "handlers/inventory.hpp"
 #include "handlers/wiring.hpp"
+#include "social/friends.hpp"
 
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"

@@ -6,6 +6,7 @@ import Halvenport.Community
 import Halvenport.Downloads
 import Halvenport.Library
 import Halvenport.Profile
+import Halvenport.Social
 import Halvenport.Store
 
 // The main window's content: top bar, page area and bottom bar in one column, the overlay

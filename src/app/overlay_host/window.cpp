@@ -206,7 +206,9 @@ std::unique_ptr<OverlayHostWindow> OverlayHostWindow::create(QQmlEngine& engine,
     window->m_window->resize(static_cast<int>(spec.width), static_cast<int>(spec.height));
 
     QQmlComponent component(&engine);
-    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\n%1 {}\n").arg(QLatin1String(t.root)).toUtf8(),
+    component.setData(QStringLiteral("import QtQuick\nimport Halvenport\nimport Halvenport.Social\n%1 {}\n")
+                          .arg(QLatin1String(t.root))
+                          .toUtf8(),
                       QUrl());
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(window->m_state.get())}}));
