@@ -1,27 +1,21 @@
 #include "social/chat_window.hpp"
 
 #include "base/module_logger.hpp"
-#include "base/ui_post.hpp"
-#include "core/chat.hpp"
 #include "social/chat_messages.hpp"
+#include "social/conversation.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 
-#include <QThread>
-
 namespace halvenport::social {
-
-namespace asio = boost::asio;
 
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::chat_window">;
 
 using namespace std::chrono_literals;
-using ui::qtext;
 
 void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPointer<ui::ChatWindowState> window) {
     after(delay, [window] {
@@ -29,42 +23,10 @@ void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPo
     });
 }
 
-asio::awaitable<void> load_chat_window_history(handlers::HandlerContext context, ui::UiTimer after,
-                                               std::shared_ptr<const Session> session, std::string friend_id,
-                                               QPointer<ui::ChatWindowState> window) {
-    auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), friend_id);
-    if (!history) log().warn("Erro ao buscar histórico de mensagens para a ChatWindow: {}", history.error().message());
-    QList<ui::ChatMessageItem> rows = history ? chat_messages::history_rows(*history) : QList<ui::ChatMessageItem>{};
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, after = std::move(after),
-                      window, ok = history.has_value(), friend_id = qtext(friend_id),
-                      rows = std::move(rows)]() mutable {
-        if (QThread::currentThread() != ui_thread || window.isNull() || !sessions->is_current(session.get())) return;
-        // A late answer for a friend the window no longer shows would put one conversation under
-        // another friend's name.
-        if (window->friend_user_id() != friend_id) return;
-        if (ok) window->messages().set_rows(std::move(rows));
-        window->set_loading_history(false);
-        if (!ok) return;
-        window->chat_window_scroll_to_bottom();
-        scroll_later(after, 50ms, window);
-        scroll_later(after, 150ms, window);
-    });
-}
-
-asio::awaitable<void> send_chat_window_message(handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
-                                               std::shared_ptr<const Session> session, std::string friend_id,
-                                               std::string content) {
-    auto sent = co_await core::chat::post_chat_message(session->short_limit(), session->token(), std::move(friend_id),
-                                                       std::move(content));
-    if (sent) co_return;
-    const std::string error = sent.error().message();
-    log().error("Falha ao enviar mensagem de chat da ChatWindow: {}", error);
-    // The row stays; without a word the message would look delivered.
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      toasts = std::move(toasts), error] {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
-        if (toasts) toasts->show(chat_messages::send_failure_toast(error));
-    });
+// The chat window's conversation in the log, as it was named before the views shared it.
+ConversationLog window_log() {
+    return {log(), "Erro ao buscar histórico de mensagens para a ChatWindow",
+            "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
 void queue_typing(const handlers::HandlerContext& context, const QString& peer, bool typing) {
@@ -161,14 +123,12 @@ void ChatWindowController::minimize_window() {
 void ChatWindowController::send_message(const QString& text) {
     QPointer<ui::ChatWindowState> window = m_windows->chat_window;
     if (!window) return;
-    auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, text);
-    if (!own) return;
     const QString peer = window->friend_user_id();
-    window->messages().append(own->row);
+    auto row = send_conversation_message(m_context, m_toasts, peer, text, window_log());
+    if (!row) return;
+    window->messages().append(*row);
     window->chat_window_scroll_to_bottom();
     scroll_later(m_after, 40ms, window);
-    m_context.runtime->spawn(send_chat_window_message(m_context, m_toasts, std::move(own->session), peer.toStdString(),
-                                                      std::move(own->content)));
     queue_typing(m_context, peer, false);
 }
 
@@ -208,9 +168,19 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     set_shown(&w);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
-    auto session = m_context.sessions->current();
-    if (!session) return;
-    m_context.runtime->spawn(load_chat_window_history(m_context, m_after, std::move(session), friend_user_id, &w));
+    load_conversation(m_context, m_context.sessions->current(), friend_user_id, window_log(),
+                      [window = QPointer<ui::ChatWindowState>(&w), after = m_after,
+                       peer_id = peer.user_id](std::optional<QList<ui::ChatMessageItem>> rows) {
+                          // A late answer for a friend the window no longer shows would put one
+                          // conversation under another friend's name.
+                          if (!window || window->friend_user_id() != peer_id) return;
+                          if (rows) window->messages().set_rows(std::move(*rows));
+                          window->set_loading_history(false);
+                          if (!rows) return;
+                          window->chat_window_scroll_to_bottom();
+                          scroll_later(after, 50ms, window);
+                          scroll_later(after, 150ms, window);
+                      });
 }
 
 void ChatWindowController::set_shown(ui::ChatWindowState* window) {
