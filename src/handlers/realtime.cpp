@@ -6,7 +6,7 @@
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "core/social.hpp"
-#include "handlers/friends.hpp"
+#include "social/friends.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -101,7 +101,7 @@ void apply_presence_to_windows(const SocialServices& services, const core::ws::P
     if (FriendsWindowView* friends = services.friends_window()) {
         auto rows = friends->rows();
         if (apply_presence_to_rows(rows, update)) {
-            const int online = friends::online_friend_count(rows);
+            const int online = social::online_friend_count(rows);
             friends->set_rows(std::move(rows), online);
         }
     }
@@ -161,7 +161,7 @@ void deliver_direct_message(ui::MainWindowState& win, const RealtimeContext& con
     if (FriendsWindowView* friends = services.friends_window()) {
         // The friends window lists accepted friends only.
         auto accepted = ui::accepted_friend_items(rows);
-        const int online = friends::online_friend_count(accepted);
+        const int online = social::online_friend_count(accepted);
         friends->set_rows(std::move(accepted), online);
     }
     context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });

@@ -8,6 +8,8 @@
 
 #include "ui/toasts.hpp"
 
+#include <QPointer>
+
 #include <memory>
 #include <string_view>
 
@@ -28,17 +30,19 @@ void show_toast(ui::MainWindowState& win, const ui::Toast& toast, bool game_conn
 // choices in the menus (help pages, notices, a presence change). On the UI thread.
 void show_direct_toast(ui::MainWindowState& win, const ui::Toast& toast);
 
-// The main window's toast as the controllers take it: the shell's `show_toast` on `win`, which must
-// outlive it.
+// The main window's toast as the controllers take it: the shell's `show_toast` on `win`; nothing once
+// the window is gone (a late answer of a background task).
 class WindowToasts final : public ui::Toasts {
 public:
     WindowToasts(ui::MainWindowState& win, std::shared_ptr<const ShellServices> shell)
-        : m_win(win), m_shell(std::move(shell)) {}
+        : m_win(&win), m_shell(std::move(shell)) {}
 
-    void show(const ui::Toast& toast) override { m_shell->show_toast(m_win, toast); }
+    void show(const ui::Toast& toast) override {
+        if (m_win && m_shell) m_shell->show_toast(*m_win, toast);
+    }
 
 private:
-    ui::MainWindowState& m_win;
+    QPointer<ui::MainWindowState> m_win;
     std::shared_ptr<const ShellServices> m_shell;
 };
 

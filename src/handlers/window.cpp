@@ -6,9 +6,9 @@
 #include "base/paths.hpp"
 #include "base/process.hpp"
 #include "handlers/presence.hpp"
-#include "handlers/reports.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/web_pages.hpp"
+#include "social/reports.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>
@@ -240,13 +240,13 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
             if (!context.on_ui_thread() || weak.isNull()) return;
             presence::set_presence_status(*weak, context, *bridge, key.toStdString(), social);
         });
-    win.profile().on_send_report().set_handler([weak, context, shell = services.shell](const QString& target_type,
-                                                                                       const QString& target_id,
-                                                                                       const QString& reason) {
-        if (!context.on_ui_thread()) return;
-        reports::submit_report(context, shell, weak, target_type.toStdString(), target_id.toStdString(),
-                               reason.toStdString());
-    });
+    win.profile().on_send_report().set_handler(
+        [context, toasts = std::make_shared<toast::WindowToasts>(win, services.shell)](
+            const QString& target_type, const QString& target_id, const QString& reason) {
+            if (!context.on_ui_thread()) return;
+            social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
+                                           reason.toStdString());
+        });
 }
 
 void install_shell_services(const std::shared_ptr<ShellServices>& shell,

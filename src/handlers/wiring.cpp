@@ -9,9 +9,7 @@
 #include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/avatar.hpp"
-#include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
-#include "handlers/friends.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
 #include "handlers/inventory.hpp"
@@ -19,6 +17,7 @@
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/social.hpp"
 #include "handlers/storage.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
@@ -91,8 +90,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                               .realtime = {services.shell, services.account, services.social, services.store,
                                            services.inbox, services.game, services.bridge}});
     presence::install_presence_services(*services.account, services.bridge, services.social);
-    friends::install_friends_services(
-        services.social, {services.shell, services.account, services.social, services.game, services.bridge});
+    install_social_services(services.social, {services.shell, services.game, services.bridge});
     library::install_library_services(services.library, services.game, services.update, services.shell);
     services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
     storage::install_storage_services(services.library, services.shell);
@@ -104,7 +102,6 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     inbox::install_inbox_services(*services.inbox);
-    chat_window::install_chat_window_services(services.social, services.shell);
     inventory::install_inventory_services(*services.store, services.shell);
     avatar::install_avatar_services(services.avatar, services.shell);
     services.update->install_desktop_integration = &core::install_desktop_integration;

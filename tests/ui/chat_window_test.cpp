@@ -38,14 +38,14 @@ protected:
     }
 
     void load_window(QSize size = {440, 540}) {
-        window = harness.load_window(QStringLiteral("ChatWindow.qml"), &state, size);
+        window = harness.load_window(QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"), &state, size);
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
     // The root alone, at any size (the window keeps its minimum size).
     void load_root(QSize size) {
-        root = harness.load(QStringLiteral("ChatWindowRoot"), {{QStringLiteral("win"), QVariant::fromValue(&state)}},
-                            size);
+        root = harness.load(QStringLiteral("import Halvenport.Social\nChatWindowRoot"),
+                            {{QStringLiteral("win"), QVariant::fromValue(&state)}}, size);
         ASSERT_NE(root, nullptr);
     }
 
@@ -337,7 +337,7 @@ TEST_F(ChatWindowView, TheDialogOffersFourReasonsAndNarrowsUnder364) {
     EXPECT_EQ(raised.size(), 4);
 
     for (const int width : {300, 363, 364, 600}) {
-        root = harness.load(QStringLiteral("import Halvenport.Chat\nReportDialog"), {}, {width, 240});
+        root = harness.load(QStringLiteral("import Halvenport.Social\nReportDialog"), {}, {width, 240});
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(text_of("report_title"), "Denunciar");
         EXPECT_DOUBLE_EQ(item("report_card")->width(), std::min(width - 24, 340)) << width;

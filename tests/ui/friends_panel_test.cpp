@@ -75,7 +75,7 @@ protected:
         state.profile().on_open_profile().set_handler([this](const QString& id) {
             calls.push_back("profile:" + id + ",page=" + QString::number(state.current_page()));
         });
-        panel = harness.load(QStringLiteral("FriendsChatPanel"),
+        panel = harness.load(QStringLiteral("import Halvenport.Social\nFriendsChatPanel"),
                              {{QStringLiteral("win"), QVariant::fromValue<QObject*>(&state)},
                               {QStringLiteral("friends"), QVariant::fromValue<QObject*>(&state.friends())}},
                              {1280, 800});

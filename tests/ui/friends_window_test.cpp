@@ -40,7 +40,8 @@ protected:
             [this](const QString& id, const QString& name) { raised << "invite " + id + " " + name; });
         state.on_close_window().set_handler([this] { raised << "close"; });
         state.on_copy_friend_code().set_handler([this] { raised << "copy"; });
-        window = harness.load_window(QStringLiteral("FriendsWindow.qml"), &state, {340, 600});
+        window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"), &state, {340, 600});
         ASSERT_NE(window, nullptr);
         root = window->contentItem();
     }
@@ -228,8 +229,8 @@ TEST_F(FriendsWindowView, TheRootRendersOffScreenInOverlayMode) {
     hosted.set_overlay_mode(true);
     hosted.friends().set_rows({friend_row("u1", "bia", "online")});
     hosted.set_friend_count(1);
-    QQuickItem* content =
-        overlay.load(QStringLiteral("FriendsWindowRoot"), {{"win", QVariant::fromValue(&hosted)}}, {340, 600});
+    QQuickItem* content = overlay.load(QStringLiteral("import Halvenport.Social\nFriendsWindowRoot"),
+                                       {{"win", QVariant::fromValue(&hosted)}}, {340, 600});
     ASSERT_NE(content, nullptr);
     overlay.settle();
     const QImage frame = overlay.window()->grabWindow();

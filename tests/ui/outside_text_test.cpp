@@ -165,12 +165,12 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
     {
         ChatWindowState state;
         state.messages().set_rows({row<ChatMessageItem>()});
-        expect_window_plain("ChatWindow.qml", state, {440, 540});
+        expect_window_plain("qrc:/Halvenport/Social/qml/ChatWindow.qml", state, {440, 540});
     }
     {
         FriendsWindowState state;
         state.friends().set_rows({row<FriendItem>()});
-        expect_window_plain("FriendsWindow.qml", state, {340, 600});
+        expect_window_plain("qrc:/Halvenport/Social/qml/FriendsWindow.qml", state, {340, 600});
     }
     {
         OverlayWindowState state;

@@ -1009,7 +1009,8 @@ int main(int argc, char** argv) {
         state.set_hosting_game(true);
         state.set_signed_in(true);
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("FriendsWindow.qml"), &state, {340, 600});
+        auto* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"), &state, {340, 600});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("friends_window.png")));
         state.set_action_message(QStringLiteral("Código #1001 copiado!"));
@@ -1032,7 +1033,8 @@ int main(int argc, char** argv) {
         state.set_friend_status(QStringLiteral("in_game"));
         state.set_friend_game_name(QStringLiteral("emberfold"));
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("ChatWindow.qml"), &state, {440, 540});
+        auto* window =
+            harness.load_window(QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"), &state, {440, 540});
         if (window == nullptr) return 1;
         ok &= save(window, out.filePath(QStringLiteral("chat_window_empty.png")));
         const auto message = [](const char* id, const char* text, bool mine, const char* time) {

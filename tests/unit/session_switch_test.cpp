@@ -4,9 +4,9 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/friends.hpp"
 #include "handlers/inventory.hpp"
 #include "handlers/wiring.hpp"
+#include "social/friends.hpp"
 
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"

@@ -1,6 +1,6 @@
 import QtQuick
 import Halvenport
-import Halvenport.Chat
+import Halvenport.Social
 
 // The profile's report popup: the shared report dialog over the page area, reporting the profile's
 // user or one of its comments. A reason sends the report and closes at once, without waiting for the

@@ -4,6 +4,7 @@ import Halvenport.Account
 import Halvenport.Downloads
 import Halvenport.Library
 import Halvenport.Profile
+import Halvenport.Social
 import Halvenport.Store
 
 // The main window's content: top bar, page area and bottom bar in one column, the overlay

@@ -46,9 +46,9 @@ struct KindTraits {
 KindTraits traits(OverlayWindowKind kind) {
     switch (kind) {
         case OverlayWindowKind::Friends:
-            return {"Halvenport", "FriendsWindowRoot", "Amigos", 480, 36, 100};
+            return {"Halvenport.Social", "FriendsWindowRoot", "Amigos", 480, 36, 100};
         case OverlayWindowKind::Chat:
-            return {"Halvenport", "ChatWindowRoot", "Chat - %1", 480, 60, 80};
+            return {"Halvenport.Social", "ChatWindowRoot", "Chat - %1", 480, 60, 80};
         case OverlayWindowKind::Profile:
             return {"Halvenport.Overlay", "OverlayWindowRoot", "Perfil - %1", 480, 38, 90};
     }

@@ -1,7 +1,6 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
-#include "handlers/friends.hpp"
-#include "handlers/friends_panel.hpp"
+#include "handlers/social.hpp"
 #include "handlers/wiring.hpp"
 
 #include "app/session_tasks.hpp"
@@ -34,9 +33,9 @@ using halvenport::test::wait_until;
 using testing::FakeBackend;
 using ui::testing::find;
 
-class FriendsPanelHandlers : public ::testing::Test {
+class FriendsPanelController : public ::testing::Test {
 protected:
-    FriendsPanelHandlers() {
+    FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
@@ -53,7 +52,7 @@ protected:
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
-        friends::FriendsWindowHost host;
+        social::FriendsWindowHost host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<ui::FriendsWindowState>();
             return window_state.get();
@@ -62,13 +61,13 @@ protected:
         host.hide = [](ui::FriendsWindowState&) {};
         host.minimize = [](ui::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        friends::register_friends_callbacks(
-            win, context, {services.shell, services.account, services.social, services.game, services.bridge},
-            std::move(host));
+        controller =
+            make_friends_controller(win, context, services.social, {services.shell, services.game, services.bridge},
+                                    std::move(host), std::make_shared<social::SocialWindows>());
         register_shell_callbacks(win, context);
     }
 
-    ~FriendsPanelHandlers() override {
+    ~FriendsPanelController() override {
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
         ui::install_qt_ui_poster();
@@ -76,7 +75,7 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        friends::spawn_friends_refresh(context, {&win, nullptr}, context.sessions->current());
+        social::spawn_friends_refresh(context, {&win.friends(), nullptr}, context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }
 
@@ -103,11 +102,12 @@ protected:
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
+    std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<std::atomic<int>> ran = std::make_shared<std::atomic<int>>(0);
 };
 
-TEST_F(FriendsPanelHandlers, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmptyState) {
+TEST_F(FriendsPanelController, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmptyState) {
     ui::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-nobody"));
     EXPECT_EQ(f.chat_peer_id(), "u-nobody");
@@ -124,7 +124,7 @@ TEST_F(FriendsPanelHandlers, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmptySt
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(FriendsPanelHandlers, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
+TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
     sync_friends();
     ui::FriendsState& f = win.friends();
     const auto unread_of = [&](const QString& id) {
@@ -148,7 +148,7 @@ TEST_F(FriendsPanelHandlers, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) 
     EXPECT_EQ(rows[1].content, "Me chama quando entrar!");
 }
 
-TEST_F(FriendsPanelHandlers, ALateHistoryForAnotherFriendIsDropped) {
+TEST_F(FriendsPanelController, ALateHistoryForAnotherFriendIsDropped) {
     sync_friends();
     count_ui_closures();
     ui::FriendsState& f = win.friends();
@@ -162,7 +162,7 @@ TEST_F(FriendsPanelHandlers, ALateHistoryForAnotherFriendIsDropped) {
     EXPECT_EQ(f.chat_messages().count(), 0);
 }
 
-TEST_F(FriendsPanelHandlers, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
+TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     sync_friends();
     ui::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-2"));
@@ -189,7 +189,7 @@ TEST_F(FriendsPanelHandlers, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     EXPECT_EQ(f.chat_messages().count(), 1);
 }
 
-TEST_F(FriendsPanelHandlers, EachFailedSendShowsOneToastAndKeepsItsRow) {
+TEST_F(FriendsPanelController, EachFailedSendShowsOneToastAndKeepsItsRow) {
     ui::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-nobody"));
     f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("um"));
@@ -207,7 +207,7 @@ TEST_F(FriendsPanelHandlers, EachFailedSendShowsOneToastAndKeepsItsRow) {
 }
 
 // The panel in the main window, served by the real handlers.
-class FriendsPanelInWindow : public FriendsPanelHandlers {
+class FriendsPanelInWindow : public FriendsPanelController {
 protected:
     void SetUp() override {
         win.profile().on_open_profile().set_handler([this](const QString& id) {

@@ -1,9 +1,9 @@
 // The chat window's handling against the fake backend's demo world: opening, the history, sending and
 // typing notices, the realtime events the open window receives, reports and hiding.
-#include "handlers/chat_window.hpp"
 
-#include "handlers/friends.hpp"
-#include "handlers/reports.hpp"
+#include "handlers/realtime.hpp"
+#include "handlers/social.hpp"
+#include "handlers/toast.hpp"
 #include "handlers/wiring.hpp"
 
 #include "app/social_windows.hpp"
@@ -13,6 +13,8 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/chat_window.hpp"
+#include "social/reports.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -39,9 +41,9 @@ using nlohmann::json;
 using testing::FakeBackend;
 using testing::json_reply;
 
-class ChatWindowHandler : public ::testing::Test {
+class ChatWindowController : public ::testing::Test {
 protected:
-    ChatWindowHandler() {
+    ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
@@ -54,7 +56,7 @@ protected:
             s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
-        chat_window::ChatWindowHost host;
+        social::ChatWindowHost host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<ui::ChatWindowState>();
             ++windows_made;
@@ -63,9 +65,10 @@ protected:
         host.show = [this](ui::ChatWindowState&) { shown.push_back("show"); };
         host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
-        chat_window::register_chat_window(
-            context, {services.shell}, std::move(host), std::make_shared<SocialWindows>(),
+        controller = std::make_shared<social::ChatWindowController>(
+            context, toasts_of(win), std::move(host), std::make_shared<social::SocialWindows>(),
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
+        social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
         services.social->spawn_friends_refresh(win, context);
         EXPECT_TRUE(
@@ -73,14 +76,16 @@ protected:
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     }
 
-    ~ChatWindowHandler() override {
+    ~ChatWindowController() override {
         if (connection) (void)connection->queue_disconnect();
         context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
-        // Later suites must not reach this fixture's host.
-        chat_window::register_chat_window({}, {}, {}, nullptr);
         ui::install_qt_ui_poster();
+    }
+
+    std::shared_ptr<halvenport::ui::Toasts> toasts_of(ui::MainWindowState& window) {
+        return std::make_shared<toast::WindowToasts>(window, services.shell);
     }
 
     ui::ChatWindowState& open(const std::string& user_id) {
@@ -140,6 +145,7 @@ protected:
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::ChatWindowState> window_state;
+    std::shared_ptr<social::ChatWindowController> controller;
     core::RealtimeConnectionPtr connection;
     int windows_made = 0;
     std::vector<std::string> shown;
@@ -147,7 +153,7 @@ protected:
     std::vector<std::chrono::milliseconds> delays;
 };
 
-TEST_F(ChatWindowHandler, OpeningFillsThePartnerAndLoadsTheHistory) {
+TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
     ui::ChatWindowState& w = open("u-nico");
     EXPECT_EQ(shown, std::vector<std::string>{"show"});
     EXPECT_EQ(w.friend_user_id(), "u-nico");
@@ -184,7 +190,7 @@ TEST_F(ChatWindowHandler, OpeningFillsThePartnerAndLoadsTheHistory) {
     EXPECT_EQ(windows_made, 1);
 }
 
-TEST_F(ChatWindowHandler, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
+TEST_F(ChatWindowController, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
     context.social_state->with([](core::SocialState& s) {
         api::FriendEntry nameless;
         nameless.user_id = "u-quiet";
@@ -205,7 +211,7 @@ TEST_F(ChatWindowHandler, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
     EXPECT_EQ(w.friend_avatar_letter(), "Q");
 }
 
-TEST_F(ChatWindowHandler, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
+TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     connect_realtime();
     ui::ChatWindowState& w = open_loaded("u-2");
     delays.clear();
@@ -242,7 +248,7 @@ TEST_F(ChatWindowHandler, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(ChatWindowHandler, AFailedSendKeepsTheRowAndSaysSo) {
+TEST_F(ChatWindowController, AFailedSendKeepsTheRowAndSaysSo) {
     ui::ChatWindowState& w = open_loaded("u-2");
     backend.route("POST", "/api/chat/u-2", json_reply(500, ""));
     w.send_message("oi");
@@ -257,7 +263,7 @@ TEST_F(ChatWindowHandler, AFailedSendKeepsTheRowAndSaysSo) {
     EXPECT_FALSE(toasts[0].accept_label.has_value());
 }
 
-TEST_F(ChatWindowHandler, ALateHistoryForThePreviousFriendIsDropped) {
+TEST_F(ChatWindowController, ALateHistoryForThePreviousFriendIsDropped) {
     // Each closure the tasks post is counted once it has run, so the test waits for both answers.
     auto ran = std::make_shared<std::atomic<int>>(0);
     base::set_ui_poster([ran](base::UiClosure closure) {
@@ -285,7 +291,7 @@ TEST_F(ChatWindowHandler, ALateHistoryForThePreviousFriendIsDropped) {
     EXPECT_EQ(w.messages().size(), 0) << "nico's answer does not show under amiga's name";
 }
 
-TEST_F(ChatWindowHandler, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
+TEST_F(ChatWindowController, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
     connect_realtime();
     ui::ChatWindowState& w = open_loaded("u-2");
     // A display name alone does not make a sender the partner.
@@ -315,7 +321,7 @@ TEST_F(ChatWindowHandler, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
     EXPECT_EQ(w.messages().size(), 1) << "appended once";
 }
 
-TEST_F(ChatWindowHandler, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
+TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
     ui::ChatWindowState& w = open_loaded("u-2");
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> jobs;
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
@@ -345,7 +351,7 @@ TEST_F(ChatWindowHandler, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
     EXPECT_EQ(shown.back(), "minimize");
 }
 
-TEST_F(ChatWindowHandler, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
+TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     connect_realtime();
     ui::ChatWindowState& w = open_loaded("u-2");
     w.hide_window();
@@ -364,7 +370,7 @@ TEST_F(ChatWindowHandler, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     EXPECT_NE(services.social->chat_window(), nullptr);
 }
 
-TEST_F(ChatWindowHandler, AReportedMessageGoesToTheModeratorsWithAToast) {
+TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     ui::ChatWindowState& w = open_loaded("u-2");
     w.report_message("m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 1; }));
@@ -387,7 +393,7 @@ TEST_F(ChatWindowHandler, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[1].title, "DENÚNCIA ENVIADA");
 }
 
-TEST_F(ChatWindowHandler, AFailedReportSaysWhy) {
+TEST_F(ChatWindowController, AFailedReportSaysWhy) {
     ui::ChatWindowState& w = open_loaded("u-2");
     const struct {
         testing::ScriptedReply reply;
@@ -418,9 +424,9 @@ TEST_F(ChatWindowHandler, AFailedReportSaysWhy) {
     EXPECT_EQ(toasts[0].message, "Não foi possível enviar a denúncia");
 }
 
-TEST_F(ChatWindowHandler, SignedOutOrWithoutAMainWindowAReportIsDropped) {
+TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
     ui::ChatWindowState& w = open_loaded("u-2");
-    reports::submit_report(context, services.shell, nullptr, "chat_message", "m-7", "spam");
+    social::reports::submit_report(context, nullptr, "chat_message", "m-7", "spam");
     sign_out();
     w.report_message("m-7", "spam");
     QCoreApplication::processEvents();
@@ -428,7 +434,7 @@ TEST_F(ChatWindowHandler, SignedOutOrWithoutAMainWindowAReportIsDropped) {
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(ChatWindowHandler, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
+TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
     auto created = ui::MainWindow::create(engine);
@@ -437,22 +443,24 @@ TEST_F(ChatWindowHandler, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     HandlerContext desktop = context;
     desktop.main_window = &main_state;
     desktop.main_window_handle = created->get();
-    friends::register_friends_callbacks(
-        main_state, desktop, {services.shell, services.account, services.social, services.game, services.bridge},
-        friends::desktop_friends_window_host(desktop));
-    chat_window::register_chat_window(desktop, {services.shell}, chat_window::desktop_chat_window_host(desktop),
-                                      friends::social_windows());
+    const auto windows = std::make_shared<social::SocialWindows>();
+    const auto desktop_friends =
+        make_friends_controller(main_state, desktop, services.social, {services.shell, services.game, services.bridge},
+                                social::desktop_friends_window_host(desktop.main_window_handle), windows);
+    const auto desktop_chat = std::make_shared<social::ChatWindowController>(
+        desktop, toasts_of(main_state), social::desktop_chat_window_host(desktop.main_window_handle), windows);
+    social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();
-    ui::FriendsWindowState* friends_window = friends::friends_window();
+    ui::FriendsWindowState* friends_window = desktop_friends->friends_window();
     ASSERT_NE(friends_window, nullptr);
     friends_window->open_chat("u-2");
-    ui::ChatWindowState* chat = chat_window::chat_window_handle();
+    ui::ChatWindowState* chat = desktop_chat->shown();
     ASSERT_NE(chat, nullptr);
     ASSERT_NE(chat->window(), nullptr);
     EXPECT_TRUE(chat->window()->isVisible());
     EXPECT_EQ(chat->window()->title(), "Chat - Amiga");
-    EXPECT_EQ(friends::social_windows()->chat_window, chat);
+    EXPECT_EQ(windows->chat_window, chat);
 
     services.social->hide_social_windows();
     EXPECT_FALSE(chat->window()->isVisible());

@@ -1,8 +1,7 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
-#include "handlers/friends.hpp"
-
 #include "handlers/presence.hpp"
+#include "handlers/social.hpp"
 #include "handlers/wiring.hpp"
 
 #include "api/client_factory.hpp"
@@ -44,9 +43,9 @@ using halvenport::test::wait_until;
 using testing::FakeBackend;
 using testing::json_reply;
 
-class FriendsHandler : public ::testing::Test {
+class FriendsController : public ::testing::Test {
 protected:
-    FriendsHandler() {
+    FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
         install_launcher_services(services, net_bridge::NetBridge::create({}));
@@ -74,7 +73,7 @@ protected:
         });
         halvenport::testing::follow_config_session(context);
 
-        friends::FriendsWindowHost host;
+        social::FriendsWindowHost host;
         host.create = [this](std::string&) {
             window_state = std::make_unique<ui::FriendsWindowState>();
             ++windows_made;
@@ -84,12 +83,11 @@ protected:
         host.hide = [this](ui::FriendsWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](ui::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
-        friends::register_friends_callbacks(
-            win, context, {services.shell, services.account, services.social, services.game, services.bridge},
-            std::move(host));
+        controller = make_friends_controller(win, context, services.social, links(), std::move(host),
+                                             std::make_shared<social::SocialWindows>());
     }
 
-    ~FriendsHandler() override {
+    ~FriendsController() override {
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
     }
@@ -100,6 +98,8 @@ protected:
         EXPECT_TRUE(wait_until([&] { return !window_state->friends_loading(); }));
         return *window_state;
     }
+
+    SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -122,6 +122,7 @@ protected:
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
+    std::shared_ptr<social::FriendsController> controller;
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
@@ -132,7 +133,7 @@ protected:
     std::vector<int> pages;
 };
 
-TEST_F(FriendsHandler, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers) {
+TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers) {
     win.friends().set_friends_panel_open(true);
     ui::FriendsWindowState& w = open_window();
     EXPECT_FALSE(win.friends().friends_panel_open());
@@ -169,7 +170,7 @@ TEST_F(FriendsHandler, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers) {
     EXPECT_EQ(w.action_message(), "");
 }
 
-TEST_F(FriendsHandler, SignedOutOpeningAsksForASignInAndSendsNothing) {
+TEST_F(FriendsController, SignedOutOpeningAsksForASignInAndSendsNothing) {
     sign_out();
     ui::FriendsWindowState& w = open_window();
     EXPECT_FALSE(w.signed_in());
@@ -188,7 +189,7 @@ TEST_F(FriendsHandler, SignedOutOpeningAsksForASignInAndSendsNothing) {
     EXPECT_TRUE(backend.requests().empty());
 }
 
-TEST_F(FriendsHandler, ARequestIsTrimmedShowsItsProgressThenTheReply) {
+TEST_F(FriendsController, ARequestIsTrimmedShowsItsProgressThenTheReply) {
     ui::FriendsWindowState& w = open_window();
     w.send_friend_request("   ");
     EXPECT_EQ(w.action_message(), "");
@@ -207,7 +208,7 @@ TEST_F(FriendsHandler, ARequestIsTrimmedShowsItsProgressThenTheReply) {
     EXPECT_EQ(w.action_message(), "Usuário não encontrado") << "each window keeps its own feedback line";
 }
 
-TEST_F(FriendsHandler, APastedCodeLosesUnicodeWhiteSpaceAtBothEnds) {
+TEST_F(FriendsController, APastedCodeLosesUnicodeWhiteSpaceAtBothEnds) {
     ui::FriendsWindowState& w = open_window();
     // No-break and ideographic spaces alone are no target.
     w.send_friend_request(QStringLiteral("\u00a0\u3000 "));
@@ -226,7 +227,7 @@ TEST_F(FriendsHandler, APastedCodeLosesUnicodeWhiteSpaceAtBothEnds) {
     EXPECT_EQ(bodies, (std::vector<std::string>{R"({"target":"#4242"})", R"({"target":"@ami ga"})"}));
 }
 
-TEST_F(FriendsHandler, AFailedAnswerDoesNotRefreshAFailedBlockDoes) {
+TEST_F(FriendsController, AFailedAnswerDoesNotRefreshAFailedBlockDoes) {
     open_window();
     const std::size_t before = list_requests();
     win.friends().answer_friend_request("f-404", "accept");
@@ -243,7 +244,7 @@ TEST_F(FriendsHandler, AFailedAnswerDoesNotRefreshAFailedBlockDoes) {
     EXPECT_EQ(win.friends().incoming_request_count(), 0);
 }
 
-TEST_F(FriendsHandler, AFailedFriendListChangesOnlyTheBlockedRows) {
+TEST_F(FriendsController, AFailedFriendListChangesOnlyTheBlockedRows) {
     open_window();
     ASSERT_TRUE(wait_until([&] { return win.friends().blocked_user_rows().size() == 1; }));
     backend.route("GET", "/api/friends", json_reply(500, ""));
@@ -257,7 +258,7 @@ TEST_F(FriendsHandler, AFailedFriendListChangesOnlyTheBlockedRows) {
     EXPECT_EQ(window_state->friend_count(), 3);
 }
 
-TEST_F(FriendsHandler, RemovingByUserIdWithASlashKeepsItOneSegment) {
+TEST_F(FriendsController, RemovingByUserIdWithASlashKeepsItOneSegment) {
     open_window();
     win.friends().remove_friend("u-2/x");
     ASSERT_TRUE(wait_until([&] { return win.friends().friend_request_status() == "Amizade não encontrada"; }));
@@ -267,14 +268,14 @@ TEST_F(FriendsHandler, RemovingByUserIdWithASlashKeepsItOneSegment) {
     EXPECT_EQ(win.friends().friend_request_status(), "Amizade desfeita com sucesso.");
 }
 
-TEST_F(FriendsHandler, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpdatesIt) {
+TEST_F(FriendsController, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpdatesIt) {
     ui::FriendsWindowState& w = open_window();
     ASSERT_NE(services.social->friends_window(), nullptr);
     w.close_window();
     EXPECT_EQ(shown.back(), "hide");
     EXPECT_EQ(services.social->friends_window(), nullptr);
-    EXPECT_EQ(friends::friends_window_handle(), nullptr);
-    EXPECT_EQ(friends::friends_window(), &w);
+    EXPECT_EQ(controller->shown(), nullptr);
+    EXPECT_EQ(controller->friends_window(), &w);
 
     w.set_friend_count(99);
     win.friends().set_friends_loading(true);
@@ -288,7 +289,7 @@ TEST_F(FriendsHandler, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpdate
     EXPECT_EQ(shown.back(), "hide");
 }
 
-TEST_F(FriendsHandler, InvitationsNameTheRunningOrHostedGameAndTellAFailure) {
+TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) {
     win.friends().invite_friend("u-2", "amiga");
     EXPECT_TRUE(invites.empty()) << "neither running nor hosting";
     EXPECT_TRUE(toasts.empty());
@@ -317,7 +318,7 @@ TEST_F(FriendsHandler, InvitationsNameTheRunningOrHostedGameAndTellAFailure) {
     EXPECT_EQ(toasts.back().message, "Sem conexão com o Halvenport. Tente novamente.");
 }
 
-TEST_F(FriendsHandler, JoiningAnUnknownUserShowsAmigoAndSelectsTheGame) {
+TEST_F(FriendsController, JoiningAnUnknownUserShowsAmigoAndSelectsTheGame) {
     win.friends().set_friends_panel_open(true);
     win.friends().join_friend("u-ninguem", "");
     ASSERT_FALSE(toasts.empty());
@@ -331,7 +332,7 @@ TEST_F(FriendsHandler, JoiningAnUnknownUserShowsAmigoAndSelectsTheGame) {
     EXPECT_EQ(toasts[1].message, "Não foi possível conectar ao mundo de : sem rota");
 }
 
-TEST_F(FriendsHandler, CopyingTheCodeConfirmsInEachWindowAndNothingWhenSignedOut) {
+TEST_F(FriendsController, CopyingTheCodeConfirmsInEachWindowAndNothingWhenSignedOut) {
     test::TempDir bin;
     const auto record = bin / "copied";
     {
@@ -375,22 +376,22 @@ TEST(Clipboard, WlCopyFirstThenXclipThenNothing) {
     };
     const auto xclip = write_stub("xclip");
     test::ScopedEnv path("PATH", bin.path().string().c_str());
-    friends::copy_to_clipboard("#42");
+    social::copy_to_clipboard("#42");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(xclip); }));
     EXPECT_EQ(test::read_text(xclip), "args:-selection clipboard\n#42");
 
     const auto wl = write_stub("wl-copy");
     std::filesystem::remove(xclip);
-    friends::copy_to_clipboard("@ana");
+    social::copy_to_clipboard("@ana");
     ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(wl); }));
     EXPECT_EQ(test::read_text(wl), "args:\n@ana");
     EXPECT_FALSE(std::filesystem::exists(xclip));
 
     test::ScopedEnv nowhere("PATH", (bin / "empty").string().c_str());
-    friends::copy_to_clipboard("nada");  // neither program: nothing happens, nothing fails
+    social::copy_to_clipboard("nada");  // neither program: nothing happens, nothing fails
 }
 
-TEST_F(FriendsHandler, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
+TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
     ui::FriendsWindowState& w = open_window();
     EXPECT_FALSE(w.hosting_game());
     std::thread([this] { services.social->mark_friends_window_hosting(); }).join();
@@ -400,7 +401,7 @@ TEST_F(FriendsHandler, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
     }));
 }
 
-TEST_F(FriendsHandler, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
+TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     ui::FriendsWindowState& w = open_window();
     context.app_state->with([](core::AppState& s) {
         s.presence_status = "away";
@@ -421,7 +422,7 @@ TEST_F(FriendsHandler, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     EXPECT_EQ(w.presence_status(), "in_game");
 }
 
-TEST_F(FriendsHandler, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
+TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
     ui::FriendsWindowState& w = open_window();
     QString asked;
     win.account().on_set_presence_status().set_handler([&](const QString& key) { asked = key; });
@@ -432,7 +433,7 @@ TEST_F(FriendsHandler, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
     EXPECT_EQ(shown, (std::vector<std::string>{"show", "minimize", "restore"}));
 }
 
-TEST_F(FriendsHandler, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
+TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
     auto created = ui::MainWindow::create(engine);
@@ -441,12 +442,12 @@ TEST_F(FriendsHandler, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     HandlerContext desktop = context;
     desktop.main_window = &main_state;
     desktop.main_window_handle = created->get();
-    friends::register_friends_callbacks(
-        main_state, desktop, {services.shell, services.account, services.social, services.game, services.bridge},
-        friends::desktop_friends_window_host(desktop));
+    const auto desktop_friends = make_friends_controller(
+        main_state, desktop, services.social, links(), social::desktop_friends_window_host(desktop.main_window_handle),
+        std::make_shared<social::SocialWindows>());
 
     main_state.friends().open_friends_window();
-    ui::FriendsWindowState* w = friends::friends_window();
+    ui::FriendsWindowState* w = desktop_friends->friends_window();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->window(), nullptr);
     EXPECT_TRUE(w->window()->isVisible());
@@ -460,7 +461,7 @@ TEST_F(FriendsHandler, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     EXPECT_EQ(services.social->friends_window(), nullptr);
 
     main_state.friends().open_friends_window();
-    EXPECT_EQ(friends::friends_window(), w) << "the window is kept";
+    EXPECT_EQ(desktop_friends->friends_window(), w) << "the window is kept";
     EXPECT_TRUE(w->window()->isVisible());
     EXPECT_NE(services.social->friends_window(), nullptr);
     delete w->window();

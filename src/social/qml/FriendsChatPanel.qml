@@ -1,6 +1,5 @@
 import QtQuick
 import Halvenport
-import Halvenport.FriendsPanel
 
 // The friends panel over the page area: a dimmed backdrop (a click on it closes the panel) and a
 // 620 x 620 card showing the friend list or a conversation, as the window's state chooses. It holds

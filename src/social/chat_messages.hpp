@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers::chat_messages {
+namespace halvenport::social::chat_messages {
 
 // The partner as the friend list knows them; someone missing from it is "Amigo", offline.
 struct ChatPeer {
@@ -52,4 +52,4 @@ QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
 ui::Toast send_failure_toast(const std::string& error);
 
-}  // namespace halvenport::handlers::chat_messages
+}  // namespace halvenport::social::chat_messages

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
-import Halvenport.Friends
 
 // The friends window's content: title bar, the own header with the status menu, the search bar,
 // the notice bar, the friend list and the add-friend bar. An Item, so the overlay host can render

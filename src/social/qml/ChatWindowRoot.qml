@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
-import Halvenport.Chat
 
 // The chat window's content: the header with the partner and the window buttons, the message list,
 // the typing strip and the composer, with the report popup over everything. An Item, so the overlay

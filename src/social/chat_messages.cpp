@@ -1,11 +1,11 @@
-#include "handlers/chat_messages.hpp"
+#include "social/chat_messages.hpp"
 
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
 #include <algorithm>
 
-namespace halvenport::handlers::chat_messages {
+namespace halvenport::social::chat_messages {
 
 using ui::qtext;
 
@@ -52,4 +52,4 @@ ui::Toast send_failure_toast(const std::string& error) {
     return ui::Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error, {}, {}};
 }
 
-}  // namespace halvenport::handlers::chat_messages
+}  // namespace halvenport::social::chat_messages

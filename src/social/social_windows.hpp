@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-namespace halvenport::handlers {
+namespace halvenport::social {
 
 struct SocialWindows {
     // The friends window, shown or hidden, once it has been created.
@@ -25,4 +25,4 @@ struct SocialWindows {
     }
 };
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::social

@@ -1,17 +1,16 @@
-#include "handlers/reports.hpp"
+#include "social/reports.hpp"
 
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QThread>
 
 #include <expected>
 
-namespace halvenport::handlers::reports {
+namespace halvenport::social::reports {
 
 namespace {
 
@@ -42,35 +41,34 @@ asio::awaitable<std::expected<void, std::string>> send_report(api::ApiClient api
 
 }  // namespace
 
-void submit_report(const HandlerContext& context, std::shared_ptr<const ShellServices> shell,
-                   QPointer<ui::MainWindowState> window, std::string target_type, std::string target_id,
-                   std::string reason) {
-    if (window.isNull()) return;
+void submit_report(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts, std::string target_type,
+                   std::string target_id, std::string reason) {
+    if (!toasts) return;
     auto session = context.sessions->current();
     if (!session) return;
-    context.runtime->spawn(run_report_task(context, std::move(shell), std::move(window), std::move(session),
-                                           std::move(target_type), std::move(target_id), std::move(reason)));
+    context.runtime->spawn(run_report_task(context, std::move(toasts), std::move(session), std::move(target_type),
+                                           std::move(target_id), std::move(reason)));
 }
 
-asio::awaitable<void> run_report_task(HandlerContext context, std::shared_ptr<const ShellServices> shell,
-                                      QPointer<ui::MainWindowState> window, std::shared_ptr<const Session> session,
-                                      std::string target_type, std::string target_id, std::string reason) {
+asio::awaitable<void> run_report_task(handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
+                                      std::shared_ptr<const Session> session, std::string target_type,
+                                      std::string target_id, std::string reason) {
     auto sent = co_await send_report(session->main(), session->token(), target_type, target_id, reason);
     if (sent)
         log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
         log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, window, shell,
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, toasts = std::move(toasts),
                       sent = std::move(sent)] {
-        if (QThread::currentThread() != ui_thread || window.isNull() || !shell) return;
+        if (QThread::currentThread() != ui_thread) return;
         if (!sessions->is_current(session.get())) return;
         ui::Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
         if (!sent) {
             toast.title = "DENÚNCIA";
             toast.message = sent.error();
         }
-        shell->show_toast(*window, toast);
+        toasts->show(toast);
     });
 }
 
-}  // namespace halvenport::handlers::reports
+}  // namespace halvenport::social::reports

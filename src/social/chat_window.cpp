@@ -1,0 +1,201 @@
+#include "social/chat_window.hpp"
+
+#include "base/module_logger.hpp"
+#include "social/chat_messages.hpp"
+#include "social/conversation.hpp"
+#include "social/reports.hpp"
+#include "ui/bind.hpp"
+#include "ui/chat_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/qt_text.hpp"
+
+namespace halvenport::social {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::chat_window">;
+
+using namespace std::chrono_literals;
+
+void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPointer<ui::ChatWindowState> window) {
+    after(delay, [window] {
+        if (window) window->chat_window_scroll_to_bottom();
+    });
+}
+
+// The chat window's conversation in the log, as it was named before the views shared it.
+ConversationLog window_log() {
+    return {log(), "Erro ao buscar histórico de mensagens para a ChatWindow",
+            "Falha ao enviar mensagem de chat da ChatWindow"};
+}
+
+void queue_typing(const handlers::HandlerContext& context, const QString& peer, bool typing) {
+    if (peer.isEmpty()) return;
+    if (auto connection = handlers::connection_in(context.realtime))
+        connection->queue_typing(peer.toStdString(), typing);
+}
+
+}  // namespace
+
+// What the realtime handler changes in the shown window.
+class ChatWindowController::StateView final : public handlers::ChatWindowView {
+public:
+    StateView(ui::ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
+    QString peer_id() const override { return m_state ? m_state->friend_user_id() : QString(); }
+    QString peer_username() const override { return m_username; }
+    void set_peer_presence(const QString& status, const QString& game_id) override {
+        if (!m_state) return;
+        m_state->set_friend_status(status);
+        m_state->set_friend_game_name(game_id);
+    }
+    void set_peer_typing(bool typing) override {
+        if (m_state) m_state->set_friend_is_typing(typing);
+    }
+    void append_message(const ui::ChatMessageItem& message) override {
+        if (m_state) m_state->messages().append(message);
+    }
+    void scroll_to_bottom() override {
+        if (m_state) m_state->chat_window_scroll_to_bottom();
+    }
+
+private:
+    QPointer<ui::ChatWindowState> m_state;
+    // The friend's user name, kept beside the window: the window shows only the display name.
+    QString m_username;
+};
+
+ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
+    ChatWindowHost host;
+    host.create = [main_window](std::string& error) -> ui::ChatWindowState* {
+        auto state = ui::create_state_window<ui::ChatWindowState>(
+            main_window, QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"));
+        if (state) return *state;
+        error = state.error();
+        return nullptr;
+    };
+    host.show = [](ui::ChatWindowState& w) {
+        if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
+    };
+    host.hide = [](ui::ChatWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->hide();
+    };
+    host.minimize = [](ui::ChatWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->showMinimized();
+    };
+    return host;
+}
+
+ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+                                           ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
+                                           ui::UiTimer after)
+    : m_context(context),
+      m_toasts(std::move(toasts)),
+      m_host(std::move(host)),
+      m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
+      m_after(std::move(after)) {}
+
+ChatWindowController::~ChatWindowController() = default;
+
+handlers::ChatWindowView* ChatWindowController::view() const {
+    return m_shown ? m_view.get() : nullptr;
+}
+
+void ChatWindowController::register_window_callbacks(ui::ChatWindowState& w) {
+    const auto self = shared_from_this();
+    w.on_hide_window().set_handler(ui::bind(self, &ChatWindowController::hide_window));
+    w.on_minimize_window().set_handler(ui::bind(self, &ChatWindowController::minimize_window));
+    w.on_send_message().set_handler(ui::bind(self, &ChatWindowController::send_message));
+    w.on_typing_changed().set_handler(ui::bind(self, &ChatWindowController::typing_changed));
+    w.on_report_message().set_handler(ui::bind(self, &ChatWindowController::report_message));
+}
+
+void ChatWindowController::hide_window() {
+    ui::ChatWindowState* window = m_windows->chat_window.data();
+    if (window == nullptr) return;
+    set_shown(nullptr);
+    m_host.hide(*window);
+}
+
+void ChatWindowController::minimize_window() {
+    if (ui::ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
+}
+
+void ChatWindowController::send_message(const QString& text) {
+    QPointer<ui::ChatWindowState> window = m_windows->chat_window;
+    if (!window) return;
+    const QString peer = window->friend_user_id();
+    auto row = send_conversation_message(m_context, m_toasts, peer, text, window_log());
+    if (!row) return;
+    window->messages().append(*row);
+    window->chat_window_scroll_to_bottom();
+    scroll_later(m_after, 40ms, window);
+    queue_typing(m_context, peer, false);
+}
+
+void ChatWindowController::typing_changed(bool typing) {
+    if (ui::ChatWindowState* window = m_windows->chat_window.data())
+        queue_typing(m_context, window->friend_user_id(), typing);
+}
+
+void ChatWindowController::report_message(const QString& message_id, const QString& reason) {
+    reports::submit_report(m_context, m_toasts, "chat_message", message_id.toStdString(), reason.toStdString());
+}
+
+void ChatWindowController::open(const std::string& friend_user_id) {
+    if (!m_context.on_ui_thread()) return;
+    if (m_windows->chat_window.isNull()) {
+        std::string error;
+        ui::ChatWindowState* created = m_host.create(error);
+        if (created == nullptr) {
+            log().error("Falha ao instanciar ChatWindow: {}", error);
+            return;
+        }
+        register_window_callbacks(*created);
+        m_windows->chat_window = created;
+    }
+    ui::ChatWindowState& w = *m_windows->chat_window;
+    const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(*m_context.social_state, friend_user_id);
+    w.set_friend_user_id(peer.user_id);
+    w.set_friend_name(peer.name);
+    w.set_friend_avatar_letter(peer.letter);
+    w.set_friend_status(peer.status);
+    w.set_friend_game_name(peer.game_id);
+    w.set_friend_is_typing(false);
+    w.set_loading_history(true);
+    w.messages().clear();
+    m_host.show(w);
+    m_peer_username = peer.username;
+    set_shown(&w);
+
+    // Signed out nothing loads, and the window keeps saying so by showing no empty state.
+    load_conversation(m_context, m_context.sessions->current(), friend_user_id, window_log(),
+                      [window = QPointer<ui::ChatWindowState>(&w), after = m_after,
+                       peer_id = peer.user_id](std::optional<QList<ui::ChatMessageItem>> rows) {
+                          // A late answer for a friend the window no longer shows would put one
+                          // conversation under another friend's name.
+                          if (!window || window->friend_user_id() != peer_id) return;
+                          if (rows) window->messages().set_rows(std::move(*rows));
+                          window->set_loading_history(false);
+                          if (!rows) return;
+                          window->chat_window_scroll_to_bottom();
+                          scroll_later(after, 50ms, window);
+                          scroll_later(after, 150ms, window);
+                      });
+}
+
+void ChatWindowController::set_shown(ui::ChatWindowState* window) {
+    m_shown = window;
+    m_view = window != nullptr ? std::make_unique<StateView>(*window, m_peer_username) : nullptr;
+}
+
+void serve_chat_window(handlers::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller) {
+    social.open_chat_window = [weak = std::weak_ptr(controller)](const std::string& user_id) {
+        if (auto held = weak.lock()) held->open(user_id);
+    };
+    social.chat_window = [weak = std::weak_ptr(controller)]() -> handlers::ChatWindowView* {
+        auto held = weak.lock();
+        return held ? held->view() : nullptr;
+    };
+}
+
+}  // namespace halvenport::social

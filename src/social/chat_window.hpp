@@ -1,0 +1,88 @@
+#pragma once
+
+// The launcher's chat window: one window for the process, reused for every friend. Opening fills it
+// for a friend and loads the conversation; its callbacks send messages and typing notices, report a
+// message, hide and minimise it. While it is shown the realtime handler reaches it through
+// SocialServices::chat_window.
+
+#include "app/context.hpp"
+#include "app/social_windows.hpp"
+#include "social/social_windows.hpp"
+#include "ui/toasts.hpp"
+#include "ui/ui_timer.hpp"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace halvenport::ui {
+class ChatWindowState;
+class MainWindow;
+}  // namespace halvenport::ui
+
+namespace halvenport::social {
+
+// How the chat window is made, shown and hidden; tests stand in for the window system.
+struct ChatWindowHost {
+    // The window's state with its window; nullptr, with the error, when it cannot be made.
+    std::function<ui::ChatWindowState*(std::string& error)> create;
+    // Takes the window out of the minimised state and shows it.
+    std::function<void(ui::ChatWindowState&)> show;
+    std::function<void(ui::ChatWindowState&)> hide;
+    std::function<void(ui::ChatWindowState&)> minimize;
+};
+
+// The QML window in the main window's engine.
+ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
+
+// Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
+// each friend it is opened for. Reports and failed sends are told through `toasts`; `after` runs the
+// delayed scrolls. UI thread only.
+class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
+public:
+    ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+                         ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
+                         ui::UiTimer after = ui::qt_ui_timer());
+    ~ChatWindowController();
+    ChatWindowController(const ChatWindowController&) = delete;
+    ChatWindowController& operator=(const ChatWindowController&) = delete;
+
+    // Creates the window on first use, fills it for the friend, shows it and loads the conversation.
+    void open(const std::string& friend_user_id);
+
+    // The window while it is shown, else null.
+    ui::ChatWindowState* shown() const { return m_shown.data(); }
+
+    // What the realtime handler changes in the shown window, else null.
+    handlers::ChatWindowView* view() const;
+
+private:
+    class StateView;
+
+    void register_window_callbacks(ui::ChatWindowState& window);
+    // Publishes the shown window to the realtime handler, or nothing once it is hidden.
+    void set_shown(ui::ChatWindowState* window);
+    void hide_window();
+    void minimize_window();
+    void send_message(const QString& text);
+    void typing_changed(bool typing);
+    void report_message(const QString& message_id, const QString& reason);
+
+    handlers::HandlerContext m_context;
+    std::shared_ptr<ui::Toasts> m_toasts;
+    ChatWindowHost m_host;
+    std::shared_ptr<SocialWindows> m_windows;
+    ui::UiTimer m_after;
+    // The window while it is shown (from an opening to the next closing), with its view.
+    QPointer<ui::ChatWindowState> m_shown;
+    std::unique_ptr<StateView> m_view;
+    // The user name of the friend the window was last opened for.
+    QString m_peer_username;
+};
+
+// Serves `social`'s open_chat_window and chat_window from `controller`, held weakly.
+void serve_chat_window(handlers::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller);
+
+}  // namespace halvenport::social

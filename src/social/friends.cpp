@@ -1,0 +1,575 @@
+#include "social/friends.hpp"
+
+#include "app/game_session.hpp"
+#include "app/lifecycle.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "base/module_logger.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "base/ui_post.hpp"
+#include "core/friends.hpp"
+#include "social/friends_panel.hpp"
+#include "ui/bind.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/friends_window_state.hpp"
+#include "ui/main_window.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace halvenport::social {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::friends">;
+
+using ui::qtext;
+
+std::string utf8(const QString& value) {
+    return value.toStdString();
+}
+
+// Runs `job` on the UI thread of `context`.
+template <class F>
+void post_ui(const handlers::HandlerContext& context, F job) {
+    base::post_to_ui([ui_thread = context.ui_thread, job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread) return;
+        job();
+    });
+}
+
+// Runs `job` on the UI thread of `context` while `session` is still the current one.
+template <class F>
+void post_ui_for(const handlers::HandlerContext& context, const std::shared_ptr<const Session>& session, F job) {
+    post_ui(context, [sessions = context.sessions, session, job = std::move(job)]() mutable {
+        if (sessions->is_current(session.get())) job();
+    });
+}
+
+std::optional<api::AuthUserInfo> signed_in_user(const handlers::HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
+}
+
+ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+}
+
+// ---- sync
+
+// Every step of a sync applies only while its session is the current one: a sync cut short by a
+// sign-out or a switch leaves the next account's rows, counts and loading marks alone (sign-out clears them).
+asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget target,
+                                   std::shared_ptr<const Session> session) {
+    const api::SessionToken& token = session->token();
+    const api::ApiClient main = session->account();
+    const api::ApiClient social = session->short_limit();
+    auto friends = co_await core::friends::fetch_friends(main, token);
+    auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main, token));
+    post_ui_for(context, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
+        if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
+    });
+    const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
+    if (!friends) {
+        log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
+        post_ui_for(context, session, [target] {
+            if (target.panel) target.panel->set_friends_loading(false);
+            if (target.friends_window) target.friends_window->set_friends_loading(false);
+        });
+        co_return;
+    }
+    QList<ui::FriendItem> rows = ui::build_friend_items(*friends, unread);
+    const auto count = [&](std::string_view status) {
+        return static_cast<int>(std::ranges::count(*friends, status, &api::FriendEntry::friendship_status));
+    };
+    const int accepted = count("accepted");
+    const int incoming = count("pending_incoming");
+    // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
+    // friend check may answer from the previous account's friends.
+    const bool current = context.social_state->with([&](core::SocialState& state) {
+        if (!context.sessions->is_current(session.get())) return false;
+        state.friends = std::move(*friends);
+        state.loaded = true;
+        return true;
+    });
+    if (!current) co_return;
+    QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
+    const int online = online_friend_count(accepted_rows);
+    post_ui_for(context, session,
+                [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
+                 online]() mutable {
+                    if (target.panel) {
+                        ui::FriendsState& panel = *target.panel;
+                        panel.friend_rows().set_rows(std::move(rows));
+                        panel.set_friends_count(accepted);
+                        panel.set_incoming_request_count(incoming);
+                        panel.set_friends_loading(false);
+                    }
+                    if (target.friends_window) {
+                        target.friends_window->friends().set_rows(std::move(accepted_rows));
+                        target.friends_window->set_friend_count(accepted);
+                        target.friends_window->set_online_count(online);
+                        target.friends_window->set_friends_loading(false);
+                    }
+                });
+}
+
+// ---- friend actions
+
+enum class ActionKind { request, respond, remove, block, unblock };
+
+struct Action {
+    ActionKind kind;
+    std::string first;   // target, friendship id or user id
+    std::string second;  // the answer ("accept" or "decline")
+};
+
+asio::awaitable<api::RequestResult<std::string>> run_action(api::ApiClient api, api::SessionToken token,
+                                                            Action action) {
+    switch (action.kind) {
+        case ActionKind::request:
+            co_return co_await core::friends::post_friend_request(std::move(api), std::move(token),
+                                                                  std::move(action.first));
+        case ActionKind::respond:
+            co_return co_await core::friends::respond_friend_request(std::move(api), std::move(token),
+                                                                     std::move(action.first), std::move(action.second));
+        case ActionKind::remove:
+            co_return co_await core::friends::delete_friendship(std::move(api), std::move(token),
+                                                                std::move(action.first));
+        case ActionKind::block:
+        case ActionKind::unblock:
+            break;
+    }
+    co_return co_await core::friends::set_user_blocked(std::move(api), std::move(token), std::move(action.first),
+                                                       action.kind == ActionKind::unblock);
+}
+
+// The action's answer goes to the feedback line of the window that asked; the refresh reaches both.
+asio::awaitable<void> action_task(handlers::HandlerContext context, Action action, SyncTarget refresh,
+                                  bool from_friends_window, std::shared_ptr<const Session> session) {
+    const bool blocking = action.kind == ActionKind::block || action.kind == ActionKind::unblock;
+    const std::string target = action.first;
+    auto result = co_await run_action(session->account(), session->token(), std::move(action));
+    const QString text = qtext(result ? *result : result.error().message());
+    post_ui_for(context, session, [refresh, from_friends_window, text] {
+        if (from_friends_window) {
+            if (refresh.friends_window) refresh.friends_window->set_action_message(text);
+        } else if (refresh.panel) {
+            refresh.panel->set_friend_request_status(text);
+        }
+    });
+    if (blocking) {
+        log().info({{"target", target},
+                    {"unblock", action.kind == ActionKind::unblock ? "true" : "false"},
+                    {"ok", result ? "true" : "false"}},
+                   "Block state change requested");
+    }
+    if ((result || blocking) && context.sessions->is_current(session.get()))
+        spawn_friends_refresh(context, refresh, std::move(session));
+}
+
+// Starts an action unless nobody is signed in; the main window's actions refresh the friends window
+// too, shown or hidden.
+bool start_action(const handlers::HandlerContext& context, Action action, SyncTarget refresh,
+                  bool from_friends_window) {
+    auto session = context.sessions->current();
+    if (!session) return false;
+    context.runtime->spawn(
+        action_task(context, std::move(action), std::move(refresh), from_friends_window, std::move(session)));
+    return true;
+}
+
+// ---- the run of a join
+
+asio::awaitable<void> run_friend_join(handlers::HandlerContext context, FriendsServices services,
+                                      std::shared_ptr<ui::Toasts> toasts, std::string friend_user_id,
+                                      std::string game_id, std::string username) {
+    auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
+    if (address) {
+        game_session::join_friend_game(context, services.game, game_id, net_bridge::endpoint_text(*address), username);
+        co_return;
+    }
+    log().error("Falha ao conectar via P2P: {}", address.error());
+    post_ui(context, [toasts = std::move(toasts), username, error = address.error()] {
+        toasts->show(plain_toast("error", "❌", "ERRO AO CONECTAR",
+                                 "Não foi possível conectar ao mundo de " + username + ": " + error,
+                                 "Verifique se o amigo ainda está hospedando a partida."));
+    });
+}
+
+// Nobody signed in: nothing to copy and nothing to confirm.
+void copy_code_into(const handlers::HandlerContext& context,
+                    const std::function<void(const std::string& code, const api::AuthUserInfo& user)>& confirm) {
+    const auto user = signed_in_user(context);
+    if (!user) return;
+    const std::string code = friend_code_text(*user);
+    copy_to_clipboard(code);
+    confirm(code, *user);
+}
+
+}  // namespace
+
+// What the friends window shows through the realtime handler.
+class FriendsController::StateView final : public handlers::FriendsWindowView {
+public:
+    explicit StateView(ui::FriendsWindowState& state) : m_state(&state) {}
+    QList<ui::FriendItem> rows() const override {
+        return m_state ? m_state->friends().rows() : QList<ui::FriendItem>{};
+    }
+    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+        if (!m_state) return;
+        m_state->friends().set_rows(std::move(rows));
+        m_state->set_online_count(online_count);
+    }
+    void set_status_key(const QString& status) override {
+        if (m_state) m_state->write_presence_status(status);
+    }
+    void set_own_presence(const QString& effective, const QString& chosen, bool hosting) override {
+        if (!m_state) return;
+        m_state->write_presence_status(effective);
+        m_state->set_selected_status(chosen);
+        m_state->set_hosting_game(hosting);
+    }
+
+private:
+    QPointer<ui::FriendsWindowState> m_state;
+};
+
+int online_friend_count(const QList<ui::FriendItem>& rows) {
+    return static_cast<int>(std::ranges::count_if(rows, [](const ui::FriendItem& row) {
+        return row.friendship_status == QStringLiteral("accepted") && row.status != QStringLiteral("offline");
+    }));
+}
+
+std::string friend_code_text(const api::AuthUserInfo& user) {
+    if (user.account_id) return "#" + std::to_string(*user.account_id);
+    return "@" + user.username;
+}
+
+void copy_to_clipboard(std::string_view text) {
+    if (base::spawn_with_input({"wl-copy"}, text)) return;
+    (void)base::spawn_with_input({"xclip", "-selection", "clipboard"}, text);
+}
+
+void spawn_friends_refresh(const handlers::HandlerContext& context, SyncTarget target,
+                           std::shared_ptr<const Session> session) {
+    if (!session) return;
+    context.runtime->spawn(sync_friends(context, std::move(target), std::move(session)));
+}
+
+FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
+    FriendsWindowHost host;
+    host.create = [main_window](std::string& error) -> ui::FriendsWindowState* {
+        auto state = ui::create_state_window<ui::FriendsWindowState>(
+            main_window, QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"));
+        if (state) return *state;
+        error = state.error();
+        return nullptr;
+    };
+    host.show = [](ui::FriendsWindowState& w) {
+        if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
+    };
+    host.hide = [](ui::FriendsWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->hide();
+    };
+    host.minimize = [](ui::FriendsWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->showMinimized();
+    };
+    host.restore_launcher = [] { halvenport::restore_from_tray(std::nullopt); };
+    return host;
+}
+
+std::shared_ptr<FriendsController> FriendsController::create(const handlers::HandlerContext& context,
+                                                             ui::FriendsState& panel,
+                                                             std::shared_ptr<ui::Toasts> toasts,
+                                                             std::shared_ptr<MainWindowLinks> links,
+                                                             FriendsServices services, FriendsWindowHost host,
+                                                             std::shared_ptr<SocialWindows> windows) {
+    auto controller = std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links),
+                                                          std::move(services), std::move(host), std::move(windows));
+    controller->connect_panel();
+    return controller;
+}
+
+FriendsController::FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
+                                     FriendsServices services, FriendsWindowHost host,
+                                     std::shared_ptr<SocialWindows> windows)
+    : m_context(context),
+      m_panel(&panel),
+      m_toasts(std::move(toasts)),
+      m_links(std::move(links)),
+      m_services(std::move(services)),
+      m_host(std::move(host)),
+      m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()) {}
+
+FriendsController::~FriendsController() = default;
+
+ui::FriendsWindowState* FriendsController::friends_window() const {
+    return m_windows->friends_window.data();
+}
+
+handlers::FriendsWindowView* FriendsController::view() const {
+    return m_shown ? m_view.get() : nullptr;
+}
+
+void FriendsController::set_shown(ui::FriendsWindowState* window) {
+    m_shown = window;
+    m_view = window != nullptr ? std::make_unique<StateView>(*window) : nullptr;
+}
+
+SyncTarget FriendsController::both() const {
+    return {m_panel, m_windows->friends_window};
+}
+
+void FriendsController::connect_panel() {
+    const auto self = shared_from_this();
+    ui::FriendsState& panel = *m_panel;
+    panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
+    panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));
+    panel.on_remove_friend().set_handler(ui::bind(self, &FriendsController::panel_remove_friend));
+    panel.on_block_user().set_handler(ui::bind(self, &FriendsController::panel_block_user));
+    panel.on_unblock_user().set_handler(ui::bind(self, &FriendsController::panel_unblock_user));
+    panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
+    panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
+    panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
+    register_conversation_callbacks(panel, m_context, m_toasts);
+    panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
+}
+
+void FriendsController::panel_send_friend_request(const QString& typed) {
+    std::string target(base::trim_white_space(utf8(typed)));
+    if (target.empty()) return;
+    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, both(), false)) return;
+    if (m_panel) m_panel->set_friend_request_status(QStringLiteral("Enviando pedido de amizade..."));
+}
+
+void FriendsController::panel_answer_friend_request(const QString& friendship_id, const QString& answer) {
+    start_action(m_context, {ActionKind::respond, utf8(friendship_id), utf8(answer)}, both(), false);
+}
+
+void FriendsController::panel_remove_friend(const QString& user_id) {
+    start_action(m_context, {ActionKind::remove, utf8(user_id), {}}, both(), false);
+}
+
+void FriendsController::panel_block_user(const QString& user_id) {
+    start_action(m_context, {ActionKind::block, utf8(user_id), {}}, both(), false);
+}
+
+void FriendsController::panel_unblock_user(const QString& user_id) {
+    start_action(m_context, {ActionKind::unblock, utf8(user_id), {}}, both(), false);
+}
+
+void FriendsController::panel_copy_friend_code() {
+    copy_code_into(m_context, [&](const std::string& code, const api::AuthUserInfo& user) {
+        if (!m_panel) return;
+        const QString name = qtext(user.username);
+        const QString icon = name.isEmpty() ? QStringLiteral("O") : ui::avatar_letter(name);
+        m_toasts->show(plain_toast("system", utf8(icon), "CÓDIGO COPIADO",
+                                   "Seu Friend Code " + code + " foi copiado para a área de transferência!",
+                                   "Envie para seus amigos para jogarem juntos."));
+    });
+}
+
+void FriendsController::panel_open_friends_window() {
+    if (m_panel) m_panel->set_friends_panel_open(false);
+    show_friends_window();
+}
+
+void FriendsController::invite_friend(const QString&, const QString& username) {
+    invite_friend_to_game(utf8(username));
+}
+
+void FriendsController::join_friend(const QString& user_id, const QString& game_id) {
+    join_friend_game_session(utf8(user_id), utf8(game_id));
+}
+
+void FriendsController::register_window_callbacks(ui::FriendsWindowState& w) {
+    const auto self = shared_from_this();
+    w.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::window_send_friend_request));
+    w.on_set_presence_status().set_handler(ui::bind(self, &FriendsController::window_set_presence_status));
+    w.on_close_window().set_handler(ui::bind(self, &FriendsController::window_close));
+    w.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::window_copy_friend_code));
+    w.on_open_chat().set_handler(ui::bind(self, &FriendsController::window_open_chat));
+    w.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
+    w.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
+    w.on_minimize_window().set_handler(ui::bind(self, &FriendsController::window_minimize));
+    w.on_open_profile().set_handler(ui::bind(self, &FriendsController::window_open_profile));
+    w.on_open_launcher().set_handler(ui::bind(self, &FriendsController::window_open_launcher));
+}
+
+void FriendsController::window_send_friend_request(const QString& typed) {
+    QPointer<ui::FriendsWindowState> window = m_windows->friends_window;
+    if (!window) return;
+    std::string target(base::trim_white_space(utf8(typed)));
+    if (target.empty()) return;
+    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_panel, window}, true)) return;
+    if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));
+}
+
+void FriendsController::window_set_presence_status(const QString& key) {
+    m_links->set_presence_status(key);
+}
+
+void FriendsController::window_close() {
+    ui::FriendsWindowState* window = m_windows->friends_window.data();
+    if (window == nullptr) return;
+    m_host.hide(*window);
+    set_shown(nullptr);
+}
+
+void FriendsController::window_copy_friend_code() {
+    QPointer<ui::FriendsWindowState> window = m_windows->friends_window;
+    copy_code_into(m_context, [window](const std::string& code, const api::AuthUserInfo&) {
+        if (window) window->set_action_message(qtext("Código " + code + " copiado!"));
+    });
+}
+
+void FriendsController::window_open_chat(const QString& user_id) {
+    m_services.social->open_chat_window(utf8(user_id));
+}
+
+void FriendsController::window_minimize() {
+    if (ui::FriendsWindowState* window = m_windows->friends_window.data()) m_host.minimize(*window);
+}
+
+void FriendsController::window_open_profile(const QString& user_id) {
+    m_host.restore_launcher();
+    m_links->show_user_profile(user_id);
+}
+
+void FriendsController::window_open_launcher() {
+    m_host.restore_launcher();
+}
+
+void FriendsController::fill_and_refresh(ui::FriendsWindowState& w) {
+    const auto session = m_context.sessions->current();
+    const auto signed_in = signed_in_user(m_context);
+    if (signed_in) {
+        const api::AuthUserInfo& user = *signed_in;
+        const QString display = qtext(user.display_name.value_or(user.username));
+        w.set_signed_in(true);
+        w.set_own_username(qtext(user.username));
+        w.set_own_display_name(display);
+        w.set_own_avatar_letter(ui::avatar_letter(display));
+        w.set_own_friend_code(user.account_id.value_or(0));
+        w.write_presence_status(m_links->presence_status());
+        w.set_selected_status(m_links->chosen_presence_status());
+        w.set_hosting_game(m_services.bridge->is_hosting_game());
+    } else {
+        w.set_signed_in(false);
+    }
+    w.set_friends_loading(true);
+    w.set_action_message(QString());
+    m_host.show(w);
+    set_shown(&w);
+    if (!session) {
+        w.set_friends_loading(false);
+        w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
+        return;
+    }
+    spawn_friends_refresh(m_context, {m_panel, &w}, session);
+}
+
+void FriendsController::show_friends_window() {
+    if (!m_context.on_ui_thread()) return;
+    if (m_windows->friends_window.isNull()) {
+        std::string error;
+        ui::FriendsWindowState* created = m_host.create(error);
+        if (created == nullptr) {
+            log().error("Falha ao instanciar FriendsWindow: {}", error);
+            return;
+        }
+        register_window_callbacks(*created);
+        m_windows->friends_window = created;
+    }
+    fill_and_refresh(*m_windows->friends_window);
+}
+
+void FriendsController::mark_shown_window_hosting() {
+    if (!m_context.on_ui_thread()) return;
+    if (m_shown) m_shown->set_hosting_game(true);
+}
+
+void FriendsController::refresh_after_event() {
+    auto session = m_context.sessions->current();
+    if (!session || !m_context.social_state) return;
+    spawn_friends_refresh(m_context, {m_panel, m_shown}, std::move(session));
+}
+
+void FriendsController::invite_friend_to_game(const std::string& username) {
+    struct Own {
+        std::string user_id;
+        std::optional<std::pair<std::string, std::string>> running;
+    };
+    const Own own = m_context.app_state->with([](core::AppState& state) {
+        Own o;
+        if (state.config.auth_user) o.user_id = state.config.auth_user->id;
+        if (state.running_game) o.running = std::pair{state.running_game->game_id, state.running_game->game_name};
+        return o;
+    });
+    std::string game_id;
+    std::string game_name;
+    if (own.running) {
+        std::tie(game_id, game_name) = *own.running;
+    } else if (auto hosted = m_services.bridge->hosted_game_snapshot()) {
+        game_id = hosted->game_id;
+        game_name = game_id == "emberfold" ? "Emberfold" : game_id;
+    } else {
+        log().warn("Cannot invite: not hosting any game");
+        return;
+    }
+    const bool sent = m_services.game->send_game_invite(username, game_id, game_name, "p2p:" + own.user_id);
+    if (!sent) {
+        // A failure must not read as an invitation on its way.
+        log().warn({{"friend", username}, {"game_id", game_id}}, "Game invite not sent: no realtime connection");
+        m_toasts->show(
+            plain_toast("error", "!", "CONVITE NÃO ENVIADO", "Sem conexão com o Halvenport. Tente novamente.", ""));
+        return;
+    }
+    log().info({{"friend", username}, {"game_id", game_id}}, "Sent game invite to friend");
+    m_toasts->show(plain_toast("friend", "✉️", "CONVITE ENVIADO", "Convite enviado para " + username + "!",
+                               "Partida de " + game_name));
+}
+
+void FriendsController::join_friend_game_session(const std::string& friend_user_id, std::string game_id) {
+    if (game_id.empty()) game_id = "emberfold";
+    const auto [shown, username] = m_context.social_state->with([&](core::SocialState& state) {
+        const auto found = std::ranges::find(state.friends, friend_user_id, &api::FriendEntry::user_id);
+        if (found == state.friends.end()) return std::pair<std::string, std::string>{"Amigo", ""};
+        return std::pair{found->display_name.empty() ? found->username : found->display_name, found->username};
+    });
+    log().info({{"friend", shown}, {"game_id", game_id}}, "Joining friend's hosted game session via P2P");
+    m_toasts->show(plain_toast("friend", "🎮", "ENTRANDO NO JOGO", "Conectando ao mundo de " + shown + "...",
+                               "Negociando conexão P2P..."));
+    if (m_panel) m_panel->set_friends_panel_open(false);
+    m_links->show_game_in_library(qtext(game_id));
+    m_context.runtime->spawn(
+        run_friend_join(m_context, m_services, m_toasts, friend_user_id, std::move(game_id), username));
+}
+
+void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {
+    const std::weak_ptr<FriendsController> weak = controller;
+    social.friends_window = [weak]() -> handlers::FriendsWindowView* {
+        const auto held = weak.lock();
+        return held ? held->view() : nullptr;
+    };
+    social.hide_social_windows = [weak] {
+        if (const auto held = weak.lock()) held->hide_windows();
+    };
+    social.mark_friends_window_hosting = [weak] {
+        // Called on the thread that reported the hosted game; the window is touched on its own.
+        base::post_to_ui([weak] {
+            if (const auto held = weak.lock()) held->mark_shown_window_hosting();
+        });
+    };
+    social.refresh_friends_after_event = [weak](ui::MainWindowState&, const handlers::HandlerContext&) {
+        if (const auto held = weak.lock()) held->refresh_after_event();
+    };
+}
+
+}  // namespace halvenport::social

@@ -1,0 +1,160 @@
+#pragma once
+
+// Friends: the sync of the friend list, blocked users and unread counts into the main window's panel
+// and the friends window; the friend actions of both (requests, answers, removal, blocking, copying
+// the own code); game invitations and joining a friend's world; the friends window itself.
+
+#include "app/context.hpp"
+#include "app/social_windows.hpp"
+#include "social/main_window_links.hpp"
+#include "social/social_windows.hpp"
+#include "ui/toasts.hpp"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace halvenport::ui {
+class FriendsState;
+class FriendsWindowState;
+class MainWindow;
+}  // namespace halvenport::ui
+
+namespace halvenport::social {
+
+// Where one sync delivers: the main window's panel, and the friends window when one was given.
+struct SyncTarget {
+    QPointer<ui::FriendsState> panel;
+    QPointer<ui::FriendsWindowState> friends_window;
+};
+
+// The friend list, then the blocked users (shown even when the list failed), then the unread counts;
+// with a list, the rows, counts and the process-wide friend list are replaced. Returns at once.
+// Only while `session` is the current one; none spawns nothing.
+void spawn_friends_refresh(const handlers::HandlerContext& context, SyncTarget target,
+                           std::shared_ptr<const Session> session);
+
+// Accepted friends whose status is not "offline" ("invisible" counts as online).
+int online_friend_count(const QList<ui::FriendItem>& rows);
+
+// The code a friend adds the user by: "#" and the account number, else "@" and the user name.
+std::string friend_code_text(const api::AuthUserInfo& user);
+
+// Puts `text` on the desktop clipboard through wl-copy, else xclip; reports nothing.
+void copy_to_clipboard(std::string_view text);
+
+// How the friends window is made, shown and hidden; tests stand in for the window system.
+struct FriendsWindowHost {
+    // The window's state with its window; nullptr, with the error, when it cannot be made.
+    std::function<ui::FriendsWindowState*(std::string& error)> create;
+    std::function<void(ui::FriendsWindowState&)> show;
+    std::function<void(ui::FriendsWindowState&)> hide;
+    std::function<void(ui::FriendsWindowState&)> minimize;
+    // Brings the launcher's main window back from the tray or from behind other windows.
+    std::function<void()> restore_launcher;
+};
+
+// The QML window in the main window's engine, and the lifecycle's restore.
+FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window);
+
+// What the friends controller calls in the other areas.
+struct FriendsServices {
+    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<const handlers::GameServices> game;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
+// Serves the main window's friends panel (its friend list, requests, blocked users and conversation)
+// and owns the friends window: made on first use, kept in `windows`, filled and refreshed each time it
+// opens. Toasts go to `toasts`; the account, profile and library are reached through `links`. UI thread
+// only.
+class FriendsController : public std::enable_shared_from_this<FriendsController> {
+public:
+    // Made with the panel's callbacks connected to it.
+    static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, ui::FriendsState& panel,
+                                                     std::shared_ptr<ui::Toasts> toasts,
+                                                     std::shared_ptr<MainWindowLinks> links, FriendsServices services,
+                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+    // Use create(): the panel is connected once the controller is shared.
+    FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
+                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+    ~FriendsController();
+    FriendsController(const FriendsController&) = delete;
+    FriendsController& operator=(const FriendsController&) = delete;
+
+    // Creates (first time) or raises the friends window, fills the own data and refreshes its list.
+    void show_friends_window();
+
+    // The friends window once created, shown or hidden.
+    ui::FriendsWindowState* friends_window() const;
+    // The friends window while it is shown, else null.
+    ui::FriendsWindowState* shown() const { return m_shown.data(); }
+    // What the realtime handler changes in the shown window, else null.
+    handlers::FriendsWindowView* view() const;
+
+    // Marks the shown friends window as hosting a world (UI thread; elsewhere nothing).
+    void mark_shown_window_hosting();
+    // The friend list into the panel, and into the friends window while it is shown (after a realtime
+    // friend event); signed out, nothing.
+    void refresh_after_event();
+    // Hides the friends window and the chat window kept beside it.
+    void hide_windows() const { m_windows->hide_all(); }
+
+    // Invites a friend (by user name) into the running or hosted game.
+    void invite_friend_to_game(const std::string& username);
+    // Joins the world a friend hosts: toast, library page, the game selected, then the P2P connection and
+    // the game's launch in the background.
+    void join_friend_game_session(const std::string& friend_user_id, std::string game_id);
+
+private:
+    class StateView;
+
+    void connect_panel();
+    void register_window_callbacks(ui::FriendsWindowState& window);
+    void set_shown(ui::FriendsWindowState* window);
+    // The own data, the sign-in rule and a fresh list each time the window opens.
+    void fill_and_refresh(ui::FriendsWindowState& window);
+    SyncTarget both() const;
+
+    // The panel's callbacks.
+    void panel_send_friend_request(const QString& typed);
+    void panel_answer_friend_request(const QString& friendship_id, const QString& answer);
+    void panel_remove_friend(const QString& user_id);
+    void panel_block_user(const QString& user_id);
+    void panel_unblock_user(const QString& user_id);
+    void panel_copy_friend_code();
+    void panel_open_friends_window();
+    // The friends window's callbacks.
+    void window_send_friend_request(const QString& typed);
+    void window_set_presence_status(const QString& key);
+    void window_close();
+    void window_copy_friend_code();
+    void window_open_chat(const QString& user_id);
+    void window_minimize();
+    void window_open_profile(const QString& user_id);
+    void window_open_launcher();
+    // Both.
+    void invite_friend(const QString& user_id, const QString& username);
+    void join_friend(const QString& user_id, const QString& game_id);
+
+    handlers::HandlerContext m_context;
+    QPointer<ui::FriendsState> m_panel;
+    std::shared_ptr<ui::Toasts> m_toasts;
+    std::shared_ptr<MainWindowLinks> m_links;
+    FriendsServices m_services;
+    FriendsWindowHost m_host;
+    std::shared_ptr<SocialWindows> m_windows;
+    // The friends window while it is shown (from an opening to the next closing), with its view.
+    QPointer<ui::FriendsWindowState> m_shown;
+    std::unique_ptr<StateView> m_view;
+};
+
+// Serves `social`'s friends_window, mark_friends_window_hosting, refresh_friends_after_event and
+// hide_social_windows from `controller`, held weakly.
+void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller);
+
+}  // namespace halvenport::social

@@ -1,0 +1,25 @@
+#pragma once
+
+// What the friends controllers ask of the main window's other areas: the account's presence, the
+// profile page and the library. The composition root implements it over the main window.
+
+#include <QString>
+
+namespace halvenport::social {
+
+class MainWindowLinks {
+public:
+    virtual ~MainWindowLinks() = default;
+
+    // The effective and the chosen own presence keys, as the account area shows them.
+    virtual QString presence_status() const = 0;
+    virtual QString chosen_presence_status() const = 0;
+    // Asks for a presence change, as the account menu does.
+    virtual void set_presence_status(const QString& key) = 0;
+    // The profile page with that user's profile.
+    virtual void show_user_profile(const QString& user_id) = 0;
+    // The library page, reloaded, with the game selected (joining a friend's world).
+    virtual void show_game_in_library(const QString& game_id) = 0;
+};
+
+}  // namespace halvenport::social
