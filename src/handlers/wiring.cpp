@@ -8,18 +8,17 @@
 #include "app/updater.hpp"
 #include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/avatar.hpp"
 #include "handlers/chat_window.hpp"
 #include "handlers/downloads.hpp"
 #include "handlers/friends.hpp"
 #include "handlers/game_settings.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
-#include "handlers/inventory.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/launcher_update.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
+#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/settings.hpp"
 #include "handlers/setup_wizard.hpp"
@@ -60,8 +59,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     inbox::install_inbox_services(*services.inbox);
     chat_window::install_chat_window_services(services.social, services.shell);
-    inventory::install_inventory_services(*services.store, services.shell);
-    avatar::install_avatar_services(services.avatar, services.shell);
+    install_profile_services(services);
     setup_wizard::install_setup_wizard_services(services.update, services.account, services.library);
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;

@@ -6,7 +6,6 @@
 #include "handlers/auth.hpp"
 #include "handlers/checkout.hpp"
 #include "handlers/friends.hpp"
-#include "handlers/inventory.hpp"
 #include "handlers/wiring.hpp"
 
 #include "api/records/account.hpp"
@@ -70,7 +69,7 @@ public:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.avatar->register_avatar_callbacks(win, context);
+        services.account->register_profile_callbacks(win, context);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
