@@ -90,6 +90,8 @@ struct AccountServices {
     std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
     // Shows a fetched profile on the profile page.
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
+    // Serves the profile page: the profile, its comments, the inventory and the user's picture.
+    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_profile_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
@@ -133,12 +135,11 @@ struct SocialServices {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_chat_window_callbacks;
 };
 
-// The store and the inventory.
+// The store.
 struct StoreServices {
     std::function<void(ui::MainWindowState&, std::vector<api::StoreGame>, std::vector<std::string> owned_ids)>
         install_catalog;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_store_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_inventory_callbacks;
     // Reloads the account's owned games and wallet after a purchase notice.
     std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
 };
@@ -154,7 +155,6 @@ struct InboxServices {
 
 // Avatar pictures and the image cache.
 struct AvatarServices {
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_avatar_callbacks;
     // Loads an avatar picture in the background into avatar_image, or profile_avatar_image of the
     // profile with that user id; an empty address loads nothing.
     std::function<void(ui::MainWindowState&, const std::string& avatar_url)> load_user_avatar_image;

@@ -201,10 +201,9 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     svc.shell->register_main_window_callbacks(win, *context);
     svc.account->register_main_window_auth_callbacks(win, *context);
     svc.store->register_store_callbacks(win, *context);
-    svc.store->register_inventory_callbacks(win, *context);
+    svc.account->register_profile_callbacks(win, *context);
     svc.inbox->register_inbox_callbacks(win, *context);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
-    svc.avatar->register_avatar_callbacks(win, *context);
     register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {

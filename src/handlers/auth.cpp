@@ -442,120 +442,6 @@ void leave_session(const AuthContext& context, Leave how) {
     });
 }
 
-// ---- profile
-
-// A profile task's failure, told by an error toast titled for the task.
-void post_profile_task_error(const AuthContext& context, std::shared_ptr<const Session> session, std::string title,
-                             std::string message) {
-    post_to_session_window(context, std::move(session),
-                           [shell = context.services.shell, title = std::move(title),
-                            message = std::move(message)](ui::MainWindowState& win) {
-                               shell->show_toast(win, ui::Toast{"error", "O", title, message, "", {}, {}});
-                           });
-}
-
-asio::awaitable<void> profile_task(AuthContext context, std::shared_ptr<const Session> session, std::string user_id,
-                                   bool quiet) {
-    auto profile = co_await api::fetch_profile(session->account(), session->token(), user_id);
-    if (!profile) {
-        if (quiet) co_return;
-        log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
-        post_profile_task_error(context, session, "Perfil indisponível", profile.error().message());
-        co_return;
-    }
-    post_to_session_window(context, session,
-                           [account = context.services.account, profile = std::move(*profile)](
-                               ui::MainWindowState& win) { account->show_profile(win, profile); });
-}
-
-asio::awaitable<void> comment_task(AuthContext context, std::shared_ptr<const Session> session, std::string user_id,
-                                   std::string content) {
-    auto posted = co_await api::post_profile_comment(session->account(), session->token(), user_id, std::move(content));
-    if (!posted) {
-        post_profile_task_error(context, session, "Comentário não publicado", posted.error().message());
-        co_return;
-    }
-    co_await profile_task(std::move(context), std::move(session), std::move(user_id), true);
-}
-
-asio::awaitable<void> delete_comment_task(AuthContext context, std::shared_ptr<const Session> session,
-                                          std::string user_id, std::string comment_id) {
-    const api::ApiClient api = session->account();
-    auto built = api::routes::delete_comment(api.base_url, session->token(), comment_id);
-    if (!built) co_return;
-    auto response = co_await api.client.send(std::move(*built));
-    if (!response || response->status() / 100 != 2) {
-        const std::string message = !response ? "Não foi possível remover comentário"
-                                              : fmt::format("Erro ao remover comentário ({})", response->status());
-        post_profile_task_error(context, session, "Comentário não removido", message);
-        co_return;
-    }
-    co_await profile_task(std::move(context), std::move(session), std::move(user_id), true);
-}
-
-// The saved record becomes the signed-in user's texts (absent stays absent), then the page.
-asio::awaitable<void> save_profile_task(AuthContext context, std::shared_ptr<const Session> session,
-                                        std::string display_name, std::string bio, std::string country) {
-    auto saved = co_await api::save_profile(session->account(), session->token(), std::move(display_name),
-                                            std::move(bio), std::move(country));
-    if (!saved) {
-        log().error("Erro ao salvar perfil: {}", saved.error().detailed());
-        post_profile_task_error(context, session, "Não foi possível salvar o perfil", saved.error().message());
-        co_return;
-    }
-    context.app_state->with([&](core::AppState& state) {
-        if (!state.config.auth_user || !context.sessions->is_current(session.get())) return;
-        api::AuthUserInfo& user = *state.config.auth_user;
-        user.display_name = saved->display_name;
-        user.avatar_url = saved->avatar_url;
-        user.bio = saved->bio;
-        user.country = saved->country;
-        (void)core::config::save_config(state.config);
-    });
-    post_to_session_window(context, session,
-                           [account = context.services.account, profile = std::move(*saved)](ui::MainWindowState& win) {
-                               win.account().set_display_name(qtext(profile.display_name.value_or(profile.username)));
-                               account->show_profile(win, profile);
-                           });
-}
-
-void register_profile_callbacks(ui::MainWindowState& win, const AuthContext& context) {
-    QPointer<ui::MainWindowState> weak = &win;
-    win.profile().on_open_profile().set_handler([context](const QString& user_id) {
-        auto session = context.sessions->current();
-        if (!session) return;
-        context.runtime->spawn(profile_task(context, std::move(session), utf8(user_id), false));
-    });
-    win.profile().on_refresh_profile().set_handler([context] {
-        auto session = context.sessions->current();
-        if (!session || session->user_id().empty()) return;
-        const std::string user_id = session->user_id();
-        context.runtime->spawn(profile_task(context, std::move(session), user_id, true));
-    });
-    // The fourth text is not sent: the avatar has its own upload.
-    win.profile().on_save_profile().set_handler(
-        [context](const QString& display_name, const QString& bio, const QString& country, const QString&) {
-            auto session = context.sessions->current();
-            if (!session) return;
-            context.runtime->spawn(
-                save_profile_task(context, std::move(session), utf8(display_name), utf8(bio), utf8(country)));
-        });
-    win.profile().on_submit_profile_comment().set_handler([context, weak](const QString& content) {
-        if (!on_ui(context) || weak.isNull()) return;
-        auto session = context.sessions->current();
-        if (!session) return;
-        const std::string user_id = utf8(weak->profile().profile_user_id());
-        context.runtime->spawn(comment_task(context, std::move(session), user_id, utf8(content)));
-    });
-    win.profile().on_delete_profile_comment().set_handler([context, weak](const QString& comment_id) {
-        if (!on_ui(context) || weak.isNull()) return;
-        auto session = context.sessions->current();
-        if (!session) return;
-        const std::string user_id = utf8(weak->profile().profile_user_id());
-        context.runtime->spawn(delete_comment_task(context, std::move(session), user_id, utf8(comment_id)));
-    });
-}
-
 }  // namespace
 
 WindowHost desktop_window_host(const HandlerContext& context) {
@@ -716,7 +602,6 @@ void register_main_window_auth_callbacks(ui::MainWindowState& win, const Handler
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::sign_out_everywhere); }));
     win.account().on_switch_account().set_handler(
         on_window([context](ui::MainWindowState&) { leave_session(context, Leave::switch_account); }));
-    register_profile_callbacks(win, context);
 }
 
 void show_login_window() {
@@ -750,49 +635,6 @@ ui::LoginWindowState* login_window() {
     return s == nullptr ? nullptr : s->login;
 }
 
-void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
-    QList<ui::InventoryRow> rows;
-    for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
-    win.profile().inventory_rows().set_rows(std::move(rows));
-}
-
-void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const AvatarServices& avatar) {
-    win.profile().set_profile_is_own(profile.is_own_profile);
-    win.profile().set_profile_user_id(qtext(profile.id));
-    win.profile().set_profile_user_name(qtext(profile.username));
-    win.profile().set_profile_display_name(qtext(profile.display_name.value_or(profile.username)));
-    win.profile().set_profile_email(qtext(profile.email.value_or("")));
-    win.profile().set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
-    win.profile().set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
-    win.profile().set_profile_avatar_image({});
-    avatar.load_profile_avatar_image(win, profile.avatar_url.value_or(""), profile.id);
-    // One "now" for every row, so the ages on one page agree.
-    const auto now = std::chrono::system_clock::now();
-    QList<ui::RecentGameItem> recent;
-    for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
-    win.profile().profile_recent_games().set_rows(std::move(recent));
-    win.profile().set_profile_playtime_text(profile.total_playtime_seconds < 1
-                                                ? QString()
-                                                : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
-    win.profile().set_profile_presence(qtext(profile.status));
-    win.profile().set_profile_bio(qtext(profile.bio.value_or("")));
-    win.profile().set_profile_country(qtext(profile.country.value_or("Brasil")));
-    win.profile().set_profile_account_id(profile.account_id.value_or(0));
-    win.profile().set_profile_friends_count(
-        static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
-    QList<ui::FriendItem> friends;
-    for (const auto& entry : profile.friends) friends.push_back(ui::profile_friend_to_item(entry));
-    win.profile().profile_friend_rows().set_rows(std::move(friends));
-    QList<ui::FriendItem> mutual;
-    for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
-    win.profile().set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
-    win.profile().profile_mutual_friend_rows().set_rows(std::move(mutual));
-    QList<ui::ProfileCommentItem> comments;
-    for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
-    win.profile().set_profile_comment_count(static_cast<int>(comments.size()));
-    win.profile().profile_comment_rows().set_rows(std::move(comments));
-}
-
 }  // namespace halvenport::handlers::auth
 
 namespace halvenport::handlers {
@@ -805,16 +647,12 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
         const auto avatar = links.avatar.lock();
         if (inbox && avatar) auth::apply_user_to_main_window(win, config, online, in_game, *inbox, *avatar);
     };
-    account->show_profile = [links](ui::MainWindowState& win, const api::FullProfileData& profile) {
-        if (const auto avatar = links.avatar.lock()) auth::show_profile(win, profile, *avatar);
-    };
     account->show_login_window = &auth::show_login_window;
     account->hide_login_window = &auth::hide_login_window;
     account->open_session = [links](const HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
         return realtime::open_session(context, links.realtime.lock(), session_account, persona_status);
     };
-    account->show_inventory_rows = &auth::show_inventory_rows;
     account->register_main_window_auth_callbacks = [links](ui::MainWindowState& win, const HandlerContext& context) {
         auth::register_main_window_auth_callbacks(win, context, links.lock(), auth::desktop_window_host(context));
         realtime::register_toast_callbacks(win, context, links.realtime.lock());

@@ -2,7 +2,7 @@
 
 // Accounts and the session: sign-in and registration from the login window and from the main
 // window's account dialogs, session activation, the login window with the remembered accounts,
-// account switching, sign-out, the friends and inventory data of a session, and the profile page.
+// account switching, sign-out, and the friends and inventory data of a session.
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
@@ -71,7 +71,7 @@ WindowHost desktop_window_host(const HandlerContext& context);
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const InboxServices& inbox, const AvatarServices& avatar);
 
-// Registers the main window's account, dialog, profile and toast callbacks, and keeps what the login
+// Registers the main window's account, dialog and toast callbacks, and keeps what the login
 // window's callbacks need for the rest of the process.
 void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, AuthServices services,
                                          WindowHost host);
@@ -82,17 +82,12 @@ void hide_login_window();
 // The login window while it exists (tests).
 ui::LoginWindowState* login_window();
 
-void show_inventory_rows(ui::MainWindowState& win, const std::vector<api::InventoryItem>& items);
-
-// The profile page from a fetched profile.
-void show_profile(ui::MainWindowState& win, const api::FullProfileData& profile, const AvatarServices& avatar);
-
 }  // namespace halvenport::handlers::auth
 
 namespace halvenport::handlers {
 
-// Fills `account` (the account area, the login window, the realtime connection, inventory rows, the
-// profile, the account callbacks and the friends data). The members reach the slices of `links` when
+// Fills `account` (the account area, the login window, the realtime connection, the account
+// callbacks and the friends data). The members reach the slices of `links` when
 // they are called, so the other slices may be filled before or after.
 void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links);
 

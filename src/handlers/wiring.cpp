@@ -8,14 +8,13 @@
 #include "app/updater.hpp"
 #include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/avatar.hpp"
 #include "handlers/downloads.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
-#include "handlers/inventory.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library.hpp"
 #include "handlers/presence.hpp"
+#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
 #include "handlers/storage.hpp"
@@ -102,8 +101,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     inbox::install_inbox_services(*services.inbox);
-    inventory::install_inventory_services(*services.store, services.shell);
-    avatar::install_avatar_services(services.avatar, services.shell);
+    install_profile_services(services);
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.

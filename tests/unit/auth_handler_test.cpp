@@ -80,6 +80,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
+        services.account->register_profile_callbacks(win, context);
         realtime::register_toast_callbacks(win, context,
                                            {services.shell, services.account, services.social, services.store,
                                             services.inbox, services.game, services.bridge});

@@ -62,6 +62,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
+        services.account->register_profile_callbacks(win, context);
         window::register_main_window_callbacks(
             win, context,
             {services.shell,

@@ -4,7 +4,6 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/inventory.hpp"
 #include "handlers/wiring.hpp"
 #include "social/friends.hpp"
 
@@ -69,7 +68,7 @@ public:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.avatar->register_avatar_callbacks(win, context);
+        services.account->register_profile_callbacks(win, context);
         services.store->register_store_callbacks(win, context);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {

@@ -118,7 +118,15 @@ Item {
                     PageLoader {
                         objectName: "profilePageLoader"
                         active: root.win.current_page === 3
-                        sourceComponent: ProfilePage { win: root.win; profile: root.win.profile }
+                        sourceComponent: ProfilePage {
+                            profile: root.win.profile
+                            account: root.win.account
+                            page_height: root.win.page_area_height
+                            window_width: root.win.page_area_width
+                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onCopy_friend_code: root.win.friends.copy_friend_code()
+                            onOpen_friends_window: root.win.friends.open_friends_window()
+                        }
                     }
                     PageLoader {
                         objectName: "downloadsPageLoader"

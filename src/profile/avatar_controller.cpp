@@ -1,16 +1,16 @@
-#include "handlers/avatar.hpp"
+#include "profile/avatar_controller.hpp"
 
+#include "account/interface/signed_in_user.hpp"
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
+#include "profile/post_while_current.hpp"
+#include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
-#include "ui/main_window_state.hpp"
-#include "ui/qt_text.hpp"
-
-#include <QPointer>
+#include "ui/profile_state.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,13 +19,14 @@
 #include <fmt/format.h>
 #include <cerrno>
 #include <cstring>
-#include <expected>
+#include <optional>
+#include <system_error>
 
-namespace halvenport::handlers::avatar {
+namespace halvenport::profile {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::avatar">;
+constexpr auto log = base::module_logger<"halvenport::profile::avatar">;
 
 namespace asio = boost::asio;
 
@@ -35,8 +36,8 @@ constexpr std::string_view kTooLarge = "Escolha uma imagem de até 2 MB.";
 using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 
 struct Task {
-    HandlerContext context;
-    AvatarLinks links;
+    std::weak_ptr<AvatarController> controller;
+    handlers::HandlerContext context;
     std::shared_ptr<const Session> session;
 };
 
@@ -82,11 +83,11 @@ asio::awaitable<AvatarResult> send_delete(const Task& task) {
 }
 
 void set_uploading(const Task& task, bool busy) {
-    post_to_session_window(task.context, task.session,
-                           [busy](ui::MainWindowState& win) { win.profile().set_profile_upload_busy(busy); });
+    post_while_current(task.controller, task.context.sessions, task.session,
+                       [busy](AvatarController& controller) { controller.set_uploading(busy); });
 }
 
-// The common end of both tasks: the stored user and the saved configuration on success, then the window.
+// The common end of both tasks: the stored user and the saved configuration on success, then the page.
 void finish_avatar_change(const Task& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture, its failure or the end of the busy mark would land on the other account.
@@ -98,26 +99,12 @@ void finish_avatar_change(const Task& task, AvatarResult result) {
         });
     }
     if (!result) log().warn("Avatar change failed: {}", result.error());
-    base::post_to_ui([task, result = std::move(result)] {
-        const HandlerContext& context = task.context;
-        if (!context.on_ui_thread() || context.main_window.isNull()) return;
-        ui::MainWindowState& win = *context.main_window;
-        // The change that showed the busy mark has ended, whoever is signed in now.
-        win.profile().set_profile_upload_busy(false);
-        if (!context.sessions->is_current(task.session.get())) {
-            log().info("Avatar reply dropped: the session changed meanwhile");
-            return;
-        }
-        if (result) {
-            win.account().set_avatar_image({});
-            if (const auto avatar = task.links.avatar.lock())
-                avatar->load_user_avatar_image(win, result->value_or(std::string()));
-            return;
-        }
-        if (const auto shell = task.links.shell.lock()) {
-            shell->show_toast(win, ui::Toast{"system", "!", "FOTO DO PERFIL", "Não foi possível atualizar a foto",
-                                             result.error(), std::nullopt, std::nullopt});
-        }
+    std::expected<std::string, std::string> shown =
+        result ? std::expected<std::string, std::string>(result->value_or(std::string()))
+               : std::unexpected(std::move(result.error()));
+    base::post_to_ui([controller = task.controller, session = task.session, shown = std::move(shown)] {
+        if (!ui::detail::on_ui_thread()) return;
+        if (const auto held = controller.lock()) held->finish(session, shown);
     });
 }
 
@@ -143,7 +130,7 @@ asio::awaitable<void> delete_avatar(Task task) {
 
 }  // namespace
 
-std::shared_ptr<const Session> avatar_session(const HandlerContext& context) {
+std::shared_ptr<const Session> avatar_session(const handlers::HandlerContext& context) {
     if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return nullptr;
     return context.sessions->current();
 }
@@ -177,33 +164,58 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
     return bytes;
 }
 
-void register_avatar_callbacks(ui::MainWindowState& win, const HandlerContext& context, AvatarLinks links) {
-    win.profile().on_change_avatar().set_handler([context, links] {
-        if (!context.on_ui_thread()) return;
-        auto session = avatar_session(context);
-        if (!session || !context.file_chooser) return;
-        const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
-                                             .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-        context.file_chooser->choose(request, [task = Task{context, links, std::move(session)}](
-                                                  std::optional<std::filesystem::path> path) mutable {
-            if (!path) return;  // cancelled: nothing to say
-            task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
-        });
-    });
-    win.profile().on_remove_avatar().set_handler([context, links] {
-        if (!context.on_ui_thread()) return;
-        auto session = avatar_session(context);
-        if (!session) return;
-        context.runtime->spawn(delete_avatar(Task{context, links, std::move(session)}));
+std::shared_ptr<AvatarController> AvatarController::create(ui::ProfileState& page,
+                                                           const handlers::HandlerContext& context, AvatarLinks links) {
+    auto controller = std::make_shared<AvatarController>(page, context, std::move(links));
+    controller->connect();
+    return controller;
+}
+
+AvatarController::AvatarController(ui::ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links)
+    : m_page(page), m_context(context), m_links(std::move(links)) {}
+
+void AvatarController::connect() {
+    const auto self = shared_from_this();
+    m_page.on_change_avatar().set_handler(ui::bind(self, &AvatarController::change_avatar));
+    m_page.on_remove_avatar().set_handler(ui::bind(self, &AvatarController::remove_avatar));
+}
+
+void AvatarController::change_avatar() {
+    auto session = avatar_session(m_context);
+    if (!session || !m_context.file_chooser) return;
+    const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
+                                         .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
+    m_context.file_chooser->choose(request, [task = Task{weak_from_this(), m_context, std::move(session)}](
+                                                std::optional<std::filesystem::path> path) mutable {
+        if (!path) return;  // cancelled: nothing to say
+        task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
     });
 }
 
-void install_avatar_services(const std::shared_ptr<AvatarServices>& avatar,
-                             const std::shared_ptr<const ShellServices>& shell) {
-    avatar->register_avatar_callbacks = [links = AvatarLinks{shell, std::weak_ptr<const AvatarServices>(avatar)}](
-                                            ui::MainWindowState& win, const HandlerContext& context) {
-        register_avatar_callbacks(win, context, links);
-    };
+void AvatarController::remove_avatar() {
+    auto session = avatar_session(m_context);
+    if (!session) return;
+    m_context.runtime->spawn(delete_avatar(Task{weak_from_this(), m_context, std::move(session)}));
 }
 
-}  // namespace halvenport::handlers::avatar
+void AvatarController::set_uploading(bool busy) {
+    m_page.set_profile_upload_busy(busy);
+}
+
+void AvatarController::finish(const std::shared_ptr<const Session>& session,
+                              const std::expected<std::string, std::string>& result) {
+    // The change that showed the busy mark has ended, whoever is signed in now.
+    m_page.set_profile_upload_busy(false);
+    if (!m_context.sessions->is_current(session.get())) {
+        log().info("Avatar reply dropped: the session changed meanwhile");
+        return;
+    }
+    if (result) {
+        m_links.user->show_avatar(*result);
+        return;
+    }
+    m_links.toasts->show(ui::Toast{"system", "!", "FOTO DO PERFIL", "Não foi possível atualizar a foto", result.error(),
+                                   std::nullopt, std::nullopt});
+}
+
+}  // namespace halvenport::profile

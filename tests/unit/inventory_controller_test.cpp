@@ -1,16 +1,18 @@
-// The inventory callbacks against the demo world: choosing an item, the founder claim and its
+// The inventory controller against the demo world: choosing an item, the founder claim and its
 // outcomes, and replies that arrive for a session that is no longer the stored one.
-#include "handlers/inventory.hpp"
+#include "profile/inventory_controller.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "handlers/toast.hpp"
 #include "handlers/wiring.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 
@@ -30,17 +32,19 @@ api::InventoryItem item(std::string id, std::string rarity) {
     return api::InventoryItem{.id = id, .item_def_id = id, .name = "Item " + id, .rarity = std::move(rarity)};
 }
 
-class InventoryHandler : public ::testing::Test {
+class InventoryController : public ::testing::Test {
 protected:
-    InventoryHandler() {
+    InventoryController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
-        inventory::register_inventory_callbacks(win, context, shell);
+        controller = profile::InventoryController::create(win.profile(), context,
+                                                          std::make_shared<toast::WindowToasts>(win, shell));
+        ui::keep_with(win.profile(), controller);
     }
-    ~InventoryHandler() override { runtime.shutdown(2s); }
+    ~InventoryController() override { runtime.shutdown(2s); }
 
     void sign_in(const std::string& token) {
         context.app_state->with([&](core::AppState& state) { state.config.auth_token = token; });
@@ -62,9 +66,10 @@ protected:
     HandlerContext context;
     std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<profile::InventoryController> controller;
 };
 
-TEST_F(InventoryHandler, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
+TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
     const std::vector<api::InventoryItem> items = {item("a", "common"), item("b", "legendary")};
     context.inventory_cache->with([&](auto& cache) { cache = items; });
     ui::ProfileState& profile = win.profile();
@@ -87,7 +92,7 @@ TEST_F(InventoryHandler, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChang
     EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
 }
 
-TEST_F(InventoryHandler, ClaimOutcomes) {
+TEST_F(InventoryController, ClaimOutcomes) {
     struct Case {
         const char* name;
         testing::ScriptedReply reply;
@@ -141,7 +146,7 @@ TEST_F(InventoryHandler, ClaimOutcomes) {
     }
 }
 
-TEST_F(InventoryHandler, SignedOutClaimDoesNothing) {
+TEST_F(InventoryController, SignedOutClaimDoesNothing) {
     win.profile().redeem_founder_pack();
     EXPECT_EQ(win.profile().founder_reward_status(), QString());
     // Signed in, the next click claims: the one request seen is that one.
@@ -151,7 +156,7 @@ TEST_F(InventoryHandler, SignedOutClaimDoesNothing) {
     EXPECT_EQ(claims(), 1u);
 }
 
-TEST_F(InventoryHandler, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNewAccount) {
+TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNewAccount) {
     const std::vector<api::InventoryItem> theirs = {item("theirs", "epic")};
     // The switch happens while the backend is answering the first account's claim.
     backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
@@ -163,7 +168,8 @@ TEST_F(InventoryHandler, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNew
                                         R"("rarity":"legendary","acquired_at":""}]})");
     });
     sign_in(demo.token);
-    testing::run_task(runtime, inventory::claim_founder_pack(context, shell, context.sessions->current()));
+    testing::run_task(
+        runtime, profile::InventoryController::claim_founder_pack(controller, context, context.sessions->current()));
     drain_posts();
     EXPECT_EQ(claims(), 1u);
     EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), theirs);
@@ -174,7 +180,7 @@ TEST_F(InventoryHandler, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfTheNew
 
 // The whole path through the demo world: the pack is claimed, and the inventory load of a later
 // start shows it claimed; signing out clears the flag.
-TEST_F(InventoryHandler, ARestartAfterAClaimShowsThePackClaimed) {
+TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     Services services = Services::placeholders();
     install_launcher_services(services, net_bridge::NetBridge::create({}));
     const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,

@@ -13,7 +13,6 @@ Item {
     // The ProfilePage, typed as Item: the page holds the view.
     required property Item page
 
-    readonly property MainWindowState win: page ? page.win : null
     readonly property ProfileState profile: page ? page.profile : null
     readonly property bool own: page ? page.own : true
     readonly property real margin: page && page.window_width > 1280 ? (page.window_width - 1280) * 0.5 + 24 : 24
@@ -144,7 +143,7 @@ Item {
                         friends: view.profile ? view.profile.profile_friend_rows : null
                         BoxLayout.minimum: implicitHeight
                         BoxLayout.maximum: implicitHeight
-                        onView_all: view.win.friends.open_friends_window()
+                        onView_all: view.page.open_friends_window()
                         onOpen_profile: user_id => view.profile.open_profile(user_id)
                     }
                 }
@@ -157,8 +156,8 @@ Item {
                 // Two 170 px buttons at least.
                 BoxLayout.cross_minimum: item ? 340 : 0
                 sourceComponent: ProfileAccountActions {
-                    onSwitch_account_requested: view.win.account.switch_account()
-                    onSign_out_requested: view.win.account.sign_out()
+                    onSwitch_account_requested: view.page.account.switch_account()
+                    onSign_out_requested: view.page.account.sign_out()
                 }
             }
         }

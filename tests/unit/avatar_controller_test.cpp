@@ -1,13 +1,16 @@
-// The avatar callbacks against the demo world, with a recording file chooser: the size limit, files
+// The avatar controller against the demo world, with a recording file chooser: the size limit, files
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
-#include "handlers/avatar.hpp"
+#include "profile/avatar_controller.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "handlers/profile_links.hpp"
+#include "handlers/toast.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "test_env.hpp"
+#include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <sys/stat.h>
@@ -37,9 +40,9 @@ ui::ImageRef old_picture() {
     return image;
 }
 
-class AvatarHandler : public ::testing::Test {
+class AvatarController : public ::testing::Test {
 protected:
-    AvatarHandler() {
+    AvatarController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.file_chooser = chooser;
@@ -49,7 +52,10 @@ protected:
         avatar_services->load_user_avatar_image = [this](ui::MainWindowState&, const std::string& url) {
             loads.push_back(url);
         };
-        avatar::register_avatar_callbacks(win, context, {shell, avatar_services});
+        ui::keep_with(win.profile(), profile::AvatarController::create(
+                                         win.profile(), context,
+                                         {std::make_shared<toast::WindowToasts>(win, shell),
+                                          std::make_shared<MainWindowSignedInUser>(win, avatar_services)}));
         QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {
@@ -60,7 +66,7 @@ protected:
         });
         halvenport::testing::follow_config_session(context);
     }
-    ~AvatarHandler() override { runtime.shutdown(2s); }
+    ~AvatarController() override { runtime.shutdown(2s); }
 
     std::filesystem::path file_of(std::size_t size, const char* name = "picture.png") {
         const auto path = dir / name;
@@ -95,7 +101,7 @@ protected:
     std::vector<bool> busy_changes;
 };
 
-TEST_F(AvatarHandler, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
+TEST_F(AvatarController, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
     win.account().set_avatar_image(old_picture());
     chooser->answers.push_back(file_of(kLimit));
     win.profile().change_avatar();
@@ -119,7 +125,7 @@ TEST_F(AvatarHandler, AFileOfExactlyTwoMebibytesIsUploadedAndStored) {
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(AvatarHandler, RefusedFilesToastWithoutARequest) {
+TEST_F(AvatarController, RefusedFilesToastWithoutARequest) {
     const std::string fifo = (dir / "pipe.png").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::filesystem::path refused[] = {file_of(kLimit + 1), fifo, dir / "missing.png", dir.path()};
@@ -141,17 +147,17 @@ TEST_F(AvatarHandler, RefusedFilesToastWithoutARequest) {
     EXPECT_EQ(std::ranges::count(busy_changes, true), 0);
 }
 
-TEST_F(AvatarHandler, ABigFileIsNeverReadPastTheLimit) {
+TEST_F(AvatarController, ABigFileIsNeverReadPastTheLimit) {
     const auto path = file_of(kLimit + 4096);
-    const auto read = avatar::read_avatar_file(path);
+    const auto read = profile::read_avatar_file(path);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), "Escolha uma imagem de até 2 MB.");
-    const auto fine = avatar::read_avatar_file(file_of(10, "small.png"));
+    const auto fine = profile::read_avatar_file(file_of(10, "small.png"));
     ASSERT_TRUE(fine);
     EXPECT_EQ(*fine, std::string(10, 'p'));
 }
 
-TEST_F(AvatarHandler, RefusedUploadsToastTheirText) {
+TEST_F(AvatarController, RefusedUploadsToastTheirText) {
     struct Case {
         const char* name;
         testing::ScriptedReply reply;
@@ -177,7 +183,7 @@ TEST_F(AvatarHandler, RefusedUploadsToastTheirText) {
     EXPECT_EQ(stored_avatar(), "https://old.example/avatar.png");
 }
 
-TEST_F(AvatarHandler, RemovalClearsTheStoredAddressAndReloadsAnEmptyOne) {
+TEST_F(AvatarController, RemovalClearsTheStoredAddressAndReloadsAnEmptyOne) {
     backend.route("DELETE", kRoute, testing::json_reply(204, ""));
     win.account().set_avatar_image(old_picture());
     win.profile().remove_avatar();
@@ -195,7 +201,7 @@ TEST_F(AvatarHandler, RemovalClearsTheStoredAddressAndReloadsAnEmptyOne) {
     EXPECT_EQ(toasts[0].detail, "Erro ao remover avatar (500)");
 }
 
-TEST_F(AvatarHandler, OfflineModeAndACancelledChooserDoNothing) {
+TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
     set_offline(true);
     win.profile().change_avatar();
     win.profile().remove_avatar();
@@ -213,7 +219,7 @@ TEST_F(AvatarHandler, OfflineModeAndACancelledChooserDoNothing) {
     EXPECT_TRUE(busy_changes.empty());
 }
 
-TEST_F(AvatarHandler, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
+TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
     backend.route("PUT", kRoute, [this](const testing::RecordedRequest&) {
         context.app_state->with([](core::AppState& state) {
             state.config.auth_token = "other-session";

@@ -11,7 +11,6 @@ GradientRect {
     // The ProfilePage, typed as Item: the page holds the view that holds this card.
     required property Item page
 
-    readonly property MainWindowState win: page ? page.win : null
     readonly property ProfileState profile: page ? page.profile : null
     readonly property bool own: page ? page.own : false
     readonly property bool uploading: profile ? profile.profile_upload_busy : false
@@ -238,7 +237,7 @@ GradientRect {
                     fill: Theme.accent_deep
                     fill_hovered: Theme.accent_deep
                     edge_width: 0
-                    onClicked: card.win.friends.open_chat(card.profile.profile_user_id)
+                    onClicked: card.page.open_chat(card.profile.profile_user_id)
                 }
             }
             Loader {
@@ -290,7 +289,7 @@ GradientRect {
                     edge_hovered: Theme.border_strong
                     side_padding: 12
                     gap: 6
-                    onClicked: card.win.friends.copy_friend_code()
+                    onClicked: card.page.copy_friend_code()
                 }
             }
         }

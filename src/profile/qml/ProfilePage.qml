@@ -10,15 +10,19 @@ Item {
     id: root
     objectName: "profilePage"
 
-    required property MainWindowState win
     required property ProfileState profile
+    // The signed-in user, whose live values the own profile shows.
+    required property AccountState account
+    required property real page_height
+    required property real window_width
 
-    readonly property AccountState account: win ? win.account : null
+    // What the page asks of the friends area.
+    signal open_chat(string user_id)
+    signal copy_friend_code
+    signal open_friends_window
+
     readonly property bool signed_in: account ? account.signed_in : false
     readonly property bool own: profile ? profile.profile_is_own : false
-
-    readonly property real page_height: win ? win.page_area_height : 0
-    readonly property real window_width: win ? win.page_area_width : 0
 
     // Drafts of the edit dialog, filled by the edit button just before it opens the dialog.
     property string edit_draft_display_name: ""

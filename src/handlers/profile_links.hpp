@@ -1,0 +1,51 @@
+#pragma once
+
+// The profile area as the launcher wires it: its controllers kept with the main window's profile page,
+// and what they reach of the account area and the image cache through the main window until those
+// areas have their own controllers.
+
+#include "account/interface/signed_in_user.hpp"
+#include "app/services.hpp"
+#include "profile/avatar_images.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <string>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::handlers {
+
+// The signed-in user in the main window's account area; the picture loads through `avatar`.
+class MainWindowSignedInUser final : public account::SignedInUser {
+public:
+    MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar);
+
+    void show_display_name(const std::string& display_name) override;
+    void show_avatar(const std::string& avatar_url) override;
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const AvatarServices> m_avatar;
+};
+
+// The profile page's pictures through the avatar slice's loader.
+class MainWindowAvatarImages final : public profile::AvatarImages {
+public:
+    MainWindowAvatarImages(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar);
+
+    void load_profile_avatar(const std::string& avatar_url, const std::string& user_id) override;
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const AvatarServices> m_avatar;
+};
+
+// Fills the account slice's profile members: showing a profile and the inventory's rows, and the
+// registration that makes the profile page's controllers.
+void install_profile_services(const Services& services);
+
+}  // namespace halvenport::handlers

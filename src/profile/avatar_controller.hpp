@@ -1,0 +1,65 @@
+#pragma once
+
+// The signed-in user's profile picture: choosing a new one and uploading it, or removing it.
+
+#include "app/context.hpp"
+#include "ui/toasts.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace halvenport::account {
+class SignedInUser;
+}
+
+namespace halvenport::ui {
+class ProfileState;
+}
+
+namespace halvenport::profile {
+
+// The largest picture accepted, in bytes.
+inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
+
+// The session an avatar change goes to, or none when offline mode is on or nobody is signed in.
+std::shared_ptr<const Session> avatar_session(const handlers::HandlerContext& context);
+
+// The picture at `path` read whole, or the text the toast shows: a regular file of at most
+// kMaxAvatarBytes, never more read than that and one byte.
+std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path);
+
+// What an avatar change tells beyond the page: its failure as a toast, the new picture to the account.
+struct AvatarLinks {
+    std::shared_ptr<ui::Toasts> toasts;
+    std::shared_ptr<account::SignedInUser> user;
+};
+
+// Serves the profile page's `change_avatar` and `remove_avatar`. The picture is chosen through the
+// context's file chooser. UI thread only.
+class AvatarController : public std::enable_shared_from_this<AvatarController> {
+public:
+    // Makes the controller and puts it into the page's callback slots (registering again replaces them).
+    static std::shared_ptr<AvatarController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+                                                    AvatarLinks links);
+
+    AvatarController(ui::ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links);
+
+    // The picture's sending state on the page.
+    void set_uploading(bool busy);
+    // The end of a change: `avatar_url` is the new address (empty after a removal), or the failure's text.
+    void finish(const std::shared_ptr<const Session>& session, const std::expected<std::string, std::string>& result);
+
+private:
+    void connect();
+    void change_avatar();
+    void remove_avatar();
+
+    ui::ProfileState& m_page;
+    handlers::HandlerContext m_context;
+    AvatarLinks m_links;
+};
+
+}  // namespace halvenport::profile

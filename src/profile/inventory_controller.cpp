@@ -1,0 +1,123 @@
+#include "profile/inventory_controller.hpp"
+
+#include "api/api_error.hpp"
+#include "api/routes.hpp"
+#include "api/status.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "json/json.hpp"
+#include "ui/bind.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <fmt/format.h>
+
+#include <expected>
+#include <vector>
+
+namespace halvenport::profile {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::profile::inventory">;
+
+namespace asio = boost::asio;
+
+using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
+
+asio::awaitable<ClaimResult> send_claim(const Session& session) {
+    const api::ApiClient api = session.main();
+    constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
+    constexpr std::string_view invalid = "Resposta inválida do servidor";
+    auto built = api::routes::claim_starter(api.base_url, session.token());
+    if (!built) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult result = co_await api.client.send(std::move(*built));
+    if (!result) {
+        const api::HttpError& error = result.error();
+        if (!error.status) co_return std::unexpected(std::string(unreachable));
+        if (api::is_success_status(*error.status)) co_return std::unexpected(std::string(invalid));
+        co_return std::unexpected(fmt::format("Erro no resgate (HTTP {})", *error.status));
+    }
+    if (!api::is_success_status(result->status())) {
+        const auto value = api::parse_json_value(result->body);
+        co_return std::unexpected(api::extract_api_error(value ? &*value : nullptr)
+                                      .value_or(fmt::format("Erro no resgate (HTTP {})", result->status())));
+    }
+    auto reply = json::read_json_record<api::ClaimResponse>(result->body);
+    if (!reply) co_return std::unexpected(std::string(invalid));
+    if (reply->message) log().debug("Founder pack claim: {}", *reply->message);
+    co_return std::move(reply->items).value_or(std::vector<api::InventoryItem>{});
+}
+
+}  // namespace
+
+std::shared_ptr<InventoryController> InventoryController::create(ui::ProfileState& page,
+                                                                 const handlers::HandlerContext& context,
+                                                                 std::shared_ptr<ui::Toasts> toasts) {
+    auto controller = std::make_shared<InventoryController>(page, context, std::move(toasts));
+    controller->connect();
+    return controller;
+}
+
+InventoryController::InventoryController(ui::ProfileState& page, const handlers::HandlerContext& context,
+                                         std::shared_ptr<ui::Toasts> toasts)
+    : m_page(page), m_context(context), m_toasts(std::move(toasts)) {}
+
+void InventoryController::connect() {
+    const auto self = shared_from_this();
+    m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
+    m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
+}
+
+void InventoryController::load_inventory(int index) {
+    m_context.inventory_cache->with([&](const std::vector<api::InventoryItem>& items) {
+        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
+        m_page.set_inventory_selected_index(index);
+        m_page.set_inventory_item_detail(ui::build_inventory_row(items[static_cast<std::size_t>(index)]));
+        m_page.set_inventory_detail_open(true);
+    });
+}
+
+void InventoryController::redeem_founder_pack() {
+    auto session = m_context.sessions->current();
+    if (!session) return;
+    m_page.set_founder_reward_status(QStringLiteral("Resgatando Pacote de Fundador..."));
+    m_context.runtime->spawn(claim_founder_pack(weak_from_this(), m_context, std::move(session)));
+}
+
+asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<InventoryController> controller,
+                                                              handlers::HandlerContext context,
+                                                              std::shared_ptr<const Session> session) {
+    ClaimResult claimed = co_await send_claim(*session);
+    if (!claimed) log().warn("Founder pack claim failed: {}", claimed.error());
+    // The reply belongs to the session that asked: after a sign-out or an account switch the items
+    // would land on the other account. Checked on the UI thread, the one that signs out.
+    base::post_to_ui([controller, sessions = context.sessions, session, claimed = std::move(claimed)] {
+        if (!ui::detail::on_ui_thread()) return;
+        const auto self = controller.lock();
+        if (!self) return;
+        if (!sessions->is_current(session.get())) {
+            log().info("Founder pack reply dropped: the session changed meanwhile");
+            return;
+        }
+        ui::ProfileState& profile = self->m_page;
+        if (!claimed) {
+            profile.set_founder_reward_status(ui::qtext(claimed.error()));
+            return;
+        }
+        self->m_context.inventory_cache->with([&](std::vector<api::InventoryItem>& cache) { cache = *claimed; });
+        self->m_toasts->show(ui::Toast{"system", ui::brand_initial().toStdString(), "RECOMPENSA DE FUNDADOR!",
+                                       "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
+                                       "", std::nullopt, std::nullopt});
+        QList<ui::InventoryRow> rows;
+        for (const auto& item : *claimed) rows.push_back(ui::build_inventory_row(item));
+        profile.inventory_rows().set_rows(rows);
+        profile.set_inventory_count(static_cast<int>(rows.size()));
+        profile.set_founder_reward_claimed(true);
+        profile.set_founder_reward_status(
+            QStringLiteral("Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário."));
+    });
+}
+
+}  // namespace halvenport::profile

@@ -1,0 +1,45 @@
+#pragma once
+
+// The profile's inventory: opening one item's detail and claiming the founder pack.
+
+#include "app/context.hpp"
+#include "ui/toasts.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+
+namespace halvenport::ui {
+class ProfileState;
+}
+
+namespace halvenport::profile {
+
+// Serves the inventory's callbacks on the profile page. UI thread only.
+class InventoryController : public std::enable_shared_from_this<InventoryController> {
+public:
+    // Makes the controller and puts it into the page's callback slots (registering again replaces them).
+    // The claim's success toast goes through `toasts`.
+    static std::shared_ptr<InventoryController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+                                                       std::shared_ptr<ui::Toasts> toasts);
+
+    InventoryController(ui::ProfileState& page, const handlers::HandlerContext& context,
+                        std::shared_ptr<ui::Toasts> toasts);
+
+    // The claim itself: POST claim-starter for `session`, then the items into the cache and the page. A
+    // reply that arrives once another session is current stores and shows nothing.
+    static boost::asio::awaitable<void> claim_founder_pack(std::weak_ptr<InventoryController> controller,
+                                                           handlers::HandlerContext context,
+                                                           std::shared_ptr<const Session> session);
+
+private:
+    void connect();
+    void load_inventory(int index);
+    void redeem_founder_pack();
+
+    ui::ProfileState& m_page;
+    handlers::HandlerContext m_context;
+    std::shared_ptr<ui::Toasts> m_toasts;
+};
+
+}  // namespace halvenport::profile

@@ -1,0 +1,225 @@
+#include "profile/profile_controller.hpp"
+
+#include "account/interface/signed_in_user.hpp"
+#include "api/requests.hpp"
+#include "api/routes.hpp"
+#include "base/format.hpp"
+#include "base/module_logger.hpp"
+#include "profile/avatar_images.hpp"
+#include "profile/post_while_current.hpp"
+#include "ui/bind.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace halvenport::profile {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::profile">;
+
+namespace asio = boost::asio;
+
+using ui::qtext;
+
+std::string utf8(const QString& value) {
+    return value.toStdString();
+}
+
+// What a profile task carries: the controller to answer, held weakly, and the session that asked.
+struct Task {
+    std::weak_ptr<ProfileController> controller;
+    handlers::HandlerContext context;
+    std::shared_ptr<const Session> session;
+
+    template <class F>
+    void post(F job) const {
+        post_while_current(controller, context.sessions, session, std::move(job));
+    }
+};
+
+// A profile task's failure, told by an error toast titled for the task.
+void post_task_error(const Task& task, std::string title, std::string message) {
+    task.post([title = std::move(title), message = std::move(message)](ProfileController& controller) {
+        controller.show_task_error(title, message);
+    });
+}
+
+asio::awaitable<void> profile_task(Task task, std::string user_id, bool quiet) {
+    auto profile = co_await api::fetch_profile(task.session->account(), task.session->token(), user_id);
+    if (!profile) {
+        if (quiet) co_return;
+        log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
+        post_task_error(task, "Perfil indisponível", profile.error().message());
+        co_return;
+    }
+    task.post([profile = std::move(*profile)](ProfileController& controller) { controller.show(profile); });
+}
+
+asio::awaitable<void> comment_task(Task task, std::string user_id, std::string content) {
+    auto posted =
+        co_await api::post_profile_comment(task.session->account(), task.session->token(), user_id, std::move(content));
+    if (!posted) {
+        post_task_error(task, "Comentário não publicado", posted.error().message());
+        co_return;
+    }
+    co_await profile_task(std::move(task), std::move(user_id), true);
+}
+
+asio::awaitable<void> delete_comment_task(Task task, std::string user_id, std::string comment_id) {
+    const api::ApiClient api = task.session->account();
+    auto built = api::routes::delete_comment(api.base_url, task.session->token(), comment_id);
+    if (!built) co_return;
+    auto response = co_await api.client.send(std::move(*built));
+    if (!response || response->status() / 100 != 2) {
+        const std::string message = !response ? "Não foi possível remover comentário"
+                                              : fmt::format("Erro ao remover comentário ({})", response->status());
+        post_task_error(task, "Comentário não removido", message);
+        co_return;
+    }
+    co_await profile_task(std::move(task), std::move(user_id), true);
+}
+
+// The saved record becomes the signed-in user's texts (absent stays absent), then the page.
+asio::awaitable<void> save_profile_task(Task task, std::string display_name, std::string bio, std::string country) {
+    auto saved = co_await api::save_profile(task.session->account(), task.session->token(), std::move(display_name),
+                                            std::move(bio), std::move(country));
+    if (!saved) {
+        log().error("Erro ao salvar perfil: {}", saved.error().detailed());
+        post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
+        co_return;
+    }
+    const handlers::HandlerContext& context = task.context;
+    context.app_state->with([&](core::AppState& state) {
+        if (!state.config.auth_user || !context.sessions->is_current(task.session.get())) return;
+        api::AuthUserInfo& user = *state.config.auth_user;
+        user.display_name = saved->display_name;
+        user.avatar_url = saved->avatar_url;
+        user.bio = saved->bio;
+        user.country = saved->country;
+        (void)core::config::save_config(state.config);
+    });
+    task.post([profile = std::move(*saved)](ProfileController& controller) { controller.saved(profile); });
+}
+
+}  // namespace
+
+void show_profile(ui::ProfileState& page, const api::FullProfileData& profile, AvatarImages& images) {
+    page.set_profile_is_own(profile.is_own_profile);
+    page.set_profile_user_id(qtext(profile.id));
+    page.set_profile_user_name(qtext(profile.username));
+    page.set_profile_display_name(qtext(profile.display_name.value_or(profile.username)));
+    page.set_profile_email(qtext(profile.email.value_or("")));
+    page.set_profile_avatar_letter(ui::avatar_letter(qtext(profile.username)));
+    page.set_profile_avatar_url(qtext(profile.avatar_url.value_or("")));
+    page.set_profile_avatar_image({});
+    images.load_profile_avatar(profile.avatar_url.value_or(""), profile.id);
+    // One "now" for every row, so the ages on one page agree.
+    const auto now = std::chrono::system_clock::now();
+    QList<ui::RecentGameItem> recent;
+    for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
+    page.profile_recent_games().set_rows(std::move(recent));
+    page.set_profile_playtime_text(profile.total_playtime_seconds < 1
+                                       ? QString()
+                                       : qtext(base::format_playtime_short(profile.total_playtime_seconds)));
+    page.set_profile_presence(qtext(profile.status));
+    page.set_profile_bio(qtext(profile.bio.value_or("")));
+    page.set_profile_country(qtext(profile.country.value_or("Brasil")));
+    page.set_profile_account_id(profile.account_id.value_or(0));
+    page.set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
+    QList<ui::FriendItem> friends;
+    for (const auto& entry : profile.friends) friends.push_back(ui::profile_friend_to_item(entry));
+    page.profile_friend_rows().set_rows(std::move(friends));
+    QList<ui::FriendItem> mutual;
+    for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
+    page.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
+    page.profile_mutual_friend_rows().set_rows(std::move(mutual));
+    QList<ui::ProfileCommentItem> comments;
+    for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
+    page.set_profile_comment_count(static_cast<int>(comments.size()));
+    page.profile_comment_rows().set_rows(std::move(comments));
+}
+
+void show_inventory_rows(ui::ProfileState& page, const std::vector<api::InventoryItem>& items) {
+    QList<ui::InventoryRow> rows;
+    for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
+    page.inventory_rows().set_rows(std::move(rows));
+}
+
+std::shared_ptr<ProfileController> ProfileController::create(ui::ProfileState& page,
+                                                             const handlers::HandlerContext& context,
+                                                             ProfileLinks links) {
+    auto controller = std::make_shared<ProfileController>(page, context, std::move(links));
+    controller->connect();
+    return controller;
+}
+
+ProfileController::ProfileController(ui::ProfileState& page, const handlers::HandlerContext& context,
+                                     ProfileLinks links)
+    : m_page(page), m_context(context), m_links(std::move(links)) {}
+
+void ProfileController::connect() {
+    const auto self = shared_from_this();
+    m_page.on_open_profile().set_handler(ui::bind(self, &ProfileController::open_profile));
+    m_page.on_refresh_profile().set_handler(ui::bind(self, &ProfileController::refresh_profile));
+    m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
+    m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
+    m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
+}
+
+void ProfileController::show(const api::FullProfileData& profile) {
+    show_profile(m_page, profile, *m_links.images);
+}
+
+void ProfileController::open_profile(const QString& user_id) {
+    auto session = m_context.sessions->current();
+    if (!session) return;
+    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, utf8(user_id), false));
+}
+
+void ProfileController::refresh_profile() {
+    auto session = m_context.sessions->current();
+    if (!session || session->user_id().empty()) return;
+    std::string user_id = session->user_id();
+    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, std::move(user_id), true));
+}
+
+// The fourth text is not sent: the avatar has its own upload.
+void ProfileController::save_profile(const QString& display_name, const QString& bio, const QString& country,
+                                     const QString&) {
+    auto session = m_context.sessions->current();
+    if (!session) return;
+    m_context.runtime->spawn(save_profile_task({weak_from_this(), m_context, std::move(session)}, utf8(display_name),
+                                               utf8(bio), utf8(country)));
+}
+
+void ProfileController::submit_comment(const QString& content) {
+    auto session = m_context.sessions->current();
+    if (!session) return;
+    m_context.runtime->spawn(
+        comment_task({weak_from_this(), m_context, std::move(session)}, utf8(m_page.profile_user_id()), utf8(content)));
+}
+
+void ProfileController::delete_comment(const QString& comment_id) {
+    auto session = m_context.sessions->current();
+    if (!session) return;
+    m_context.runtime->spawn(delete_comment_task({weak_from_this(), m_context, std::move(session)},
+                                                 utf8(m_page.profile_user_id()), utf8(comment_id)));
+}
+
+void ProfileController::saved(const api::FullProfileData& profile) {
+    m_links.user->show_display_name(profile.display_name.value_or(profile.username));
+    show(profile);
+}
+
+void ProfileController::show_task_error(const std::string& title, const std::string& message) {
+    m_links.toasts->show(ui::Toast{"error", "O", title, message, "", {}, {}});
+}
+
+}  // namespace halvenport::profile

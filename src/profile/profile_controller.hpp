@@ -1,0 +1,71 @@
+#pragma once
+
+// The profile page: showing a user's profile, reloading the own one, editing it, and the comments.
+
+#include "app/context.hpp"
+#include "ui/toasts.hpp"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halvenport::account {
+class SignedInUser;
+}
+
+namespace halvenport::ui {
+class ProfileState;
+}
+
+namespace halvenport::profile {
+
+class AvatarImages;
+
+// Fills the page from a fetched profile; its picture loads through `images`.
+void show_profile(ui::ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
+
+// The inventory's rows from the account's items.
+void show_inventory_rows(ui::ProfileState& page, const std::vector<api::InventoryItem>& items);
+
+// What the profile page's callbacks reach beyond the context.
+struct ProfileLinks {
+    std::shared_ptr<ui::Toasts> toasts;
+    std::shared_ptr<AvatarImages> images;
+    // The saved display name goes to the account area too.
+    std::shared_ptr<account::SignedInUser> user;
+};
+
+// Serves the profile page's callbacks; each reply applies only while the session that asked is still
+// the current one. UI thread only.
+class ProfileController : public std::enable_shared_from_this<ProfileController> {
+public:
+    // Makes the controller and puts it into the page's callback slots (registering again replaces them).
+    static std::shared_ptr<ProfileController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+                                                     ProfileLinks links);
+
+    ProfileController(ui::ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links);
+
+    // Shows a fetched profile on the page.
+    void show(const api::FullProfileData& profile);
+    // The own profile as saved: its display name goes to the account area too.
+    void saved(const api::FullProfileData& profile);
+    // A task's failure, told by an error toast titled for the task.
+    void show_task_error(const std::string& title, const std::string& message);
+
+private:
+    void connect();
+    void open_profile(const QString& user_id);
+    void refresh_profile();
+    void save_profile(const QString& display_name, const QString& bio, const QString& country,
+                      const QString& avatar_url);
+    void submit_comment(const QString& content);
+    void delete_comment(const QString& comment_id);
+
+    ui::ProfileState& m_page;
+    handlers::HandlerContext m_context;
+    ProfileLinks m_links;
+};
+
+}  // namespace halvenport::profile
