@@ -2,6 +2,7 @@
 
 #include "api/client_factory.hpp"
 #include "app/lifecycle.hpp"
+#include "app/remote_images.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
 #include "base/background_threads.hpp"
@@ -13,6 +14,7 @@
 #include "core/hosting.hpp"
 #include "core/instance.hpp"
 #include "ui/file_chooser.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window.hpp"
 
 #include <QCoreApplication>
@@ -126,6 +128,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
+    win.use_image_loader(
+        std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     context->file_chooser =
         ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = services.shell](

@@ -137,7 +137,6 @@ void advance_featured_tick(ui::MainWindowState& win, bool window_shown) {
 }
 
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreLinks links) {
-    images::use_image_loader(context.runtime, context.clients.images);
     store_extras::register_wishlist_toggle(win, context, links.shell);
     checkout::register_checkout_callbacks(win, context, links);
     auto& store = win.store();

@@ -7,7 +7,6 @@
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/images.hpp"
 #include "handlers/store.hpp"
 #include "handlers/store_extras.hpp"
 #include "handlers/window.hpp"
@@ -15,6 +14,7 @@
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -302,8 +302,7 @@ TEST(StoreDemoWorld, ServesEveryPictureItsStoreShows) {
             if (!one->empty()) addresses.push_back(*one);
         if (!game->page.trailer_youtube_id.empty()) {
             addresses.push_back(
-                handlers::images::trailer_still_url(QString::fromStdString(game->page.trailer_youtube_id))
-                    .toStdString());
+                ui::trailer_still_url(QString::fromStdString(game->page.trailer_youtube_id)).toStdString());
             ++trailers;
         }
         for (const std::string& address : addresses) {
