@@ -1,9 +1,10 @@
 // Remote pictures from a warm disk cache: 100 cached 1920x1080 JPEG and WebP files read and decoded at
-// width 1280 (milliseconds per picture, off the UI thread), and the same loads through request_image
+// width 1280 (milliseconds per picture, off the UI thread), and the same loads through the image loader
 // with the UI thread's share per applied picture.
-#include "handlers/images.hpp"
+#include "ui/images.hpp"
 
 #include "api/client_factory.hpp"
+#include "app/remote_images.hpp"
 #include "base/runtime.hpp"
 #include "core/remote_image.hpp"
 #include "run_task.hpp"
@@ -95,7 +96,8 @@ void BM_CachedFetchAndDecode(benchmark::State& state) {
 
 void BM_RequestImageFromWarmCache(benchmark::State& state) {
     base::Runtime runtime;
-    handlers::images::use_image_loader(&runtime, api::make_http_client({.timeout = std::chrono::seconds(30)}));
+    const auto loader = std::make_shared<ui::ImageLoader>(
+        runtime, remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30)}), runtime));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -104,7 +106,7 @@ void BM_RequestImageFromWarmCache(benchmark::State& state) {
         int applied = 0;
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& url : cache.urls)
-            handlers::images::request_image(QString::fromStdString(url), 1280, [&](const ui::ImageRef&) { ++applied; });
+            loader->request(QString::fromStdString(url), 1280, [&](const ui::ImageRef&) { ++applied; });
         // The UI thread's busy time: the event-loop turns that applied at least one picture.
         double ui_ms = 0;
         while (applied < kPictures) {

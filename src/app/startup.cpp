@@ -3,6 +3,7 @@
 #include "api/client_factory.hpp"
 #include "app/lifecycle.hpp"
 #include "app/memory_trim.hpp"
+#include "app/remote_images.hpp"
 #include "app/session_tasks.hpp"
 #include "app/tray.hpp"
 #include "base/background_threads.hpp"
@@ -14,6 +15,7 @@
 #include "core/hosting.hpp"
 #include "core/instance.hpp"
 #include "ui/file_chooser.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window.hpp"
 
 #include <QCoreApplication>
@@ -127,6 +129,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
     context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
+    win.use_image_loader(
+        std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     context->file_chooser =
         ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = services.shell](

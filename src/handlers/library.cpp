@@ -15,9 +15,9 @@
 #include "core/safe_paths.hpp"
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
-#include "handlers/images.hpp"
 #include "handlers/library_art.hpp"
 #include "handlers/window.hpp"
+#include "ui/images.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -1230,9 +1230,10 @@ void refresh_game_achievements(const HandlerContext& context) {
             }
             auto rows = ui::build_achievement_rows(*result);
             target->library().achievement_rows().set_rows(std::move(rows.rows));
-            for (int i = 0; i < rows.icon_urls.size(); ++i) {
-                images::load_row_image(rows.icon_urls.at(i), images::kIconBound, target->library().achievement_rows(),
-                                       i, &ui::AchievementItem::icon, shown);
+            if (ui::ImageLoader* loader = target->image_loader()) {
+                for (int i = 0; i < rows.icon_urls.size(); ++i)
+                    loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target->library().achievement_rows(), i,
+                                     &ui::AchievementItem::icon, shown);
             }
             target->library().set_achievements_total(rows.total);
             target->library().set_achievements_unlocked(rows.unlocked);

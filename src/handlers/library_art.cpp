@@ -1,6 +1,6 @@
 #include "handlers/library_art.hpp"
 
-#include "handlers/images.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QPointer>
@@ -56,8 +56,10 @@ void apply_library_art(ui::MainWindowState& win) {
     if (selected == last_art_game() && library.selected_game_hero().width != 0) return;
     last_art_game() = selected;
     library.set_selected_game_hero(store_row->hero_url.isEmpty() ? store_row->banner_image : ui::ImageRef{});
+    ui::ImageLoader* loader = win.image_loader();
+    if (loader == nullptr) return;
     const QPointer<ui::MainWindowState> window(&win);
-    images::request_image(hero_url, images::kHeroBound, [window, selected](const ui::ImageRef& image) {
+    loader->request(hero_url, ui::kHeroBound, [window, selected](const ui::ImageRef& image) {
         if (window.isNull() || window->library().selected_game_id() != selected) return;
         window->library().set_selected_game_hero(image);
     });

@@ -81,7 +81,6 @@ void install_store_services(const std::shared_ptr<StoreServices>& store,
                                        library = std::weak_ptr<const LibraryServices>(library),
                                        shell = std::weak_ptr<const ShellServices>(shell)](
                                           ui::MainWindowState& win, const HandlerContext& context) {
-        images::use_image_loader(context.runtime, context.clients.images);
         store::StoreLinks links;
         links.runtime = context.runtime;
         links.app_state = context.app_state;

@@ -18,7 +18,11 @@
 #include <QQuickWindow>
 #include <QString>
 
+#include <memory>
+
 namespace halvenport::ui {
+
+class ImageLoader;
 
 // The main window's interface. The frame's own state (page, window buttons, menus, toast) lives
 // here; each page and large widget has its own state object, a constant property of this one
@@ -105,8 +109,14 @@ public:
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 
+    // The loader the window's pictures come through, given by start-up; null until then, and nothing
+    // loads.
+    ImageLoader* image_loader() const { return m_image_loader.get(); }
+    void use_image_loader(std::shared_ptr<ImageLoader> loader) { m_image_loader = std::move(loader); }
+
 private:
     QPointer<QQuickWindow> m_window;
+    std::shared_ptr<ImageLoader> m_image_loader;
 };
 
 }  // namespace halvenport::ui

@@ -1,11 +1,13 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
-#include "handlers/images.hpp"
-#include "handlers/library_art.hpp"
+#include "ui/images.hpp"
 
 #include "api/client_factory.hpp"
+#include "app/remote_images.hpp"
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
+#include "handlers/images.hpp"
+#include "handlers/library_art.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
@@ -43,12 +45,11 @@ ScriptedReply picture(std::string bytes, std::chrono::milliseconds delay = std::
 
 class ImageLoader : public ::testing::Test {
 protected:
-    void SetUp() override {
-        images::use_image_loader(
-            &runtime, api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}));
-    }
-    void TearDown() override {
-        ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    void SetUp() override { win.use_image_loader(loader); }
+    void TearDown() override { ASSERT_TRUE(quiet()); }
+
+    bool quiet() const {
+        return test::wait_until([this] { return loader->pending_loads() == 0; });
     }
 
     QString url(std::string_view path) const {
@@ -59,24 +60,28 @@ protected:
     test::ScopedEnv cache{"XDG_CACHE_HOME", home.path().c_str()};
     FakeBackend backend{FakeBackend::Options{.tls = true}};
     base::Runtime runtime;
+    std::shared_ptr<ui::ImageLoader> loader = std::make_shared<ui::ImageLoader>(
+        runtime,
+        remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
+                            runtime));
     ui::MainWindowState win;
 };
 
 TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {
     backend.route("GET", "/media/a.png", picture(png_of(40, 20), std::chrono::milliseconds(100)));
     std::vector<int> order;
-    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef& image) {
+    loader->request(url("/media/a.png"), 1280, [&](const ui::ImageRef& image) {
         EXPECT_EQ(image.size(), QSize(40, 20));
         order.push_back(1);
     });
-    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { order.push_back(2); });
+    loader->request(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { order.push_back(2); });
     ASSERT_TRUE(test::wait_until([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(backend.requests_to("/media/a.png").size(), 1u);
 
     // A cached key answers at once, in the same turn, without a request.
     bool now = false;
-    images::request_image(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { now = true; });
+    loader->request(url("/media/a.png"), 1280, [&](const ui::ImageRef&) { now = true; });
     EXPECT_TRUE(now);
     EXPECT_EQ(backend.requests_to("/media/a.png").size(), 1u);
 }
@@ -85,9 +90,8 @@ TEST_F(ImageLoader, TwoBoundsAreTwoLoadsOfOneCacheFile) {
     backend.route("GET", "/media/wide.png", picture(png_of(2000, 100), std::chrono::milliseconds(50)));
     QSize banner;
     QSize card;
-    images::request_image(url("/media/wide.png"), images::kBannerBound,
-                          [&](const ui::ImageRef& i) { banner = i.size(); });
-    images::request_image(url("/media/wide.png"), images::kCardBound, [&](const ui::ImageRef& i) { card = i.size(); });
+    loader->request(url("/media/wide.png"), ui::kBannerBound, [&](const ui::ImageRef& i) { banner = i.size(); });
+    loader->request(url("/media/wide.png"), ui::kCardBound, [&](const ui::ImageRef& i) { card = i.size(); });
     ASSERT_TRUE(test::wait_until([&] { return banner.isValid() && card.isValid(); }));
     EXPECT_EQ(banner, QSize(1280, 64));
     EXPECT_EQ(card, QSize(640, 32));
@@ -104,10 +108,10 @@ TEST_F(ImageLoader, AFailureKeepsTheOldImageAndTheNextRequestTriesAgain) {
         return ++calls == 1 ? testing::json_reply(503, "{}") : picture(png_of(30, 30));
     });
     ui::ImageRef shown{QStringLiteral("image://hp/old"), 1, 1};
-    images::request_image(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
-    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    loader->request(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(shown.url, "image://hp/old");
-    images::request_image(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
+    loader->request(url("/media/flaky.png"), 128, [&](const ui::ImageRef& image) { shown = image; });
     ASSERT_TRUE(test::wait_until([&] { return shown.width == 30; }));
     EXPECT_EQ(backend.requests_to("/media/flaky.png").size(), 2u);
 }
@@ -127,7 +131,7 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     win.profile().set_profile_user_id(QStringLiteral("u1"));
     images::load_profile_avatar_image(win, backend.tls_base_url() + "/api/avatars/u1.png", "u1");
     win.profile().set_profile_user_id(QStringLiteral("u2"));
-    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";
 }
 
@@ -156,7 +160,7 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
     EXPECT_EQ(win.library().selected_game_developer(), "a Studio");
     win.library().set_selected_game_id(QStringLiteral("b"));
     handlers::library_art::apply_library_art(win);
-    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    ASSERT_TRUE(quiet());
     EXPECT_EQ(win.library().selected_game_hero().size(), QSize(900, 200));
     EXPECT_EQ(win.library().selected_game_developer(), "b Studio");
 
@@ -186,7 +190,7 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     win.library().library_games().set_rows({a, b, c});
 
     images::apply_store_images(win, win.store().store_games().rows());
-    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    ASSERT_TRUE(quiet());
     const auto& rows = win.store().store_games().rows();
     EXPECT_EQ(rows[0].icon_image.size(), QSize(128, 128));
     EXPECT_EQ(rows[0].banner_image.size(), QSize(640, 360)) << "the thumbnail stands in for a missing banner";
@@ -203,10 +207,10 @@ TEST_F(ImageLoader, AchievementIconsLandOnTheirRowsAndAnIndexPastTheEndIsIgnored
     backend.route("GET", "/media/ach2.png", picture(png_of(300, 300, Qt::blue), std::chrono::milliseconds(100)));
     win.library().achievement_rows().set_rows({ui::AchievementItem{}, ui::AchievementItem{}});
     auto& rows = win.library().achievement_rows();
-    images::load_row_image(url("/media/ach1.png"), images::kIconBound, rows, 0, &ui::AchievementItem::icon);
-    images::load_row_image(url("/media/ach2.png"), images::kIconBound, rows, 1, &ui::AchievementItem::icon);
+    loader->load_row(url("/media/ach1.png"), ui::kIconBound, rows, 0, &ui::AchievementItem::icon);
+    loader->load_row(url("/media/ach2.png"), ui::kIconBound, rows, 1, &ui::AchievementItem::icon);
     rows.set_rows({rows.row(0)});  // the list shrank before the second icon arrived
-    ASSERT_TRUE(test::wait_until([] { return images::pending_image_loads() == 0; }));
+    ASSERT_TRUE(quiet());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.row(0).icon.size(), QSize(64, 64));
 }

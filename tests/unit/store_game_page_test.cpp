@@ -7,13 +7,13 @@
 #include "api/requests.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/images.hpp"
 #include "handlers/window.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -300,8 +300,7 @@ TEST(StoreDemoWorld, ServesEveryPictureItsStoreShows) {
             if (!one->empty()) addresses.push_back(*one);
         if (!game->page.trailer_youtube_id.empty()) {
             addresses.push_back(
-                handlers::images::trailer_still_url(QString::fromStdString(game->page.trailer_youtube_id))
-                    .toStdString());
+                ui::trailer_still_url(QString::fromStdString(game->page.trailer_youtube_id)).toStdString());
             ++trailers;
         }
         for (const std::string& address : addresses) {

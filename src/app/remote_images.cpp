@@ -1,0 +1,19 @@
+#include "app/remote_images.hpp"
+
+#include "core/remote_image.hpp"
+
+#include <utility>
+
+namespace halvenport {
+
+ui::ImageSource remote_image_source(api::HttpClient client, base::Runtime& runtime) {
+    return {
+        .allowed = [](const std::string& url) { return core::remote_image::is_allowed_image_url(url); },
+        .fetch =
+            [client = std::move(client), runtime = &runtime](std::string url) {
+                return core::remote_image::fetch_remote_image(client, *runtime, std::move(url));
+            },
+    };
+}
+
+}  // namespace halvenport
