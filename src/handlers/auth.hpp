@@ -1,26 +1,23 @@
 #pragma once
 
-// Accounts and the session: sign-in and registration from the login window and from the main
-// window's account dialogs, session activation, the login window with the remembered accounts,
-// account switching, sign-out, and the friends and inventory data of a session.
+// The account area as the launcher wires it: the account controller kept with the main window's
+// account area, the login window's host, and what signing in and out changes in the rest of the main
+// window until those areas have their own controllers.
 
+#include "account/account_controller.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
 #include "handlers/realtime.hpp"
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace halvenport::ui {
-class LoginWindowState;
 class MainWindowState;
-}  // namespace halvenport::ui
+}
 
 namespace halvenport::handlers {
 
-// What sign-in, sign-out and the profile page call in the other areas.
+// What sign-in, sign-out and the account area call in the other areas.
 struct AuthServices {
     std::shared_ptr<const ShellServices> shell;
     std::shared_ptr<const AccountServices> account;
@@ -50,20 +47,8 @@ struct AccountLinks {
 
 namespace halvenport::handlers::auth {
 
-// How the login window and the main window are shown and hidden; tests stand in for the window system.
-struct WindowHost {
-    // Creates the login window's state and window; nullptr (with the error logged) when it cannot.
-    std::function<ui::LoginWindowState*()> create_login_window;
-    std::function<bool(ui::LoginWindowState&)> show_login;
-    std::function<void(ui::LoginWindowState&)> hide_login;
-    std::function<void(ui::LoginWindowState&)> minimize_login;
-    std::function<bool(ui::MainWindowState&)> show_main;
-    std::function<void(ui::MainWindowState&)> hide_main;
-    std::function<void(std::string_view reason)> request_shutdown;
-};
-
 // The host of the running launcher: QML windows in the main window's engine and the lifecycle's quit.
-WindowHost desktop_window_host(const HandlerContext& context);
+account::WindowHost desktop_window_host(const HandlerContext& context);
 
 // Fills the account area and the own profile page from the configuration's user, or resets them to
 // the signed-out defaults.
@@ -71,24 +56,20 @@ WindowHost desktop_window_host(const HandlerContext& context);
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const InboxServices& inbox, const AvatarServices& avatar);
 
-// Registers the main window's account, dialog and toast callbacks, and keeps what the login
-// window's callbacks need for the rest of the process.
-void register_main_window_auth_callbacks(ui::MainWindowState& win, const HandlerContext& context, AuthServices services,
-                                         WindowHost host);
-
-// Shows the login window (created on first use) with the remembered accounts; hides it on quit.
-void show_login_window();
-void hide_login_window();
-// The login window while it exists (tests).
-ui::LoginWindowState* login_window();
+// Makes the account controller for the main window's account area, kept with it; the login window
+// is the controller's, created on first use.
+std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
+                                                                                const HandlerContext& context,
+                                                                                AuthServices services,
+                                                                                account::WindowHost host);
 
 }  // namespace halvenport::handlers::auth
 
 namespace halvenport::handlers {
 
 // Fills `account` (the account area, the login window, the realtime connection, the account
-// callbacks and the friends data). The members reach the slices of `links` when
-// they are called, so the other slices may be filled before or after.
+// callbacks and the friends data). The members reach the slices of `links` when they are called, so
+// the other slices may be filled before or after.
 void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links);
 
 }  // namespace halvenport::handlers

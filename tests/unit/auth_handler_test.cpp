@@ -54,7 +54,7 @@ protected:
 
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
-        auth::WindowHost host;
+        account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<ui::LoginWindowState>();
             return login_state.get();
@@ -65,13 +65,13 @@ protected:
         };
         host.hide_login = [this](ui::LoginWindowState&) { shown.push_back("hide login"); };
         host.minimize_login = [](ui::LoginWindowState&) {};
-        host.show_main = [this](ui::MainWindowState&) {
+        host.show_main = [this] {
             shown.push_back("main");
             return true;
         };
-        host.hide_main = [this](ui::MainWindowState&) { shown.push_back("hide main"); };
+        host.hide_main = [this] { shown.push_back("hide main"); };
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
-        auth::register_main_window_auth_callbacks(
+        controller = auth::register_main_window_auth_callbacks(
             win, context,
             {services.shell,
              services.account,
@@ -87,6 +87,9 @@ protected:
     }
 
     ~AuthHandler() override {
+        // The session ends while the runtime still runs: a task that holds it to the end must not be the
+        // last to let its connection go, inside the runtime's shutdown.
+        context.sessions->clear();
         context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
@@ -97,9 +100,9 @@ protected:
     }
 
     ui::LoginWindowState& open_login() {
-        auth::show_login_window();
-        EXPECT_NE(auth::login_window(), nullptr);
-        return *auth::login_window();
+        controller->show_login_window();
+        EXPECT_NE(controller->login_window(), nullptr);
+        return *controller->login_window();
     }
 
     void sign_in_as(std::string_view login, std::string_view password) {
@@ -122,6 +125,7 @@ protected:
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;
+    std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> shown;
 };
@@ -201,7 +205,7 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     EXPECT_EQ(backend.requests_to("/api/auth/logout").at(0).header("authorization"), "Bearer " + token);
     EXPECT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
     EXPECT_TRUE(wait_until([&] { return std::ranges::count(shown, "hide main") == 1; }));
-    EXPECT_TRUE(auth::login_window()->show_sign_in_forms());
+    EXPECT_TRUE(controller->login_window()->show_sign_in_forms());
 }
 
 // The inbox and the avatar loader are filled after the account area registered, as a module installed
@@ -224,7 +228,7 @@ TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPasswo
     sign_in_as("demo", "demo1234");
     win.account().switch_account();
     EXPECT_FALSE(config().auth_token);
-    ui::LoginWindowState& login = *auth::login_window();
+    ui::LoginWindowState& login = *controller->login_window();
     ASSERT_EQ(login.saved_accounts().size(), 1);
     EXPECT_TRUE(login.has_saved_accounts());
     EXPECT_FALSE(login.show_sign_in_forms());
@@ -240,7 +244,7 @@ TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
     sign_in_as("demo", "demo1234");
     win.account().switch_account();
     backend.route("GET", "/api/users/me", testing::json_reply(401, R"({"error":"expirada"})"));
-    ui::LoginWindowState& login = *auth::login_window();
+    ui::LoginWindowState& login = *controller->login_window();
     login.use_saved_account(QStringLiteral("u-1"));
     ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
     EXPECT_EQ(login.error_message(), "Sessão expirada para esta conta. Faça login com sua senha.");

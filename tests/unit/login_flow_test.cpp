@@ -63,9 +63,9 @@ protected:
         context.main_window_handle = main_window.get();
 
         // The real windows; only quitting the application is recorded instead.
-        auth::WindowHost host = auth::desktop_window_host(context);
+        account::WindowHost host = auth::desktop_window_host(context);
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
-        auth::register_main_window_auth_callbacks(
+        controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,
             {services.shell,
              services.account,
@@ -80,21 +80,24 @@ protected:
     }
 
     void TearDown() override {
+        // The session ends while the runtime still runs: a task that holds it to the end must not be the
+        // last to let its connection go, inside the runtime's shutdown.
+        context.sessions->clear();
         context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
-        if (ui::LoginWindowState* login = auth::login_window()) delete login->window();
+        if (ui::LoginWindowState* login = controller->login_window()) delete login->window();
         main_window.reset();
     }
 
     QQuickWindow& main() { return main_window->window(); }
     ui::MainWindowState& win() { return main_window->state(); }
-    ui::LoginWindowState& login() { return *auth::login_window(); }
+    ui::LoginWindowState& login() { return *controller->login_window(); }
     QQuickWindow& login_window() { return *login().window(); }
 
     ui::LoginWindowState& open_login() {
-        auth::show_login_window();
-        EXPECT_NE(auth::login_window(), nullptr);
+        controller->show_login_window();
+        EXPECT_NE(controller->login_window(), nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&login_window()));
         settle();
         return login();
@@ -138,6 +141,7 @@ protected:
     Services services;
     HandlerContext context;
     std::vector<std::string> shutdowns;
+    std::shared_ptr<account::AccountController> controller;
 };
 
 TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
@@ -261,7 +265,7 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     ASSERT_NE(in_main("currentAccountPanel"), nullptr);
     EXPECT_EQ(in_main("currentAccountName")->property("text").toString(), "popup");
     click(in_main("switchAccountButton"));
-    ASSERT_TRUE(wait_until([&] { return auth::login_window() != nullptr && login_window().isVisible(); }));
+    ASSERT_TRUE(wait_until([&] { return controller->login_window() != nullptr && login_window().isVisible(); }));
     ASSERT_TRUE(wait_until([&] { return !main().isVisible(); }));
     EXPECT_FALSE(win().account().account_dialog_open());
     EXPECT_FALSE(win().account().signed_in());

@@ -42,7 +42,7 @@ protected:
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
-        auth::WindowHost host;
+        account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<ui::LoginWindowState>();
             return login_state.get();
@@ -50,10 +50,10 @@ protected:
         host.show_login = [](ui::LoginWindowState&) { return true; };
         host.hide_login = [](ui::LoginWindowState&) {};
         host.minimize_login = [](ui::LoginWindowState&) {};
-        host.show_main = [](ui::MainWindowState&) { return true; };
-        host.hide_main = [](ui::MainWindowState&) {};
+        host.show_main = [] { return true; };
+        host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
-        auth::register_main_window_auth_callbacks(
+        controller = auth::register_main_window_auth_callbacks(
             win, context,
             {services.shell,
              services.account,
@@ -72,15 +72,18 @@ protected:
     }
 
     ~ProfilePageFlow() override {
+        // The session ends while the runtime still runs: a task that holds it to the end must not be the
+        // last to let its connection go, inside the runtime's shutdown.
+        context.sessions->clear();
         context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
     }
 
     void sign_in_and_show() {
-        auth::show_login_window();
-        ASSERT_NE(auth::login_window(), nullptr);
-        auth::login_window()->submit_login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+        controller->show_login_window();
+        ASSERT_NE(controller->login_window(), nullptr);
+        controller->login_window()->submit_login(QStringLiteral("demo"), QStringLiteral("demo1234"));
         ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 1600});
         ASSERT_NE(window, nullptr);
@@ -115,6 +118,7 @@ protected:
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;
+    std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     ui::testing::QmlHarness harness;
     QQuickWindow* window = nullptr;

@@ -48,7 +48,7 @@ public:
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = context.api_main.client;
-        auth::WindowHost host;
+        account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<ui::LoginWindowState>();
             return login_state.get();
@@ -56,10 +56,10 @@ public:
         host.show_login = [](ui::LoginWindowState&) { return true; };
         host.hide_login = [](ui::LoginWindowState&) {};
         host.minimize_login = [](ui::LoginWindowState&) {};
-        host.show_main = [](ui::MainWindowState&) { return true; };
-        host.hide_main = [](ui::MainWindowState&) {};
+        host.show_main = [] { return true; };
+        host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
-        auth::register_main_window_auth_callbacks(
+        controller = auth::register_main_window_auth_callbacks(
             win, context,
             {services.shell,
              services.account,
@@ -125,6 +125,7 @@ public:
     HandlerContext context;
     std::shared_ptr<const Session> first;
     std::unique_ptr<ui::LoginWindowState> login_state;
+    std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     int social_windows_closed = 0;
     std::shared_ptr<int> ran = std::make_shared<int>(0);

@@ -1,0 +1,502 @@
+#include "account/account_controller.hpp"
+
+#include "api/requests.hpp"
+#include "api/routes.hpp"
+#include "base/module_logger.hpp"
+#include "base/text.hpp"
+#include "base/ui_post.hpp"
+#include "core/saved_accounts.hpp"
+#include "ui/account_state.hpp"
+#include "ui/bind.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+namespace halvenport::account {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::account">;
+
+using ui::qtext;
+std::string utf8(const QString& value) {
+    return value.toStdString();
+}
+
+constexpr std::string_view kFillAllFields = "Preencha todos os campos.";
+constexpr std::string_view kSessionExpired = "Sessão expirada para esta conta. Faça login com sua senha.";
+constexpr std::chrono::milliseconds kWindowSwapDelay{60};
+
+using Weak = std::weak_ptr<AccountController>;
+
+// Runs `job` with the controller on the UI thread, unless it is gone by then.
+template <class F>
+void post_to_controller(Weak controller, F job) {
+    base::post_to_ui([controller = std::move(controller), job = std::move(job)]() mutable {
+        if (!ui::detail::on_ui_thread()) return;
+        if (auto held = controller.lock()) job(*held);
+    });
+}
+
+// The session of an accepted token, with its realtime connection, made the current one: the previous
+// session ends, and its replies still on their way land nowhere.
+std::shared_ptr<const Session> start_session(const handlers::HandlerContext& context, const AccountLinks& links,
+                                             const std::string& api_url, const std::string& token,
+                                             const api::AuthUserInfo& user, const std::string& persona_status) {
+    std::shared_ptr<const Session> session =
+        links.account->open_session(context, SessionAccount{api_url, token, user.id}, persona_status);
+    context.sessions->replace(session);
+    return session;
+}
+
+// ---- tasks
+
+void post_login_failure(Weak controller, const api::RequestError& error) {
+    post_to_controller(std::move(controller),
+                       [message = qtext(error.message())](AccountController& held) { held.login_failed(message); });
+}
+
+void post_complete_sign_in(Weak controller, api::AuthResponse reply) {
+    post_to_controller(std::move(controller), [reply = std::move(reply)](AccountController& held) {
+        held.complete_sign_in(reply.token, reply.user);
+    });
+}
+
+asio::awaitable<void> login_task(Weak controller, api::ApiClient api, std::string login, std::string password) {
+    auto reply = co_await api::login_request(api, std::move(login), std::move(password));
+    if (reply)
+        post_complete_sign_in(std::move(controller), std::move(*reply));
+    else
+        post_login_failure(std::move(controller), reply.error());
+}
+
+asio::awaitable<void> register_task(Weak controller, api::ApiClient api, std::string username, std::string email,
+                                    std::string password, std::string invite_code) {
+    auto reply = co_await api::register_request(api, std::move(username), std::move(email), std::move(password),
+                                                std::move(invite_code));
+    if (reply)
+        post_complete_sign_in(std::move(controller), std::move(*reply));
+    else
+        post_login_failure(std::move(controller), reply.error());
+}
+
+// What a dialog sign-in task needs: the controller to answer and what it reaches meanwhile.
+struct DialogTask {
+    Weak controller;
+    handlers::HandlerContext context;
+    AccountLinks links;
+    std::string api_url;
+};
+
+// The account dialog's path: the task stores the session itself and remembers no account.
+asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<api::AuthResponse> reply) {
+    if (!reply) {
+        post_to_controller(task.controller, [message = qtext(reply.error().message())](AccountController& held) {
+            held.dialog_failed(message);
+        });
+        co_return;
+    }
+    const handlers::HandlerContext& context = task.context;
+    auto snapshot = context.app_state->with([&](core::AppState& state) {
+        state.config.auth_token = reply->token;
+        state.config.auth_user = reply->user;
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    const auto session =
+        start_session(context, task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
+    spawn_inventory_task(context, task.links.session_tasks, session);
+    base::post_to_ui([controller = task.controller, sessions = context.sessions, session, snapshot] {
+        if (!ui::detail::on_ui_thread() || !sessions->is_current(session.get())) return;
+        if (auto held = controller.lock()) held->dialog_signed_in(snapshot);
+    });
+}
+
+asio::awaitable<void> dialog_login_task(DialogTask task, std::string login, std::string password) {
+    auto reply = co_await api::login_request(api::api_client_for(task.api_url, task.context.api_account.client),
+                                             std::move(login), std::move(password));
+    co_await finish_dialog_sign_in(std::move(task), std::move(reply));
+}
+
+asio::awaitable<void> dialog_register_task(DialogTask task, std::string username, std::string email,
+                                           std::string password, std::string invite_code) {
+    auto reply = co_await api::register_request(api::api_client_for(task.api_url, task.context.api_account.client),
+                                                std::move(username), std::move(email), std::move(password),
+                                                std::move(invite_code));
+    co_await finish_dialog_sign_in(std::move(task), std::move(reply));
+}
+
+asio::awaitable<void> check_saved_session_task(Weak controller, handlers::HandlerContext context, std::string api_url,
+                                               std::string token, std::string user_id) {
+    // The saved account's token, checked before its session is made.
+    const auto saved = context.new_session(SessionAccount{api_url, token, user_id});
+    const api::ApiClient api = saved->account();
+    if (!token.empty()) {
+        if (auto user = co_await api::validate_session(api, saved->token())) {
+            post_to_controller(std::move(controller), [token, user = std::move(*user)](AccountController& held) {
+                held.complete_sign_in(token, user);
+            });
+            co_return;
+        }
+    }
+    // A refused token is dead: the next start must not show a signed-in launcher with it. A server
+    // that cannot be reached says nothing about the token, which stays.
+    bool refused = token.empty();
+    if (!refused) {
+        if (auto built = api::routes::users_me(api.base_url, saved->token())) {
+            auto response = co_await api.client.send(std::move(*built));
+            refused = response && (response->status() == 401 || response->status() == 403);
+        }
+    }
+    if (refused) {
+        context.app_state->with([&](core::AppState& state) {
+            if (state.config.auth_user && state.config.auth_user->id == user_id) {
+                state.config.auth_token.reset();
+                state.config.auth_user.reset();
+                (void)core::config::save_config(state.config);
+            }
+        });
+    }
+    post_to_controller(std::move(controller), [](AccountController& held) { held.saved_session_expired(); });
+}
+
+// Ends a session on the server; the user is never told, only the log.
+asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, bool everywhere) {
+    auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
+    std::string failure;
+    if (!built) {
+        failure = everywhere ? "Não foi possível encerrar as sessões no servidor"
+                             : "Não foi possível encerrar a sessão no servidor";
+    } else if (auto response = co_await api.client.send(std::move(*built)); !response) {
+        failure = std::string(everywhere ? "Não foi possível encerrar as sessões no servidor"
+                                         : "Não foi possível encerrar a sessão no servidor") +
+                  ": " + response.error().message;
+    } else if (const int status = response->status(); status == 401 || status / 100 == 2) {
+        if (everywhere) log().info("All sessions of the account were revoked");
+        co_return;
+    } else {
+        failure = everywhere ? fmt::format("Servidor recusou encerrar as sessões ({})", status)
+                             : fmt::format("Servidor recusou o logout ({})", status);
+    }
+    if (everywhere)
+        log().warn("Server-side logout-all failed: {}", failure);
+    else
+        log().warn("Server-side logout failed: {}", failure);
+}
+
+void spawn_server_logout(const handlers::HandlerContext& context, const Session& session, bool everywhere) {
+    if (session.token().empty()) return;
+    context.runtime->spawn(logout_task(session.account(), session.token(), everywhere));
+}
+
+void refresh_saved_account_list(ui::LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
+    QList<ui::SavedAccountRow> rows;
+    for (const auto& account : accounts) rows.push_back(ui::saved_account_row(account.user));
+    w.set_has_saved_accounts(!rows.isEmpty());
+    w.set_show_sign_in_forms(rows.isEmpty());
+    w.saved_accounts().set_rows(std::move(rows));
+}
+
+}  // namespace
+
+std::shared_ptr<AccountController> AccountController::create(ui::AccountState& account,
+                                                             const handlers::HandlerContext& context,
+                                                             AccountLinks links, WindowHost host) {
+    auto controller = std::make_shared<AccountController>(account, context, std::move(links), std::move(host));
+    controller->connect();
+    return controller;
+}
+
+AccountController::AccountController(ui::AccountState& account, const handlers::HandlerContext& context,
+                                     AccountLinks links, WindowHost host)
+    : m_account(account), m_context(context), m_links(std::move(links)), m_host(std::move(host)) {}
+
+void AccountController::connect() {
+    const auto self = shared_from_this();
+    m_account.on_open_account_dialog().set_handler(ui::bind(self, &AccountController::open_account_dialog));
+    m_account.on_hide_account_dialog().set_handler(ui::bind(self, &AccountController::hide_account_dialog));
+    m_account.on_show_account_form().set_handler(ui::bind(self, &AccountController::show_account_form));
+    m_account.on_sign_in().set_handler(ui::bind(self, &AccountController::sign_in));
+    m_account.on_create_account().set_handler(ui::bind(self, &AccountController::create_account));
+    m_account.on_sign_out().set_handler(ui::bind(self, &AccountController::sign_out));
+    m_account.on_sign_out_everywhere().set_handler(ui::bind(self, &AccountController::sign_out_everywhere));
+    m_account.on_switch_account().set_handler(ui::bind(self, &AccountController::switch_account));
+}
+
+void AccountController::connect_login(ui::LoginWindowState& w) {
+    const auto self = shared_from_this();
+    w.on_close_window().set_handler(ui::bind(self, &AccountController::close_login_window));
+    w.on_minimize_window().set_handler(ui::bind(self, &AccountController::minimize_login_window));
+    w.on_use_saved_account().set_handler(ui::bind(self, &AccountController::use_saved_account));
+    w.on_forget_saved_account().set_handler(ui::bind(self, &AccountController::forget_saved_account));
+    w.on_submit_login().set_handler(ui::bind(self, &AccountController::submit_login));
+    w.on_submit_registration().set_handler(ui::bind(self, &AccountController::submit_registration));
+}
+
+// ---- activation
+
+void AccountController::activate_user_session(const core::config::LauncherConfig& snapshot) {
+    m_account.set_signed_in(true);
+    m_links.views->show_user(snapshot, true);
+    m_links.views->rebuild_library();
+    if (m_host.show_main())
+        log().info("User session activated successfully");
+    else
+        log().error("Failed to show MainWindow in activate_user_session: {}", "the window could not be shown");
+    if (m_login != nullptr) {
+        m_login->set_is_busy(false);
+        m_login->set_error_message(QString());
+        QTimer::singleShot(kWindowSwapDelay, m_login, [weak = weak_from_this()] {
+            const auto self = weak.lock();
+            if (self && self->m_login != nullptr) self->m_host.hide_login(*self->m_login);
+        });
+    }
+}
+
+void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
+    const auto [api_url, snapshot_value] = m_context.app_state->with([&](core::AppState& state) {
+        if (user.owned_game_ids && !user.owned_game_ids->empty() &&
+            std::ranges::find(*user.owned_game_ids, state.selected_game_id) == user.owned_game_ids->end()) {
+            state.selected_game_id = user.owned_game_ids->front();
+            state.config.selected_game_id = user.owned_game_ids->front();
+        }
+        core::config::upsert_saved_account(state.config, token, user);
+        return std::pair{state.config.api_url, state.config};
+    });
+    const core::config::LauncherConfig snapshot = snapshot_value;
+    const auto session = start_session(m_context, m_links, api_url, token, user, snapshot.persona_status);
+    post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
+    if (!snapshot.offline_mode) m_links.inbox->load_inbox(m_context);
+    spawn_catalog_task(m_context, m_links.session_tasks);
+    spawn_inventory_task(m_context, m_links.session_tasks, session);
+    m_links.views->refresh_friends();
+}
+
+void AccountController::login_failed(const QString& message) {
+    if (m_login == nullptr) return;
+    m_login->set_is_busy(false);
+    m_login->set_error_message(message);
+}
+
+void AccountController::saved_session_expired() {
+    if (m_login == nullptr) return;
+    m_login->set_is_busy(false);
+    m_login->set_show_sign_in_forms(true);
+    m_login->set_active_tab(0);
+    m_login->set_error_message(qtext(kSessionExpired));
+}
+
+void AccountController::dialog_signed_in(const core::config::LauncherConfig& config) {
+    m_links.views->show_user(config, true);
+    m_account.set_account_dialog_busy(false);
+    m_account.set_account_dialog_open(false);
+    // Every sign-in loads the friends the realtime filter judges by.
+    m_links.views->refresh_friends();
+}
+
+void AccountController::dialog_failed(const QString& message) {
+    m_account.set_account_dialog_busy(false);
+    m_account.set_account_dialog_error(message);
+}
+
+// ---- the main window's account area
+
+void AccountController::open_account_dialog() {
+    const bool signed_in = m_context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
+    m_account.set_account_dialog_mode(signed_in ? 2 : 0);
+    m_account.set_account_dialog_error(QString());
+    m_account.set_account_dialog_busy(false);
+    m_account.set_account_dialog_open(true);
+}
+
+void AccountController::hide_account_dialog() {
+    m_account.set_account_dialog_open(false);
+}
+
+void AccountController::show_account_form(int mode) {
+    m_account.set_account_dialog_mode(mode);
+    m_account.set_account_dialog_error(QString());
+}
+
+void AccountController::sign_in(const QString& login, const QString& password) {
+    const std::string trimmed(base::trim(utf8(login)));
+    if (trimmed.empty() || password.isEmpty()) {
+        m_account.set_account_dialog_error(qtext(kFillAllFields));
+        return;
+    }
+    m_account.set_account_dialog_busy(true);
+    m_account.set_account_dialog_error(QString());
+    std::string api_url = m_context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+    m_context.runtime->spawn(
+        dialog_login_task({weak_from_this(), m_context, m_links, std::move(api_url)}, trimmed, utf8(password)));
+}
+
+void AccountController::create_account(const QString& username, const QString& email, const QString& password) {
+    const std::string name(base::trim(utf8(username)));
+    const std::string mail(base::trim(utf8(email)));
+    if (name.empty() || mail.empty() || password.isEmpty()) {
+        m_account.set_account_dialog_error(qtext(kFillAllFields));
+        return;
+    }
+    m_account.set_account_dialog_busy(true);
+    m_account.set_account_dialog_error(QString());
+    std::string api_url = m_context.app_state->with([](core::AppState& s) { return s.config.api_url; });
+    m_context.runtime->spawn(dialog_register_task({weak_from_this(), m_context, m_links, std::move(api_url)}, name,
+                                                  mail, utf8(password), utf8(m_account.create_account_invite_code())));
+}
+
+void AccountController::sign_out() {
+    leave_session(Leave::sign_out);
+}
+
+void AccountController::sign_out_everywhere() {
+    leave_session(Leave::sign_out_everywhere);
+}
+
+void AccountController::switch_account() {
+    leave_session(Leave::switch_account);
+}
+
+// ---- sign-out and switching
+
+void AccountController::leave_session(Leave how) {
+    const handlers::HandlerContext& context = m_context;
+    const std::shared_ptr<const Session> leaving = context.sessions->current();
+    context.sessions->clear();
+    context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
+    // The next account must not inherit this one's friends.
+    context.social_state->with([](core::SocialState& social) {
+        social.friends.clear();
+        social.loaded = false;
+    });
+    context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    context.last_chat_sender->with([](std::string& id) { id.clear(); });
+    auto snapshot = context.app_state->with([&](core::AppState& state) {
+        if (how != Leave::switch_account && leaving && state.config.auth_user) {
+            spawn_server_logout(context, *leaving, how == Leave::sign_out_everywhere);
+            core::config::remove_saved_account(state.config, state.config.auth_user->id);
+        }
+        state.config.auth_token.reset();
+        state.config.auth_user.reset();
+        (void)core::config::save_config(state.config);
+        return state.config;
+    });
+    // Nothing of this account stays open: its friends and chat windows close.
+    if (m_links.social) m_links.social->hide_social_windows();
+    show_login_window();
+    m_links.views->clear_account_views();
+    m_account.set_account_dialog_open(false);
+    m_account.set_signed_in(false);
+    m_links.views->show_user(snapshot, false);
+    QTimer::singleShot(kWindowSwapDelay, &m_account, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->m_host.hide_main();
+    });
+}
+
+// ---- the login window
+
+void AccountController::show_login_window() {
+    if (m_login == nullptr) {
+        m_login = m_host.create_login_window();
+        if (m_login == nullptr) return;
+        connect_login(*m_login);
+    }
+    const auto accounts = m_context.app_state->with([](core::AppState& state) { return state.config.saved_accounts; });
+    ui::LoginWindowState& w = *m_login;
+    w.set_show_sign_in_forms(false);
+    w.set_error_message(QString());
+    w.set_is_busy(false);
+    refresh_saved_account_list(w, accounts);
+    if (m_host.show_login(w))
+        log().info("LoginWindow shown successfully");
+    else
+        log().error("Failed to show LoginWindow: {}", "the window could not be shown");
+}
+
+void AccountController::hide_login_window() {
+    if (m_login != nullptr) m_host.hide_login(*m_login);
+}
+
+ui::LoginWindowState* AccountController::login_window() const {
+    return m_login;
+}
+
+void AccountController::close_login_window() {
+    m_host.request_shutdown("login window closed");
+}
+
+void AccountController::minimize_login_window() {
+    if (m_login != nullptr) m_host.minimize_login(*m_login);
+}
+
+void AccountController::use_saved_account(const QString& user_id) {
+    auto chosen = m_context.app_state->with([&](core::AppState& state) {
+        auto account = core::config::switch_saved_account(state.config, utf8(user_id));
+        return account ? std::optional{std::pair{state.config.api_url, std::move(*account)}} : std::nullopt;
+    });
+    if (!chosen) return;
+    if (m_login != nullptr) {
+        m_login->set_is_busy(true);
+        m_login->set_error_message(QString());
+    }
+    m_context.runtime->spawn(check_saved_session_task(weak_from_this(), m_context, chosen->first, chosen->second.token,
+                                                      chosen->second.user.id));
+}
+
+void AccountController::forget_saved_account(const QString& user_id) {
+    const handlers::HandlerContext& context = m_context;
+    const std::string id = utf8(user_id);
+    auto accounts = context.app_state->with([&](core::AppState& state) {
+        const auto it = std::ranges::find(state.config.saved_accounts, id,
+                                          [](const core::config::SavedAccount& a) { return a.user.id; });
+        if (it != state.config.saved_accounts.end())
+            spawn_server_logout(context, *context.new_session(SessionAccount{state.config.api_url, it->token, id}),
+                                false);
+        core::config::remove_saved_account(state.config, id);
+        return state.config.saved_accounts;
+    });
+    if (m_login != nullptr) refresh_saved_account_list(*m_login, accounts);
+}
+
+void AccountController::submit_login(const QString& login, const QString& password) {
+    if (m_login == nullptr) return;
+    const std::string trimmed(base::trim(utf8(login)));
+    if (trimmed.empty() || password.isEmpty()) {
+        m_login->set_error_message(qtext(kFillAllFields));
+        return;
+    }
+    m_login->set_is_busy(true);
+    m_login->set_error_message(QString());
+    const std::string api_url = m_context.app_state->with([](core::AppState& st) { return st.config.api_url; });
+    m_context.runtime->spawn(login_task(weak_from_this(), api::api_client_for(api_url, m_context.api_account.client),
+                                        trimmed, utf8(password)));
+}
+
+void AccountController::submit_registration(const QString& username, const QString& email, const QString& password) {
+    if (m_login == nullptr) return;
+    const std::string name(base::trim(utf8(username)));
+    const std::string mail(base::trim(utf8(email)));
+    if (name.empty() || mail.empty() || password.isEmpty()) {
+        m_login->set_error_message(qtext(kFillAllFields));
+        return;
+    }
+    const std::string invite = utf8(m_login->invite_code());
+    m_login->set_is_busy(true);
+    m_login->set_error_message(QString());
+    const std::string api_url = m_context.app_state->with([](core::AppState& st) { return st.config.api_url; });
+    m_context.runtime->spawn(register_task(weak_from_this(), api::api_client_for(api_url, m_context.api_account.client),
+                                           name, mail, utf8(password), invite));
+}
+
+}  // namespace halvenport::account

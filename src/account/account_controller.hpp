@@ -1,0 +1,126 @@
+#pragma once
+
+// Accounts and the session: sign-in and registration from the login window and from the main
+// window's account dialogs, session activation, the login window with the remembered accounts,
+// account switching and sign-out.
+
+#include "app/context.hpp"
+#include "app/session_tasks.hpp"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenport::ui {
+class AccountState;
+class LoginWindowState;
+}  // namespace halvenport::ui
+
+namespace halvenport::account {
+
+// How the login window and the main window are shown and hidden; tests stand in for the window system.
+struct WindowHost {
+    // Creates the login window's state and window; nullptr (with the error logged) when it cannot.
+    std::function<ui::LoginWindowState*()> create_login_window;
+    std::function<bool(ui::LoginWindowState&)> show_login;
+    std::function<void(ui::LoginWindowState&)> hide_login;
+    std::function<void(ui::LoginWindowState&)> minimize_login;
+    std::function<bool()> show_main;
+    std::function<void()> hide_main;
+    std::function<void(std::string_view reason)> request_shutdown;
+};
+
+// What signing in and out changes in the rest of the main window beyond the account area; the
+// composition root implements it over the other areas.
+class SessionViews {
+public:
+    virtual ~SessionViews() = default;
+
+    // The account area and the own profile from the configuration's user, or their signed-out defaults.
+    virtual void show_user(const core::config::LauncherConfig& config, bool online) = 0;
+    // The library from the application state, after the selected game may have changed.
+    virtual void rebuild_library() = 0;
+    // The session's friends, which the realtime filter judges by.
+    virtual void refresh_friends() = 0;
+    // What the main window shows of a signed-in account beyond its user record: friends, chat,
+    // the profile's other parts and the inventory.
+    virtual void clear_account_views() = 0;
+};
+
+// The slices sign-in and sign-out call.
+struct AccountLinks {
+    std::shared_ptr<const handlers::AccountServices> account;
+    std::shared_ptr<const handlers::InboxServices> inbox;
+    SessionTaskServices session_tasks;
+    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<SessionViews> views;
+};
+
+// Serves the main window's account area and the login window, which it creates on first use and keeps.
+// UI thread only.
+class AccountController : public std::enable_shared_from_this<AccountController> {
+public:
+    // Makes the controller and puts it into the account area's callback slots (registering again
+    // replaces them).
+    static std::shared_ptr<AccountController> create(ui::AccountState& account, const handlers::HandlerContext& context,
+                                                     AccountLinks links, WindowHost host);
+
+    AccountController(ui::AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
+                      WindowHost host);
+
+    // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
+    void show_login_window();
+    void hide_login_window();
+    // The login window while it exists (tests).
+    ui::LoginWindowState* login_window() const;
+
+    // Turns an accepted token and user into a running session.
+    void complete_sign_in(const std::string& token, const api::AuthUserInfo& user);
+    // A sign-in from the login window that failed, or a saved session that needs the password again.
+    void login_failed(const QString& message);
+    void saved_session_expired();
+    // The account dialog's sign-in: its session is stored; `config` is the configuration with it.
+    void dialog_signed_in(const core::config::LauncherConfig& config);
+    void dialog_failed(const QString& message);
+
+    const handlers::HandlerContext& context() const { return m_context; }
+    const AccountLinks& links() const { return m_links; }
+
+private:
+    enum class Leave { sign_out, sign_out_everywhere, switch_account };
+
+    void connect();
+    void connect_login(ui::LoginWindowState& login);
+    void activate_user_session(const core::config::LauncherConfig& snapshot);
+    void leave_session(Leave how);
+
+    void open_account_dialog();
+    void hide_account_dialog();
+    void show_account_form(int mode);
+    void sign_in(const QString& login, const QString& password);
+    void create_account(const QString& username, const QString& email, const QString& password);
+    void sign_out();
+    void sign_out_everywhere();
+    void switch_account();
+
+    void close_login_window();
+    void minimize_login_window();
+    void use_saved_account(const QString& user_id);
+    void forget_saved_account(const QString& user_id);
+    void submit_login(const QString& login, const QString& password);
+    void submit_registration(const QString& username, const QString& email, const QString& password);
+
+    ui::AccountState& m_account;
+    handlers::HandlerContext m_context;
+    AccountLinks m_links;
+    WindowHost m_host;
+    // Created on first use and kept; it goes only with the QML engine that owns it.
+    QPointer<ui::LoginWindowState> m_login;
+};
+
+}  // namespace halvenport::account
