@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -390,25 +391,52 @@ TEST(GameCatalogFetch, ReadsTheCatalogueAndReportsEveryFailure) {
 namespace halvenport::api {
 namespace {
 
+// The program under test, stopped on every way out of the test: a child left running would keep the test
+// runner's output pipe open, so a failed assertion would look like a hang.
+struct SpawnedBackend {
+    pid_t pid = 0;
+    std::filesystem::path dir;
+
+    ~SpawnedBackend() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Reaps the program once it has ended, so the stop above never signals a reused id.
+    bool running() {
+        if (pid <= 0) return false;
+        if (waitpid(pid, nullptr, WNOHANG) == 0) return true;
+        pid = 0;
+        return false;
+    }
+};
+
 TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     char dir_template[] = "/tmp/hp-fake-backend-XXXXXX";
     ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::filesystem::path dir(dir_template);
-    const std::string port_file = (dir / "port").string();
+    SpawnedBackend backend;
+    backend.dir = dir_template;
+    const std::string port_file = (backend.dir / "port").string();
 
     std::vector<std::string> args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&backend.pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
 
+    // Ready once it wrote its port; a program that ended first will never be. The bound only turns a
+    // real hang into a failure before the runner's own limit.
     std::string port;
-    for (int i = 0; i < 600 && port.empty(); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (port.empty() && backend.running() && std::chrono::steady_clock::now() < give_up) {
         std::ifstream(port_file) >> port;
         if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_FALSE(port.empty());
+    ASSERT_FALSE(port.empty()) << "the fake backend wrote no port";
     const std::string base = "http://127.0.0.1:" + port;
 
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
@@ -440,11 +468,11 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
         EXPECT_TRUE(std::ranges::any_of(*store, [&](const StoreGame& g) { return g.id == entry.id; })) << entry.id;
     }
 
-    kill(pid, SIGTERM);
+    kill(backend.pid, SIGTERM);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(waitpid(backend.pid, &status, 0), backend.pid);
+    backend.pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
