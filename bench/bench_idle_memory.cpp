@@ -25,9 +25,8 @@
 #include "core/config.hpp"
 #include "core/instance.hpp"
 #include "handlers/wiring.hpp"
+#include "ui/application.hpp"
 #include "ui/main_window.hpp"
-#include "ui/qt_log.hpp"
-#include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -342,9 +341,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    halvenport::ui::route_qt_messages_to_log();
-    halvenport::ui::install_qt_ui_poster();
-    halvenport::ui::apply_app_style();
+    halvenport::ui::prepare_application();
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
     auto created = halvenport::ui::MainWindow::create(*engine);

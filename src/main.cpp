@@ -19,9 +19,8 @@
 #include "core/desktop_entries.hpp"
 #include "core/instance.hpp"
 #include "handlers/wiring.hpp"
+#include "ui/application.hpp"
 #include "ui/main_window.hpp"
-#include "ui/qt_log.hpp"
-#include "ui/qt_ui_poster.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -117,11 +116,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Closing every window must not end the process: the launcher lives on in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
-    halvenport::ui::route_qt_messages_to_log();
-    halvenport::ui::install_qt_ui_poster();
+    halvenport::ui::prepare_application();
     halvenport::install_quit_signals(app);
 
-    halvenport::ui::apply_app_style();
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
     auto created = halvenport::ui::MainWindow::create(*engine);
