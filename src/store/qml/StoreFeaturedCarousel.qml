@@ -40,24 +40,29 @@ Item {
         color: Theme.surface_raised
         clip: true
 
+        // The art and its shade take the card's rounded left corners; their right ones reach past the
+        // slide's cut.
         Item {
             id: slide
             objectName: "storeFeaturedSlide"
             width: carousel.slide_width
             height: carousel.slide_height
+            clip: true
 
             StoreCoverArt {
                 objectName: "storeFeaturedArt"
-                width: slide.width
+                width: slide.width + Theme.radius_dialog
                 height: slide.height
+                corner_radius: Theme.radius_dialog
                 image: carousel.game.banner_image.width > 0 ? carousel.game.banner_image : carousel.game.card_image
                 title: carousel.game.title
                 title_size: 28
             }
             Rectangle {
                 objectName: "storeFeaturedShade"
-                width: slide.width
+                width: slide.width + Theme.radius_dialog
                 height: slide.height
+                radius: Theme.radius_dialog
                 gradient: Gradient {
                     GradientStop { position: 0.45; color: Theme.transparent }
                     GradientStop { position: 1.0; color: Theme.art_shade }
@@ -99,7 +104,8 @@ Item {
             x: carousel.slide_width
             width: carousel.panel_width
             height: carousel.slide_height
-            color: Theme.surface_raised
+            // The card's own rounded fill shows through, so the panel's corners stay round.
+            color: Theme.transparent
 
             Column {
                 objectName: "storeFeaturedInfoColumn"
