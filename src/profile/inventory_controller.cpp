@@ -26,6 +26,9 @@ namespace asio = boost::asio;
 
 using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
 
+// The title of the founder claim's toasts, whatever the outcome.
+constexpr std::string_view kFounderToastTitle = "RECOMPENSA DE FUNDADOR!";
+
 asio::awaitable<ClaimResult> send_claim(const Session& session) {
     const api::ApiClient api = session.main();
     constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
@@ -102,12 +105,16 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
             return;
         }
         ui::ProfileState& profile = self->m_page;
+        const std::string icon = ui::brand_initial().toStdString();
         if (!claimed) {
+            // The page shows no status line: the refusal reaches the user as a toast.
             profile.set_founder_reward_status(ui::qtext(claimed.error()));
+            self->m_toasts->show(ui::Toast{"error", icon, std::string(kFounderToastTitle), claimed.error(), "",
+                                           std::nullopt, std::nullopt});
             return;
         }
         self->m_context.inventory_cache->with([&](std::vector<api::InventoryItem>& cache) { cache = *claimed; });
-        self->m_toasts->show(ui::Toast{"system", ui::brand_initial().toStdString(), "RECOMPENSA DE FUNDADOR!",
+        self->m_toasts->show(ui::Toast{"system", icon, std::string(kFounderToastTitle),
                                        "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
                                        "", std::nullopt, std::nullopt});
         QList<ui::InventoryRow> rows;

@@ -26,8 +26,9 @@ public:
     InventoryController(ui::ProfileState& page, const handlers::HandlerContext& context,
                         std::shared_ptr<ui::Toasts> toasts);
 
-    // The claim itself: POST claim-starter for `session`, then the items into the cache and the page. A
-    // reply that arrives once another session is current stores and shows nothing.
+    // The claim itself: POST claim-starter for `session`, then the items into the cache and the page, or
+    // the refusal into the status and an error toast. A reply that arrives once another session is
+    // current stores and shows nothing.
     static boost::asio::awaitable<void> claim_founder_pack(std::weak_ptr<InventoryController> controller,
                                                            handlers::HandlerContext context,
                                                            std::shared_ptr<const Session> session);

@@ -29,6 +29,21 @@ QList<ui::StoreGameItem> build_rows(const std::vector<api::StoreGame>& games,
     return rows;
 }
 
+// The fetched page row with the fields a catalogue reload may change: the price and discount, the
+// account's ownership and marks, and where the game stands in the store.
+ui::StoreGameItem refreshed_by_catalogue(ui::StoreGameItem page, const ui::StoreGameItem& row) {
+    page.price_cents = row.price_cents;
+    page.price_text = row.price_text;
+    page.discount_percent = row.discount_percent;
+    page.original_price_text = row.original_price_text;
+    page.owned = row.owned;
+    page.wishlisted = row.wishlisted;
+    page.review_summary = row.review_summary;
+    page.coming_soon = row.coming_soon;
+    page.featured = row.featured;
+    return page;
+}
+
 }  // namespace
 
 StoreController::StoreController(ui::StoreState& store, StoreLinks links) : m_store(store), m_links(std::move(links)) {}
@@ -118,13 +133,17 @@ void StoreController::install_catalog(QList<ui::StoreGameItem> rows) {
         store.set_featured_game(featured.at(index));
     }
 
-    // Only the open game's own row replaces the page's row: another game's row under this id would
-    // show one game while the page acts on another.
+    // Only the open game's own row reaches the page: another game's row under this id would show one
+    // game while the page acts on another. Once the page holds the game's fetched record, the thinner
+    // catalogue row only refreshes what it carries for the account (price, ownership, marks), so the
+    // record's page blocks stay.
     for (const ui::StoreGameItem& row : rows) {
-        if (row.id == store.store_game_id()) {
+        if (row.id != store.store_game_id()) continue;
+        if (m_fetched_game_id == row.id)
+            store.set_store_game_detail(refreshed_by_catalogue(store.store_game_detail(), row));
+        else
             store.set_store_game_detail(row);
-            break;
-        }
+        break;
     }
 }
 

@@ -89,7 +89,8 @@ public:
     void connect();
 
     // Replaces every store model and derived value with `rows`; keeps the selected genre while a row
-    // still has it, the featured position modulo the new count, and the open game's row by its id. The
+    // still has it, the featured position modulo the new count, and the open game's row by its id (a
+    // fetched record of that game stays, taking only the row's price, ownership and marks). The
     // pictures are requested on the next turn of the event loop.
     void install_catalog(QList<ui::StoreGameItem> rows);
     // Builds the rows of a fetched catalogue (owned ids mark the user's games) and installs them.
@@ -165,6 +166,8 @@ private:
     ui::StoreState& m_store;
     StoreLinks m_links;
     std::optional<Extras> m_extras;
+    // The game whose fetched record the page shows; empty while it shows a catalogue row.
+    QString m_fetched_game_id;
     std::unique_ptr<QTimer> m_ticker;
 };
 

@@ -1,5 +1,6 @@
 // The store controller's game page: opening a game shows its catalogue row at once, then the record
-// fetched from the backend replaces it (with the store extras and its pictures).
+// fetched from the backend replaces it (with the store extras and its pictures) and stays through
+// catalogue reloads.
 #include "store/store_controller.hpp"
 
 #include "api/requests.hpp"
@@ -44,6 +45,7 @@ void StoreController::open_store_game_details(const QString& game_id) {
     store.set_store_game_owned(std::ranges::find(opening.owned_ids, id) != opening.owned_ids.end());
 
     // The catalogue row shows at once; an id the catalogue lacks keeps the previous row until the fetch.
+    m_fetched_game_id.clear();
     for (const ui::StoreGameItem& row : store.store_games().rows()) {
         if (row.id == game_id) {
             store.set_store_game_detail(row);
@@ -80,6 +82,7 @@ void StoreController::apply_fetched_store_game(const QString& game_id, const api
     store.set_store_game_price_text(row.price_text);
     store.set_store_game_price_cents(row.price_cents);
     store.set_store_game_detail(row);
+    m_fetched_game_id = game_id;
     if (m_links.library) m_links.library->load_store_pictures({row});
 }
 

@@ -114,6 +114,27 @@ TEST_F(CheckoutDialog, TheCardIsCentredWithAtLeast24PixelsAtTheLeft) {
     }
 }
 
+// The backdrop covers the page tabs and the page, the window's full width; the menu row stays live.
+TEST_F(CheckoutDialog, TheBackdropCoversTheTabsAndPageButNotTheMenuRow) {
+    const struct {
+        const char* target;
+        bool closes;
+        bool opens_menu;
+    } cases[] = {{"tab0", true, false}, {"tab2", true, false}, {"menuButtonGames", false, true}};
+    open({1040, 640});
+    EXPECT_EQ(rect("checkoutOverlay"), QRectF(0, 32, 1040, 640 - 32 - 50));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        state.set_open_menu(0);
+        state.store().set_checkout_open(true);
+        harness.settle();
+        harness.click(centre_of(item(c.target)));
+        harness.settle();
+        EXPECT_EQ(take_raised(), c.closes ? QStringList{"close_checkout"} : QStringList{});
+        EXPECT_EQ(state.open_menu() != 0, c.opens_menu);
+    }
+}
+
 TEST_F(CheckoutDialog, TheSuccessStateReplacesThePanelAndLeadsToTheLibrary) {
     open();
     ASSERT_NE(item("checkoutPurchasePanel"), nullptr);

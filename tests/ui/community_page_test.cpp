@@ -18,8 +18,10 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
-FriendItem friend_row(const QString& id, const QString& name, const QString& status, const QString& presence = {}) {
+FriendItem friend_row(const QString& id, const QString& name, const QString& status, const QString& presence = {},
+                      const QString& friendship = QStringLiteral("accepted")) {
     FriendItem row;
+    row.friendship_status = friendship;
     row.user_id = id;
     row.username = name;
     row.display_name = name;
@@ -207,7 +209,7 @@ TEST_F(CommunityPage, FindPlayersSubmitsTheTextAsTypedAndEmptiesTheField) {
     }
 }
 
-TEST_F(CommunityPage, TheFriendsCardCountsItsRowsOrOffersToAddFriends) {
+TEST_F(CommunityPage, TheFriendsCardCountsAcceptedFriendsOrOffersToAddFriends) {
     sign_in(true);
     open();
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (0)");
@@ -217,12 +219,30 @@ TEST_F(CommunityPage, TheFriendsCardCountsItsRowsOrOffersToAddFriends) {
     click("communityAddFriendsArea");
     EXPECT_EQ(take_raised(), QStringList{"open_friends_window"});
 
-    set_friends({friend_row("u-1", "bia", "online"), friend_row("u-2", "rafa", "pending", "")});
+    set_friends({friend_row("u-1", "bia", "online"), friend_row("u-2", "rafa", "online")});
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (2)");
     EXPECT_EQ(item("communityFriendsEmpty"), nullptr);
     EXPECT_EQ(rect("communityFriendsPanel").height(), 16 + rect("friends_header").height() + 12 + 2 * 48 + 12 + 16);
     set_friends({});
     EXPECT_NE(item("communityFriendsEmpty"), nullptr);
+
+    // Requests either way are not friends yet; an answered one joins the card.
+    const double one_row = 16 + rect("friends_header").height() + 12 + 48 + 16;
+    QList<FriendItem> rows{friend_row("u-1", "bia", "online"),
+                           friend_row("u-2", "rafa", "online", "", QStringLiteral("pending_incoming")),
+                           friend_row("u-3", "leo", "offline", "", QStringLiteral("pending_outgoing"))};
+    set_friends(rows);
+    EXPECT_EQ(text_of("friends_header"), "AMIGOS (1)");
+    EXPECT_EQ(rect("communityFriendsPanel").height(), one_row);
+    state.friends().friend_rows().set_row(0,
+                                          friend_row("u-1", "bia", "online", "", QStringLiteral("pending_outgoing")));
+    harness.settle();
+    EXPECT_EQ(text_of("friends_header"), "AMIGOS (0)");
+    EXPECT_NE(item("communityFriendsEmpty"), nullptr);
+    state.friends().friend_rows().set_row(1, friend_row("u-2", "rafa", "online"));
+    harness.settle();
+    EXPECT_EQ(text_of("friends_header"), "AMIGOS (1)");
+    EXPECT_EQ(rect("communityFriendsPanel").height(), one_row);
 }
 
 // The rows alone, from their records.

@@ -362,7 +362,7 @@ TEST_F(ProfilePage, TheAvatarChangesThePictureOnlyOnTheOwnProfileAndNotDuringAnU
     EXPECT_EQ(text_of("profileAvatarUploadLabel"), "ENVIANDO...");
 }
 
-TEST_F(ProfilePage, TheCountryBadgeHasTheFlagOnlyForBrasilTheRegionLineAlways) {
+TEST_F(ProfilePage, TheCountryBadgeAndTheRegionLineHaveTheFlagOnlyForBrasil) {
     struct Case {
         const char* country;
         bool badge;
@@ -381,7 +381,8 @@ TEST_F(ProfilePage, TheCountryBadgeHasTheFlagOnlyForBrasilTheRegionLineAlways) {
         if (!c.badge) continue;
         EXPECT_EQ(text_of("profileCountryLabel"), country);
         EXPECT_EQ(text_of("profileRegionText"), QStringLiteral("Região: ") + country);
-        EXPECT_NE(item("profileRegionFlag"), nullptr) << "the region line shows the flag for " << c.country;
+        EXPECT_EQ(item("profileRegionFlag") != nullptr, c.badge_flag) << c.country;
+        EXPECT_EQ(item("profileRegionText")->x(), c.badge_flag ? 18 : 0) << c.country;
         EXPECT_EQ(item("ProfileCountry")->width(), (c.badge_flag ? 32 : 16) + item("profileCountryLabel")->width());
     }
 }

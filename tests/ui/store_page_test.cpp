@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -36,6 +39,49 @@ StoreGameItem game(const char* id, bool featured = true) {
     row.featured = featured;
     return row;
 }
+
+// Collects the binding loops QML reports while it lives, passing every message on.
+class BindingLoopWatch {
+public:
+    BindingLoopWatch() {
+        std::lock_guard lock(mutex());
+        previous() = qInstallMessageHandler(&BindingLoopWatch::handle);
+    }
+    ~BindingLoopWatch() {
+        std::lock_guard lock(mutex());
+        qInstallMessageHandler(previous());
+    }
+    BindingLoopWatch(const BindingLoopWatch&) = delete;
+    BindingLoopWatch& operator=(const BindingLoopWatch&) = delete;
+
+    QStringList take() {
+        std::lock_guard lock(mutex());
+        return std::exchange(loops(), {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QtMessageHandler next = nullptr;
+        {
+            std::lock_guard lock(mutex());
+            if (message.contains(QStringLiteral("Binding loop detected"))) loops() << message;
+            next = previous();
+        }
+        if (next != nullptr) next(type, context, message);
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QtMessageHandler& previous() {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static QStringList& loops() {
+        static QStringList list;
+        return list;
+    }
+};
 
 class StorePage : public ::testing::Test {
 protected:
@@ -250,3 +296,106 @@ TEST_F(StorePage, ArrowsDotsAndTheSlideRaiseTheirOwnCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game with everything the store's views show: pictures, reviews, a discount, requirements.
+StoreGameItem full_game(const char* id, bool coming_soon = false) {
+    StoreGameItem row = game(id);
+    row.title = QStringLiteral("Emberfold das Cinzas Eternas ") + row.id;
+    row.tagline = QStringLiteral("Sobreviva, construa e explore juntos num mundo procedural sem fim.");
+    row.description = QStringLiteral("Um mundo procedural.\n\n## Destaques\n- Biomas\n- Construção");
+    row.genres = {QStringLiteral("Ação"), QStringLiteral("RPG")};
+    row.review_summary = QStringLiteral("Muito positivas (92% de 1.234 avaliações)");
+    row.price_cents = 4990;
+    row.price_text = QStringLiteral("R$ 49,90");
+    row.discount_percent = 17;
+    row.original_price_text = QStringLiteral("R$ 59,90");
+    row.coming_soon = coming_soon;
+    row.release_date = QStringLiteral("12 de março de 2025");
+    row.supports_linux = true;
+    row.supports_windows = true;
+    row.requirements_min = QStringLiteral("• Qualquer distribuição de 64 bits");
+    const QString key = QStringLiteral("full/") + row.id;
+    row.banner_image = picture(key + QStringLiteral("/banner"), 640, 360);
+    row.card_image = picture(key + QStringLiteral("/card"), 616, 353);
+    row.cover_image = picture(key + QStringLiteral("/cover"), 300, 450);
+    row.logo_image = picture(key + QStringLiteral("/logo"), 300, 100);
+    row.screenshot_image_1 = picture(key + QStringLiteral("/shot"), 320, 180);
+    row.screenshot_count = 1;
+    return row;
+}
+
+}  // namespace
+
+// At the window's default size every view of the store, the community page and the checkout come up
+// without a binding loop.
+TEST_F(StorePage, EveryViewAtTheDefaultSizeIsFreeOfBindingLoops) {
+    BindingLoopWatch watch;
+    open({1040, 640});
+    const StoreGameItem shown = full_game("a");
+    StoreGameItem wished = full_game("b");
+    wished.wishlisted = true;
+    catalogue({shown, wished, full_game("c", true)});
+    state.store().set_store_game_id(shown.id);
+    state.store().set_store_game_detail(shown);
+    state.store().set_wishlist_count(1);
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } steps[] = {
+        {"store front", [&] { state.store().set_store_view(0); }},
+        {"search results",
+         [&] {
+             state.store().set_store_search_text(QStringLiteral("ember"));
+             state.store().refilter_store_browse();
+         }},
+        {"game page",
+         [&] {
+             state.store().set_store_search_text({});
+             state.store().refilter_store_browse();
+             state.store().set_store_view(1);
+         }},
+        {"wishlist", [&] { state.store().set_store_view(2); }},
+        {"checkout",
+         [&] {
+             state.store().set_checkout_title(shown.title);
+             state.store().set_checkout_price_text(shown.price_text);
+             state.store().set_checkout_open(true);
+         }},
+        {"community page",
+         [&] {
+             state.store().set_checkout_open(false);
+             state.set_current_page(2);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.show();
+        harness.settle();
+        EXPECT_EQ(watch.take().join(u'\n').toStdString(), "") << step.name;
+    }
+}
+
+// At the window's default size with every genre chip of the demo catalogue, the carousel and the
+// search results keep to the page's width, and the carousel's price stays below its review line.
+TEST_F(StorePage, TheDefaultSizeKeepsTheCarouselAndTheSearchRowsInsideThePage) {
+    open({1040, 640});
+    catalogue({full_game("a"), full_game("b")});
+    state.store().store_genre_names().setStringList(
+        {QStringLiteral("Ação"), QStringLiteral("Aventura"), QStringLiteral("Casual"), QStringLiteral("Corrida"),
+         QStringLiteral("Estratégia"), QStringLiteral("Indie"), QStringLiteral("Plataforma"), QStringLiteral("Puzzle"),
+         QStringLiteral("RPG"), QStringLiteral("Sandbox"), QStringLiteral("Simulação"), QStringLiteral("Sobrevivência"),
+         QStringLiteral("Terror")});
+    harness.settle();
+    const double right = 1040 - 24;
+    EXPECT_DOUBLE_EQ(window_rect(item("storeFeaturedCard")).right(), right);
+    EXPECT_LE(window_rect(item("storeFeaturedReviewLine")).bottom(), window_rect(item("storeFeaturedPrice")).top());
+    EXPECT_LE(window_rect(item("storeFeaturedInfoColumn")).bottom(), window_rect(item("storeFeaturedBottomRow")).top());
+    EXPECT_DOUBLE_EQ(window_rect(item("storeFilterChipView")).right(), right) << "the chips scroll on the page";
+
+    state.store().set_store_search_text(QStringLiteral("Emberfold das Cinzas"));
+    state.store().refilter_store_browse();
+    harness.settle();
+    EXPECT_DOUBLE_EQ(window_rect(item("storeCatalogRow0")).right(), right);
+    EXPECT_DOUBLE_EQ(window_rect(item("catalogRowStarBox")).right(), right - 10);
+}

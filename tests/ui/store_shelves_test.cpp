@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -242,6 +244,61 @@ TEST_F(StoreShelves, ReleasesGridTable) {
         if (c.window == 1280) {
             EXPECT_NEAR(height, 321.22, 0.005);
         }
+    }
+}
+
+// Every picture stays inside its card's rounded corners: the pixel just inside each corner never shows
+// the picture, while the picture shows a little further in.
+TEST_F(StoreShelves, PicturesKeepTheirCardsRoundedCorners) {
+    const QColor colour(Qt::darkCyan);
+    StoreGameItem pictured = game(QStringLiteral("p0"));
+    pictured.featured = true;
+    pictured.banner_image = picture(QStringLiteral("round/banner"), 640, 360);
+    pictured.card_image = picture(QStringLiteral("round/card"), 616, 353);
+    pictured.cover_image = picture(QStringLiteral("round/cover"), 300, 450);
+    StoreGameItem soon = pictured;
+    soon.id = QStringLiteral("p1");
+    soon.coming_soon = true;
+    open({1280, 1400});
+    catalogue({pictured, soon});
+    state.store().set_featured_count(1);
+    state.store().set_featured_game(pictured);
+    state.store().set_store_game_detail(pictured);
+    harness.settle();
+    const struct {
+        int view;
+        const char* card;
+        double radius;
+    } cases[] = {{0, "storeFeaturedCard", 10},
+                 {0, "comingSoonCover", 8},
+                 {0, "releaseCard0", 8},
+                 {1, "storeGameViewer", 8},
+                 {1, "storeGameCapsule", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        state.store().set_store_view(c.view);
+        harness.settle();
+        QQuickItem* card = item(c.card);
+        ASSERT_NE(card, nullptr);
+        // Pages fade in when they are made: the pixels are read once the card is fully shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (const QQuickItem* at = card; at != nullptr; at = at->parentItem())
+                if (at->opacity() < 1.0) return false;
+            return true;
+        }));
+        const QRect r = window_rect(card).toRect();
+        const QImage frame = window->grabWindow();
+        // The picture's colour, give or take what smoothing and the shades over it add.
+        const auto picture_at = [&](QPoint at) {
+            const QColor seen(frame.pixel(at));
+            return std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                       std::abs(seen.blue() - colour.blue()) <
+                   24;
+        };
+        EXPECT_TRUE(picture_at(r.topLeft() + QPoint(2 * int(c.radius), 2 * int(c.radius)))) << "the picture itself";
+        for (const QPoint corner : {r.topLeft() + QPoint(1, 1), r.topRight() + QPoint(-1, 1),
+                                    r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1)})
+            EXPECT_FALSE(picture_at(corner)) << corner.x() << "," << corner.y();
     }
 }
 

@@ -139,7 +139,10 @@ TEST_F(InventoryController, ClaimOutcomes) {
             EXPECT_EQ(win.profile().inventory_rows().size(), 0);
             EXPECT_TRUE(context.inventory_cache->with([](auto& cache) { return cache.empty(); }));
         } else {
-            EXPECT_TRUE(toasts.empty()) << c.name;
+            ASSERT_EQ(toasts.size(), 1u) << c.name;
+            EXPECT_EQ(toasts[0].kind, "error") << c.name;
+            EXPECT_EQ(toasts[0].title, "RECOMPENSA DE FUNDADOR!") << c.name;
+            EXPECT_EQ(toasts[0].message, c.status) << c.name;
             EXPECT_EQ(win.profile().inventory_count(), 1) << c.name;
             EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), before) << c.name;
         }

@@ -185,6 +185,36 @@ TEST_F(StoreGamePageController, AReplyForAGameNoLongerShownIsDropped) {
     EXPECT_EQ(win.store().store_game_price_cents(), 990);
 }
 
+TEST_F(StoreGamePageController, ACatalogueReloadKeepsTheFetchedRecordAndRefreshesWhatItCarries) {
+    sign_in();
+    const api::ApiClient api = api::api_client_for(backend.base_url(), api::make_http_client());
+    auto catalog = testing::run_task(runtime, api::fetch_store_catalog(api));
+    ASSERT_TRUE(catalog.has_value());
+    controller->install_fetched_catalog(*catalog, {"emberfold"});
+    auto& s = win.store();
+    s.open_store_game_details(QStringLiteral("lanterns"));
+    ASSERT_TRUE(test::wait_until([&] { return !s.store_game_detail().requirements_min.isEmpty(); }));
+    const StoreGameItem fetched = s.store_game_detail();
+    ASSERT_EQ(fetched.links.size(), 1);
+
+    // Bought meanwhile, and the catalogue now asks a price for it.
+    for (api::StoreGame& game : *catalog)
+        if (game.id == "lanterns") game.price_cents = 990;
+    controller->install_fetched_catalog(*catalog, {"emberfold", "lanterns"});
+    const StoreGameItem& page = s.store_game_detail();
+    EXPECT_EQ(page.requirements_min, fetched.requirements_min);
+    EXPECT_EQ(page.requirements_recommended, fetched.requirements_recommended);
+    EXPECT_EQ(page.links, fetched.links);
+    EXPECT_TRUE(page.owned);
+    EXPECT_EQ(page.price_cents, 990);
+    EXPECT_EQ(page.price_text, "R$ 9,90");
+
+    // Opened again, the page starts from the catalogue row until its record comes back.
+    s.open_store_game_details(QStringLiteral("lanterns"));
+    EXPECT_TRUE(s.store_game_detail().requirements_min.isEmpty());
+    ASSERT_TRUE(test::wait_until([&] { return !s.store_game_detail().requirements_min.isEmpty(); }));
+}
+
 // The page's links end at the desktop's opener; the addresses are built at the click, from the game
 // shown then, with the ids encoded.
 class StoreGamePageLinks : public StoreGamePageController {

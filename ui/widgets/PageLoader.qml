@@ -1,9 +1,10 @@
 import QtQuick
 
 // A conditional page: created while `active`, faded in over 160 ms (ease-out) each time it is
-// created, destroyed at once when `active` turns false.
+// created, destroyed at once when `active` turns false. It takes its page's size and clips to it.
 Loader {
     id: loader
+    clip: true
 
     onLoaded: {
         item.opacity = 0

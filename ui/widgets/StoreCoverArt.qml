@@ -2,7 +2,7 @@ import QtQuick
 import Halvenport
 
 // The store's media box: the game's picture scaled to cover it, or while there is none the
-// title in heavy letters on a dark gradient.
+// title in heavy letters on a dark gradient; both rounded at `corner_radius`.
 GradientRect {
     id: art
 
@@ -16,7 +16,6 @@ GradientRect {
     end_color: Theme.surface_deep
     radius: corner_radius
 
-    // Square corners on purpose: a picture covers the rounded background edge to edge.
     Item {
         objectName: "coverArtClip"
         anchors.fill: parent
@@ -42,14 +41,14 @@ GradientRect {
         Loader {
             objectName: "StoreCoverArtPictureLoader"
             active: art.image.width !== 0
-            sourceComponent: Image {
+            sourceComponent: RoundedImage {
                 objectName: "StoreCoverArtPicture"
                 width: art.width
                 height: art.height
+                radius: art.corner_radius
+                fill_mode: RoundedImage.Cover
                 source: art.image.url
-                fillMode: Image.PreserveAspectCrop
-                smooth: true
-                asynchronous: false
+                Accessible.role: Accessible.Graphic
             }
         }
     }

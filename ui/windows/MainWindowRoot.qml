@@ -68,12 +68,12 @@ Item {
                 BoxLayout.preferred: 0
                 BoxLayout.stretch: 1
 
+                // Each page clips itself; the checkout reaches up over the page tabs.
                 Item {
                     id: page_host
                     objectName: "pageHost"
                     width: root.win.page_area_width
                     height: root.win.page_area_height
-                    clip: true
 
                     PageLoader {
                         objectName: "libraryPageLoader"
@@ -138,12 +138,14 @@ Item {
                         active: root.win.account.account_dialog_open
                         sourceComponent: AccountSwitcher { win: root.win; account: root.win.account }
                     }
+                    // Modal over the page tabs and the page: only the menu row above stays live.
                     Loader {
                         objectName: "checkoutDialogLoader"
+                        y: top_bar.menu_row_height - top_bar.height
                         active: root.win.store.checkout_open
                         sourceComponent: CheckoutDialog {
-                            width: root.win.page_area_width
-                            height: root.win.page_area_height
+                            width: root.width
+                            height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
                             store: root.win.store
                             wallet_cents: root.win.account.wallet_cents
                             wallet_text: root.win.account.wallet_text

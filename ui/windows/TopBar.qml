@@ -40,13 +40,16 @@ Item {
     readonly property string profile_tab_label: display_name !== "" ? "MEU PERFIL (" + display_name + ")"
                                                 : user_name !== "" ? "MEU PERFIL (" + user_name + ")" : "MEU PERFIL"
 
+    // The menu row's height: what a modal dialog of the main window leaves live above it.
+    readonly property int menu_row_height: 32
+
     implicitWidth: Math.max(menu_row.implicitWidth, nav_row.implicitWidth)
     implicitHeight: 72
 
     Rectangle {
         objectName: "menuRow"
         width: bar.width
-        height: 32
+        height: bar.menu_row_height
         color: Theme.surface
 
         Rectangle {
@@ -368,7 +371,7 @@ Item {
 
     Rectangle {
         objectName: "navRow"
-        y: 32
+        y: bar.menu_row_height
         width: bar.width
         height: 40
         color: Theme.surface

@@ -1,8 +1,9 @@
 import QtQuick
 import Halvenport
 
-// The purchase dialog: a darkened overlay below the top 38 px of the page area and, centred on it, a card
-// with the header, the order summary and either the purchase panel or the success state. It reads the
+// The purchase dialog: a darkened overlay over all of it (the window places it below the menu row) and,
+// centred on it, a card with the header, the order summary and either the purchase panel or the success
+// state. It reads the
 // store state and the wallet and raises the store's callbacks; it keeps nothing of its own. The backdrop closes it unless a
 // purchase is running; the close button always does.
 Item {
@@ -27,7 +28,7 @@ Item {
     readonly property bool loaded: store ? store.checkout_loaded : false
 
     // The overlay's height, the room for the card inside its 24 px margins, and the card's height.
-    readonly property real overlay_height: height - 38
+    readonly property real overlay_height: height
     readonly property real room: overlay_height - 48
     readonly property real card_height: Math.min(Math.max(Math.min(column.implicitHeight, room), column.minimum_height),
                                                  column.maximum_height)
@@ -39,7 +40,6 @@ Item {
     Rectangle {
         id: overlay
         objectName: "checkoutOverlay"
-        y: 38
         width: dialog.width
         height: dialog.overlay_height
         color: Theme.dialog_backdrop

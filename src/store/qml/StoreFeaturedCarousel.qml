@@ -16,6 +16,12 @@ Item {
     readonly property real slide_height: slide_width * 9 / 16
     readonly property real panel_width: width - slide_width
     readonly property bool many: store.featured_count > 1
+    // What the info panel leaves its screenshots: its height less the paddings, the bottom row with the
+    // gap above it, and the column's other lines with their spacing.
+    readonly property real screenshots_room: slide_height - 36 - bottom_row.height - 10 - game_title.height
+        - tagline.height - genres.height - 30 - (review_line.visible ? review_line.height + 10 : 0)
+    // Thumbnails smaller than this are not worth showing.
+    readonly property real screenshots_minimum: 2 * 16 + 6
 
     implicitHeight: heading.height + 10 + slide_height + (many ? 10 + 6 : 0)
 
@@ -40,24 +46,29 @@ Item {
         color: Theme.surface_raised
         clip: true
 
+        // The art and its shade take the card's rounded left corners; their right ones reach past the
+        // slide's cut.
         Item {
             id: slide
             objectName: "storeFeaturedSlide"
             width: carousel.slide_width
             height: carousel.slide_height
+            clip: true
 
             StoreCoverArt {
                 objectName: "storeFeaturedArt"
-                width: slide.width
+                width: slide.width + Theme.radius_dialog
                 height: slide.height
+                corner_radius: Theme.radius_dialog
                 image: carousel.game.banner_image.width > 0 ? carousel.game.banner_image : carousel.game.card_image
                 title: carousel.game.title
                 title_size: 28
             }
             Rectangle {
                 objectName: "storeFeaturedShade"
-                width: slide.width
+                width: slide.width + Theme.radius_dialog
                 height: slide.height
+                radius: Theme.radius_dialog
                 gradient: Gradient {
                     GradientStop { position: 0.45; color: Theme.transparent }
                     GradientStop { position: 1.0; color: Theme.art_shade }
@@ -99,7 +110,8 @@ Item {
             x: carousel.slide_width
             width: carousel.panel_width
             height: carousel.slide_height
-            color: Theme.surface_raised
+            // The card's own rounded fill shows through, so the panel's corners stay round.
+            color: Theme.transparent
 
             Column {
                 objectName: "storeFeaturedInfoColumn"
@@ -109,6 +121,7 @@ Item {
                 spacing: 10
 
                 PlainLabel {
+                    id: game_title
                     objectName: "storeFeaturedGameTitle"
                     width: parent.width
                     text: carousel.game.title
@@ -119,6 +132,7 @@ Item {
                     maximumLineCount: 1
                 }
                 PlainLabel {
+                    id: tagline
                     objectName: "storeFeaturedTagline"
                     width: parent.width
                     height: Math.min(implicitHeight, 50)
@@ -131,16 +145,19 @@ Item {
                 Loader {
                     objectName: "storeFeaturedScreenshotsLoader"
                     active: carousel.game.screenshot_image_1.width > 0
+                            && carousel.screenshots_room >= carousel.screenshots_minimum
                     visible: active
                     width: parent.width
                     height: active && item ? (item as Item).implicitHeight : 0
                     sourceComponent: StoreFeaturedScreenshots {
                         game: carousel.game
                         content_width: carousel.context.page_content_width
+                        max_height: carousel.screenshots_room
                         width: info.width - 36
                     }
                 }
                 PlainLabel {
+                    id: genres
                     objectName: "storeFeaturedGenres"
                     width: parent.width
                     text: carousel.game.genres_text
@@ -149,12 +166,14 @@ Item {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                // Its height follows the line's own: a height set from the line's would lay the line
+                // out again and loop.
                 Loader {
+                    id: review_line
                     objectName: "storeFeaturedReviewLineLoader"
                     active: carousel.game.review_summary !== ""
                     visible: active
                     width: parent.width
-                    height: active && item ? (item as Item).implicitHeight : 0
                     sourceComponent: PlainLabel {
                         objectName: "storeFeaturedReviewLine"
                         width: info.width - 36

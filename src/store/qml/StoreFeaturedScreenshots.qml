@@ -9,9 +9,13 @@ Item {
 
     required property storeGameItem game
     required property real content_width
+    // The height the panel leaves the grid; the thumbnails shrink to fit it.
+    required property real max_height
 
-    // The thumbnail height follows the page's content width, as the panel would be 0.38 of it.
-    readonly property real thumb_height: (0.38 * content_width - 42) / 2 * 9 / 16
+    // The thumbnail height follows the page's content width, as the panel would be 0.38 of it, within
+    // the room the panel leaves.
+    readonly property real thumb_height: Math.max(Math.min((0.38 * content_width - 42) / 2 * 9 / 16,
+                                                           (max_height - 6) / 2), 0)
     readonly property real column_width: (width - 6) / 2
 
     implicitHeight: 2 * thumb_height + 6

@@ -31,7 +31,7 @@ ScrollView {
     Item {
         id: content
         objectName: "storeFrontContent"
-        width: Math.max(front.width, chips_row.minimum_width + 2 * front.side_padding)
+        width: front.width
         height: Math.max(front.height, column.height + 24 + 40)
 
         Column {
@@ -85,8 +85,6 @@ ScrollView {
                     id: chips_row
                     objectName: "storeCatalogHeaderRow"
                     width: front.content_width
-                    // The chips never wrap: a row that needs more width widens the scrolled content.
-                    readonly property real minimum_width: heading.implicitWidth + (chips.width > 0 ? 6 + chips.width : 0)
                     height: Math.max(heading.implicitHeight, genre_chips.count > 0 ? 24 : 0)
 
                     StoreSectionLabel {
@@ -96,27 +94,43 @@ ScrollView {
                         text: front.catalog_heading
                         vertical_alignment: Text.AlignVCenter
                     }
-                    // The chips sit at the right end of the row, "Todos" first.
-                    Row {
-                        id: chips
-                        objectName: "storeFilterChipRow"
-                        x: chips_row.width - width
-                        spacing: 6
+                    // The chips sit at the right end of the row, "Todos" first. They never wrap: chips
+                    // that need more room than the heading leaves scroll sideways in it, so the page
+                    // keeps the window's width.
+                    Flickable {
+                        id: chips_view
+                        objectName: "storeFilterChipView"
+                        x: Math.min(heading.implicitWidth + 6, chips_row.width)
+                        width: chips_row.width - x
+                        height: chips_row.height
+                        contentWidth: Math.max(chips.width, width)
+                        contentHeight: height
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        interactive: chips.width > width
+                        clip: true
 
-                        Loader {
-                            objectName: "storeFilterChipsLoader"
-                            active: genre_chips.count > 0
-                            visible: active
-                            sourceComponent: StoreFilterChips { store: front.store }
-                        }
-                        Repeater {
-                            id: genre_chips
-                            objectName: "storeGenreChips"
-                            model: front.store.store_genre_names
-                            delegate: StoreFrontPartB {
-                                required property string display
-                                store: front.store
-                                genre: display
+                        Row {
+                            id: chips
+                            objectName: "storeFilterChipRow"
+                            x: Math.max(chips_view.width - width, 0)
+                            spacing: 6
+
+                            Loader {
+                                objectName: "storeFilterChipsLoader"
+                                active: genre_chips.count > 0
+                                visible: active
+                                sourceComponent: StoreFilterChips { store: front.store }
+                            }
+                            Repeater {
+                                id: genre_chips
+                                objectName: "storeGenreChips"
+                                model: front.store.store_genre_names
+                                delegate: StoreFrontPartB {
+                                    required property string display
+                                    store: front.store
+                                    genre: display
+                                }
                             }
                         }
                     }

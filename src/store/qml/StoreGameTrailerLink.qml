@@ -17,6 +17,8 @@ Rectangle {
 
     width: media_width
     height: media_height
+    // The media box's own corners, so the dimming never shows past them.
+    radius: Theme.radius_large
     color: area.containsMouse ? Theme.art_link_hover : Theme.art_link
 
     MouseArea {

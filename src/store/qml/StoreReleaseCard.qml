@@ -35,12 +35,21 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: card.clicked()
         }
-        StoreCoverArt {
-            objectName: "releaseCardArt"
+        // The art takes the card's rounded top corners; its bottom ones reach below the cut.
+        Item {
+            objectName: "releaseCardCover"
             width: card.width
             height: card.cover_height
-            image: card.game.card_image.width > 0 ? card.game.card_image : card.game.banner_image
-            title: card.game.title
+            clip: true
+
+            StoreCoverArt {
+                objectName: "releaseCardArt"
+                width: card.width
+                height: card.cover_height + Theme.radius_large
+                corner_radius: Theme.radius_large
+                image: card.game.card_image.width > 0 ? card.game.card_image : card.game.banner_image
+                title: card.game.title
+            }
         }
         Column {
             objectName: "releaseCardContent"
