@@ -38,7 +38,7 @@ function(hp_add_area area)
     # The QML type registrations include the registered headers by file name.
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC hp_app ${A_LIBS} PRIVATE Qt6::Quick)
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL hp_quiet_generated_qml [[${target}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL hp_tune_qml_module [[${target}]])")
   target_link_libraries(hp_ui_modules INTERFACE ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY HP_AREA_TARGETS ${target})
 
