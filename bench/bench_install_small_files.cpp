@@ -8,6 +8,7 @@
 #include "content_fixture.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +31,17 @@ void write_concatenation(const std::vector<fs::path>& files, const fs::path& tar
 
 struct Timed {
     double seconds = 0;
+    double cpu_seconds = 0;
     std::uint64_t network_bytes = 0;
 };
+
+// CPU seconds this process has used so far, on every thread.
+double cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Installs into an emptied library; stops the benchmark when the install fails.
 std::optional<Timed> timed_install(benchmark::State& state, base::Runtime& runtime,
@@ -40,13 +50,15 @@ std::optional<Timed> timed_install(benchmark::State& state, base::Runtime& runti
     fs::remove_all(library);
     fs::create_directories(library);
     auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
     auto outcome = install_game(runtime, publication, library, base_url);
     double seconds = seconds_since(start);
+    const double cpu = cpu_seconds() - cpu_start;
     if (outcome.kind != core::InstallOutcome::Kind::Finished) {
         state.SkipWithError(("install failed: " + outcome.message).c_str());
         return std::nullopt;
     }
-    return Timed{seconds, outcome.network_bytes};
+    return Timed{seconds, cpu, outcome.network_bytes};
 }
 
 void BM_InstallSmallFiles(benchmark::State& state) {
@@ -92,10 +104,10 @@ void BM_InstallSmallFiles(benchmark::State& state) {
             if (!far_one) return;
             std::printf(
                 "run %d: loopback install %.3f s, tar -x %.3f s (%.2fx), sha256sum %.3f s (%.2fx); at %lld ms a "
-                "request: install %.3f s, one file %.3f s (%.2fx)\n",
+                "request: install %.3f s (%.2f s CPU), one file %.3f s (%.2f s CPU, %.2fx)\n",
                 run + 1, local->seconds, tar, local->seconds / tar, sha256sum, local->seconds / sha256sum,
-                static_cast<long long>(kRoundTrip.count()), far->seconds, far_one->seconds,
-                far->seconds / far_one->seconds);
+                static_cast<long long>(kRoundTrip.count()), far->seconds, far->cpu_seconds, far_one->seconds,
+                far_one->cpu_seconds, far->seconds / far_one->seconds);
             install_s.push_back(local->seconds);
             tar_s.push_back(tar);
             sha_s.push_back(sha256sum);

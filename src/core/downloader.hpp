@@ -65,8 +65,10 @@ struct InstallContext {
     // the downloader client's transfer threads.
     unsigned parallel_small_objects = 64;
     // Packs fetched at once, besides those: each holds many small files, unpacked by a thread of its own
-    // while it arrives, so the work of creating and checking them spreads over cores.
-    unsigned parallel_packs = 8;
+    // while it arrives, so the work of creating and checking them spreads over cores. A pack beyond
+    // these waits until one of them is both fetched and unpacked, so a game of a few dozen MiB of small
+    // files (a dozen packs) should not need a second round.
+    unsigned parallel_packs = 16;
 };
 
 struct InstallOutcome {
