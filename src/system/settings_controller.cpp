@@ -98,13 +98,25 @@ void SettingsController::after_folder_change(const std::expected<void, std::stri
                                              const std::string& ok_title, const std::string& ok_message,
                                              const std::string& failed_title) {
     m_app_state->with([&](core::AppState& state) {
+        // A change the file does not hold would be gone at the next start, so it is written at once.
+        std::expected<void, core::config::SaveError> saved;
+        if (result) {
+            saved = core::config::save_config(state.config);
+            if (!saved) log().warn({{"error", saved.error().message}}, "Settings not saved");
+        }
         if (m_window) fill_settings_window(state, m_library, *m_window);
         m_library.refresh_folder_rows(state);
-        if (result)
-            toast(ok_kind, ok_title, ok_message);
-        else
+        if (!result)
             toast("error", failed_title, result.error());
+        else if (!saved)
+            saved_failed_toast(saved.error());
+        else
+            toast(ok_kind, ok_title, ok_message);
     });
+}
+
+void SettingsController::saved_failed_toast(const core::config::SaveError& error) {
+    toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
 }
 
 void SettingsController::close_settings() {
@@ -143,8 +155,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
         if (saved)
             toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
         else
-            toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.",
-                  saved.error().message);
+            saved_failed_toast(saved.error());
     });
     m_library.refresh_catalog();
 }

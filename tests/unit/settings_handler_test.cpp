@@ -72,6 +72,16 @@ protected:
     hc::config::LauncherConfig config() {
         return context.app_state->with([](hc::AppState& s) { return s.config; });
     }
+    // The library folders a restart reads back from the file: path and default mark.
+    std::vector<std::pair<std::string, bool>> stored_folders() {
+        const auto stored = hc::config::parse_config(read_text(config_file()));
+        EXPECT_TRUE(stored.has_value());
+        std::vector<std::pair<std::string, bool>> folders;
+        if (stored)
+            for (const auto& folder : stored->library_folders)
+                folders.emplace_back(folder.path.string(), folder.is_default);
+        return folders;
+    }
     std::vector<std::string> folder_paths(SettingsWindowState& window) {
         std::vector<std::string> paths;
         for (const auto& row : window.library_folders().rows()) paths.push_back(row.path.toStdString());
@@ -200,6 +210,25 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     EXPECT_EQ(toasts[0].kind, "error");
     EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
     EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
+
+    // A folder change that cannot be written says so too, and still applies in memory.
+    const fs::path added = root / "novos jogos";
+    fs::create_directories(added);
+    chooser->answers = {added};
+    const std::function<void()> actions[] = {
+        [&] { window.add_folder(); },
+        [&] { window.make_default_folder(QString::fromStdString(added.string())); },
+        [&] { window.remove_folder(QString::fromStdString(library().string())); },
+    };
+    for (const auto& action : actions) {
+        toasts.clear();
+        action();
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].kind, "error");
+        EXPECT_EQ(toasts[0].title, "Erro ao Salvar Configurações");
+        EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
+    }
+    EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
 }
 
 TEST_F(SettingsController, FolderActionsThroughTheChooser) {
@@ -219,6 +248,8 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts[0].message, "Nova pasta adicionada: " + added.string());
     EXPECT_EQ(folder_paths(window), (std::vector<std::string>{library().string(), added.string()}));
     EXPECT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+    EXPECT_EQ(stored_folders(),
+              (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));
 
     window.add_folder();  // the same folder again
     EXPECT_EQ(toasts.back().kind, "error");
@@ -230,6 +261,8 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().message, "Novas instalações serão direcionadas para " + added.string());
     EXPECT_EQ(window.install_dir().toStdString(), added.string());
     EXPECT_TRUE(window.library_folders().rows().at(1).is_default);
+    EXPECT_EQ(stored_folders(),
+              (std::vector<std::pair<std::string, bool>>{{library().string(), false}, {added.string(), true}}));
 
     window.remove_folder(QString::fromStdString(library().string()));
     EXPECT_EQ(toasts.back().kind, "info");
@@ -238,6 +271,7 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().title, "Não foi possível remover");
     EXPECT_EQ(toasts.back().message, "Não é possível remover a única pasta de biblioteca existente.");
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
+    EXPECT_EQ(stored_folders(), (std::vector<std::pair<std::string, bool>>{{added.string(), true}}));
 
     chooser->answers = {root / "escolhida"};
     window.browse_install_dir();
