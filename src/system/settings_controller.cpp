@@ -138,8 +138,14 @@ void SettingsController::save(const QString& server_url, const QString& install_
         auto& config = state.config;
         config.server_url = server_url.toStdString();
         config.install_dir = fs::path(install_dir.toStdString());
-        // A directory that is no library folder leaves none marked default; that is what was asked.
-        (void)core::set_default_library_folder(config, config.install_dir);
+        // A typed directory that is no library folder yet becomes one, so the default the window shows
+        // next time is the one just saved.
+        if (!core::set_default_library_folder(config, config.install_dir) && !config.install_dir.empty()) {
+            if (auto added = core::add_library_folder(config, config.install_dir, std::nullopt); !added)
+                log().warn({{"error", added.error()}}, "The typed library folder could not be added");
+            else
+                (void)core::set_default_library_folder(config, config.install_dir);
+        }
         config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;

@@ -129,7 +129,7 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         std::string install_dir;
         std::string extra_args;
         std::vector<std::string> stored_args;
-        bool default_marked;  // the library folder keeps its default flag
+        std::size_t folder_count;  // a typed folder that was none becomes a library folder
     };
     const Case cases[] = {
         {"a library folder",
@@ -137,16 +137,16 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
          library().string(),
          "  -dx11 \t -windowed  ",
          {"-dx11", "-windowed"},
-         true},
-        {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, false},
+         1},
+        {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, 2},
         // Pasted from a web page: no-break, em and ideographic spaces part the words too.
         {"unicode white space",
          backend.base_url() + "/cdn/",
          library().string(),
          "\u00a0-dx11\u2003-windowed\u3000--fps=60\u00a0",
          {"-dx11", "-windowed", "--fps=60"},
-         true},
-        {"only unicode white space", backend.base_url() + "/cdn/", other.string(), "\u00a0\u202f\u2028", {}, false},
+         2},
+        {"only unicode white space", backend.base_url() + "/cdn/", other.string(), "\u00a0\u202f\u2028", {}, 2},
     };
     for (const auto& c : cases) {
         toasts.clear();
@@ -160,14 +160,23 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         EXPECT_EQ(saved.extra_args, c.stored_args) << c.name;
         EXPECT_TRUE(saved.start_with_system);
         EXPECT_FALSE(saved.auto_update);
-        ASSERT_EQ(saved.library_folders.size(), 1u);
-        EXPECT_EQ(saved.library_folders[0].is_default, c.default_marked) << c.name;
+        ASSERT_EQ(saved.library_folders.size(), c.folder_count) << c.name;
+        for (const auto& folder : saved.library_folders)
+            EXPECT_EQ(folder.is_default, folder.path == fs::path(c.install_dir)) << c.name << " " << folder.path;
         const std::string file = read_text(config_file());
         EXPECT_NE(file.find("\"" + c.server_url + "\""), std::string::npos) << file;
 
         EXPECT_FALSE(shown()) << c.name;
-        // Refilled from what was saved: with no default folder, the first folder is shown.
-        EXPECT_EQ(window.install_dir().toStdString(), library().string()) << c.name;
+        // Refilled from what was saved, and so is the next opening: the saved folder, listed and the default.
+        EXPECT_EQ(window.install_dir().toStdString(), c.install_dir) << c.name;
+        open();
+        EXPECT_EQ(window.install_dir().toStdString(), c.install_dir) << c.name;
+        const auto rows = window.library_folders().rows();
+        EXPECT_EQ(std::ranges::count_if(
+                      rows, [&](const auto& row) { return row.is_default && row.path.toStdString() == c.install_dir; }),
+                  1)
+            << c.name;
+        window.close_settings();
         ASSERT_EQ(toasts.size(), 1u) << c.name;
         EXPECT_EQ(toasts[0].kind, "success");
         EXPECT_EQ(toasts[0].title, "Configurações Salvas");
