@@ -417,6 +417,7 @@ void AccountController::show_login_window() {
     w.set_show_sign_in_forms(false);
     w.set_error_message(QString());
     w.set_is_busy(false);
+    emit w.clear_passwords();
     refresh_saved_account_list(w, accounts);
     if (m_host.show_login(w))
         log().info("LoginWindow shown successfully");

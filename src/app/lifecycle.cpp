@@ -153,7 +153,8 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
         if (main_window_hidden() && update && can_auto_install_update()) {
             log().info({{"version", update->version}},
                        "Installing pending launcher update on restore (auto-update on)");
-            m_context.update->open_updater_window(*update);
+            // The main window was not open, and a signed-out user must get the login window back.
+            m_context.update->open_updater_window(*update, false);
             return;
         }
         show_primary_window(std::nullopt);

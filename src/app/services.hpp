@@ -228,7 +228,9 @@ struct UpdateServices {
     // The background install: installs, restarts and asks this process to quit; the error says why not.
     std::function<boost::asio::awaitable<std::expected<void, api::RequestError>>(core::LauncherUpdate, bool silent)>
         install_launcher_update;
-    std::function<void(const core::LauncherUpdate&)> open_updater_window;
+    // `from_main_window`: the main window was hidden for it and comes back when the user leaves the
+    // updater; otherwise leaving shows the primary window (the login window when signed out).
+    std::function<void(const core::LauncherUpdate&, bool from_main_window)> open_updater_window;
     std::function<bool()> updater_window_open;
     // Installs the pending launcher update now (refused while a game runs or a download is under way).
     std::function<void(ui::MainWindowState&, const HandlerContext&)> update_launcher_now;

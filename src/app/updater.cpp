@@ -62,16 +62,16 @@ ui::UpdaterWindowState* Updater::current_window() const {
     return m_shared->current.data();
 }
 
-void Updater::bring_main_window_back() {
+void Updater::bring_main_window_back(bool from_main_window) {
     const UpdaterEnv& env = m_shared->env;
-    if (!env.main_window) {
+    if (!from_main_window || !env.main_window) {
         if (env.show_primary_window) env.show_primary_window();
         return;
     }
     if (QQuickWindow* window = env.main_window->data()) show_restored(*window);
 }
 
-void Updater::open_updater_window(const core::LauncherUpdate& update) {
+void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_main_window) {
     auto token = core::updater::RunToken::acquire();
     if (!token) {
         if (ui::UpdaterWindowState* running = m_shared->current.data(); running && running->window()) {
@@ -80,7 +80,7 @@ void Updater::open_updater_window(const core::LauncherUpdate& update) {
         } else {
             log().info({{"version", update.version}},
                        "A launcher update is already running in the background; not opening another updater");
-            bring_main_window_back();
+            bring_main_window_back(from_main_window);
         }
         return;
     }
@@ -90,7 +90,7 @@ void Updater::open_updater_window(const core::LauncherUpdate& update) {
             : std::expected<ui::UpdaterWindowState*, std::string>(std::unexpected(std::string("no window factory")));
     if (!created) {
         log().error("Falha ao criar UpdaterWindow: {}", created.error());
-        bring_main_window_back();
+        bring_main_window_back(from_main_window);
         return;
     }
     const QPointer<ui::UpdaterWindowState> window = *created;
@@ -103,9 +103,9 @@ void Updater::open_updater_window(const core::LauncherUpdate& update) {
 
     const std::weak_ptr<Shared> weak = m_shared;
     QThread* const ui_thread = m_shared->env.ui_thread;
-    window->on_open_launcher().set_handler([this, weak, window, ui_thread] {
+    window->on_open_launcher().set_handler([this, weak, window, ui_thread, from_main_window] {
         if (QThread::currentThread() != ui_thread || weak.expired()) return;
-        leave(window);
+        leave(window, from_main_window);
     });
     window->on_retry_update().set_handler([this, weak, window, ui_thread, update] {
         if (QThread::currentThread() != ui_thread || weak.expired() || window.isNull()) return;
@@ -130,14 +130,14 @@ void Updater::open_updater_window(const core::LauncherUpdate& update) {
     }
 }
 
-void Updater::leave(QPointer<ui::UpdaterWindowState> window) {
+void Updater::leave(QPointer<ui::UpdaterWindowState> window, bool from_main_window) {
     if (m_shared->current == window) m_shared->current = nullptr;
     if (window) {
         if (QQuickWindow* shown = window->window()) shown->hide();
         // The click that got here is still being delivered by this window.
         window->deleteLater();
     }
-    bring_main_window_back();
+    bring_main_window_back(from_main_window);
 }
 
 void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
@@ -272,8 +272,8 @@ void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& u
         if (updater == nullptr) co_return std::unexpected(api::RequestError("the launcher has not started yet"));
         co_return co_await updater->install_in_background(std::move(found), silent);
     };
-    update->open_updater_window = [lazy](const core::LauncherUpdate& found) {
-        if (Updater* updater = lazy->get()) updater->open_updater_window(found);
+    update->open_updater_window = [lazy](const core::LauncherUpdate& found, bool from_main_window) {
+        if (Updater* updater = lazy->get()) updater->open_updater_window(found, from_main_window);
     };
     update->updater_window_open = [lazy] {
         Updater* updater = lazy->get();

@@ -40,7 +40,8 @@ using InstallRun = std::function<asio::awaitable<std::expected<void, api::Reques
 struct UpdaterEnv {
     QThread* ui_thread = nullptr;
     base::Runtime* runtime = nullptr;
-    // The main window that leaving the updater brings back; none: the primary window is shown instead.
+    // The main window that leaving an updater opened from it brings back; none: the primary window is
+    // shown instead.
     std::optional<QPointer<QQuickWindow>> main_window;
     // A new, hidden updater window; the error says why not.
     std::function<std::expected<ui::UpdaterWindowState*, std::string>()> create_window;
@@ -63,8 +64,10 @@ public:
     Updater& operator=(const Updater&) = delete;
 
     // Opens a new updater window for `update` and starts installing it; while another run goes on
-    // it starts nothing and shows that run's window, or the main window.
-    void open_updater_window(const core::LauncherUpdate& update);
+    // it starts nothing and shows that run's window, or the main window. Leaving the window brings the
+    // main window back when it was opened from there (`from_main_window`), else shows the primary
+    // window, which is the login window for a signed-out user.
+    void open_updater_window(const core::LauncherUpdate& update, bool from_main_window = true);
     // An updater window is kept and shown.
     bool updater_window_open() const;
     ui::UpdaterWindowState* current_window() const;
@@ -77,8 +80,8 @@ public:
 private:
     void start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
                    QPointer<ui::UpdaterWindowState> window);
-    void leave(QPointer<ui::UpdaterWindowState> window);
-    void bring_main_window_back();
+    void leave(QPointer<ui::UpdaterWindowState> window, bool from_main_window);
+    void bring_main_window_back(bool from_main_window);
 
     struct Shared;
     std::shared_ptr<Shared> m_shared;

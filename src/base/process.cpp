@@ -185,6 +185,17 @@ std::expected<std::string, std::error_code> run_capture(const std::vector<std::s
     return output;
 }
 
+std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::string>& argv) {
+    auto pid = spawn_process(argv, [](posix_spawn_file_actions_t&) {});
+    if (!pid) return std::unexpected(pid.error());
+    int status = 0;
+    while (waitpid(*pid, &status, 0) < 0) {
+        if (errno != EINTR) return std::unexpected(std::error_code(errno, std::generic_category()));
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
 namespace {
 std::atomic<bool> g_quiet_runs_stopped{false};
 }  // namespace

@@ -47,6 +47,11 @@ std::expected<void, std::error_code> spawn_with_input(const std::vector<std::str
 // A program that cannot be started is an error; its exit status is not looked at.
 std::expected<std::string, std::error_code> run_capture(const std::vector<std::string>& argv);
 
+// Runs a program (searched in PATH) with the launcher's standard streams, waits for it and returns its
+// exit status (128 plus the signal's number when a signal ended it). Only a program that cannot be
+// started is an error.
+std::expected<int, std::error_code> run_for_exit_status(const std::vector<std::string>& argv);
+
 // Runs a program (searched in PATH) with its standard streams on the null device and waits for it,
 // killing it once `limit` has passed. A program that cannot be started is an error; its exit status
 // is not looked at.

@@ -5,6 +5,7 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "handlers/window.hpp"
+#include "ui/web_links.hpp"
 
 #include <optional>
 #include <utility>
@@ -14,6 +15,14 @@ namespace halvenport::handlers::web_pages {
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+
+// On the UI thread.
+void open_page(base::Runtime* runtime, const std::string& address, std::function<void(bool opened)> done) {
+    if (done)
+        ui::open_url_and_report(runtime, address, std::move(done));
+    else
+        ui::open_url(address);
+}
 
 }  // namespace
 
@@ -25,17 +34,20 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
     return address;
 }
 
-void open_web_app_with_sso(const HandlerContext& context, std::string_view path) {
+void open_web_app_with_sso(const HandlerContext& context, std::string_view path,
+                           std::function<void(bool opened)> done) {
     const auto session = context.sessions->current();
     std::string page_address = std::string(ui::kWebAppBase) + std::string(path);
     if (!session || session->token().empty() || context.runtime == nullptr) {
-        ui::open_url(page_address);
+        open_page(context.runtime, page_address, std::move(done));
         return;
     }
-    context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address)));
+    context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address),
+                                             context.runtime, std::move(done)));
 }
 
-boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address) {
+boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
+                                               base::Runtime* runtime, std::function<void(bool opened)> done) {
     auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(ui::kWebAppBase));
     std::string address;
     if (code) {
@@ -44,7 +56,9 @@ boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionT
         log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
         address = std::move(page_address);
     }
-    base::post_to_ui([address = std::move(address)] { ui::open_url(address); });
+    base::post_to_ui([runtime, address = std::move(address), done = std::move(done)]() mutable {
+        open_page(runtime, address, std::move(done));
+    });
 }
 
 }  // namespace halvenport::handlers::web_pages

@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,14 @@ namespace halvenport::handlers::web_pages {
 std::string signed_in_address(std::string_view page_address, std::string_view code);
 
 // Opens the web app's page at `path` (beginning with "/"): signed out at once, signed in after asking
-// the backend for a code. Never fails visibly: without a code the page opens signed out.
-void open_web_app_with_sso(const HandlerContext& context, std::string_view path);
+// the backend for a code. Without a code the page opens signed out. With `done`, xdg-open is waited
+// for and `done` learns on the UI thread whether the page opened; without it nothing reports back.
+void open_web_app_with_sso(const HandlerContext& context, std::string_view path,
+                           std::function<void(bool opened)> done = {});
 
 // Asks for the code, then posts the opening of the page to the UI thread. The code never reaches a
 // log line: a failure is logged with its error only.
-boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address);
+boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
+                                               base::Runtime* runtime, std::function<void(bool opened)> done);
 
 }  // namespace halvenport::handlers::web_pages

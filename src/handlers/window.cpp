@@ -81,12 +81,14 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // the window is gone; only the toast needs it.
 void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
     const QPointer<ui::MainWindowState> weak = &win;
-    auto show = [weak, context](const std::string& icon, const std::string& title, const std::string& message,
-                                const std::string& detail) {
+    auto show_kind = [weak, context](const std::string& kind, const std::string& icon, const std::string& title,
+                                     const std::string& message, const std::string& detail) {
         if (!context.on_ui_thread() || weak.isNull()) return;
         toast::show_direct_toast(
-            *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
+            *weak, ui::Toast{.kind = kind, .icon = icon, .title = title, .message = message, .detail = detail});
     };
+    auto show = [show_kind](const std::string& icon, const std::string& title, const std::string& message,
+                            const std::string& detail) { show_kind("system", icon, title, message, detail); };
 
     win.on_open_recent_players().set_handler([show] {
         show("J", "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
@@ -95,10 +97,16 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerC
     win.on_open_server_browser().set_handler([show] {
         show("S", "SERVIDORES", "Navegador de Servidores Orvek", "Buscando servidores dedicados oficiais na rede...");
     });
-    win.on_open_support().set_handler([show, context] {
-        web_pages::open_web_app_with_sso(context, "/support");
-        show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
-             "Abra um ticket e acompanhe as respostas por lá.");
+    // The support and report entries say the page or folder opened, so they wait for xdg-open's answer.
+    win.on_open_support().set_handler([show, show_kind, context] {
+        web_pages::open_web_app_with_sso(context, "/support", [show, show_kind](bool opened) {
+            if (opened)
+                show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
+                     "Abra um ticket e acompanhe as respostas por lá.");
+            else
+                show_kind("error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.",
+                          std::string(ui::kWebAppBase) + "/support");
+        });
     });
     // The three legal entries open the same page of the web store and differ in their toasts.
     auto legal_page = [show](std::string icon, std::string title, std::string message) {
@@ -113,11 +121,19 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerC
         legal_page("L", "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais."));
     win.on_open_subscriber_agreement().set_handler(
         legal_page("A", "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador."));
-    // The toast says the folder opened whatever xdg-open made of it: nothing reports back.
-    win.on_open_system_report().set_handler([show] {
-        base::open_logs_dir();
-        show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
-             "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+    win.on_open_system_report().set_handler([show, show_kind, context] {
+        const std::filesystem::path dir = base::logs_dir();
+        std::error_code ignored;
+        std::filesystem::create_directories(dir, ignored);
+        auto report = [show, show_kind, dir](bool opened) {
+            if (opened)
+                show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+                     "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+            else
+                show_kind("error", "R", "RELATÓRIO DO SISTEMA",
+                          "Não foi possível abrir a pasta de logs e diagnósticos.", dir.string());
+        };
+        ui::open_url_and_report(context.runtime, dir.string(), std::move(report));
     });
 }
 

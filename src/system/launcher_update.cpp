@@ -67,7 +67,7 @@ void LauncherUpdateCommands::show_update_found(const core::LauncherUpdate& updat
 
 void LauncherUpdateCommands::open_updater(const core::LauncherUpdate& update) {
     hide_main_window();
-    m_links.update->open_updater_window(update);
+    m_links.update->open_updater_window(update, true);
 }
 
 asio::awaitable<void> LauncherUpdateCommands::update_now_check(std::weak_ptr<LauncherUpdateCommands> weak,
@@ -135,7 +135,7 @@ void LauncherUpdateCommands::update_now() {
     if (m_pending_update) pending = m_pending_update->copy();
     if (pending) {
         hide_main_window();
-        base::post_to_ui([update = m_links.update, found = *pending] { update->open_updater_window(found); });
+        base::post_to_ui([update = m_links.update, found = *pending] { update->open_updater_window(found, true); });
         return;
     }
     m_top_bar.set_launcher_update_busy(true);

@@ -98,13 +98,25 @@ void SettingsController::after_folder_change(const std::expected<void, std::stri
                                              const std::string& ok_title, const std::string& ok_message,
                                              const std::string& failed_title) {
     m_app_state->with([&](core::AppState& state) {
+        // A change the file does not hold would be gone at the next start, so it is written at once.
+        std::expected<void, core::config::SaveError> saved;
+        if (result) {
+            saved = core::config::save_config(state.config);
+            if (!saved) log().warn({{"error", saved.error().message}}, "Settings not saved");
+        }
         if (m_window) fill_settings_window(state, m_library, *m_window);
         m_library.refresh_folder_rows(state);
-        if (result)
-            toast(ok_kind, ok_title, ok_message);
-        else
+        if (!result)
             toast("error", failed_title, result.error());
+        else if (!saved)
+            saved_failed_toast(saved.error());
+        else
+            toast(ok_kind, ok_title, ok_message);
     });
+}
+
+void SettingsController::saved_failed_toast(const core::config::SaveError& error) {
+    toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.", error.message);
 }
 
 void SettingsController::close_settings() {
@@ -126,8 +138,14 @@ void SettingsController::save(const QString& server_url, const QString& install_
         auto& config = state.config;
         config.server_url = server_url.toStdString();
         config.install_dir = fs::path(install_dir.toStdString());
-        // A directory that is no library folder leaves none marked default; that is what was asked.
-        (void)core::set_default_library_folder(config, config.install_dir);
+        // A typed directory that is no library folder yet becomes one, so the default the window shows
+        // next time is the one just saved.
+        if (!core::set_default_library_folder(config, config.install_dir) && !config.install_dir.empty()) {
+            if (auto added = core::add_library_folder(config, config.install_dir, std::nullopt); !added)
+                log().warn({{"error", added.error()}}, "The typed library folder could not be added");
+            else
+                (void)core::set_default_library_folder(config, config.install_dir);
+        }
         config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;
@@ -143,8 +161,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
         if (saved)
             toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
         else
-            toast("error", "Erro ao Salvar Configurações", "As configurações não puderam ser gravadas.",
-                  saved.error().message);
+            saved_failed_toast(saved.error());
     });
     m_library.refresh_catalog();
 }

@@ -5,6 +5,7 @@
 // pickers answer later through the file chooser.
 
 #include "core/app_state.hpp"
+#include "core/config.hpp"
 #include "system/library_folders.hpp"
 #include "system/settings_window_state.hpp"
 #include "ui/file_chooser.hpp"
@@ -45,7 +46,9 @@ private:
     void connect_window();
     void toast(const std::string& kind, const std::string& title, const std::string& message,
                const std::string& detail = {});
-    // After a folder change: the window's fields and rows, the main window's rows and the toast.
+    // The toast of a configuration that could not be written.
+    void saved_failed_toast(const core::config::SaveError& error);
+    // After a folder change: the saved file, the window's fields and rows, the main window's rows and the toast.
     void after_folder_change(const std::expected<void, std::string>& result, const std::string& ok_kind,
                              const std::string& ok_title, const std::string& ok_message,
                              const std::string& failed_title);

@@ -2,6 +2,7 @@
 
 #include "app/setup_install.hpp"
 #include "base/module_logger.hpp"
+#include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "core/desktop_entries.hpp"
 #include "core/library.hpp"
@@ -156,7 +157,13 @@ void SetupWizardController::installation_done() {
 void SetupWizardController::start_installation(const QString& folder, bool desktop_shortcut, bool menu_entry,
                                                bool autostart, bool auto_update) {
     SetupWizardWindowState& w = *m_window;
-    const QString library = folder.trimmed();
+    fs::path library(folder.trimmed().toStdString());
+    // A relative folder would land wherever the launcher happened to start: it is read against the
+    // home directory, and the field shows where the games go.
+    if (!library.empty() && library.is_relative()) {
+        if (const auto home = base::home_dir()) library = *home / library;
+        w.set_library_folder(path_text(library));
+    }
     w.set_install_error({});
     w.set_current_step(3);
     w.set_install_progress(0.05);
@@ -166,7 +173,7 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
     job->app_state = m_app_state;
     job->runtime = &m_runtime;
     job->stage_pause = m_links.stage_pause;
-    job->options.library_folder = fs::path(library.toStdString());
+    job->options.library_folder = library;
     job->options.desktop_shortcut = desktop_shortcut;
     job->options.menu_entry = menu_entry;
     job->options.autostart = autostart;

@@ -43,6 +43,9 @@ class LoginWindowState : public QObject {
 public:
     explicit LoginWindowState(QObject* parent = nullptr) : QObject(parent) {}
 
+    // The forms empty their password fields: whoever sits down next types their own.
+    Q_SIGNAL void clear_passwords();
+
     QQuickWindow* window() const { return m_window; }
     void attach_window(QQuickWindow* window) { m_window = window; }
 

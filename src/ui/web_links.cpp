@@ -2,6 +2,8 @@
 
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
 
 namespace halvenport::ui {
 
@@ -29,6 +31,22 @@ bool is_openable_store_link(const QString& address) {
 void open_url(const std::string& target) {
     if (auto started = base::spawn_detached({"xdg-open", target}); !started)
         log().debug("xdg-open could not be started: {}", started.error().message());
+}
+
+void open_url_and_report(base::Runtime* runtime, const std::string& target, std::function<void(bool opened)> done) {
+    if (runtime == nullptr) {
+        done(base::spawn_detached({"xdg-open", target}).has_value());
+        return;
+    }
+    runtime->spawn_blocking([target, done = std::move(done)]() mutable {
+        const auto status = base::run_for_exit_status({"xdg-open", target});
+        if (!status)
+            log().warn("xdg-open could not be started: {}", status.error().message());
+        else if (*status != 0)
+            log().warn("xdg-open failed with status {}", *status);
+        const bool opened = status && *status == 0;
+        base::post_to_ui([done = std::move(done), opened] { done(opened); });
+    });
 }
 
 }  // namespace halvenport::ui

@@ -4,8 +4,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+namespace halvenport::base {
+class Runtime;
+}
 
 namespace halvenport::ui {
 
@@ -24,5 +29,10 @@ bool is_openable_store_link(const QString& address);
 // Opens an address or folder with the desktop's default handler, without waiting for it;
 // a failure to start is ignored.
 void open_url(const std::string& target);
+
+// The same for a caller that tells the user the outcome: xdg-open runs on `runtime`'s blocking pool
+// and `done` gets, on the UI thread, whether it started and exited with status 0. Without a runtime
+// (start-up, tests) only whether it started is known, and `done` is called at once.
+void open_url_and_report(base::Runtime* runtime, const std::string& target, std::function<void(bool opened)> done);
 
 }  // namespace halvenport::ui

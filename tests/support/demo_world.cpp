@@ -240,29 +240,52 @@ json store_game_records(const std::string& art_base = "") {
 }
 
 json game_catalog() {
-    return json{{"games",
-                 {{{"id", "the-gloam"},
-                   {"app_id", 1001},
-                   {"name", "The Gloam"},
-                   {"description",
-                    "Explore catacumbas misteriosas e enfrente criaturas antigas neste survival "
-                    "horror desenvolvido na Unreal Engine."},
-                   {"platforms", {{"windows", {{"manifest", "the-gloam/manifest-windows.json"}}}}}},
-                  {{"id", "emberfold"},
-                   {"app_id", 1002},
-                   {"name", "Emberfold"},
-                   {"description",
-                    "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
-                    "Linux, Windows e macOS."},
-                   {"platforms",
-                    {{"windows", {{"manifest", "emberfold/manifest-windows.json"}}},
-                     {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}},
-                  {{"id", "lanterns"},
-                   {"app_id", 1003},
-                   {"name", "Lanterns"},
-                   {"description", "Um pequeno quebra-cabeça de luz: acenda todas as lanternas."},
-                   {"platforms", {{"linux", {{"manifest", "lanterns/manifest-linux.json"}}}}}}}}};
+    json catalog{{"games",
+                  {{{"id", "the-gloam"},
+                    {"app_id", 1001},
+                    {"name", "The Gloam"},
+                    {"description",
+                     "Explore catacumbas misteriosas e enfrente criaturas antigas neste survival "
+                     "horror desenvolvido na Unreal Engine."},
+                    {"platforms", {{"windows", {{"manifest", "the-gloam/manifest-windows.json"}}}}}},
+                   {{"id", "emberfold"},
+                    {"app_id", 1002},
+                    {"name", "Emberfold"},
+                    {"description",
+                     "Um mundo procedural de exploração, sobrevivência e construção cooperativa para "
+                     "Linux, Windows e macOS."},
+                    {"platforms",
+                     {{"windows", {{"manifest", "emberfold/manifest-windows.json"}}},
+                      {"linux", {{"manifest", "emberfold/manifest-linux.json"}}}}}},
+                   {{"id", "lanterns"},
+                    {"app_id", 1003},
+                    {"name", "Lanterns"},
+                    {"description", "Um pequeno quebra-cabeça de luz: acenda todas as lanternas."},
+                    {"platforms", {{"linux", {{"manifest", "lanterns/manifest-linux.json"}}}}}}}}};
+    for (const DemoCatalogGame& game : demo_store_catalog_games()) {
+        const std::string platform = game.linux_build ? "linux" : "windows";
+        catalog["games"].push_back(
+            {{"id", game.id},
+             {"app_id", game.app_id},
+             {"name", game.name},
+             {"description", "Um jogo de demonstração da loja."},
+             {"platforms", {{platform, {{"manifest", game.id + "/manifest-" + platform + ".json"}}}}}});
+    }
+    return catalog;
 }
+
+}  // namespace
+
+std::vector<DemoCatalogGame> demo_store_catalog_games() {
+    // Cinder Road has no Linux build in the store either.
+    return {{"starfall-tactics", "Starfall Tactics", 1004},
+            {"cinder-road", "Cinder Road", 1005, false},
+            {"moss-and-stone", "Moss & Stone", 1006},
+            {"pocket-orbit", "Pocket Orbit", 1007},
+            {"deep-harbor", "Deep Harbor", 1008}};
+}
+
+namespace {
 
 json inventory_item(const Account& a, int n, std::string def, std::string name, std::string description,
                     std::string type, std::string rarity) {

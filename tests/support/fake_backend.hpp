@@ -182,6 +182,17 @@ struct DemoWorldOptions {
 
 DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& options = {});
 
+// The store's games the demo catalogue lists beside The Gloam, Emberfold and Lanterns, so a game bought
+// in the demo reaches the library. Those with a Linux build are published by install_demo_store_games
+// (publisher.hpp) at "<id>/manifest-linux.json"; the others list a Windows manifest only.
+struct DemoCatalogGame {
+    std::string id;
+    std::string name;
+    std::uint32_t app_id = 0;
+    bool linux_build = true;
+};
+std::vector<DemoCatalogGame> demo_store_catalog_games();
+
 // Serves the demo store's pictures from `art_dir` (what the demo-art program drew) under "/media/", and
 // each demo trailer's still under "/vi/<video>/hqdefault.jpg", as the video service's still host would:
 // a shot of its game. With `art_base` naming this backend's https base, the demo shows no picture from

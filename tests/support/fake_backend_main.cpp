@@ -10,9 +10,10 @@
 // nor signed in, so the launcher starts with its setup wizard. With --tls it also listens with TLS under a CA made at
 // start, serves the demo store's pictures there under "/media/" and its trailers' stills under "/vi/", --ca-file
 // writes that CA's PEM file and --art-base-file the https address of those pictures.
-// --demo-game and --demo-viewer name the programs published as the executables of Emberfold and Lanterns
-// (shell scripts otherwise). With --keep-publications the demo games are published into DIR once and served
-// from there by later runs while their programs and this one are unchanged. Runs until SIGINT or SIGTERM.
+// --demo-game and --demo-viewer name the programs published as the executables of Emberfold (and of the
+// store's other games with a Linux build) and of Lanterns (shell scripts otherwise). With --keep-publications the demo
+// games are published into DIR once and served from there by later runs while their programs and this one are
+// unchanged. Runs until SIGINT or SIGTERM.
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     }
     halvenport::test::install_demo_game(backend, demo_game, keep_publications);
     halvenport::test::install_demo_lanterns(backend, demo_viewer, keep_publications);
+    halvenport::test::install_demo_store_games(backend, demo_game, keep_publications);
     // Half a minute after the launcher connects, the inbox gets news, so its badges move live.
     auto inbox_news = halvenport::testing::start_demo_inbox_news(backend, demo, std::chrono::seconds(30));
     // A few seconds after it connects, amiga says hello: the chat toast's "RESPONDER" opens her conversation.

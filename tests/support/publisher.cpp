@@ -295,6 +295,22 @@ void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<fs
     finish_demo_root(keep, root, reused, recipe);
 }
 
+void install_demo_store_games(testing::FakeBackend& backend, const std::optional<fs::path>& game,
+                              const std::optional<fs::path>& keep) {
+    const std::string recipe = publication_recipe(game);
+    for (const testing::DemoCatalogGame& entry : testing::demo_store_catalog_games()) {
+        if (!entry.linux_build) continue;
+        const auto [root, reused] = demo_root(keep, entry.id, recipe);
+        if (!reused) {
+            write_file_bytes(root / "src" / (entry.id + ".x86_64"), demo_executable(game, entry.name));
+            write_file_bytes(root / "src" / "README.txt", entry.name + " demo build.\n");
+        }
+        publish_demo_game(backend, root, demo_publish_options(entry.id, entry.name), static_cast<int>(entry.app_id),
+                          reused);
+        finish_demo_root(keep, root, reused, recipe);
+    }
+}
+
 LauncherRelease sign_launcher_release(std::string_view version, std::string_view package, std::string package_url,
                                       const SigningKey& key) {
     std::string bare(version);

@@ -79,6 +79,12 @@ void install_demo_game(testing::FakeBackend& backend, const std::optional<std::f
 void install_demo_lanterns(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& viewer = {},
                            const std::optional<std::filesystem::path>& keep = {});
 
+// Publishes each game of demo_store_catalog_games with a Linux build the same way (a small game whose
+// executable is `game` when given, else a short shell script), at the app id and manifest path the
+// catalogue lists; `keep` as above (`keep`/<id>).
+void install_demo_store_games(testing::FakeBackend& backend, const std::optional<std::filesystem::path>& game = {},
+                              const std::optional<std::filesystem::path>& keep = {});
+
 // A launcher build as the studio publishes it for the self-update.
 struct LauncherRelease {
     core::LauncherUpdate update;  // what the version check makes of it

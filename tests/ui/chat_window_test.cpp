@@ -198,14 +198,20 @@ TEST_F(ChatWindowView, RowsFollowTheirMessage) {
     EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(text->property("text").toString(), "<b>x</b> <img src=\"http://h/a.png\">");
 
-    // A long text wraps inside a 320-wide bubble.
-    state.messages().set_rows(
-        {message("palavra palavra palavra palavra palavra palavra palavra palavra palavra "
-                 "palavra palavra palavra palavra palavra",
-                 "m-3", false)});
-    harness.settle();
-    EXPECT_DOUBLE_EQ(window_rect(find(rows()[0], "bubble")).width(), 320);
-    EXPECT_GT(find(rows()[0], "message_text")->height(), 2 * find(rows()[0], "sender_label")->height());
+    // A long text wraps inside a 320-wide bubble, and so does a single word longer than the bubble.
+    const std::string long_word(400, 'a');
+    for (const std::string& content :
+         {std::string("palavra palavra palavra palavra palavra palavra palavra palavra palavra "
+                      "palavra palavra palavra palavra palavra"),
+          long_word}) {
+        SCOPED_TRACE(content);
+        state.messages().set_rows({message(content.c_str(), "m-3", false)});
+        harness.settle();
+        EXPECT_DOUBLE_EQ(window_rect(find(rows()[0], "bubble")).width(), 320);
+        QQuickItem* body = find(rows()[0], "message_text");
+        EXPECT_GT(body->height(), 2 * find(rows()[0], "sender_label")->height());
+        EXPECT_LE(body->property("contentWidth").toReal(), body->width());
+    }
 
     // The report button stores the row's id, and only that.
     QQuickItem* report = find(rows()[0], "reportIconButton");

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -68,6 +69,13 @@ protected:
 
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     QQuickItem* item_in(QQuickItem* parent, const char* name) { return find(parent, QString::fromLatin1(name)); }
+    // The open user menu's width: 200, or its widest entry's label with the row's padding and the panel's.
+    qreal user_menu_width() {
+        qreal widest = 184;
+        for (const char* entry : {"profileEntry", "switchAccountEntry", "signOutEntry", "signOutEverywhereEntry"})
+            widest = std::max(widest, 29 + item_in(item(entry), "label")->implicitWidth() + 8);
+        return widest + 16;
+    }
     QString text_in(QQuickItem* parent, const char* name) {
         auto* found = item_in(parent, name);
         return found ? found->property("text").toString() : QStringLiteral("<none>");
@@ -130,7 +138,9 @@ TEST_F(MenuLayerView, DropDownsKeepTheirDistanceFromTheRightEdgeAsTheWindowResiz
         auto* child = item(c.child);
         ASSERT_NE(child, nullptr) << c.child;
         QRectF rect = window_rect(child);
-        EXPECT_EQ(QRectF(rect.x(), rect.y(), rect.width(), 0), c.at_1040) << c.child;
+        QRectF expected = c.at_1040;
+        if (c.menu == 8) expected.setWidth(user_menu_width());
+        EXPECT_EQ(QRectF(rect.x(), rect.y(), rect.width(), 0), expected) << c.child;
         window->resize(1300, 640);
         harness.settle();
         EXPECT_EQ(window_rect(child).x(), c.at_1040.x() + 260) << c.child;
@@ -390,7 +400,7 @@ TEST_F(MenuLayerView, UserMenuShowsThePresenceAndTheName) {
         EXPECT_EQ(colour_of(item_in(menu, "avatar"), "border.color"), c.dot) << c.presence;
         EXPECT_EQ(colour_of(item_in(menu, "presenceLabel")), c.label_colour) << c.presence;
     }
-    EXPECT_EQ(window_rect(menu), QRectF(1040 - 340, 32, 200, 212));
+    EXPECT_EQ(window_rect(menu), QRectF(1040 - 340, 32, user_menu_width(), 212));
     EXPECT_EQ(window_rect(item_in(menu, "header")).height(), 40);
 }
 
@@ -413,6 +423,11 @@ TEST_F(MenuLayerView, EachUserMenuEntryClosesTheMenuAndRaisesItsCallbackOnce) {
         auto* entry = item(c.entry);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(text_in(entry, "label"), c.label);
+        // The whole label shows: the menu is as wide as its widest entry needs, and never narrower than 200.
+        const QRectF menu_rect = window_rect(item("userMenu"));
+        EXPECT_GE(menu_rect.width(), 200) << c.entry;
+        EXPECT_EQ(window_rect(entry).right(), menu_rect.right() - 8) << c.entry;
+        EXPECT_LE(window_rect(item_in(entry, "label")).right(), window_rect(entry).right() - 8) << c.entry;
         harness.click_item(entry);
         EXPECT_EQ(state.open_menu(), 0) << c.entry;
         EXPECT_EQ(item("userMenu"), nullptr);

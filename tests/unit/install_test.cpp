@@ -1,5 +1,6 @@
 #include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
+#include "api/requests.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
@@ -1373,31 +1374,40 @@ TEST_F(ManifestFetch, ManySmallFilesAreSignedInBatchesNotOneByOne) {
     EXPECT_LE(m_backend.requests_to("/api/content/1002/linux/urls").size(), 2u);
 }
 
-// Each game the demo world publishes is in its catalogue with an app id and a Linux manifest, installs the
-// way a signed-in launcher fetches it, and has a manifest a signed-out launcher can verify.
+// Every game the demo store sells is in the demo catalogue, so a bought one reaches the library. Each game
+// the demo world publishes is there with an app id and a Linux manifest, installs the way a signed-in
+// launcher fetches it, and has a manifest a signed-out launcher can verify.
 TEST_F(ManifestFetch, DemoWorldServesItsInstallableGames) {
     testing::FakeBackend demo;
     testing::install_demo_world(demo);
     test::install_demo_game(demo);
     test::install_demo_lanterns(demo);
+    test::install_demo_store_games(demo);
     const auto catalog = testing::run_task(
         m_runtime, api::fetch_game_catalog(api::make_http_client(), api::catalog_url(demo.base_url() + "/cdn/")));
     ASSERT_TRUE(catalog.has_value());
 
-    const struct {
-        const char* id;
+    const auto sold = testing::run_task(
+        m_runtime, api::fetch_store_catalog(api::api_client_for(demo.base_url(), api::make_http_client())));
+    ASSERT_TRUE(sold.has_value());
+    ASSERT_FALSE(sold->empty());
+    for (const auto& game : *sold)
+        EXPECT_NE(std::ranges::find(catalog->games, game.id, &api::GameEntry::id), catalog->games.end()) << game.id;
+
+    struct Game {
+        std::string id;
         std::uint32_t app_id;
-        const char* executable;
-    } games[] = {
-        {"emberfold", 1002, "emberfold.x86_64"},
-        {"lanterns", 1003, "lanterns.x86_64"},
+        std::string executable;
     };
+    std::vector<Game> games{{"emberfold", 1002, "emberfold.x86_64"}, {"lanterns", 1003, "lanterns.x86_64"}};
+    for (const auto& game : testing::demo_store_catalog_games())
+        if (game.linux_build) games.push_back({game.id, game.app_id, game.id + ".x86_64"});
     for (const auto& game : games) {
         SCOPED_TRACE(game.id);
-        const auto entry = std::ranges::find(catalog->games, std::string(game.id), &api::GameEntry::id);
+        const auto entry = std::ranges::find(catalog->games, game.id, &api::GameEntry::id);
         ASSERT_NE(entry, catalog->games.end());
         EXPECT_EQ(entry->app_id, game.app_id);
-        EXPECT_EQ(entry->platforms.at("linux").manifest, std::string(game.id) + "/manifest-linux.json");
+        EXPECT_EQ(entry->platforms.at("linux").manifest, game.id + "/manifest-linux.json");
         m_options.game_id = game.id;
 
         // As a signed-in launcher asks for it.

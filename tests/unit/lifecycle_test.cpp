@@ -40,7 +40,7 @@ protected:
         };
         services.library->content_busy = [this] { return content_busy; };
         services.update->updater_window_open = [] { return false; };
-        services.update->open_updater_window = [](const hc::LauncherUpdate&) {};
+        services.update->open_updater_window = [](const hc::LauncherUpdate&, bool) {};
         services.update->install_launcher_update =
             [](hc::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
             co_return std::unexpected(halvenport::api::RequestError("not in this test"));
@@ -221,7 +221,11 @@ TEST_F(LifecycleTest, RestoreDoesNothingWhileTheUpdaterWindowIsOpenOrWhenQuittin
 
 TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn) {
     std::vector<std::string> opened;
-    services.update->open_updater_window = [&](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
+    services.update->open_updater_window = [&](const hc::LauncherUpdate& u, bool from_main_window) {
+        opened.push_back(u.version);
+        // Leaving it shows the primary window: the login window to a user who is signed out by then.
+        EXPECT_FALSE(from_main_window);
+    };
     pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
     app_state->with([](hc::AppState& s) {
         s.config.auth_token = "t";

@@ -174,6 +174,37 @@ TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
     EXPECT_EQ(login().error_message(), "");
 }
 
+// Whoever comes to the login window after a sign-out or a switch finds no password to send.
+TEST_F(LoginFlow, LeavingASessionLeavesNoPasswordInTheForms) {
+    open_login();
+    for (const bool switching : {false, true}) {
+        SCOPED_TRACE(switching ? "switched" : "signed out");
+        ASSERT_NE(in_login("loginForm"), nullptr);
+        // Typed over what the fields hold.
+        for (const auto& [name, text] : {std::pair{"loginField", "demo"}, std::pair{"passwordField", "demo1234"}}) {
+            click(find(in_login(name), QStringLiteral("field")));
+            QTest::keyClick(&login_window(), Qt::Key_A, Qt::ControlModifier);
+            ui::testing::type_keys(&login_window(), QString::fromLatin1(text));
+        }
+        QTest::keyClick(&login_window(), Qt::Key_Return);
+        ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
+
+        if (switching)
+            win().account().switch_account();
+        else
+            win().account().sign_out();
+        ASSERT_TRUE(wait_until([&] { return login_window().isVisible() && !main().isVisible(); }));
+        settle();
+        if (switching) click(in_login("otherAccountArea"));
+        settle();
+        ASSERT_NE(in_login("loginForm"), nullptr);
+        EXPECT_EQ(find(in_login("passwordField"), QStringLiteral("field"))->property("text").toString(), "");
+        if (!switching) {
+            EXPECT_EQ(find(in_login("loginField"), QStringLiteral("field"))->property("text").toString(), "demo");
+        }
+    }
+}
+
 TEST_F(LoginFlow, RegistrationThroughTheLoginWindowSendsTheInviteCodeAndSignsIn) {
     open_login();
     click(in_login("registrationTab"));

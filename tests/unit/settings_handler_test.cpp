@@ -72,6 +72,16 @@ protected:
     hc::config::LauncherConfig config() {
         return context.app_state->with([](hc::AppState& s) { return s.config; });
     }
+    // The library folders a restart reads back from the file: path and default mark.
+    std::vector<std::pair<std::string, bool>> stored_folders() {
+        const auto stored = hc::config::parse_config(read_text(config_file()));
+        EXPECT_TRUE(stored.has_value());
+        std::vector<std::pair<std::string, bool>> folders;
+        if (stored)
+            for (const auto& folder : stored->library_folders)
+                folders.emplace_back(folder.path.string(), folder.is_default);
+        return folders;
+    }
     std::vector<std::string> folder_paths(SettingsWindowState& window) {
         std::vector<std::string> paths;
         for (const auto& row : window.library_folders().rows()) paths.push_back(row.path.toStdString());
@@ -119,7 +129,7 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         std::string install_dir;
         std::string extra_args;
         std::vector<std::string> stored_args;
-        bool default_marked;  // the library folder keeps its default flag
+        std::size_t folder_count;  // a typed folder that was none becomes a library folder
     };
     const Case cases[] = {
         {"a library folder",
@@ -127,16 +137,16 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
          library().string(),
          "  -dx11 \t -windowed  ",
          {"-dx11", "-windowed"},
-         true},
-        {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, false},
+         1},
+        {"no library folder", backend.base_url() + "/cdn/", other.string(), " ", {}, 2},
         // Pasted from a web page: no-break, em and ideographic spaces part the words too.
         {"unicode white space",
          backend.base_url() + "/cdn/",
          library().string(),
          "\u00a0-dx11\u2003-windowed\u3000--fps=60\u00a0",
          {"-dx11", "-windowed", "--fps=60"},
-         true},
-        {"only unicode white space", backend.base_url() + "/cdn/", other.string(), "\u00a0\u202f\u2028", {}, false},
+         2},
+        {"only unicode white space", backend.base_url() + "/cdn/", other.string(), "\u00a0\u202f\u2028", {}, 2},
     };
     for (const auto& c : cases) {
         toasts.clear();
@@ -150,14 +160,23 @@ TEST_F(SettingsController, SaveStoresWhatWasTypedHidesTheWindowAndReloadsTheCata
         EXPECT_EQ(saved.extra_args, c.stored_args) << c.name;
         EXPECT_TRUE(saved.start_with_system);
         EXPECT_FALSE(saved.auto_update);
-        ASSERT_EQ(saved.library_folders.size(), 1u);
-        EXPECT_EQ(saved.library_folders[0].is_default, c.default_marked) << c.name;
+        ASSERT_EQ(saved.library_folders.size(), c.folder_count) << c.name;
+        for (const auto& folder : saved.library_folders)
+            EXPECT_EQ(folder.is_default, folder.path == fs::path(c.install_dir)) << c.name << " " << folder.path;
         const std::string file = read_text(config_file());
         EXPECT_NE(file.find("\"" + c.server_url + "\""), std::string::npos) << file;
 
         EXPECT_FALSE(shown()) << c.name;
-        // Refilled from what was saved: with no default folder, the first folder is shown.
-        EXPECT_EQ(window.install_dir().toStdString(), library().string()) << c.name;
+        // Refilled from what was saved, and so is the next opening: the saved folder, listed and the default.
+        EXPECT_EQ(window.install_dir().toStdString(), c.install_dir) << c.name;
+        open();
+        EXPECT_EQ(window.install_dir().toStdString(), c.install_dir) << c.name;
+        const auto rows = window.library_folders().rows();
+        EXPECT_EQ(std::ranges::count_if(
+                      rows, [&](const auto& row) { return row.is_default && row.path.toStdString() == c.install_dir; }),
+                  1)
+            << c.name;
+        window.close_settings();
         ASSERT_EQ(toasts.size(), 1u) << c.name;
         EXPECT_EQ(toasts[0].kind, "success");
         EXPECT_EQ(toasts[0].title, "Configurações Salvas");
@@ -200,6 +219,25 @@ TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     EXPECT_EQ(toasts[0].kind, "error");
     EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
     EXPECT_FALSE(fs::exists(home.autostart() / "halvenport.desktop"));
+
+    // A folder change that cannot be written says so too, and still applies in memory.
+    const fs::path added = root / "novos jogos";
+    fs::create_directories(added);
+    chooser->answers = {added};
+    const std::function<void()> actions[] = {
+        [&] { window.add_folder(); },
+        [&] { window.make_default_folder(QString::fromStdString(added.string())); },
+        [&] { window.remove_folder(QString::fromStdString(library().string())); },
+    };
+    for (const auto& action : actions) {
+        toasts.clear();
+        action();
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].kind, "error");
+        EXPECT_EQ(toasts[0].title, "Erro ao Salvar Configurações");
+        EXPECT_NE(toasts[0].detail.find("Not a directory"), std::string::npos) << toasts[0].detail;
+    }
+    EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
 }
 
 TEST_F(SettingsController, FolderActionsThroughTheChooser) {
@@ -219,6 +257,8 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts[0].message, "Nova pasta adicionada: " + added.string());
     EXPECT_EQ(folder_paths(window), (std::vector<std::string>{library().string(), added.string()}));
     EXPECT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+    EXPECT_EQ(stored_folders(),
+              (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));
 
     window.add_folder();  // the same folder again
     EXPECT_EQ(toasts.back().kind, "error");
@@ -230,6 +270,8 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().message, "Novas instalações serão direcionadas para " + added.string());
     EXPECT_EQ(window.install_dir().toStdString(), added.string());
     EXPECT_TRUE(window.library_folders().rows().at(1).is_default);
+    EXPECT_EQ(stored_folders(),
+              (std::vector<std::pair<std::string, bool>>{{library().string(), false}, {added.string(), true}}));
 
     window.remove_folder(QString::fromStdString(library().string()));
     EXPECT_EQ(toasts.back().kind, "info");
@@ -238,6 +280,7 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(toasts.back().title, "Não foi possível remover");
     EXPECT_EQ(toasts.back().message, "Não é possível remover a única pasta de biblioteca existente.");
     EXPECT_EQ(folder_paths(window), std::vector<std::string>{added.string()});
+    EXPECT_EQ(stored_folders(), (std::vector<std::pair<std::string, bool>>{{added.string(), true}}));
 
     chooser->answers = {root / "escolhida"};
     window.browse_install_dir();

@@ -372,6 +372,17 @@ TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoic
     EXPECT_TRUE(w.option_desktop_shortcut());
 }
 
+TEST_F(SetupWizardTest, ARelativeFolderLandsInTheHomeDirectoryAndTheFieldShowsWhere) {
+    SetupWizardWindowState& w = open();
+    install(w, QStringLiteral(" jogos "), false, false, false, false);
+    ASSERT_EQ(w.current_step(), 4) << w.install_error().toStdString();
+    const fs::path expected = desktop.home() / "jogos";
+    EXPECT_EQ(w.library_folder().toStdString(), expected.string());
+    EXPECT_EQ(config().install_dir, expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "jogos"));
+}
+
 TEST_F(SetupWizardTest, AFailedOrBlankInstallationKeepsStepThreeWithTheErrorAndStoresNothing) {
     write_file(root / "plain-file", "x");
     const auto before = config();

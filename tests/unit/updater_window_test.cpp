@@ -152,15 +152,17 @@ TEST_F(UpdaterWindowTest, LeavingBringsTheMainWindowBackOrThePrimaryWindow) {
         const char* name;
         bool with_main_window;
         bool by_close_button;
+        bool from_main_window;  // else opened by a restore from the tray, which the main window did not ask for
     };
-    for (const Case& c : {Case{"main window, ABRIR LAUNCHER", true, false},
-                          Case{"main window, close button", true, true}, Case{"no main window", false, false}}) {
+    for (const Case& c :
+         {Case{"main window, ABRIR LAUNCHER", true, false, true}, Case{"main window, close button", true, true, true},
+          Case{"no main window", false, false, true}, Case{"restored from the tray", true, false, false}}) {
         SCOPED_TRACE(c.name);
         primary_windows = 0;
         shutdowns.clear();
         up::Updater updater(env(c.with_main_window));
         main_window->window().hide();
-        updater.open_updater_window(update);
+        updater.open_updater_window(update, c.from_main_window);
         const QPointer<UpdaterWindowState> w = updater.current_window();
         ASSERT_FALSE(w.isNull());
         if (c.by_close_button)
@@ -169,8 +171,9 @@ TEST_F(UpdaterWindowTest, LeavingBringsTheMainWindowBackOrThePrimaryWindow) {
             w->open_launcher();
         EXPECT_FALSE(updater.updater_window_open());
         EXPECT_TRUE(w.isNull() || !w->window()->isVisible());
-        EXPECT_EQ(main_window->window().isVisible(), c.with_main_window);
-        EXPECT_EQ(primary_windows, c.with_main_window ? 0 : 1);
+        const bool back_to_main = c.with_main_window && c.from_main_window;
+        EXPECT_EQ(main_window->window().isVisible(), back_to_main);
+        EXPECT_EQ(primary_windows, back_to_main ? 0 : 1);
         // Leaving does not stop the run: the launcher still restarts.
         ASSERT_TRUE(wait_until([&] { return !shutdowns.empty(); }));
     }
@@ -251,7 +254,10 @@ protected:
             ++checks;
             co_return check_answer;
         };
-        update_services->open_updater_window = [this](const hc::LauncherUpdate& u) { opened.push_back(u.version); };
+        update_services->open_updater_window = [this](const hc::LauncherUpdate& u, bool from_main_window) {
+            opened.push_back(u.version);
+            EXPECT_TRUE(from_main_window) << "the commands hid the main window";
+        };
         links.update = update_services;
         links.game_or_download_active = [this] { return busy; };
         links.record_update_check_time = [this] { ++recorded; };

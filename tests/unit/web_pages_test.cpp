@@ -45,8 +45,9 @@ std::vector<std::string> lines_of(const fs::path& file) {
     return lines;
 }
 
-void write_stub(const fs::path& file, const fs::path& record) {
-    std::ofstream(file) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+// Records its first argument as a line of `record` and exits with `status`.
+void write_stub(const fs::path& file, const fs::path& record, int status = 0) {
+    std::ofstream(file) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\nexit " << status << "\n";
     fs::permissions(file, fs::perms::owner_all);
 }
 
@@ -179,6 +180,8 @@ TEST_F(MenuPages, HelpAndNoticeEntriesOpenTheirPageAndShowTheirToastWithoutNotif
         SCOPED_TRACE(c.toast[2]);
         watch_toast_writes();
         (win.*c.entry)();
+        // The support and report toasts wait for xdg-open's answer.
+        ASSERT_TRUE(wait_until([&] { return win.toast_visible(); }));
         EXPECT_EQ(writes, kDirectToastWrites);
         EXPECT_EQ(toast(), c.toast);
         EXPECT_TRUE(win.toast_visible());
@@ -193,6 +196,48 @@ TEST_F(MenuPages, HelpAndNoticeEntriesOpenTheirPageAndShowTheirToastWithoutNotif
     EXPECT_EQ(opened(opened_count).size(), opened_count) << "the notices open nothing";
     desktop_notifier().wait_idle();
     EXPECT_FALSE(fs::exists(notified_file()));
+}
+
+// The entries whose toast says the page or folder opened say so only when xdg-open succeeded; the
+// other links are handed over without waiting, their toast unchanged.
+TEST_F(MenuPages, AFailedXdgOpenTurnsTheSupportAndReportToastsIntoErrors) {
+    write_stub(dir / "bin" / "xdg-open", opened_file(), 3);
+    const std::string support = std::string(halvenport::ui::kWebAppBase) + "/support";
+    const std::string store_about = std::string(halvenport::ui::kWebStoreBase) + "/sobre";
+    const struct {
+        const char* name;
+        void (MainWindowState::*entry)();
+        bool signed_in;
+        std::vector<std::string> toast;  // kind, icon, title, message, detail
+    } cases[] = {
+        {"support signed out",
+         &MainWindowState::open_support,
+         false,
+         {"error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.", support}},
+        {"system report",
+         &MainWindowState::open_system_report,
+         false,
+         {"error", "R", "RELATÓRIO DO SISTEMA", "Não foi possível abrir a pasta de logs e diagnósticos.",
+          (dir / "logs").string()}},
+        {"privacy policy",
+         &MainWindowState::open_privacy_policy,
+         false,
+         {"system", "P", "POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador.", store_about}},
+        {"support signed in",
+         &MainWindowState::open_support,
+         true,
+         {"error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.", support}},
+    };
+    std::size_t opened_count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signed_in) sign_in();
+        watch_toast_writes();
+        (win.*c.entry)();
+        ASSERT_TRUE(wait_until([&] { return win.toast_visible(); }));
+        EXPECT_EQ(toast(), c.toast);
+        opened(++opened_count);
+    }
 }
 
 TEST_F(MenuPages, APresenceChoiceShowsItsToastWithoutNotifyingTheDesktop) {

@@ -20,6 +20,9 @@ Item {
                                              : presence === "invisible" ? "Invisível" : "Offline"
     readonly property color presence_color: Theme.presence_color(presence)
     readonly property color presence_label_color: Theme.presence_text_color(presence)
+    // The rows' width: 184, or what the widest entry needs to show its label whole.
+    readonly property real row_width: Math.max(184, profile_entry.natural_width, switch_entry.natural_width,
+                                               sign_out_entry.natural_width, everywhere_entry.natural_width)
 
     // Closes the menu, then raises the entry's callback; what it needs is copied first, as closing
     // destroys the menu.
@@ -36,7 +39,7 @@ Item {
 
     x: window_width - 340
     y: 32
-    width: 200
+    width: row_width + 16
     height: 212
     opacity: 0
     Component.onCompleted: fade.start()
@@ -47,7 +50,7 @@ Item {
     }
 
     BoxShadow {
-        width: 200
+        width: menu.width
         height: 212
         radius: Theme.radius_medium
         offset_y: 6
@@ -68,7 +71,7 @@ Item {
         objectName: "clip"
         x: 1
         y: 1
-        width: 198
+        width: menu.width - 2
         height: 210
         clip: true
 
@@ -86,7 +89,7 @@ Item {
             Item {
                 id: header
                 objectName: "header"
-                width: 184
+                width: menu.row_width
                 height: Math.max(30, name_column.implicitHeight) + 10
 
                 Rectangle {
@@ -151,30 +154,36 @@ Item {
 
             Rectangle {
                 objectName: "separator1"
-                width: 184
+                width: menu.row_width
                 height: 1
                 color: Theme.control
             }
             UserMenuEntry {
+                id: profile_entry
                 objectName: "profileEntry"
+                width: menu.row_width
                 text: "Ver meu perfil"
                 icon: "user"
                 onClicked: menu.choose("profile")
             }
             UserMenuEntry {
+                id: switch_entry
                 objectName: "switchAccountEntry"
+                width: menu.row_width
                 text: "Trocar de conta"
                 icon: "friends"
                 onClicked: menu.choose("switch")
             }
             Rectangle {
                 objectName: "separator2"
-                width: 184
+                width: menu.row_width
                 height: 1
                 color: Theme.control
             }
             UserMenuEntry {
+                id: sign_out_entry
                 objectName: "signOutEntry"
+                width: menu.row_width
                 text: "Encerrar sessão"
                 icon: "log-out"
                 icon_color: Theme.danger
@@ -185,7 +194,9 @@ Item {
                 onClicked: menu.choose("sign_out")
             }
             UserMenuEntry {
+                id: everywhere_entry
                 objectName: "signOutEverywhereEntry"
+                width: menu.row_width
                 text: "Sair de todos os dispositivos"
                 icon: "log-out"
                 icon_color: Theme.danger

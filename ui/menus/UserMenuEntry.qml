@@ -1,8 +1,9 @@
 import QtQuick
 import Halvenport
 
-// One entry of the user menu: a 184 × 30 row with a tinted icon and a label; its background fades to
-// the hover colour, and the icon and label switch to their hover colours at once.
+// One entry of the user menu: a 30 px high row (184 wide unless the menu widens it) with a tinted icon
+// and a label; its background fades to the hover colour, and the icon and label switch to their hover
+// colours at once.
 Rectangle {
     id: entry
 
@@ -14,6 +15,8 @@ Rectangle {
     property color hover_icon_color: Theme.accent_text
     property color hover_label_color: Theme.text_bright
     readonly property alias hovered: area.containsMouse
+    // The width the row needs to show its whole label: icon, label and 8 px padding on each side.
+    readonly property real natural_width: label.x + label.implicitWidth + 8
     signal clicked()
 
     width: 184
@@ -43,6 +46,7 @@ Rectangle {
     }
 
     PlainLabel {
+        id: label
         objectName: "label"
         x: 29
         height: 30

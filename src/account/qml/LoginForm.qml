@@ -34,6 +34,12 @@ BoxLayout {
         password: true
         onAccepted: form.submit()
     }
+    Connections {
+        target: form.win
+        function onClear_passwords() {
+            password.text = ""
+        }
+    }
     Item {
         BoxLayout.minimum: 4
         BoxLayout.maximum: 4

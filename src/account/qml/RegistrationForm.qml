@@ -41,6 +41,12 @@ BoxLayout {
         password: true
         onAccepted: form.submit()
     }
+    Connections {
+        target: form.win
+        function onClear_passwords() {
+            password.text = ""
+        }
+    }
     FormField {
         objectName: "inviteField"
         label: "CÓDIGO DE CONVITE (SE TIVER)"

@@ -64,7 +64,8 @@ Item {
                 text: row.content
                 color: Theme.text_bright
                 font.pixelSize: Theme.font_text
-                wrapMode: Text.WordWrap
+                // A word longer than the bubble breaks where it must instead of running out of it.
+                wrapMode: Text.Wrap
             }
             Loader {
                 id: time_loader
