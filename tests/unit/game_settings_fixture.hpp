@@ -43,7 +43,7 @@ protected:
     // Beta access codes go to `vault` from now on.
     void use_vault(hc::secrets::Vault& vault) {
         properties = std::make_shared<gs::GameSettingsController>(
-            win().library(), halvenport::handlers::game_settings_host(win()), context, vault);
+            win().library(), halvenport::handlers::game_settings_host(win(), library_made), context, vault);
         services.library->open_game_settings_window = [this](halvenport::ui::MainWindowState&,
                                                              const halvenport::handlers::HandlerContext&,
                                                              const std::string& id) { properties->open(id); };
