@@ -108,8 +108,6 @@ struct LibraryServices {
     // Whether the content engine is at work that a restart would cut short: a download that is not
     // paused, or the selected game's files being checked.
     std::function<bool()> content_busy;
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const std::string& game_id)>
-        open_game_settings_window;
 };
 
 // The friends and chat windows.

@@ -8,6 +8,9 @@
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
+#include <QQmlEngine>
+#include <QQuickWindow>
+
 #include <string>
 #include <utility>
 
@@ -18,13 +21,9 @@ namespace {
 // The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
 class WindowLibraryHost final : public library::LibraryHost {
 public:
-    WindowLibraryHost(ui::MainWindowState& win, HandlerContext context, std::weak_ptr<const LibraryServices> library,
-                      std::weak_ptr<const GameServices> game, std::weak_ptr<const UpdateServices> update)
-        : m_win(&win),
-          m_context(std::move(context)),
-          m_library(std::move(library)),
-          m_game(std::move(game)),
-          m_update(std::move(update)) {}
+    WindowLibraryHost(ui::MainWindowState& win, HandlerContext context, std::weak_ptr<const GameServices> game,
+                      std::weak_ptr<const UpdateServices> update)
+        : m_win(&win), m_context(std::move(context)), m_game(std::move(game)), m_update(std::move(update)) {}
 
     void launch_game(const GameSessionRequest& request) override {
         auto game = m_game.lock();
@@ -45,11 +44,6 @@ public:
         // Page 0 is the store.
         if (!m_win.isNull()) m_win->invoke_refresh_all(0);
     }
-    void open_game_properties(const std::string& game_id) override {
-        auto library = m_library.lock();
-        if (!m_win.isNull() && library && library->open_game_settings_window)
-            library->open_game_settings_window(*m_win, m_context, game_id);
-    }
     void write_game_desktop_entry(const std::string& game_id, const std::string& display_name,
                                   const std::string& directory) override {
         auto update = m_update.lock();
@@ -60,12 +54,37 @@ public:
 private:
     QPointer<ui::MainWindowState> m_win;
     HandlerContext m_context;
-    std::weak_ptr<const LibraryServices> m_library;
     std::weak_ptr<const GameServices> m_game;
     std::weak_ptr<const UpdateServices> m_update;
 };
 
 }  // namespace
+
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
+    const QPointer<ui::MainWindowState> window(&win);
+    return {
+        .engine = [window]() -> QQmlEngine* {
+            QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
+            return main_window != nullptr ? qmlEngine(main_window) : nullptr;
+        },
+        // Page 1 is the library.
+        .show_library_page =
+            [window] {
+                if (!window.isNull()) window->invoke_refresh_all(1);
+            },
+        .raise_main_window =
+            [window] {
+                QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
+                if (main_window == nullptr) return;
+                if (main_window->isVisible() && main_window->visibility() == QWindow::Minimized)
+                    main_window->showNormal();
+                main_window->show();
+                main_window->raise();
+                main_window->requestActivate();
+            },
+        .branch_changed = {},
+    };
+}
 
 std::shared_ptr<library::LibraryController> LibraryMade::of(const ui::MainWindowState& win) const {
     if (m_window.data() != &win) return nullptr;
@@ -84,16 +103,18 @@ void LibraryMade::made(ui::MainWindowState& win, const std::shared_ptr<library::
 std::shared_ptr<const LibraryMade> install_library_services(const std::shared_ptr<LibraryServices>& library,
                                                             const std::shared_ptr<const GameServices>& game,
                                                             const std::shared_ptr<const UpdateServices>& update,
-                                                            const std::shared_ptr<const ShellServices>& shell) {
+                                                            const std::shared_ptr<const ShellServices>& shell,
+                                                            core::secrets::Vault& vault) {
     auto made = std::make_shared<LibraryMade>();
-    library->register_library_callbacks = [made, self = weakly(library), game = weakly(game), update = weakly(update),
-                                           shell = weakly(shell)](ui::MainWindowState& win,
-                                                                  const HandlerContext& context) {
+    library->register_library_callbacks = [made, game = weakly(game), update = weakly(update), shell = weakly(shell),
+                                           store = &vault](ui::MainWindowState& win, const HandlerContext& context) {
         library::LibraryLinks links;
         links.store_games = &win.store().store_games();
         links.images = win.image_loader();
         if (auto shown = shell.lock()) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shown));
-        links.host = std::make_shared<WindowLibraryHost>(win, context, self, game, update);
+        links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
+        links.properties = game_settings_host(win);
+        links.vault = store;
         auto controller =
             std::make_shared<library::LibraryController>(win.library(), win.downloads(), context, std::move(links));
         controller->connect();

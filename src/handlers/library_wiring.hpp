@@ -4,6 +4,8 @@
 // main window and reach it, over adapters onto the handlers the library calls.
 
 #include "app/services.hpp"
+#include "core/secrets.hpp"
+#include "library/game_settings_controller.hpp"
 
 #include <QPointer>
 
@@ -34,12 +36,16 @@ private:
     std::weak_ptr<library::LibraryController> m_controller;
 };
 
+// What the game properties windows reach of `win`: its engine, its library page and its raising; the
+// library controller adds its branch switches.
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
+
 // Fills the library slice's members; the library page starts games through `game`, updates the
-// launcher through `update`, and shows its toasts through `shell`. Returns where the members find the
-// controller, for the other wiring that reaches it.
-std::shared_ptr<const LibraryMade> install_library_services(const std::shared_ptr<LibraryServices>& library,
-                                                            const std::shared_ptr<const GameServices>& game,
-                                                            const std::shared_ptr<const UpdateServices>& update,
-                                                            const std::shared_ptr<const ShellServices>& shell);
+// launcher through `update`, and shows its toasts through `shell`, and its properties windows keep
+// beta access codes in `vault`. Returns where the members find the controller.
+std::shared_ptr<const LibraryMade> install_library_services(
+    const std::shared_ptr<LibraryServices>& library, const std::shared_ptr<const GameServices>& game,
+    const std::shared_ptr<const UpdateServices>& update, const std::shared_ptr<const ShellServices>& shell,
+    core::secrets::Vault& vault = core::secrets::process_vault());
 
 }  // namespace halvenport::handlers::library_wiring

@@ -996,8 +996,19 @@ void LibraryController::apply_launcher_update() {
     if (alive()) m_links.host->update_launcher_now();
 }
 
+GameSettingsController& LibraryController::properties() {
+    if (!m_properties) {
+        GameSettingsHost host = m_links.properties;
+        host.branch_changed = [weak = weak_from_this()](const std::string& game_id) {
+            if (auto self = weak.lock()) self->branch_changed(game_id);
+        };
+        m_properties = std::make_unique<GameSettingsController>(*m_library, std::move(host), m_context, *m_links.vault);
+    }
+    return *m_properties;
+}
+
 void LibraryController::open_game_properties(const QString& id) {
-    if (alive()) m_links.host->open_game_properties(id.toStdString());
+    if (alive()) properties().open(id.toStdString());
 }
 
 void LibraryController::open_downloads_page() {

@@ -15,6 +15,8 @@
 #include "core/installer.hpp"
 #include "core/manifest.hpp"
 #include "core/progress.hpp"
+#include "core/secrets.hpp"
+#include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
@@ -67,8 +69,6 @@ public:
     virtual void show_page(int page) = 0;
     // Opens the store front with its reloads (the empty library's button).
     virtual void open_store() = 0;
-    // Opens the properties window of a game.
-    virtual void open_game_properties(const std::string& game_id) = 0;
     // Writes the desktop entry of a freshly installed game. Called on the blocking pool.
     virtual void write_game_desktop_entry(const std::string& game_id, const std::string& display_name,
                                           const std::string& directory) = 0;
@@ -83,6 +83,11 @@ struct LibraryLinks {
     // Its toasts; none are shown without them.
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<LibraryHost> host;
+    // What the game properties windows reach of the main window; their branch switches come back to the
+    // controller.
+    GameSettingsHost properties;
+    // Keeps the beta access codes the properties windows take.
+    core::secrets::Vault* vault = &core::secrets::process_vault();
 };
 
 // What the selected game's card shows: the two status lines and the primary button.
@@ -192,6 +197,9 @@ public:
     void start_launcher_update();
     void apply_launcher_update();
 
+    // The properties windows' controller, made at the first opening of one.
+    GameSettingsController& properties();
+
 private:
     struct ActiveDownload {
         std::uint64_t serial = 0;
@@ -256,6 +264,7 @@ private:
     handlers::HandlerContext m_context;
     LibraryLinks m_links;
     std::unique_ptr<LibraryArt> m_art;
+    std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;
     std::shared_ptr<core::ContentActivity> m_activity;
     std::map<std::string, GameCard, std::less<>> m_cards;

@@ -69,8 +69,9 @@ protected:
         });
 
         services = hh::Services::placeholders();
-        library_made = halvenport::handlers::library_wiring::install_library_services(services.library, services.game,
-                                                                                      services.update, services.shell);
+        library_made = halvenport::handlers::library_wiring::install_library_services(
+            services.library, services.game, services.update, services.shell,
+            properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
         services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
                                                     const hh::GameSessionRequest& request) {
             launches.push_back(request);
@@ -195,6 +196,8 @@ protected:
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
     std::shared_ptr<const hh::library_wiring::LibraryMade> library_made;
+    // Where the properties windows keep beta access codes; the process's store when null.
+    hc::secrets::Vault* properties_vault = nullptr;
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;
