@@ -32,7 +32,6 @@
 
 Q_IMPORT_QML_PLUGIN(HalvenportPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_LibraryPlugin)
-Q_IMPORT_QML_PLUGIN(Halvenport_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_OverlayPlugin)
 Q_IMPORT_QML_PLUGIN(Halvenport_MenusPlugin)

@@ -103,15 +103,11 @@ struct LibraryServices {
     std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_catalog;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_library_callbacks;
     std::function<void(ui::MainWindowState&, core::AppState&)> refresh_library_folder_models;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_downloads_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_storage_callbacks;
     // Reloads the achievements of the selected game (after a session ends).
     std::function<void(const HandlerContext&)> refresh_game_achievements;
     // Whether the content engine is at work that a restart would cut short: a download that is not
     // paused, or the selected game's files being checked.
     std::function<bool()> content_busy;
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const std::string& game_id)>
-        open_game_settings_window;
 };
 
 // The friends and chat windows.

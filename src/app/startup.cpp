@@ -255,10 +255,8 @@ Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui:
         "hosting-listen", [hosting] { hosting->serve(); }, [hosting] { hosting->stop(); });
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    svc.library->register_storage_callbacks(win, *context);
-    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->register_library_callbacks(win, *context);
-    svc.library->register_downloads_callbacks(win, *context);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->refresh_catalog(win, *context);
 
     // 33. The first window.

@@ -1,7 +1,6 @@
 #include "handlers/images.hpp"
 
 #include "core/remote_image.hpp"
-#include "handlers/library_art.hpp"
 #include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -68,7 +67,6 @@ void apply_store_image(ui::MainWindowState& win, const QString& game_id, StoreSl
         row.*field = image;
         store.set_store_game_detail(row);
     }
-    library_art::apply_library_art(win);
 }
 
 void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>& rows) {

@@ -23,8 +23,8 @@ enum class StoreSlot { Banner, Card, Cover, Logo, Trailer, Icon, Screenshot1, Sc
 
 // Requests every picture of every row; with a warm cache it completes at once.
 void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>& rows);
-// Puts a picture into every store row of that id, the featured game and the open game, then lets the
-// library borrow it.
+// Puts a picture into every store row of that id, the featured game and the open game; the library
+// borrows it from the rows.
 void apply_store_image(ui::MainWindowState& win, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
 
 // The signed-in user's avatar into account().avatar_image; only under the https API base's avatar route.

@@ -2,8 +2,8 @@
 
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
-#include "handlers/storage.hpp"
 #include "handlers/toast.hpp"
+#include "library/storage_controller.hpp"
 #include "system/about_controller.hpp"
 #include "system/launcher_update.hpp"
 #include "system/library_folders.hpp"
@@ -42,7 +42,7 @@ public:
         : m_win(win), m_context(std::move(context)), m_library(std::move(library)) {}
 
     QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) override {
-        return storage::build_library_folder_items(state);
+        return library::build_library_folder_items(state);
     }
     void refresh_folder_rows(core::AppState& state) override {
         const auto library = m_library.lock();

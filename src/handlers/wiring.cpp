@@ -8,70 +8,19 @@
 #include "app/updater.hpp"
 #include "core/desktop_entries.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/downloads.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
-#include "handlers/library.hpp"
+#include "handlers/library_wiring.hpp"
 #include "handlers/presence.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
-#include "handlers/storage.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
 #include "handlers/window.hpp"
-#include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
-
-#include <QQmlEngine>
-#include <QQuickWindow>
 
 namespace halvenport::handlers {
-
-halvenport::library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
-    const QPointer<ui::MainWindowState> window(&win);
-    return {
-        .engine = [window]() -> QQmlEngine* {
-            QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
-            return main_window != nullptr ? qmlEngine(main_window) : nullptr;
-        },
-        // Page 1 is the library.
-        .show_library_page =
-            [window] {
-                if (!window.isNull()) window->invoke_refresh_all(1);
-            },
-        .raise_main_window =
-            [window] {
-                QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
-                if (main_window == nullptr) return;
-                if (main_window->isVisible() && main_window->visibility() == QWindow::Minimized)
-                    main_window->showNormal();
-                main_window->show();
-                main_window->raise();
-                main_window->requestActivate();
-            },
-        .branch_changed =
-            [window](const std::string& game_id) {
-                if (!window.isNull()) library::game_branch_changed(*window, game_id);
-            },
-    };
-}
-
-void install_game_settings_services(const std::shared_ptr<LibraryServices>& library, core::secrets::Vault& vault) {
-    auto made = std::make_shared<std::weak_ptr<halvenport::library::GameSettingsController>>();
-    library->open_game_settings_window = [made, store = &vault](ui::MainWindowState& win, const HandlerContext& context,
-                                                                const std::string& game_id) {
-        auto controller = made->lock();
-        if (!controller) {
-            controller = std::make_shared<halvenport::library::GameSettingsController>(
-                win.library(), game_settings_host(win), context, *store);
-            ui::keep_with(win, controller);
-            *made = controller;
-        }
-        controller->open(game_id);
-    };
-}
 
 void install_launcher_services(const Services& services, net_bridge::NetBridgePtr bridge) {
     const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
@@ -90,10 +39,7 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
                                            services.inbox, services.game, services.bridge}});
     presence::install_presence_services(*services.account, services.bridge, services.social);
     install_social_services(services.social, {services.shell, services.game, services.bridge});
-    library::install_library_services(services.library, services.game, services.update, services.shell);
-    services.library->register_downloads_callbacks = &downloads::register_downloads_callbacks;
-    storage::install_storage_services(services.library, services.shell);
-    install_game_settings_services(services.library);
+    library_wiring::install_library_services(services.library, services.game, services.update, services.shell);
     invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {services.shell, services.account, services.library, services.bridge});

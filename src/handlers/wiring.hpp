@@ -5,20 +5,11 @@
 
 #include "app/net_bridge/bridge.hpp"
 #include "app/services.hpp"
-#include "library/game_settings_controller.hpp"
 
 namespace halvenport::handlers {
 
 // Fills `services` with this build's modules and `bridge`. The members read the other slices when
 // they are called, so a member replaced afterwards (a test's fake) is the one the others reach.
 void install_launcher_services(const Services& services, net_bridge::NetBridgePtr bridge);
-
-// What the game properties windows reach of `win`: its engine, its library page and its raising.
-halvenport::library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
-
-// Fills the properties entry of `library`: the first opening makes the properties controller of that
-// main window, which keeps it. Beta access codes go to `vault`.
-void install_game_settings_services(const std::shared_ptr<LibraryServices>& library,
-                                    core::secrets::Vault& vault = core::secrets::process_vault());
 
 }  // namespace halvenport::handlers

@@ -4,7 +4,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
-#include "handlers/library.hpp"
+#include "handlers/library_wiring.hpp"
 #include "handlers/presence.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
@@ -78,7 +78,8 @@ protected:
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         hh::presence::install_presence_services(*m_services.account, m_services.bridge);
-        m_services.library->refresh_game_achievements = &hh::library::refresh_game_achievements;
+        hh::library_wiring::install_library_services(m_services.library, m_services.game, m_services.update,
+                                                     m_services.shell);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;

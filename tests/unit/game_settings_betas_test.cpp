@@ -265,9 +265,9 @@ TEST_F(GameSettingsBetas, SecretServiceKeepsTheCodeOutOfTheFileAndTheLog) {
     ASSERT_TRUE(vault.available());
     // The vault takes over from a fallback of an earlier choice.
     store(kGame, {"", false, "old", "OLD-CODE"});
-    use_vault(vault);
     // A window keeps the store it was made with.
-    properties->destroy_windows();
+    properties().destroy_windows();
+    use_vault(vault);
     w = open(kGame);
     ASSERT_NE(w, nullptr);
     LogCapture logs;

@@ -262,11 +262,11 @@ TEST_F(GameSettingsController, TheFolderButtonsCreateAndOpenTheLogAndGameFolders
 
 TEST_F(GameSettingsController, TheOptionsMenusPropertiesEntryOpensTheWindow) {
     win().library().open_game_properties(QString::fromLatin1(kGame));
-    GameSettingsWindowState* w = properties->find(kGame);
+    GameSettingsWindowState* w = properties().find(kGame);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->window()->isVisible());
     win().library().open_game_properties("");
-    EXPECT_EQ(properties->find(""), nullptr);
+    EXPECT_EQ(properties().find(""), nullptr);
 }
 
 TEST_F(GameSettingsController, ASizeResultOfAnEarlierOpeningNeverReplacesALaterCalculating) {

@@ -5,7 +5,6 @@
 // secret store switched off unless a case brings its own.
 
 #include "handler_context_fixture.hpp"
-#include "handlers/wiring.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library_fixture.hpp"
@@ -24,6 +23,8 @@ using halvenport::library::GameSettingsWindowState;
 
 class GameSettingsFixture : public LibraryFixture {
 protected:
+    GameSettingsFixture() { properties_vault = &off_vault; }
+
     void SetUp() override {
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
@@ -31,30 +32,25 @@ protected:
                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().string() + "\"\n");
         fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
         context.app_state->with([&](hc::AppState& s) { s.config.path_override = config_file(); });
-        use_vault(off_vault);
     }
 
-    void TearDown() override {
-        LibraryFixture::TearDown();
-        properties.reset();
-        drain();
-    }
-
-    // Beta access codes go to `vault` from now on.
+    // Beta access codes go to `vault` from now on: the library is wired again with it.
     void use_vault(hc::secrets::Vault& vault) {
-        properties = std::make_shared<gs::GameSettingsController>(
-            win().library(), halvenport::handlers::game_settings_host(win()), context, vault);
-        services.library->open_game_settings_window = [this](halvenport::ui::MainWindowState&,
-                                                             const halvenport::handlers::HandlerContext&,
-                                                             const std::string& id) { properties->open(id); };
+        properties_vault = &vault;
+        library_made = hh::library_wiring::install_library_services(services.library, services.game, services.update,
+                                                                    services.shell, vault);
+        services.library->register_library_callbacks(win(), context);
     }
+
+    // The properties controller of the main window's library controller.
+    gs::GameSettingsController& properties() { return library_made->of(win())->properties(); }
 
     fs::path config_file() const { return root / "config.json"; }
     fs::path opened_file() const { return root / "opened.txt"; }
 
     GameSettingsWindowState* open(const std::string& id) {
-        services.library->open_game_settings_window(win(), context, id);
-        return properties->find(id);
+        win().library().open_game_properties(QString::fromStdString(id));
+        return properties().find(id);
     }
 
     // The folders handed to xdg-open so far, once `count` have arrived.
@@ -94,7 +90,6 @@ protected:
     ScopedEnv logs_env{"HALVENPORT_LOGS_DIR", (root_dir.path() / "logs").c_str()};
     // HALVENPORT_DISABLE_VAULT is set for every test: this store refuses everything.
     hc::secrets::Vault off_vault;
-    std::shared_ptr<gs::GameSettingsController> properties;
 };
 
 }  // namespace halvenport::test

@@ -7,7 +7,7 @@
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
 #include "handlers/images.hpp"
-#include "handlers/library_art.hpp"
+#include "library/library_art.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
@@ -155,18 +155,19 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
     b.id = QStringLiteral("b");
     win.library().library_games().set_rows({a, b});
 
+    library::LibraryArt art(win.library(), win.store().store_games(), win.image_loader());
     win.library().set_selected_game_id(QStringLiteral("a"));
-    handlers::library_art::apply_library_art(win);
+    art.apply();
     EXPECT_EQ(win.library().selected_game_developer(), "a Studio");
     win.library().set_selected_game_id(QStringLiteral("b"));
-    handlers::library_art::apply_library_art(win);
+    art.apply();
     ASSERT_TRUE(quiet());
     EXPECT_EQ(win.library().selected_game_hero().size(), QSize(900, 200));
     EXPECT_EQ(win.library().selected_game_developer(), "b Studio");
 
     // A game without a store row clears the detail art.
     win.library().set_selected_game_id(QStringLiteral("c"));
-    handlers::library_art::apply_library_art(win);
+    art.apply();
     EXPECT_EQ(win.library().selected_game_hero().width, 0);
     EXPECT_EQ(win.library().selected_game_developer(), "");
 }
@@ -189,6 +190,7 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     c.id = QStringLiteral("c");
     win.library().library_games().set_rows({a, b, c});
 
+    const library::LibraryArt art(win.library(), win.store().store_games(), win.image_loader());
     images::apply_store_images(win, win.store().store_games().rows());
     ASSERT_TRUE(quiet());
     const auto& rows = win.store().store_games().rows();

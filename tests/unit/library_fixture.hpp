@@ -1,11 +1,11 @@
 #pragma once
 
-// A signed-in user with the demo catalogue, the real main window off-screen and the library handler
+// A signed-in user with the demo catalogue, the real main window off-screen and the library controller
 // over the real content engine, against the fake backend that serves the published game.
 
-#include "handlers/downloads.hpp"
-#include "handlers/library.hpp"
-#include "handlers/storage.hpp"
+#include "handlers/library_wiring.hpp"
+#include "library/library_controller.hpp"
+#include "library/storage_controller.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
@@ -38,7 +38,7 @@ namespace halvenport::test {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
-namespace lib = halvenport::handlers::library;
+namespace lib = halvenport::library;
 using halvenport::ui::MainWindowState;
 
 constexpr char kGame[] = "emberfold";
@@ -69,12 +69,13 @@ protected:
         });
 
         services = hh::Services::placeholders();
-        lib::install_library_services(services.library, services.game, services.update);
+        library_made = halvenport::handlers::library_wiring::install_library_services(
+            services.library, services.game, services.update, services.shell,
+            properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
         services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
                                                     const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
-        services.library->refresh_library_folder_models = &halvenport::handlers::storage::refresh_library_folder_models;
         services.shell->show_toast = [this](MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -93,11 +94,8 @@ protected:
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
 
-        lib::register_library_callbacks(win(), context,
-                                        {services.library, services.game, services.update, services.shell});
-        halvenport::handlers::downloads::register_downloads_callbacks(win(), context);
-        halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
-        lib::refresh_catalog(win(), context);
+        services.library->register_library_callbacks(win(), context);
+        services.library->refresh_catalog(win(), context);
         ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     }
 
@@ -197,6 +195,9 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
+    std::shared_ptr<const hh::library_wiring::LibraryMade> library_made;
+    // Where the properties windows keep beta access codes; the process's store when null.
+    hc::secrets::Vault* properties_vault = nullptr;
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;

@@ -1,7 +1,6 @@
 import QtQuick
 import Halvenport
 import Halvenport.Account
-import Halvenport.Downloads
 import Halvenport.Library
 import Halvenport.Profile
 import Halvenport.Social
@@ -78,7 +77,15 @@ Item {
                     PageLoader {
                         objectName: "libraryPageLoader"
                         active: root.win.current_page === 1
-                        sourceComponent: LibraryPage { win: root.win; library: root.win.library }
+                        sourceComponent: LibraryPage {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            library: root.win.library
+                            downloads: root.win.downloads
+                            platform_label: root.win.platform_label
+                            onOpen_page: page => root.win.refresh_all(page)
+                            onStart_launcher_update: root.win.top_bar.start_launcher_update()
+                        }
                     }
                     PageLoader {
                         objectName: "storePageLoader"
@@ -131,7 +138,14 @@ Item {
                     PageLoader {
                         objectName: "downloadsPageLoader"
                         active: root.win.current_page === 4
-                        sourceComponent: DownloadsPage { win: root.win; downloads: root.win.downloads }
+                        sourceComponent: DownloadsPage {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            downloads: root.win.downloads
+                            library: root.win.library
+                            content_inset: root.win.content_inset
+                            onOpen_library: root.win.current_page = 1
+                        }
                     }
                     Loader {
                         objectName: "accountSwitcherLoader"
@@ -166,7 +180,11 @@ Item {
                     Loader {
                         objectName: "moveInstallDialogLoader"
                         active: root.win.library.move_install_open
-                        sourceComponent: MoveInstallDialog { win: root.win; library: root.win.library }
+                        sourceComponent: MoveInstallDialog {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            library: root.win.library
+                        }
                     }
                 }
             }

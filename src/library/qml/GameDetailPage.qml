@@ -10,11 +10,17 @@ Item {
     id: detail
     objectName: "gameDetailPage"
 
-    required property MainWindowState win
     required property LibraryState library
+    required property DownloadsState downloads
+    // The platform the launcher runs on, for the not-released notice.
+    required property string platform_label
     // Whether the achievements list shows every row; the library page keeps it across games.
     property bool achievements_expanded: false
     signal toggle_achievements()
+    // Opens a page of the main window with its reloads.
+    signal open_page(int page)
+    // Checks for a launcher update, or installs the one found.
+    signal start_launcher_update()
 
     readonly property bool installed: library.selected_game_installed
     readonly property bool action_enabled: library.selected_game_action_enabled
@@ -99,7 +105,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: detail.win.top_bar.start_launcher_update()
+                onClicked: detail.start_launcher_update()
             }
             PlainLabel {
                 id: updates_label
@@ -257,7 +263,7 @@ Item {
                             objectName: "slot2NotReleasedNotice"
                             active: !detail.library.selected_game_version_available
                             width: parent.width
-                            sourceComponent: GamePlatformNotReleasedNotice { platform_label: detail.win.platform_label }
+                            sourceComponent: GamePlatformNotReleasedNotice { platform_label: detail.platform_label }
                         }
                         Loader {
                             objectName: "slot3ManageMenu"
@@ -407,7 +413,7 @@ Item {
                         spacing: 16
                         GameHubCard {
                             width: parent.width
-                            onOpen_page: index => detail.win.refresh_all(index)
+                            onOpen_page: index => detail.open_page(index)
                         }
                         GameStatsCard {
                             width: parent.width
@@ -430,19 +436,19 @@ Item {
 
         Loader {
             objectName: "slot8PartD"
-            active: detail.win.downloads.show_download_progress
+            active: detail.downloads.show_download_progress
             x: 24
             y: 10
             width: Math.max(0, detail.width - 48)
             height: 8
-            sourceComponent: GameDetailPartD { progress: detail.win.downloads.download_progress }
+            sourceComponent: GameDetailPartD { progress: detail.downloads.download_progress }
         }
 
         Item {
             objectName: "statusRow"
             x: 24
             width: Math.max(0, detail.width - 48)
-            y: detail.win.downloads.show_download_progress ? 26 : 10
+            y: detail.downloads.show_download_progress ? 26 : 10
             height: 96 - y - 12
 
             Column {
@@ -475,8 +481,8 @@ Item {
                 spacing: 12
                 Loader {
                     objectName: "slot10CancelButton"
-                    active: detail.win.downloads.download_active || detail.win.downloads.download_paused
-                    sourceComponent: GameDownloadCancelButton { onClicked: detail.win.downloads.cancel_download() }
+                    active: detail.downloads.download_active || detail.downloads.download_paused
+                    sourceComponent: GameDownloadCancelButton { onClicked: detail.downloads.cancel_download() }
                 }
                 Rectangle {
                     id: primary

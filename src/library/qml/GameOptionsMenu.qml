@@ -7,7 +7,6 @@ import Halvenport
 Item {
     id: menu
     objectName: "gameOptionsMenu"
-    required property MainWindowState win
     required property LibraryState library
     // The right-clicked game and where the page places the menu.
     property string game_id
@@ -17,12 +16,11 @@ Item {
     property real menu_y: 0
 
     signal close_requested()
+    // Opens a page of the main window with its reloads (0 the store); the page closes the menu first.
+    signal open_page(int page)
     readonly property int folder_count: folders.count
     // The menu's game is the selected one; launching or running, its files must stay where they are.
     readonly property bool running: library.selected_game_running
-
-    width: win.page_area_width
-    height: win.page_area_height
 
     function close_then(action) {
         menu.close_requested()
@@ -144,7 +142,7 @@ Item {
                 objectName: "storeEntry"
                 label: "Ver Página na Loja"
                 icon: "qrc:/Halvenport/icons/cart.svg"
-                onClicked: menu.close_then(() => menu.win.refresh_all(0))
+                onClicked: menu.open_page(0)
             }
             GameMenuEntry {
                 objectName: "propertiesEntry"

@@ -8,11 +8,15 @@ Item {
     id: library_page
     objectName: "libraryPage"
 
-    required property MainWindowState win
     required property LibraryState library
+    required property DownloadsState downloads
+    // The platform the launcher runs on, for the not-released notice.
+    required property string platform_label
 
-    width: win.page_area_width
-    height: win.page_area_height
+    // Opens a page of the main window with its reloads (0 the store).
+    signal open_page(int page)
+    // Checks for a launcher update, or installs the one found.
+    signal start_launcher_update()
 
     // The options menu of a right-clicked row.
     property bool options_menu_open: false
@@ -33,7 +37,7 @@ Item {
         options_menu_game_installed = game.status === "Instalado"
         options_menu_game_available = game.available
         options_menu_x = 210
-        options_menu_y = Math.max(16, Math.min(56 * row_index + 48, win.page_area_height - 280))
+        options_menu_y = Math.max(16, Math.min(56 * row_index + 48, height - 280))
         options_menu_open = true
     }
 
@@ -78,7 +82,7 @@ Item {
                         objectName: "noGamesNoticeLoader"
                         active: !library_page.library.library_has_games
                         BoxLayout.minimum: implicitHeight
-                        sourceComponent: LibraryNoGamesNotice { onOpen_store: library_page.win.refresh_all(0) }
+                        sourceComponent: LibraryNoGamesNotice { onOpen_store: library_page.open_page(0) }
                     }
                     Repeater {
                         objectName: "rows"
@@ -111,7 +115,7 @@ Item {
                 active: !library_page.library.library_has_games
                 BoxLayout.stretch: 1
                 BoxLayout.preferred: 0
-                sourceComponent: LibraryEmptyState { onOpen_store: library_page.win.refresh_all(0) }
+                sourceComponent: LibraryEmptyState { onOpen_store: library_page.open_page(0) }
             }
             Loader {
                 objectName: "gameDetailLoader"
@@ -119,8 +123,11 @@ Item {
                 BoxLayout.stretch: 1
                 BoxLayout.preferred: 0
                 sourceComponent: GameDetailPage {
-                    win: library_page.win
                     library: library_page.library
+                    downloads: library_page.downloads
+                    platform_label: library_page.platform_label
+                    onOpen_page: page => library_page.open_page(page)
+                    onStart_launcher_update: library_page.start_launcher_update()
                     achievements_expanded: library_page.achievements_expanded
                     onToggle_achievements: library_page.achievements_expanded = !library_page.achievements_expanded
                 }
@@ -131,7 +138,8 @@ Item {
             objectName: "optionsMenuLoader"
             active: library_page.options_menu_open
             sourceComponent: GameOptionsMenu {
-                win: library_page.win
+                width: library_page.width
+                height: library_page.height
                 library: library_page.library
                 game_id: library_page.options_menu_game_id
                 game_name: library_page.options_menu_game_name
@@ -139,6 +147,12 @@ Item {
                 menu_x: library_page.options_menu_x
                 menu_y: library_page.options_menu_y
                 onClose_requested: library_page.options_menu_open = false
+                // Closing the menu ends the scope of its handlers, so the page is held before.
+                onOpen_page: page => {
+                    const host = library_page
+                    host.options_menu_open = false
+                    host.open_page(page)
+                }
             }
         }
     }

@@ -7,7 +7,6 @@ import Halvenport
 Item {
     id: dialog
     objectName: "moveInstallDialog"
-    required property MainWindowState win
     required property LibraryState library
     readonly property bool busy: library.move_in_progress
 
@@ -16,8 +15,6 @@ Item {
     onRequest_close: library.close_move_install()
     onRequest_move: (game_id, folder_path) => library.confirm_move_install(game_id, folder_path)
 
-    width: win.page_area_width
-    height: win.page_area_height
     implicitWidth: 568
     implicitHeight: column.minimum_height + 48
 

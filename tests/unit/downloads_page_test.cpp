@@ -1,5 +1,5 @@
 // The downloads page and the move-install dialog in the real main window, off-screen, driven by the
-// downloads, library and storage handlers over the real content engine and the fake backend.
+// library and storage controllers over the real content engine and the fake backend.
 #include "library_fixture.hpp"
 
 #include "core/activity.hpp"
@@ -174,7 +174,7 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
          "Validando integridade: data/world.pak", "Validando...", "0 B/s", "3.0 MB/s", "• Pico: 4.0 MB/s"},
     };
     for (const Case& c : cases) {
-        const lib::StatusLines lines = lib::write_download_progress(win(), c.event, 4 << 20);
+        const lib::StatusLines lines = lib::write_download_progress(win().downloads(), c.event, 4 << 20);
         win().library().set_status_text(lines.status);
         win().library().set_status_detail_text(lines.detail);
         settle();

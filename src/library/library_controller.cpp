@@ -1,4 +1,4 @@
-#include "handlers/library.hpp"
+#include "library/library_controller.hpp"
 
 #include "api/game_catalog.hpp"
 #include "api/requests.hpp"
@@ -15,11 +15,11 @@
 #include "core/safe_paths.hpp"
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
-#include "handlers/library_art.hpp"
-#include "handlers/window.hpp"
+#include "library/storage_controller.hpp"
+#include "ui/bind.hpp"
+#include "ui/downloads_state.hpp"
 #include "ui/images.hpp"
-#include "ui/kept_by.hpp"
-#include "ui/main_window_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
@@ -36,11 +36,15 @@
 #include <system_error>
 #include <thread>
 
-namespace halvenport::handlers::library {
+namespace halvenport::library {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 using core::SharedAppState;
+using halvenport::Session;
+using halvenport::SessionSource;
+using handlers::GameSessionRequest;
+using handlers::HandlerContext;
 
 namespace {
 
@@ -48,30 +52,26 @@ constexpr auto log = base::module_logger<"halvenport::handlers::library">;
 
 constexpr auto achievements_log = base::module_logger<"halvenport::handlers::achievements">;
 
+constexpr auto log_downloads = base::module_logger<"halvenport::handlers::downloads">;
+
+constexpr int kLibraryPage = 1;
+constexpr int kDownloadsPage = 4;
+
 using ui::qtext;
 
 const QString kZeroRate = QStringLiteral("0 B/s");
-
-// What the selected game's card shows: the two status lines and the primary button.
-struct CardView {
-    QString status;
-    QString detail;
-    QString action;
-    QString label;
-    bool enabled = true;
-};
 
 CardView card(std::string_view status, std::string_view detail, std::string_view action, std::string_view label,
               bool enabled = true) {
     return {qtext(status), qtext(detail), qtext(action), qtext(label), enabled};
 }
 
-void write_card(ui::MainWindowState& win, const CardView& view) {
-    win.library().set_status_text(view.status);
-    win.library().set_status_detail_text(view.detail);
-    win.library().set_selected_game_action(view.action);
-    win.library().set_selected_game_action_label(view.label);
-    win.library().set_selected_game_action_enabled(view.enabled);
+void write_card_to(ui::LibraryState& library, const CardView& view) {
+    library.set_status_text(view.status);
+    library.set_status_detail_text(view.detail);
+    library.set_selected_game_action(view.action);
+    library.set_selected_game_action_label(view.label);
+    library.set_selected_game_action_enabled(view.enabled);
 }
 
 const CardView& paused_card() {
@@ -96,207 +96,95 @@ bool has_linux(const api::GameEntry& game) {
     return game.platforms.contains("linux");
 }
 
-// Everything an install run of one game needs once its manifest is accepted and its files compared.
-struct Prepared {
-    std::string game_id;
-    std::string title;
-    std::optional<std::uint32_t> app_id;
-    core::ContentSource source;
-    core::AcceptedManifest accepted;
-    core::InstallLayout layout;
-    std::vector<std::size_t> pending;
-    std::uint64_t pending_bytes = 0;
-    std::optional<std::string> branch;
-};
-
-struct GameCard {
-    InstallState state = InstallState::Idle;
-    std::optional<CardView> view;  // the last view written for this game
-    std::shared_ptr<const Prepared> prepared;
-    std::uint64_t check_serial = 0;
-    // A play or install request made while the card was still being prepared.
-    bool run_when_ready = false;
-};
-
-// What a preparation needs, copied under the shared-state lock.
-struct PrepareInputs {
-    std::string game_id;
-    std::string title;
-    std::optional<std::uint32_t> app_id;
-    std::optional<core::ContentSource> source;
-    api::HttpClient plain_client;  // a plain source's manifests
-    std::optional<core::InstallLayout> layout;
-    std::optional<std::string> installed_version;
-    std::optional<std::string> branch;
-    bool deep = false;
-};
-
-struct PrepareResult {
-    std::optional<core::ManifestFetchError> fetch_error;
-    std::optional<std::string> check_error;
-    std::shared_ptr<Prepared> prepared;
-    bool partial_found = false;
-};
-
 }  // namespace
 
-class LibraryController : public std::enable_shared_from_this<LibraryController> {
-public:
-    LibraryController(ui::MainWindowState& win, HandlerContext context, LibraryPageServices services)
-        : m_window(&win), m_context(std::move(context)), m_services(std::move(services)) {
-        m_activity =
-            m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
-    }
-
-    ui::MainWindowState* window() const { return m_window.data(); }
-    const HandlerContext& context() const { return m_context; }
-    const LibraryPageServices& services() const { return m_services; }
-
-    // A download that is not paused, or the selected game's card being checked.
-    bool content_busy() const {
-        if (m_download && !m_download->paused) return true;
-        const std::string selected = selected_id();
-        const auto found = m_cards.find(selected);
-        if (found == m_cards.end()) return false;
-        return found->second.state == InstallState::Checking || found->second.state == InstallState::Downloading;
-    }
-
-    void connect(ui::MainWindowState& win);
-
-    // Writes the stored card of the selected game over what the model builder wrote, so a rebuilt list
-    // does not hide a download or a check under way.
-    void reapply_selected_card(ui::MainWindowState& win, const std::string& selected) {
-        // The progress bar belongs to the download's own card.
-        win.downloads().set_show_download_progress(m_download && m_download->game_id == selected &&
-                                                   win.downloads().download_pending());
-        const auto found = m_cards.find(selected);
-        if (found == m_cards.end() || !found->second.view) return;
-        if (found->second.state == InstallState::Idle) return;
-        write_card(win, *found->second.view);
-    }
-
-    // After the catalogue changed: the list, the achievements, and the card when nothing is known of it yet.
-    void refresh_views(ui::MainWindowState& win) {
-        const std::string selected = rebuild_model(win);
-        refresh_game_achievements(m_context);
-        if (selected.empty()) return;
-        const InstallState state = card_of(selected).state;
-        if (state == InstallState::Idle || state == InstallState::Failed) update_game_card(false);
-    }
-
-    void select_game(const QString& id_text);
-    void select_for_download(const std::string& game_id);
-    void files_moved(const std::string& game_id);
-    void branch_changed(const std::string& game_id);
-    void run_game_action();
-    void start_game_download();
-    void toggle_pause();
-    void cancel_download();
-    void check_game_files();
-    void uninstall_game();
-    void uninstall_finished(const std::string& game_id, const std::expected<void, std::string>& removed);
-    void open_game_folder();
-    void start_launcher_update();
-    void update_game_card(bool deep);
-
-private:
-    struct ActiveDownload {
-        std::uint64_t serial = 0;
-        std::string game_id;
-        QString name;
-        api::DownloadHandle handle;
-        core::ContentActivity::Ticket ticket;
-        std::shared_ptr<const Prepared> prepared;
-        bool task_running = true;
-        bool paused = false;
-        bool resume_when_stopped = false;
-        std::uint64_t peak = 0;
-    };
-
-    std::string selected_id() const {
-        return m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
-    }
-    GameCard& card_of(const std::string& id) { return m_cards[id]; }
-    bool is_download_game(const std::string& id) const {
-        return m_download && m_download->game_id == id && !m_download->paused;
-    }
-
-    std::string rebuild_model(ui::MainWindowState& win) {
-        return m_context.app_state->with([&](core::AppState& state) {
-            m_services.library->build_library_model(win, state);
-            return state.selected_game_id;
-        });
-    }
-
-    // Records a game's card and shows it when the game is the selected one.
-    void show(const std::string& game_id, InstallState state, const CardView& view) {
-        GameCard& entry = card_of(game_id);
-        entry.state = state;
-        entry.view = view;
-        if (ui::MainWindowState* win = window(); win && selected_id() == game_id) write_card(*win, view);
-    }
-
-    template <class F>
-    static void post(std::weak_ptr<LibraryController> owner, F job) {
-        base::post_to_ui([owner = std::move(owner), job = std::move(job)]() mutable {
-            auto self = owner.lock();
-            if (!self || !self->window()) return;
-            job(*self, *self->window());
-        });
-    }
-
-    static asio::awaitable<void> prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
-                                              PrepareInputs inputs, base::Runtime* runtime,
-                                              std::shared_ptr<core::ContentActivity> activity,
-                                              core::ContentActivity::Ticket ticket);
-    static asio::awaitable<void> install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
-                                              core::InstallJob job, core::InstallContext context);
-
-    void apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep, PrepareResult result);
-    void apply_verification_progress(std::uint64_t serial, const std::string& game_id, const core::DownloadProgress& e);
-    void apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event);
-    void apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome);
-    void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
-    void play(const std::string& game_id);
-    void pause_running();
-    void write_stopped_rates(ui::MainWindowState& win);
-    void write_cancelled_download(ui::MainWindowState& win);
-    void show_cancelled(const std::string& game_id, std::string_view detail);
-
-    QPointer<ui::MainWindowState> m_window;
-    HandlerContext m_context;
-    LibraryPageServices m_services;
-    std::shared_ptr<core::ContentActivity> m_activity;
-    std::map<std::string, GameCard, std::less<>> m_cards;
-    std::optional<ActiveDownload> m_download;
-    std::uint64_t m_next_serial = 1;
-    // Cancelled runs (serial, game) whose clean-up has not reported back yet.
-    std::map<std::uint64_t, std::string> m_cancelled;
-    // A game whose new run waits for the clean-up of its cancelled one, which would remove its staging.
-    std::optional<std::string> m_start_after_cleanup;
-};
-
-namespace {
-
-core::Cell<std::weak_ptr<LibraryController>>& controller_cell() {
-    static core::Cell<std::weak_ptr<LibraryController>> cell;
-    return cell;
+LibraryController::LibraryController(ui::LibraryState& library, ui::DownloadsState& downloads, HandlerContext context,
+                                     LibraryLinks links)
+    : m_library(&library), m_downloads(&downloads), m_context(std::move(context)), m_links(std::move(links)) {
+    m_activity = m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
+    if (m_links.store_games != nullptr)
+        m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
 }
 
-std::shared_ptr<LibraryController> controller_for(const ui::MainWindowState& win) {
-    auto weak = controller_cell().get();
-    if (!weak) return nullptr;
-    auto controller = weak->lock();
-    if (!controller || controller->window() != &win) return nullptr;
-    return controller;
+LibraryController::~LibraryController() = default;
+
+bool LibraryController::alive() const {
+    return !m_library.isNull() && !m_downloads.isNull();
 }
 
-}  // namespace
+bool LibraryController::content_busy() const {
+    if (m_download && !m_download->paused) return true;
+    const std::string selected = selected_id();
+    const auto found = m_cards.find(selected);
+    if (found == m_cards.end()) return false;
+    return found->second.state == InstallState::Checking || found->second.state == InstallState::Downloading;
+}
+
+void LibraryController::write_card(const CardView& view) {
+    write_card_to(*m_library, view);
+}
+
+// Writes the stored card of the selected game over what the list builder wrote, so a rebuilt list does
+// not hide a download or a check under way.
+void LibraryController::reapply_selected_card(const std::string& selected) {
+    // The progress bar belongs to the download's own card.
+    m_downloads->set_show_download_progress(m_download && m_download->game_id == selected &&
+                                            m_downloads->download_pending());
+    const auto found = m_cards.find(selected);
+    if (found == m_cards.end() || !found->second.view) return;
+    if (found->second.state == InstallState::Idle) return;
+    write_card(*found->second.view);
+}
+
+// After the catalogue changed: the list, the achievements, and the card when nothing is known of it yet.
+void LibraryController::refresh_views() {
+    const std::string selected = rebuild_model();
+    refresh_achievements();
+    if (selected.empty()) return;
+    const InstallState state = card_of(selected).state;
+    if (state == InstallState::Idle || state == InstallState::Failed) update_game_card(false);
+}
+
+std::string LibraryController::selected_id() const {
+    return m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+}
+
+GameCard& LibraryController::card_of(const std::string& id) {
+    return m_cards[id];
+}
+
+bool LibraryController::is_download_game(const std::string& id) const {
+    return m_download && m_download->game_id == id && !m_download->paused;
+}
+
+std::string LibraryController::rebuild_model() {
+    return m_context.app_state->with([&](core::AppState& state) {
+        build_model(state);
+        return state.selected_game_id;
+    });
+}
+
+// Records a game's card and shows it when the game is the selected one.
+void LibraryController::show(const std::string& game_id, InstallState state, const CardView& view) {
+    GameCard& entry = card_of(game_id);
+    entry.state = state;
+    entry.view = view;
+    if (alive() && selected_id() == game_id) write_card(view);
+}
+
+template <class F>
+void LibraryController::post(std::weak_ptr<LibraryController> owner, F job) {
+    base::post_to_ui([owner = std::move(owner), job = std::move(job)]() mutable {
+        auto self = owner.lock();
+        if (!self || !self->alive()) return;
+        job(*self);
+    });
+}
 
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-static void build_library_list(ui::MainWindowState& win, core::AppState& state) {
+void build_library_list(ui::LibraryState& library, ui::DownloadsState& downloads, core::AppState& state) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : state.catalog) {
@@ -328,54 +216,53 @@ static void build_library_list(ui::MainWindowState& win, core::AppState& state) 
         }
         rows.append(std::move(row));
     }
-    win.library().library_games().set_rows(std::move(rows));
-    win.library().set_library_has_games(!games.empty());
-    win.library().set_library_count(static_cast<int>(games.size()));
-    win.library().set_selected_game_id(QString::fromStdString(selected));
-    win.library().set_selected_game_running(state.launched_or_running(selected));
-    if (!win.downloads().download_pending()) win.downloads().set_show_download_progress(false);
+    library.library_games().set_rows(std::move(rows));
+    library.set_library_has_games(!games.empty());
+    library.set_library_count(static_cast<int>(games.size()));
+    library.set_selected_game_id(QString::fromStdString(selected));
+    library.set_selected_game_running(state.launched_or_running(selected));
+    if (!downloads.download_pending()) downloads.set_show_download_progress(false);
 
     if (current == nullptr) {
-        win.library().set_selected_game_title({});
-        win.library().set_selected_game_description({});
-        win.library().set_selected_game_version({});
-        win.library().set_selected_game_last_played(QStringLiteral("Nunca jogado"));
-        win.library().set_selected_game_installed(false);
-        win.library().set_library_folder_label({});
-        write_card(win,
-                   card("Nenhum jogo na biblioteca", "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.",
-                        "primary", "EXPLORAR LOJA"));
+        library.set_selected_game_title({});
+        library.set_selected_game_description({});
+        library.set_selected_game_version({});
+        library.set_selected_game_last_played(QStringLiteral("Nunca jogado"));
+        library.set_selected_game_installed(false);
+        library.set_library_folder_label({});
+        write_card_to(library, card("Nenhum jogo na biblioteca",
+                                    "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.", "primary",
+                                    "EXPLORAR LOJA"));
         return;
     }
 
-    win.library().set_selected_game_title(QString::fromStdString(current->name));
-    win.library().set_selected_game_description(QString::fromStdString(current->description));
-    win.library().set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
-    win.library().set_selected_game_supports_linux(has_linux(*current));
-    win.library().set_selected_game_supports_macos(current->platforms.contains("macos"));
-    win.library().set_selected_game_supports_windows(current->platforms.contains("windows"));
-    win.library().set_selected_game_version_available(has_linux(*current));
-    win.library().set_selected_game_installed(current_installed);
-    win.library().set_library_folder_label(
-        QString::fromStdString(core::library_folder_label(state.config, current->id)));
+    library.set_selected_game_title(QString::fromStdString(current->name));
+    library.set_selected_game_description(QString::fromStdString(current->description));
+    library.set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
+    library.set_selected_game_supports_linux(has_linux(*current));
+    library.set_selected_game_supports_macos(current->platforms.contains("macos"));
+    library.set_selected_game_supports_windows(current->platforms.contains("windows"));
+    library.set_selected_game_version_available(has_linux(*current));
+    library.set_selected_game_installed(current_installed);
+    library.set_library_folder_label(QString::fromStdString(core::library_folder_label(state.config, current->id)));
     std::optional<core::InstalledMarker> marker;
     if (current_installed) marker = core::read_installed_marker(core::game_install_dir(state.config, current->id));
-    win.library().set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
+    library.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
 
     if (!has_linux(*current))
-        write_card(win, card(core::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
+        write_card_to(library, card(core::kVersionUnavailableText, "", "secondary", "INSTALAR", false));
     else if (current_installed)
-        write_card(win, card("Pronto para jogar", "", "play", "JOGAR"));
+        write_card_to(library, card("Pronto para jogar", "", "play", "JOGAR"));
     else
-        write_card(win, card("Jogo não instalado", "", "download", "INSTALAR"));
-
-    if (auto controller = controller_for(win)) controller->reapply_selected_card(win, selected);
+        write_card_to(library, card("Jogo não instalado", "", "download", "INSTALAR"));
 }
 
-void build_library_model(ui::MainWindowState& win, core::AppState& state) {
-    build_library_list(win, state);
+void LibraryController::build_model(core::AppState& state) {
+    if (!alive()) return;
+    build_library_list(*m_library, *m_downloads, state);
+    reapply_selected_card(state.selected_game_id);
     // Last, so the art follows the rows and the selection just written.
-    library_art::apply_library_art(win);
+    if (m_art) m_art->apply();
 }
 
 void LibraryController::select_game(const QString& id_text) {
@@ -389,10 +276,9 @@ void LibraryController::select_game(const QString& id_text) {
         return true;
     });
     if (!changed) return;
-    ui::MainWindowState* win = window();
-    if (!win) return;
-    const std::string selected = rebuild_model(*win);
-    refresh_game_achievements(m_context);
+    if (!alive()) return;
+    const std::string selected = rebuild_model();
+    refresh_achievements();
     // A running download keeps its card; every other game is looked at again.
     if (is_download_game(selected)) return;
     update_game_card(false);
@@ -402,52 +288,33 @@ void LibraryController::select_for_download(const std::string& game_id) {
     const bool changed = m_context.app_state->with(
         [&](core::AppState& state) { return std::exchange(state.selected_game_id, game_id) != game_id; });
     if (!changed) return;
-    ui::MainWindowState* win = window();
-    if (!win) return;
-    const std::string selected = rebuild_model(*win);
-    refresh_game_achievements(m_context);
+    if (!alive()) return;
+    const std::string selected = rebuild_model();
+    refresh_achievements();
     if (!is_download_game(selected)) update_game_card(false);
 }
 
 void LibraryController::files_moved(const std::string& game_id) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     GameCard& entry = card_of(game_id);
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;
     entry.view.reset();
-    const std::string selected = rebuild_model(*win);
+    const std::string selected = rebuild_model();
     if (selected == game_id && !is_download_game(game_id)) update_game_card(false);
 }
 
 void LibraryController::branch_changed(const std::string& game_id) {
-    if (window() == nullptr || selected_id() != game_id || is_download_game(game_id)) return;
+    if (!alive() || selected_id() != game_id || is_download_game(game_id)) return;
     card_of(game_id).prepared = nullptr;
     update_game_card(false);
-}
-
-void select_game_for_download(ui::MainWindowState& win, const std::string& game_id) {
-    if (auto controller = controller_for(win)) controller->select_for_download(game_id);
-}
-
-void start_game_download(ui::MainWindowState& win) {
-    if (auto controller = controller_for(win)) controller->start_game_download();
-}
-
-void game_files_moved(ui::MainWindowState& win, const std::string& game_id) {
-    if (auto controller = controller_for(win)) controller->files_moved(game_id);
-}
-
-void game_branch_changed(ui::MainWindowState& win, const std::string& game_id) {
-    if (auto controller = controller_for(win)) controller->branch_changed(game_id);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Preparation: manifest, local comparison, card
 
 void LibraryController::update_game_card(bool deep) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     PrepareInputs inputs;
     inputs.deep = deep;
     const bool found = m_context.app_state->with([&](core::AppState& state) {
@@ -495,15 +362,15 @@ void LibraryController::update_game_card(bool deep) {
             return;
         }
         ticket = std::move(*started);
-        win->downloads().set_show_download_progress(false);
+        m_downloads->set_show_download_progress(false);
         show(game_id, InstallState::Checking,
              card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
     } else {
-        CardView view = entry.view.value_or(CardView{win->library().status_text(),
+        CardView view = entry.view.value_or(CardView{m_library->status_text(),
                                                      {},
-                                                     win->library().selected_game_action(),
-                                                     win->library().selected_game_action_label(),
-                                                     win->library().selected_game_action_enabled()});
+                                                     m_library->selected_game_action(),
+                                                     m_library->selected_game_action_label(),
+                                                     m_library->selected_game_action_enabled()});
         view.status = QStringLiteral("Buscando atualizações...");
         view.detail.clear();
         show(game_id, InstallState::Checking, view);
@@ -522,8 +389,7 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     const std::string game_id = inputs.game_id;
     const bool deep = inputs.deep;
     auto finish = [&] {
-        post(owner, [serial, game_id, deep, prepared_result = std::move(result)](LibraryController& self,
-                                                                                 ui::MainWindowState&) mutable {
+        post(owner, [serial, game_id, deep, prepared_result = std::move(result)](LibraryController& self) mutable {
             self.apply_prepared(serial, game_id, deep, std::move(prepared_result));
         });
     };
@@ -562,12 +428,11 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         finish();
         co_return;
     }
-    post(owner, [serial, game_id, title = inputs.title, version = accepted->manifest.version](
-                    LibraryController& self, ui::MainWindowState& win) {
+    post(owner, [serial, game_id, title = inputs.title, version = accepted->manifest.version](LibraryController& self) {
         const GameCard& entry = self.card_of(game_id);
         if (entry.check_serial != serial || self.selected_id() != game_id) return;
-        win.library().set_selected_game_title(QString::fromStdString(title));
-        win.library().set_selected_game_version(QString::fromStdString(version));
+        self.m_library->set_selected_game_title(QString::fromStdString(title));
+        self.m_library->set_selected_game_version(QString::fromStdString(version));
         if (entry.view && entry.view->action != QStringLiteral("secondary")) {
             CardView view = *entry.view;
             view.status = QStringLiteral("Verificando arquivos locais...");
@@ -587,13 +452,13 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
     std::uint64_t total = 0;
     for (const auto& file : prepared->accepted.manifest.files) total += file.size;
     const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
-    auto meter = std::make_shared<core::ProgressMeter>(
-        total, file_count, [owner, serial, game_id, deep](const core::DownloadProgress& e) {
-            if (!deep) return;
-            post(owner, [serial, game_id, e](LibraryController& self, ui::MainWindowState&) {
-                self.apply_verification_progress(serial, game_id, e);
-            });
-        });
+    auto meter = std::make_shared<core::ProgressMeter>(total, file_count,
+                                                       [owner, serial, game_id, deep](const core::DownloadProgress& e) {
+                                                           if (!deep) return;
+                                                           post(owner, [serial, game_id, e](LibraryController& self) {
+                                                               self.apply_verification_progress(serial, game_id, e);
+                                                           });
+                                                       });
     const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
     auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
         return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
@@ -617,11 +482,10 @@ void LibraryController::apply_verification_progress(std::uint64_t serial, const 
                                                     const core::DownloadProgress& e) {
     const GameCard& entry = card_of(game_id);
     if (entry.check_serial != serial || entry.state != InstallState::Checking) return;
-    ui::MainWindowState* win = window();
-    if (!win || selected_id() != game_id) return;
+    if (!alive() || selected_id() != game_id) return;
     // A standalone check shows its progress in the card only; the download properties follow downloads.
-    win->library().set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
-    win->library().set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
+    m_library->set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
+    m_library->set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
 }
 
 void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
@@ -677,11 +541,10 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
 // Actions
 
 void LibraryController::run_game_action() {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     const std::string game_id = selected_id();
     if (game_id.empty()) {
-        if (win->library().selected_game_action() == QStringLiteral("primary")) win->invoke_refresh_all(0);
+        if (m_library->selected_game_action() == QStringLiteral("primary")) m_links.host->open_store();
         return;
     }
     if (is_download_game(game_id)) {
@@ -712,8 +575,7 @@ void LibraryController::run_game_action() {
 }
 
 void LibraryController::play(const std::string& game_id) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     GameSessionRequest request;
     const bool ready = m_context.app_state->with([&](core::AppState& state) {
         const api::GameEntry* game = state.find_game(game_id);
@@ -736,7 +598,7 @@ void LibraryController::play(const std::string& game_id) {
     request.rich_presence = "Jogando " + request.game_name;
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
-    m_services.game->request_game_launch(*win, m_context, request);
+    m_links.host->launch_game(request);
 }
 
 void LibraryController::start_game_download() {
@@ -756,19 +618,18 @@ void LibraryController::start_game_download() {
 }
 
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     // A game that is starting or running keeps its files as they are: no install, update or repair.
     if (m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); })) {
         log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
-        if (m_services.shell && m_services.shell->show_toast)
-            m_services.shell->show_toast(*win, ui::Toast{"warning",
-                                                         "!",
-                                                         std::string(core::kGameRunningTitle),
-                                                         std::string(core::kCloseGameToContinueText),
-                                                         "",
-                                                         {},
-                                                         {}});
+        if (m_links.toasts)
+            m_links.toasts->show(ui::Toast{"warning",
+                                           "!",
+                                           std::string(core::kGameRunningTitle),
+                                           std::string(core::kCloseGameToContinueText),
+                                           "",
+                                           {},
+                                           {}});
         return;
     }
     if (auto created = core::create_staging(prepared->layout); !created) {
@@ -794,21 +655,21 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
     m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
 
-    win->downloads().set_download_pending(true);
-    win->downloads().set_download_active(true);
-    win->downloads().set_download_paused(false);
-    win->downloads().set_download_progress(0.0);
-    win->downloads().set_download_game_name(name);
-    win->downloads().set_download_status_text({});
-    win->downloads().set_download_rate_text(kZeroRate);
-    win->downloads().set_download_network_rate(kZeroRate);
-    win->downloads().set_download_disk_rate(kZeroRate);
-    win->downloads().set_download_peak_rate(kZeroRate);
-    win->downloads().set_download_phase_text({});
-    win->downloads().set_download_eta_text({});
-    win->downloads().set_download_done_size(QStringLiteral("0 B"));
-    win->downloads().set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
-    if (selected_id() == game_id) win->downloads().set_show_download_progress(true);
+    m_downloads->set_download_pending(true);
+    m_downloads->set_download_active(true);
+    m_downloads->set_download_paused(false);
+    m_downloads->set_download_progress(0.0);
+    m_downloads->set_download_game_name(name);
+    m_downloads->set_download_status_text({});
+    m_downloads->set_download_rate_text(kZeroRate);
+    m_downloads->set_download_network_rate(kZeroRate);
+    m_downloads->set_download_disk_rate(kZeroRate);
+    m_downloads->set_download_peak_rate(kZeroRate);
+    m_downloads->set_download_phase_text({});
+    m_downloads->set_download_eta_text({});
+    m_downloads->set_download_done_size(QStringLiteral("0 B"));
+    m_downloads->set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
+    if (selected_id() == game_id) m_downloads->set_show_download_progress(true);
     show(game_id, InstallState::Downloading,
          card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
     log().info({{"game_id", game_id}}, "Starting game download");
@@ -822,9 +683,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
                                                 core::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
     context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
-        post(owner, [serial, event](LibraryController& self, ui::MainWindowState&) {
-            self.apply_download_progress(serial, event);
-        });
+        post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
     };
     m_context.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
 }
@@ -832,25 +691,25 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
 asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
                                                       core::InstallJob job, core::InstallContext context) {
     const core::InstallOutcome outcome = co_await core::run_install(std::move(job), std::move(context));
-    post(owner,
-         [serial, outcome](LibraryController& self, ui::MainWindowState&) { self.apply_outcome(serial, outcome); });
+    post(owner, [serial, outcome](LibraryController& self) { self.apply_outcome(serial, outcome); });
 }
 
-StatusLines write_download_progress(ui::MainWindowState& win, const core::DownloadProgress& e, std::uint64_t peak_bps) {
-    win.downloads().set_download_progress(e.fraction);
-    win.downloads().set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
+StatusLines write_download_progress(ui::DownloadsState& downloads, const core::DownloadProgress& e,
+                                    std::uint64_t peak_bps) {
+    downloads.set_download_progress(e.fraction);
+    downloads.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
     if (e.phase != core::DownloadPhase::Downloading) {
         const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
-        win.downloads().set_download_network_rate(kZeroRate);
-        win.downloads().set_download_rate_text(kZeroRate);
-        win.downloads().set_download_disk_rate(disk);
-        win.downloads().set_download_eta_text({});
+        downloads.set_download_network_rate(kZeroRate);
+        downloads.set_download_rate_text(kZeroRate);
+        downloads.set_download_disk_rate(disk);
+        downloads.set_download_eta_text({});
         if (e.phase == core::DownloadPhase::Verifying) {
-            win.downloads().set_download_phase_text(QStringLiteral("Validando..."));
+            downloads.set_download_phase_text(QStringLiteral("Validando..."));
             return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
                     qtext(fmt::format("Validando integridade: {}", e.current_file))};
         }
-        win.downloads().set_download_phase_text(QStringLiteral("Descomprimindo..."));
+        downloads.set_download_phase_text(QStringLiteral("Descomprimindo..."));
         return {qtext(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
                 qtext(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
     }
@@ -858,14 +717,14 @@ StatusLines write_download_progress(ui::MainWindowState& win, const core::Downlo
     const std::string done = core::format_download_size(e.done_bytes);
     const std::string total = core::format_download_size(e.total_bytes);
     const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
-    win.downloads().set_download_network_rate(qtext(network));
-    win.downloads().set_download_rate_text(qtext(network));
-    win.downloads().set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
-    win.downloads().set_download_done_size(qtext(done));
-    win.downloads().set_download_total_size(qtext(total));
-    win.downloads().set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
-    win.downloads().set_download_eta_text(qtext(eta));
-    win.downloads().set_download_phase_text({});
+    downloads.set_download_network_rate(qtext(network));
+    downloads.set_download_rate_text(qtext(network));
+    downloads.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
+    downloads.set_download_done_size(qtext(done));
+    downloads.set_download_total_size(qtext(total));
+    downloads.set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
+    downloads.set_download_eta_text(qtext(eta));
+    downloads.set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
     return {qtext(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
                               eta.empty() ? std::string() : " • " + eta)),
@@ -873,32 +732,30 @@ StatusLines write_download_progress(ui::MainWindowState& win, const core::Downlo
 }
 
 void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {
-    ui::MainWindowState* win = window();
-    if (!win || !m_download || m_download->serial != serial || m_download->paused) return;
+    if (!alive() || !m_download || m_download->serial != serial || m_download->paused) return;
     m_download->peak = std::max(m_download->peak, event.network_bps);
-    win->downloads().set_download_active(true);
-    const StatusLines lines = write_download_progress(*win, event, m_download->peak);
-    if (selected_id() == m_download->game_id) win->downloads().set_show_download_progress(true);
+    m_downloads->set_download_active(true);
+    const StatusLines lines = write_download_progress(*m_downloads, event, m_download->peak);
+    if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);
     show(m_download->game_id, InstallState::Downloading, {lines.status, lines.detail, "cancel", "PAUSAR", true});
 }
 
-void LibraryController::write_stopped_rates(ui::MainWindowState& win) {
-    win.downloads().set_download_rate_text(kZeroRate);
-    win.downloads().set_download_network_rate(kZeroRate);
-    win.downloads().set_download_disk_rate(kZeroRate);
-    win.downloads().set_download_eta_text({});
+void LibraryController::write_stopped_rates() {
+    m_downloads->set_download_rate_text(kZeroRate);
+    m_downloads->set_download_network_rate(kZeroRate);
+    m_downloads->set_download_disk_rate(kZeroRate);
+    m_downloads->set_download_eta_text({});
 }
 
 void LibraryController::pause_running() {
-    ui::MainWindowState* win = window();
-    if (!win || !m_download || m_download->paused) return;
+    if (!alive() || !m_download || m_download->paused) return;
     log().info("Pausing active download");
     m_download->handle.pause->store(true);
     m_download->paused = true;
-    win->downloads().set_download_paused(true);
-    win->downloads().set_download_active(false);
-    write_stopped_rates(*win);
-    win->downloads().set_download_phase_text(QStringLiteral("Pausado"));
+    m_downloads->set_download_paused(true);
+    m_downloads->set_download_active(false);
+    write_stopped_rates();
+    m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
     show(m_download->game_id, InstallState::Paused, paused_card());
 }
 
@@ -918,17 +775,17 @@ void LibraryController::toggle_pause() {
     begin_download(game_id, fresh ? fresh : m_download->prepared);
 }
 
-void LibraryController::write_cancelled_download(ui::MainWindowState& win) {
-    win.downloads().set_download_active(false);
-    win.downloads().set_download_paused(false);
-    win.downloads().set_download_pending(false);
-    win.downloads().set_show_download_progress(false);
-    win.downloads().set_download_progress(0.0);
-    write_stopped_rates(win);
-    win.downloads().set_download_peak_rate(kZeroRate);
-    win.downloads().set_download_done_size(QStringLiteral("0 B"));
-    win.downloads().set_download_amount_text(QStringLiteral("0 B"));
-    win.downloads().set_download_phase_text({});
+void LibraryController::write_cancelled_download() {
+    m_downloads->set_download_active(false);
+    m_downloads->set_download_paused(false);
+    m_downloads->set_download_pending(false);
+    m_downloads->set_show_download_progress(false);
+    m_downloads->set_download_progress(0.0);
+    write_stopped_rates();
+    m_downloads->set_download_peak_rate(kZeroRate);
+    m_downloads->set_download_done_size(QStringLiteral("0 B"));
+    m_downloads->set_download_amount_text(QStringLiteral("0 B"));
+    m_downloads->set_download_phase_text({});
 }
 
 void LibraryController::show_cancelled(const std::string& game_id, std::string_view detail) {
@@ -936,8 +793,7 @@ void LibraryController::show_cancelled(const std::string& game_id, std::string_v
 }
 
 void LibraryController::cancel_download() {
-    ui::MainWindowState* win = window();
-    if (!win || !m_download) return;
+    if (!alive() || !m_download) return;
     log().info("Cancelling download and purging staging area");
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
@@ -948,20 +804,19 @@ void LibraryController::cancel_download() {
         m_context.runtime->spawn_blocking(
             [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
                 core::discard_staging(layout);
-                post(owner, [serial](LibraryController& self, ui::MainWindowState&) {
+                post(owner, [serial](LibraryController& self) {
                     self.apply_outcome(serial, {core::InstallOutcome::Kind::Cancelled, {}, 0});
                 });
             });
     }
     // The cancelled game needs every file of its last preparation again.
     card_of(download.game_id).prepared = download.prepared;
-    write_cancelled_download(*win);
+    write_cancelled_download();
     show_cancelled(download.game_id, "Arquivos temporários excluídos do disco.");
 }
 
 void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     using Kind = core::InstallOutcome::Kind;
     if (!m_download || m_download->serial != serial) {
         // A cancelled run reports back: its reset is applied once more, the download properties only
@@ -969,7 +824,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
         if (const auto found = m_cancelled.find(serial); found != m_cancelled.end()) {
             const std::string game_id = std::move(found->second);
             m_cancelled.erase(found);
-            if (!m_download) write_cancelled_download(*win);
+            if (!m_download) write_cancelled_download();
             if (card_of(game_id).state == InstallState::ReadyToInstall)
                 show_cancelled(game_id, "Arquivos temporários excluídos.");
             // A start asked for meanwhile runs now that nothing of the old run can touch its staging.
@@ -994,13 +849,13 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             log().info({{"game_id", game_id}}, "Game download finished");
             auto prepared = download.prepared;
             m_download.reset();
-            win->downloads().set_download_active(false);
-            win->downloads().set_download_paused(false);
-            win->downloads().set_download_pending(false);
-            win->downloads().set_show_download_progress(false);
-            win->downloads().set_download_progress(1.0);
-            write_stopped_rates(*win);
-            win->downloads().set_download_phase_text(QStringLiteral("Concluído"));
+            m_downloads->set_download_active(false);
+            m_downloads->set_download_paused(false);
+            m_downloads->set_download_pending(false);
+            m_downloads->set_show_download_progress(false);
+            m_downloads->set_download_progress(1.0);
+            write_stopped_rates();
+            m_downloads->set_download_phase_text(QStringLiteral("Concluído"));
             // The files are in place; the prepared install now only names the executable.
             auto done = std::make_shared<Prepared>(*prepared);
             done->pending.clear();
@@ -1008,20 +863,19 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             card_of(game_id).prepared = std::move(done);
             card_of(game_id).state = InstallState::ReadyToPlay;
             card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
-            rebuild_model(*win);
+            rebuild_model();
             if (current_game) {
-                win->library().set_selected_game_installed(true);
-                win->library().set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
+                m_library->set_selected_game_installed(true);
+                m_library->set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
             }
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
             // The desktop's caches take their programs a while to rebuild; the window does not wait.
-            if (m_services.update->write_game_desktop_entry)
-                m_context.runtime->spawn_blocking(
-                    [write = m_services.update->write_game_desktop_entry, game_id, name = download.name.toStdString(),
-                     directory = prepared->layout.game_dir().string()] { write(game_id, name, directory); });
+            m_context.runtime->spawn_blocking([host = m_links.host, game_id, name = download.name.toStdString(),
+                                               directory = prepared->layout.game_dir().string()] {
+                host->write_game_desktop_entry(game_id, name, directory);
+            });
             // The folder rows count the games installed in each folder.
-            m_context.app_state->with(
-                [&](core::AppState& state) { m_services.library->refresh_library_folder_models(*win, state); });
+            m_context.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
             break;
         }
         case Kind::Paused:
@@ -1029,10 +883,10 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             const bool interrupted = outcome.kind == Kind::Interrupted;
             if (interrupted) log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
             download.paused = true;
-            win->downloads().set_download_active(false);
-            win->downloads().set_download_paused(true);
-            write_stopped_rates(*win);
-            win->downloads().set_download_phase_text(QStringLiteral("Pausado"));
+            m_downloads->set_download_active(false);
+            m_downloads->set_download_paused(true);
+            write_stopped_rates();
+            m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
             show(game_id, InstallState::Paused,
                  interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
             if (std::exchange(download.resume_when_stopped, false)) {
@@ -1043,7 +897,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
         }
         case Kind::Cancelled:
             m_download.reset();
-            write_cancelled_download(*win);
+            write_cancelled_download();
             show_cancelled(game_id, "Arquivos temporários excluídos.");
             break;
     }
@@ -1060,8 +914,7 @@ void LibraryController::check_game_files() {
 }
 
 void LibraryController::uninstall_game() {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
@@ -1087,7 +940,7 @@ void LibraryController::uninstall_game() {
     auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
     m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
         auto removed = core::uninstall_game_files(config, game_id);
-        post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self, ui::MainWindowState&) {
+        post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self) {
             held->ticket.release();
             self.uninstall_finished(game_id, removed);
         });
@@ -1096,8 +949,7 @@ void LibraryController::uninstall_game() {
 
 void LibraryController::uninstall_finished(const std::string& game_id,
                                            const std::expected<void, std::string>& removed) {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     if (!removed) {
         log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
         show(game_id, InstallState::Failed, card(removed.error(), "", "download", "TENTAR NOVAMENTE"));
@@ -1109,13 +961,13 @@ void LibraryController::uninstall_finished(const std::string& game_id,
     entry.state = InstallState::Idle;
     entry.view.reset();
     // Another game selected meanwhile keeps its own card.
-    if (rebuild_model(*win) != game_id) return;
-    win->library().set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
-    win->library().set_status_detail_text({});
+    if (rebuild_model() != game_id) return;
+    m_library->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    m_library->set_status_detail_text({});
     update_game_card(false);
     // The check that follows keeps the uninstall's words on the card until it has an answer.
-    win->library().set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
-    win->library().set_status_detail_text({});
+    m_library->set_status_text(QStringLiteral("Jogo desinstalado com sucesso."));
+    m_library->set_status_detail_text({});
 }
 
 void LibraryController::open_game_folder() {
@@ -1129,91 +981,109 @@ void LibraryController::open_game_folder() {
 }
 
 void LibraryController::start_launcher_update() {
-    ui::MainWindowState* win = window();
-    if (!win) return;
+    if (!alive()) return;
     const bool pending = m_context.pending_update &&
                          m_context.pending_update->with([](const auto& update) { return update.has_value(); });
     if (pending) {
-        m_services.update->update_launcher_now(*win, m_context);
+        m_links.host->update_launcher_now();
         return;
     }
-    refresh_catalog(*win, m_context);
-    m_services.update->check_for_launcher_update(*win, m_context);
+    refresh_catalog();
+    m_links.host->check_for_launcher_update();
 }
 
-void LibraryController::connect(ui::MainWindowState& win) {
-    const std::weak_ptr<LibraryController> weak = weak_from_this();
-    QThread* const ui_thread = m_context.ui_thread;
-    auto on = [weak, ui_thread](auto action) {
-        return [weak, ui_thread, action](auto&&... args) {
-            if (QThread::currentThread() != ui_thread) return;
-            if (auto self = weak.lock(); self && self->window()) action(*self, args...);
+void LibraryController::apply_launcher_update() {
+    if (alive()) m_links.host->update_launcher_now();
+}
+
+GameSettingsController& LibraryController::properties() {
+    if (!m_properties) {
+        GameSettingsHost host = m_links.properties;
+        host.branch_changed = [weak = weak_from_this()](const std::string& game_id) {
+            if (auto self = weak.lock()) self->branch_changed(game_id);
         };
-    };
-    win.library().on_run_game_action().set_handler(on([](LibraryController& c) { c.run_game_action(); }));
-    win.library().on_select_game().set_handler(on([](LibraryController& c, const QString& id) { c.select_game(id); }));
-    win.library().on_check_game_files().set_handler(on([](LibraryController& c) { c.check_game_files(); }));
-    win.library().on_uninstall_game().set_handler(on([](LibraryController& c) { c.uninstall_game(); }));
-    win.library().on_open_game_folder().set_handler(on([](LibraryController& c) { c.open_game_folder(); }));
-    win.library().on_open_game_properties().set_handler(on([](LibraryController& c, const QString& id) {
-        ui::MainWindowState* w = c.window();
-        if (w != nullptr && c.services().library->open_game_settings_window)
-            c.services().library->open_game_settings_window(*w, c.context(), id.toStdString());
-    }));
-    win.top_bar().on_start_launcher_update().set_handler(on([](LibraryController& c) { c.start_launcher_update(); }));
-    win.top_bar().on_apply_launcher_update().set_handler(on([](LibraryController& c) {
-        if (ui::MainWindowState* w = c.window()) c.services().update->update_launcher_now(*w, c.context());
-    }));
-    win.downloads().on_pause_resume_download().set_handler(on([](LibraryController& c) { c.toggle_pause(); }));
-    win.downloads().on_cancel_download().set_handler(on([](LibraryController& c) { c.cancel_download(); }));
+        m_properties = std::make_unique<GameSettingsController>(*m_library, std::move(host), m_context, *m_links.vault);
+    }
+    return *m_properties;
+}
+
+void LibraryController::open_game_properties(const QString& id) {
+    if (alive()) properties().open(id.toStdString());
+}
+
+void LibraryController::open_downloads_page() {
+    if (!alive()) return;
+    log_downloads().info("Navigating to Downloads & Updates page");
+    m_links.host->show_page(kDownloadsPage);
+}
+
+void LibraryController::start_queued_download(const QString& game_id) {
+    if (!alive()) return;
+    log_downloads().info("Start game download from queue: {}", game_id.toStdString());
+    select_for_download(game_id.toStdString());
+    m_links.host->show_page(kLibraryPage);
+    start_game_download();
+}
+
+void LibraryController::refresh_folder_rows(core::AppState& state) {
+    if (m_storage) m_storage->refresh_folder_rows(state);
+}
+
+void LibraryController::connect() {
+    const auto self = shared_from_this();
+    m_library->on_run_game_action().set_handler(ui::bind(self, &LibraryController::run_game_action));
+    m_library->on_select_game().set_handler(ui::bind(self, &LibraryController::select_game));
+    m_library->on_check_game_files().set_handler(ui::bind(self, &LibraryController::check_game_files));
+    m_library->on_uninstall_game().set_handler(ui::bind(self, &LibraryController::uninstall_game));
+    m_library->on_open_game_folder().set_handler(ui::bind(self, &LibraryController::open_game_folder));
+    m_library->on_open_game_properties().set_handler(ui::bind(self, &LibraryController::open_game_properties));
+    m_downloads->on_pause_resume_download().set_handler(ui::bind(self, &LibraryController::toggle_pause));
+    m_downloads->on_cancel_download().set_handler(ui::bind(self, &LibraryController::cancel_download));
+    m_downloads->on_open_downloads_page().set_handler(ui::bind(self, &LibraryController::open_downloads_page));
+    m_downloads->on_start_queued_download().set_handler(ui::bind(self, &LibraryController::start_queued_download));
+    m_storage = std::make_shared<StorageController>(*m_library, m_context, m_links.toasts, self);
+    m_storage->connect();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Catalogue and achievements
 
-void refresh_catalog(ui::MainWindowState& win, const HandlerContext& context) {
+void LibraryController::refresh_catalog() {
     const std::string server_url =
-        context.app_state->with([](core::AppState& state) { return state.config.server_url; });
-    auto task = [](HandlerContext shared, QPointer<ui::MainWindowState> target,
+        m_context.app_state->with([](core::AppState& state) { return state.config.server_url; });
+    auto task = [](std::weak_ptr<LibraryController> owner, HandlerContext shared,
                    std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(shared.clients.catalog, std::move(url));
         // A failure keeps the catalogue as it was, without a word.
         if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
-        base::post_to_ui([shared, target] {
-            if (target.isNull()) return;
-            if (auto controller = controller_for(*target)) {
-                controller->refresh_views(*target);
-                return;
-            }
-            shared.app_state->with([&](core::AppState& state) { build_library_model(*target, state); });
-            refresh_game_achievements(shared);
-        });
+        post(owner, [](LibraryController& self) { self.refresh_views(); });
     };
-    context.runtime->spawn(task(context, QPointer<ui::MainWindowState>(&win), api::catalog_url(server_url)));
+    m_context.runtime->spawn(task(weak_from_this(), m_context, api::catalog_url(server_url)));
 }
 
 namespace {
 
-void clear_game_achievements(ui::MainWindowState& win) {
-    win.library().achievement_rows().set_rows({});
-    win.library().set_achievements_total(0);
-    win.library().set_achievements_unlocked(0);
+void clear_game_achievements(ui::LibraryState& library) {
+    library.achievement_rows().set_rows({});
+    library.set_achievements_total(0);
+    library.set_achievements_unlocked(0);
 }
 
 }  // namespace
 
-void refresh_game_achievements(const HandlerContext& context) {
-    std::shared_ptr<const Session> session = context.sessions->current();
-    const std::string selected = context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
-    const QPointer<ui::MainWindowState> window = context.main_window;
+void LibraryController::refresh_achievements() {
+    std::shared_ptr<const Session> session = m_context.sessions->current();
+    const std::string selected =
+        m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+    const QPointer<ui::LibraryState> library = m_library;
     if (!session || session->token().empty() || selected.empty()) {
-        base::post_to_ui([window] {
-            if (!window.isNull()) clear_game_achievements(*window);
+        base::post_to_ui([library] {
+            if (!library.isNull()) clear_game_achievements(*library);
         });
         return;
     }
     auto task = [](SharedAppState state, std::shared_ptr<SessionSource> sessions, std::shared_ptr<const Session> asked,
-                   QPointer<ui::MainWindowState> target, api::ApiClient api,
+                   QPointer<ui::LibraryState> target, ui::ImageLoader* loader, api::ApiClient api,
                    std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(api, asked->token(), game_id);
         // The rows and each icon belong to the game and the session they were asked for.
@@ -1221,7 +1091,7 @@ void refresh_game_achievements(const HandlerContext& context) {
             return sessions->is_current(asked.get()) &&
                    state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
         };
-        base::post_to_ui([shown, target, result = std::move(reply)] {
+        base::post_to_ui([shown, target, loader, result = std::move(reply)] {
             if (!shown() || target.isNull()) return;  // a late reply for a game or an account no longer shown
             if (!result) {
                 achievements_log().debug("Achievements not loaded: {}", result.error().detailed());
@@ -1229,47 +1099,19 @@ void refresh_game_achievements(const HandlerContext& context) {
                 return;
             }
             auto rows = ui::build_achievement_rows(*result);
-            target->library().achievement_rows().set_rows(std::move(rows.rows));
-            if (ui::ImageLoader* loader = target->image_loader()) {
+            target->achievement_rows().set_rows(std::move(rows.rows));
+            if (loader != nullptr) {
                 for (int i = 0; i < rows.icon_urls.size(); ++i)
-                    loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target->library().achievement_rows(), i,
+                    loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target->achievement_rows(), i,
                                      &ui::AchievementItem::icon, shown);
             }
-            target->library().set_achievements_total(rows.total);
-            target->library().set_achievements_unlocked(rows.unlocked);
+            target->set_achievements_total(rows.total);
+            target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    const api::ApiClient api = session->api(context.clients.main);
-    context.runtime->spawn(task(context.app_state, context.sessions, std::move(session), window, api, selected));
+    const api::ApiClient api = session->api(m_context.clients.main);
+    m_context.runtime->spawn(
+        task(m_context.app_state, m_context.sessions, std::move(session), library, m_links.images, api, selected));
 }
 
-void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryPageServices services) {
-    auto controller = std::make_shared<LibraryController>(win, context, std::move(services));
-    controller->connect(win);
-    controller_cell().fill(controller);
-    ui::keep_with(win, std::move(controller));
-}
-
-bool content_busy() {
-    auto weak = controller_cell().get();
-    if (!weak) return false;
-    auto controller = weak->lock();
-    return controller && controller->content_busy();
-}
-
-void install_library_services(const std::shared_ptr<LibraryServices>& library,
-                              const std::shared_ptr<const GameServices>& game,
-                              const std::shared_ptr<const UpdateServices>& update,
-                              const std::shared_ptr<const ShellServices>& shell) {
-    library->build_library_model = &build_library_model;
-    library->refresh_catalog = &refresh_catalog;
-    library->refresh_game_achievements = &refresh_game_achievements;
-    library->content_busy = &content_busy;
-    library->register_library_callbacks = [self = weakly(library), game = weakly(game), update = weakly(update),
-                                           shell = weakly(shell)](ui::MainWindowState& win,
-                                                                  const HandlerContext& context) {
-        register_library_callbacks(win, context, {self.lock(), game.lock(), update.lock(), shell.lock()});
-    };
-}
-
-}  // namespace halvenport::handlers::library
+}  // namespace halvenport::library

@@ -8,27 +8,28 @@ import Halvenport
 Item {
     id: downloads_page
     objectName: "downloadsPage"
-    required property MainWindowState win
     required property DownloadsState downloads
+    required property LibraryState library
+    // The window's inset of the page content at its sides.
+    required property real content_inset
 
-    width: win.page_area_width
-    height: win.page_area_height
+    // Shows the library page.
+    signal open_library()
 
     // The texts the blocks show.
     readonly property DownloadTexts texts: DownloadTexts {
         downloads: downloads_page.downloads
-        library: downloads_page.win.library
+        library: downloads_page.library
     }
 
     readonly property bool download_shown: downloads.download_active || downloads.download_paused
-    readonly property real side_margin: Math.max(win.content_inset, 24)
+    readonly property real side_margin: Math.max(content_inset, 24)
 
     function play_game(game_id) {
-        win.library.select_game(game_id)
-        win.current_page = 1
-        win.library.run_game_action()
+        library.select_game(game_id)
+        open_library()
+        library.run_game_action()
     }
-    function open_library() { win.current_page = 1 }
 
     Rectangle {
         objectName: "background"

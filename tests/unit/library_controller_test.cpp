@@ -1,4 +1,4 @@
-// The library handler with the real content engine against the fake backend, driving the real main
+// The library controller with the real content engine against the fake backend, driving the real main
 // window off-screen.
 #include "library_fixture.hpp"
 
@@ -11,9 +11,9 @@ namespace {
 
 using namespace halvenport::test;
 
-class LibraryHandler : public LibraryFixture {};
+class LibraryController : public LibraryFixture {};
 
-TEST_F(LibraryHandler, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard) {
+TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard) {
     const auto& rows = win().library().library_games().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].id, "the-gloam");
@@ -28,7 +28,7 @@ TEST_F(LibraryHandler, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
 }
 
-TEST_F(LibraryHandler, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
+TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     install();
     EXPECT_EQ(win().library().status_detail_text(), "Tudo pronto para jogar");
     EXPECT_EQ(win().library().selected_game_action(), "play");
@@ -57,7 +57,7 @@ TEST_F(LibraryHandler, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     EXPECT_EQ(launches[0].rich_presence, "Jogando Emberfold");
 }
 
-TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
+TEST_F(LibraryController, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     publish({.stall = true});
     win().library().run_game_action();
     EXPECT_EQ(status(), "Iniciando download...");
@@ -65,13 +65,13 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     EXPECT_TRUE(win().downloads().download_active());
     EXPECT_TRUE(win().downloads().show_download_progress());
     EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
-    EXPECT_TRUE(lib::content_busy()) << "a running download keeps a launcher update waiting";
+    EXPECT_TRUE(services.library->content_busy()) << "a running download keeps a launcher update waiting";
 
     win().library().run_game_action();  // the primary button pauses the running download
     EXPECT_EQ(status(), "Download pausado");
     EXPECT_EQ(label(), "RETOMAR");
     EXPECT_TRUE(win().downloads().download_paused());
-    EXPECT_FALSE(lib::content_busy()) << "a paused download does not";
+    EXPECT_FALSE(services.library->content_busy()) << "a paused download does not";
     EXPECT_FALSE(win().downloads().download_active());
     EXPECT_TRUE(win().downloads().show_download_progress());
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
@@ -82,7 +82,7 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     EXPECT_EQ(status(), "Iniciando download...");
     EXPECT_TRUE(win().downloads().download_active());
     EXPECT_FALSE(win().downloads().download_paused());
-    EXPECT_TRUE(lib::content_busy());
+    EXPECT_TRUE(services.library->content_busy());
 
     win().downloads().cancel_download();
     EXPECT_EQ(status(), "Download cancelado");
@@ -100,7 +100,7 @@ TEST_F(LibraryHandler, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) {
     install();
 }
 
-TEST_F(LibraryHandler, AnotherSelectedGameKeepsItsOwnCardWhileADownloadRuns) {
+TEST_F(LibraryController, AnotherSelectedGameKeepsItsOwnCardWhileADownloadRuns) {
     publish({.stall = true});
     win().library().run_game_action();
     ASSERT_TRUE(win().downloads().download_active());
@@ -121,7 +121,7 @@ TEST_F(LibraryHandler, AnotherSelectedGameKeepsItsOwnCardWhileADownloadRuns) {
     EXPECT_TRUE(win().downloads().show_download_progress());
 }
 
-TEST_F(LibraryHandler, DeepVerificationFindsACorruptedFileAndOffersItsDownload) {
+TEST_F(LibraryController, DeepVerificationFindsACorruptedFileAndOffersItsDownload) {
     install();
     {
         std::fstream file(game_dir() / "data" / "world.pak", std::ios::in | std::ios::out | std::ios::binary);
@@ -141,7 +141,7 @@ TEST_F(LibraryHandler, DeepVerificationFindsACorruptedFileAndOffersItsDownload) 
               halvenport::test::read_file_bytes(root / "src" / "data" / "world.pak"));
 }
 
-TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
+TEST_F(LibraryController, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
     install();
     {
         std::fstream file(game_dir() / "data" / "world.pak", std::ios::in | std::ios::out | std::ios::binary);
@@ -161,7 +161,7 @@ TEST_F(LibraryHandler, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {
     EXPECT_EQ(label(), "TENTAR NOVAMENTE");
 }
 
-TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
+TEST_F(LibraryController, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
     // The card's own check soon replaces the success text, so every text shown is kept.
     std::vector<std::string> shown;
@@ -179,7 +179,7 @@ TEST_F(LibraryHandler, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
 
 // Deleting the files and measuring the folders happen on the runtime: with its blocking pool held, the
 // UI loop goes on and the results arrive once the pool is free.
-TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
+TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
     install();
     // The finished install refreshed the rows; cleared, they show whether the held refresh wrote any.
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
@@ -195,8 +195,7 @@ TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
     ASSERT_TRUE(wait_for([&] { return holding.load(); }));
     auto held_context = context;
     held_context.runtime = &held_runtime;
-    lib::register_library_callbacks(win(), held_context, {services.library, services.game, services.update});
-    halvenport::handlers::storage::register_storage_callbacks(win(), held_context, {services.shell, services.library});
+    services.library->register_library_callbacks(win(), held_context);
 
     win().library().uninstall_game();
     context.app_state->with(
@@ -212,14 +211,13 @@ TEST_F(LibraryHandler, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) {
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
     EXPECT_EQ(win().library().library_folder_rows().rows()[0].games_summary, "Nenhum jogo instalado");
     EXPECT_FALSE(context.content_activity->moving_game().has_value());
-    lib::register_library_callbacks(win(), context, {services.library, services.game, services.update});
-    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    services.library->register_library_callbacks(win(), context);
     held_runtime.shutdown();
 }
 
 // From the launch request until the session ends the game's files stay where they are: no uninstall,
 // no check, no move, and the two entries are disabled.
-TEST_F(LibraryHandler, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
+TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     install();
     const fs::path second = root / "second";
     fs::create_directories(second);
@@ -251,7 +249,7 @@ TEST_F(LibraryHandler, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
 
 // The files of a game that is starting stay as they are: its install (as an update or a repair would)
 // is refused with a toast, and goes ahead once the game's session has ended.
-TEST_F(LibraryHandler, AStartingGameIsNotInstalledUntilItsSessionEnds) {
+TEST_F(LibraryController, AStartingGameIsNotInstalledUntilItsSessionEnds) {
     context.app_state->with([&](hc::AppState& state) {
         state.library_activity = hc::LibraryActivity::launching;
         state.launching_game = kGame;
@@ -274,7 +272,7 @@ TEST_F(LibraryHandler, AStartingGameIsNotInstalledUntilItsSessionEnds) {
 
 // Cancel, then install again at once: the new run waits for the cancelled one's clean-up, which would
 // otherwise remove the staging it writes to.
-TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
+TEST_F(LibraryController, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
     // The new run's largest object comes late, long after the cancelled run has cleaned up.
     const std::string world = "/cdn/" + object_of("data/world.pak");
     const std::string world_body = *backend.object(world);
@@ -315,7 +313,7 @@ TEST_F(LibraryHandler, InstallRightAfterACancelWaitsForTheCleanUpAndCompletes) {
 // A copy that a move killed part-way is removed when the launcher starts, also where the library took it
 // for the game's install, and the game is looked at again where it really is; while the game's files are
 // busy the copy waits for a later start.
-TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy) {
+TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy) {
     install();
     const fs::path second = root / "second";
     const fs::path copy = second / kGame;
@@ -339,8 +337,7 @@ TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy
     {
         auto busy = context.content_activity->begin_verification(kGame);
         ASSERT_TRUE(busy.has_value()) << busy.error();
-        halvenport::handlers::storage::register_storage_callbacks(win(), single_context,
-                                                                  {services.shell, services.library});
+        services.library->register_library_callbacks(win(), single_context);
         std::atomic<bool> after{false};
         single.spawn_blocking([&] { after = true; });
         ASSERT_TRUE(wait_for([&] { return after.load(); }));
@@ -349,7 +346,7 @@ TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy
     }
 
     // The next start removes the copy and its journal, and nothing else.
-    halvenport::handlers::storage::register_storage_callbacks(win(), context, {services.shell, services.library});
+    services.library->register_library_callbacks(win(), context);
     ASSERT_TRUE(wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::move_journal_path(second, kGame)); }));
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
@@ -361,7 +358,7 @@ TEST_F(LibraryHandler, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsBusy
 
 // An older signed manifest of the installed game is refused: the card keeps the installed game playable
 // and names the refusal, and nothing of the older build is fetched; a newer one is offered as usual.
-TEST_F(LibraryHandler, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
+TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
     publish_sequence = 5;
     publish();
     win().library().check_game_files();
@@ -392,7 +389,7 @@ TEST_F(LibraryHandler, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
     EXPECT_EQ(label(), "INSTALAR");
 }
 
-TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
+TEST_F(LibraryController, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
     const fs::path bin = root / "bin";
     const fs::path record = root / "opened.txt";
     halvenport::test::write_file_bytes(bin / "xdg-open",
@@ -407,7 +404,7 @@ TEST_F(LibraryHandler, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
     EXPECT_EQ(halvenport::test::read_file_bytes(record), game_dir().string());
 }
 
-TEST_F(LibraryHandler, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
+TEST_F(LibraryController, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
     install();
     // A fresh look at the card, as after a start with --launch.
     win().library().select_game("the-gloam");
@@ -421,7 +418,7 @@ TEST_F(LibraryHandler, PlayAskedForDuringThePreparationLaunchesOnceItEnds) {
     EXPECT_EQ(status(), "Todos os arquivos atualizados!");
 }
 
-TEST_F(LibraryHandler, AnInstalledGameStaysPlayableWhenItsManifestCannotBeFetched) {
+TEST_F(LibraryController, AnInstalledGameStaysPlayableWhenItsManifestCannotBeFetched) {
     install();
     backend.put_object("/cdn/emberfold/manifest-linux.json.sig", "not a signature");
     win().library().select_game("the-gloam");

@@ -1,0 +1,51 @@
+#pragma once
+
+// The library area in today's service slices: the slice's members make the library controller for the
+// main window and reach it, over adapters onto the handlers the library calls.
+
+#include "app/services.hpp"
+#include "core/secrets.hpp"
+#include "library/game_settings_controller.hpp"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::library {
+class LibraryController;
+}
+
+namespace halvenport::handlers::library_wiring {
+
+// The library controller of the main window it was made for, which the slice's members reach.
+class LibraryMade {
+public:
+    // The controller made for `win`, or null (none made yet, or made for another window).
+    std::shared_ptr<library::LibraryController> of(const ui::MainWindowState& win) const;
+    // The controller made last, whatever its window.
+    std::shared_ptr<library::LibraryController> latest() const;
+
+    void made(ui::MainWindowState& win, const std::shared_ptr<library::LibraryController>& controller);
+
+private:
+    QPointer<ui::MainWindowState> m_window;
+    std::weak_ptr<library::LibraryController> m_controller;
+};
+
+// What the game properties windows reach of `win`: its engine, its library page and its raising; the
+// library controller adds its branch switches.
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
+
+// Fills the library slice's members; the library page starts games through `game`, updates the
+// launcher through `update`, and shows its toasts through `shell`, and its properties windows keep
+// beta access codes in `vault`. Returns where the members find the controller.
+std::shared_ptr<const LibraryMade> install_library_services(
+    const std::shared_ptr<LibraryServices>& library, const std::shared_ptr<const GameServices>& game,
+    const std::shared_ptr<const UpdateServices>& update, const std::shared_ptr<const ShellServices>& shell,
+    core::secrets::Vault& vault = core::secrets::process_vault());
+
+}  // namespace halvenport::handlers::library_wiring

@@ -1,0 +1,279 @@
+#pragma once
+
+// The library page's controller: the library list and the selected game's card, its install, update,
+// pause, resume, cancel, verification, uninstall and folder, the downloads page's queue, the catalogue
+// refresh and the achievements of the selected game. The content engine (src/core) does the work; this
+// controller decides what the card shows and keeps the page states and the shared state in step with
+// it. Everything that touches a page runs on the UI thread; tasks post their results back.
+
+#include "app/context.hpp"
+#include "app/services.hpp"
+#include "core/activity.hpp"
+#include "core/app_state.hpp"
+#include "core/content_source.hpp"
+#include "core/downloader.hpp"
+#include "core/installer.hpp"
+#include "core/manifest.hpp"
+#include "core/progress.hpp"
+#include "core/secrets.hpp"
+#include "library/game_settings_controller.hpp"
+#include "library/library_art.hpp"
+#include "ui/gadget_list_model.hpp"
+#include "ui/row_types.hpp"
+#include "ui/toasts.hpp"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvenport::ui {
+class DownloadsState;
+class ImageLoader;
+class LibraryState;
+}  // namespace halvenport::ui
+
+namespace halvenport::library {
+
+class StorageController;
+
+// One game's card state; the numbers are the shared state's install state.
+enum class InstallState : int {
+    Idle = 0,
+    Checking = 1,
+    ReadyToInstall = 2,
+    Downloading = 3,
+    Paused = 4,
+    ReadyToPlay = 5,
+    Failed = 6,
+};
+
+// What the library page reaches outside its area; the composition root implements it.
+class LibraryHost {
+public:
+    virtual ~LibraryHost() = default;
+
+    // Starts an installed game (the game session).
+    virtual void launch_game(const handlers::GameSessionRequest& request) = 0;
+    // Installs the pending launcher update now, or checks for one.
+    virtual void update_launcher_now() = 0;
+    virtual void check_for_launcher_update() = 0;
+    // Shows a page of the main window (1 the library, 4 the downloads).
+    virtual void show_page(int page) = 0;
+    // Opens the store front with its reloads (the empty library's button).
+    virtual void open_store() = 0;
+    // Writes the desktop entry of a freshly installed game. Called on the blocking pool.
+    virtual void write_game_desktop_entry(const std::string& game_id, const std::string& display_name,
+                                          const std::string& directory) = 0;
+};
+
+// What the controller is made with besides its pages and the shared handles.
+struct LibraryLinks {
+    // The store's rows, whose pictures the library borrows.
+    const ui::GadgetListModel<ui::StoreGameItem>* store_games = nullptr;
+    // Loads the hero and the achievement icons; none are loaded without it.
+    ui::ImageLoader* images = nullptr;
+    // Its toasts; none are shown without them.
+    std::shared_ptr<ui::Toasts> toasts;
+    std::shared_ptr<LibraryHost> host;
+    // What the game properties windows reach of the main window; their branch switches come back to the
+    // controller.
+    GameSettingsHost properties;
+    // Keeps the beta access codes the properties windows take.
+    core::secrets::Vault* vault = &core::secrets::process_vault();
+};
+
+// What the selected game's card shows: the two status lines and the primary button.
+struct CardView {
+    QString status;
+    QString detail;
+    QString action;
+    QString label;
+    bool enabled = true;
+};
+
+// Everything an install run of one game needs once its manifest is accepted and its files compared.
+struct Prepared {
+    std::string game_id;
+    std::string title;
+    std::optional<std::uint32_t> app_id;
+    core::ContentSource source;
+    core::AcceptedManifest accepted;
+    core::InstallLayout layout;
+    std::vector<std::size_t> pending;
+    std::uint64_t pending_bytes = 0;
+    std::optional<std::string> branch;
+};
+
+struct GameCard {
+    InstallState state = InstallState::Idle;
+    std::optional<CardView> view;  // the last view written for this game
+    std::shared_ptr<const Prepared> prepared;
+    std::uint64_t check_serial = 0;
+    // A play or install request made while the card was still being prepared.
+    bool run_when_ready = false;
+};
+
+// What a preparation needs, copied under the shared-state lock.
+struct PrepareInputs {
+    std::string game_id;
+    std::string title;
+    std::optional<std::uint32_t> app_id;
+    std::optional<core::ContentSource> source;
+    api::HttpClient plain_client;  // a plain source's manifests
+    std::optional<core::InstallLayout> layout;
+    std::optional<std::string> installed_version;
+    std::optional<std::string> branch;
+    bool deep = false;
+};
+
+struct PrepareResult {
+    std::optional<core::ManifestFetchError> fetch_error;
+    std::optional<std::string> check_error;
+    std::shared_ptr<Prepared> prepared;
+    bool partial_found = false;
+};
+
+// The download properties of one progress event of the active download (rates, sizes, remaining time,
+// phase). `peak_bps` is the highest network rate of the download so far. Returns the card's two status
+// lines for the event.
+struct StatusLines {
+    QString status;
+    QString detail;
+};
+StatusLines write_download_progress(ui::DownloadsState& downloads, const core::DownloadProgress& event,
+                                    std::uint64_t peak_bps);
+
+// Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
+// selected game's properties, without a controller's cards or art. The caller holds the shared-state lock.
+void build_library_list(ui::LibraryState& library, ui::DownloadsState& downloads, core::AppState& state);
+
+class LibraryController : public std::enable_shared_from_this<LibraryController> {
+public:
+    LibraryController(ui::LibraryState& library, ui::DownloadsState& downloads, handlers::HandlerContext context,
+                      LibraryLinks links);
+    ~LibraryController();
+    LibraryController(const LibraryController&) = delete;
+    LibraryController& operator=(const LibraryController&) = delete;
+
+    // Connects the library and downloads pages' callbacks, makes the storage controller (which removes
+    // the copies that interrupted moves left) and keeps it.
+    void connect();
+
+    // The library list, the selected game's properties, its stored card and the art. The caller holds
+    // the shared-state lock.
+    void build_model(core::AppState& state);
+    // Fetches "catalog.json" under the object-storage base and, when it reads, makes it the shared
+    // catalogue; in every case the library views and the achievements are refreshed afterwards.
+    void refresh_catalog();
+    // Loads the selected game's achievements into the page (or empties them without a session or a
+    // selected game). Returns at once; callable from any thread.
+    void refresh_achievements();
+    // The folder rows and the selected game's folder label (the storage controller's).
+    void refresh_folder_rows(core::AppState& state);
+    // A download that is not paused, or the selected game's card being checked.
+    bool content_busy() const;
+
+    // Makes `game_id` the selected game of the page and of the shared state, but not of the saved
+    // configuration, and looks at its card again when the selection changed.
+    void select_for_download(const std::string& game_id);
+    // The game's files now live in another library folder: what was prepared for the old directory is
+    // dropped and the game's card is looked at again.
+    void files_moved(const std::string& game_id);
+    // The game's branch changed: when it is the selected game (and not the one downloading), what was
+    // prepared for the old branch is dropped and its card is looked at again.
+    void branch_changed(const std::string& game_id);
+    // Starts the selected game's download when its install is prepared; nothing otherwise.
+    void start_game_download();
+
+    // The top bar's update entries.
+    void start_launcher_update();
+    void apply_launcher_update();
+
+    // The properties windows' controller, made at the first opening of one.
+    GameSettingsController& properties();
+
+private:
+    struct ActiveDownload {
+        std::uint64_t serial = 0;
+        std::string game_id;
+        QString name;
+        api::DownloadHandle handle;
+        core::ContentActivity::Ticket ticket;
+        std::shared_ptr<const Prepared> prepared;
+        bool task_running = true;
+        bool paused = false;
+        bool resume_when_stopped = false;
+        std::uint64_t peak = 0;
+    };
+
+    void select_game(const QString& id_text);
+    void run_game_action();
+    void toggle_pause();
+    void cancel_download();
+    void check_game_files();
+    void uninstall_game();
+    void uninstall_finished(const std::string& game_id, const std::expected<void, std::string>& removed);
+    void open_game_folder();
+    void open_game_properties(const QString& id);
+    void open_downloads_page();
+    void start_queued_download(const QString& game_id);
+    void update_game_card(bool deep);
+    void refresh_views();
+
+    bool alive() const;
+    std::string selected_id() const;
+    GameCard& card_of(const std::string& id);
+    bool is_download_game(const std::string& id) const;
+    std::string rebuild_model();
+    void write_card(const CardView& view);
+    void reapply_selected_card(const std::string& selected);
+    void show(const std::string& game_id, InstallState state, const CardView& view);
+    void clear_achievements();
+
+    template <class F>
+    static void post(std::weak_ptr<LibraryController> owner, F job);
+
+    static boost::asio::awaitable<void> prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                     PrepareInputs inputs, base::Runtime* runtime,
+                                                     std::shared_ptr<core::ContentActivity> activity,
+                                                     core::ContentActivity::Ticket ticket);
+    static boost::asio::awaitable<void> install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                     core::InstallJob job, core::InstallContext context);
+
+    void apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep, PrepareResult result);
+    void apply_verification_progress(std::uint64_t serial, const std::string& game_id, const core::DownloadProgress& e);
+    void apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event);
+    void apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome);
+    void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
+    void play(const std::string& game_id);
+    void pause_running();
+    void write_stopped_rates();
+    void write_cancelled_download();
+    void show_cancelled(const std::string& game_id, std::string_view detail);
+
+    QPointer<ui::LibraryState> m_library;
+    QPointer<ui::DownloadsState> m_downloads;
+    handlers::HandlerContext m_context;
+    LibraryLinks m_links;
+    std::unique_ptr<LibraryArt> m_art;
+    std::unique_ptr<GameSettingsController> m_properties;
+    std::shared_ptr<StorageController> m_storage;
+    std::shared_ptr<core::ContentActivity> m_activity;
+    std::map<std::string, GameCard, std::less<>> m_cards;
+    std::optional<ActiveDownload> m_download;
+    std::uint64_t m_next_serial = 1;
+    // Cancelled runs (serial, game) whose clean-up has not reported back yet.
+    std::map<std::uint64_t, std::string> m_cancelled;
+    // A game whose new run waits for the clean-up of its cancelled one, which would remove its staging.
+    std::optional<std::string> m_start_after_cleanup;
+};
+
+}  // namespace halvenport::library

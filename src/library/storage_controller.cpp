@@ -1,0 +1,312 @@
+#include "library/storage_controller.hpp"
+
+#include "base/format.hpp"
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/activity.hpp"
+#include "core/config.hpp"
+#include "core/installer.hpp"
+#include "core/library.hpp"
+#include "core/safe_paths.hpp"
+#include "library/library_controller.hpp"
+#include "ui/bind.hpp"
+#include "ui/library_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/window_part.hpp"
+
+#include <QPointer>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvenport::library {
+
+using handlers::HandlerContext;
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::storage">;
+
+using ui::qtext;
+
+constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Aguarde.";
+
+// What stands in the way of moving the game, read under the shared-state lock: the game launched or
+// running, or a paused download whose staged files belong to the game's current folder.
+std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const std::string& game_id,
+                                                        const fs::path& destination) {
+    if (state.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
+    const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
+    std::error_code error;
+    if (layout && fs::exists(layout->staging_dir(), error))
+        return std::unexpected(std::string(core::kBusyWithDownloadText));
+    return core::plan_move(state.config, game_id, destination);
+}
+
+}  // namespace
+
+QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+    std::vector<std::string> ids;
+    ids.reserve(state.catalog.size());
+    for (const auto& game : state.catalog) ids.push_back(game.id);
+
+    QList<ui::LibraryFolderItem> rows;
+    for (const auto& folder : core::list_library_folders(state.config)) {
+        ui::LibraryFolderItem row;
+        if (const auto space = base::disk_space_at(folder.path)) {
+            row.free_space = qtext(base::format_bytes(space->available));
+            row.total_space = qtext(base::format_bytes(space->total));
+            if (space->total > 0) {
+                const std::uint64_t used = space->total - std::min(space->available, space->total);
+                row.used_fraction =
+                    static_cast<float>(std::min(1.0, static_cast<double>(used) / static_cast<double>(space->total)));
+            }
+        }
+        std::vector<std::string> names;
+        for (const auto& id : core::installed_games_in_folder(folder.path, ids)) {
+            const api::GameEntry* game = state.find_game(id);
+            names.push_back(game ? game->name : id);
+        }
+        row.installed_count = static_cast<int>(names.size());
+        row.games_summary = names.empty() ? QStringLiteral("Nenhum jogo instalado")
+                                          : qtext(fmt::format("{} jogo(s): {}", names.size(), fmt::join(names, ", ")));
+        row.label = qtext(folder.label);
+        row.path = qtext(folder.path.string());
+        row.is_default = folder.is_default;
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
+
+void write_folder_label(ui::LibraryState& library, const core::AppState& state) {
+    // Without a selected game the detail page shows no folder.
+    library.set_library_folder_label(state.selected_game_id.empty()
+                                         ? QString()
+                                         : qtext(core::library_folder_label(state.config, state.selected_game_id)));
+}
+
+}  // namespace
+
+void write_library_folders(ui::LibraryState& library, const core::AppState& state) {
+    library.library_folder_rows().set_rows(build_library_folder_items(state));
+    write_folder_label(library, state);
+}
+
+StorageController::StorageController(ui::LibraryState& library, HandlerContext context,
+                                     std::shared_ptr<ui::Toasts> toasts, std::weak_ptr<LibraryController> owner)
+    : m_library(&library), m_context(std::move(context)), m_toasts(std::move(toasts)), m_owner(std::move(owner)) {}
+
+void StorageController::connect() {
+    const auto self = shared_from_this();
+    m_library->on_open_move_install().set_handler(ui::bind(self, &StorageController::open_move_install));
+    m_library->on_confirm_move_install().set_handler(ui::bind(self, &StorageController::confirm_move_install));
+    discard_interrupted_moves();
+}
+
+void StorageController::refresh_folder_rows(core::AppState& state) {
+    if (m_library.isNull()) return;
+    if (m_context.runtime == nullptr) {
+        write_library_folders(*m_library, state);
+        return;
+    }
+    // Free space and the folder walk can hang on a network folder: they run on the blocking pool, over a
+    // copy of what they read, and the rows come back to the UI loop.
+    core::AppState snapshot;
+    snapshot.config.install_dir = state.config.install_dir;
+    snapshot.config.library_folders = state.config.library_folders;
+    snapshot.catalog = state.catalog;
+    const std::uint64_t serial = ++*m_latest_rows;
+    m_context.runtime->spawn_blocking(
+        [library = m_library, latest = m_latest_rows, serial, snapshot = std::move(snapshot)] {
+            auto rows = build_library_folder_items(snapshot);
+            base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
+                if (library.isNull() || latest->load() != serial) return;
+                library->library_folder_rows().set_rows(std::move(rows));
+            });
+        });
+    write_folder_label(*m_library, state);
+}
+
+void StorageController::files_moved(const std::string& game_id) {
+    if (auto owner = m_owner.lock()) owner->files_moved(game_id);
+}
+
+void StorageController::open_move_install(const QString& id_text) {
+    if (m_library.isNull()) return;
+    const std::string game_id = id_text.toStdString();
+    std::string name;
+    fs::path dir;
+    m_context.app_state->with([&](core::AppState& state) {
+        const api::GameEntry* game = state.find_game(game_id);
+        name = game ? game->name : game_id;
+        dir = core::game_install_dir(state.config, game_id);
+    });
+    m_library->set_move_game_id(id_text);
+    m_library->set_move_game_name(qtext(name));
+    m_library->set_move_game_folder(qtext(dir.string()));
+    m_library->set_move_in_progress(false);
+    m_library->set_move_status_text({});
+    m_library->set_move_install_open(true);
+}
+
+void StorageController::confirm_move_install(const QString& id_text, const QString& folder_text) {
+    if (m_library.isNull()) return;
+    const std::string game_id = id_text.toStdString();
+    const std::string destination = folder_text.toStdString();
+    m_library->set_move_in_progress(true);
+    m_library->set_move_status_text(qtext(kMovingText));
+    log().info({{"game_id", game_id}}, "Moving game files to another library folder");
+
+    auto ticket = m_context.content_activity->begin_move(game_id);
+    if (!ticket) {
+        finish_move(game_id, destination, std::unexpected(ticket.error()));
+        return;
+    }
+    auto plan = m_context.app_state->with(
+        [&](core::AppState& state) { return resolve_move(state, game_id, fs::path(destination)); });
+    if (!plan) {
+        finish_move(game_id, destination, std::unexpected(plan.error()));
+        return;
+    }
+    if (plan->nothing_to_do()) {
+        finish_move(game_id, destination, false);
+        return;
+    }
+    m_context.runtime->spawn(move_task(weak_from_this(), m_context, m_library, std::move(*plan), std::move(*ticket)));
+}
+
+// Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
+void StorageController::finish_move(const std::string& game_id, const std::string& destination,
+                                    const MoveResult& result) {
+    if (m_library.isNull()) return;
+    m_library->set_move_in_progress(false);
+    m_library->set_move_install_open(false);
+    m_context.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+    const std::string icon = ui::brand_initial().toStdString();
+    if (result) {
+        if (m_toasts)
+            m_toasts->show(ui::Toast{"success",
+                                     icon,
+                                     "Jogo Movido com Sucesso",
+                                     fmt::format("Instalação transferida para {}", destination),
+                                     "",
+                                     {},
+                                     {}});
+        if (*result) files_moved(game_id);
+    } else {
+        log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
+        // Refused because the game is starting or running: said as every such refusal says it.
+        const bool game_running = result.error() == core::kCloseGameToContinueText;
+        if (m_toasts)
+            m_toasts->show(
+                ui::Toast{"error",
+                          icon,
+                          game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
+                          result.error(),
+                          "",
+                          {},
+                          {}});
+    }
+}
+
+// Copies on the blocking pool, records the new location under the lock, then hands the result and the
+// move's record to the UI loop (the record ends there, after the library has dropped the old paths).
+asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageController> owner, HandlerContext context,
+                                                   QPointer<ui::LibraryState> library, core::MovePlan plan,
+                                                   core::ContentActivity::Ticket ticket) {
+    MoveResult result;
+    try {
+        // Recorded under the lock as soon as the copy is checked, before the source is removed.
+        auto record = [shared = context.app_state, plan] {
+            shared->with([&](core::AppState& state) {
+                core::record_move(state.config, plan);
+                if (auto saved = core::config::save_config(state.config); !saved)
+                    log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
+            });
+        };
+        auto job = [plan, library, record]() -> std::expected<void, std::string> {
+            const auto measured = core::measure_tree(plan.source);
+            const std::uint64_t total = measured ? measured->bytes : 0;
+            int shown = -1;
+            return core::execute_move(
+                plan,
+                [&](std::uint64_t done) {
+                    if (total == 0) return true;
+                    const int percent = static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total));
+                    if (percent == shown) return true;
+                    shown = percent;
+                    base::post_to_ui([library, percent] {
+                        if (library.isNull() || !library->move_in_progress()) return;
+                        library->set_move_status_text(qtext(fmt::format("{} ({}%)", kMovingText, percent)));
+                    });
+                    return true;
+                },
+                record);
+        };
+        auto moved = co_await context.runtime->run_blocking(std::move(job));
+        if (moved)
+            result = true;
+        else
+            result = std::unexpected(std::move(moved.error()));
+    } catch (const std::exception& error) {
+        result = std::unexpected(fmt::format("Erro ao executar migração de arquivos: {}", error.what()));
+    }
+    base::post_to_ui([owner, plan, result, ticket = std::move(ticket)]() mutable {
+        if (auto self = owner.lock()) self->finish_move(plan.game_id, plan.destination_folder.string(), result);
+        ticket.release();
+    });
+}
+
+// Removes the copies that moves killed part-way left in the library folders, on the blocking pool.
+// Each copy goes under the engine's move record of its game, so no download, check, move or launch of
+// that game runs meanwhile; a game busy now keeps its copy for a later start or move. A removed copy
+// may have been taken for the game's install, so the library looks at that game again.
+void StorageController::discard_interrupted_moves() {
+    const auto config = m_context.app_state->with([](core::AppState& state) { return state.config; });
+    auto job = [config, state = m_context.app_state, activity = m_context.content_activity, owner = weak_from_this()] {
+        std::optional<core::ContentActivity::Ticket> held;
+        auto claim = [&](const std::string& game_id) {
+            held.reset();  // the engine keeps one move record at a time
+            if (!activity) return true;
+            auto ticket = activity->begin_move(game_id);
+            if (!ticket) {
+                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: {}",
+                           ticket.error());
+                return false;
+            }
+            held = std::move(*ticket);
+            if (state->with([&](core::AppState& locked) { return locked.launched_or_running(game_id); })) {
+                held.reset();
+                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: game running");
+                return false;
+            }
+            return true;
+        };
+        const auto discarded = core::discard_interrupted_moves(config, claim);
+        held.reset();
+        if (discarded.empty()) return;
+        base::post_to_ui([state, owner, discarded] {
+            auto self = owner.lock();
+            if (!self) return;
+            state->with([&](core::AppState& locked) { self->refresh_folder_rows(locked); });
+            for (const auto& game_id : discarded) self->files_moved(game_id);
+        });
+    };
+    m_context.runtime->spawn_blocking(std::move(job));
+}
+
+}  // namespace halvenport::library

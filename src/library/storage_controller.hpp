@@ -1,0 +1,80 @@
+#pragma once
+
+// Library folders on the library page: the folder rows, the selected game's folder label, and moving a
+// game's installation to another library folder through the move-install dialog. The copy runs on the
+// blocking pool without the shared-state lock; the lock is taken to resolve the move and to record where
+// the game now lives.
+
+#include "app/context.hpp"
+#include "core/activity.hpp"
+#include "core/app_state.hpp"
+#include "core/library.hpp"
+#include "ui/row_types.hpp"
+#include "ui/toasts.hpp"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace halvenport::ui {
+class LibraryState;
+}
+
+namespace halvenport::library {
+
+class LibraryController;
+
+// One row per library folder, in configuration order, with the folder's free and total space and the
+// catalogue games installed in it. The caller holds the shared-state lock.
+QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
+
+// Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
+// holds the shared-state lock.
+void write_library_folders(ui::LibraryState& library, const core::AppState& state);
+
+class StorageController : public std::enable_shared_from_this<StorageController> {
+public:
+    // A finished move shows its toast through `toasts` (none without) and tells `owner` the files moved.
+    StorageController(ui::LibraryState& library, handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
+                      std::weak_ptr<LibraryController> owner);
+
+    // Serves the move-install dialog's `open_move_install` and `confirm_move_install`, and removes, on
+    // the blocking pool, the copies that moves killed part-way left in the library folders.
+    void connect();
+
+    // Writes the label of the selected game's folder and replaces the folder rows. The rows are built on
+    // the blocking pool from a copy (free space and the folder walk can hang on a network folder) and
+    // arrive later on the UI loop; the latest refresh wins. The caller holds the shared-state lock.
+    void refresh_folder_rows(core::AppState& state);
+
+private:
+    // How a move ended: the files moved (true), nothing had to move (false), or why it failed.
+    using MoveResult = std::expected<bool, std::string>;
+
+    void open_move_install(const QString& id_text);
+    void confirm_move_install(const QString& id_text, const QString& folder_text);
+    void finish_move(const std::string& game_id, const std::string& destination, const MoveResult& result);
+    void discard_interrupted_moves();
+    void files_moved(const std::string& game_id);
+
+    static boost::asio::awaitable<void> move_task(std::weak_ptr<StorageController> owner,
+                                                  handlers::HandlerContext context, QPointer<ui::LibraryState> library,
+                                                  core::MovePlan plan, core::ContentActivity::Ticket ticket);
+
+    QPointer<ui::LibraryState> m_library;
+    handlers::HandlerContext m_context;
+    std::shared_ptr<ui::Toasts> m_toasts;
+    std::weak_ptr<LibraryController> m_owner;
+    // The number of the latest folder-rows refresh, so that an older result never replaces a newer one.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_latest_rows = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+}  // namespace halvenport::library
