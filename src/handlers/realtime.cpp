@@ -443,8 +443,7 @@ void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& ha
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = context.last_chat_sender->copy();
             if (sender.empty()) return;
-            w.friends().set_friends_panel_open(true);
-            w.friends().open_chat(qtext(sender));
+            w.friends().open_panel_chat(qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
             w.invoke_refresh_all(1);
         }

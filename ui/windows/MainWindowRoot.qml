@@ -111,7 +111,7 @@ Item {
                                 root.win.store.open_store_details(game_id)
                             }
                             onSign_in_requested: root.win.account.open_account_dialog()
-                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
                             onAdd_friends: root.win.friends.open_friends_window()
                         }
                     }
@@ -123,7 +123,7 @@ Item {
                             account: root.win.account
                             page_height: root.win.page_area_height
                             window_width: root.win.page_area_width
-                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
                             onCopy_friend_code: root.win.friends.copy_friend_code()
                             onOpen_friends_window: root.win.friends.open_friends_window()
                         }
@@ -190,7 +190,7 @@ Item {
                     root.win.current_page = 4
                     root.win.downloads.open_downloads_page()
                 }
-                onOpen_friends: root.win.friends.open_friends_window()
+                onOpen_friends: root.win.friends.open_friends_panel()
             }
         }
     }
