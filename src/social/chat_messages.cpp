@@ -48,6 +48,18 @@ QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& 
     return rows;
 }
 
+ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time) {
+    ui::ChatMessageItem item;
+    item.content = qtext(message.content);
+    item.id = qtext(message.id);
+    item.sender_id = qtext(message.sender_id);
+    item.sender_letter = qtext(message.sender_avatar_letter);
+    item.sender_name = qtext(message.sender_display_name);
+    item.time = time;
+    item.is_me = false;
+    return item;
+}
+
 ui::Toast send_failure_toast(const std::string& error) {
     return ui::Toast{"error", "!", "ERRO NO ENVIO", "Não foi possível entregar a mensagem.", error, {}, {}};
 }

@@ -8,6 +8,7 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "core/app_state.hpp"
+#include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
 #include "ui/row_types.hpp"
@@ -48,6 +49,9 @@ std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locke
 
 // The rows of a loaded conversation, in the backend's order.
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
+
+// The row of a message a friend sent on the realtime connection, shown at `time` ("HH:MM").
+ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time);
 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
 ui::Toast send_failure_toast(const std::string& error);
