@@ -159,7 +159,21 @@ Item {
                         objectName: "friendsChatPanelLoader"
                         anchors.fill: parent
                         active: root.win.friends.friends_panel_open
-                        sourceComponent: FriendsChatPanel { win: root.win; friends: root.win.friends }
+                        sourceComponent: FriendsChatPanel {
+                            friends: root.win.friends
+                            presence_status: root.win.account.presence_status
+                            friend_code: root.win.account.friend_code
+                            user_name: root.win.account.user_name
+                            hosting_game: root.win.library.hosting_game
+                            onSet_presence_status: key => root.win.account.set_presence_status(key)
+                            // Closing removes the panel: the rest goes through the window copied before.
+                            onOpen_profile_from_row: user_id => {
+                                const w = root.win
+                                w.friends.close_friends_panel()
+                                w.profile.open_profile(user_id)
+                                w.current_page = 3
+                            }
+                        }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"
