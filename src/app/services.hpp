@@ -124,7 +124,7 @@ struct SocialServices {
     // session start-up's refresh: no friends window).
     std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
     // The same after a realtime friend event, also into the friends window while it is shown.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_friends_after_event;
+    std::function<void(const HandlerContext&)> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
     std::function<void(const std::string& user_id)> open_chat_window;
     // Keeps what the chat window needs (its main window answers its reports and failed sends).

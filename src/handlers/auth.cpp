@@ -220,13 +220,15 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
     };
     account->open_session = [links](const HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
-        return realtime::open_session(context, links.realtime.lock(), session_account, persona_status);
+        return realtime::open_session(
+            context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
+            session_account, persona_status);
     };
     account->register_main_window_auth_callbacks = [links, controller](ui::MainWindowState& win,
                                                                        const HandlerContext& context) {
         *controller =
             auth::register_main_window_auth_callbacks(win, context, links.lock(), auth::desktop_window_host(context));
-        realtime::register_toast_callbacks(win, context, links.realtime.lock());
+        realtime::register_toast_callbacks(win, context, links.game.lock());
     };
 }
 

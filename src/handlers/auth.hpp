@@ -35,11 +35,13 @@ struct AccountLinks {
     std::weak_ptr<const InboxServices> inbox;
     std::weak_ptr<const AvatarServices> avatar;
     SessionTaskLinks session_tasks;
-    realtime::RealtimeLinks realtime;
+    std::weak_ptr<const SocialServices> social;
+    std::weak_ptr<const GameServices> game;
+    // What subscribes to each session the account opens; the composition root fills it.
+    std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 
     AuthServices lock() const {
-        return {shell.lock(), account.lock(),       library.lock(),
-                inbox.lock(), session_tasks.lock(), realtime.social.lock()};
+        return {shell.lock(), account.lock(), library.lock(), inbox.lock(), session_tasks.lock(), social.lock()};
     }
 };
 

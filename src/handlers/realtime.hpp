@@ -1,74 +1,44 @@
 #pragma once
 
-// What happens to each message of the realtime connection: the event filter, the hand-off to games
-// and P2P, the pending invitation and the social state on the connection's task, then closures on
-// the UI thread for the friends panel and the toasts.
+// The session's realtime connection as the launcher opens it, the subscriptions of the areas that still
+// live here (games and P2P, the game invitation, the notices), and the toast's buttons. The social area
+// subscribes to its own messages.
 
 #include "app/context.hpp"
 #include "core/realtime_messages.hpp"
-#include "ui/ui_timer.hpp"
 
-#include <QString>
-
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace halvenport::handlers::realtime {
 
-// What the realtime handling calls: toasts, the friends list, the chat and friends windows, the
-// purchase refresh, the inbox, the games and the P2P sessions.
-struct RealtimeServices {
-    std::shared_ptr<const ShellServices> shell;
-    std::shared_ptr<const AccountServices> account;
-    std::shared_ptr<const SocialServices> social;
-    std::shared_ptr<const StoreServices> store;
-    std::shared_ptr<const InboxServices> inbox;
-    std::shared_ptr<const GameServices> game;
-    std::shared_ptr<const BridgeServices> bridge;
-};
+// What each area subscribes to in a new session's realtime messages, before its connection opens.
+using SessionSubscriber = std::function<void(const std::shared_ptr<const Session>& session, const HandlerContext&)>;
+// The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
+using SessionSubscribers = std::vector<SessionSubscriber>;
 
-// The same slices as a slice's member holds them: weakly (services.hpp).
-struct RealtimeLinks {
-    std::weak_ptr<const ShellServices> shell;
-    std::weak_ptr<const AccountServices> account;
-    std::weak_ptr<const SocialServices> social;
-    std::weak_ptr<const StoreServices> store;
-    std::weak_ptr<const InboxServices> inbox;
-    std::weak_ptr<const GameServices> game;
-    std::weak_ptr<const BridgeServices> bridge;
-
-    RealtimeServices lock() const {
-        return {shell.lock(), account.lock(), social.lock(), store.lock(), inbox.lock(), game.lock(), bridge.lock()};
-    }
-};
-
-// The initial of a sender for a toast icon: the first character, a-z upper-cased; "O" when empty.
-std::string sender_letter(std::string_view name);
-
-// The hour and minute of an ISO 8601 stamp (bytes 11 to 15), or `now` ("HH:MM") when the stamp is
-// too short or those bytes are not whole characters.
-std::string message_time(std::string_view created_at, std::string_view now);
-
-// The open chat window's typing mark for `user_id` (UI thread): set by each event, and cleared four
-// seconds after each true one unless the window moved on to someone else.
-void apply_typing_change(const std::shared_ptr<const SocialServices>& services, const std::string& user_id, bool typing,
-                         const ui::UiTimer& after);
-
-// Subscribes the realtime handling to the messages of `session`: the friend filter as the gate, the games
-// and P2P sessions for every accepted message, then each kind's own handling. What it posts to the UI
-// applies only while `session` is still the current one. Handlers run on the connection's task and never wait.
-void subscribe_realtime_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
-                               const RealtimeServices& services);
-
-// A session of `account` subscribed as above, with its realtime connection started (away in offline mode).
-std::shared_ptr<Session> open_session(const HandlerContext& context, const RealtimeServices& services,
+// A session of `account` subscribed by each of `subscribers`, with its realtime connection started
+// (away in offline mode).
+std::shared_ptr<Session> open_session(const HandlerContext& context, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status);
+
+// The games and P2P sessions get every accepted message; a game invitation is kept as the pending one
+// and offered in a toast.
+void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
+                           std::shared_ptr<const ShellServices> shell, std::shared_ptr<const GameServices> game,
+                           std::shared_ptr<const BridgeServices> bridge);
+
+// Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
+// games); a platform error is told in a toast.
+void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
+                             std::shared_ptr<const ShellServices> shell, std::shared_ptr<const StoreServices> store,
+                             std::shared_ptr<const InboxServices> inbox);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
 // the library (purchase); the second drops an offered invitation. Both hide the toast.
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context, RealtimeServices services);
+void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                              std::shared_ptr<const GameServices> game);
 
 }  // namespace halvenport::handlers::realtime

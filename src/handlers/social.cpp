@@ -3,6 +3,7 @@
 #include "app/context.hpp"
 #include "handlers/toast.hpp"
 #include "social/chat_window.hpp"
+#include "social/social_events.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -41,7 +42,8 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     return controller;
 }
 
-void install_social_services(const std::shared_ptr<SocialServices>& social, const SocialLinks& links) {
+realtime::SessionSubscriber install_social_services(const std::shared_ptr<SocialServices>& social,
+                                                    const SocialLinks& links) {
     // The friends and chat windows, shared by both controllers; the quit path hides them.
     const auto windows = std::make_shared<social::SocialWindows>();
     const std::weak_ptr<SocialServices> slice = social;
@@ -56,10 +58,10 @@ void install_social_services(const std::shared_ptr<SocialServices>& social, cons
         win.friends().set_friends_loading(true);
         social::spawn_friends_refresh(context, {&win.friends(), nullptr}, std::move(session));
     };
-    social->refresh_friends_after_event = [](ui::MainWindowState& win, const HandlerContext& context) {
+    social->refresh_friends_after_event = [](const HandlerContext& context) {
         auto session = context.sessions->current();
-        if (!session || !context.social_state) return;
-        social::spawn_friends_refresh(context, {&win.friends(), nullptr}, std::move(session));
+        if (!session || !context.social_state || context.main_window.isNull()) return;
+        social::spawn_friends_refresh(context, {&context.main_window->friends(), nullptr}, std::move(session));
     };
     social->register_friends_callbacks = [windows, slice, links](ui::MainWindowState& win,
                                                                  const HandlerContext& context) {
@@ -81,6 +83,13 @@ void install_social_services(const std::shared_ptr<SocialServices>& social, cons
             social::desktop_chat_window_host(context.main_window_handle), windows);
         social::serve_chat_window(*held, controller);
         ui::keep_with(win, std::move(controller));
+    };
+
+    const auto events = std::make_shared<social::SocialEvents>(social);
+    return [events, shell = links.shell](const std::shared_ptr<const Session>& session, const HandlerContext& context) {
+        if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
+            events->attach(win->friends(), win->account(), std::make_shared<toast::WindowToasts>(*win, shell.lock()));
+        events->subscribe(session, context);
     };
 }
 

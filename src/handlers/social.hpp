@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/services.hpp"
+#include "handlers/realtime.hpp"
 #include "social/friends.hpp"
 #include "social/main_window_links.hpp"
 
@@ -45,6 +46,9 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows);
 
 // Fills every member of `social`; until the registrations run, no window opens and none is shown.
-void install_social_services(const std::shared_ptr<SocialServices>& social, const SocialLinks& links);
+// Returns the social area's subscriber to each new session's realtime messages, which shows them in
+// the main window of the session's context.
+realtime::SessionSubscriber install_social_services(const std::shared_ptr<SocialServices>& social,
+                                                    const SocialLinks& links);
 
 }  // namespace halvenport::handlers

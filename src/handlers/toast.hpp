@@ -46,4 +46,18 @@ private:
     std::shared_ptr<const ShellServices> m_shell;
 };
 
+// The toast alone (show_direct_toast) as the controllers take it, for the answers to the user's own
+// choices; nothing once the window is gone.
+class DirectToasts final : public ui::Toasts {
+public:
+    explicit DirectToasts(ui::MainWindowState& win) : m_win(&win) {}
+
+    void show(const ui::Toast& toast) override {
+        if (m_win) show_direct_toast(*m_win, toast);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 }  // namespace halvenport::handlers::toast

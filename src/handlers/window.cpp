@@ -5,10 +5,11 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "handlers/presence.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/web_pages.hpp"
+#include "social/presence.hpp"
 #include "social/reports.hpp"
+#include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QEvent>
@@ -250,12 +251,9 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 
-    QPointer<ui::MainWindowState> weak = &win;
-    win.account().on_set_presence_status().set_handler(
-        [weak, context, bridge = services.bridge, social = services.session_tasks.social](const QString& key) {
-            if (!context.on_ui_thread() || weak.isNull()) return;
-            presence::set_presence_status(*weak, context, *bridge, key.toStdString(), social);
-        });
+    ui::keep_with(win, std::make_shared<social::PresenceController>(context, win.account(),
+                                                                    std::make_shared<toast::DirectToasts>(win),
+                                                                    services.bridge, services.session_tasks.social));
     win.profile().on_send_report().set_handler(
         [context, toasts = std::make_shared<toast::WindowToasts>(win, services.shell)](
             const QString& target_type, const QString& target_id, const QString& reason) {

@@ -12,13 +12,13 @@
 #include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library_wiring.hpp"
-#include "handlers/presence.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
 #include "handlers/window.hpp"
+#include "social/presence.hpp"
 
 namespace halvenport::handlers {
 
@@ -28,17 +28,40 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     window::install_shell_services(services.shell, services.game, services.library, services.bridge, session_tasks);
     store_wiring::install_store_services(services.store, services.account, services.library, services.shell);
     images::install_image_services(*services.avatar);
-    install_account_services(services.account,
-                             {.shell = services.shell,
-                              .account = services.account,
-                              .library = services.library,
-                              .inbox = services.inbox,
-                              .avatar = services.avatar,
-                              .session_tasks = session_tasks,
-                              .realtime = {services.shell, services.account, services.social, services.store,
-                                           services.inbox, services.game, services.bridge}});
-    presence::install_presence_services(*services.account, services.bridge, services.social);
-    install_social_services(services.social, {services.shell, services.game, services.bridge});
+    // Each area subscribes to every session the account opens, in this order.
+    const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
+    install_account_services(services.account, {.shell = services.shell,
+                                                .account = services.account,
+                                                .library = services.library,
+                                                .inbox = services.inbox,
+                                                .avatar = services.avatar,
+                                                .session_tasks = session_tasks,
+                                                .social = services.social,
+                                                .game = services.game,
+                                                .session_subscribers = session_subscribers});
+    social::install_presence_services(*services.account, services.bridge, services.social);
+    session_subscribers->push_back(
+        install_social_services(services.social, {services.shell, services.game, services.bridge}));
+    session_subscribers->push_back(
+        [shell = weakly(services.shell), game = weakly(services.game), bridge = weakly(services.bridge)](
+            const std::shared_ptr<const Session>& session, const HandlerContext& context) {
+            auto held_shell = shell.lock();
+            auto held_game = game.lock();
+            auto held_bridge = bridge.lock();
+            if (held_shell && held_game && held_bridge)
+                realtime::subscribe_game_events(session, context, std::move(held_shell), std::move(held_game),
+                                                std::move(held_bridge));
+        });
+    session_subscribers->push_back(
+        [shell = weakly(services.shell), store = weakly(services.store), inbox = weakly(services.inbox)](
+            const std::shared_ptr<const Session>& session, const HandlerContext& context) {
+            auto held_shell = shell.lock();
+            auto held_store = store.lock();
+            auto held_inbox = inbox.lock();
+            if (held_shell && held_store && held_inbox)
+                realtime::subscribe_notice_events(session, context, std::move(held_shell), std::move(held_store),
+                                                  std::move(held_inbox));
+        });
     library_wiring::install_library_services(services.library, services.game, services.update, services.shell);
     invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
     game_session::install_game_session_services(*services.game,

@@ -9,6 +9,29 @@ namespace halvenport::social::chat_messages {
 
 using ui::qtext;
 
+namespace {
+
+// Every row of a conversation is made here, whichever view shows it.
+ui::ChatMessageItem message_row(QString content, QString id, QString sender_id, QString sender_letter,
+                                QString sender_name, QString time, bool is_me) {
+    ui::ChatMessageItem item;
+    item.content = std::move(content);
+    item.id = std::move(id);
+    item.sender_id = std::move(sender_id);
+    item.sender_letter = std::move(sender_letter);
+    item.sender_name = std::move(sender_name);
+    item.time = std::move(time);
+    item.is_me = is_me;
+    return item;
+}
+
+QString stamp_time(const std::string& created_at) {
+    if (created_at.size() < 16) return {};
+    return QString::fromUtf8(created_at.data() + 11, 5);
+}
+
+}  // namespace
+
 ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::string& user_id) {
     std::optional<api::FriendEntry> entry =
         social.with([&](core::SocialState& state) -> std::optional<api::FriendEntry> {
@@ -37,15 +60,34 @@ std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locke
     auto session = sessions.current();
     if (!session) return std::nullopt;
     const auto user = app_state.with([](core::AppState& state) { return state.config.auth_user; });
-    return OwnMessage{std::move(session), content.toStdString(),
-                      ui::own_chat_item(content, user, ui::local_time_hhmm())};
+    return OwnMessage{std::move(session), content.toStdString(), own_row(content, user, ui::local_time_hhmm())};
 }
 
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages) {
     QList<ui::ChatMessageItem> rows;
     rows.reserve(static_cast<qsizetype>(messages.size()));
-    for (const auto& message : messages) rows.push_back(ui::chat_history_item(message));
+    for (const auto& message : messages) rows.push_back(history_row(message));
     return rows;
+}
+
+ui::ChatMessageItem history_row(const api::ChatMessageDto& message) {
+    return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
+                       qtext(message.sender_avatar_letter), qtext(message.sender_display_name),
+                       stamp_time(message.created_at), message.is_me);
+}
+
+ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time) {
+    return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
+                       qtext(message.sender_avatar_letter), qtext(message.sender_display_name), time, false);
+}
+
+ui::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now) {
+    QString name = QStringLiteral("Você");
+    if (user) {
+        name = user->display_name && !user->display_name->empty() ? qtext(*user->display_name) : qtext(user->username);
+    }
+    return message_row(text.trimmed(), {}, {}, name.isEmpty() ? QStringLiteral("V") : ui::avatar_letter(name), name,
+                       now, true);
 }
 
 ui::Toast send_failure_toast(const std::string& error) {

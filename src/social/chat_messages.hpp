@@ -1,13 +1,15 @@
 #pragma once
 
 // What every view of a one-to-one conversation shares (the chat window and the main window's friends
-// panel): who the partner is, the row of a message the user has just typed, the rows of a loaded
-// history and the toast of a message that did not go out.
+// panel): who the partner is, every row of a conversation (a loaded history, a message a friend sent
+// on the realtime connection, one the user has just typed) and the toast of a message that did not go
+// out.
 
 #include "api/records/social.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "core/app_state.hpp"
+#include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
 #include "ui/row_types.hpp"
@@ -46,8 +48,17 @@ struct OwnMessage {
 std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
                                       const QString& typed);
 
+// A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
+ui::ChatMessageItem history_row(const api::ChatMessageDto& message);
 // The rows of a loaded conversation, in the backend's order.
 QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
+
+// The row of a message a friend sent on the realtime connection, shown at `time` ("HH:MM").
+ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time);
+
+// The message the user has just sent, trimmed, shown at once under the user's name ("Você" signed
+// out) at `now`.
+ui::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now);
 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
 ui::Toast send_failure_toast(const std::string& error);

@@ -567,7 +567,7 @@ void serve_friends(handlers::SocialServices& social, const std::shared_ptr<Frien
             if (const auto held = weak.lock()) held->mark_shown_window_hosting();
         });
     };
-    social.refresh_friends_after_event = [weak](ui::MainWindowState&, const handlers::HandlerContext&) {
+    social.refresh_friends_after_event = [weak](const handlers::HandlerContext&) {
         if (const auto held = weak.lock()) held->refresh_after_event();
     };
 }

@@ -51,6 +51,17 @@ class FriendsState : public QObject {
 
 public:
     explicit FriendsState(QObject* parent = nullptr) : QObject(parent) {}
+
+    // Opens the panel on its friend list, where requests are answered and friends added.
+    Q_INVOKABLE void open_friends_panel() {
+        set_friends_panel_view(0);
+        set_friends_panel_open(true);
+    }
+    // Opens the panel, then the conversation with `user_id` in it (open_chat's handler fills it).
+    Q_INVOKABLE void open_panel_chat(const QString& user_id) {
+        set_friends_panel_open(true);
+        open_chat(user_id);
+    }
 };
 
 }  // namespace halvenport::ui

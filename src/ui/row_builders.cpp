@@ -27,11 +27,6 @@ QString text_or_empty(const std::optional<std::string>& value) {
 
 // Bytes 11 to 15 of an ISO time stamp ("2026-12-17T09:45:00Z" gives "09:45"), or "" when the
 // stamp is shorter than 16 bytes.
-QString stamp_time(const std::string& created_at) {
-    if (created_at.size() < 16) return {};
-    return QString::fromUtf8(created_at.data() + 11, 5);
-}
-
 bool mentions_hosting(const std::optional<std::string>& rich_presence) {
     if (!rich_presence) return false;
     const QString lowered = text(*rich_presence).toLower();
@@ -231,40 +226,6 @@ RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chr
             std::chrono::time_point_cast<std::chrono::system_clock::duration>(stamp->as_sys_time()), now));
     item.playtime = text(base::format_playtime_short(game.playtime_seconds));
     item.title = text(game.title);
-    return item;
-}
-
-ChatMessageItem chat_history_item(const api::ChatMessageDto& message) {
-    ChatMessageItem item;
-    item.content = text(message.content);
-    item.id = text(message.id);
-    item.sender_id = text(message.sender_id);
-    item.sender_letter = text(message.sender_avatar_letter);
-    item.sender_name = text(message.sender_display_name);
-    item.time = stamp_time(message.created_at);
-    item.is_me = message.is_me;
-    return item;
-}
-
-ChatMessageItem pushed_chat_item(const api::ChatMessageDto& message, const QString& now) {
-    ChatMessageItem item = chat_history_item(message);
-    item.is_me = false;
-    if (message.created_at.size() < 16) item.time = now;
-    return item;
-}
-
-ChatMessageItem own_chat_item(const QString& content, const std::optional<api::AuthUserInfo>& user,
-                              const QString& now) {
-    QString name = QStringLiteral("Você");
-    if (user) {
-        name = user->display_name && !user->display_name->empty() ? text(*user->display_name) : text(user->username);
-    }
-    ChatMessageItem item;
-    item.content = content.trimmed();
-    item.sender_name = name;
-    item.sender_letter = name.isEmpty() ? QStringLiteral("V") : avatar_letter(name);
-    item.time = now;
-    item.is_me = true;
     return item;
 }
 

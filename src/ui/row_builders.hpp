@@ -47,14 +47,6 @@ ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& commen
 // `last_played` is empty when the stamp is not RFC 3339.
 RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now);
 
-// A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
-ChatMessageItem chat_history_item(const api::ChatMessageDto& message);
-// A direct message pushed by the realtime connection: never the user's own; without a usable
-// stamp it is shown at `now` ("hh:mm").
-ChatMessageItem pushed_chat_item(const api::ChatMessageDto& message, const QString& now);
-// The message the user has just sent, shown at once under the user's name ("Você" signed out).
-ChatMessageItem own_chat_item(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now);
-
 BetaItem beta_item(const api::BranchInfo& branch);
 
 // One inventory item with its rarity label, icon key and colours and its kind label.

@@ -151,6 +151,9 @@ TEST_F(CommunityPage, ProfileGameAndSignInClicksRaiseTheWindowsCallbacksInOrder)
     open();
     click("communityMessageArea");
     EXPECT_EQ(take_raised(), QStringList{"open_chat u-bia"}) << "the button raises only the conversation";
+    EXPECT_TRUE(state.friends().friends_panel_open()) << "the conversation opens in the friends panel";
+    state.friends().set_friends_panel_open(false);
+    harness.settle();
     click("communityFriendRowArea");
     EXPECT_EQ(take_raised(), QStringList{"open_profile [u-bia] on page 3"});
 }

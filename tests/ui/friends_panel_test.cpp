@@ -1,17 +1,19 @@
 // The main window's friends panel: its frame and page switch, the friend list page (header,
 // own code, add-friend row, status line, offline notice, rows with their strips, blocked users) and
-// the conversation page. The panel is loaded over a 1280 x 800 content area with a real window state;
-// the callbacks record what reaches the window.
+// the conversation page. The panel is loaded over a 1280 x 800 content area with a real panel state;
+// the callbacks record what reaches the state, the signals what reaches the window.
 #include "qml_harness.hpp"
 
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,16 +72,12 @@ protected:
             [this](const QString& id, const QString& g) { calls.push_back("join:" + id + "," + g); });
         f.on_send_chat_message().set_handler(
             [this](const QString& id, const QString& t) { calls.push_back("send:" + id + "," + t); });
-        state.account().on_set_presence_status().set_handler(
-            [this](const QString& key) { calls.push_back("presence:" + key); });
-        state.profile().on_open_profile().set_handler([this](const QString& id) {
-            calls.push_back("profile:" + id + ",page=" + QString::number(state.current_page()));
-        });
-        panel = harness.load(QStringLiteral("import Halvenport.Social\nFriendsChatPanel"),
-                             {{QStringLiteral("win"), QVariant::fromValue<QObject*>(&state)},
-                              {QStringLiteral("friends"), QVariant::fromValue<QObject*>(&state.friends())}},
-                             {1280, 800});
+        panel =
+            harness.load(QStringLiteral("import Halvenport.Social\nFriendsChatPanel"),
+                         {{QStringLiteral("friends"), QVariant::fromValue<QObject*>(&state.friends())}}, {1280, 800});
         ASSERT_NE(panel, nullptr);
+        presence_requests = std::make_unique<QSignalSpy>(panel, SIGNAL(set_presence_status(QString)));
+        profile_requests = std::make_unique<QSignalSpy>(panel, SIGNAL(open_profile_from_row(QString)));
     }
 
     QQuickItem* item(const char* name) { return find(panel, QString::fromLatin1(name)); }
@@ -98,6 +96,9 @@ protected:
     QmlHarness harness;
     QQuickItem* panel = nullptr;
     std::vector<QString> calls;
+    // What the panel asks of the window.
+    std::unique_ptr<QSignalSpy> presence_requests;
+    std::unique_ptr<QSignalSpy> profile_requests;
 };
 
 TEST_F(FriendsPanelView, TheCardIsCentredOverTheBackdropWhoseClickClosesWhileTheCardsDoesNot) {
@@ -131,7 +132,7 @@ TEST_F(FriendsPanelView, TheViewPicksThePageAndAnyOtherValueLeavesTheCardEmpty) 
 }
 
 TEST_F(FriendsPanelView, TheListAreaTakesWhatIsLeftAndShrinksByEachOptionalRow) {
-    state.account().write_presence_status(QStringLiteral("online"));
+    panel->setProperty("presence_status", QStringLiteral("online"));
     harness.settle();
     EXPECT_EQ(window_rect(item("friendsListHeader")).height(), 28);
     EXPECT_EQ(item("friendListArea")->height(), 410);
@@ -147,7 +148,7 @@ TEST_F(FriendsPanelView, TheListAreaTakesWhatIsLeftAndShrinksByEachOptionalRow) 
     EXPECT_EQ(status->width(), 580);
     EXPECT_EQ(item("friendListArea")->height(), 410 - line - 14);
 
-    state.account().write_presence_status(QStringLiteral("offline"));
+    panel->setProperty("presence_status", QStringLiteral("offline"));
     harness.settle();
     QQuickItem* notice = item("panelOfflineNotice");
     ASSERT_NE(notice, nullptr);
@@ -189,8 +190,8 @@ TEST_F(FriendsPanelView, CountersShowTheirDigitsWithoutSingularAndHideAtZeroOrBe
 }
 
 TEST_F(FriendsPanelView, TheOwnCodeLineAndTheCopyButtonFollowTheCode) {
-    state.account().set_user_name(QStringLiteral("demo"));
-    state.account().set_friend_code(10002);
+    panel->setProperty("user_name", QStringLiteral("demo"));
+    panel->setProperty("friend_code", 10002);
     harness.settle();
     EXPECT_EQ(text_of(item("ownFriendCodeText")), "#10002");
     EXPECT_EQ(text_of(item("ownUserNameText")), "(demo)");
@@ -203,8 +204,8 @@ TEST_F(FriendsPanelView, TheOwnCodeLineAndTheCopyButtonFollowTheCode) {
     EXPECT_EQ(calls, (std::vector<QString>{"copy", "copy"}));
 
     for (int code : {0, -5}) {
-        state.account().set_friend_code(code);
-        state.account().set_user_name(QString());
+        panel->setProperty("friend_code", code);
+        panel->setProperty("user_name", QString());
         harness.settle();
         EXPECT_EQ(text_of(item("ownFriendCodeText")), "Disponível ao logar");
         EXPECT_EQ(text_of(item("ownUserNameText")), "()");
@@ -234,18 +235,20 @@ TEST_F(FriendsPanelView, TheAddFriendRowSendsTheTextAsTypedAndEmptiesItsField) {
 
 TEST_F(FriendsPanelView, TheOfflineNoticeShowsOnlyForOfflineAndFicarOnlineRaisesOnceAndGoes) {
     for (const char* key : {"online", "in_game", "", "Offline"}) {
-        state.account().write_presence_status(QString::fromUtf8(key));
+        panel->setProperty("presence_status", QString::fromUtf8(key));
         harness.settle();
         EXPECT_EQ(item("panelOfflineNotice"), nullptr) << key;
     }
-    state.account().write_presence_status(QStringLiteral("offline"));
+    panel->setProperty("presence_status", QStringLiteral("offline"));
     harness.settle();
     QQuickItem* button = item("goOnlineButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(window_rect(button).size(), QSizeF(96, 30));
     EXPECT_EQ(window_rect(button).right(), window_rect(item("panelOfflineNotice")).right() - 14);
     click(button);
-    EXPECT_EQ(calls, std::vector<QString>{"presence:online"});
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(presence_requests->count(), 1);
+    EXPECT_EQ(presence_requests->at(0).at(0).toString(), "online");
     EXPECT_EQ(item("panelOfflineNotice"), nullptr);
     EXPECT_EQ(panel->property("presence_status").toString(), "online");
 }
@@ -368,7 +371,7 @@ TEST_F(FriendsPanelView, JoinAndInviteFollowTheirConditionsAndWidenTheStrip) {
         row.is_hosting = c.is_hosting;
         row.current_game_id = QStringLiteral("emberfold");
         set_rows({row});
-        state.library().set_hosting_game(c.hosting_game);
+        panel->setProperty("hosting_game", c.hosting_game);
         harness.settle();
         QQuickItem* strip = in(rows()[0], "friendRowActions");
         ASSERT_NE(strip, nullptr);
@@ -391,7 +394,7 @@ TEST_F(FriendsPanelView, JoinAndInviteFollowTheirConditionsAndWidenTheStrip) {
     // The user's hosting ends while "Convidar" is hovered: it goes at once.
     harness.hover(centre_of(item("friendRowInviteButton")));
     EXPECT_EQ(colour_of(item("friendRowInviteButton"), "fill"), QColor(0x60, 0xa5, 0xfa));
-    state.library().set_hosting_game(false);
+    panel->setProperty("hosting_game", false);
     harness.settle();
     EXPECT_EQ(item("friendRowInviteButton"), nullptr);
     EXPECT_EQ(item("friendRowActions")->width(), 290);
@@ -403,10 +406,11 @@ TEST_F(FriendsPanelView, ProfileChatAndRemoveRaiseTheirCallbacksInOrder) {
     click(item("chatButton"));
     EXPECT_EQ(calls, (std::vector<QString>{"remove:a", "chat:a"}));
     calls.clear();
-    // Without a handler that closes it the panel stays; the order is close, profile, then the page.
+    // The window closes the panel, then shows the profile (FriendsPanelInWindow).
     click(item("profileButton"));
-    EXPECT_EQ(calls, (std::vector<QString>{"close", "profile:a,page=1"}));
-    EXPECT_EQ(state.current_page(), 3);
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(profile_requests->count(), 1);
+    EXPECT_EQ(profile_requests->at(0).at(0).toString(), "a");
 }
 
 TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {

@@ -169,7 +169,69 @@ TEST_F(MainWindowView, BottomBarEventsReachTheirCallbacks) {
     EXPECT_EQ(state.current_page(), 4);
     EXPECT_EQ(downloads, 1);
     QMetaObject::invokeMethod(bar, "open_friends");
-    EXPECT_EQ(friends, 1);
+    EXPECT_EQ(friends, 0) << "the bottom bar opens the friends panel, not the friends window";
+    EXPECT_TRUE(state.friends().friends_panel_open());
+}
+
+// Where the friends are reached from: the friend list entries, the bottom bar and the bell's friend
+// request open the panel on its friend list (requests are answered there), a page's message button
+// opens it on that conversation, and only "Enviar Pedido de Amizade" opens the friends window.
+TEST_F(MainWindowView, FriendEntryPointsOpenThePanelOnTheirView) {
+    QStringList raised;
+    state.friends().on_open_chat().set_handler([&](const QString& id) { raised << "open_chat " + id; });
+    state.friends().on_open_friends_window().set_handler([&] { raised << "open_friends_window"; });
+    state.account().set_signed_in(true);
+    FriendItem bia;
+    bia.user_id = QStringLiteral("u-bia");
+    bia.username = bia.display_name = QStringLiteral("bia");
+    bia.status = QStringLiteral("online");
+    state.friends().friend_rows().set_rows({bia});
+    NotificationRowItem request;
+    request.kind = QStringLiteral("friend_request");
+    request.actor_username = QStringLiteral("rafa");
+    request.id = QStringLiteral("n");
+    state.top_bar().notification_rows().set_rows({request});
+    state.profile().set_profile_is_own(false);
+    state.profile().set_profile_user_id(QStringLiteral("u-2"));
+    window->resize(1280, 1400);
+
+    const struct {
+        const char* entry;
+        int page;
+        int menu;
+        const char* clicked;
+        bool panel_open;
+        int panel_view;
+        const char* raised;
+    } cases[] = {
+        {"View > Amigos e Conversas", 1, 2, "friendsEntry", true, 0, nullptr},
+        {"Friends > Ver Lista de Amigos", 1, 3, "friendListEntry", true, 0, nullptr},
+        {"Friends > Enviar Pedido de Amizade", 1, 3, "friendRequestEntry", false, 1, "open_friends_window"},
+        {"AMIGOS E CONVERSAS", 1, 0, "friendsButton", true, 0, nullptr},
+        {"bell, friend request", 1, 7, "notificationRow0", true, 0, nullptr},
+        {"community MENSAGEM", 2, 0, "communityMessageArea", true, 1, "open_chat u-bia"},
+        {"profile ENVIAR MENSAGEM", 3, 0, "ProfileMessageButton", true, 1, "open_chat u-2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        // As after a conversation was shown and the panel closed.
+        state.friends().set_friends_panel_open(false);
+        state.friends().set_friends_panel_view(1);
+        state.set_current_page(c.page);
+        state.set_open_menu(c.menu);
+        harness.settle();
+        raised.clear();
+        QQuickItem* target = item(c.clicked);
+        ASSERT_NE(target, nullptr);
+        harness.click_item(target);
+        harness.settle();
+        EXPECT_EQ(state.open_menu(), 0);
+        EXPECT_EQ(state.friends().friends_panel_open(), c.panel_open);
+        EXPECT_EQ(exists("friendsChatPanel"), c.panel_open);
+        EXPECT_EQ(state.friends().friends_panel_view(), c.panel_view);
+        EXPECT_EQ(exists("friendsListView"), c.panel_open && c.panel_view == 0);
+        EXPECT_EQ(raised, c.raised ? QStringList{QString::fromLatin1(c.raised)} : QStringList{});
+    }
 }
 
 TEST_F(MainWindowView, TopBarEventsReachTheirCallbacks) {

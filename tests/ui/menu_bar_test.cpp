@@ -45,6 +45,9 @@ protected:
         on(state.on_quit_launcher(), "quit_launcher");
         state.on_refresh_all().set_handler([note](int page) { note(QStringLiteral("refresh_all %1").arg(page)); });
         on(state.friends().on_open_friends_window(), "open_friends_window");
+        QObject::connect(&state.friends(), &FriendsState::friends_panel_open_changed, &state, [this, note] {
+            if (state.friends().friends_panel_open()) note(QStringLiteral("friends panel on its list"));
+        });
         on(state.on_open_recent_players(), "open_recent_players");
         on(state.on_open_server_browser(), "open_server_browser");
         on(state.library().on_check_game_files(), "check_game_files");
@@ -104,12 +107,12 @@ TEST_F(MenuBarView, EveryEntryClosesItsMenuThenRaisesItsCallbackOnce) {
         {1, "quitEntry", "Sair do Halvenport", "quit_launcher"},
         {2, "libraryEntry", "Biblioteca", "refresh_all 1"},
         {2, "downloadsEntry", "Downloads", "refresh_all 4"},
-        {2, "friendsEntry", "Amigos e Conversas", "open_friends_window"},
+        {2, "friendsEntry", "Amigos e Conversas", "friends panel on its list"},
         {2, "playersEntry", "Jogadores", "open_recent_players"},
         {2, "serversEntry", "Servidores", "open_server_browser"},
         {2, "inventoryEntry", "Inventário", "refresh_all 3"},
         {2, "newsEntry", "Novidades", "refresh_all 2"},
-        {3, "friendListEntry", "Ver Lista de Amigos (0 amigos)", "open_friends_window"},
+        {3, "friendListEntry", "Ver Lista de Amigos (0 amigos)", "friends panel on its list"},
         {3, "friendRequestEntry", "Enviar Pedido de Amizade", "open_friends_window"},
         {3, "editProfileEntry", "Editar Nome / Avatar", "refresh_all 3"},
         {3, "presenceRow_online", "Disponível", "set_presence_status online, chosen online"},
@@ -130,6 +133,7 @@ TEST_F(MenuBarView, EveryEntryClosesItsMenuThenRaisesItsCallbackOnce) {
     };
     for (const auto& c : cases) {
         state.account().set_chosen_presence_status(QStringLiteral("online"));
+        state.friends().set_friends_panel_open(false);
         raised.clear();
         auto* menu = open(c.menu);
         ASSERT_NE(menu, nullptr) << c.menu;

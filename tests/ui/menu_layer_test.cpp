@@ -53,6 +53,9 @@ protected:
             state.top_bar().notification_rows().set_rows({});
         });
         state.friends().on_open_friends_window().set_handler([this] { raised << "open_friends_window"; });
+        QObject::connect(&state.friends(), &FriendsState::friends_panel_open_changed, &state, [this] {
+            if (state.friends().friends_panel_open()) raised << "friends panel on its list";
+        });
         state.on_refresh_all().set_handler([this](int page) { raised << QStringLiteral("refresh_all %1").arg(page); });
         state.profile().on_open_profile().set_handler(
             [this](const QString& id) { raised << QStringLiteral("open_profile %1").arg(id); });
@@ -234,8 +237,8 @@ TEST_F(MenuLayerView, ANotificationClickClosesThePanelAndRaisesOneCallbackByKind
         const char* actor;
         std::optional<QString> raised;
     } cases[] = {
-        {"friend_request", "rafa", "open_friends_window"},
-        {"friend_request", "", "open_friends_window"},
+        {"friend_request", "rafa", "friends panel on its list"},
+        {"friend_request", "", "friends panel on its list"},
         {"purchase", "rafa", "refresh_all 1"},
         {"profile_comment", "amiga", "open_profile amiga"},
         {"Purchase", "tiago", "open_profile tiago"},
@@ -244,6 +247,7 @@ TEST_F(MenuLayerView, ANotificationClickClosesThePanelAndRaisesOneCallbackByKind
     };
     for (const auto& c : cases) {
         state.top_bar().notification_rows().set_rows({notification(c.kind, c.actor)});
+        state.friends().set_friends_panel_open(false);
         open(7);
         raised.clear();
         auto* row = item("notificationRow0");

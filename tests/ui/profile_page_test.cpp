@@ -616,6 +616,8 @@ TEST_F(ProfilePage, TheButtonsRaiseTheirCallbacks) {
     click("profileBannerButtonArea");
     click("ProfileMessageButton");
     EXPECT_EQ(take_raised(), (QStringList{"refresh_profile", "open_chat [u-2]"}));
+    EXPECT_TRUE(state.friends().friends_panel_open()) << "the conversation opens in the friends panel";
+    state.friends().set_friends_panel_open(false);
 
     state.account().set_signed_in(false);
     harness.settle();

@@ -333,15 +333,15 @@ TEST_F(MainWindowBars, BottomBarSwitchesPagesItselfBeforeRaisingTheHandlersCallb
     harness.click_item(item("downloadStatusWidget"));
     EXPECT_EQ(state.current_page(), 4);
 
-    int store_front = 0, downloads = 0, friends = 0;
+    int store_front = 0, downloads = 0;
     state.store().on_reset_store_view().set_handler([&] { store_front += state.current_page() == 0; });
     state.downloads().on_open_downloads_page().set_handler([&] { downloads += state.current_page() == 4; });
-    state.friends().on_open_friends_window().set_handler([&] { ++friends; });
     harness.click_item(item("addGameButton"));
     harness.click_item(item("downloadStatusWidget"));
     harness.click_item(item("downloadStatusWidget"));
     harness.click_item(item("friendsButton"));
-    EXPECT_EQ(std::tuple(store_front, downloads, friends), std::tuple(1, 2, 1));
+    EXPECT_EQ(std::tuple(store_front, downloads), std::tuple(1, 2));
+    EXPECT_TRUE(state.friends().friends_panel_open()) << "the friends open in the panel";
 }
 
 TEST_F(MainWindowBars, BarsShowTheWindowsAccountDownloadAndFriendState) {

@@ -4,6 +4,7 @@
 #include "handlers/window.hpp"
 
 #include "handlers/wiring.hpp"
+#include "social/social_events.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -81,9 +82,7 @@ protected:
              services.social},
             std::move(host));
         services.account->register_profile_callbacks(win, context);
-        realtime::register_toast_callbacks(win, context,
-                                           {services.shell, services.account, services.social, services.store,
-                                            services.inbox, services.game, services.bridge});
+        realtime::register_toast_callbacks(win, context, services.game);
     }
 
     ~AuthHandler() override {
@@ -518,11 +517,11 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
 }
 
 TEST(RealtimeText, SenderLettersAndMessageTimes) {
-    EXPECT_EQ(realtime::sender_letter("maria"), "M");
-    EXPECT_EQ(realtime::sender_letter("élan"), "é");
-    EXPECT_EQ(realtime::sender_letter(""), "O");
-    EXPECT_EQ(realtime::message_time("2024-05-01T21:07:33Z", "09:00"), "21:07");
-    EXPECT_EQ(realtime::message_time("2024-05-01", "09:00"), "09:00");
+    EXPECT_EQ(social::sender_letter("maria"), "M");
+    EXPECT_EQ(social::sender_letter("élan"), "é");
+    EXPECT_EQ(social::sender_letter(""), "O");
+    EXPECT_EQ(social::message_time("2024-05-01T21:07:33Z", "09:00"), "21:07");
+    EXPECT_EQ(social::message_time("2024-05-01", "09:00"), "09:00");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "qt_wait.hpp"
 #include "social/chat_window.hpp"
 #include "social/reports.hpp"
+#include "social/social_events.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -327,15 +328,16 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
-    realtime::apply_typing_change(services.social, "u-bia", true, timer);
+    const auto events = std::make_shared<social::SocialEvents>(services.social, timer);
+    events->apply_typing_change("u-bia", true);
     EXPECT_FALSE(w.friend_is_typing());
     EXPECT_TRUE(jobs.empty());
 
-    realtime::apply_typing_change(services.social, "u-2", true, timer);
+    events->apply_typing_change("u-2", true);
     EXPECT_TRUE(w.friend_is_typing());
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_EQ(jobs[1].first, 4000ms);
-    realtime::apply_typing_change(services.social, "u-2", false, timer);
+    events->apply_typing_change("u-2", false);
     EXPECT_FALSE(w.friend_is_typing());
     w.set_friend_is_typing(true);
     jobs[1].second();
@@ -345,7 +347,7 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     w.hide_window();
     EXPECT_EQ(shown.back(), "hide");
     EXPECT_EQ(services.social->chat_window(), nullptr);
-    realtime::apply_typing_change(services.social, "u-2", true, timer);
+    events->apply_typing_change("u-2", true);
     EXPECT_FALSE(w.friend_is_typing());
     w.minimize_window();
     EXPECT_EQ(shown.back(), "minimize");

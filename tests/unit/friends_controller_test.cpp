@@ -1,6 +1,5 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
-#include "handlers/presence.hpp"
 #include "handlers/social.hpp"
 #include "handlers/wiring.hpp"
 
@@ -11,6 +10,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/presence.hpp"
 #include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -279,7 +279,7 @@ TEST_F(FriendsController, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpd
 
     w.set_friend_count(99);
     win.friends().set_friends_loading(true);
-    services.social->refresh_friends_after_event(win, context);
+    services.social->refresh_friends_after_event(context);
     ASSERT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     EXPECT_EQ(w.friend_count(), 99);
 
@@ -408,7 +408,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
         s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
     });
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
-    presence::sync_effective_presence(context, *services.bridge, services.social);
+    social::sync_effective_presence(context, *services.bridge, services.social);
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
     EXPECT_EQ(w.selected_status(), "away");
     EXPECT_TRUE(w.hosting_game());
@@ -416,7 +416,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     // A hidden window is left alone.
     w.close_window();
     context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
-    presence::sync_effective_presence(context, *services.bridge, services.social);
+    social::sync_effective_presence(context, *services.bridge, services.social);
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.presence_status(), "in_game");

@@ -5,10 +5,10 @@
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
 #include "handlers/library_wiring.hpp"
-#include "handlers/presence.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
+#include "social/presence.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -77,7 +77,7 @@ protected:
         };
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
-        hh::presence::install_presence_services(*m_services.account, m_services.bridge);
+        halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
         hh::library_wiring::install_library_services(m_services.library, m_services.game, m_services.update,
                                                      m_services.shell);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());

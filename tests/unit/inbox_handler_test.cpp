@@ -227,16 +227,18 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
                                                     .library = services.library,
                                                     .inbox = services.inbox,
                                                     .avatar = services.avatar,
-                                                    .session_tasks = {},
-                                                    .realtime = {}});
+                                                    .session_tasks = {}});
     services.shell->show_toast = [](MainWindowState&, const halvenport::ui::Toast&) {};
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
-    const hh::realtime::RealtimeServices realtime{services.shell, services.account, services.social, services.store,
-                                                  services.inbox, services.game,    services.bridge};
-    const auto session = hh::realtime::open_session(context, realtime, {backend.base_url(), demo.token, ""}, "online");
+    const hh::realtime::SessionSubscribers subscribers{
+        [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
+            hh::realtime::subscribe_notice_events(made, handles, services.shell, services.store, services.inbox);
+        }};
+    const auto session =
+        hh::realtime::open_session(context, subscribers, {backend.base_url(), demo.token, ""}, "online");
     context.sessions->replace(session);
     auto connection = session->realtime();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));

@@ -74,9 +74,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        realtime::register_toast_callbacks(main_window->state(), context,
-                                           {services.shell, services.account, services.social, services.store,
-                                            services.inbox, services.game, services.bridge});
+        realtime::register_toast_callbacks(main_window->state(), context, services.game);
     }
 
     void TearDown() override {

@@ -1,6 +1,7 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "app/social_windows.hpp"
 #include "handlers/realtime.hpp"
+#include "social/social_events.hpp"
 
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -107,6 +108,16 @@ struct ManualTimers {
     std::vector<Pending> pending;
 };
 
+// The toasts the social events show, beside the shell's.
+class RecordingToasts : public halvenport::ui::Toasts {
+public:
+    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : m_shown(shown) {}
+    void show(const halvenport::ui::Toast& toast) override { m_shown.push_back(toast); }
+
+private:
+    std::vector<halvenport::ui::Toast>& m_shown;
+};
+
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
@@ -137,9 +148,10 @@ protected:
         });
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
-        hh::realtime::subscribe_realtime_events(session, context,
-                                                {services.shell, services.account, services.social, services.store,
-                                                 services.inbox, services.game, services.bridge});
+        social_events->attach(window.friends(), window.account(), std::make_shared<RecordingToasts>(toasts));
+        social_events->subscribe(session, context);
+        hh::realtime::subscribe_game_events(session, context, services.shell, services.game, services.bridge);
+        hh::realtime::subscribe_notice_events(session, context, services.shell, services.store, services.inbox);
         context.sessions->replace(session);
     }
 
@@ -176,6 +188,10 @@ protected:
     std::shared_ptr<halvenport::Session> session =
         std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "me"}, halvenport::SessionClients{});
     std::vector<halvenport::ui::Toast> toasts;
+    // The delayed scrolls and the typing marks' ends run when the test says.
+    ManualTimers timers;
+    std::shared_ptr<halvenport::social::SocialEvents> social_events =
+        std::make_shared<halvenport::social::SocialEvents>(services.social, timers.timer());
     struct Windows {
         FakeChatWindow chat;
         FakeFriendsWindow friends;
@@ -327,17 +343,15 @@ TEST_F(RealtimeEvents, TypingShowsAtOnceAndGoesAwayFourSecondsAfterEachTrueEvent
     receive({{"type", "user_typing"}, {"from_user_id", "u3"}, {"is_typing", false}});
     EXPECT_TRUE(chat.typing) << "another user's event leaves the mark alone";
 
-    ManualTimers timers;
-    const std::shared_ptr<const hh::SocialServices> shared = services.social;
-    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    social_events->apply_typing_change("u2", true);
     timers.advance_to(3s);
-    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    social_events->apply_typing_change("u2", true);
     EXPECT_TRUE(chat.typing);
     const int scrolls = chat.scrolls;
     timers.advance_to(4s);
     EXPECT_FALSE(chat.typing) << "the first event's timer is not moved by the second";
     EXPECT_GT(chat.scrolls, scrolls);
-    hh::realtime::apply_typing_change(shared, "u2", true, timers.timer());
+    social_events->apply_typing_change("u2", true);
     EXPECT_TRUE(chat.typing);
 
     // The window moved on to someone else: the old timer leaves the new conversation alone.
@@ -348,7 +362,7 @@ TEST_F(RealtimeEvents, TypingShowsAtOnceAndGoesAwayFourSecondsAfterEachTrueEvent
 
     // No chat window: nothing to do.
     chat_open = false;
-    hh::realtime::apply_typing_change(shared, "u3", false, timers.timer());
+    social_events->apply_typing_change("u3", false);
     EXPECT_TRUE(chat.typing);
 }
 

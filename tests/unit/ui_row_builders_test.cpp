@@ -110,51 +110,6 @@ TEST(BuildBlockedUserItems, AtSignFormUnlessTheDisplayNameDiffers) {
     }
 }
 
-TEST(ChatItems, HistoryTimeIsTheStampsHourAndMinute) {
-    api::ChatMessageDto message;
-    message.id = "m1";
-    message.sender_id = "s1";
-    message.sender_display_name = "Bia";
-    message.sender_avatar_letter = "B";
-    message.content = "oi";
-    message.is_me = true;
-    message.created_at = "2026-12-17T09:45:12Z";
-    auto item = chat_history_item(message);
-    EXPECT_EQ(item.time, "09:45");
-    EXPECT_EQ(item.sender_name, "Bia");
-    EXPECT_EQ(item.sender_letter, "B");
-    EXPECT_TRUE(item.is_me);
-
-    message.created_at = "2026-12-17T09:4";
-    EXPECT_EQ(chat_history_item(message).time, "");
-    const auto pushed = pushed_chat_item(message, "21:07");
-    EXPECT_EQ(pushed.time, "21:07");
-    EXPECT_FALSE(pushed.is_me);
-    message.created_at = "2026-12-17T23:59:00";
-    EXPECT_EQ(pushed_chat_item(message, "21:07").time, "23:59");
-}
-
-TEST(ChatItems, OwnMessageUsesTheUsersNameOrVoce) {
-    auto item = own_chat_item("  olá  ", std::nullopt, "10:00");
-    EXPECT_EQ(item.content, "olá");
-    EXPECT_EQ(item.sender_name, "Você");
-    EXPECT_EQ(item.sender_letter, "V");
-    EXPECT_TRUE(item.is_me);
-    EXPECT_EQ(item.id, "");
-    EXPECT_EQ(item.sender_id, "");
-    EXPECT_EQ(item.time, "10:00");
-
-    api::AuthUserInfo user;
-    user.username = "marina";
-    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_name, "marina");
-    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_letter, "M");
-    user.display_name = "Marina Costa";
-    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_name, "Marina Costa");
-    user.display_name = "";
-    user.username = "";
-    EXPECT_EQ(own_chat_item("x", user, "10:00").sender_letter, "V");
-}
-
 TEST(BetaItemFromBranch, LabelsAndDetails) {
     api::BranchInfo branch;
     branch.name = "default";

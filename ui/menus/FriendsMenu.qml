@@ -19,7 +19,8 @@ DropDownMenu {
         const w = menu.win
         w.open_menu = 0
         switch (entry) {
-        case "friends": w.friends.open_friends_window(); break
+        case "friends": w.friends.open_friends_panel(); break
+        case "request": w.friends.open_friends_window(); break
         case "profile": w.refresh_all(3); break
         case "presence":
             w.account.chosen_presence_status = key
@@ -43,7 +44,7 @@ DropDownMenu {
     DropDownEntry {
         objectName: "friendRequestEntry"
         text: "Enviar Pedido de Amizade"
-        onClicked: menu.choose("friends")
+        onClicked: menu.choose("request")
     }
     DropDownEntry {
         objectName: "editProfileEntry"

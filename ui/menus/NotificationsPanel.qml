@@ -18,7 +18,7 @@ InboxPanelFrame {
         const w = panel.win
         w.open_menu = 0
         if (kind === "friend_request")
-            w.friends.open_friends_window()
+            w.friends.open_friends_panel()
         else if (kind === "purchase")
             w.refresh_all(1)
         else if (actor_username !== "")

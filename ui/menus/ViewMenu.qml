@@ -1,7 +1,7 @@
 import QtQuick
 import Halvenport
 
-// The "View" menu (open_menu 2): the library and downloads pages, the friends window, the players
+// The "View" menu (open_menu 2): the library and downloads pages, the friends panel, the players
 // and servers notices, and the profile (which holds the inventory) and community pages.
 DropDownMenu {
     id: menu
@@ -14,7 +14,7 @@ DropDownMenu {
         const w = menu.win
         w.open_menu = 0
         switch (entry) {
-        case "friends": w.friends.open_friends_window(); break
+        case "friends": w.friends.open_friends_panel(); break
         case "players": w.open_recent_players(); break
         case "servers": w.open_server_browser(); break
         default: w.refresh_all(entry); break

@@ -118,7 +118,7 @@ Item {
                                 root.win.store.open_store_details(game_id)
                             }
                             onSign_in_requested: root.win.account.open_account_dialog()
-                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
                             onAdd_friends: root.win.friends.open_friends_window()
                         }
                     }
@@ -130,7 +130,7 @@ Item {
                             account: root.win.account
                             page_height: root.win.page_area_height
                             window_width: root.win.page_area_width
-                            onOpen_chat: user_id => root.win.friends.open_chat(user_id)
+                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
                             onCopy_friend_code: root.win.friends.copy_friend_code()
                             onOpen_friends_window: root.win.friends.open_friends_window()
                         }
@@ -175,7 +175,21 @@ Item {
                         objectName: "friendsChatPanelLoader"
                         anchors.fill: parent
                         active: root.win.friends.friends_panel_open
-                        sourceComponent: FriendsChatPanel { win: root.win; friends: root.win.friends }
+                        sourceComponent: FriendsChatPanel {
+                            friends: root.win.friends
+                            presence_status: root.win.account.presence_status
+                            friend_code: root.win.account.friend_code
+                            user_name: root.win.account.user_name
+                            hosting_game: root.win.library.hosting_game
+                            onSet_presence_status: key => root.win.account.set_presence_status(key)
+                            // Closing removes the panel: the rest goes through the window copied before.
+                            onOpen_profile_from_row: user_id => {
+                                const w = root.win
+                                w.friends.close_friends_panel()
+                                w.profile.open_profile(user_id)
+                                w.current_page = 3
+                            }
+                        }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"
@@ -210,7 +224,7 @@ Item {
                     root.win.current_page = 4
                     root.win.downloads.open_downloads_page()
                 }
-                onOpen_friends: root.win.friends.open_friends_window()
+                onOpen_friends: root.win.friends.open_friends_panel()
             }
         }
     }

@@ -11,8 +11,7 @@ Item {
 
     // The FriendsChatPanel holding this page.
     required property var panel
-    required property MainWindowState win
-    readonly property FriendsState friends: win.friends
+    required property FriendsState friends
     readonly property string presence: friends.chat_peer_presence
 
     function send() {

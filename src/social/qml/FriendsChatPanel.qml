@@ -2,57 +2,46 @@ import QtQuick
 import Halvenport
 
 // The friends panel over the page area: a dimmed backdrop (a click on it closes the panel) and a
-// 620 x 620 card showing the friend list or a conversation, as the window's state chooses. It holds
+// 620 x 620 card showing the friend list or a conversation, as the panel's state chooses. It holds
 // what both pages share (the armed block, the blocked list's fold) and forwards every request of
-// its pages to the window's callback of the same name.
+// its pages to the state's callback of the same name; the presence change and a user's profile go
+// to the window as signals.
 Item {
     id: friends_panel
     objectName: "friendsChatPanel"
 
-    required property MainWindowState win
     required property FriendsState friends
 
     // The own presence as the offline notice sees it; "Ficar Online" assigns it, ending the binding.
-    property string presence_status: win ? win.account.presence_status : ""
-    readonly property string friend_request_status: win ? win.friends.friend_request_status : ""
+    property string presence_status: ""
+    // The own friend code (0 while there is none) and user name, shown on the friend list.
+    property int friend_code: 0
+    property string user_name: ""
+    // Whether the user hosts a world friends can be invited to.
+    property bool hosting_game: false
+    readonly property string friend_request_status: friends.friend_request_status
     // The user id whose block button waits for its second click; one for the whole panel.
     property string block_confirm_user_id: ""
     property bool blocked_list_expanded: false
     readonly property real card_top: 24 + Math.max(0, backdrop.height - 48 - 620) / 2
 
-    function close_friends_panel() { if (win) win.friends.close_friends_panel() }
-    function show_friend_list() { if (win) win.friends.show_friend_list() }
-    function send_friend_request(text) { if (win) win.friends.send_friend_request(text) }
-    function copy_friend_code() { if (win) win.friends.copy_friend_code() }
-    function set_presence_status(key) { if (win) win.account.set_presence_status(key) }
-    function answer_friend_request(friendship_id, action) {
-        if (win) win.friends.answer_friend_request(friendship_id, action)
-    }
-    function block_user(user_id) { if (win) win.friends.block_user(user_id) }
-    function unblock_user(user_id) { if (win) win.friends.unblock_user(user_id) }
-    function open_chat(user_id) { if (win) win.friends.open_chat(user_id) }
-    function open_profile(user_id) {
-        const w = win
-        if (!w)
-            return
-        w.profile.open_profile(user_id)
-        w.current_page = 3
-    }
-    function remove_friend(user_id) { if (win) win.friends.remove_friend(user_id) }
-    function invite_friend(user_id, username) { if (win) win.friends.invite_friend(user_id, username) }
-    function join_friend(user_id, game_id) { if (win) win.friends.join_friend(user_id, game_id) }
-    function send_chat_message(user_id, text) { if (win) win.friends.send_chat_message(user_id, text) }
+    // The own presence the user chose on the offline notice.
+    signal set_presence_status(string key)
+    // "Perfil" on a row: the window closes the panel, which removes it, then shows the profile.
+    signal open_profile_from_row(string user_id)
 
-    // "Perfil" on a row: the panel closes first, which removes it, so everything needed is copied
-    // before and the rest goes through the window.
-    function open_profile_from_row(user_id) {
-        const w = win
-        if (!w)
-            return
-        w.friends.close_friends_panel()
-        w.profile.open_profile(user_id)
-        w.current_page = 3
-    }
+    function close_friends_panel() { friends.close_friends_panel() }
+    function show_friend_list() { friends.show_friend_list() }
+    function send_friend_request(text) { friends.send_friend_request(text) }
+    function copy_friend_code() { friends.copy_friend_code() }
+    function answer_friend_request(friendship_id, action) { friends.answer_friend_request(friendship_id, action) }
+    function block_user(user_id) { friends.block_user(user_id) }
+    function unblock_user(user_id) { friends.unblock_user(user_id) }
+    function open_chat(user_id) { friends.open_chat(user_id) }
+    function remove_friend(user_id) { friends.remove_friend(user_id) }
+    function invite_friend(user_id, username) { friends.invite_friend(user_id, username) }
+    function join_friend(user_id, game_id) { friends.join_friend(user_id, game_id) }
+    function send_chat_message(user_id, text) { friends.send_chat_message(user_id, text) }
     // A block button: the first click arms its row (disarming any other), the second blocks.
     function press_block(user_id) {
         if (block_confirm_user_id === user_id) {
@@ -102,12 +91,12 @@ Item {
                 Loader {
                     objectName: "friendsListViewLoader"
                     active: friends_panel.friends.friends_panel_view === 0
-                    sourceComponent: FriendsListView { panel: friends_panel; win: friends_panel.win }
+                    sourceComponent: FriendsListView { panel: friends_panel; friends: friends_panel.friends }
                 }
                 Loader {
                     objectName: "chatViewLoader"
                     active: friends_panel.friends.friends_panel_view === 1
-                    sourceComponent: ChatView { panel: friends_panel; win: friends_panel.win }
+                    sourceComponent: ChatView { panel: friends_panel; friends: friends_panel.friends }
                 }
             }
         }

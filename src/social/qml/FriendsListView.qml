@@ -4,15 +4,14 @@ import Halvenport
 
 // The friends panel's friend list page: header with the counters, the own friend code, the
 // add-friend row, the request status line, the offline notice and the scrolling list (rows,
-// blocked users). It reads the window's state and raises the panel's callbacks.
+// blocked users). It reads the panel's state and raises the panel's callbacks.
 Item {
     id: view
     objectName: "friendsListView"
 
     // The FriendsChatPanel holding this page.
     required property var panel
-    required property MainWindowState win
-    readonly property FriendsState friends: win.friends
+    required property FriendsState friends
 
     width: 620
     height: 620
@@ -127,8 +126,7 @@ Item {
                     PlainLabel {
                         objectName: "ownFriendCodeText"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: view.win.account.friend_code > 0 ? "#" + view.win.account.friend_code
-                                                               : "Disponível ao logar"
+                        text: view.panel.friend_code > 0 ? "#" + view.panel.friend_code : "Disponível ao logar"
                         color: Theme.accent_text
                         font.pixelSize: 16
                         font.weight: Theme.weight_black
@@ -136,7 +134,7 @@ Item {
                     PlainLabel {
                         objectName: "ownUserNameText"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "(" + view.win.account.user_name + ")"
+                        text: "(" + view.panel.user_name + ")"
                         color: Theme.text_muted
                         font.pixelSize: Theme.font_body
                         font.weight: Theme.weight_semibold
@@ -147,7 +145,7 @@ Item {
                 objectName: "copyFriendCodeLoader"
                 x: code_box.width - 14 - 110
                 y: 12
-                active: view.win.account.friend_code > 0
+                active: view.panel.friend_code > 0
                 sourceComponent: CopyFriendCodeButton { onClicked: view.panel.copy_friend_code() }
             }
         }
@@ -217,7 +215,7 @@ Item {
                         objectName: "panelFriendRow"
                         width: list_column.width
                         friend: model
-                        hosting_game: view.win.library.hosting_game
+                        hosting_game: view.panel.hosting_game
                         block_confirm_user_id: view.panel.block_confirm_user_id
                         onOpen_chat: id => view.panel.open_chat(id)
                         onProfile_pressed: id => view.panel.open_profile_from_row(id)

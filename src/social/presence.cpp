@@ -1,21 +1,21 @@
-#include "handlers/presence.hpp"
+#include "social/presence.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
-#include "handlers/toast.hpp"
+#include "ui/account_state.hpp"
+#include "ui/bind.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 
-namespace halvenport::handlers::presence {
+namespace halvenport::social {
 
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 
-QString qtext(const std::string& value) {
-    return QString::fromStdString(value);
-}
+using ui::qtext;
 
 }  // namespace
 
@@ -32,8 +32,8 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
     return core::presence_line(state.presence_status, state.config.offline_mode, game);
 }
 
-void sync_effective_presence(const HandlerContext& context, const BridgeServices& bridge,
-                             std::shared_ptr<const SocialServices> social) {
+void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
+                             std::shared_ptr<const handlers::SocialServices> social) {
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
     });
@@ -61,45 +61,54 @@ void sync_effective_presence(const HandlerContext& context, const BridgeServices
     });
     if (!social) return;
     base::post_to_ui([social = std::move(social), effective = line.status, chosen, hosting] {
-        if (FriendsWindowView* friends = social->friends_window())
+        if (handlers::FriendsWindowView* friends = social->friends_window())
             friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
     });
 }
 
-void set_presence_status(ui::MainWindowState& win, const HandlerContext& context, const BridgeServices& bridge,
-                         const std::string& key, std::shared_ptr<const SocialServices> social) {
+PresenceController::PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
+                                       std::shared_ptr<ui::Toasts> toasts,
+                                       std::shared_ptr<const handlers::BridgeServices> bridge,
+                                       std::shared_ptr<const handlers::SocialServices> social)
+    : m_context(context), m_toasts(std::move(toasts)), m_bridge(std::move(bridge)), m_social(std::move(social)) {
+    account.on_set_presence_status().set_handler(ui::bind(this, &PresenceController::choose));
+}
+
+void PresenceController::choose(const QString& chosen) {
+    const std::string key = chosen.toStdString();
     log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
-    context.app_state->with([&](core::AppState& state) {
+    m_context.app_state->with([&](core::AppState& state) {
         state.config.offline_mode = offline;
         state.presence_status = key;
         if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
         (void)core::config::save_config(state.config);
     });
-    sync_effective_presence(context, bridge, std::move(social));
+    sync_effective_presence(m_context, *m_bridge, m_social);
 
     if (offline) {
-        toast::show_direct_toast(win, ui::Toast{.kind = "system",
-                                                .icon = "X",
-                                                .title = "MODO OFFLINE",
-                                                .message = "Você entrou no Modo Offline.",
-                                                .detail = "Jogos instalados continuam jogáveis. Presença e chat "
-                                                          "desconectados."});
+        m_toasts->show(ui::Toast{.kind = "system",
+                                 .icon = "X",
+                                 .title = "MODO OFFLINE",
+                                 .message = "Você entrou no Modo Offline.",
+                                 .detail = "Jogos instalados continuam jogáveis. Presença e chat desconectados."});
     } else {
-        toast::show_direct_toast(win, ui::Toast{.kind = "system",
-                                                .icon = "✓",
-                                                .title = "STATUS ATUALIZADO",
-                                                .message = "Status alterado para " + key,
-                                                .detail = "Sincronizado com os servidores e lista de amigos."});
+        m_toasts->show(ui::Toast{.kind = "system",
+                                 .icon = "✓",
+                                 .title = "STATUS ATUALIZADO",
+                                 .message = "Status alterado para " + key,
+                                 .detail = "Sincronizado com os servidores e lista de amigos."});
     }
 }
 
-void install_presence_services(AccountServices& account, const std::shared_ptr<const BridgeServices>& bridge,
-                               const std::shared_ptr<const SocialServices>& social) {
+void install_presence_services(handlers::AccountServices& account,
+                               const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                               const std::shared_ptr<const handlers::SocialServices>& social) {
     account.sync_effective_presence =
-        [bridge = weakly(bridge), social = std::weak_ptr<const SocialServices>(social)](const HandlerContext& context) {
+        [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge),
+         social = std::weak_ptr<const handlers::SocialServices>(social)](const handlers::HandlerContext& context) {
             if (auto held = bridge.lock()) sync_effective_presence(context, *held, social.lock());
         };
 }
 
-}  // namespace halvenport::handlers::presence
+}  // namespace halvenport::social

@@ -1,5 +1,7 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
-#include "handlers/presence.hpp"
+#include "social/presence.hpp"
+
+#include "handlers/toast.hpp"
 
 #include "recording_connection.hpp"
 #include "test_env.hpp"
@@ -22,9 +24,9 @@ namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
 using halvenport::testing::RecordingConnection;
 
-class PresenceHandler : public ::testing::Test {
+class PresenceController : public ::testing::Test {
 protected:
-    PresenceHandler() {
+    PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
         context.ui_thread = QThread::currentThread();
         context.main_window = &window;
@@ -36,6 +38,8 @@ protected:
             s.presence_status = "online";
         });
         slot->with([this](auto& held) { held = connection; });
+        controller = std::make_unique<halvenport::social::PresenceController>(
+            context, window.account(), std::make_shared<hh::toast::DirectToasts>(window), services.bridge);
     }
 
     void run_game(std::optional<std::string> rich_presence) {
@@ -45,7 +49,7 @@ protected:
         });
     }
     void choose(const std::string& key) {
-        hh::presence::set_presence_status(window, context, *services.bridge, key);
+        window.account().invoke_set_presence_status(QString::fromStdString(key));
         QCoreApplication::processEvents();
     }
 
@@ -57,9 +61,11 @@ protected:
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;
     bool hosting = false;
+    // Serves the window's presence choice, made once the context is complete.
+    std::unique_ptr<halvenport::social::PresenceController> controller;
 };
 
-TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
+TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     struct Case {
         std::string key;
         std::optional<std::optional<std::string>> game;  // running game and its rich presence
@@ -110,7 +116,7 @@ TEST_F(PresenceHandler, EachChoiceIsSavedPublishedAndShown) {
     }
 }
 
-TEST_F(PresenceHandler, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
+TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     choose("away");
     choose("offline");
     EXPECT_EQ(connection->calls().back(), "disconnect");
@@ -132,11 +138,11 @@ TEST_F(PresenceHandler, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     state->with([](hc::AppState& s) { EXPECT_FALSE(s.config.offline_mode); });
 }
 
-TEST_F(PresenceHandler, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown) {
+TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown) {
     slot->with([](auto& held) { held.reset(); });
     hosting = true;
     run_game(std::nullopt);
-    hh::presence::sync_effective_presence(context, *services.bridge);
+    halvenport::social::sync_effective_presence(context, *services.bridge);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.account().presence_status(), "in_game");
     EXPECT_TRUE(window.library().hosting_game());

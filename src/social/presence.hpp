@@ -1,0 +1,56 @@
+#pragma once
+
+// The user's presence: the status chosen in the friends menus and the effective one the launcher
+// publishes, which also depends on offline mode and on the game the launcher is running.
+
+#include "app/context.hpp"
+#include "core/realtime_messages.hpp"
+#include "ui/toasts.hpp"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace halvenport::ui {
+class AccountState;
+}
+
+namespace halvenport::social {
+
+// The effective presence for the shared state as it is now.
+core::ws::SetPresence effective_presence(core::AppState& state);
+
+// Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
+// and posts the chosen and effective statuses to the main window, and to the friends window while it is
+// shown (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
+void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
+                             std::shared_ptr<const handlers::SocialServices> social = nullptr);
+
+// Serves the account state's `set_presence_status`: the status the user chose in a menu is kept in the
+// state, saved for "online", "away" and "invisible", published, and confirmed through `toasts` (the
+// composition root gives toasts without a desktop notification: the user just chose it). UI thread.
+class PresenceController {
+public:
+    PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
+                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::BridgeServices> bridge,
+                       std::shared_ptr<const handlers::SocialServices> social = nullptr);
+    PresenceController(const PresenceController&) = delete;
+    PresenceController& operator=(const PresenceController&) = delete;
+
+    void choose(const QString& key);
+
+private:
+    handlers::HandlerContext m_context;
+    std::shared_ptr<ui::Toasts> m_toasts;
+    std::shared_ptr<const handlers::BridgeServices> m_bridge;
+    std::shared_ptr<const handlers::SocialServices> m_social;
+};
+
+// Fills `account`'s sync_effective_presence.
+void install_presence_services(handlers::AccountServices& account,
+                               const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                               const std::shared_ptr<const handlers::SocialServices>& social = nullptr);
+
+}  // namespace halvenport::social

@@ -1,0 +1,355 @@
+#include "social/social_events.hpp"
+
+#include "base/module_logger.hpp"
+#include "base/text.hpp"
+#include "base/ui_post.hpp"
+#include "core/presence.hpp"
+#include "core/social.hpp"
+#include "social/chat_messages.hpp"
+#include "social/friends.hpp"
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <QThread>
+#include <QTime>
+
+#include <algorithm>
+#include <optional>
+
+namespace halvenport::social {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
+
+using ui::qtext;
+
+ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+}
+
+struct OwnUser {
+    std::string id;
+    std::string username;
+};
+
+OwnUser own_user(const handlers::HandlerContext& context) {
+    return context.app_state->with([](core::AppState& state) {
+        if (!state.config.auth_user) return OwnUser{};
+        return OwnUser{state.config.auth_user->id, state.config.auth_user->username};
+    });
+}
+
+std::string code_text(const std::optional<std::int32_t>& account_id) {
+    return account_id ? " (#" + std::to_string(*account_id) + ")" : std::string();
+}
+
+// Sets the presence of every row of the update's user; false when none matched.
+bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
+    bool matched = false;
+    for (auto& row : rows) {
+        if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
+            continue;
+        row.status = qtext(update.status);
+        row.current_game_id = qtext(update.current_game_id.value_or(""));
+        row.rich_presence = qtext(update.rich_presence.value_or(""));
+        matched = true;
+    }
+    return matched;
+}
+
+// The same user id once white space is trimmed, ignoring ASCII case; never for an empty id.
+bool same_user_id(const QString& a, const QString& b) {
+    const QString left = a.trimmed();
+    return !left.isEmpty() && core::equals_ignoring_ascii_case(left.toStdString(), b.trimmed().toStdString());
+}
+
+}  // namespace
+
+// A subscribed session as one of its handlers sees it: these events, and the context with its session
+// source again.
+struct SocialEvents::Live {
+    std::shared_ptr<SocialEvents> self;
+    handlers::HandlerContext context;
+    std::weak_ptr<const Session> session;
+};
+
+// What a session's handlers keep: the session source weakly, since the source holds the current
+// session whose subscriptions these are, and these events weakly, since the composition root owns them.
+class SocialEvents::Subscription {
+public:
+    Subscription(std::weak_ptr<SocialEvents> self, handlers::HandlerContext context,
+                 std::weak_ptr<const Session> session)
+        : m_self(std::move(self)),
+          m_source(context.sessions),
+          m_context(std::move(context)),
+          m_session(std::move(session)) {
+        m_context.sessions.reset();
+    }
+
+    // Nothing once the events or the session source are gone.
+    std::optional<Live> lock() const {
+        auto self = m_self.lock();
+        auto source = m_source.lock();
+        if (!self || !source) return std::nullopt;
+        Live live{std::move(self), m_context, m_session};
+        live.context.sessions = std::move(source);
+        return live;
+    }
+
+private:
+    std::weak_ptr<SocialEvents> m_self;
+    std::weak_ptr<SessionSource> m_source;
+    handlers::HandlerContext m_context;
+    std::weak_ptr<const Session> m_session;
+};
+
+SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> social, ui::UiTimer after)
+    : m_social(std::move(social)), m_after(std::move(after)) {}
+
+void SocialEvents::attach(ui::FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts) {
+    m_panel = &panel;
+    m_account = &account;
+    m_toasts = std::move(toasts);
+}
+
+template <class Event>
+void SocialEvents::on(RealtimeEvents& events, const Subscription& subscription,
+                      void (SocialEvents::*handle)(const Live&, const Event&)) {
+    events.on<Event>(std::function<void(const Event&)>([subscription, handle](const Event& event) {
+        if (const auto live = subscription.lock()) ((*live->self).*handle)(*live, event);
+    }));
+}
+
+template <class F>
+void SocialEvents::post(const Live& live, F job) {
+    base::post_to_ui([self = std::weak_ptr<SocialEvents>(live.self), ui_thread = live.context.ui_thread,
+                      sessions = live.context.sessions, session = live.session, job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread) return;
+        const auto held = session.lock();
+        if (!held || !sessions->is_current(held.get())) return;
+        if (const auto events = self.lock()) job(*events);
+    });
+}
+
+void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+    namespace ws = core::ws;
+    const Subscription subscription(weak_from_this(), context, session);
+    RealtimeEvents& events = session->events();
+    events.set_gate([subscription](const core::WsServerNotification& message) {
+        const auto live = subscription.lock();
+        return live && live->self->accepts(live->context, message);
+    });
+    on<ws::FriendRequestReceived>(events, subscription, &SocialEvents::friend_request_received);
+    on<ws::FriendRequestAccepted>(events, subscription, &SocialEvents::friend_request_accepted);
+    on<ws::PresenceUpdate>(events, subscription, &SocialEvents::presence_update);
+    on<ws::DirectMessage>(events, subscription, &SocialEvents::direct_message);
+    on<ws::UserTyping>(events, subscription, &SocialEvents::user_typing);
+}
+
+bool SocialEvents::accepts(const handlers::HandlerContext& context, const core::WsServerNotification& message) const {
+    const std::string own_id = own_user(context).id;
+    const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
+        return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
+    });
+    if (!reason) return true;
+    if (loaded)
+        log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
+    else
+        log().debug({{"reason", std::string(*reason)}},
+                    "Ignored platform notification received before the friends list loaded");
+    return false;
+}
+
+void SocialEvents::show_toast(const ui::Toast& toast) const {
+    if (m_toasts) m_toasts->show(toast);
+}
+
+void SocialEvents::refresh_friends(const handlers::HandlerContext& context) const {
+    m_social->refresh_friends_after_event(context);
+}
+
+void SocialEvents::friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request) {
+    post(live, [context = live.context](SocialEvents& self) { self.refresh_friends(context); });
+    post(live, [toast = plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
+                                    request.from_display_name + " (@" + request.from_username + ")" +
+                                        code_text(request.from_account_id),
+                                    "Abra a Lista de Amigos no topo para aceitar ou recusar.")](SocialEvents& self) {
+        self.show_toast(toast);
+    });
+}
+
+void SocialEvents::friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted) {
+    post(live, [context = live.context](SocialEvents& self) { self.refresh_friends(context); });
+    post(live,
+         [toast = plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
+                              accepted.by_display_name + " agora é seu amigo!" + code_text(accepted.by_account_id),
+                              "Conecte-se com @" + accepted.by_username + " para jogar cooperativo.")](
+             SocialEvents& self) { self.show_toast(toast); });
+}
+
+void SocialEvents::apply_own_presence(const handlers::HandlerContext& context, const std::string& status,
+                                      bool offline) {
+    if (m_account) m_account->write_presence_status(qtext(status));
+    if (handlers::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
+    context.app_state->with([&](core::AppState& state) {
+        state.config.offline_mode = offline;
+        (void)core::config::save_config(state.config);
+    });
+}
+
+// The open chat window follows its peer's presence, the open friends window and the panel their rows'.
+void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update) {
+    if (handlers::ChatWindowView* chat = m_social->chat_window()) {
+        const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
+        const bool by_name = !update.username.empty() &&
+                             core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
+        if (by_id || by_name) chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
+    }
+    if (handlers::FriendsWindowView* friends = m_social->friends_window()) {
+        auto rows = friends->rows();
+        if (apply_presence_to_rows(rows, update)) {
+            const int online = online_friend_count(rows);
+            friends->set_rows(std::move(rows), online);
+        }
+    }
+}
+
+void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpdate& update) {
+    const OwnUser own = own_user(live.context);
+    const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
+                         (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
+    if (is_self) {
+        log().info("Sincronização remota de status do jogador: {}", update.status);
+        const bool offline = update.status == "invisible" || update.status == "offline";
+        post(live, [context = live.context, status = update.status, offline](SocialEvents& self) {
+            self.apply_own_presence(context, status, offline);
+        });
+        return;
+    }
+    auto previous = live.context.social_state->with(
+        [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
+    post(live, [update](SocialEvents& self) { self.apply_friend_presence(update); });
+    if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
+        post(live, [toast = plain_toast(
+                        "friend", sender_letter(update.username), "AMIGO JOGANDO",
+                        update.username + " começou a jogar " + update.current_game_id.value_or("um jogo") + "!",
+                        update.rich_presence.value_or(""))](SocialEvents& self) { self.show_toast(toast); });
+    }
+    post(live, [update](SocialEvents& self) {
+        if (!self.m_panel) return;
+        auto rows = self.m_panel->friend_rows().rows();
+        if (apply_presence_to_rows(rows, update)) self.m_panel->friend_rows().set_rows(std::move(rows));
+    });
+}
+
+void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
+    m_after(delay, [social = m_social] {
+        if (handlers::ChatWindowView* chat = social->chat_window()) chat->scroll_to_bottom();
+    });
+}
+
+void SocialEvents::deliver_direct_message(const handlers::HandlerContext& context,
+                                          const core::ws::DirectMessage& message, const std::string& time) {
+    const QString sender = qtext(message.sender_id);
+    ui::ChatMessageItem item = chat_messages::pushed_row(message, qtext(time));
+
+    // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
+    bool shown_in_chat_window = false;
+    if (handlers::ChatWindowView* chat = m_social->chat_window();
+        chat != nullptr && same_user_id(chat->peer_id(), sender)) {
+        chat->set_peer_typing(false);
+        chat->append_message(item);
+        chat->scroll_to_bottom();
+        // Again once the new row has its height.
+        scroll_chat_later(std::chrono::milliseconds(40));
+        shown_in_chat_window = true;
+    }
+    if (!m_panel) return;
+    ui::FriendsState& panel = *m_panel;
+    if (panel.friends_panel_open() && panel.friends_panel_view() == 1 && panel.chat_peer_id() == sender) {
+        item.id.clear();
+        auto rows = panel.chat_messages().rows();
+        rows.push_back(item);
+        panel.chat_messages().set_rows(std::move(rows));
+        return;
+    }
+    if (shown_in_chat_window) return;
+    auto rows = panel.friend_rows().rows();
+    bool matched = false;
+    for (auto& row : rows) {
+        if (row.user_id != sender) continue;
+        ++row.unread_count;
+        matched = true;
+    }
+    if (matched) panel.friend_rows().set_rows(rows);
+    if (handlers::FriendsWindowView* friends = m_social->friends_window()) {
+        // The friends window lists accepted friends only.
+        auto accepted = ui::accepted_friend_items(rows);
+        const int online = online_friend_count(accepted);
+        friends->set_rows(std::move(accepted), online);
+    }
+    context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
+    ui::Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
+                                  "Nova mensagem direta recebida");
+    toast.accept_label = "RESPONDER";
+    toast.decline_label = "FECHAR";
+    show_toast(toast);
+}
+
+void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessage& message) {
+    // A message ends its sender's typing mark.
+    post(live, [id = message.sender_id](SocialEvents& self) { self.apply_typing_change(id, false); });
+    const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
+    post(live, [context = live.context, message, time = message_time(message.created_at, now)](SocialEvents& self) {
+        self.deliver_direct_message(context, message, time);
+    });
+}
+
+void SocialEvents::user_typing(const Live& live, const core::ws::UserTyping& typing) {
+    post(live,
+         [id = typing.from_user_id, on = typing.is_typing](SocialEvents& self) { self.apply_typing_change(id, on); });
+}
+
+void SocialEvents::apply_typing_change(const std::string& user_id, bool typing) {
+    handlers::ChatWindowView* chat = m_social->chat_window();
+    if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
+    chat->set_peer_typing(typing);
+    scroll_chat_later(std::chrono::milliseconds(30));
+    if (!typing) return;
+    // Not cancelled by later events: each one clears the mark four seconds after itself.
+    m_after(std::chrono::seconds(4), [self = weak_from_this(), id = qtext(user_id)] {
+        const auto held = self.lock();
+        if (!held) return;
+        handlers::ChatWindowView* still_open = held->m_social->chat_window();
+        if (still_open == nullptr || still_open->peer_id() != id) return;
+        still_open->set_peer_typing(false);
+        held->scroll_chat_later(std::chrono::milliseconds(30));
+    });
+}
+
+std::string sender_letter(std::string_view name) {
+    if (name.empty()) return "O";
+    const unsigned char first = static_cast<unsigned char>(name.front());
+    if (first >= 'a' && first <= 'z') return std::string(1, static_cast<char>(first - 'a' + 'A'));
+    std::size_t length = 1;
+    if (first >= 0xf0)
+        length = 4;
+    else if (first >= 0xe0)
+        length = 3;
+    else if (first >= 0xc0)
+        length = 2;
+    return std::string(name.substr(0, std::min(length, name.size())));
+}
+
+std::string message_time(std::string_view created_at, std::string_view now) {
+    if (created_at.size() >= 16) {
+        const std::string_view hhmm = created_at.substr(11, 5);
+        if (base::is_valid_utf8(hhmm)) return std::string(hhmm);
+    }
+    return std::string(now);
+}
+
+}  // namespace halvenport::social

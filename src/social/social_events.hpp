@@ -1,0 +1,90 @@
+#pragma once
+
+// The social area's share of each session's realtime messages: the friend filter that gates every
+// message, then friend requests, presence, direct messages and typing marks. The shared social state
+// changes on the connection's task; the friends panel, the own presence, the open chat and friends
+// windows and the toasts change in closures on the UI thread.
+
+#include "app/context.hpp"
+#include "app/social_windows.hpp"
+#include "core/realtime_messages.hpp"
+#include "ui/toasts.hpp"
+#include "ui/ui_timer.hpp"
+
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace halvenport::ui {
+class AccountState;
+class FriendsState;
+}  // namespace halvenport::ui
+
+namespace halvenport::social {
+
+// The initial of a sender for a toast icon: the first character, a-z upper-cased; "O" when empty.
+std::string sender_letter(std::string_view name);
+
+// The hour and minute of an ISO 8601 stamp (bytes 11 to 15), or `now` ("HH:MM") when the stamp is
+// too short or those bytes are not whole characters.
+std::string message_time(std::string_view created_at, std::string_view now);
+
+// Subscribes to every session the launcher makes and shows its social messages in the main window's
+// views once they are attached. Made before the first session; UI thread except where noted.
+class SocialEvents : public std::enable_shared_from_this<SocialEvents> {
+public:
+    // `social` reaches the open chat and friends windows; `after` runs the delayed scrolls and ends
+    // the typing marks.
+    explicit SocialEvents(std::shared_ptr<const handlers::SocialServices> social,
+                          ui::UiTimer after = ui::qt_ui_timer());
+
+    // Where the messages land: the main window's friends panel, the account's own presence and its
+    // toasts; until then only the shared state and the social windows change.
+    void attach(ui::FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts);
+
+    // Subscribes to `session`'s messages, before its connection opens: the friend filter as the gate,
+    // then each kind. The handlers run on the connection's task and never wait; what they post to the
+    // UI applies only while `session` is still the current one of `context`. Any thread.
+    void subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context);
+
+    // The open chat window's typing mark for `user_id`: set by each event, and cleared four seconds
+    // after each true one unless the window moved on to someone else.
+    void apply_typing_change(const std::string& user_id, bool typing);
+
+private:
+    struct Live;
+    class Subscription;
+
+    template <class Event>
+    void on(RealtimeEvents& events, const Subscription& subscription,
+            void (SocialEvents::*handle)(const Live&, const Event&));
+    // Runs `job` on the UI thread while the live session is still the current one.
+    template <class F>
+    void post(const Live& live, F job);
+
+    bool accepts(const handlers::HandlerContext& context, const core::WsServerNotification& message) const;
+    void friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request);
+    void friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted);
+    void presence_update(const Live& live, const core::ws::PresenceUpdate& update);
+    void direct_message(const Live& live, const core::ws::DirectMessage& message);
+    void user_typing(const Live& live, const core::ws::UserTyping& typing);
+
+    void show_toast(const ui::Toast& toast) const;
+    void refresh_friends(const handlers::HandlerContext& context) const;
+    void apply_own_presence(const handlers::HandlerContext& context, const std::string& status, bool offline);
+    void apply_friend_presence(const core::ws::PresenceUpdate& update);
+    void deliver_direct_message(const handlers::HandlerContext& context, const core::ws::DirectMessage& message,
+                                const std::string& time);
+    void scroll_chat_later(std::chrono::milliseconds delay);
+
+    std::shared_ptr<const handlers::SocialServices> m_social;
+    ui::UiTimer m_after;
+    QPointer<ui::FriendsState> m_panel;
+    QPointer<ui::AccountState> m_account;
+    std::shared_ptr<ui::Toasts> m_toasts;
+};
+
+}  // namespace halvenport::social
