@@ -185,6 +185,7 @@ TEST_F(MainWindowView, FriendEntryPointsOpenThePanelOnTheirView) {
     bia.user_id = QStringLiteral("u-bia");
     bia.username = bia.display_name = QStringLiteral("bia");
     bia.status = QStringLiteral("online");
+    bia.friendship_status = QStringLiteral("accepted");
     state.friends().friend_rows().set_rows({bia});
     NotificationRowItem request;
     request.kind = QStringLiteral("friend_request");
