@@ -5,11 +5,13 @@
 // subscribes to its own messages.
 
 #include "app/context.hpp"
+#include "app/services.hpp"
 #include "core/realtime_messages.hpp"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace halvenport::handlers::realtime {
@@ -18,6 +20,18 @@ namespace halvenport::handlers::realtime {
 using SessionSubscriber = std::function<void(const std::shared_ptr<const Session>& session, const HandlerContext&)>;
 // The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
 using SessionSubscribers = std::vector<SessionSubscriber>;
+
+// A subscriber that hands `subscribe` the slices it names while every one of them still lives; the
+// subscriber holds them weakly, as a slice's member does.
+template <class Subscribe, class... Slice>
+SessionSubscriber while_alive(Subscribe subscribe, const std::shared_ptr<Slice>&... slices) {
+    return [subscribe, ... held = weakly(slices)](const std::shared_ptr<const Session>& session,
+                                                  const HandlerContext& context) {
+        std::tuple locked{held.lock()...};
+        const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
+        if (alive) std::apply([&](auto&... slice) { subscribe(session, context, std::move(slice)...); }, locked);
+    };
+}
 
 // A session of `account` subscribed by each of `subscribers`, with its realtime connection started
 // (away in offline mode).

@@ -43,25 +43,9 @@ void install_launcher_services(const Services& services, net_bridge::NetBridgePt
     session_subscribers->push_back(
         install_social_services(services.social, {services.shell, services.game, services.bridge}));
     session_subscribers->push_back(
-        [shell = weakly(services.shell), game = weakly(services.game), bridge = weakly(services.bridge)](
-            const std::shared_ptr<const Session>& session, const HandlerContext& context) {
-            auto held_shell = shell.lock();
-            auto held_game = game.lock();
-            auto held_bridge = bridge.lock();
-            if (held_shell && held_game && held_bridge)
-                realtime::subscribe_game_events(session, context, std::move(held_shell), std::move(held_game),
-                                                std::move(held_bridge));
-        });
+        realtime::while_alive(&realtime::subscribe_game_events, services.shell, services.game, services.bridge));
     session_subscribers->push_back(
-        [shell = weakly(services.shell), store = weakly(services.store), inbox = weakly(services.inbox)](
-            const std::shared_ptr<const Session>& session, const HandlerContext& context) {
-            auto held_shell = shell.lock();
-            auto held_store = store.lock();
-            auto held_inbox = inbox.lock();
-            if (held_shell && held_store && held_inbox)
-                realtime::subscribe_notice_events(session, context, std::move(held_shell), std::move(held_store),
-                                                  std::move(held_inbox));
-        });
+        realtime::while_alive(&realtime::subscribe_notice_events, services.shell, services.store, services.inbox));
     library_wiring::install_library_services(services.library, services.game, services.update, services.shell);
     invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
     game_session::install_game_session_services(*services.game,
