@@ -10,4 +10,8 @@ if(HP_SANITIZE)
   target_compile_options(hp_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
   target_link_options(hp_options INTERFACE -fsanitize=address,undefined)
+  # The sanitizers leave millions of records that point into the program. In a position-independent
+  # executable each one is relocated, and its page copied, at every start: a large test binary spent
+  # over a second on that, and the suite starts one process per test. Resolved at link time instead.
+  target_link_options(hp_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
