@@ -8,4 +8,10 @@ export QT_QUICK_BACKEND=software
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --preset ci -j "$(nproc)" "$@"
+# Many tests spend their time waiting on sockets and child processes, so twice as many run as there
+# are cores; an instrumented test process can take over a gigabyte, so the free memory caps the count.
+jobs=$(( $(nproc) * 2 ))
+memory_jobs=$(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / (1536 * 1024) ))
+if (( memory_jobs < jobs )); then jobs=$memory_jobs; fi
+if (( jobs < 1 )); then jobs=1; fi
+ctest --preset ci -j "$jobs" "$@"
