@@ -1,6 +1,8 @@
 // Reads what `make run` and `make test` would build (make's dry run, nothing is executed) against the
 // programs scripts/run.sh starts.
 
+#include "build_paths.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +17,8 @@ namespace {
 
 // The lines `make -n <goal>` prints in the source tree.
 std::vector<std::string> dry_run(const std::string& goal) {
-    const std::string command = "make --no-print-directory -n -C '" HP_SOURCE_DIR "' " + goal + " 2>/dev/null";
+    const std::string command = "make --no-print-directory -n -C '" + std::string(halvenport::test::build::source_dir) +
+                                "' " + goal + " 2>/dev/null";
     std::vector<std::string> lines;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return lines;
@@ -58,7 +61,7 @@ std::set<std::string> targets_of(const std::string& command) {
 
 // The names of the build/dev programs the run script starts.
 std::set<std::string> programs_run_script_starts() {
-    std::ifstream in(HP_SOURCE_DIR "/scripts/run.sh");
+    std::ifstream in(std::string(halvenport::test::build::source_dir) + "/scripts/run.sh");
     std::stringstream text;
     text << in.rdbuf();
     const std::string script = text.str();

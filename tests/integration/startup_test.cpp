@@ -1,6 +1,7 @@
 // Runs the launcher binary with a private HOME and checks what it leaves behind.
 
 #include "base/logging.hpp"
+#include "build_paths.hpp"
 #include "poll.hpp"
 
 #include <fcntl.h>
@@ -67,7 +68,7 @@ protected:
 
     // Starts the launcher with standard output captured to a file.
     void start(std::vector<std::string> extra_args, std::vector<std::string> extra_env = {},
-               const fs::path& exe = HALVENPORT_EXE) {
+               const fs::path& exe = halvenport::test::build::halvenport_exe) {
         std::vector<std::string> args = {exe.string()};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         std::vector<std::string> env = {
@@ -166,7 +167,7 @@ TEST_F(Launcher, RemovesTheLeftoverOldExecutable) {
     // The leftover sits beside the executable, which the test cannot touch; run a copy instead.
     fs::create_directory(m_home / "bin");
     const auto exe = m_home / "bin/halvenport";
-    fs::copy_file(HALVENPORT_EXE, exe);
+    fs::copy_file(halvenport::test::build::halvenport_exe, exe);
     std::ofstream(m_home / "bin/halvenport.old") << "previous build";
     start({}, {}, exe);
     ASSERT_TRUE(wait_for_log("Desktop application id set"));
@@ -243,7 +244,9 @@ TEST_F(Launcher, InstallerOptionsModeSavesTheChoicesAndWritesTheAutostartEntry) 
     EXPECT_NE(saved.find("\"start_with_system\": true"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"auto_update\": false"), std::string::npos) << saved;
     const auto entry = read_all(m_home / ".config/autostart/halvenport.desktop");
-    EXPECT_NE(entry.find("Exec=\"" + std::string(HALVENPORT_EXE) + "\" --silent\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=\"" + std::string(halvenport::test::build::halvenport_exe) + "\" --silent\n"),
+              std::string::npos)
+        << entry;
     EXPECT_NE(read_all(log_file()).find("Installer options applied autostart=true auto_update=false"),
               std::string::npos);
 }
@@ -262,8 +265,8 @@ TEST_F(Launcher, SecondStartHandsOverToTheFirstAndExits) {
     const auto config = m_home / "config.json";
     const auto port_file = m_home / "backend.port";
     pid_t backend = 0;
-    std::vector<std::string> backend_args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file.string(), "--demo-config",
-                                             config.string()};
+    std::vector<std::string> backend_args = {halvenport::test::build::fake_backend_exe, "--port-file",
+                                             port_file.string(), "--demo-config", config.string()};
     std::vector<char*> backend_argv;
     for (auto& a : backend_args) backend_argv.push_back(a.data());
     backend_argv.push_back(nullptr);
@@ -301,8 +304,14 @@ TEST_F(Launcher, StartsAndQuitsManyTimesWithoutACrashAtExit) {
     const auto port_file = m_home / "backend.port";
     const auto ca_file = m_home / "ca.pem";
     pid_t backend = 0;
-    std::vector<std::string> backend_args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file.string(), "--demo-config",
-                                             config.string(),     "--tls",       "--ca-file",        ca_file.string()};
+    std::vector<std::string> backend_args = {halvenport::test::build::fake_backend_exe,
+                                             "--port-file",
+                                             port_file.string(),
+                                             "--demo-config",
+                                             config.string(),
+                                             "--tls",
+                                             "--ca-file",
+                                             ca_file.string()};
     std::vector<char*> backend_argv;
     for (auto& a : backend_args) backend_argv.push_back(a.data());
     backend_argv.push_back(nullptr);

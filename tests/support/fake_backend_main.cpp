@@ -14,6 +14,7 @@
 // store's other games with a Linux build) and of Lanterns (shell scripts otherwise). With --keep-publications the demo
 // games are published into DIR once and served from there by later runs while their programs and this one are
 // unchanged. Runs until SIGINT or SIGTERM.
+#include "build_paths.hpp"
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     const auto demo = halvenport::testing::install_demo_world(
         backend, {.social_circle = true, .art_base = art_base, .amiga_answers = true});
     if (tls) {
-        halvenport::testing::serve_demo_art(backend, HP_DEMO_ART_DIR);
+        halvenport::testing::serve_demo_art(backend, halvenport::test::build::demo_art_dir);
         std::error_code ec;
         if (!art_base_file.empty()) {
             const std::string temporary = art_base_file + ".tmp";

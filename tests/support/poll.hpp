@@ -2,6 +2,10 @@
 
 // Waiting in tests for something another thread or process brings about, without an event loop.
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -17,6 +21,11 @@ bool poll_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Whether a process has ended and been reaped.
+inline bool process_gone(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace halvenport::test

@@ -1,4 +1,5 @@
 #include "secret_service_bus.hpp"
+#include "build_paths.hpp"
 
 #include <dbus/dbus.h>
 #include <fcntl.h>
@@ -91,7 +92,7 @@ PrivateSecretService::PrivateSecretService(Provider provider) {
         return;
     }
 
-    const std::string support = HP_TEST_SUPPORT_DIR;
+    const std::string support = std::string(build::source_dir) + "/tests/support";
     const std::string log = (m_dir / "session.log").string();
     std::vector<std::string> args = {
         "dbus-run-session",

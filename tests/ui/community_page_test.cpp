@@ -18,8 +18,8 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
-FriendItem friend_row(const QString& id, const QString& name, const QString& status, const QString& presence = {},
-                      const QString& friendship = QStringLiteral("accepted")) {
+FriendItem community_friend_row(const QString& id, const QString& name, const QString& status,
+                                const QString& presence = {}, const QString& friendship = QStringLiteral("accepted")) {
     FriendItem row;
     row.friendship_status = friendship;
     row.user_id = id;
@@ -146,7 +146,7 @@ TEST_F(CommunityPage, BlocksBySignInAndCatalogue) {
 
 TEST_F(CommunityPage, ProfileGameAndSignInClicksRaiseTheWindowsCallbacksInOrder) {
     sign_in(true);
-    set_friends({friend_row("u-bia", "bia", "online")});
+    set_friends({community_friend_row("u-bia", "bia", "online")});
     set_games({game_row("emberfold", "Emberfold", "R$ 49,90", false)});
     open();
     click("communityMessageArea");
@@ -222,7 +222,7 @@ TEST_F(CommunityPage, TheFriendsCardCountsAcceptedFriendsOrOffersToAddFriends) {
     click("communityAddFriendsArea");
     EXPECT_EQ(take_raised(), QStringList{"open_friends_window"});
 
-    set_friends({friend_row("u-1", "bia", "online"), friend_row("u-2", "rafa", "online")});
+    set_friends({community_friend_row("u-1", "bia", "online"), community_friend_row("u-2", "rafa", "online")});
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (2)");
     EXPECT_EQ(item("communityFriendsEmpty"), nullptr);
     EXPECT_EQ(rect("communityFriendsPanel").height(), 16 + rect("friends_header").height() + 12 + 2 * 48 + 12 + 16);
@@ -231,18 +231,18 @@ TEST_F(CommunityPage, TheFriendsCardCountsAcceptedFriendsOrOffersToAddFriends) {
 
     // Requests either way are not friends yet; an answered one joins the card.
     const double one_row = 16 + rect("friends_header").height() + 12 + 48 + 16;
-    QList<FriendItem> rows{friend_row("u-1", "bia", "online"),
-                           friend_row("u-2", "rafa", "online", "", QStringLiteral("pending_incoming")),
-                           friend_row("u-3", "leo", "offline", "", QStringLiteral("pending_outgoing"))};
+    QList<FriendItem> rows{community_friend_row("u-1", "bia", "online"),
+                           community_friend_row("u-2", "rafa", "online", "", QStringLiteral("pending_incoming")),
+                           community_friend_row("u-3", "leo", "offline", "", QStringLiteral("pending_outgoing"))};
     set_friends(rows);
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (1)");
     EXPECT_EQ(rect("communityFriendsPanel").height(), one_row);
-    state.friends().friend_rows().set_row(0,
-                                          friend_row("u-1", "bia", "online", "", QStringLiteral("pending_outgoing")));
+    state.friends().friend_rows().set_row(
+        0, community_friend_row("u-1", "bia", "online", "", QStringLiteral("pending_outgoing")));
     harness.settle();
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (0)");
     EXPECT_NE(item("communityFriendsEmpty"), nullptr);
-    state.friends().friend_rows().set_row(1, friend_row("u-2", "rafa", "online"));
+    state.friends().friend_rows().set_row(1, community_friend_row("u-2", "rafa", "online"));
     harness.settle();
     EXPECT_EQ(text_of("friends_header"), "AMIGOS (1)");
     EXPECT_EQ(rect("communityFriendsPanel").height(), one_row);
@@ -276,7 +276,8 @@ TEST_F(CommunityRows, PresenceIsExactAndCaseSensitive) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + "/" + c.rich_presence);
-        FriendItem row = friend_row("u-1", "bia", QString::fromUtf8(c.status), QString::fromUtf8(c.rich_presence));
+        FriendItem row =
+            community_friend_row("u-1", "bia", QString::fromUtf8(c.status), QString::fromUtf8(c.rich_presence));
         QQuickItem* root = load("CommunityFriendRow", "friend", QVariant::fromValue(row));
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(find(root, "communityFriendPresence")->property("text").toString(), QString::fromUtf8(c.text));
@@ -286,7 +287,7 @@ TEST_F(CommunityRows, PresenceIsExactAndCaseSensitive) {
 }
 
 TEST_F(CommunityRows, NameAndLetterFallBack) {
-    FriendItem row = friend_row("u-1", "bia", "online");
+    FriendItem row = community_friend_row("u-1", "bia", "online");
     row.display_name.clear();
     row.avatar_letter.clear();
     QQuickItem* root = load("CommunityFriendRow", "friend", QVariant::fromValue(row));

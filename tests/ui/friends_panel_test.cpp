@@ -21,7 +21,8 @@ namespace {
 using namespace halvenport::ui;
 using namespace halvenport::ui::testing;
 
-FriendItem friend_row(const QString& id, const QString& relation, const QString& status = QStringLiteral("online")) {
+FriendItem panel_friend_row(const QString& id, const QString& relation,
+                            const QString& status = QStringLiteral("online")) {
     FriendItem row;
     row.user_id = id;
     row.friendship_id = QStringLiteral("f-") + id;
@@ -265,7 +266,7 @@ TEST_F(FriendsPanelView, AnEmptyListSaysSoAndTheBlockedHeaderStillFollows) {
     QQuickItem* header = item("blockedUsersHeader");
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(window_rect(header).y(), window_rect(empty).bottom() + 6);
-    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("pending_outgoing"))});
+    set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_outgoing"))});
     EXPECT_EQ(item("panelEmptyFriendList"), nullptr);
 }
 
@@ -292,7 +293,8 @@ TEST_F(FriendsPanelView, RowsTellTheRelationOrThePresenceInItsColour) {
         {"accepted", "offline", "", "", "Offline", 0xff6f6f6f, 0xff383838},
     };
     for (const Case& c : cases) {
-        FriendItem row = friend_row(QStringLiteral("a"), QString::fromUtf8(c.relation), QString::fromUtf8(c.status));
+        FriendItem row =
+            panel_friend_row(QStringLiteral("a"), QString::fromUtf8(c.relation), QString::fromUtf8(c.status));
         row.rich_presence = QString::fromUtf8(c.rich);
         row.current_game_id = QString::fromUtf8(c.game);
         set_rows({row});
@@ -305,12 +307,12 @@ TEST_F(FriendsPanelView, RowsTellTheRelationOrThePresenceInItsColour) {
 }
 
 TEST_F(FriendsPanelView, RowHeightsAvatarsPiecesAndFramesFollowTheRelation) {
-    FriendItem incoming = friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming"));
+    FriendItem incoming = panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming"));
     incoming.account_id = 7;
-    FriendItem accepted = friend_row(QStringLiteral("b"), QStringLiteral("accepted"));
+    FriendItem accepted = panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"));
     accepted.unread_count = 120;
     accepted.account_id = 2147483647;
-    FriendItem outgoing = friend_row(QStringLiteral("c"), QStringLiteral("pending_outgoing"));
+    FriendItem outgoing = panel_friend_row(QStringLiteral("c"), QStringLiteral("pending_outgoing"));
     set_rows({incoming, accepted, outgoing});
     const auto r = rows();
     ASSERT_EQ(r.size(), 3u);
@@ -367,7 +369,7 @@ TEST_F(FriendsPanelView, JoinAndInviteFollowTheirConditionsAndWidenTheStrip) {
         {"in_game", true, true, true, true, 368},
     };
     for (const Case& c : cases) {
-        FriendItem row = friend_row(QStringLiteral("a"), QStringLiteral("accepted"), QString::fromUtf8(c.status));
+        FriendItem row = panel_friend_row(QStringLiteral("a"), QStringLiteral("accepted"), QString::fromUtf8(c.status));
         row.is_hosting = c.is_hosting;
         row.current_game_id = QStringLiteral("emberfold");
         set_rows({row});
@@ -401,7 +403,7 @@ TEST_F(FriendsPanelView, JoinAndInviteFollowTheirConditionsAndWidenTheStrip) {
 }
 
 TEST_F(FriendsPanelView, ProfileChatAndRemoveRaiseTheirCallbacksInOrder) {
-    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("accepted"))});
+    set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("accepted"))});
     click(item("removeButton"));
     click(item("chatButton"));
     EXPECT_EQ(calls, (std::vector<QString>{"remove:a", "chat:a"}));
@@ -414,8 +416,8 @@ TEST_F(FriendsPanelView, ProfileChatAndRemoveRaiseTheirCallbacksInOrder) {
 }
 
 TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {
-    set_rows({friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
-              friend_row(QStringLiteral("b"), QStringLiteral("accepted"))});
+    set_rows({panel_friend_row(QStringLiteral("a"), QStringLiteral("pending_incoming")),
+              panel_friend_row(QStringLiteral("b"), QStringLiteral("accepted"))});
     const auto block_of = [&](std::size_t index) { return in(rows()[index], "blockButton"); };
     const auto armed = [&](std::size_t index) { return text_of(in(block_of(index), "label")) == "Confirmar bloqueio"; };
     EXPECT_EQ(in(rows()[0], "friendRequestActions")->width(), 182);
@@ -488,7 +490,7 @@ TEST_F(FriendsPanelView, TheBlockedListFoldsAndUnblocksWithoutConfirmation) {
 }
 
 TEST_F(FriendsPanelView, OutsideTextsShowLiterally) {
-    FriendItem row = friend_row(QStringLiteral("a"), QStringLiteral("accepted"));
+    FriendItem row = panel_friend_row(QStringLiteral("a"), QStringLiteral("accepted"));
     row.display_name = QStringLiteral("<b>x</b>");
     set_rows({row});
     QQuickItem* name = item("nameText");

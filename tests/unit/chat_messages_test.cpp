@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace halvenport::social::chat_messages {
 namespace {
-
-using namespace halvenport;
-using namespace halvenport::social::chat_messages;
 
 TEST(ChatItems, HistoryTimeIsTheStampsHourAndMinute) {
     api::ChatMessageDto message;
@@ -62,3 +60,4 @@ TEST(ChatItems, OwnMessageUsesTheUsersNameOrVoce) {
 }
 
 }  // namespace
+}  // namespace halvenport::social::chat_messages

@@ -38,7 +38,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvenport::test::wait_until;
-using nlohmann::json;
 using testing::FakeBackend;
 using testing::json_reply;
 
@@ -118,16 +117,16 @@ protected:
     }
 
     // The frames the launcher sent of one type.
-    std::vector<json> frames(std::string_view type) {
-        std::vector<json> out;
+    std::vector<nlohmann::json> frames(std::string_view type) {
+        std::vector<nlohmann::json> out;
         for (const auto& text : backend.websocket_messages()) {
-            json frame = json::parse(text, nullptr, false);
+            nlohmann::json frame = nlohmann::json::parse(text, nullptr, false);
             if (frame.is_object() && frame.value("type", "") == type) out.push_back(frame);
         }
         return out;
     }
 
-    static json direct_message(std::string id, std::string sender_id, std::string display_name) {
+    static nlohmann::json direct_message(std::string id, std::string sender_id, std::string display_name) {
         return {{"type", "direct_message"},
                 {"id", std::move(id)},
                 {"sender_id", sender_id},
@@ -227,9 +226,11 @@ TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     EXPECT_EQ(own.time.size(), 5);
     EXPECT_EQ(delays, std::vector<std::chrono::milliseconds>{40ms});
     ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/chat/u-2").size() == 2; }));
-    EXPECT_EQ(json::parse(backend.requests_to("/api/chat/u-2")[1].body), json({{"content", "olá"}}));
+    EXPECT_EQ(nlohmann::json::parse(backend.requests_to("/api/chat/u-2")[1].body),
+              nlohmann::json({{"content", "olá"}}));
     ASSERT_TRUE(wait_until([&] { return !frames("typing").empty(); }));
-    EXPECT_EQ(frames("typing").back(), json({{"type", "typing"}, {"target_user_id", "u-2"}, {"is_typing", false}}));
+    EXPECT_EQ(frames("typing").back(),
+              nlohmann::json({{"type", "typing"}, {"target_user_id", "u-2"}, {"is_typing", false}}));
 
     // The window's own notices go out one by one.
     w.typing_changed(true);
@@ -310,12 +311,12 @@ TEST_F(ChatWindowController, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
     EXPECT_EQ(toasts.size(), 1u) << "shown in the window, not as a toast";
 
     // Presence by the partner's user name, which only the handler keeps.
-    backend.push_realtime_to("u-1", json{{"type", "presence_update"},
-                                         {"user_id", "u-nico"},
-                                         {"username", "AMIGA"},
-                                         {"status", "in_game"},
-                                         {"current_game_id", "emberfold"},
-                                         {"rich_presence", nullptr}}
+    backend.push_realtime_to("u-1", nlohmann::json{{"type", "presence_update"},
+                                                   {"user_id", "u-nico"},
+                                                   {"username", "AMIGA"},
+                                                   {"status", "in_game"},
+                                                   {"current_game_id", "emberfold"},
+                                                   {"rich_presence", nullptr}}
                                         .dump());
     ASSERT_TRUE(wait_until([&] { return w.friend_status() == "in_game"; }));
     EXPECT_EQ(w.friend_game_name(), "emberfold");
@@ -378,8 +379,8 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 1; }));
     const auto sent = backend.requests_to("/api/reports");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(json::parse(sent[0].body),
-              json({{"target_type", "chat_message"}, {"target_id", "m-7"}, {"reason", "spam"}}));
+    EXPECT_EQ(nlohmann::json::parse(sent[0].body),
+              nlohmann::json({{"target_type", "chat_message"}, {"target_id", "m-7"}, {"reason", "spam"}}));
     EXPECT_EQ(sent[0].header("authorization"), "Bearer " + demo.token);
     EXPECT_EQ(toasts[0].kind, "system");
     EXPECT_EQ(toasts[0].icon, "!");

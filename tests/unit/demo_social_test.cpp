@@ -21,7 +21,6 @@ namespace halvenport::core {
 namespace {
 
 using namespace std::chrono_literals;
-using nlohmann::json;
 using testing::FakeBackend;
 
 template <class F>
@@ -53,12 +52,13 @@ protected:
     ~DemoSocial() override { runtime.shutdown(1s); }
 
     std::string login(const char* name, const char* password) {
-        const auto reply = post("/api/auth/login", "", json{{"login", name}, {"password", password}});
-        return json::parse(reply).at("token").get<std::string>();
+        const auto reply = post("/api/auth/login", "", nlohmann::json{{"login", name}, {"password", password}});
+        return nlohmann::json::parse(reply).at("token").get<std::string>();
     }
 
     // One request to the backend's routes through the launcher's HTTP client; the reply's body.
-    std::string post(const std::string& path, const std::string& token, const json& body, const char* method = "POST") {
+    std::string post(const std::string& path, const std::string& token, const nlohmann::json& body,
+                     const char* method = "POST") {
         api::HttpRequest request;
         request.method = method;
         request.url = backend.base_url() + path;
@@ -102,17 +102,20 @@ TEST_F(DemoSocial, EachAccountHearsOnlyItsOwnSocialEvents) {
 
     // demo ends the friendship by amiga's user id; amiga asks again by demo's friend code.
     EXPECT_EQ(post("/api/friends/u-2", demo_token, nullptr, "DELETE"), R"({"ok":true})");
-    EXPECT_EQ(post("/api/friends/request", amiga_token, json{{"target", "#1001"}}), R"({"ok":true})");
+    EXPECT_EQ(post("/api/friends/request", amiga_token, nlohmann::json{{"target", "#1001"}}), R"({"ok":true})");
     ASSERT_TRUE(wait_until([&] { return demo_inbox->of<ws::FriendRequestReceived>().size() == 1; }));
     const auto request = demo_inbox->of<ws::FriendRequestReceived>()[0];
     EXPECT_EQ(request.from_username, "amiga");
     EXPECT_TRUE(amiga_inbox->of<ws::FriendRequestReceived>().empty());
-    EXPECT_EQ(json::parse(post("/api/friends/request", amiga_token, json{{"target", "demo"}})).at("error"),
+    EXPECT_EQ(nlohmann::json::parse(post("/api/friends/request", amiga_token, nlohmann::json{{"target", "demo"}}))
+                  .at("error"),
               "Vocês já são amigos ou já existe um pedido pendente");
-    EXPECT_EQ(json::parse(post("/api/friends/request", amiga_token, json{{"target", "@ninguem"}})).at("error"),
+    EXPECT_EQ(nlohmann::json::parse(post("/api/friends/request", amiga_token, nlohmann::json{{"target", "@ninguem"}}))
+                  .at("error"),
               "Usuário não encontrado");
 
-    post("/api/friends/respond", demo_token, json{{"friendship_id", request.friendship_id}, {"action", "accept"}});
+    post("/api/friends/respond", demo_token,
+         nlohmann::json{{"friendship_id", request.friendship_id}, {"action", "accept"}});
     ASSERT_TRUE(wait_until([&] { return amiga_inbox->of<ws::FriendRequestAccepted>().size() == 1; }));
     EXPECT_TRUE(demo_inbox->of<ws::FriendRequestAccepted>().empty());
 
@@ -129,39 +132,40 @@ TEST_F(DemoSocial, EachAccountHearsOnlyItsOwnSocialEvents) {
     EXPECT_TRUE(demo_inbox->of<ws::GameInvite>().empty());
 
     // A message is stored, answered and pushed to the recipient; a stranger's chat is refused.
-    const auto sent = json::parse(post("/api/chat/u-2", demo_token, json{{"content", "bora?"}}));
+    const auto sent = nlohmann::json::parse(post("/api/chat/u-2", demo_token, nlohmann::json{{"content", "bora?"}}));
     EXPECT_EQ(sent.at("is_me"), true);
     ASSERT_TRUE(wait_until([&] { return amiga_inbox->of<ws::DirectMessage>().size() == 1; }));
     EXPECT_EQ(amiga_inbox->of<ws::DirectMessage>()[0].content, "bora?");
-    EXPECT_EQ(json::parse(post("/api/chat/unread", amiga_token, nullptr, "GET")),
-              json::parse(R"([{"sender_id":"u-1","unread_count":1}])"));
-    const auto history = json::parse(post("/api/chat/u-1", amiga_token, nullptr, "GET"));
+    EXPECT_EQ(nlohmann::json::parse(post("/api/chat/unread", amiga_token, nullptr, "GET")),
+              nlohmann::json::parse(R"([{"sender_id":"u-1","unread_count":1}])"));
+    const auto history = nlohmann::json::parse(post("/api/chat/u-1", amiga_token, nullptr, "GET"));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].at("is_me"), false);
-    EXPECT_EQ(json::parse(post("/api/chat/unread", amiga_token, nullptr, "GET")), json::array());
-    EXPECT_EQ(json::parse(post("/api/chat/u-9", amiga_token, json{{"content", "oi"}})).at("error"),
+    EXPECT_EQ(nlohmann::json::parse(post("/api/chat/unread", amiga_token, nullptr, "GET")), nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(post("/api/chat/u-9", amiga_token, nlohmann::json{{"content", "oi"}})).at("error"),
               "Amigo não encontrado");
 }
 
 TEST_F(DemoSocial, BlockingEndsTheFriendshipAndListsTheUser) {
-    post("/api/friends/block", demo_token, json{{"target", "u-2"}});
-    EXPECT_EQ(json::parse(post("/api/friends", demo_token, nullptr, "GET")), json::array());
-    EXPECT_EQ(json::parse(post("/api/friends/blocked", demo_token, nullptr, "GET")),
-              json::parse(R"([{"user_id":"u-2","username":"amiga","display_name":"Amiga"}])"));
+    post("/api/friends/block", demo_token, nlohmann::json{{"target", "u-2"}});
+    EXPECT_EQ(nlohmann::json::parse(post("/api/friends", demo_token, nullptr, "GET")), nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(post("/api/friends/blocked", demo_token, nullptr, "GET")),
+              nlohmann::json::parse(R"([{"user_id":"u-2","username":"amiga","display_name":"Amiga"}])"));
     EXPECT_EQ(post("/api/friends/block/u-2", demo_token, nullptr, "DELETE"), R"({"ok":true})");
-    EXPECT_EQ(json::parse(post("/api/friends/block/u-2", demo_token, nullptr, "DELETE")).at("error"),
+    EXPECT_EQ(nlohmann::json::parse(post("/api/friends/block/u-2", demo_token, nullptr, "DELETE")).at("error"),
               "Usuário não está bloqueado");
 }
 
 TEST_F(DemoSocial, ReportsAreTakenForKnownTargetsAndReasons) {
     const auto report = [&](const std::string& token, const char* type, const char* reason) {
-        return post("/api/reports", token, json{{"target_type", type}, {"target_id", "m-1"}, {"reason", reason}});
+        return post("/api/reports", token,
+                    nlohmann::json{{"target_type", type}, {"target_id", "m-1"}, {"reason", reason}});
     };
     EXPECT_EQ(report(demo_token, "chat_message", "spam"), R"({"ok":true})");
     EXPECT_EQ(report(amiga_token, "profile_comment", "inappropriate"), R"({"ok":true})");
-    EXPECT_EQ(json::parse(report(demo_token, "game", "spam")).at("error"), "Tipo de denúncia inválido");
-    EXPECT_EQ(json::parse(report(demo_token, "user", "rude")).at("error"), "Motivo de denúncia inválido");
-    EXPECT_EQ(json::parse(report("", "user", "spam")).at("error"), "Sessão inválida ou expirada");
+    EXPECT_EQ(nlohmann::json::parse(report(demo_token, "game", "spam")).at("error"), "Tipo de denúncia inválido");
+    EXPECT_EQ(nlohmann::json::parse(report(demo_token, "user", "rude")).at("error"), "Motivo de denúncia inválido");
+    EXPECT_EQ(nlohmann::json::parse(report("", "user", "spam")).at("error"), "Sessão inválida ou expirada");
     EXPECT_EQ(backend.requests_to("/api/reports").size(), 5u);
 }
 
@@ -175,7 +179,7 @@ TEST_F(DemoSocialLive, AmigaTypesThenAnswersEachMessageOfDemo) {
     auto inbox = std::make_shared<Inbox>();
     auto demo = connect(demo_token, inbox);
     ASSERT_TRUE(wait_until([&] { return demo->connected(); }));
-    post("/api/chat/u-2", demo_token, json{{"content", "oi"}});
+    post("/api/chat/u-2", demo_token, nlohmann::json{{"content", "oi"}});
     ASSERT_TRUE(wait_until([&] { return inbox->of<ws::DirectMessage>().size() == 1; }));
     const auto typing = inbox->of<ws::UserTyping>();
     ASSERT_EQ(typing.size(), 1u);
@@ -184,7 +188,7 @@ TEST_F(DemoSocialLive, AmigaTypesThenAnswersEachMessageOfDemo) {
     const auto answer = inbox->of<ws::DirectMessage>()[0];
     EXPECT_EQ(answer.sender_id, "u-2");
     EXPECT_FALSE(answer.content.empty());
-    const json history = json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
+    const nlohmann::json history = nlohmann::json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
     ASSERT_EQ(history.size(), 2u) << "the answer is part of the conversation";
     EXPECT_EQ(history[1].at("content"), answer.content);
 }
@@ -197,7 +201,7 @@ TEST_F(DemoSocial, AmigasGreetingArrivesOnceDemoConnectsAndStaysInTheConversatio
     const ws::DirectMessage hello = demo_inbox->of<ws::DirectMessage>()[0];
     EXPECT_EQ(hello.sender_id, "u-2");
     EXPECT_EQ(hello.content, "Oi! Bora jogar Emberfold hoje?");
-    const auto history = json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
+    const auto history = nlohmann::json::parse(post("/api/chat/u-2", demo_token, nullptr, "GET"));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].at("content"), "Oi! Bora jogar Emberfold hoje?");
 }

@@ -1,6 +1,7 @@
 #include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
 #include "api/requests.hpp"
+#include "build_paths.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
@@ -997,8 +998,8 @@ TEST_F(InstallPipeline, AnInstallKilledInsideAPackResumesWithoutRefetchingWhatIt
     test::write_file_bytes(signature_file, v1.signature);
 
     const std::vector<std::string> args{
-        HP_INSTALL_CHILD_EXE,   (m_root / "library").string(), "emberfold",
-        manifest_file.string(), signature_file.string(),       m_backend.base_url() + "/cdn"};
+        test::build::install_child_exe, (m_root / "library").string(), "emberfold",
+        manifest_file.string(),         signature_file.string(),       m_backend.base_url() + "/cdn"};
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -4,12 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "build_paths.hpp"
 #include "json/value.hpp"
 
 namespace halvenport::json {
 namespace {
 
-const std::filesystem::path kCorpus = std::filesystem::path(HP_TEST_DATA_DIR) / "json";
+const std::filesystem::path kCorpus = std::filesystem::path(halvenport::test::build::test_data_dir) / "json";
 
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

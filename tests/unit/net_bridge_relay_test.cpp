@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using halvenport::test::RealtimeRelay;
 using halvenport::test::TestLauncher;
 
-const std::string kGame = "emberfold";
+const std::string kRelayGame = "emberfold";
 
 int loopback_socket(std::uint16_t* port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -97,9 +97,9 @@ protected:
 TEST_F(RelayedSession, GamesTalkBothWaysThroughTheRelay) {
     std::uint16_t hosted_port = 0;
     const int hosted = loopback_socket(&hosted_port);
-    host->bridge->register_hosted_game(kGame, "127.0.0.1:" + std::to_string(hosted_port));
+    host->bridge->register_hosted_game(kRelayGame, "127.0.0.1:" + std::to_string(hosted_port));
 
-    auto joined = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kGame));
+    auto joined = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kRelayGame));
     ASSERT_TRUE(joined.has_value()) << joined.error().detailed() << "\n" << logs.text() << "\n" << turn->log();
     EXPECT_EQ(logs.count("P2P: connected to friend's game via relay (TURN)"), 1u);
     // Relay candidates only, on both sides.
@@ -127,17 +127,17 @@ TEST_F(RelayedSession, GamesTalkBothWaysThroughTheRelay) {
 }
 
 TEST_F(RelayedSession, JoinsTheHostCannotServeAreRefused) {
-    auto not_hosted = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kGame));
+    auto not_hosted = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kRelayGame));
     ASSERT_FALSE(not_hosted.has_value());
     EXPECT_EQ(not_hosted.error().message(), "o amigo recusou: não está hospedando este jogo");
 
-    host->bridge->register_hosted_game(kGame, "7777");
+    host->bridge->register_hosted_game(kRelayGame, "7777");
     for (int i = 0; i < 16; ++i) {
         auto [sender, receiver] = make_signal_channel();
         ASSERT_TRUE(host->bridge->sessions().admit_host_session("filler-session-" + std::to_string(i), "u-x", sender,
                                                                 std::make_shared<std::atomic<bool>>(false)));
     }
-    auto full = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kGame));
+    auto full = testing::run_task(runtime, joiner->bridge->connect_friend_game("u-host", kRelayGame));
     ASSERT_FALSE(full.has_value());
     EXPECT_EQ(full.error().message(), "o amigo recusou: o mundo está cheio");
     EXPECT_EQ(joiner->bridge->sessions().size(), 0u);

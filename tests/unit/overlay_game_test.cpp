@@ -9,9 +9,11 @@
 #include "app/sdk_server/registry.hpp"
 #include "app/sdk_server/server.hpp"
 #include "base/runtime.hpp"
+#include "build_paths.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
 #include "orvek/protocol.hpp"
+#include "poll.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 
@@ -37,6 +39,7 @@ namespace halvenport::overlay_host {
 namespace {
 
 using namespace std::chrono_literals;
+using test::process_gone;
 using test::wait_until;
 
 // The host is a sanitised build starting Qt on a loaded machine; the game gives up on a step after 60 s.
@@ -55,10 +58,6 @@ std::optional<int> ended_status(pid_t pid) {
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
         return std::nullopt;
     return info.si_code == CLD_EXITED ? info.si_status : -info.si_status;
-}
-
-bool process_gone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // The `overlay_ui` answers a game printed, in order.
@@ -104,7 +103,7 @@ protected:
         // The launcher's wiring, with the built executable as the host's program.
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
                                             services.game);
-        install_overlay_host_services(*services.game, {.program = HP_HALVENPORT_EXE,
+        install_overlay_host_services(*services.game, {.program = test::build::halvenport_exe,
                                                        .sdk_endpoint = sdk_socket(),
                                                        .endpoint_path = [dir = dir.path()](std::string_view id) {
                                                            return (dir / ("ui-" + std::string(id) + ".sock")).string();
@@ -178,7 +177,7 @@ protected:
     // Starts the test game as the launcher starts games, with the script's steps as its arguments (or
     // another game with its own arguments).
     Game& start_game(std::vector<std::string> steps,
-                     const std::filesystem::path& program = std::filesystem::path(HP_OVERLAY_TEST_GAME_EXE)) {
+                     const std::filesystem::path& program = std::filesystem::path(test::build::overlay_test_game_exe)) {
         core::runner::GameLaunchRequest request;
         request.args = std::move(steps);
         request.env = {{"ORVEK_SDK_ENDPOINT", sdk_socket()},
@@ -327,7 +326,7 @@ TEST_F(OverlayGameTest, AWorldTheGameHostsShowsInTheFriendsWindowAndItsInvitatio
 }
 
 TEST_F(OverlayGameTest, TheSdkExampleGameOpensTheFriendsWindowThroughItsOverlayHost) {
-    auto& game = start_game({"--wait=90"}, HP_EXAMPLE_GAME_EXE);
+    auto& game = start_game({"--wait=90"}, test::build::example_game_exe);
     ASSERT_TRUE(game.printed("done")) << game.output() << host_logs();
     const std::string output = game.output();
     const auto answers = overlay_answers(output);

@@ -22,6 +22,7 @@ namespace halvenport::overlay_host {
 namespace {
 
 using test::poll_until;
+using test::process_gone;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -64,10 +65,6 @@ OverlayHostLaunchOptions options_for(const std::filesystem::path& program, const
         .program = program, .sdk_endpoint = (dir / "sdk.sock").string(), .endpoint_path = [dir](std::string_view id) {
             return (dir / ("ui-" + std::string(id) + ".sock")).string();
         }};
-}
-
-bool process_gone(pid_t pid) {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 TEST(OverlayHostLaunch, RandomHexTokensHaveTwiceTheBytesInLowerCaseHex) {

@@ -3,6 +3,7 @@
 
 #include "app/overlay_host/launch.hpp"
 
+#include "build_paths.hpp"
 #include "overlay_fakes.hpp"
 #include "poll.hpp"
 #include "test_env.hpp"
@@ -21,7 +22,7 @@ using test::poll_until;
 
 OverlayHostLaunchOptions launcher_options(const std::filesystem::path& dir) {
     return {
-        .program = HP_HALVENPORT_EXE,
+        .program = test::build::halvenport_exe,
         .sdk_endpoint = (dir / "sdk.sock").string(),
         .endpoint_path = [dir](std::string_view id) { return (dir / ("ui-" + std::string(id) + ".sock")).string(); }};
 }

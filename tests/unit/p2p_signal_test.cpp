@@ -5,8 +5,6 @@
 namespace halvenport::core::p2p {
 namespace {
 
-using nlohmann::json;
-
 std::string written(const Signal& signal) {
     auto value = encode_p2p_signal(signal);
     EXPECT_TRUE(value.has_value());
@@ -34,11 +32,11 @@ TEST(P2pSignalCodec, ReadsWhatItWrites) {
 }
 
 TEST(P2pSignalCodec, AcceptsMembersInAnyOrderAndIgnoresExtraOnes) {
-    auto offer =
-        decode_p2p_signal(json::parse(R"({"pubkey":"k","x":1,"ufrag":"u","kind":"offer","pwd":"p","game_id":"g"})"));
+    auto offer = decode_p2p_signal(
+        nlohmann::json::parse(R"({"pubkey":"k","x":1,"ufrag":"u","kind":"offer","pwd":"p","game_id":"g"})"));
     ASSERT_TRUE(offer.has_value()) << offer.error();
     EXPECT_EQ(*offer, (Signal{SignalOffer{"g", "u", "p", "k"}}));
-    auto bye = decode_p2p_signal(json::parse(R"({"kind":"bye","reason":"x","nested":{"a":[1]}})"));
+    auto bye = decode_p2p_signal(nlohmann::json::parse(R"({"kind":"bye","reason":"x","nested":{"a":[1]}})"));
     ASSERT_TRUE(bye.has_value()) << bye.error();
     EXPECT_TRUE(bye->is<SignalBye>());
 }
@@ -56,13 +54,13 @@ TEST(P2pSignalCodec, RejectsMissingOrNonStringMembersAndUnknownKinds) {
              R"(["kind","bye"])",
              R"("bye")",
          }) {
-        EXPECT_FALSE(decode_p2p_signal(json::parse(text)).has_value()) << text;
+        EXPECT_FALSE(decode_p2p_signal(nlohmann::json::parse(text)).has_value()) << text;
     }
 }
 
 TEST(P2pSignalMessage, WholeFrameByteForByte) {
     // A payload built in the order kind, ufrag, pwd goes out with its members sorted, at every level.
-    json payload = json::object();
+    nlohmann::json payload = nlohmann::json::object();
     payload["kind"] = "answer";
     payload["ufrag"] = "u";
     payload["pwd"] = "p";

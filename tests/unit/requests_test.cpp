@@ -2,6 +2,7 @@
 #include "api/api_error.hpp"
 #include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
+#include "build_paths.hpp"
 #include "core/content_api.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
@@ -422,7 +423,7 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     backend.dir = dir_template;
     const std::string port_file = (backend.dir / "port").string();
 
-    std::vector<std::string> args = {HP_FAKE_BACKEND_EXE, "--port-file", port_file};
+    std::vector<std::string> args = {test::build::fake_backend_exe, "--port-file", port_file};
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include "app/sdk_server/server.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
+#include "build_paths.hpp"
 #include "core/presence.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
@@ -917,7 +918,7 @@ TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
     const std::vector<std::string_view> allowed = {"libstdc++.so", "libm.so",    "libgcc_s.so", "libc.so",
                                                    "ld-linux",     "libasan.so", "libubsan.so", "libpthread.so"};
     // The example, and the game the overlay's end-to-end tests drive.
-    for (const std::string game : {HP_EXAMPLE_GAME_EXE, HP_OVERLAY_TEST_GAME_EXE}) {
+    for (const std::string game : {test::build::example_game_exe, test::build::overlay_test_game_exe}) {
         const auto needed = needed_libraries(game);
         ASSERT_FALSE(needed.empty()) << game;
         for (const auto& library : needed) {
@@ -932,7 +933,7 @@ TEST(SdkExampleGame, LinksNothingButTheSdkAndTheCppRuntime) {
 std::string run_example_game(const std::filesystem::path& logs, const std::string& endpoint, const std::string& token,
                              const std::string& game_id) {
     test::ScopedEnv log_dir("HALVENPORT_LOGS_DIR", logs.c_str());
-    const std::filesystem::path program(HP_EXAMPLE_GAME_EXE);
+    const std::filesystem::path program(test::build::example_game_exe);
     core::runner::GameLaunchRequest request;
     request.env = {{"ORVEK_SDK_ENDPOINT", endpoint}, {"ORVEK_LAUNCHER_IPC_TOKEN", token}, {"ORVEK_GAME_ID", game_id}};
     request.game_id = game_id;

@@ -5,6 +5,7 @@
 
 #include "api/client_factory.hpp"
 #include "api/requests.hpp"
+#include "build_paths.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/window.hpp"
@@ -311,7 +312,7 @@ TEST(StoreDemoWorld, ServesEveryPictureItsStoreShows) {
     testing::FakeBackend backend(testing::FakeBackend::Options{.tls = true});
     const std::string base = backend.tls_base_url();
     testing::install_demo_world(backend, {.art_base = base});
-    testing::serve_demo_art(backend, HP_DEMO_ART_DIR);
+    testing::serve_demo_art(backend, test::build::demo_art_dir);
     test::ScopedEnv stills{"HALVENPORT_DEV_TRAILER_STILL_BASE", base.c_str()};
     base::Runtime runtime;
     const api::ApiClient api = api::api_client_for(backend.base_url(), api::make_http_client());

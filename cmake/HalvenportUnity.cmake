@@ -1,0 +1,88 @@
+# Batched compiles ("unity" files) for the targets whose files are small beside the headers and the
+# template code they share: one compile of N such files costs little more than one of them.
+#
+# CMake's own UNITY_BUILD includes each file by its absolute path, which would make every batch differ
+# between two checkouts, so that a checkout in another folder could not take the compiler cache's
+# results. These batches include their files by paths relative to the batch, which are the same in
+# every checkout.
+option(HP_UNITY_BUILD "Compile the files of the heaviest targets in batches" ON)
+
+# hp_unity_batches(target size [FILTER regex]): after the target's folder is read, its C++ files
+# (those whose path matches the regex, when given) are compiled size at a time. A file with compile
+# settings of its own, or with Qt's moc output included, keeps its own compile.
+function(hp_unity_batches target size)
+  cmake_parse_arguments(U "" "FILTER" "" ${ARGN})
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL hp_write_unity_batches [[${target}]] ${size} [[${U_FILTER}]])")
+endfunction()
+
+function(hp_write_unity_batches target size filter)
+  if(NOT HP_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(picked)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(filter AND NOT source MATCHES "${filter}")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    # A file that another target's batch took already (the tests' shared main) is only marked as a header.
+    set(properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES SKIP_UNITY_BUILD_INCLUSION)
+    get_property(batched GLOBAL PROPERTY HP_UNITY_BATCHED)
+    if(NOT path IN_LIST batched)
+      list(APPEND properties HEADER_FILE_ONLY)
+    endif()
+    set(own_settings)
+    foreach(property IN LISTS properties)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(own_settings TRUE)
+      endif()
+    endforeach()
+    if(own_settings)
+      continue()
+    endif()
+    if(EXISTS ${path})
+      file(STRINGS ${path} moc_includes REGEX "^#include \"[^\"]*\\.moc\"")
+      if(moc_includes)
+        continue()
+      endif()
+    endif()
+    list(APPEND picked ${source})
+  endforeach()
+
+  list(LENGTH picked count)
+  if(count LESS 2)
+    return()
+  endif()
+  # Batches of about equal size, none larger than asked.
+  math(EXPR batches "(${count} + ${size} - 1) / ${size}")
+  set(index 0)
+  set(text "")
+  set(in_batch 0)
+  set(batch 0)
+  foreach(source IN LISTS picked)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+    file(RELATIVE_PATH relative ${unity_dir} ${path})
+    string(APPEND text "#include \"${relative}\"\n")
+    set_source_files_properties(${source} PROPERTIES HEADER_FILE_ONLY ON)
+    set_property(GLOBAL APPEND PROPERTY HP_UNITY_BATCHED ${path})
+    math(EXPR index "${index} + 1")
+    math(EXPR in_batch "${in_batch} + 1")
+    math(EXPR boundary "(${batch} + 1) * ${count} / ${batches}")
+    if(index EQUAL boundary)
+      file(CONFIGURE OUTPUT ${unity_dir}/batch_${batch}.cpp CONTENT "${text}")
+      target_sources(${target} PRIVATE ${unity_dir}/batch_${batch}.cpp)
+      # GCC takes an included file for a header, and warns when its types hold a file-local type.
+      set_source_files_properties(${unity_dir}/batch_${batch}.cpp PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      math(EXPR batch "${batch} + 1")
+      set(text "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+endfunction()
