@@ -910,6 +910,8 @@ void LibraryController::check_game_files() {
     const bool launched =
         m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); });
     if (launched) return;
+    // Chosen from a menu over another page, the check is shown where its texts are: the library page.
+    m_links.host->show_page(kLibraryPage);
     update_game_card(true);
 }
 
