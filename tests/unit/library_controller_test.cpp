@@ -31,6 +31,22 @@ TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedC
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
 }
 
+// The setup wizard's end refreshes the library's folder rows and fetches the catalogue again; the
+// selected game's card keeps its version and download size through the rebuilt list.
+TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDownloadSize) {
+    const QString size = win().library().status_detail_text();
+    ASSERT_TRUE(size.startsWith("Tamanho total do download: ")) << size.toStdString();
+    bool rebuilt = false;
+    QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { rebuilt = true; });
+    context.app_state->with(
+        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    services.library->refresh_catalog(win(), context);
+    ASSERT_TRUE(wait_for([&] { return rebuilt && status() == "3 arquivos pendentes para download"; })) << status();
+    EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
+    EXPECT_EQ(win().library().status_detail_text(), size);
+    EXPECT_EQ(label(), "INSTALAR");
+}
+
 TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     install();
     EXPECT_EQ(win().library().status_detail_text(), "Tudo pronto para jogar");
