@@ -57,6 +57,7 @@ public:
     }
     void set_status_key(const QString& status) override { status_key = status; }
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
+    void set_own_display_name(const QString&) override {}
 
     QList<ui::FriendItem> list;
     int online = -1;
