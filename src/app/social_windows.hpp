@@ -34,6 +34,8 @@ public:
     virtual void set_status_key(const QString& status) = 0;
     // The effective key, the chosen key and whether the user hosts a world (the presence sync).
     virtual void set_own_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
+    // The own name and its avatar letter (the profile saved with a new display name).
+    virtual void set_own_display_name(const QString& display_name) = 0;
 };
 
 }  // namespace halvenport::handlers

@@ -1,6 +1,7 @@
 #include "handlers/profile_links.hpp"
 
 #include "app/context.hpp"
+#include "app/social_windows.hpp"
 #include "handlers/toast.hpp"
 #include "profile/avatar_controller.hpp"
 #include "profile/inventory_controller.hpp"
@@ -11,11 +12,16 @@
 
 namespace halvenport::handlers {
 
-MainWindowSignedInUser::MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar)
-    : m_win(&win), m_avatar(std::move(avatar)) {}
+MainWindowSignedInUser::MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar,
+                                               std::weak_ptr<const SocialServices> social)
+    : m_win(&win), m_avatar(std::move(avatar)), m_social(std::move(social)) {}
 
 void MainWindowSignedInUser::show_display_name(const std::string& display_name) {
     if (!m_win.isNull()) m_win->account().set_display_name(ui::qtext(display_name));
+    // A friends window shown now keeps its own copy of the name; a hidden one reads it again when shown.
+    const auto social = m_social.lock();
+    if (!social || !social->friends_window) return;
+    if (FriendsWindowView* friends = social->friends_window()) friends->set_own_display_name(ui::qtext(display_name));
 }
 
 void MainWindowSignedInUser::show_avatar(const std::string& avatar_url) {
@@ -35,6 +41,7 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 void install_profile_services(const Services& services) {
     const std::weak_ptr<const ShellServices> shell = services.shell;
     const std::weak_ptr<const AvatarServices> avatar = services.avatar;
+    const std::weak_ptr<const SocialServices> social = services.social;
     services.account->show_profile = [avatar](ui::MainWindowState& win, const api::FullProfileData& profile) {
         MainWindowAvatarImages images(win, avatar);
         profile::show_profile(win.profile(), profile, images);
@@ -42,12 +49,12 @@ void install_profile_services(const Services& services) {
     services.account->show_inventory_rows = [](ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
         profile::show_inventory_rows(win.profile(), items);
     };
-    services.account->register_profile_callbacks = [shell, avatar](ui::MainWindowState& win,
-                                                                   const HandlerContext& context) {
+    services.account->register_profile_callbacks = [shell, avatar, social](ui::MainWindowState& win,
+                                                                           const HandlerContext& context) {
         const auto held_shell = shell.lock();
         if (!held_shell) return;
         const auto toasts = std::make_shared<toast::WindowToasts>(win, held_shell);
-        const auto user = std::make_shared<MainWindowSignedInUser>(win, avatar);
+        const auto user = std::make_shared<MainWindowSignedInUser>(win, avatar, social);
         ui::ProfileState& page = win.profile();
         ui::keep_with(page, profile::ProfileController::create(
                                 page, context, {toasts, std::make_shared<MainWindowAvatarImages>(win, avatar), user}));

@@ -19,10 +19,12 @@ class MainWindowState;
 
 namespace halvenport::handlers {
 
-// The signed-in user in the main window's account area; the picture loads through `avatar`.
+// The signed-in user in the main window's account area and in the friends window while it is shown;
+// the picture loads through `avatar`.
 class MainWindowSignedInUser final : public account::SignedInUser {
 public:
-    MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar);
+    MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar,
+                           std::weak_ptr<const SocialServices> social);
 
     void show_display_name(const std::string& display_name) override;
     void show_avatar(const std::string& avatar_url) override;
@@ -30,6 +32,7 @@ public:
 private:
     QPointer<ui::MainWindowState> m_win;
     std::weak_ptr<const AvatarServices> m_avatar;
+    std::weak_ptr<const SocialServices> m_social;
 };
 
 // The profile page's pictures through the avatar slice's loader.

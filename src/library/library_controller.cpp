@@ -131,7 +131,11 @@ void LibraryController::reapply_selected_card(const std::string& selected) {
     m_downloads->set_show_download_progress(m_download && m_download->game_id == selected &&
                                             m_downloads->download_pending());
     const auto found = m_cards.find(selected);
-    if (found == m_cards.end() || !found->second.view) return;
+    if (found == m_cards.end()) return;
+    // The list builder knows only an installed game's version; the one the last check accepted stays.
+    if (const auto& prepared = found->second.prepared)
+        m_library->set_selected_game_version(qtext(prepared->accepted.manifest.version));
+    if (!found->second.view) return;
     if (found->second.state == InstallState::Idle) return;
     write_card(*found->second.view);
 }
@@ -910,6 +914,8 @@ void LibraryController::check_game_files() {
     const bool launched =
         m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); });
     if (launched) return;
+    // Chosen from a menu over another page, the check is shown where its texts are: the library page.
+    m_links.host->show_page(kLibraryPage);
     update_game_card(true);
 }
 

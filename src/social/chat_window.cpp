@@ -6,7 +6,9 @@
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/chat_window_state.hpp"
+#include "ui/friends_state.hpp"
 #include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::social {
@@ -166,6 +168,11 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     m_host.show(w);
     m_peer_username = peer.username;
     set_shown(&w);
+    // What the window shows is read: the friend's unread count goes at once, as in the friends panel.
+    if (ui::MainWindowState* win = m_context.main_window.data())
+        clear_unread_count(win->friends().friend_rows(), peer.user_id);
+    if (ui::FriendsWindowState* friends = m_windows->friends_window.data())
+        clear_unread_count(friends->friends(), peer.user_id);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
     load_conversation(m_context, m_context.sessions->current(), friend_user_id, window_log(),

@@ -65,4 +65,27 @@ std::optional<ui::ChatMessageItem> send_conversation_message(const handlers::Han
     return std::move(own->row);
 }
 
+bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id) {
+    bool changed = false;
+    for (ui::FriendItem& row : rows) {
+        if (row.user_id != peer_id || row.unread_count == 0) continue;
+        row.unread_count = 0;
+        changed = true;
+    }
+    return changed;
+}
+
+void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
+    QList<ui::FriendItem> copy = rows.rows();
+    if (clear_unread_count(copy, peer_id)) rows.set_rows(std::move(copy));
+}
+
+void mark_conversation_read(const handlers::HandlerContext& context, std::string peer_id, ConversationLog log,
+                            std::function<void()> read) {
+    load_conversation(context, context.sessions->current(), std::move(peer_id), log,
+                      [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
+                          if (rows && read) read();
+                      });
+}
+
 }  // namespace halvenport::social

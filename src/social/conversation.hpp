@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "base/logging.hpp"
+#include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
@@ -40,5 +41,16 @@ void load_conversation(const handlers::HandlerContext& context, std::shared_ptr<
 std::optional<ui::ChatMessageItem> send_conversation_message(const handlers::HandlerContext& context,
                                                              std::shared_ptr<ui::Toasts> toasts, const QString& peer_id,
                                                              const QString& typed, ConversationLog log);
+
+// The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0. The
+// list says whether a row changed; the model is replaced only then.
+bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id);
+void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
+
+// A message that arrived while its conversation was on screen has been read, but the backend counts it
+// unread until the conversation is fetched: it is fetched again, quietly, and `read` runs on the UI
+// thread once the backend has answered, for a friend-list sync that counted the message meanwhile.
+void mark_conversation_read(const handlers::HandlerContext& context, std::string peer_id, ConversationLog log,
+                            std::function<void()> read);
 
 }  // namespace halvenport::social

@@ -234,6 +234,11 @@ public:
         m_state->set_selected_status(chosen);
         m_state->set_hosting_game(hosting);
     }
+    void set_own_display_name(const QString& display_name) override {
+        if (!m_state) return;
+        m_state->set_own_display_name(display_name);
+        m_state->set_own_avatar_letter(ui::avatar_letter(display_name));
+    }
 
 private:
     QPointer<ui::FriendsWindowState> m_state;

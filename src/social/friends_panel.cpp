@@ -36,14 +36,7 @@ void register_conversation_callbacks(ui::FriendsState& panel, const handlers::Ha
         p.set_chat_open(true);
         p.set_friends_panel_view(1);
         // The conversation is being read: its unread count goes at once, before the history answers.
-        QList<ui::FriendItem> rows = p.friend_rows().rows();
-        bool changed = false;
-        for (ui::FriendItem& row : rows) {
-            if (row.user_id != user_id || row.unread_count == 0) continue;
-            row.unread_count = 0;
-            changed = true;
-        }
-        if (changed) p.friend_rows().set_rows(std::move(rows));
+        clear_unread_count(p.friend_rows(), user_id);
         // A late answer for a conversation the user has left since must not replace the one shown.
         load_conversation(context, context.sessions->current(), id, panel_log(),
                           [weak, peer = user_id](std::optional<QList<ui::ChatMessageItem>> history) {

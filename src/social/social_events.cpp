@@ -6,6 +6,7 @@
 #include "core/presence.hpp"
 #include "core/social.hpp"
 #include "social/chat_messages.hpp"
+#include "social/conversation.hpp"
 #include "social/friends.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
@@ -25,6 +26,12 @@ namespace {
 constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
+
+// A conversation fetched again to mark a message read, in the log as the friends panel names its own.
+ConversationLog reread_log() {
+    return {base::module_logger<"halvenport::handlers::friends">(), "Erro ao buscar histórico de mensagens",
+            "Falha ao enviar mensagem de chat"};
+}
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
     return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
@@ -267,16 +274,22 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
         scroll_chat_later(std::chrono::milliseconds(40));
         shown_in_chat_window = true;
     }
-    if (!m_panel) return;
-    ui::FriendsState& panel = *m_panel;
-    if (panel.friends_panel_open() && panel.friends_panel_view() == 1 && panel.chat_peer_id() == sender) {
+    const bool shown_in_panel = m_panel && m_panel->friends_panel_open() && m_panel->friends_panel_view() == 1 &&
+                                m_panel->chat_peer_id() == sender;
+    if (shown_in_panel) {
         item.id.clear();
-        auto rows = panel.chat_messages().rows();
+        auto rows = m_panel->chat_messages().rows();
         rows.push_back(item);
-        panel.chat_messages().set_rows(std::move(rows));
+        m_panel->chat_messages().set_rows(std::move(rows));
+    }
+    if (shown_in_chat_window || shown_in_panel) {
+        mark_conversation_read(context, message.sender_id, reread_log(), [weak = weak_from_this(), sender] {
+            if (const auto self = weak.lock()) self->clear_unread(sender);
+        });
         return;
     }
-    if (shown_in_chat_window) return;
+    if (!m_panel) return;
+    ui::FriendsState& panel = *m_panel;
     auto rows = panel.friend_rows().rows();
     bool matched = false;
     for (auto& row : rows) {
@@ -297,6 +310,16 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
     toast.accept_label = "RESPONDER";
     toast.decline_label = "FECHAR";
     show_toast(toast);
+}
+
+void SocialEvents::clear_unread(const QString& user_id) {
+    if (m_panel) clear_unread_count(m_panel->friend_rows(), user_id);
+    handlers::FriendsWindowView* friends = m_social->friends_window();
+    if (friends == nullptr) return;
+    auto rows = friends->rows();
+    if (!clear_unread_count(rows, user_id)) return;
+    const int online = online_friend_count(rows);
+    friends->set_rows(std::move(rows), online);
 }
 
 void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessage& message) {

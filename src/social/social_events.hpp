@@ -79,6 +79,8 @@ private:
     void deliver_direct_message(const handlers::HandlerContext& context, const core::ws::DirectMessage& message,
                                 const std::string& time);
     void scroll_chat_later(std::chrono::milliseconds delay);
+    // A conversation on screen was read: the friend's unread count goes from the friend lists.
+    void clear_unread(const QString& user_id);
 
     std::shared_ptr<const handlers::SocialServices> m_social;
     ui::UiTimer m_after;

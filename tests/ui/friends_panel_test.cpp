@@ -600,6 +600,58 @@ TEST_F(ChatPanelView, TheBodyShowsLoadingThenEmptyThenTheBubbles) {
     EXPECT_EQ(colour_of(in(own, "timeText")), QColor(0xd9, 0xd9, 0xd9));
 }
 
+TEST_F(ChatPanelView, AConversationOpensAtItsEndAndFollowsNewMessagesOnlyFromThere) {
+    QList<ChatMessageItem> rows;
+    const auto add = [&rows] {
+        ChatMessageItem row;
+        row.id = QStringLiteral("m-%1").arg(rows.size());
+        row.content = QStringLiteral("mensagem %1").arg(rows.size());
+        row.time = QStringLiteral("14:05");
+        row.is_me = rows.size() % 3 == 0;
+        rows.push_back(row);
+    };
+    for (int i = 0; i < 40; ++i) add();
+    // As the controller opens a conversation: loading, then the whole history at once.
+    state.friends().set_chat_loading(true);
+    harness.settle();
+    state.friends().chat_messages().set_rows(rows);
+    state.friends().set_chat_loading(false);
+    harness.settle();
+
+    auto* flick = item("chatViewMessageArea")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    const auto content_y = [flick] { return flick->property("contentY").toReal(); };
+    const auto end_y = [flick] { return flick->property("contentHeight").toReal() - flick->height(); };
+    const auto last_row_shown = [&] {
+        const auto shown = find_all(panel, QStringLiteral("chatViewMessageRow"));
+        if (shown.size() != static_cast<std::size_t>(rows.size())) return false;
+        const auto last = std::ranges::max(shown, {}, [](QQuickItem* row) { return window_rect(row).y(); });
+        return window_rect(last).bottom() <= window_rect(item("chatViewMessageArea")).bottom() + 0.5;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end_y() > 1000 && content_y() == end_y(); }, 10000))
+        << content_y() << " of " << end_y();
+    EXPECT_TRUE(last_row_shown());
+
+    // At the end, a new message keeps the end in view.
+    const qreal before = end_y();
+    add();
+    state.friends().chat_messages().set_rows(rows);
+    harness.settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end_y() > before && content_y() == end_y(); }, 10000))
+        << content_y() << " of " << end_y();
+    EXPECT_TRUE(last_row_shown());
+
+    // Scrolled up to older messages, the next one leaves the view where the user put it.
+    flick->setProperty("contentY", 100.0);
+    harness.settle();
+    const qreal grown = end_y();
+    add();
+    state.friends().chat_messages().set_rows(rows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end_y() > grown; }, 10000));
+    harness.settle();
+    EXPECT_EQ(content_y(), 100.0);
+}
+
 TEST_F(ChatPanelView, TheComposerSendsToThePeerOfTheMomentAndEmptiesItsField) {
     QQuickItem* field = item("chatComposerField");
     click(item("chatSendButton"));

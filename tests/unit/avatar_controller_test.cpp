@@ -55,7 +55,8 @@ protected:
         ui::keep_with(win.profile(), profile::AvatarController::create(
                                          win.profile(), context,
                                          {std::make_shared<toast::WindowToasts>(win, shell),
-                                          std::make_shared<MainWindowSignedInUser>(win, avatar_services)}));
+                                          std::make_shared<MainWindowSignedInUser>(
+                                              win, avatar_services, std::weak_ptr<const SocialServices>())}));
         QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {

@@ -373,6 +373,44 @@ TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     EXPECT_NE(services.social->chat_window(), nullptr);
 }
 
+// What the window shows is read: the friend's unread count goes, and a later sync of the friend list
+// (an event, the friends window opening) does not bring back a message that arrived in the window.
+TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood) {
+    connect_realtime();
+    const auto unread_of = [&](const QString& user_id) {
+        const auto rows = win.friends().friend_rows().rows();
+        const auto row = std::ranges::find(rows, user_id, &ui::FriendItem::user_id);
+        return row == rows.end() ? -1 : row->unread_count;
+    };
+    const auto sync = [&] {
+        services.social->spawn_friends_refresh(win, context);
+        return wait_until([&] { return !win.friends().friends_loading(); });
+    };
+    ASSERT_EQ(unread_of("u-nico"), 2);
+    open_loaded("u-nico");
+    EXPECT_EQ(unread_of("u-nico"), 0);
+
+    ui::ChatWindowState& w = open_loaded("u-2");
+    const int before = w.messages().size();
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until([&] { return w.messages().size() == before + 1; }));
+    EXPECT_EQ(unread_of("u-2"), 0);
+    // The backend takes the message as read: the syncs come to agree, and stay so.
+    ASSERT_TRUE(wait_until([&] { return sync() && unread_of("u-2") == 0; }));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(unread_of("u-2"), 0);
+    EXPECT_EQ(unread_of("u-nico"), 0);
+
+    // Hidden, the window reads nothing: the next message counts.
+    w.hide_window();
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(unread_of("u-2"), 0);
+    demo.send_greeting();
+    ASSERT_TRUE(wait_until([&] { return unread_of("u-2") == 1; }));
+    ASSERT_TRUE(sync());
+    EXPECT_EQ(unread_of("u-2"), 1);
+}
+
 TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     ui::ChatWindowState& w = open_loaded("u-2");
     w.report_message("m-7", "spam");

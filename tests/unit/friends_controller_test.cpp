@@ -422,6 +422,23 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     EXPECT_EQ(w.presence_status(), "in_game");
 }
 
+TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
+    services.account->register_profile_callbacks(win, context);
+    ui::FriendsWindowState& w = open_window();
+    ASSERT_EQ(w.own_display_name(), "Demo");
+    win.profile().save_profile("Zeca", "", "Brasil", "");
+    ASSERT_TRUE(wait_until([&] { return win.account().display_name() == "Zeca"; }));
+    EXPECT_EQ(w.own_display_name(), "Zeca");
+    EXPECT_EQ(w.own_avatar_letter(), "Z");
+
+    // A hidden window reads the saved name again when it opens.
+    w.close_window();
+    win.profile().save_profile("Bento", "", "Brasil", "");
+    ASSERT_TRUE(wait_until([&] { return win.account().display_name() == "Bento"; }));
+    EXPECT_EQ(w.own_display_name(), "Zeca");
+    EXPECT_EQ(open_window().own_display_name(), "Bento");
+}
+
 TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
     ui::FriendsWindowState& w = open_window();
     QString asked;

@@ -3,6 +3,9 @@
 #include "library_fixture.hpp"
 
 #include "core/library.hpp"
+#include "qml_harness.hpp"
+
+#include <QQuickItem>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +29,22 @@ TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedC
     EXPECT_EQ(win().library().selected_game_action(), "download");
     EXPECT_EQ(label(), "INSTALAR");
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
+}
+
+// The setup wizard's end refreshes the library's folder rows and fetches the catalogue again; the
+// selected game's card keeps its version and download size through the rebuilt list.
+TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDownloadSize) {
+    const QString size = win().library().status_detail_text();
+    ASSERT_TRUE(size.startsWith("Tamanho total do download: ")) << size.toStdString();
+    bool rebuilt = false;
+    QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { rebuilt = true; });
+    context.app_state->with(
+        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    services.library->refresh_catalog(win(), context);
+    ASSERT_TRUE(wait_for([&] { return rebuilt && status() == "3 arquivos pendentes para download"; })) << status();
+    EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
+    EXPECT_EQ(win().library().status_detail_text(), size);
+    EXPECT_EQ(label(), "INSTALAR");
 }
 
 TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
@@ -139,6 +158,29 @@ TEST_F(LibraryController, DeepVerificationFindsACorruptedFileAndOffersItsDownloa
     install();
     EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"),
               halvenport::test::read_file_bytes(root / "src" / "data" / "world.pak"));
+}
+
+// The Games menu's file check, chosen over another page, is the library's own deep verification, shown
+// on the library page with the library's texts.
+TEST_F(LibraryController, TheGamesMenusFileCheckRunsTheLibrarysVerificationOnTheLibraryPage) {
+    install();
+    std::vector<std::string> shown;
+    QObject::connect(&win().library(), &halvenport::ui::LibraryState::status_text_changed,
+                     [&] { shown.push_back(status()); });
+    win().set_current_page(0);
+    win().set_open_menu(4);
+    QQuickItem* entry =
+        halvenport::ui::testing::find(main_window->window().contentItem(), QStringLiteral("checkFilesEntry"));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(entry, "clicked"));
+    EXPECT_EQ(win().open_menu(), 0);
+    EXPECT_EQ(win().current_page(), 1);
+    EXPECT_EQ(status(), "Iniciando verificação profunda de integridade (SHA-256)...");
+    EXPECT_EQ(label(), "VERIFICANDO");
+    ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
+    EXPECT_TRUE(
+        std::ranges::any_of(shown, [](const std::string& text) { return text.starts_with("Verificando SHA-256 ["); }));
+    EXPECT_EQ(label(), "JOGAR");
 }
 
 TEST_F(LibraryController, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy) {

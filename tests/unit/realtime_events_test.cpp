@@ -1,5 +1,6 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "app/social_windows.hpp"
+#include "base/runtime.hpp"
 #include "handlers/realtime.hpp"
 #include "social/social_events.hpp"
 
@@ -57,6 +58,7 @@ public:
     }
     void set_status_key(const QString& status) override { status_key = status; }
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
+    void set_own_display_name(const QString&) override {}
 
     QList<ui::FriendItem> list;
     int online = -1;
@@ -134,6 +136,7 @@ protected:
             return windows->friends_open ? &windows->friends : nullptr;
         };
         context.ui_thread = QThread::currentThread();
+        context.runtime = &runtime;
         context.main_window = &window;
         context.app_state = state;
         context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
@@ -180,6 +183,8 @@ protected:
     }
 
     halvenport::test::TempDir dir;
+    // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
+    halvenport::base::Runtime runtime;
     ui::MainWindowState window;
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import Halvenport
 
 // The friends panel's conversation page: the friend's header with "← Amigos" and "✕", the messages
-// (loading and empty states, bubbles) and the composer. It never scrolls by itself: new messages
-// land below what is shown until the user scrolls.
+// (loading and empty states, bubbles) and the composer. A conversation opens at its newest message
+// and follows the new ones while it is scrolled to the end; scrolled up to older messages, it stays.
 Item {
     id: view
     objectName: "chatView"
@@ -13,6 +13,15 @@ Item {
     required property var panel
     required property FriendsState friends
     readonly property string presence: friends.chat_peer_presence
+    readonly property Flickable message_flick: message_area.contentItem as Flickable
+    // Whether the messages stay scrolled to the end: set again by each opening, cleared by scrolling up.
+    property bool follows_end: true
+
+    function show_end() {
+        const flick = view.message_flick
+        if (flick)
+            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+    }
 
     function send() {
         const text = field.text
@@ -24,6 +33,31 @@ Item {
 
     width: 620
     height: 620
+
+    // A growing column or a resized area keeps the end in view while the messages follow it; only a
+    // move of the content itself (the user scrolling) decides whether they still do.
+    Connections {
+        target: view.message_flick
+        function onContentHeightChanged() {
+            if (view.follows_end)
+                view.show_end()
+        }
+        function onHeightChanged() {
+            if (view.follows_end)
+                view.show_end()
+        }
+        function onContentYChanged() {
+            const flick = view.message_flick
+            view.follows_end = flick.contentY + flick.height >= flick.contentHeight - 1
+        }
+    }
+    Connections {
+        target: view.friends
+        function onChat_peer_idChanged() {
+            view.follows_end = true
+            view.show_end()
+        }
+    }
 
     BoxLayout {
         objectName: "chatColumn"
