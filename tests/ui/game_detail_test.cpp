@@ -178,6 +178,23 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
     EXPECT_EQ(calls, QStringList{"cancel_download"});
 }
 
+// While the banner shows, the big title's slot takes no room: the description opens the column.
+TEST_F(GameDetailView, TheDescriptionOpensTheInformationColumnWhileTheBannerShows) {
+    state.library().set_selected_game_description(QStringLiteral("Um mundo."));
+    harness.settle();
+    const auto gap_above = [&] {
+        return window_rect(in_detail("description")).y() - window_rect(in_detail("infoColumn")).y();
+    };
+    ASSERT_NE(loaded("slot1PartB"), nullptr);
+    EXPECT_DOUBLE_EQ(gap_above(), loaded("slot1PartB")->height() + 14);
+
+    QImage art(32, 32, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::red);
+    state.library().set_selected_game_hero(ImageCache::shared()->insert(QStringLiteral("test/banner"), art));
+    harness.settle();
+    EXPECT_DOUBLE_EQ(gap_above(), 0);
+}
+
 TEST_F(GameDetailView, ProgressBarFillFollowsTheDownloadFraction) {
     state.downloads().set_show_download_progress(true);
     state.downloads().set_download_progress(0.5);

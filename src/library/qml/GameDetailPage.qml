@@ -178,9 +178,12 @@ Item {
                         objectName: "infoColumn"
                         width: content.main_width
                         spacing: 14
+                        // Out of the column while the banner shows: an unloaded slot keeps the title's
+                        // last height, and the column its spacing.
                         Loader {
                             objectName: "slot1PartB"
                             active: !detail.hero_loaded
+                            visible: active
                             sourceComponent: GameDetailPartB { library: detail.library }
                         }
                         PlainLabel {
