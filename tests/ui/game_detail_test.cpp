@@ -344,9 +344,9 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     EXPECT_EQ(calls.size(), 4);
 }
 
-// From the window's minimum size up, the information column's rows wrap inside it instead of running
-// under the action card.
-TEST(GameDetailInfoColumn, EveryButtonAndChipLiesInsideItsColumnFromTheMinimumSizeUp) {
+// From the window's minimum size up, the manage bar and the compatibility row each keep one line inside
+// the information column, which never runs under the action card.
+TEST(GameDetailInfoColumn, EveryButtonAndChipLiesOnItsRowsLineInsideTheColumnFromTheMinimumSizeUp) {
     for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 900}}) {
         MainWindowState state;
         QmlHarness harness;
@@ -387,6 +387,10 @@ TEST(GameDetailInfoColumn, EveryButtonAndChipLiesInsideItsColumnFromTheMinimumSi
             EXPECT_GE(rect.left(), column.left()) << name << " at " << size.width();
             EXPECT_LE(rect.right(), column.right()) << name << " at " << size.width();
         }
+        EXPECT_EQ(find(detail, QStringLiteral("gameManageMenu"))->height(), 34) << size.width();
+        EXPECT_EQ(window_rect(find(detail, QStringLiteral("playtimeChip"))).y(),
+                  window_rect(find(detail, QStringLiteral("compatibilityRow"))).y())
+            << size.width();
     }
 }
 
