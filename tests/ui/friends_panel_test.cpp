@@ -592,6 +592,11 @@ TEST_F(ChatPanelView, TheBodyShowsLoadingThenEmptyThenTheBubbles) {
                      std::max(in(own, "messageText")->implicitWidth(), in(own, "timeText")->implicitWidth()) + 24);
     EXPECT_EQ(window_rect(friend_bubble).x(), area.x() + 8);
     EXPECT_EQ(friend_bubble->width(), 440);
+    // Each bubble is as high as its texts and the next follows 8 px below; the spare height stays below.
+    for (QQuickItem* bubble : {own, friend_bubble})
+        EXPECT_EQ(bubble->height(), in(bubble, "messageText")->height() + in(bubble, "timeText")->height() + 20);
+    EXPECT_EQ(window_rect(friend_bubble).y(), window_rect(own).bottom() + 8);
+    EXPECT_LT(window_rect(friend_bubble).bottom(), area.bottom() - 8);
     EXPECT_GT(in(friend_bubble, "messageText")->height(), in(own, "messageText")->height());
     EXPECT_EQ(colour_of(own), QColor(0x3b, 0x82, 0xf6));
     EXPECT_EQ(colour_of(friend_bubble, "border.color"), QColor(0x38, 0x38, 0x38));
