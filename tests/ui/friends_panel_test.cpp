@@ -6,6 +6,7 @@
 
 #include "ui/main_window_state.hpp"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,18 @@ std::vector<QQuickItem*> find_all(QQuickItem* root, const QString& name) {
 
 QString text_of(const QQuickItem* item) {
     return item == nullptr ? QStringLiteral("<none>") : item->property("text").toString();
+}
+
+QString accessible_name(QQuickItem* item) {
+    QAccessibleInterface* node = item == nullptr ? nullptr : QAccessible::queryAccessibleInterface(item);
+    return node == nullptr ? QStringLiteral("<none>") : node->text(QAccessible::Name);
+}
+
+// How many shown texts below `root` hold the "⛔" glyph, which needs a font many systems lack.
+int no_entry_glyphs_shown(QQuickItem* root) {
+    int found = root->isVisible() && root->property("text").toString().contains(QChar(0x26D4)) ? 1 : 0;
+    for (QQuickItem* child : root->childItems()) found += no_entry_glyphs_shown(child);
+    return found;
 }
 
 class FriendsPanelView : public ::testing::Test {
@@ -427,6 +440,12 @@ TEST_F(FriendsPanelView, OneBlockIsArmedPanelWideAndTheSecondClickBlocksOnce) {
     harness.hover(centre_of(block_of(1)));
     EXPECT_EQ(colour_of(block_of(1), "fill"), QColor::fromRgba(0x33ef4444));
     EXPECT_EQ(colour_of(in(block_of(1), "label")), QColor(0xef, 0x44, 0x44));
+    // The idle sign is an icon in the label's colours, still named "⛔"; no text shows the glyph.
+    QQuickItem* sign = in(block_of(1), "icon");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(colour_of(sign), QColor(0xef, 0x44, 0x44));
+    EXPECT_EQ(accessible_name(sign), "⛔");
+    EXPECT_EQ(no_entry_glyphs_shown(panel), 0);
 
     click(block_of(0));
     EXPECT_TRUE(armed(0));
@@ -477,7 +496,10 @@ TEST_F(FriendsPanelView, TheBlockedListFoldsAndUnblocksWithoutConfirmation) {
     QQuickItem* list = item("blockedUsersList");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->height(), 3 * 38 + 2 * 4);
-    EXPECT_EQ(text_of(item("blockedUserName")), "⛔ @troll");
+    EXPECT_EQ(text_of(item("blockedUserName")), "@troll");
+    EXPECT_EQ(accessible_name(item("blockedUserName")), "⛔ @troll");
+    EXPECT_NE(item("blockedUserIcon"), nullptr);
+    EXPECT_EQ(no_entry_glyphs_shown(panel), 0);
     click(find_all(panel, QStringLiteral("unblockButton"))[1]);
     EXPECT_EQ(calls, std::vector<QString>{"unblock:u-spam"});
 
@@ -594,6 +616,11 @@ TEST_F(ChatPanelView, TheBodyShowsLoadingThenEmptyThenTheBubbles) {
                      std::max(in(own, "messageText")->implicitWidth(), in(own, "timeText")->implicitWidth()) + 24);
     EXPECT_EQ(window_rect(friend_bubble).x(), area.x() + 8);
     EXPECT_EQ(friend_bubble->width(), 440);
+    // Each bubble is as high as its texts and the next follows 8 px below; the spare height stays below.
+    for (QQuickItem* bubble : {own, friend_bubble})
+        EXPECT_EQ(bubble->height(), in(bubble, "messageText")->height() + in(bubble, "timeText")->height() + 20);
+    EXPECT_EQ(window_rect(friend_bubble).y(), window_rect(own).bottom() + 8);
+    EXPECT_LT(window_rect(friend_bubble).bottom(), area.bottom() - 8);
     EXPECT_GT(in(friend_bubble, "messageText")->height(), in(own, "messageText")->height());
     EXPECT_EQ(colour_of(own), QColor(0x3b, 0x82, 0xf6));
     EXPECT_EQ(colour_of(friend_bubble, "border.color"), QColor(0x38, 0x38, 0x38));

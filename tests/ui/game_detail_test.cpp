@@ -178,6 +178,23 @@ TEST_F(GameDetailView, ConditionalSlotsExistExactlyWhileTheirConditionHolds) {
     EXPECT_EQ(calls, QStringList{"cancel_download"});
 }
 
+// While the banner shows, the big title's slot takes no room: the description opens the column.
+TEST_F(GameDetailView, TheDescriptionOpensTheInformationColumnWhileTheBannerShows) {
+    state.library().set_selected_game_description(QStringLiteral("Um mundo."));
+    harness.settle();
+    const auto gap_above = [&] {
+        return window_rect(in_detail("description")).y() - window_rect(in_detail("infoColumn")).y();
+    };
+    ASSERT_NE(loaded("slot1PartB"), nullptr);
+    EXPECT_DOUBLE_EQ(gap_above(), loaded("slot1PartB")->height() + 14);
+
+    QImage art(32, 32, QImage::Format_ARGB32_Premultiplied);
+    art.fill(Qt::red);
+    state.library().set_selected_game_hero(ImageCache::shared()->insert(QStringLiteral("test/banner"), art));
+    harness.settle();
+    EXPECT_DOUBLE_EQ(gap_above(), 0);
+}
+
 TEST_F(GameDetailView, ProgressBarFillFollowsTheDownloadFraction) {
     state.downloads().set_show_download_progress(true);
     state.downloads().set_download_progress(0.5);
@@ -327,9 +344,9 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     EXPECT_EQ(calls.size(), 4);
 }
 
-// From the window's minimum size up, the information column's rows wrap inside it instead of running
-// under the action card.
-TEST(GameDetailInfoColumn, EveryButtonAndChipLiesInsideItsColumnFromTheMinimumSizeUp) {
+// From the window's minimum size up, the manage bar and the compatibility row each keep one line inside
+// the information column, which never runs under the action card.
+TEST(GameDetailInfoColumn, EveryButtonAndChipLiesOnItsRowsLineInsideTheColumnFromTheMinimumSizeUp) {
     for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 900}}) {
         MainWindowState state;
         QmlHarness harness;
@@ -370,6 +387,10 @@ TEST(GameDetailInfoColumn, EveryButtonAndChipLiesInsideItsColumnFromTheMinimumSi
             EXPECT_GE(rect.left(), column.left()) << name << " at " << size.width();
             EXPECT_LE(rect.right(), column.right()) << name << " at " << size.width();
         }
+        EXPECT_EQ(find(detail, QStringLiteral("gameManageMenu"))->height(), 34) << size.width();
+        EXPECT_EQ(window_rect(find(detail, QStringLiteral("playtimeChip"))).y(),
+                  window_rect(find(detail, QStringLiteral("compatibilityRow"))).y())
+            << size.width();
     }
 }
 

@@ -133,8 +133,9 @@ Item {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
-            // The action card and the side column keep 260 px; narrower views scroll sideways.
-            contentWidth: Math.max(scroll.width, 660)
+            // The action card and the side column keep 260 px and the information column its one-line
+            // rows; narrower views scroll sideways.
+            contentWidth: Math.max(scroll.width, 64 + 24 + 260 + Math.max(312, content.info_minimum))
             contentHeight: content.height
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
@@ -147,7 +148,11 @@ Item {
                 spacing: 24
                 bottomPadding: 24
                 readonly property real inner_width: Math.max(0, width - 64)
-                readonly property real side_width: Math.max(260, (inner_width - 24) * 38 / 100)
+                // The compatibility row and the manage bar each stay on one line.
+                readonly property real info_minimum: Math.max(compatibility_row.implicitWidth,
+                                                              manage_slot.item ? (manage_slot.item as Item).implicitWidth : 0)
+                readonly property real side_width: Math.max(260, Math.min((inner_width - 24) * 38 / 100,
+                                                                          inner_width - 24 - info_minimum))
                 readonly property real main_width: Math.max(0, inner_width - 24 - side_width)
 
                 Loader {
@@ -178,9 +183,12 @@ Item {
                         objectName: "infoColumn"
                         width: content.main_width
                         spacing: 14
+                        // Out of the column while the banner shows: an unloaded slot keeps the title's
+                        // last height, and the column its spacing.
                         Loader {
                             objectName: "slot1PartB"
                             active: !detail.hero_loaded
+                            visible: active
                             sourceComponent: GameDetailPartB { library: detail.library }
                         }
                         PlainLabel {
@@ -191,10 +199,9 @@ Item {
                             font.pixelSize: Theme.font_large
                             color: Theme.text_muted
                         }
-                        // Wraps onto further lines rather than run under the action card.
-                        Flow {
+                        Row {
+                            id: compatibility_row
                             objectName: "compatibilityRow"
-                            width: parent.width
                             spacing: 10
                             PlainLabel {
                                 height: 24
@@ -266,6 +273,7 @@ Item {
                             sourceComponent: GamePlatformNotReleasedNotice { platform_label: detail.platform_label }
                         }
                         Loader {
+                            id: manage_slot
                             objectName: "slot3ManageMenu"
                             active: detail.library.selected_game_version_available
                             width: parent.width

@@ -2,9 +2,9 @@ import QtQuick
 import Halvenport
 
 // The manage bar of the detail page: "Abrir Pasta Local" always, then, for an installed game, verify,
-// move (with two or more library folders), uninstall and the library-folder chip. The buttons wrap
-// onto a second line rather than run past the information column.
-Flow {
+// move (with two or more library folders), uninstall and the library-folder chip, on one line: the
+// detail page widens its information column to the bar's width.
+Row {
     id: bar
     objectName: "gameManageMenu"
     required property LibraryState library

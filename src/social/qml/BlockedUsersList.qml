@@ -31,7 +31,7 @@ Column {
         delegate: Rectangle {
             id: bar
             required property var model
-            readonly property real minimum_width: name.implicitWidth + 92 + 18
+            readonly property real minimum_width: name.x + name.implicitWidth + 92 + 8
 
             objectName: "blockedUserRow"
             width: list.width
@@ -41,12 +41,24 @@ Column {
             border.color: Theme.border
             radius: Theme.radius_item
 
+            // The sign is drawn, not a font's glyph; the name still reads with it.
+            SvgIcon {
+                objectName: "blockedUserIcon"
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: 12
+                height: 12
+                source: "qrc:/Halvenport/icons/block.svg"
+                color: Theme.text
+                Accessible.ignored: true
+            }
             PlainLabel {
                 id: name
                 objectName: "blockedUserName"
-                x: 10
+                x: 10 + 12 + 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: "⛔ " + (bar.model.label ?? "")
+                text: bar.model.label ?? ""
+                Accessible.name: "⛔ " + text
                 color: Theme.text
                 font.pixelSize: Theme.font_body
             }

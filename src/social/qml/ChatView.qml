@@ -227,12 +227,18 @@ Item {
                         required property var model
                         objectName: "chatViewMessageRow"
                         BoxLayout.minimum: implicitHeight
-                        BoxLayout.stretch: 1
+                        BoxLayout.maximum: implicitHeight
                         row_width: messages.width - 16
                         content: model.content
                         time: model.time
                         is_me: model.is_me
                     }
+                }
+                // The bubbles stack from the top; the height they leave stays below the last one.
+                Item {
+                    objectName: "chatMessageRowsEnd"
+                    visible: view.friends.chat_messages.count > 0
+                    BoxLayout.stretch: 1
                 }
             }
         }

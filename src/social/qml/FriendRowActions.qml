@@ -102,6 +102,7 @@ Row {
         rest_color: strip.armed ? Theme.danger_deep : Theme.transparent
         hover_color: strip.armed ? Theme.danger_deep : Theme.danger_fill
         label: strip.armed ? "Confirmar bloqueio" : "⛔"
+        icon: strip.armed ? "" : "qrc:/Halvenport/icons/block.svg"
         label_color: strip.armed ? Theme.text : Theme.text_dim
         label_hover_color: strip.armed ? Theme.text : Theme.danger
         font_size: Theme.font_tiny

@@ -8,6 +8,9 @@ Rectangle {
     id: button
 
     property string label
+    // Drawn in the label's place when set, in the label's colours: a glyph many fonts lack shows as
+    // an icon instead. The label still names it for screen readers.
+    property string icon
     property color label_color: Theme.text_bright
     property color label_hover_color: label_color
     property int font_size: Theme.font_small
@@ -35,9 +38,23 @@ Rectangle {
     PlainLabel {
         objectName: "label"
         anchors.centerIn: parent
+        visible: button.icon === ""
         text: button.label
         color: button.hovered ? button.label_hover_color : button.label_color
         font.pixelSize: button.font_size
         font.weight: button.font_weight
+    }
+    Loader {
+        objectName: "iconLoader"
+        anchors.centerIn: parent
+        active: button.icon !== ""
+        sourceComponent: SvgIcon {
+            objectName: "icon"
+            width: 12
+            height: 12
+            source: button.icon
+            color: button.hovered ? button.label_hover_color : button.label_color
+            Accessible.name: button.label
+        }
     }
 }
