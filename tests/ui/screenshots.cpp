@@ -312,20 +312,23 @@ bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
     }
     const auto overflow = [view] { return qCeil(view->property("contentHeight").toReal() - view->height()); };
     const QSize shown_size = window->size();
+    // The window system answers a resize later; one that keeps the window's size is never answered.
+    const auto resize = [&](QSize size) {
+        window->resize(size);
+        QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
+        harness.settle();
+    };
     const auto captured = [&](const QImage& image) {
         view->setProperty("contentY", 0);
-        window->resize(shown_size);
-        harness.settle();
+        resize(shown_size);
         return write(image, path);
     };
     for (int round = 0; round < 4 && overflow() > 0; ++round) {
         const qreal before = view->height();
         const QSize size = window->size();
-        window->resize(size.width(), size.height() + overflow());
-        harness.settle();
+        resize({size.width(), size.height() + overflow()});
         if (view->height() > before) continue;
-        window->resize(size);
-        harness.settle();
+        resize(size);
         break;
     }
     place_pointer(window, {});
@@ -1112,9 +1115,11 @@ int main(int argc, char** argv) {
                 state.account().set_account_dialog_open(true);
             };
         };
-        ok &= shoot_all(out, {{"account_popup.png", {1040, 640}, popup(0, "Preencha todos os campos.", false)},
-                              {"account_popup_create_account.png", {1040, 640}, popup(1, "", false)},
-                              {"account_popup_signed_in.png", {1040, 640}, popup(2, "", true)}});
+        ok &= shoot_all(
+            out,
+            {{"account_popup.png", {1040, 640}, popup(0, "Preencha todos os campos.", false)},
+             {"account_popup_create_account.png", {1040, 640}, popup(1, "", false), {}, nullptr, "backdropScroller"},
+             {"account_popup_signed_in.png", {1040, 640}, popup(2, "", true)}});
     }
     {
         MainWindowState state;
