@@ -806,11 +806,12 @@ void fill_panel_chat(MainWindowState& state) {
 // features, languages, age rating and links.
 StoreGameItem with_page_blocks(StoreGameItem game) {
     game.trailer_youtube_id = QStringLiteral("Kq3vEmbr7Ld");
-    game.trailer_image = store_picture("page/trailer", 1280, 720, QColor("#7a3412"), QStringLiteral("Trailer"));
+    game.trailer_image =
+        store_picture(game.id + "/page-trailer", 1280, 720, QColor("#7a3412"), QStringLiteral("Trailer"));
     game.screenshot_count = 4;
-    game.screenshot_image_1 = store_picture("page/shot1", 1280, 720, QColor("#2f6d8a"), QStringLiteral("1"));
-    game.screenshot_image_2 = store_picture("page/shot2", 1280, 720, QColor("#5d8a3a"), QStringLiteral("2"));
-    game.screenshot_image_3 = store_picture("page/shot3", 1280, 720, QColor("#8a2f6d"), QStringLiteral("3"));
+    game.screenshot_image_1 = store_picture(game.id + "/page-shot1", 1280, 720, QColor("#2f6d8a"), QStringLiteral("1"));
+    game.screenshot_image_2 = store_picture(game.id + "/page-shot2", 1280, 720, QColor("#5d8a3a"), QStringLiteral("2"));
+    game.screenshot_image_3 = store_picture(game.id + "/page-shot3", 1280, 720, QColor("#8a2f6d"), QStringLiteral("3"));
     game.developer = QStringLiteral("Orvek Studios");
     game.publisher = QStringLiteral("Orvek Publishing");
     game.tags = QStringLiteral("Sobrevivência, Cooperativo, Mundo aberto");
@@ -1095,7 +1096,10 @@ int main(int argc, char** argv) {
                                          saved_account("u-2", "B", "bruno", "", "bruno.lima@example.com")});
         state.set_has_saved_accounts(true);
         harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("login_window_accounts.png")), {{240, 66 + 48 + 60 + 30 + 130}});
+        // The pointer on marina's card.
+        const QQuickItem* card = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("accountRow_u-1"));
+        ok &= card != nullptr && save(window, out.filePath(QStringLiteral("login_window_accounts.png")),
+                                      {halvenport::ui::testing::centre_of(card)});
     }
     {
         // The account popup over the library: signing in with an error, creating an account, signed in.
@@ -1415,6 +1419,7 @@ int main(int argc, char** argv) {
         const auto page = [&rows](const StoreGameItem& game, bool owned) {
             return [=](MainWindowState& state) {
                 state.set_current_page(0);
+                if (owned) sign_in_demo(state);
                 state.store().store_games().set_rows(rows);
                 state.store().set_store_game_id(game.id);
                 state.store().set_store_game_detail(game);
