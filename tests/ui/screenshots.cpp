@@ -1567,6 +1567,7 @@ int main(int argc, char** argv) {
             item.avatar_letter = item.display_name.left(1);
             item.status = QString::fromUtf8(status);
             item.rich_presence = QString::fromUtf8(presence);
+            item.friendship_status = QStringLiteral("accepted");
             return item;
         };
         state.friends().friend_rows().set_rows(
