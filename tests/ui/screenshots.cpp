@@ -312,11 +312,12 @@ bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
     }
     const auto overflow = [view] { return qCeil(view->property("contentHeight").toReal() - view->height()); };
     const QSize shown_size = window->size();
-    // The window system answers a resize later; one that keeps the window's size is never answered.
+    // The window system answers a resize later; a size it refuses is never answered.
     const auto resize = [&](QSize size) {
         window->resize(size);
-        QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
+        const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
         harness.settle();
+        return taken;
     };
     const auto captured = [&](const QImage& image) {
         view->setProperty("contentY", 0);
@@ -326,8 +327,7 @@ bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
     for (int round = 0; round < 4 && overflow() > 0; ++round) {
         const qreal before = view->height();
         const QSize size = window->size();
-        resize({size.width(), size.height() + overflow()});
-        if (view->height() > before) continue;
+        if (resize({size.width(), size.height() + overflow()}) && view->height() > before) continue;
         resize(size);
         break;
     }
@@ -1384,11 +1384,11 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("store_front_search.png")));
     }
     {
-        // The whole store front in one tall window: carousel, both shelves, the chips and the rows.
+        // The whole store front: carousel, both shelves, the chips and the rows; then the wishlist.
         MainWindowState state;
         state.set_current_page(0);
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 2200});
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
         const QList<StoreGameItem> rows = store_shelf_games();
         state.store().store_games().set_rows(rows);
@@ -1400,9 +1400,8 @@ int main(int argc, char** argv) {
         state.store().refilter_store_browse();
         state.store().set_wishlist_count(2);
         harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("store_front_shelves.png")));
+        ok &= save_whole(harness, out.filePath(QStringLiteral("store_front_shelves.png")), "storeFront");
         state.store().set_store_view(2);
-        window->resize(1280, 860);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("wishlist.png")));
         QList<StoreGameItem> unlisted = rows;
@@ -1431,10 +1430,13 @@ int main(int argc, char** argv) {
         soon.age_rating = QStringLiteral("16");
         soon.age_rating_color = QColor(0xdb, 0x28, 0x27);
         const StoreGameItem released = with_page_blocks(rows.first());
-        ok &= shoot_all(out, {{"store_game_page.png", {1280, 1900}, page(released, false)},
-                              {"store_game_page_owned.png", {1280, 1900}, page(released, true)},
-                              {"store_game_page_free.png", {1280, 1900}, page(with_page_blocks(rows.at(2)), false)},
-                              {"store_game_page_coming_soon.png", {1280, 1000}, page(soon, false)}});
+        const QSize size{1280, 860};
+        const StoreGameItem free = with_page_blocks(rows.at(2));
+        ok &= shoot_all(out,
+                        {{"store_game_page.png", size, page(released, false), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_owned.png", size, page(released, true), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_free.png", size, page(free, false), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_coming_soon.png", size, page(soon, false), {}, nullptr, "storeGamePage"}});
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
