@@ -18,15 +18,20 @@
 #include "ui/updater_window_state.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTest>
+#include <QtMath>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -260,15 +265,95 @@ Rectangle {
     }
 })";
 
-bool save(QQuickWindow* window, const QString& path) {
-    QTest::qWait(600);  // pages fade in over 160 ms
-    const QImage image = window->grabWindow();
+// Takes the pointer off the window, so that no hover of an earlier step shows, then moves it along
+// `hover` (the first move into a window only enters it) for a state that shows under the pointer.
+void place_pointer(QQuickWindow* window, const QList<QPoint>& hover) {
+    QTest::mouseMove(window, QPoint(-40, -40));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(window, &leave);
+    for (const QPoint at : hover) {
+        QTest::mouseMove(window, at + QPoint(1, 0));
+        QTest::mouseMove(window, at);
+    }
+}
+
+bool write(const QImage& image, const QString& path) {
     if (image.isNull() || !image.save(path)) {
         std::fprintf(stderr, "screenshots: could not write %s\n", qPrintable(path));
         return false;
     }
     std::printf("screenshots: %s\n", qPrintable(path));
     return true;
+}
+
+bool save(QQuickWindow* window, const QString& path, const QList<QPoint>& hover = {}) {
+    place_pointer(window, hover);
+    QTest::qWait(600);  // pages fade in over 160 ms
+    return write(window->grabWindow(), path);
+}
+
+// The Flickable named `name` in `window`, or the one a ScrollView of that name scrolls.
+QQuickItem* flickable(QQuickWindow* window, const char* name) {
+    QQuickItem* item = halvenport::ui::testing::find(window->contentItem(), QString::fromLatin1(name));
+    if (item != nullptr && !item->inherits("QQuickFlickable"))
+        item = item->property("contentItem").value<QQuickItem*>();
+    return item != nullptr && item->inherits("QQuickFlickable") ? item : nullptr;
+}
+
+// Writes `window` with the whole content of its Flickable `name`: a window that can grow is made as
+// much taller as the content runs past the view; a fixed one is captured page by page, the pages
+// stitched between the parts of the window above and below the view.
+bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
+    QQuickWindow* window = harness.window();
+    QQuickItem* view = flickable(window, name);
+    if (view == nullptr) {
+        std::fprintf(stderr, "screenshots: no scrolling %s for %s\n", name, qPrintable(path));
+        return false;
+    }
+    const auto overflow = [view] { return qCeil(view->property("contentHeight").toReal() - view->height()); };
+    const QSize shown_size = window->size();
+    // The window system answers a resize later; a size it refuses is never answered.
+    const auto resize = [&](QSize size) {
+        window->resize(size);
+        const bool taken = QTest::qWaitFor([&] { return window->contentItem()->size() == QSizeF(size); }, 1000);
+        harness.settle();
+        return taken;
+    };
+    const auto captured = [&](const QImage& image) {
+        view->setProperty("contentY", 0);
+        resize(shown_size);
+        return write(image, path);
+    };
+    for (int round = 0; round < 4 && overflow() > 0; ++round) {
+        const qreal before = view->height();
+        const QSize size = window->size();
+        if (resize({size.width(), size.height() + overflow()}) && view->height() > before) continue;
+        resize(size);
+        break;
+    }
+    place_pointer(window, {});
+    QTest::qWait(600);  // pages fade in over 160 ms
+    const int rest = overflow();
+    if (rest <= 0) return captured(window->grabWindow());
+
+    const QRect port = halvenport::ui::testing::window_rect(view).toAlignedRect() & QRect({}, window->size());
+    const QImage first = window->grabWindow();
+    QImage whole(first.width(), first.height() + rest, first.format());
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    painter.drawImage(QPoint(0, 0), first, QRect(0, 0, first.width(), port.bottom() + 1));
+    QImage page = first;
+    for (int top = port.height(); top < port.height() + rest; top += port.height()) {
+        const int shown = std::min(top, rest);
+        view->setProperty("contentY", shown);
+        harness.settle();
+        page = window->grabWindow();
+        painter.drawImage(QPoint(0, port.top() + shown), page, QRect(0, port.top(), page.width(), port.height()));
+    }
+    painter.drawImage(QPoint(0, port.bottom() + 1 + rest), page,
+                      QRect(0, port.bottom() + 1, page.width(), page.height() - port.bottom() - 1));
+    painter.end();
+    return captured(whole);
 }
 
 SavedAccountRow saved_account(const char* id, const char* letter, const char* username, const char* display_name,
@@ -477,7 +562,8 @@ QList<StoreGameItem> store_front_games() {
 }
 
 // The signed-in demo user on their own profile, with a comment, recent games and friends.
-void fill_profile(MainWindowState& state) {
+// The demo user signed in.
+void sign_in_demo(MainWindowState& state) {
     auto& account = state.account();
     account.set_signed_in(true);
     account.set_display_name(QStringLiteral("Demo"));
@@ -486,6 +572,10 @@ void fill_profile(MainWindowState& state) {
     account.set_friend_code(1001);
     account.write_presence_status(QStringLiteral("online"));
     account.set_wallet_text(QStringLiteral("R$ 150,00"));
+}
+
+void fill_profile(MainWindowState& state) {
+    sign_in_demo(state);
     auto& profile = state.profile();
     profile.set_profile_is_own(true);
     profile.set_profile_user_id(QStringLiteral("u-1"));
@@ -639,6 +729,181 @@ QList<StoreGameItem> store_shelf_games() {
     return rows;
 }
 
+// Which friends the panel lists: the demo world's, those with a request the user sent, or none.
+enum class FriendsRows { kAll, kWithOutgoing, kNone };
+
+// The friends panel open for the demo user with `presence` and the `rows` it lists; a blocked user.
+void fill_friends_panel(MainWindowState& state, const QString& presence, FriendsRows rows) {
+    state.account().set_signed_in(true);
+    state.account().set_user_name(QStringLiteral("demo"));
+    state.account().set_friend_code(1001);
+    state.account().write_presence_status(presence);
+    const auto row = [](const char* id, const char* name, const char* status, const char* relation) {
+        FriendItem item;
+        item.user_id = QString::fromUtf8(id);
+        item.friendship_id = QStringLiteral("f-") + item.user_id;
+        item.username = QString::fromUtf8(name).toLower();
+        item.display_name = QString::fromUtf8(name);
+        item.avatar_letter = item.display_name.left(1);
+        item.status = QString::fromUtf8(status);
+        item.friendship_status = QString::fromUtf8(relation);
+        return item;
+    };
+    FriendItem amiga = row("u-2", "Amiga", "online", "accepted");
+    amiga.account_id = 1002;
+    amiga.unread_count = 1;
+    FriendItem bia = row("u-bia", "Bia", "in_game", "accepted");
+    bia.account_id = 1003;
+    bia.current_game_id = QStringLiteral("emberfold");
+    bia.rich_presence = QStringLiteral("Hospedando um mundo");
+    bia.is_hosting = true;
+    FriendItem rafa = row("u-rafa", "Rafa", "online", "pending_incoming");
+    rafa.account_id = 1004;
+    FriendItem caio = row("u-caio", "Caio", "online", "pending_outgoing");
+    caio.account_id = 1005;
+    FriendItem nico = row("u-nico", "Nico", "offline", "accepted");
+    nico.account_id = 1006;
+    nico.unread_count = 2;
+    auto& friends = state.friends();
+    const QList<FriendItem> listed = rows == FriendsRows::kAll            ? QList{amiga, bia, rafa, nico}
+                                     : rows == FriendsRows::kWithOutgoing ? QList{amiga, caio, nico}
+                                                                          : QList<FriendItem>{};
+    friends.friend_rows().set_rows(listed);
+    friends.set_friends_count(rows == FriendsRows::kAll ? 3 : rows == FriendsRows::kWithOutgoing ? 2 : 0);
+    friends.set_incoming_request_count(rows == FriendsRows::kAll ? 1 : 0);
+    BlockedUserItem troll;
+    troll.label = QStringLiteral("@troll");
+    troll.user_id = QStringLiteral("u-troll");
+    friends.blocked_user_rows().set_rows({troll});
+    if (rows == FriendsRows::kWithOutgoing)
+        friends.set_friend_request_status(QStringLiteral("Pedido de amizade enviado com sucesso!"));
+    friends.set_friends_panel_open(true);
+}
+
+// The panel's conversation with amiga.
+void fill_panel_chat(MainWindowState& state) {
+    const auto message = [](const char* text, const char* time, bool mine) {
+        ChatMessageItem item;
+        item.content = QString::fromUtf8(text);
+        item.time = QString::fromUtf8(time);
+        item.is_me = mine;
+        return item;
+    };
+    auto& friends = state.friends();
+    friends.set_chat_peer_id(QStringLiteral("u-2"));
+    friends.set_chat_peer_name(QStringLiteral("Amiga"));
+    friends.set_chat_peer_avatar_letter(QStringLiteral("A"));
+    friends.set_chat_peer_presence(QStringLiteral("online"));
+    friends.set_chat_peer_code(1002);
+    friends.chat_messages().set_rows(
+        {message("Oi! Bora jogar Emberfold hoje?", "20:41", false), message("Bora! Entro às oito.", "20:42", true),
+         message("Levo as tochas para a caverna do norte, e você leva a comida e as picaretas extras, combinado?",
+                 "20:43", false)});
+    friends.set_friends_panel_view(1);
+}
+
+// `game` with every block of its store page: trailer, screenshots, description, requirements,
+// features, languages, age rating and links.
+StoreGameItem with_page_blocks(StoreGameItem game) {
+    game.trailer_youtube_id = QStringLiteral("Kq3vEmbr7Ld");
+    game.trailer_image =
+        store_picture(game.id + "/page-trailer", 1280, 720, QColor("#7a3412"), QStringLiteral("Trailer"));
+    game.screenshot_count = 4;
+    game.screenshot_image_1 = store_picture(game.id + "/page-shot1", 1280, 720, QColor("#2f6d8a"), QStringLiteral("1"));
+    game.screenshot_image_2 = store_picture(game.id + "/page-shot2", 1280, 720, QColor("#5d8a3a"), QStringLiteral("2"));
+    game.screenshot_image_3 = store_picture(game.id + "/page-shot3", 1280, 720, QColor("#8a2f6d"), QStringLiteral("3"));
+    game.developer = QStringLiteral("Orvek Studios");
+    game.publisher = QStringLiteral("Orvek Publishing");
+    game.tags = QStringLiteral("Sobrevivência, Cooperativo, Mundo aberto");
+    game.description_blocks = {
+        {DescriptionBlock::kParagraph,
+         QStringLiteral("Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
+                        "Jogue sozinho ou com amigos.")},
+        {DescriptionBlock::kHeading, QStringLiteral("Destaques")},
+        {DescriptionBlock::kListItem, QStringLiteral("Biomas gerados a cada partida")},
+        {DescriptionBlock::kListItem, QStringLiteral("Até oito jogadores no mesmo mundo")}};
+    const auto requirement = [](const char* label, const char* value) {
+        RequirementRow row;
+        row.label = QString::fromUtf8(label);
+        row.value = QString::fromUtf8(value);
+        return row;
+    };
+    game.windows_min_requirements = {requirement("Sistema operacional", "Windows 10 64 bits"),
+                                     requirement("Processador", "Intel Core i5-6600"), requirement("Memória", "8 GB")};
+    game.windows_rec_requirements = {requirement("Sistema operacional", "Windows 11"), requirement("Memória", "16 GB"),
+                                     requirement("API gráfica", "DirectX 12")};
+    game.linux_min_requirements = {requirement("Sistema operacional", "Ubuntu 22.04")};
+    for (const char* key :
+         {"single_player", "coop_online", "controller_full", "in_app_purchases", "achievements", "cloud_saves"})
+        game.features << feature_badge(QString::fromLatin1(key));
+    const auto language = [](const char* name, bool interface, bool audio, bool subtitles) {
+        LanguageRow row;
+        row.name = QString::fromUtf8(name);
+        row.interface = interface;
+        row.audio = audio;
+        row.subtitles = subtitles;
+        return row;
+    };
+    game.languages = {language("Português (Brasil)", true, true, true), language("Inglês", true, false, true),
+                      language("Espanhol", false, false, true)};
+    game.age_rating = QStringLiteral("12");
+    game.age_rating_color = QColor(0xf8, 0xc4, 0x11);
+    game.age_descriptors = QStringLiteral("Violência, Medo");
+    game.links = {{QStringLiteral("Site oficial"), QStringLiteral("https://emberfold.orvekstudios.com")},
+                  {QStringLiteral("Discord"), QStringLiteral("https://discord.gg/emberfold")}};
+    return game;
+}
+
+// One main window capture from a state of its own: `fill` sets the state up before the window is
+// loaded, `poke` sets properties of the loaded pages, `hover` names the item left under the pointer
+// and `whole` the scroller captured with its whole content.
+struct MainScene {
+    const char* file;
+    QSize size;
+    std::function<void(MainWindowState&)> fill;
+    std::function<void(QQuickItem* root)> poke = {};
+    const char* hover = nullptr;
+    const char* whole = nullptr;
+};
+
+bool shoot(const QDir& out, const MainScene& scene) {
+    MainWindowState state;
+    scene.fill(state);
+    QmlHarness harness;
+    QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, scene.size);
+    if (window == nullptr) return false;
+    if (scene.poke) {
+        scene.poke(window->contentItem());
+        harness.settle();
+    }
+    const QString path = out.filePath(QString::fromLatin1(scene.file));
+    if (scene.whole != nullptr) return save_whole(harness, path, scene.whole);
+    QList<QPoint> hover;
+    if (scene.hover != nullptr) {
+        const QQuickItem* item = halvenport::ui::testing::find(window->contentItem(), QString::fromLatin1(scene.hover));
+        if (item == nullptr) {
+            std::fprintf(stderr, "screenshots: no %s to hover for %s\n", scene.hover, scene.file);
+            return false;
+        }
+        hover << halvenport::ui::testing::centre_of(item);
+    }
+    return save(window, path, hover);
+}
+
+bool shoot_all(const QDir& out, std::initializer_list<MainScene> scenes) {
+    bool ok = true;
+    for (const MainScene& scene : scenes) ok &= shoot(out, scene);
+    return ok;
+}
+
+// Sets `value` on the item named `name` below `root`.
+void poke(QQuickItem* root, const char* name, const char* property, const QVariant& value) {
+    if (QQuickItem* item = halvenport::ui::testing::find(root, QString::fromLatin1(name)))
+        item->setProperty(property, value);
+    else
+        std::fprintf(stderr, "screenshots: no %s to set %s on\n", name, property);
+}
+
 }  // namespace
 
 // The settings window with two library folders: the default one and a fuller one holding games.
@@ -675,7 +940,7 @@ bool shoot_settings(const QDir& out) {
     auto* window =
         harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SettingsWindow.qml"), &state, {740, 620});
     if (window == nullptr) return false;
-    return save(window, out.filePath(QStringLiteral("settings_window.png")));
+    return save_whole(harness, out.filePath(QStringLiteral("settings_window.png")), "scrollArea");
 }
 
 // The system information window while collecting and with a report.
@@ -719,6 +984,8 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     if (!QDir().mkpath(out.path())) return 1;
     apply_app_style();
+    // The X pointer starts in the middle of the screen, over every window that opens at its corner.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     bool ok = true;
 
     {
@@ -734,14 +1001,17 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("main_window.png")));
 
-        harness.hover({120, 50});
-        harness.hover({130, 140});
-        QTest::qWait(200);
-        ok &= save(window, out.filePath(QStringLiteral("main_window_library_dropdown.png")));
-        harness.hover({400, 50});
-        harness.hover({420, 170});
-        QTest::qWait(200);
-        ok &= save(window, out.filePath(QStringLiteral("main_window_profile_dropdown.png")));
+        // The top bar's drop-downs, the pointer on their tab and then on one of their entries.
+        const struct {
+            QPoint tab;
+            QPoint entry;
+            const char* file;
+        } dropdowns[] = {{{40, 50}, {60, 100}, "main_window_store_dropdown.png"},
+                         {{120, 50}, {130, 140}, "main_window_library_dropdown.png"},
+                         {{270, 50}, {280, 110}, "main_window_community_dropdown.png"},
+                         {{400, 50}, {420, 170}, "main_window_profile_dropdown.png"}};
+        for (const auto& dropdown : dropdowns)
+            ok &= save(window, out.filePath(QString::fromLatin1(dropdown.file)), {dropdown.tab, dropdown.entry});
     }
     {
         MainWindowState state;
@@ -777,7 +1047,7 @@ int main(int argc, char** argv) {
         state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
         fill_achievements(state);
         harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("library_installed.png")));
+        ok &= save_whole(harness, out.filePath(QStringLiteral("library_installed.png")), "scroll");
 
         QQuickItem* page = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("libraryPage"));
         if (page != nullptr) {
@@ -826,30 +1096,34 @@ int main(int argc, char** argv) {
                                          saved_account("u-2", "B", "bruno", "", "bruno.lima@example.com")});
         state.set_has_saved_accounts(true);
         harness.settle();
-        harness.hover({240, 66 + 48 + 60 + 30 + 130});
-        ok &= save(window, out.filePath(QStringLiteral("login_window_accounts.png")));
+        // The pointer on marina's card.
+        const QQuickItem* card = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("accountRow_u-1"));
+        ok &= card != nullptr && save(window, out.filePath(QStringLiteral("login_window_accounts.png")),
+                                      {halvenport::ui::testing::centre_of(card)});
     }
     {
-        MainWindowState state;
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
-        if (window == nullptr) return 1;
-        fill_library(state);
-        state.account().set_account_dialog_mode(0);
-        state.account().set_account_dialog_error(QStringLiteral("Preencha todos os campos."));
-        state.account().set_account_dialog_open(true);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("account_popup.png")));
-
-        state.account().set_signed_in(true);
-        state.account().set_user_name(QStringLiteral("marina"));
-        state.account().set_display_name(QStringLiteral("Marina Costa"));
-        state.account().set_user_email(QStringLiteral("marina@example.com"));
-        state.account().set_avatar_letter(QStringLiteral("M"));
-        state.account().write_presence_status(QStringLiteral("online"));
-        state.account().set_account_dialog_mode(2);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("account_popup_signed_in.png")));
+        // The account popup over the library: signing in with an error, creating an account, signed in.
+        const auto popup = [](int mode, const char* error, bool signed_in) {
+            return [=](MainWindowState& state) {
+                fill_library(state);
+                if (signed_in) {
+                    state.account().set_signed_in(true);
+                    state.account().set_user_name(QStringLiteral("marina"));
+                    state.account().set_display_name(QStringLiteral("Marina Costa"));
+                    state.account().set_user_email(QStringLiteral("marina@example.com"));
+                    state.account().set_avatar_letter(QStringLiteral("M"));
+                    state.account().write_presence_status(QStringLiteral("online"));
+                }
+                state.account().set_account_dialog_mode(mode);
+                state.account().set_account_dialog_error(QString::fromUtf8(error));
+                state.account().set_account_dialog_open(true);
+            };
+        };
+        ok &= shoot_all(
+            out,
+            {{"account_popup.png", {1040, 640}, popup(0, "Preencha todos os campos.", false)},
+             {"account_popup_create_account.png", {1040, 640}, popup(1, "", false), {}, nullptr, "backdropScroller"},
+             {"account_popup_signed_in.png", {1040, 640}, popup(2, "", true)}});
     }
     {
         MainWindowState state;
@@ -1105,15 +1379,16 @@ int main(int argc, char** argv) {
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("store_front.png")));
         state.store().set_store_search_text(QStringLiteral("ember"));
+        state.store().refilter_store_browse();
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("store_front_search.png")));
     }
     {
-        // The whole store front in one tall window: carousel, both shelves, the chips and the rows.
+        // The whole store front: carousel, both shelves, the chips and the rows; then the wishlist.
         MainWindowState state;
         state.set_current_page(0);
         QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 2200});
+        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
         const QList<StoreGameItem> rows = store_shelf_games();
         state.store().store_games().set_rows(rows);
@@ -1125,9 +1400,8 @@ int main(int argc, char** argv) {
         state.store().refilter_store_browse();
         state.store().set_wishlist_count(2);
         harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("store_front_shelves.png")));
+        ok &= save_whole(harness, out.filePath(QStringLiteral("store_front_shelves.png")), "storeFront");
         state.store().set_store_view(2);
-        window->resize(1280, 860);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("wishlist.png")));
         QList<StoreGameItem> unlisted = rows;
@@ -1138,74 +1412,31 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("wishlist_empty.png")));
     }
     {
-        // A game's store page: a released game on both platforms with every block, then a coming-soon one.
-        MainWindowState state;
-        state.set_current_page(0);
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 1900});
-        if (window == nullptr) return 1;
+        // A game's store page: a released game on both platforms with every block, the same game owned,
+        // a free game, then a coming-soon one.
         const QList<StoreGameItem> rows = store_shelf_games();
-        StoreGameItem game = rows.first();
-        game.trailer_youtube_id = QStringLiteral("Kq3vEmbr7Ld");
-        game.trailer_image = store_picture("page/trailer", 1280, 720, QColor("#7a3412"), QStringLiteral("Trailer"));
-        game.screenshot_count = 4;
-        game.screenshot_image_1 = store_picture("page/shot1", 1280, 720, QColor("#2f6d8a"), QStringLiteral("1"));
-        game.screenshot_image_2 = store_picture("page/shot2", 1280, 720, QColor("#5d8a3a"), QStringLiteral("2"));
-        game.screenshot_image_3 = store_picture("page/shot3", 1280, 720, QColor("#8a2f6d"), QStringLiteral("3"));
-        game.developer = QStringLiteral("Orvek Studios");
-        game.publisher = QStringLiteral("Orvek Publishing");
-        game.tags = QStringLiteral("Sobrevivência, Cooperativo, Mundo aberto");
-        game.description_blocks = {
-            {DescriptionBlock::kParagraph,
-             QStringLiteral("Um mundo procedural de exploração, sobrevivência e construção cooperativa.\n"
-                            "Jogue sozinho ou com amigos.")},
-            {DescriptionBlock::kHeading, QStringLiteral("Destaques")},
-            {DescriptionBlock::kListItem, QStringLiteral("Biomas gerados a cada partida")},
-            {DescriptionBlock::kListItem, QStringLiteral("Até oito jogadores no mesmo mundo")}};
-        const auto requirement = [](const char* label, const char* value) {
-            RequirementRow row;
-            row.label = QString::fromUtf8(label);
-            row.value = QString::fromUtf8(value);
-            return row;
+        const auto page = [&rows](const StoreGameItem& game, bool owned) {
+            return [=](MainWindowState& state) {
+                state.set_current_page(0);
+                if (owned) sign_in_demo(state);
+                state.store().store_games().set_rows(rows);
+                state.store().set_store_game_id(game.id);
+                state.store().set_store_game_detail(game);
+                state.store().set_store_game_owned(owned);
+                state.store().set_store_view(1);
+            };
         };
-        game.windows_min_requirements = {requirement("Sistema operacional", "Windows 10 64 bits"),
-                                         requirement("Processador", "Intel Core i5-6600"),
-                                         requirement("Memória", "8 GB")};
-        game.windows_rec_requirements = {requirement("Sistema operacional", "Windows 11"),
-                                         requirement("Memória", "16 GB"), requirement("API gráfica", "DirectX 12")};
-        game.linux_min_requirements = {requirement("Sistema operacional", "Ubuntu 22.04")};
-        for (const char* key :
-             {"single_player", "coop_online", "controller_full", "in_app_purchases", "achievements", "cloud_saves"})
-            game.features << feature_badge(QString::fromLatin1(key));
-        const auto language = [](const char* name, bool interface, bool audio, bool subtitles) {
-            LanguageRow row;
-            row.name = QString::fromUtf8(name);
-            row.interface = interface;
-            row.audio = audio;
-            row.subtitles = subtitles;
-            return row;
-        };
-        game.languages = {language("Português (Brasil)", true, true, true), language("Inglês", true, false, true),
-                          language("Espanhol", false, false, true)};
-        game.age_rating = QStringLiteral("12");
-        game.age_rating_color = QColor(0xf8, 0xc4, 0x11);
-        game.age_descriptors = QStringLiteral("Violência, Medo");
-        game.links = {{QStringLiteral("Site oficial"), QStringLiteral("https://emberfold.orvekstudios.com")},
-                      {QStringLiteral("Discord"), QStringLiteral("https://discord.gg/emberfold")}};
-        state.store().store_games().set_rows(rows);
-        state.store().set_store_game_id(game.id);
-        state.store().set_store_game_detail(game);
-        state.store().set_store_view(1);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("store_game_page.png")));
         StoreGameItem soon = rows.at(4);
         soon.age_rating = QStringLiteral("16");
         soon.age_rating_color = QColor(0xdb, 0x28, 0x27);
-        state.store().set_store_game_id(soon.id);
-        state.store().set_store_game_detail(soon);
-        window->resize(1280, 1000);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("store_game_page_coming_soon.png")));
+        const StoreGameItem released = with_page_blocks(rows.first());
+        const QSize size{1280, 860};
+        const StoreGameItem free = with_page_blocks(rows.at(2));
+        ok &= shoot_all(out,
+                        {{"store_game_page.png", size, page(released, false), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_owned.png", size, page(released, true), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_free.png", size, page(free, false), {}, nullptr, "storeGamePage"},
+                         {"store_game_page_coming_soon.png", size, page(soon, false), {}, nullptr, "storeGamePage"}});
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
@@ -1225,109 +1456,67 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("library_with_art.png")));
     }
     {
-        // The profile page: the own profile, a friend's public profile and the sign-in prompt.
-        MainWindowState state;
-        state.set_current_page(3);
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 1060});
-        if (window == nullptr) return 1;
-        fill_profile(state);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("profile_own.png")));
-        fill_inventory(state);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("profile_inventory.png")));
-        if (QQuickItem* page = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("profilePage"))) {
-            page->setProperty("edit_draft_display_name", QStringLiteral("Demo"));
-            page->setProperty("edit_draft_bio", QStringLiteral("Construo bases em Emberfold toda noite."));
-            page->setProperty("edit_draft_country", QStringLiteral("Brasil"));
-            page->setProperty("edit_dialog_open", true);
-            harness.settle();
-            ok &= save(window, out.filePath(QStringLiteral("profile_edit_dialog.png")));
-            page->setProperty("edit_dialog_open", false);
-            page->setProperty("report_target_kind", QStringLiteral("user"));
-            page->setProperty("report_target_id", QStringLiteral("u-1"));
-            harness.settle();
-            ok &= save(window, out.filePath(QStringLiteral("profile_report_menu.png")));
-            page->setProperty("report_target_id", QString());
-        }
-        fill_friend_profile(state);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("profile_other.png")));
-        state.account().set_signed_in(false);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("profile_sign_in.png")));
+        // The profile page: the own profile with its inventory, dialogs and the avatar's upload veil, a
+        // friend's public profile and the sign-in prompt.
+        const auto own = [](bool inventory) {
+            return [=](MainWindowState& state) {
+                state.set_current_page(3);
+                fill_profile(state);
+                if (inventory) fill_inventory(state);
+            };
+        };
+        const QSize size{1280, 1060};
+        ok &=
+            shoot_all(out, {{"profile_own.png", size, own(false)},
+                            {"profile_inventory.png", size, own(true)},
+                            {"profile_edit_dialog.png", size, own(true),
+                             [](QQuickItem* root) {
+                                 poke(root, "profilePage", "edit_draft_display_name", QStringLiteral("Demo"));
+                                 poke(root, "profilePage", "edit_draft_bio",
+                                      QStringLiteral("Construo bases em Emberfold toda noite."));
+                                 poke(root, "profilePage", "edit_draft_country", QStringLiteral("Brasil"));
+                                 poke(root, "profilePage", "edit_dialog_open", true);
+                             }},
+                            {"profile_report_menu.png", size, own(true),
+                             [](QQuickItem* root) {
+                                 poke(root, "profilePage", "report_target_kind", QStringLiteral("user"));
+                                 poke(root, "profilePage", "report_target_id", QStringLiteral("u-1"));
+                             }},
+                            {"profile_avatar_hover.png", size, own(false), {}, "profileAvatarArea"},
+                            {"profile_avatar_uploading.png", size,
+                             [own](MainWindowState& state) {
+                                 own(false)(state);
+                                 state.profile().set_profile_upload_busy(true);
+                             }},
+                            {"profile_other.png", size,
+                             [](MainWindowState& state) {
+                                 state.set_current_page(3);
+                                 sign_in_demo(state);
+                                 fill_friend_profile(state);
+                             }},
+                            {"profile_sign_in.png", size, [](MainWindowState& state) { state.set_current_page(3); }}});
     }
     {
-        // The main window's friends panel: a request, a friend hosting a world (with "Entrar"), the
-        // blocked users unfolded; then a conversation.
-        MainWindowState state;
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 922});
-        if (window == nullptr) return 1;
-        state.account().set_signed_in(true);
-        state.account().set_user_name(QStringLiteral("demo"));
-        state.account().set_friend_code(1001);
-        state.account().write_presence_status(QStringLiteral("online"));
-        const auto row = [](const char* id, const char* name, const char* status, const char* relation) {
-            FriendItem item;
-            item.user_id = QString::fromUtf8(id);
-            item.friendship_id = QStringLiteral("f-") + item.user_id;
-            item.username = QString::fromUtf8(name).toLower();
-            item.display_name = QString::fromUtf8(name);
-            item.avatar_letter = item.display_name.left(1);
-            item.status = QString::fromUtf8(status);
-            item.friendship_status = QString::fromUtf8(relation);
-            return item;
+        // The main window's friends panel: a request, a friend hosting a world (with "Entrar") and the
+        // blocked users unfolded; a block waiting for its confirmation; a request the user sent; the
+        // user offline; no friends at all; then a conversation.
+        const auto panel = [](const char* presence, FriendsRows rows) {
+            return [=](MainWindowState& state) { fill_friends_panel(state, QString::fromLatin1(presence), rows); };
         };
-        FriendItem amiga = row("u-2", "Amiga", "online", "accepted");
-        amiga.account_id = 1002;
-        amiga.unread_count = 1;
-        FriendItem bia = row("u-bia", "Bia", "in_game", "accepted");
-        bia.account_id = 1003;
-        bia.current_game_id = QStringLiteral("emberfold");
-        bia.rich_presence = QStringLiteral("Hospedando um mundo");
-        bia.is_hosting = true;
-        FriendItem rafa = row("u-rafa", "Rafa", "online", "pending_incoming");
-        rafa.account_id = 1004;
-        FriendItem nico = row("u-nico", "Nico", "offline", "accepted");
-        nico.account_id = 1006;
-        nico.unread_count = 2;
-        state.friends().friend_rows().set_rows({amiga, bia, rafa, nico});
-        state.friends().set_friends_count(3);
-        state.friends().set_incoming_request_count(1);
-        BlockedUserItem troll;
-        troll.label = QStringLiteral("@troll");
-        troll.user_id = QStringLiteral("u-troll");
-        state.friends().blocked_user_rows().set_rows({troll});
-        state.friends().set_friend_request_status(QStringLiteral("Pedido de amizade enviado com sucesso!"));
-        state.friends().set_friends_panel_open(true);
-        harness.settle();
-        if (QQuickItem* panel =
-                halvenport::ui::testing::find(window->contentItem(), QStringLiteral("friendsChatPanel")))
-            panel->setProperty("blocked_list_expanded", true);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("friends_panel_list.png")));
-
-        const auto message = [](const char* text, const char* time, bool mine) {
-            ChatMessageItem item;
-            item.content = QString::fromUtf8(text);
-            item.time = QString::fromUtf8(time);
-            item.is_me = mine;
-            return item;
-        };
-        state.friends().set_chat_peer_id(QStringLiteral("u-2"));
-        state.friends().set_chat_peer_name(QStringLiteral("Amiga"));
-        state.friends().set_chat_peer_avatar_letter(QStringLiteral("A"));
-        state.friends().set_chat_peer_presence(QStringLiteral("online"));
-        state.friends().set_chat_peer_code(1002);
-        state.friends().chat_messages().set_rows(
-            {message("Oi! Bora jogar Emberfold hoje?", "20:41", false), message("Bora! Entro às oito.", "20:42", true),
-             message("Levo as tochas para a caverna do norte, e você leva a comida e as picaretas extras, combinado?",
-                     "20:43", false)});
-        state.friends().set_friends_panel_view(1);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("friends_panel_chat.png")));
+        const QSize size{1280, 922};
+        ok &= shoot_all(
+            out,
+            {{"friends_panel_list.png", size, panel("online", FriendsRows::kAll),
+              [](QQuickItem* root) { poke(root, "friendsChatPanel", "blocked_list_expanded", true); }},
+             {"friends_panel_block_confirm.png", size, panel("online", FriendsRows::kAll),
+              [](QQuickItem* root) { poke(root, "friendsChatPanel", "block_confirm_user_id", QStringLiteral("u-2")); }},
+             {"friends_panel_outgoing_request.png", size, panel("online", FriendsRows::kWithOutgoing)},
+             {"friends_panel_offline.png", size, panel("offline", FriendsRows::kAll)},
+             {"friends_panel_empty.png", size, panel("online", FriendsRows::kNone)},
+             {"friends_panel_chat.png", size, [](MainWindowState& state) {
+                  fill_friends_panel(state, QStringLiteral("online"), FriendsRows::kAll);
+                  fill_panel_chat(state);
+              }}});
     }
     {
         // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.
@@ -1380,6 +1569,7 @@ int main(int argc, char** argv) {
             item.avatar_letter = item.display_name.left(1);
             item.status = QString::fromUtf8(status);
             item.rich_presence = QString::fromUtf8(presence);
+            item.friendship_status = QStringLiteral("accepted");
             return item;
         };
         state.friends().friend_rows().set_rows(

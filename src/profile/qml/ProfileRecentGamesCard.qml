@@ -35,7 +35,6 @@ Rectangle {
                 id: title
                 objectName: "profileRecentGamesTitle"
                 width: parent.width - (total_loader.item ? (total_loader.item as Item).implicitWidth : 0)
-                height: parent.height
                 text: "JOGOS RECENTES"
                 color: Theme.text_muted
                 font.pixelSize: Theme.font_small
@@ -46,7 +45,6 @@ Rectangle {
                 objectName: "profileGamesTotalLoader"
                 active: card.total !== ""
                 anchors.right: parent.right
-                height: parent.height
                 sourceComponent: ProfileGamesTotal { total: card.total }
             }
         }
