@@ -3,7 +3,7 @@
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "social/social_events.hpp"
 
 #include "api/client_factory.hpp"

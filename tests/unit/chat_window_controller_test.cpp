@@ -4,7 +4,7 @@
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
 #include "handlers/toast.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"

@@ -3,7 +3,7 @@
 // reloaded profile.
 #include "handlers/auth.hpp"
 #include "handlers/window.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"

@@ -4,7 +4,7 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "social/friends.hpp"
 
 #include "api/records/account.hpp"
