@@ -43,8 +43,7 @@ constexpr auto log = base::module_logger<"halvenport">;
 void install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge) {
     const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
                                          services.social};
-    handlers::window::install_shell_services(services.shell, services.game, services.library, services.bridge,
-                                             session_tasks);
+    handlers::window::install_shell_services(*services.shell, services.game);
     handlers::store_wiring::install_store_services(services.store, services.account, services.library, services.shell);
     handlers::images::install_image_services(*services.avatar);
     // Each area subscribes to every session the account opens, in this order.
@@ -174,19 +173,20 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    svc.shell->register_main_window_callbacks(win, *context);
+    handlers::window::register_main_window_callbacks(win, *context,
+                                                     {svc.shell, svc.library, svc.bridge, session_tasks});
     svc.account->register_main_window_auth_callbacks(win, *context);
     svc.store->register_store_callbacks(win, *context);
-    svc.account->register_profile_callbacks(win, *context);
-    svc.inbox->register_inbox_callbacks(win, *context);
+    handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar);
+    handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);
         });
-    if (svc.update->register_settings_callbacks) svc.update->register_settings_callbacks(win, *context);
-    if (svc.update->register_system_info_callbacks) svc.update->register_system_info_callbacks(win, *context);
+    handlers::system_windows::register_settings_callbacks(win, *context, svc);
+    handlers::system_windows::register_system_info_callbacks(win, *context);
     svc.update->register_about_window_callbacks(win, *context);
     svc.social->register_friends_callbacks(win, *context);
     svc.social->register_chat_window_callbacks(win, *context);

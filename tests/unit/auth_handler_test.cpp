@@ -1,4 +1,5 @@
 #include "handlers/auth.hpp"
+#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
@@ -81,7 +82,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.account->register_profile_callbacks(win, context);
+        register_profile_callbacks(win, context, services.shell, services.avatar);
         realtime::register_toast_callbacks(win, context, services.game);
     }
 
