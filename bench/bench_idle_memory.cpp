@@ -14,8 +14,6 @@
 #include "api/client_factory.hpp"
 #include "app/args.hpp"
 #include "app/desktop_notifier.hpp"
-#include "app/net_bridge/launcher_bridge.hpp"
-#include "app/startup.hpp"
 #include "base/background_threads.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
@@ -24,7 +22,7 @@
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
 #include "core/instance.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "ui/application.hpp"
 #include "ui/main_window.hpp"
 #include "ui/style.hpp"
@@ -343,17 +341,12 @@ int main(int argc, char** argv) {
     halvenport::ui::prepare_application();
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
-    auto created = halvenport::ui::MainWindow::create(*engine);
-    if (!created) {
-        std::fprintf(stderr, "bench: %s\n", created.error().c_str());
+    auto running = halvenport::start_launcher(args, *runtime, *engine, std::move(config));
+    if (!running) {
+        std::fprintf(stderr, "bench: %s\n", running.error().c_str());
         return 1;
     }
-    std::unique_ptr<halvenport::ui::MainWindow> main_window = std::move(*created);
-    QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
-    auto bridge = halvenport::net_bridge::NetBridge::create({});
-    auto services = halvenport::handlers::Services::placeholders();
-    halvenport::handlers::install_launcher_services(services, bridge);
-    auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
+    halvenport::ui::MainWindow* main_window = running->main_window.get();
     // The program's main ends here and runs the event loop.
 
     auto& win = main_window->state();
@@ -449,9 +442,7 @@ int main(int argc, char** argv) {
     const int status = QApplication::exec();
     base::clear_ui_poster();
     runtime->shutdown(std::chrono::seconds(2));
-    launcher = {};
-    bridge = {};
-    main_window.reset();
+    running->stop();
     engine.reset();
     base::stop_background_threads();
     halvenport::api::shut_down_http_clients();

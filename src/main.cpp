@@ -1,13 +1,11 @@
-// Process entry: descriptor hygiene, logging, the special modes, the runtime, the main window,
+// Process entry: descriptor hygiene, logging, the special modes, the runtime, the launcher (launcher.cpp),
 // the UI event loop and the orderly shutdown.
 
 #include "api/client_factory.hpp"
 #include "app/args.hpp"
 #include "app/desktop_notifier.hpp"
-#include "app/net_bridge/launcher_bridge.hpp"
 #include "app/overlay_host.hpp"
 #include "app/quit_signals.hpp"
-#include "app/startup.hpp"
 #include "base/background_threads.hpp"
 #include "base/logging.hpp"
 #include "base/process.hpp"
@@ -18,9 +16,8 @@
 #include "core/config.hpp"
 #include "core/desktop_entries.hpp"
 #include "core/instance.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "ui/application.hpp"
-#include "ui/main_window.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -120,19 +117,8 @@ int main(int argc, char** argv) {
 
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
-    auto created = halvenport::ui::MainWindow::create(*engine);
-    if (!created) return fail(created.error());
-    std::unique_ptr<halvenport::ui::MainWindow> main_window = std::move(*created);
-
-    // The Wayland app id must be known before the first window is shown.
-    QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
-    log.info("Desktop application id set: Ok(\"halvenport\")");
-
-    // The launcher's one network bridge: friend sessions, hosted worlds and joins.
-    auto bridge = halvenport::net_bridge::NetBridge::create({});
-    auto services = halvenport::handlers::Services::placeholders();
-    halvenport::handlers::install_launcher_services(services, bridge);
-    auto launcher = halvenport::start_launcher(args, *runtime, *main_window, std::move(config), std::move(services));
+    auto running = halvenport::start_launcher(args, *runtime, *engine, std::move(config));
+    if (!running) return fail(running.error());
 
     const int status = QApplication::exec();
     base::clear_ui_poster();
@@ -140,9 +126,7 @@ int main(int argc, char** argv) {
 
     log.info("Event loop stopped; shutting down Halvenport");
     runtime->shutdown(std::chrono::seconds(2));
-    launcher = {};
-    bridge = {};
-    main_window.reset();
+    running->stop();
     engine.reset();
     stop_process_threads();
     runtime.reset();

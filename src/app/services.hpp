@@ -70,10 +70,9 @@ struct OverlayHostAddress {
 // pointers and reads a member when it calls it, so the order in which modules are installed does not
 // matter.
 
-// The main window's frame: toasts and its own callbacks.
+// The main window's frame: toasts.
 struct ShellServices {
     std::function<void(ui::MainWindowState&, const ui::Toast&)> show_toast;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_callbacks;
 };
 
 // The signed-in account, the login window and the session's realtime connection.
@@ -90,8 +89,6 @@ struct AccountServices {
     std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
     // Shows a fetched profile on the profile page.
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
-    // Serves the profile page: the profile, its comments, the inventory and the user's picture.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_profile_callbacks;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
@@ -142,7 +139,6 @@ struct StoreServices {
 
 // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
 struct InboxServices {
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_inbox_callbacks;
     std::function<void(const HandlerContext&)> load_inbox;
     std::function<void(ui::MainWindowState&)> clear_inbox_feed;
     std::function<void(ui::MainWindowState&, const api::NotificationItem&)> push_notification_item;
@@ -239,9 +235,6 @@ struct UpdateServices {
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
     std::function<void(const HandlerContext&)> open_setup_wizard;
-    // Serve the main window's `open_settings` and `open_system_info`.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_settings_callbacks;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_system_info_callbacks;
     // Serves the main window's About entry.
     std::function<void(ui::MainWindowState&, const HandlerContext&)> register_about_window_callbacks;
 };

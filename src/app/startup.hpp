@@ -13,10 +13,6 @@
 
 namespace halvenport {
 
-namespace ui {
-class MainWindow;
-}
-
 // The game selected in the library when the launcher starts: a launch id wins; else the stored
 // selection when the stored user owns it (or owns nothing) and the catalogue knows it; else the
 // first owned game; without a stored user's owned list, the stored selection when known, else the
@@ -44,9 +40,36 @@ struct Launcher {
     std::shared_ptr<MemoryTrim> memory_trim;
 };
 
-// The launcher's start-up between the main window's creation and the event loop, in order: shared
-// state, session restore, handler registrations, background threads and the first window.
-Launcher start_launcher(const LaunchArguments& args, base::Runtime& runtime, ui::MainWindow& main_window,
-                        core::config::LauncherConfig config, handlers::Services services);
+// The start-up steps without a window, in the order the composition root calls them between its
+// window steps.
+
+// The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
+// state with its first selection.
+core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
+                                        const core::config::LauncherConfig& config, const handlers::Services& services);
+
+// The shared handles of `app_state`: clients, the session source, the slots; the window's members are
+// left for the caller.
+std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
+                                                               const core::config::LauncherConfig& config,
+                                                               const handlers::Services& services);
+
+// The stored sign-in as the current session (its realtime connection queued to disconnect in offline
+// mode); the caller shows its user and starts its restore.
+std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContext& context,
+                                                   const core::config::LauncherConfig& config,
+                                                   const handlers::Services& services);
+
+struct StartedTray {
+    std::shared_ptr<Tray> tray;  // null when there is no tray icon
+    bool start_hidden = false;
+};
+
+// The tray, and whether to start hidden in it.
+StartedTray start_tray(const LaunchArguments& args);
+
+// Background threads: games' SDK connections, the network bridge, a second start's commands and the
+// legacy hosting notices.
+void start_background_work(const handlers::HandlerContext& context, const handlers::Services& services);
 
 }  // namespace halvenport

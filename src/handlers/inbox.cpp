@@ -164,9 +164,6 @@ void load_inbox(const HandlerContext& context, InboxFeed feed) {
 }
 
 void install_inbox_services(InboxServices& inbox, InboxFeed feed) {
-    inbox.register_inbox_callbacks = [feed](ui::MainWindowState& win, const HandlerContext& context) {
-        register_inbox_callbacks(win, context, feed);
-    };
     inbox.load_inbox = [feed](const HandlerContext& context) { load_inbox(context, feed); };
     inbox.clear_inbox_feed = [feed](ui::MainWindowState& win) mutable { feed.clear_inbox_feed(win); };
     inbox.push_notification_item = [feed](ui::MainWindowState& win, const api::NotificationItem& item) mutable {

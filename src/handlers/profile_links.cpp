@@ -39,9 +39,7 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 }
 
 void install_profile_services(const Services& services) {
-    const std::weak_ptr<const ShellServices> shell = services.shell;
     const std::weak_ptr<const AvatarServices> avatar = services.avatar;
-    const std::weak_ptr<const SocialServices> social = services.social;
     services.account->show_profile = [avatar](ui::MainWindowState& win, const api::FullProfileData& profile) {
         MainWindowAvatarImages images(win, avatar);
         profile::show_profile(win.profile(), profile, images);
@@ -49,18 +47,19 @@ void install_profile_services(const Services& services) {
     services.account->show_inventory_rows = [](ui::MainWindowState& win, const std::vector<api::InventoryItem>& items) {
         profile::show_inventory_rows(win.profile(), items);
     };
-    services.account->register_profile_callbacks = [shell, avatar, social](ui::MainWindowState& win,
-                                                                           const HandlerContext& context) {
-        const auto held_shell = shell.lock();
-        if (!held_shell) return;
-        const auto toasts = std::make_shared<toast::WindowToasts>(win, held_shell);
-        const auto user = std::make_shared<MainWindowSignedInUser>(win, avatar, social);
-        ui::ProfileState& page = win.profile();
-        ui::keep_with(page, profile::ProfileController::create(
-                                page, context, {toasts, std::make_shared<MainWindowAvatarImages>(win, avatar), user}));
-        ui::keep_with(page, profile::InventoryController::create(page, context, toasts));
-        ui::keep_with(page, profile::AvatarController::create(page, context, {toasts, user}));
-    };
+}
+
+void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                std::shared_ptr<const ShellServices> shell,
+                                const std::weak_ptr<const AvatarServices>& avatar,
+                                const std::weak_ptr<const SocialServices>& social) {
+    const auto toasts = std::make_shared<toast::WindowToasts>(win, std::move(shell));
+    const auto user = std::make_shared<MainWindowSignedInUser>(win, avatar, social);
+    ui::ProfileState& page = win.profile();
+    ui::keep_with(page, profile::ProfileController::create(
+                            page, context, {toasts, std::make_shared<MainWindowAvatarImages>(win, avatar), user}));
+    ui::keep_with(page, profile::InventoryController::create(page, context, toasts));
+    ui::keep_with(page, profile::AvatarController::create(page, context, {toasts, user}));
 }
 
 }  // namespace halvenport::handlers

@@ -47,8 +47,15 @@ private:
     std::weak_ptr<const AvatarServices> m_avatar;
 };
 
-// Fills the account slice's profile members: showing a profile and the inventory's rows, and the
-// registration that makes the profile page's controllers.
+// Fills the account slice's profile members: showing a profile and the inventory's rows.
 void install_profile_services(const Services& services);
+
+// Makes the profile page's controllers, kept with the page: the profile, its comments, the inventory
+// and the user's picture; their toasts go through `shell`, the pictures through `avatar`, and a new
+// display name also reaches the friends window of `social`.
+void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                std::shared_ptr<const ShellServices> shell,
+                                const std::weak_ptr<const AvatarServices>& avatar,
+                                const std::weak_ptr<const SocialServices>& social);
 
 }  // namespace halvenport::handlers

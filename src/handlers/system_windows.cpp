@@ -94,28 +94,27 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     };
 }
 
+void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services) {
+    auto controller = std::make_shared<system::SettingsController>(
+        window_engine(context), context.app_state, window_toasts(win, services.shell),
+        main_window_library(win, context, weakly(services.library)),
+        system::SettingsLinks{.file_chooser = context.file_chooser,
+                              .open_setup_wizard = [update = weakly(services.update), context] {
+                                  const auto held = update.lock();
+                                  if (held && held->open_setup_wizard) held->open_setup_wizard(context);
+                              }});
+    win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
+    ui::keep_with(win, std::move(controller));
+}
+
+void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    auto controller =
+        std::make_shared<system::SystemInfoController>(window_engine(context), *context.runtime, context.app_state);
+    win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
+    ui::keep_with(win, std::move(controller));
+}
+
 void install_system_services(const Services& services) {
-    services.update->register_settings_callbacks = [update = weakly(services.update), shell = weakly(services.shell),
-                                                    library = weakly(services.library)](ui::MainWindowState& win,
-                                                                                        const HandlerContext& context) {
-        auto controller = std::make_shared<system::SettingsController>(
-            window_engine(context), context.app_state, window_toasts(win, shell.lock()),
-            main_window_library(win, context, library),
-            system::SettingsLinks{.file_chooser = context.file_chooser, .open_setup_wizard = [update, context] {
-                                      const auto held = update.lock();
-                                      if (held && held->open_setup_wizard) held->open_setup_wizard(context);
-                                  }});
-        win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
-        ui::keep_with(win, std::move(controller));
-    };
-
-    services.update->register_system_info_callbacks = [](ui::MainWindowState& win, const HandlerContext& context) {
-        auto controller =
-            std::make_shared<system::SystemInfoController>(window_engine(context), *context.runtime, context.app_state);
-        win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
-        ui::keep_with(win, std::move(controller));
-    };
-
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
     services.update->open_setup_wizard = [wizard, account = weakly(services.account),

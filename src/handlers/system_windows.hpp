@@ -21,8 +21,15 @@ namespace halvenport::handlers::system_windows {
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     ui::MainWindowState& win, std::weak_ptr<const AccountServices> account, std::function<void()> show);
 
-// Fills the update slice's members that open the settings, system information, setup wizard and
-// About windows, and its update commands; they reach the other slices through `services`.
+// Serves the main window's `open_settings`: the settings window's controller, kept with the window.
+void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services);
+
+// Serves the main window's `open_system_info`: the system information window's controller, kept with
+// the window.
+void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context);
+
+// Fills the update slice's members that open the setup wizard and About windows, and its update
+// commands; they reach the other slices through `services`.
 void install_system_services(const Services& services);
 
 }  // namespace halvenport::handlers::system_windows

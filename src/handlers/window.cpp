@@ -263,17 +263,10 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
         });
 }
 
-void install_shell_services(const std::shared_ptr<ShellServices>& shell,
-                            const std::shared_ptr<const GameServices>& game,
-                            const std::shared_ptr<const LibraryServices>& library,
-                            const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks) {
-    shell->show_toast = [game = weakly(game)](ui::MainWindowState& win, const ui::Toast& shown) {
+void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game) {
+    shell.show_toast = [game = weakly(game)](ui::MainWindowState& win, const ui::Toast& shown) {
         const auto held = game.lock();
         toast::show_toast(win, shown, held && held->sdk_game_connected(), desktop_notifier());
-    };
-    shell->register_main_window_callbacks = [self = weakly(shell), library = weakly(library), bridge = weakly(bridge),
-                                             tasks](ui::MainWindowState& win, const HandlerContext& context) {
-        register_main_window_callbacks(win, context, {self.lock(), library.lock(), bridge.lock(), tasks.lock()});
     };
 }
 

@@ -92,11 +92,7 @@ struct MainWindowServices {
 void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                     MainWindowServices services);
 
-// Fills `shell`: the toast (which asks `game` whether a game is connected) and the window-wide
-// callbacks.
-void install_shell_services(const std::shared_ptr<ShellServices>& shell,
-                            const std::shared_ptr<const GameServices>& game,
-                            const std::shared_ptr<const LibraryServices>& library,
-                            const std::shared_ptr<const BridgeServices>& bridge, const SessionTaskLinks& tasks);
+// Fills `shell`: the toast, which asks `game` whether a game is connected.
+void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game);
 
 }  // namespace halvenport::handlers::window

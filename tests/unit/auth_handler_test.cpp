@@ -1,9 +1,10 @@
 #include "handlers/auth.hpp"
+#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "social/social_events.hpp"
 
 #include "api/client_factory.hpp"
@@ -81,7 +82,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.account->register_profile_callbacks(win, context);
+        register_profile_callbacks(win, context, services.shell, services.avatar);
         realtime::register_toast_callbacks(win, context, services.game);
     }
 

@@ -4,7 +4,8 @@
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
 #include "handlers/toast.hpp"
-#include "handlers/wiring.hpp"
+#include "handlers/window.hpp"
+#include "launcher.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
@@ -427,7 +428,12 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    services.shell->register_main_window_callbacks(win, context);
+    window::register_main_window_callbacks(
+        win, context,
+        {services.shell,
+         services.library,
+         services.bridge,
+         {services.account, services.library, services.store, services.inbox, services.social}});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);

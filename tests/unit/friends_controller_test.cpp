@@ -1,7 +1,7 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/social.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "api/client_factory.hpp"
 #include "app/social_windows.hpp"

@@ -1,7 +1,7 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
 #include "handlers/social.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"

@@ -8,7 +8,7 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/toast.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"

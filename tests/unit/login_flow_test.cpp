@@ -2,7 +2,7 @@
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "handlers/auth.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"

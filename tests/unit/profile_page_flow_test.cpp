@@ -2,8 +2,9 @@
 // friend tile opens the friend's, and comments posted and deleted from the page come back with the
 // reloaded profile.
 #include "handlers/auth.hpp"
+#include "handlers/profile_links.hpp"
 #include "handlers/window.hpp"
-#include "handlers/wiring.hpp"
+#include "launcher.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -62,7 +63,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.account->register_profile_callbacks(win, context);
+        register_profile_callbacks(win, context, services.shell, services.avatar);
         window::register_main_window_callbacks(
             win, context,
             {services.shell,

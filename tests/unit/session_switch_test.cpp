@@ -4,7 +4,8 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
-#include "handlers/wiring.hpp"
+#include "handlers/profile_links.hpp"
+#include "launcher.hpp"
 #include "social/friends.hpp"
 
 #include "api/records/account.hpp"
@@ -68,7 +69,7 @@ public:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        services.account->register_profile_callbacks(win, context);
+        register_profile_callbacks(win, context, services.shell, services.avatar);
         services.store->register_store_callbacks(win, context);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {

@@ -1,0 +1,232 @@
+#include "launcher.hpp"
+
+#include "app/game_session.hpp"
+#include "app/lifecycle.hpp"
+#include "app/memory_trim.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/overlay_host/launch.hpp"
+#include "app/remote_images.hpp"
+#include "app/sdk_server/launcher_sdk.hpp"
+#include "app/session_tasks.hpp"
+#include "app/updater.hpp"
+#include "base/module_logger.hpp"
+#include "base/version.hpp"
+#include "core/desktop_entries.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/images.hpp"
+#include "handlers/inbox.hpp"
+#include "handlers/invite_join.hpp"
+#include "handlers/library_wiring.hpp"
+#include "handlers/profile_links.hpp"
+#include "handlers/realtime.hpp"
+#include "handlers/social.hpp"
+#include "handlers/store_wiring.hpp"
+#include "handlers/system_windows.hpp"
+#include "handlers/window.hpp"
+#include "social/presence.hpp"
+#include "ui/file_chooser.hpp"
+#include "ui/images.hpp"
+#include "ui/main_window.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThread>
+
+namespace halvenport {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport">;
+
+}  // namespace
+
+void install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge) {
+    const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
+                                         services.social};
+    handlers::window::install_shell_services(*services.shell, services.game);
+    handlers::store_wiring::install_store_services(services.store, services.account, services.library, services.shell);
+    handlers::images::install_image_services(*services.avatar);
+    // Each area subscribes to every session the account opens, in this order.
+    const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
+    handlers::install_account_services(services.account, {.shell = services.shell,
+                                                          .account = services.account,
+                                                          .library = services.library,
+                                                          .inbox = services.inbox,
+                                                          .avatar = services.avatar,
+                                                          .session_tasks = session_tasks,
+                                                          .social = services.social,
+                                                          .game = services.game,
+                                                          .session_subscribers = session_subscribers});
+    social::install_presence_services(*services.account, services.bridge, services.social);
+    session_subscribers->push_back(
+        handlers::install_social_services(services.social, {services.shell, services.game, services.bridge}));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
+                                                                   services.shell, services.game, services.bridge));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
+                                                                   services.shell, services.store, services.inbox));
+    handlers::library_wiring::install_library_services(services.library, services.game, services.update,
+                                                       services.shell);
+    handlers::invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
+    game_session::install_game_session_services(*services.game,
+                                                {services.shell, services.account, services.library, services.bridge});
+    sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
+    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
+    overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
+    handlers::inbox::install_inbox_services(*services.inbox);
+    handlers::install_profile_services(services);
+    services.update->install_desktop_integration = &core::install_desktop_integration;
+    services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
+    // The install has finished either way; a missing entry only means no menu shortcut.
+    services.update->write_game_desktop_entry = [](const std::string& id, const std::string& name,
+                                                   const std::string& directory) {
+        (void)core::write_game_desktop_entry(id, name, directory);
+    };
+    handlers::system_windows::install_system_services(services);
+    updater::install_updater_services(services.update);
+}
+
+void RunningLauncher::stop() {
+    launcher = {};
+    bridge = {};
+    main_window.reset();
+}
+
+std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
+                                                           QQmlEngine& engine, core::config::LauncherConfig config) {
+    auto created = ui::MainWindow::create(engine);
+    if (!created) return std::unexpected(std::move(created.error()));
+    RunningLauncher running{.main_window = std::move(*created)};
+    ui::MainWindow& main_window = *running.main_window;
+    ui::MainWindowState& win = main_window.state();
+
+    // The Wayland app id must be known before the first window is shown.
+    QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
+    log().info("Desktop application id set: Ok(\"halvenport\")");
+
+    // The launcher's one network bridge: friend sessions, hosted worlds and joins.
+    running.bridge = net_bridge::NetBridge::create({});
+    handlers::Services services = handlers::Services::placeholders();
+    install_launcher_services(services, running.bridge);
+    const handlers::Services& svc = services;
+
+    // 14-19. The catalogue, desktop integration and the shared state.
+    const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
+
+    // 20. The window's first contents.
+    win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
+    win.set_platform_label(QStringLiteral("linux"));
+    app_state->with([&](core::AppState& state) { svc.library->build_library_model(win, state); });
+    svc.account->apply_user_to_main_window(win, config, false, false);
+
+    // 21. The remaining shared handles, the window's among them.
+    const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config, svc);
+    context->main_window = &win;
+    context->main_window_handle = &main_window;
+    win.use_image_loader(
+        std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
+    // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
+    context->file_chooser =
+        ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = svc.shell](
+                                          const ui::FileChooserRequest&, const QString& error) {
+            if (window.isNull() || !shell->show_toast) return;
+            shell->show_toast(*window, ui::Toast{"error",
+                                                 "!",
+                                                 "Seletor de Arquivos",
+                                                 "Não foi possível abrir a janela de seleção.",
+                                                 error.toStdString(),
+                                                 {},
+                                                 {}});
+        });
+    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
+
+    // 22. Bring the stored session up to date, or load the store for a signed-out start.
+    if (!config.auth_token) {
+        spawn_catalog_task(*context, session_tasks);
+    } else {
+        const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
+        svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
+        spawn_inventory_task(*context, session_tasks, session);
+        spawn_session_restore_task(*context, session_tasks, session);
+    }
+
+    // 23-24. The tray, and whether to start hidden in it.
+    StartedTray tray = start_tray(args);
+    const bool start_hidden = tray.start_hidden;
+
+    // 25. The lifecycle.
+    init_lifecycle({.ui_thread = context->ui_thread,
+                    .main_window = &win,
+                    .main_qwindow = &main_window.window(),
+                    .app_state = app_state,
+                    .realtime = context->realtime,
+                    .sessions = context->sessions,
+                    .pending_update = context->pending_update,
+                    .content_activity = context->content_activity,
+                    .has_tray = tray.tray != nullptr,
+                    .runtime = &runtime,
+                    .shell = svc.shell,
+                    .account = svc.account,
+                    .library = svc.library,
+                    .social = svc.social,
+                    .update = svc.update,
+                    .stop_event_loop = [] { QCoreApplication::quit(); },
+                    .started_after_update = args.updated});
+
+    // 26-27. The areas' registrations, in order.
+    handlers::window::register_main_window_callbacks(win, *context,
+                                                     {svc.shell, svc.library, svc.bridge, session_tasks});
+    svc.account->register_main_window_auth_callbacks(win, *context);
+    svc.store->register_store_callbacks(win, *context);
+    handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
+    handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
+    runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
+    register_shell_callbacks(win, *context);
+    win.on_open_setup_wizard().set_handler(
+        [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
+            if (auto held = weak.lock()) update->open_setup_wizard(*held);
+        });
+    handlers::system_windows::register_settings_callbacks(win, *context, svc);
+    handlers::system_windows::register_system_info_callbacks(win, *context);
+    svc.update->register_about_window_callbacks(win, *context);
+    svc.social->register_friends_callbacks(win, *context);
+    svc.social->register_chat_window_callbacks(win, *context);
+
+    // 28. Background threads.
+    start_background_work(*context, svc);
+
+    // 29-32. Library folders, storage, library and downloads, and the catalogue.
+    svc.library->register_library_callbacks(win, *context);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
+    svc.library->refresh_catalog(win, *context);
+
+    // 33. The first window.
+    Lifecycle& life = *lifecycle();
+    switch (choose_first_window(config.setup_completed, start_hidden)) {
+        case FirstWindow::setup_wizard:
+            win.account().set_signed_in(false);
+            svc.update->open_setup_wizard(*context);
+            break;
+        case FirstWindow::nothing:
+        case FirstWindow::primary: {
+            if (!config.setup_completed) {
+                win.account().set_signed_in(false);
+                break;  // hidden with setup pending: no window and no update check
+            }
+            win.account().set_signed_in(context->sessions->current() != nullptr && config.auth_user.has_value());
+            if (!start_hidden) {
+                life.show_primary_window(args.launch_id);
+                if (args.updated) log().info("Started right after a self-update");
+            }
+            life.spawn_update_check();
+            break;
+        }
+    }
+
+    // 34. The hourly check, in every case.
+    life.spawn_periodic_update_check();
+
+    running.launcher = Launcher{context, std::move(services), std::move(tray.tray), std::make_shared<MemoryTrim>()};
+    return running;
+}
+
+}  // namespace halvenport

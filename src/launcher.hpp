@@ -1,0 +1,42 @@
+#pragma once
+
+// The composition root: the one place that names every area. It fills the service slices with this
+// build's modules, makes the main window and connects each area to it, in start-up order.
+
+#include "app/args.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "app/services.hpp"
+#include "app/startup.hpp"
+#include "base/runtime.hpp"
+#include "core/config.hpp"
+#include "ui/main_window.hpp"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+class QQmlEngine;
+
+namespace halvenport {
+
+// Fills `services` with this build's modules and `bridge`. The members read the other slices when
+// they are called, so a member replaced afterwards (a test's fake) is the one the others reach.
+void install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge);
+
+// The running launcher: its main window, its one network bridge and what start-up built.
+struct RunningLauncher {
+    std::unique_ptr<ui::MainWindow> main_window;
+    net_bridge::NetBridgePtr bridge;
+    Launcher launcher;
+
+    // Once the event loop has ended: start-up's parts first, then the bridge, then the window.
+    void stop();
+};
+
+// The launcher's start-up between the engine's creation and the event loop, in order: the main window,
+// the services, shared state, session restore, the areas' registrations, background threads and the
+// first window. The error says why the main window could not be made.
+std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
+                                                           QQmlEngine& engine, core::config::LauncherConfig config);
+
+}  // namespace halvenport
