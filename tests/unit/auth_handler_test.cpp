@@ -82,7 +82,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar);
+        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
         realtime::register_toast_callbacks(win, context, services.game);
     }
 

@@ -1,5 +1,6 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
+#include "handlers/profile_links.hpp"
 #include "handlers/social.hpp"
 #include "launcher.hpp"
 
@@ -423,7 +424,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 }
 
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
-    services.account->register_profile_callbacks(win, context);
+    register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
     ui::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

@@ -69,7 +69,7 @@ public:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar);
+        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
         services.store->register_store_callbacks(win, context);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
