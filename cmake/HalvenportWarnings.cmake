@@ -10,4 +10,7 @@ if(HP_SANITIZE)
   target_compile_options(hp_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
   target_link_options(hp_options INTERFACE -fsanitize=address,undefined)
+  # A sanitized program holds millions of pointers to its checks' descriptions; as a position-independent
+  # program it relocates each of them at every start, half a second of each test's run.
+  target_link_options(hp_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
