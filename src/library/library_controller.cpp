@@ -267,6 +267,14 @@ void LibraryController::build_model(core::AppState& state) {
     reapply_selected_card(state.selected_game_id);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
+    // A selected game never looked at (the first list after a sign-in) shows neither its version nor
+    // its download size from the list alone: it is checked once the state is no longer held.
+    const std::string selected = state.selected_game_id;
+    if (selected.empty() || card_of(selected).state != InstallState::Idle || is_download_game(selected)) return;
+    post(weak_from_this(), [selected](LibraryController& self) {
+        if (self.selected_id() != selected || self.card_of(selected).state != InstallState::Idle) return;
+        if (!self.is_download_game(selected)) self.update_game_card(false);
+    });
 }
 
 void LibraryController::select_game(const QString& id_text) {

@@ -47,6 +47,30 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
     EXPECT_EQ(label(), "INSTALAR");
 }
 
+// A first run: the setup wizard ends on the login window, with nothing in the library yet.
+class LibraryAfterSetup : public LibraryFixture {
+protected:
+    LibraryAfterSetup() { owned_at_start.clear(); }
+};
+
+// The sign-in that follows lists the user's games: the selected one, never looked at before, gets its
+// version and download size without being selected again.
+TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadSize) {
+    ASSERT_EQ(win().library().library_count(), 0);
+    context.app_state->with([&](hc::AppState& state) {
+        // As the sign-in keeps the configuration's game when the user owns it.
+        state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+        state.selected_game_id = kGame;
+        services.library->build_library_model(win(), state);
+    });
+    EXPECT_EQ(win().library().library_count(), 2);
+    EXPECT_EQ(win().library().selected_game_id(), kGame);
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
+    EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
+    EXPECT_EQ(label(), "INSTALAR");
+}
+
 TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
     install();
     EXPECT_EQ(win().library().status_detail_text(), "Tudo pronto para jogar");

@@ -63,7 +63,7 @@ protected:
             halvenport::api::AuthUserInfo user;
             user.id = "u-1";
             user.username = "demo";
-            user.owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+            user.owned_game_ids = owned_at_start;
             s.config.auth_user = user;
             s.selected_game_id = kGame;
         });
@@ -95,8 +95,14 @@ protected:
         context.clients = halvenport::api::make_clients();
 
         services.library->register_library_callbacks(win(), context);
+        bool listed = false;
+        const auto listing =
+            QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
         services.library->refresh_catalog(win(), context);
-        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+        ASSERT_TRUE(wait_for([&] {
+            return owned_at_start.empty() ? listed : status() == "3 arquivos pendentes para download";
+        })) << status();
+        QObject::disconnect(listing);
     }
 
     void TearDown() override {
@@ -196,6 +202,8 @@ protected:
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
     std::shared_ptr<const hh::library_wiring::LibraryMade> library_made;
+    // The games the signed-in user owns when the test starts.
+    std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::secrets::Vault* properties_vault = nullptr;
     hh::HandlerContext context;
