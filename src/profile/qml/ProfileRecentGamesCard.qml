@@ -26,6 +26,8 @@ Rectangle {
         width: card.width - 28
         spacing: 8
 
+        // As high as the taller text; the texts keep their own heights, as a height taken from the
+        // header would feed back into it.
         Item {
             objectName: "profileRecentGamesHeader"
             width: stack.width
@@ -35,7 +37,6 @@ Rectangle {
                 id: title
                 objectName: "profileRecentGamesTitle"
                 width: parent.width - (total_loader.item ? (total_loader.item as Item).implicitWidth : 0)
-                height: parent.height
                 text: "JOGOS RECENTES"
                 color: Theme.text_muted
                 font.pixelSize: Theme.font_small
@@ -46,7 +47,6 @@ Rectangle {
                 objectName: "profileGamesTotalLoader"
                 active: card.total !== ""
                 anchors.right: parent.right
-                height: parent.height
                 sourceComponent: ProfileGamesTotal { total: card.total }
             }
         }
