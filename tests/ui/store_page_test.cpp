@@ -1,5 +1,7 @@
 // The store page, its back link, the store front and the featured carousel, off-screen in the main
 // window: what exists, where it sits, and which callbacks a user's actions raise.
+#include "binding_loop_watch.hpp"
+#include "build_paths.hpp"
 #include "qml_harness.hpp"
 
 #include "ui/image_cache.hpp"
@@ -14,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -39,49 +40,6 @@ StoreGameItem game(const char* id, bool featured = true) {
     row.featured = featured;
     return row;
 }
-
-// Collects the binding loops QML reports while it lives, passing every message on.
-class BindingLoopWatch {
-public:
-    BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        previous() = qInstallMessageHandler(&BindingLoopWatch::handle);
-    }
-    ~BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        qInstallMessageHandler(previous());
-    }
-    BindingLoopWatch(const BindingLoopWatch&) = delete;
-    BindingLoopWatch& operator=(const BindingLoopWatch&) = delete;
-
-    QStringList take() {
-        std::lock_guard lock(mutex());
-        return std::exchange(loops(), {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        QtMessageHandler next = nullptr;
-        {
-            std::lock_guard lock(mutex());
-            if (message.contains(QStringLiteral("Binding loop detected"))) loops() << message;
-            next = previous();
-        }
-        if (next != nullptr) next(type, context, message);
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static QStringList& loops() {
-        static QStringList list;
-        return list;
-    }
-};
 
 class StorePage : public ::testing::Test {
 protected:
@@ -326,12 +284,36 @@ StoreGameItem full_game(const char* id, bool coming_soon = false) {
     return row;
 }
 
+// A featured game of the demo world as the store shows it, its pictures still loading.
+StoreGameItem demo_game(const char* id, const char* title, const char* tagline, const char* genres, const char* price,
+                        const char* review_summary) {
+    StoreGameItem row;
+    row.id = QString::fromUtf8(id);
+    row.title = QString::fromUtf8(title);
+    row.tagline = QString::fromUtf8(tagline);
+    row.genres_text = QString::fromUtf8(genres);
+    row.price_text = QString::fromUtf8(price);
+    row.review_summary = QString::fromUtf8(review_summary);
+    row.featured = true;
+    row.supports_windows = true;
+    row.supports_linux = true;
+    return row;
+}
+
+// One of the pictures the build draws for the demo world, as the image loader hands it over.
+ImageRef demo_picture(const QString& id, const char* file) {
+    const QString path =
+        QString::fromUtf8(halvenport::test::build::demo_art_dir) + u'/' + id + u'-' + QString::fromLatin1(file);
+    const QImage image(path);
+    EXPECT_FALSE(image.isNull()) << path.toStdString();
+    return ImageCache::shared()->insert(QStringLiteral("demo/") + id + u'/' + QString::fromLatin1(file), image);
+}
+
 }  // namespace
 
 // At the window's default size every view of the store, the community page and the checkout come up
 // without a binding loop.
 TEST_F(StorePage, EveryViewAtTheDefaultSizeIsFreeOfBindingLoops) {
-    BindingLoopWatch watch;
     open({1040, 640});
     const StoreGameItem shown = full_game("a");
     StoreGameItem wished = full_game("b");
@@ -372,7 +354,7 @@ TEST_F(StorePage, EveryViewAtTheDefaultSizeIsFreeOfBindingLoops) {
     for (const auto& step : steps) {
         step.show();
         harness.settle();
-        EXPECT_EQ(watch.take().join(u'\n').toStdString(), "") << step.name;
+        EXPECT_EQ(take_binding_loops().join(u'\n').toStdString(), "") << step.name;
     }
 }
 
@@ -398,4 +380,82 @@ TEST_F(StorePage, TheDefaultSizeKeepsTheCarouselAndTheSearchRowsInsideThePage) {
     harness.settle();
     EXPECT_DOUBLE_EQ(window_rect(item("storeCatalogRow0")).right(), right);
     EXPECT_DOUBLE_EQ(window_rect(item("catalogRowStarBox")).right(), right - 10);
+}
+
+// The store front with the demo world's featured games at the window's default size: each game's
+// pictures arrive one by one, as the image loader delivers them, and the carousel steps through the
+// games, all without a binding loop.
+TEST_F(StorePage, TheDemoStoreFrontAtTheDefaultSizeIsFreeOfBindingLoops) {
+    open({1040, 640});
+    StoreGameItem emberfold =
+        demo_game("emberfold", "Emberfold", "Sobreviva, construa e explore juntos.", "Sobrevivência · Sandbox",
+                  "R$ 49,90", "Muito positivas (92% de 120 avaliações)");
+    emberfold.original_price_text = QStringLiteral("R$ 59,90");
+    emberfold.price_cents = 4990;
+    emberfold.discount_percent = 17;
+    StoreGameItem starfall =
+        demo_game("starfall-tactics", "Starfall Tactics", "Comande uma frota entre estrelas mortas.",
+                  "Estratégia · RPG", "R$ 159,90", "Positivas (78% de 39 avaliações)");
+    starfall.price_cents = 15990;
+    QList<StoreGameItem> rows{emberfold, starfall};
+    const struct {
+        const char *id, *title, *tagline, *genres, *price, *reviews;
+    } others[] = {
+        {"the-gloam", "The Gloam", "O escuro tem memória.", "Terror · Sobrevivência", "R$ 29,90", ""},
+        {"lanterns", "Lanterns", "Um pequeno quebra-cabeça de luz.", "Puzzle · Casual", "Gratuito",
+         "Neutras (55% de 11 avaliações)"},
+        {"cinder-road", "Cinder Road", "Corridas sobre cinzas ainda quentes.", "Corrida · Ação", "R$ 39,90",
+         "3 avaliação(ões)"},
+        {"moss-and-stone", "Moss & Stone", "Um vale inteiro para cuidar.", "Simulação · Casual", "R$ 24,90", ""},
+        {"pocket-orbit", "Pocket Orbit", "Pequenos planetas, grandes saltos.", "Plataforma · Indie", "Gratuito",
+         "7 avaliação(ões)"},
+        {"deep-harbor", "Deep Harbor", "Mergulhe onde o mapa termina.", "Aventura · RPG", "R$ 59,90",
+         "1 avaliação(ões)"},
+    };
+    for (const auto& other : others) {
+        StoreGameItem row = demo_game(other.id, other.title, other.tagline, other.genres, other.price, other.reviews);
+        row.featured = false;
+        row.card_image = demo_picture(row.id, "thumb.png");
+        row.cover_image = demo_picture(row.id, "cover.webp");
+        rows << row;
+    }
+    rows[2].coming_soon = true;
+    rows[5].coming_soon = true;
+    catalogue(rows);
+    state.store().store_genre_names().setStringList(
+        {QStringLiteral("Ação"), QStringLiteral("Aventura"), QStringLiteral("Casual"), QStringLiteral("Corrida"),
+         QStringLiteral("Estratégia"), QStringLiteral("Indie"), QStringLiteral("Plataforma"), QStringLiteral("Puzzle"),
+         QStringLiteral("RPG"), QStringLiteral("Sandbox"), QStringLiteral("Simulação"), QStringLiteral("Sobrevivência"),
+         QStringLiteral("Terror")});
+    harness.settle();
+    EXPECT_EQ(take_binding_loops().join(u'\n').toStdString(), "") << "text only";
+
+    const struct {
+        ImageRef StoreGameItem::*field;
+        const char* file;
+    } pictures[] = {
+        {&StoreGameItem::card_image, "thumb.png"},         {&StoreGameItem::banner_image, "banner.jpg"},
+        {&StoreGameItem::logo_image, "logo.png"},          {&StoreGameItem::cover_image, "cover.webp"},
+        {&StoreGameItem::screenshot_image_1, "shot1.jpg"}, {&StoreGameItem::screenshot_image_2, "shot2.jpg"},
+        {&StoreGameItem::screenshot_image_3, "shot3.jpg"}, {&StoreGameItem::screenshot_image_4, "shot4.jpg"},
+    };
+    for (int shown = 0; shown < 2; ++shown) {
+        state.store().select_featured_game(shown);
+        harness.settle();
+        StoreGameItem game = state.store().store_games().row(shown);
+        for (const auto& picture : pictures) {
+            game.*picture.field = demo_picture(game.id, picture.file);
+            state.store().store_games().set_row(shown, game);
+            state.store().set_featured_game(game);
+            harness.settle();
+            EXPECT_EQ(take_binding_loops().join(u'\n').toStdString(), "")
+                << game.id.toStdString() << " " << picture.file;
+        }
+    }
+    // Back and forth between the two, every picture loaded.
+    for (int shown : {0, 1, 0}) {
+        state.store().set_featured_game(state.store().store_games().row(shown));
+        harness.settle();
+        EXPECT_EQ(take_binding_loops().join(u'\n').toStdString(), "") << "featured " << shown;
+    }
 }

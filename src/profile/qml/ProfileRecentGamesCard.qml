@@ -26,6 +26,8 @@ Rectangle {
         width: card.width - 28
         spacing: 8
 
+        // As high as the taller text; the texts keep their own heights, as a height taken from the
+        // header would feed back into it.
         Item {
             objectName: "profileRecentGamesHeader"
             width: stack.width

@@ -17,13 +17,34 @@ Item {
 
     readonly property bool has_report: !is_me && message_id !== ""
     readonly property real report_width: has_report ? 24 : 0
-    // The widest line measured on one line, plus the bubble's side padding.
-    readonly property real natural_width: Math.max(sender_loader.item ? (sender_loader.item as Item).implicitWidth : 0,
-                                                   body.implicitWidth,
-                                                   time_loader.item ? (time_loader.item as Item).implicitWidth : 0) + 24
+    // The widest line measured on one line, plus the bubble's side padding. Hidden copies measure the
+    // texts: the shown ones take the bubble's width, and their measure would feed back into it.
+    readonly property real natural_width: Math.max(sender_loader.active ? sender_metrics.implicitWidth : 0,
+                                                   body_metrics.implicitWidth,
+                                                   time_loader.active ? time_metrics.implicitWidth : 0) + 24
     readonly property real bubble_width: Math.max(0, Math.min(natural_width, 320, width - report_width))
 
     implicitHeight: Math.max(lines.implicitHeight + 16, report_width)
+
+    PlainLabel {
+        id: sender_metrics
+        visible: false
+        text: row.sender_name
+        font.pixelSize: Theme.font_tiny
+        font.weight: Theme.weight_heavy
+    }
+    PlainLabel {
+        id: body_metrics
+        visible: false
+        text: row.content
+        font.pixelSize: Theme.font_text
+    }
+    PlainLabel {
+        id: time_metrics
+        visible: false
+        text: row.time
+        font.pixelSize: Theme.font_micro
+    }
 
     Rectangle {
         id: bubble
