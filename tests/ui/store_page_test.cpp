@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -39,49 +38,6 @@ StoreGameItem game(const char* id, bool featured = true) {
     row.featured = featured;
     return row;
 }
-
-// Collects the binding loops QML reports while it lives, passing every message on.
-class BindingLoopWatch {
-public:
-    BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        previous() = qInstallMessageHandler(&BindingLoopWatch::handle);
-    }
-    ~BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        qInstallMessageHandler(previous());
-    }
-    BindingLoopWatch(const BindingLoopWatch&) = delete;
-    BindingLoopWatch& operator=(const BindingLoopWatch&) = delete;
-
-    QStringList take() {
-        std::lock_guard lock(mutex());
-        return std::exchange(loops(), {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        QtMessageHandler next = nullptr;
-        {
-            std::lock_guard lock(mutex());
-            if (message.contains(QStringLiteral("Binding loop detected"))) loops() << message;
-            next = previous();
-        }
-        if (next != nullptr) next(type, context, message);
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static QStringList& loops() {
-        static QStringList list;
-        return list;
-    }
-};
 
 class StorePage : public ::testing::Test {
 protected:
