@@ -542,6 +542,21 @@ TEST_F(ProfilePage, RecentGamesShowTheirLinesOrTheNotice) {
     EXPECT_EQ(item("ProfileRecentGameRow")->height(), 34);
 }
 
+// A profile opened with its play time known lays the recent games' header out without a loop.
+TEST_F(ProfilePage, RecentGamesHeaderOpenedWithATotalHasNoBindingLoop) {
+    BindingLoopWatch watch;
+    RecentGameItem game;
+    game.game_id = QStringLiteral("emberfold");
+    game.title = QStringLiteral("Emberfold");
+    game.playtime = QStringLiteral("2 min");
+    state.profile().profile_recent_games().set_rows({game});
+    state.profile().set_profile_playtime_text(QStringLiteral("12,5 h"));
+    open();
+    EXPECT_EQ(text_of("ProfileGamesTotal"), "12,5 h no total");
+    const QStringList loops = watch.take();
+    EXPECT_TRUE(loops.isEmpty()) << loops.join(u'\n').toStdString();
+}
+
 TEST_F(ProfilePage, FriendsFollowTheCountForTheNoticeAndTheRowsForTheTiles) {
     open();
     QList<FriendItem> five;

@@ -1014,68 +1014,55 @@ int main(int argc, char** argv) {
             ok &= save(window, out.filePath(QString::fromLatin1(dropdown.file)), {dropdown.tab, dropdown.entry});
     }
     {
-        MainWindowState state;
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
-        if (window == nullptr) return 1;
-        state.account().set_signed_in(true);
-        fill_detail(state);
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("library_ready_to_install.png")));
-
-        state.library().set_status_text(QStringLiteral("Baixando [2/3]: 42% • 1m 12s restantes"));
-        state.library().set_status_detail_text(QStringLiteral("data/world.pak (612.4 MB/1.42 GB - 8.5 MB/s)"));
-        state.library().set_selected_game_action(QStringLiteral("cancel"));
-        state.library().set_selected_game_action_label(QStringLiteral("PAUSAR"));
-        state.downloads().set_show_download_progress(true);
-        state.downloads().set_download_pending(true);
-        state.downloads().set_download_active(true);
-        state.downloads().set_download_progress(0.42);
-        state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
-        state.downloads().set_download_rate_text(QStringLiteral("8.5 MB/s"));
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("library_downloading.png")));
-
-        state.downloads().set_show_download_progress(false);
-        state.downloads().set_download_pending(false);
-        state.downloads().set_download_active(false);
-        state.library().set_selected_game_installed(true);
-        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
-        state.library().set_status_text(QStringLiteral("Todos os arquivos atualizados!"));
-        state.library().set_status_detail_text(QStringLiteral("Pronto para iniciar"));
-        state.library().set_selected_game_action(QStringLiteral("play"));
-        state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
-        fill_achievements(state);
-        harness.settle();
-        ok &= save_whole(harness, out.filePath(QStringLiteral("library_installed.png")), "scroll");
-
-        QQuickItem* page = halvenport::ui::testing::find(window->contentItem(), QStringLiteral("libraryPage"));
-        if (page != nullptr) {
-            page->setProperty("options_menu_game_id", "nebula-drift");
-            page->setProperty("options_menu_game_name", "Nebula Drift");
-            page->setProperty("options_menu_game_installed", true);
-            page->setProperty("options_menu_open", true);
-        }
-        harness.settle();
-        ok &= save(window, out.filePath(QStringLiteral("library_options_menu.png")));
-    }
-    // An installed game with every manage button, at the window's default and minimum sizes.
-    for (const auto& [size, name] : {std::pair{QSize{1040, 640}, "library_installed_default_size.png"},
-                                     std::pair{QSize{980, 580}, "library_installed_minimum_size.png"}}) {
-        MainWindowState state;
-        QmlHarness harness;
-        auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
-        if (window == nullptr) return 1;
-        state.account().set_signed_in(true);
-        fill_detail(state);
-        fill_folders(state);
-        state.library().set_selected_game_installed(true);
-        state.library().set_selected_game_supports_macos(true);
-        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
-        state.library().set_selected_game_action(QStringLiteral("play"));
-        state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
-        harness.settle();
-        ok &= save(window, out.filePath(QString::fromLatin1(name)));
+        // The selected game in the library: before its install, downloading, installed with its
+        // achievements and with its options menu open; installed with every manage button at the
+        // window's default and minimum sizes.
+        const auto library = [](bool downloading, bool installed) {
+            return [=](MainWindowState& state) {
+                state.account().set_signed_in(true);
+                fill_detail(state);
+                if (downloading) {
+                    state.library().set_status_text(QStringLiteral("Baixando [2/3]: 42% • 1m 12s restantes"));
+                    state.library().set_status_detail_text(
+                        QStringLiteral("data/world.pak (612.4 MB/1.42 GB - 8.5 MB/s)"));
+                    state.library().set_selected_game_action(QStringLiteral("cancel"));
+                    state.library().set_selected_game_action_label(QStringLiteral("PAUSAR"));
+                    state.downloads().set_show_download_progress(true);
+                    state.downloads().set_download_pending(true);
+                    state.downloads().set_download_active(true);
+                    state.downloads().set_download_progress(0.42);
+                    state.downloads().set_download_game_name(QStringLiteral("Nebula Drift"));
+                    state.downloads().set_download_rate_text(QStringLiteral("8.5 MB/s"));
+                }
+                if (installed) {
+                    state.library().set_selected_game_installed(true);
+                    state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+                    state.library().set_status_text(QStringLiteral("Todos os arquivos atualizados!"));
+                    state.library().set_status_detail_text(QStringLiteral("Pronto para iniciar"));
+                    state.library().set_selected_game_action(QStringLiteral("play"));
+                    state.library().set_selected_game_action_label(QStringLiteral("JOGAR"));
+                    fill_achievements(state);
+                }
+            };
+        };
+        const auto every_button = [library](MainWindowState& state) {
+            library(false, true)(state);
+            fill_folders(state);
+            state.library().set_selected_game_supports_macos(true);
+        };
+        const auto options_menu = [](QQuickItem* root) {
+            poke(root, "libraryPage", "options_menu_game_id", QStringLiteral("nebula-drift"));
+            poke(root, "libraryPage", "options_menu_game_name", QStringLiteral("Nebula Drift"));
+            poke(root, "libraryPage", "options_menu_game_installed", true);
+            poke(root, "libraryPage", "options_menu_open", true);
+        };
+        const QSize size{1280, 860};
+        ok &= shoot_all(out, {{"library_ready_to_install.png", size, library(false, false)},
+                              {"library_downloading.png", size, library(true, false)},
+                              {"library_installed.png", size, library(false, true), {}, nullptr, "scroll"},
+                              {"library_options_menu.png", size, library(false, true), options_menu},
+                              {"library_installed_default_size.png", {1040, 640}, every_button},
+                              {"library_installed_minimum_size.png", {980, 580}, every_button}});
     }
     {
         LoginWindowState state;
