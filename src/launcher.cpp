@@ -22,10 +22,14 @@
 #include "handlers/social.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
+#include "handlers/toast.hpp"
 #include "handlers/window.hpp"
+#include "social/chat_window.hpp"
 #include "social/presence.hpp"
+#include "social/social_windows.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
+#include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"
 
 #include <QCoreApplication>
@@ -40,32 +44,24 @@ constexpr auto log = base::module_logger<"halvenport">;
 
 }  // namespace
 
-void install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge) {
-    const SessionTaskLinks session_tasks{services.account, services.library, services.store, services.inbox,
-                                         services.social};
+InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge) {
+    InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
     handlers::window::install_shell_services(*services.shell, services.game);
-    handlers::store_wiring::install_store_services(services.store, services.account, services.library, services.shell);
+    areas.store = handlers::store_wiring::install_store_services(*services.store);
     handlers::images::install_image_services(*services.avatar);
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
-    handlers::install_account_services(services.account, {.shell = services.shell,
-                                                          .account = services.account,
-                                                          .library = services.library,
-                                                          .inbox = services.inbox,
-                                                          .avatar = services.avatar,
-                                                          .session_tasks = session_tasks,
-                                                          .social = services.social,
-                                                          .game = services.game,
-                                                          .session_subscribers = session_subscribers});
+    areas.account = handlers::install_account_services(
+        services.account,
+        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
     social::install_presence_services(*services.account, services.bridge, services.social);
-    session_subscribers->push_back(
-        handlers::install_social_services(services.social, {services.shell, services.game, services.bridge}));
+    session_subscribers->push_back(handlers::install_social_services(
+        services.social, {services.shell, services.game, services.bridge}, areas.social_windows));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
                                                                    services.shell, services.game, services.bridge));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
-    handlers::library_wiring::install_library_services(services.library, services.game, services.update,
-                                                       services.shell);
+    areas.library = handlers::library_wiring::install_library_services(*services.library);
     handlers::invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {services.shell, services.account, services.library, services.bridge});
@@ -81,8 +77,9 @@ void install_launcher_services(const handlers::Services& services, net_bridge::N
                                                    const std::string& directory) {
         (void)core::write_game_desktop_entry(id, name, directory);
     };
-    handlers::system_windows::install_system_services(services);
+    areas.update_commands = handlers::system_windows::install_system_services(services);
     updater::install_updater_services(services.update);
+    return areas;
 }
 
 void RunningLauncher::stop() {
@@ -106,7 +103,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     handlers::Services services = handlers::Services::placeholders();
-    install_launcher_services(services, running.bridge);
+    const InstalledAreas areas = install_launcher_services(services, running.bridge);
     const handlers::Services& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
@@ -175,8 +172,11 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 26-27. The areas' registrations, in order.
     handlers::window::register_main_window_callbacks(win, *context,
                                                      {svc.shell, svc.library, svc.bridge, session_tasks});
-    svc.account->register_main_window_auth_callbacks(win, *context);
-    svc.store->register_store_callbacks(win, *context);
+    areas.account->controller = handlers::auth::register_main_window_auth_callbacks(
+        win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
+        handlers::auth::desktop_window_host(*context));
+    handlers::realtime::register_toast_callbacks(win, *context, svc.game);
+    handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
     handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
     handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
@@ -187,15 +187,22 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         });
     handlers::system_windows::register_settings_callbacks(win, *context, svc);
     handlers::system_windows::register_system_info_callbacks(win, *context);
-    svc.update->register_about_window_callbacks(win, *context);
-    svc.social->register_friends_callbacks(win, *context);
-    svc.social->register_chat_window_callbacks(win, *context);
+    handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands);
+    ui::keep_with(win, handlers::make_friends_controller(
+                           win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+                           social::desktop_friends_window_host(context->main_window_handle), areas.social_windows));
+    auto chat = std::make_shared<social::ChatWindowController>(
+        *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
+        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows);
+    social::serve_chat_window(*svc.social, chat);
+    ui::keep_with(win, std::move(chat));
 
     // 28. Background threads.
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    svc.library->register_library_callbacks(win, *context);
+    handlers::library_wiring::register_library_callbacks(win, *context, *areas.library, svc.game, svc.update,
+                                                         svc.shell);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->refresh_catalog(win, *context);
 

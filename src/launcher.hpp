@@ -17,11 +17,42 @@
 
 class QQmlEngine;
 
+namespace halvenport::social {
+struct SocialWindows;
+}
+
+namespace halvenport::handlers {
+struct AccountMade;
+}
+
+namespace halvenport::handlers::library_wiring {
+class LibraryMade;
+}
+
+namespace halvenport::handlers::store_wiring {
+struct StoreMade;
+}
+
+namespace halvenport::handlers::system_windows {
+struct UpdateCommandsMade;
+}
+
 namespace halvenport {
+
+// What the slices' members share with the controllers the root makes on the main window: where they
+// find those controllers and their windows.
+struct InstalledAreas {
+    // The friends and chat windows of the social controllers, which the quit path hides.
+    std::shared_ptr<social::SocialWindows> social_windows;
+    std::shared_ptr<handlers::AccountMade> account;
+    std::shared_ptr<handlers::library_wiring::LibraryMade> library;
+    std::shared_ptr<handlers::store_wiring::StoreMade> store;
+    std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
+};
 
 // Fills `services` with this build's modules and `bridge`. The members read the other slices when
 // they are called, so a member replaced afterwards (a test's fake) is the one the others reach.
-void install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge);
+InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

@@ -89,7 +89,6 @@ struct AccountServices {
     std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
     // Shows a fetched profile on the profile page.
     std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_main_window_auth_callbacks;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
 };
@@ -98,7 +97,6 @@ struct AccountServices {
 struct LibraryServices {
     std::function<void(ui::MainWindowState&, core::AppState&)> build_library_model;
     std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_catalog;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_library_callbacks;
     std::function<void(ui::MainWindowState&, core::AppState&)> refresh_library_folder_models;
     // Reloads the achievements of the selected game (after a session ends).
     std::function<void(const HandlerContext&)> refresh_game_achievements;
@@ -109,7 +107,6 @@ struct LibraryServices {
 
 // The friends and chat windows.
 struct SocialServices {
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_friends_callbacks;
     // Hides the friends and chat windows (the quit path).
     std::function<void()> hide_social_windows;
     // The open chat and friends windows (social_windows.hpp), or null while they are closed.
@@ -124,15 +121,12 @@ struct SocialServices {
     std::function<void(const HandlerContext&)> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
     std::function<void(const std::string& user_id)> open_chat_window;
-    // Keeps what the chat window needs (its main window answers its reports and failed sends).
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_chat_window_callbacks;
 };
 
 // The store.
 struct StoreServices {
     std::function<void(ui::MainWindowState&, std::vector<api::StoreGame>, std::vector<std::string> owned_ids)>
         install_catalog;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_store_callbacks;
     // Reloads the account's owned games and wallet after a purchase notice.
     std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
 };
@@ -235,8 +229,6 @@ struct UpdateServices {
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
     std::function<void(const HandlerContext&)> open_setup_wizard;
-    // Serves the main window's About entry.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> register_about_window_callbacks;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

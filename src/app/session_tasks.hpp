@@ -20,19 +20,6 @@ struct SessionTaskServices {
     std::shared_ptr<const handlers::SocialServices> social;
 };
 
-// The same slices as a slice's member holds them: weakly (services.hpp).
-struct SessionTaskLinks {
-    std::weak_ptr<const handlers::AccountServices> account;
-    std::weak_ptr<const handlers::LibraryServices> library;
-    std::weak_ptr<const handlers::StoreServices> store;
-    std::weak_ptr<const handlers::InboxServices> inbox;
-    std::weak_ptr<const handlers::SocialServices> social;
-
-    SessionTaskServices lock() const {
-        return {account.lock(), library.lock(), store.lock(), inbox.lock(), social.lock()};
-    }
-};
-
 // The store catalogue for a signed-out start: fetched, then installed on the main window.
 void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
 

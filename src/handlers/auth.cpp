@@ -201,10 +201,9 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 
 namespace halvenport::handlers {
 
-void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links) {
-    // The controller of the main window's account area, once it is registered; the login window's
-    // calls reach it here.
-    auto controller = std::make_shared<std::weak_ptr<account::AccountController>>();
+std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
+                                                      const AccountLinks& links) {
+    auto made = std::make_shared<AccountMade>();
     // Read when called: a slice filled after this one is the one these reach.
     account->apply_user_to_main_window = [links](ui::MainWindowState& win, const core::config::LauncherConfig& config,
                                                  bool online, bool in_game) {
@@ -212,11 +211,11 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
         const auto avatar = links.avatar.lock();
         if (inbox && avatar) auth::apply_user_to_main_window(win, config, online, in_game, *inbox, *avatar);
     };
-    account->show_login_window = [controller] {
-        if (const auto held = controller->lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
+    account->show_login_window = [made] {
+        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
     };
-    account->hide_login_window = [controller] {
-        if (const auto held = controller->lock(); held && ui::detail::on_ui_thread()) held->hide_login_window();
+    account->hide_login_window = [made] {
+        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->hide_login_window();
     };
     account->open_session = [links](const HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
@@ -224,12 +223,7 @@ void install_account_services(const std::shared_ptr<AccountServices>& account, c
             context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
             session_account, persona_status);
     };
-    account->register_main_window_auth_callbacks = [links, controller](ui::MainWindowState& win,
-                                                                       const HandlerContext& context) {
-        *controller =
-            auth::register_main_window_auth_callbacks(win, context, links.lock(), auth::desktop_window_host(context));
-        realtime::register_toast_callbacks(win, context, links.game.lock());
-    };
+    return made;
 }
 
 }  // namespace halvenport::handlers

@@ -29,20 +29,10 @@ struct AuthServices {
 
 // The slices the account slice's members reach, held weakly (services.hpp).
 struct AccountLinks {
-    std::weak_ptr<const ShellServices> shell;
-    std::weak_ptr<const AccountServices> account;
-    std::weak_ptr<const LibraryServices> library;
     std::weak_ptr<const InboxServices> inbox;
     std::weak_ptr<const AvatarServices> avatar;
-    SessionTaskLinks session_tasks;
-    std::weak_ptr<const SocialServices> social;
-    std::weak_ptr<const GameServices> game;
     // What subscribes to each session the account opens; the composition root fills it.
     std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
-
-    AuthServices lock() const {
-        return {shell.lock(), account.lock(), library.lock(), inbox.lock(), session_tasks.lock(), social.lock()};
-    }
 };
 
 }  // namespace halvenport::handlers
@@ -69,9 +59,16 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 
 namespace halvenport::handlers {
 
-// Fills `account` (the account area, the login window, the realtime connection, the account
-// callbacks and the friends data). The members reach the slices of `links` when they are called, so
-// the other slices may be filled before or after.
-void install_account_services(const std::shared_ptr<AccountServices>& account, const AccountLinks& links);
+// The controller of the main window's account area, once start-up made it; the login window's calls
+// reach it here.
+struct AccountMade {
+    std::weak_ptr<account::AccountController> controller;
+};
+
+// Fills `account` (the account area, the login window, the realtime connection and the friends
+// data). The members reach the slices of `links` when they are called, so the other slices may be
+// filled before or after, and the account controller through the returned record.
+std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
+                                                      const AccountLinks& links);
 
 }  // namespace halvenport::handlers

@@ -100,50 +100,49 @@ void LibraryMade::made(ui::MainWindowState& win, const std::shared_ptr<library::
     m_controller = controller;
 }
 
-std::shared_ptr<const LibraryMade> install_library_services(const std::shared_ptr<LibraryServices>& library,
-                                                            const std::shared_ptr<const GameServices>& game,
-                                                            const std::shared_ptr<const UpdateServices>& update,
-                                                            const std::shared_ptr<const ShellServices>& shell,
-                                                            core::secrets::Vault& vault) {
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryMade& made,
+                                const std::shared_ptr<const GameServices>& game,
+                                const std::shared_ptr<const UpdateServices>& update,
+                                std::shared_ptr<const ShellServices> shell, core::secrets::Vault& vault) {
+    library::LibraryLinks links;
+    links.store_games = &win.store().store_games();
+    links.images = win.image_loader();
+    if (shell) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shell));
+    links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
+    links.properties = game_settings_host(win);
+    links.vault = &vault;
+    auto controller =
+        std::make_shared<library::LibraryController>(win.library(), win.downloads(), context, std::move(links));
+    controller->connect();
+    win.top_bar().on_start_launcher_update().set_handler(
+        ui::bind(controller, &library::LibraryController::start_launcher_update));
+    win.top_bar().on_apply_launcher_update().set_handler(
+        ui::bind(controller, &library::LibraryController::apply_launcher_update));
+    made.made(win, controller);
+    ui::keep_with(win, std::move(controller));
+}
+
+std::shared_ptr<LibraryMade> install_library_services(LibraryServices& library) {
     auto made = std::make_shared<LibraryMade>();
-    library->register_library_callbacks = [made, game = weakly(game), update = weakly(update), shell = weakly(shell),
-                                           store = &vault](ui::MainWindowState& win, const HandlerContext& context) {
-        library::LibraryLinks links;
-        links.store_games = &win.store().store_games();
-        links.images = win.image_loader();
-        if (auto shown = shell.lock()) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shown));
-        links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
-        links.properties = game_settings_host(win);
-        links.vault = store;
-        auto controller =
-            std::make_shared<library::LibraryController>(win.library(), win.downloads(), context, std::move(links));
-        controller->connect();
-        win.top_bar().on_start_launcher_update().set_handler(
-            ui::bind(controller, &library::LibraryController::start_launcher_update));
-        win.top_bar().on_apply_launcher_update().set_handler(
-            ui::bind(controller, &library::LibraryController::apply_launcher_update));
-        made->made(win, controller);
-        ui::keep_with(win, std::move(controller));
-    };
-    library->build_library_model = [made](ui::MainWindowState& win, core::AppState& state) {
+    library.build_library_model = [made](ui::MainWindowState& win, core::AppState& state) {
         if (auto controller = made->of(win))
             controller->build_model(state);
         else
             library::build_library_list(win.library(), win.downloads(), state);
     };
-    library->refresh_library_folder_models = [made](ui::MainWindowState& win, core::AppState& state) {
+    library.refresh_library_folder_models = [made](ui::MainWindowState& win, core::AppState& state) {
         if (auto controller = made->of(win))
             controller->refresh_folder_rows(state);
         else
             library::write_library_folders(win.library(), state);
     };
-    library->refresh_catalog = [made](ui::MainWindowState& win, const HandlerContext&) {
+    library.refresh_catalog = [made](ui::MainWindowState& win, const HandlerContext&) {
         if (auto controller = made->of(win)) controller->refresh_catalog();
     };
-    library->refresh_game_achievements = [made](const HandlerContext&) {
+    library.refresh_game_achievements = [made](const HandlerContext&) {
         if (auto controller = made->latest()) controller->refresh_achievements();
     };
-    library->content_busy = [made] {
+    library.content_busy = [made] {
         auto controller = made->latest();
         return controller && controller->content_busy();
     };

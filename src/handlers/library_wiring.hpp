@@ -40,12 +40,17 @@ private:
 // library controller adds its branch switches.
 library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 
-// Fills the library slice's members; the library page starts games through `game`, updates the
-// launcher through `update`, and shows its toasts through `shell`, and its properties windows keep
-// beta access codes in `vault`. Returns where the members find the controller.
-std::shared_ptr<const LibraryMade> install_library_services(
-    const std::shared_ptr<LibraryServices>& library, const std::shared_ptr<const GameServices>& game,
-    const std::shared_ptr<const UpdateServices>& update, const std::shared_ptr<const ShellServices>& shell,
-    core::secrets::Vault& vault = core::secrets::process_vault());
+// Makes the library controller on `win`'s library and downloads pages, kept with the window, and
+// records it in `made`; the library page starts games through `game`, updates the launcher through
+// `update`, and shows its toasts through `shell`, and its properties windows keep beta access codes in
+// `vault`.
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryMade& made,
+                                const std::shared_ptr<const GameServices>& game,
+                                const std::shared_ptr<const UpdateServices>& update,
+                                std::shared_ptr<const ShellServices> shell,
+                                core::secrets::Vault& vault = core::secrets::process_vault());
+
+// Fills the library slice's members. Returns where they find the controller the registration makes.
+std::shared_ptr<LibraryMade> install_library_services(LibraryServices& library);
 
 }  // namespace halvenport::handlers::library_wiring

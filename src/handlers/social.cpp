@@ -43,11 +43,8 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 }
 
 realtime::SessionSubscriber install_social_services(const std::shared_ptr<SocialServices>& social,
-                                                    const SocialLinks& links) {
-    // The friends and chat windows, shared by both controllers; the quit path hides them.
-    const auto windows = std::make_shared<social::SocialWindows>();
-    const std::weak_ptr<SocialServices> slice = social;
-
+                                                    const SocialLinks& links,
+                                                    const std::shared_ptr<social::SocialWindows>& windows) {
     // Before the registrations: no friends window, and a realtime friend event refreshes the panel.
     social->friends_window = []() -> FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
@@ -63,27 +60,9 @@ realtime::SessionSubscriber install_social_services(const std::shared_ptr<Social
         if (!session || !context.social_state || context.main_window.isNull()) return;
         social::spawn_friends_refresh(context, {&context.main_window->friends(), nullptr}, std::move(session));
     };
-    social->register_friends_callbacks = [windows, slice, links](ui::MainWindowState& win,
-                                                                 const HandlerContext& context) {
-        const auto held = slice.lock();
-        if (!held) return;
-        ui::keep_with(
-            win, make_friends_controller(win, context, held, links,
-                                         social::desktop_friends_window_host(context.main_window_handle), windows));
-    };
 
     social->open_chat_window = [](const std::string&) {};
     social->chat_window = []() -> ChatWindowView* { return nullptr; };
-    social->register_chat_window_callbacks = [windows, slice, shell = links.shell](ui::MainWindowState& win,
-                                                                                   const HandlerContext& context) {
-        const auto held = slice.lock();
-        if (!held) return;
-        auto controller = std::make_shared<social::ChatWindowController>(
-            context, std::make_shared<toast::WindowToasts>(win, shell.lock()),
-            social::desktop_chat_window_host(context.main_window_handle), windows);
-        social::serve_chat_window(*held, controller);
-        ui::keep_with(win, std::move(controller));
-    };
 
     const auto events = std::make_shared<social::SocialEvents>(social);
     return [events, shell = links.shell](const std::shared_ptr<const Session>& session, const HandlerContext& context) {

@@ -59,56 +59,49 @@ private:
     std::weak_ptr<const LibraryServices> m_library;
 };
 
-// The store controller of the window it was made for, which the slice's members reach.
-struct Made {
-    QPointer<ui::MainWindowState> window;
-    std::weak_ptr<store::StoreController> controller;
-};
-
-std::shared_ptr<store::StoreController> controller_of(const Made& made, ui::MainWindowState& win) {
+std::shared_ptr<store::StoreController> controller_of(const StoreMade& made, ui::MainWindowState& win) {
     if (made.window.data() != &win) return nullptr;
     return made.controller.lock();
 }
 
 }  // namespace
 
-void install_store_services(const std::shared_ptr<StoreServices>& store,
-                            const std::shared_ptr<const AccountServices>& account,
-                            const std::shared_ptr<const LibraryServices>& library,
-                            const std::shared_ptr<const ShellServices>& shell) {
-    auto made = std::make_shared<Made>();
-    store->register_store_callbacks = [made, account = std::weak_ptr<const AccountServices>(account),
-                                       library = std::weak_ptr<const LibraryServices>(library),
-                                       shell = std::weak_ptr<const ShellServices>(shell)](
-                                          ui::MainWindowState& win, const HandlerContext& context) {
-        store::StoreLinks links;
-        links.runtime = context.runtime;
-        links.app_state = context.app_state;
-        links.client = context.clients.main;
-        links.sessions = context.sessions;
-        if (auto shown = shell.lock()) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shown));
-        links.account = std::make_shared<WindowAccount>(win, account);
-        links.library = std::make_shared<WindowLibrary>(win, library);
-        links.open_web_app_page = [context](std::string_view path) { web_pages::open_web_app_with_sso(context, path); };
-        links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
-            return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
-                   window->current_page() == kStorePage;
-        };
-        auto controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
-        controller->connect();
-        auto checkout = std::make_shared<store::CheckoutController>(win.store(), controller);
-        checkout->connect();
-        *made = Made{&win, controller};
-        ui::keep_with(win, controller);
-        ui::keep_with(win, std::move(checkout));
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
+                              const std::shared_ptr<const AccountServices>& account,
+                              const std::shared_ptr<const LibraryServices>& library,
+                              std::shared_ptr<const ShellServices> shell) {
+    store::StoreLinks links;
+    links.runtime = context.runtime;
+    links.app_state = context.app_state;
+    links.client = context.clients.main;
+    links.sessions = context.sessions;
+    if (shell) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shell));
+    links.account = std::make_shared<WindowAccount>(win, account);
+    links.library = std::make_shared<WindowLibrary>(win, library);
+    links.open_web_app_page = [context](std::string_view path) { web_pages::open_web_app_with_sso(context, path); };
+    links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
+        return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
+               window->current_page() == kStorePage;
     };
-    store->install_catalog = [made](ui::MainWindowState& win, std::vector<api::StoreGame> games,
-                                    std::vector<std::string> owned_ids) {
+    auto controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
+    controller->connect();
+    auto checkout = std::make_shared<store::CheckoutController>(win.store(), controller);
+    checkout->connect();
+    made = StoreMade{&win, controller};
+    ui::keep_with(win, controller);
+    ui::keep_with(win, std::move(checkout));
+}
+
+std::shared_ptr<StoreMade> install_store_services(StoreServices& store) {
+    auto made = std::make_shared<StoreMade>();
+    store.install_catalog = [made](ui::MainWindowState& win, std::vector<api::StoreGame> games,
+                                   std::vector<std::string> owned_ids) {
         if (auto controller = controller_of(*made, win)) controller->install_fetched_catalog(games, owned_ids);
     };
-    store->schedule_owned_games_refresh = [made](ui::MainWindowState& win, const HandlerContext&) {
+    store.schedule_owned_games_refresh = [made](ui::MainWindowState& win, const HandlerContext&) {
         if (auto controller = controller_of(*made, win)) controller->schedule_owned_games_refresh();
     };
+    return made;
 }
 
 }  // namespace halvenport::handlers::store_wiring

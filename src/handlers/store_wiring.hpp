@@ -5,15 +5,36 @@
 
 #include "app/services.hpp"
 
+#include <QPointer>
+
 #include <memory>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::store {
+class StoreController;
+}
 
 namespace halvenport::handlers::store_wiring {
 
-// Fills the store slice's store members; a purchase reaches `account` and `library`, the wishlist's
-// and the checkout's toasts `shell`.
-void install_store_services(const std::shared_ptr<StoreServices>& store,
-                            const std::shared_ptr<const AccountServices>& account,
-                            const std::shared_ptr<const LibraryServices>& library,
-                            const std::shared_ptr<const ShellServices>& shell);
+// The store controller of the window it was made for, which the slice's members reach.
+struct StoreMade {
+    QPointer<ui::MainWindowState> window;
+    std::weak_ptr<store::StoreController> controller;
+};
+
+// Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
+// them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
+// `shell`.
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
+                              const std::shared_ptr<const AccountServices>& account,
+                              const std::shared_ptr<const LibraryServices>& library,
+                              std::shared_ptr<const ShellServices> shell);
+
+// Fills the store slice's members, which reach the controller `register_store_callbacks` records in
+// the returned record.
+std::shared_ptr<StoreMade> install_store_services(StoreServices& store);
 
 }  // namespace halvenport::handlers::store_wiring

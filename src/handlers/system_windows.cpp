@@ -114,7 +114,7 @@ void register_system_info_callbacks(ui::MainWindowState& win, const HandlerConte
     ui::keep_with(win, std::move(controller));
 }
 
-void install_system_services(const Services& services) {
+std::shared_ptr<UpdateCommandsMade> install_system_services(const Services& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
     services.update->open_setup_wizard = [wizard, account = weakly(services.account),
@@ -151,32 +151,34 @@ void install_system_services(const Services& services) {
 
     // The update commands of the main window, made with its About entry; the library's buttons reach
     // them through the update slice.
-    auto commands = std::make_shared<std::weak_ptr<system::LauncherUpdateCommands>>();
+    auto commands = std::make_shared<UpdateCommandsMade>();
     services.update->update_launcher_now = [commands](ui::MainWindowState&, const HandlerContext&) {
-        if (const auto held = commands->lock()) held->update_now();
+        if (const auto held = commands->commands.lock()) held->update_now();
     };
     services.update->check_for_launcher_update = [commands](ui::MainWindowState&, const HandlerContext&) {
-        if (const auto held = commands->lock()) held->check();
+        if (const auto held = commands->commands.lock()) held->check();
     };
-    services.update->register_about_window_callbacks = [commands, update = weakly(services.update),
-                                                        shell = weakly(services.shell)](ui::MainWindowState& win,
-                                                                                        const HandlerContext& context) {
-        auto made = std::make_shared<system::LauncherUpdateCommands>(
-            win.top_bar(), win.window(), window_toasts(win, shell.lock()), context.pending_update, context.runtime,
-            update_links(update.lock()));
-        *commands = made;
-        auto about = std::make_shared<system::AboutController>(
-            window_engine(context), context.pending_update,
-            system::AboutLinks{.commands = made,
-                               .open_system_info =
-                                   [weak = QPointer<ui::MainWindowState>(&win)] {
-                                       if (!weak.isNull()) weak->open_system_info();
-                                   },
-                               .open_url = &ui::open_url});
-        win.on_open_about_window().set_handler(ui::bind(about, &system::AboutController::open));
-        ui::keep_with(win, std::move(made));
-        ui::keep_with(win, std::move(about));
-    };
+    return commands;
+}
+
+void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
+                                     UpdateCommandsMade& commands) {
+    auto made = std::make_shared<system::LauncherUpdateCommands>(
+        win.top_bar(), win.window(), window_toasts(win, services.shell), context.pending_update, context.runtime,
+        update_links(services.update));
+    commands.commands = made;
+    auto about =
+        std::make_shared<system::AboutController>(window_engine(context), context.pending_update,
+                                                  system::AboutLinks{.commands = made,
+                                                                     .open_system_info =
+                                                                         [weak = QPointer<ui::MainWindowState>(&win)] {
+                                                                             if (!weak.isNull())
+                                                                                 weak->open_system_info();
+                                                                         },
+                                                                     .open_url = &ui::open_url});
+    win.on_open_about_window().set_handler(ui::bind(about, &system::AboutController::open));
+    ui::keep_with(win, std::move(made));
+    ui::keep_with(win, std::move(about));
 }
 
 }  // namespace halvenport::handlers::system_windows

@@ -14,6 +14,10 @@ namespace halvenport::ui {
 class MainWindowState;
 }
 
+namespace halvenport::system {
+class LauncherUpdateCommands;
+}
+
 namespace halvenport::handlers::system_windows {
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
@@ -28,8 +32,19 @@ void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext&
 // the window.
 void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context);
 
-// Fills the update slice's members that open the setup wizard and About windows, and its update
-// commands; they reach the other slices through `services`.
-void install_system_services(const Services& services);
+// The main window's update commands once the About registration made them; the update slice's
+// members reach them here.
+struct UpdateCommandsMade {
+    std::weak_ptr<system::LauncherUpdateCommands> commands;
+};
+
+// Fills the update slice's members that open the setup wizard and run the update commands; they reach
+// the other slices through `services`, and the commands through the returned record.
+std::shared_ptr<UpdateCommandsMade> install_system_services(const Services& services);
+
+// Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
+// and the About window's controller, kept with the window.
+void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
+                                     UpdateCommandsMade& commands);
 
 }  // namespace halvenport::handlers::system_windows

@@ -1,5 +1,6 @@
 // The profile page off-screen in the main window: which blocks exist for whom, what the header, the
 // comments and the side cards show, and which callbacks a user's clicks raise.
+#include "binding_loop_watch.hpp"
 #include "qml_harness.hpp"
 
 #include "ui/image_cache.hpp"
@@ -544,7 +545,6 @@ TEST_F(ProfilePage, RecentGamesShowTheirLinesOrTheNotice) {
 
 // A profile opened with its play time known lays the recent games' header out without a loop.
 TEST_F(ProfilePage, RecentGamesHeaderOpenedWithATotalHasNoBindingLoop) {
-    BindingLoopWatch watch;
     RecentGameItem game;
     game.game_id = QStringLiteral("emberfold");
     game.title = QStringLiteral("Emberfold");
@@ -553,7 +553,7 @@ TEST_F(ProfilePage, RecentGamesHeaderOpenedWithATotalHasNoBindingLoop) {
     state.profile().set_profile_playtime_text(QStringLiteral("12,5 h"));
     open();
     EXPECT_EQ(text_of("ProfileGamesTotal"), "12,5 h no total");
-    const QStringList loops = watch.take();
+    const QStringList loops = take_binding_loops();
     EXPECT_TRUE(loops.isEmpty()) << loops.join(u'\n').toStdString();
 }
 

@@ -9,12 +9,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
-#include <mutex>
-#include <utility>
 
 namespace halvenport::ui::testing {
 
@@ -57,49 +54,6 @@ private:
     std::unique_ptr<QQuickWindow> m_owned_window;
     std::unique_ptr<QObject> m_root;
     QQuickWindow* m_window = nullptr;
-};
-
-// Collects the binding loops QML reports while it lives, passing every message on.
-class BindingLoopWatch {
-public:
-    BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        previous() = qInstallMessageHandler(&BindingLoopWatch::handle);
-    }
-    ~BindingLoopWatch() {
-        std::lock_guard lock(mutex());
-        qInstallMessageHandler(previous());
-    }
-    BindingLoopWatch(const BindingLoopWatch&) = delete;
-    BindingLoopWatch& operator=(const BindingLoopWatch&) = delete;
-
-    QStringList take() {
-        std::lock_guard lock(mutex());
-        return std::exchange(loops(), {});
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        QtMessageHandler next = nullptr;
-        {
-            std::lock_guard lock(mutex());
-            if (message.contains(QStringLiteral("Binding loop detected"))) loops() << message;
-            next = previous();
-        }
-        if (next != nullptr) next(type, context, message);
-    }
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static QtMessageHandler& previous() {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static QStringList& loops() {
-        static QStringList list;
-        return list;
-    }
 };
 
 // Types `text` (Latin-1) key by key into the item of `window` that has the keyboard focus.

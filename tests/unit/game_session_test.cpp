@@ -78,8 +78,7 @@ protected:
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
-        hh::library_wiring::install_library_services(m_services.library, m_services.game, m_services.update,
-                                                     m_services.shell);
+        hh::library_wiring::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;

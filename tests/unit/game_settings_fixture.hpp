@@ -37,9 +37,8 @@ protected:
     // Beta access codes go to `vault` from now on: the library is wired again with it.
     void use_vault(hc::secrets::Vault& vault) {
         properties_vault = &vault;
-        library_made = hh::library_wiring::install_library_services(services.library, services.game, services.update,
-                                                                    services.shell, vault);
-        services.library->register_library_callbacks(win(), context);
+        library_made = hh::library_wiring::install_library_services(*services.library);
+        register_library(context);
     }
 
     // The properties controller of the main window's library controller.

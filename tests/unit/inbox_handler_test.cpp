@@ -222,12 +222,7 @@ TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNot
 TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBoth) {
     auto services = hh::Services::placeholders();
     hh::inbox::install_inbox_services(*services.inbox, feed);
-    hh::install_account_services(services.account, {.shell = services.shell,
-                                                    .account = services.account,
-                                                    .library = services.library,
-                                                    .inbox = services.inbox,
-                                                    .avatar = services.avatar,
-                                                    .session_tasks = {}});
+    hh::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar});
     services.shell->show_toast = [](MainWindowState&, const halvenport::ui::Toast&) {};
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};

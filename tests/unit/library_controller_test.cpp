@@ -261,7 +261,7 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     ASSERT_TRUE(wait_for([&] { return holding.load(); }));
     auto held_context = context;
     held_context.runtime = &held_runtime;
-    services.library->register_library_callbacks(win(), held_context);
+    register_library(held_context);
 
     win().library().uninstall_game();
     context.app_state->with(
@@ -277,7 +277,7 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 1; }));
     EXPECT_EQ(win().library().library_folder_rows().rows()[0].games_summary, "Nenhum jogo instalado");
     EXPECT_FALSE(context.content_activity->moving_game().has_value());
-    services.library->register_library_callbacks(win(), context);
+    register_library(context);
     held_runtime.shutdown();
 }
 
@@ -403,7 +403,7 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
     {
         auto busy = context.content_activity->begin_verification(kGame);
         ASSERT_TRUE(busy.has_value()) << busy.error();
-        services.library->register_library_callbacks(win(), single_context);
+        register_library(single_context);
         std::atomic<bool> after{false};
         single.spawn_blocking([&] { after = true; });
         ASSERT_TRUE(wait_for([&] { return after.load(); }));
@@ -412,7 +412,7 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
     }
 
     // The next start removes the copy and its journal, and nothing else.
-    services.library->register_library_callbacks(win(), context);
+    register_library(context);
     ASSERT_TRUE(wait_for([&] { return !fs::exists(copy) && !fs::exists(hc::move_journal_path(second, kGame)); }));
     ASSERT_TRUE(wait_for([&] { return status() == "Todos os arquivos atualizados!"; })) << status();
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");

@@ -69,9 +69,7 @@ protected:
         });
 
         services = hh::Services::placeholders();
-        library_made = halvenport::handlers::library_wiring::install_library_services(
-            services.library, services.game, services.update, services.shell,
-            properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
+        library_made = halvenport::handlers::library_wiring::install_library_services(*services.library);
         services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
                                                     const hh::GameSessionRequest& request) {
             launches.push_back(request);
@@ -94,7 +92,7 @@ protected:
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
 
-        services.library->register_library_callbacks(win(), context);
+        register_library(context);
         bool listed = false;
         const auto listing =
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
@@ -195,13 +193,19 @@ protected:
         const std::lock_guard lock(desktop_entries_mutex);
         return desktop_entries;
     }
+    // The library controller on the main window with `with`, made as start-up makes it.
+    void register_library(const hh::HandlerContext& with) {
+        hh::library_wiring::register_library_callbacks(
+            win(), with, *library_made, services.game, services.update, services.shell,
+            properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
+    }
     std::mutex desktop_entries_mutex;
     std::vector<DesktopEntryWrite> desktop_entries;
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
-    std::shared_ptr<const hh::library_wiring::LibraryMade> library_made;
+    std::shared_ptr<hh::library_wiring::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.

@@ -5,6 +5,7 @@
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
+#include "handlers/store_wiring.hpp"
 #include "launcher.hpp"
 #include "social/friends.hpp"
 
@@ -41,7 +42,7 @@ public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        const InstalledAreas areas = install_launcher_services(services, net_bridge::NetBridge::create({}));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -70,7 +71,8 @@ public:
              services.social},
             std::move(host));
         register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
-        services.store->register_store_callbacks(win, context);
+        store_wiring::register_store_callbacks(win, context, *areas.store, services.account, services.library,
+                                               services.shell);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
