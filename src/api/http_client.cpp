@@ -30,13 +30,13 @@ const base::Logger& http_log() {
     return logger;
 }
 
-char lower(char c) {
+char lower_char(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower_char(x) == lower_char(y); });
 }
 
 void init_curl_once() {
@@ -161,7 +161,7 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     const auto colon = content.find(':');
     if (colon == std::string_view::npos) return line.size();
     std::string name(content.substr(0, colon));
-    std::ranges::transform(name, name.begin(), lower);
+    std::ranges::transform(name, name.begin(), lower_char);
     transfer->head.headers.emplace_back(std::move(name), std::string(base::trim(content.substr(colon + 1))));
     return line.size();
 }

@@ -59,14 +59,6 @@ std::vector<RecentPlay> recent_plays(const std::string& username) {
     return {};
 }
 
-ScriptedReply error_reply(int status, std::string_view text) {
-    return json_reply(status, json{{"error", text}}.dump());
-}
-
-ScriptedReply unauthorized() {
-    return error_reply(401, "Sessão inválida ou expirada");
-}
-
 // A path segment, percent-decoded.
 std::string segment(std::string_view raw) {
     std::string out;
@@ -193,12 +185,6 @@ json profile_json(const DemoProfileOwner& owner, const std::optional<DemoPerson>
               {"total_playtime_seconds", total}};
     if (owner.country) page["country"] = *owner.country;
     return page;
-}
-
-std::optional<json> object_body(const RecordedRequest& request) {
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
 }
 
 // A text member that is present as a string; null and absent both leave the value alone.

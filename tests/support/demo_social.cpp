@@ -113,10 +113,6 @@ std::string now_stamp() {
     return text;
 }
 
-ScriptedReply error_reply(int status, std::string_view text) {
-    return json_reply(status, json{{"error", text}}.dump());
-}
-
 // The last path segment, percent-decoded.
 std::string last_segment(const RecordedRequest& request) {
     const std::string raw = request.path.substr(request.path.rfind('/') + 1);
@@ -130,12 +126,6 @@ std::string last_segment(const RecordedRequest& request) {
         }
     }
     return out;
-}
-
-std::optional<json> object_body(const RecordedRequest& request) {
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
 }
 
 std::string text_of(const json& body, const char* key) {

@@ -428,20 +428,6 @@ struct World {
     }
 };
 
-ScriptedReply error_reply(int status, std::string_view text) {
-    return json_reply(status, json{{"error", text}}.dump());
-}
-
-ScriptedReply unauthorized() {
-    return error_reply(401, "Sessão inválida ou expirada");
-}
-
-std::optional<json> parse_body(const RecordedRequest& request) {
-    json body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
-}
-
 std::string text_member(const json& body, const char* key) {
     const auto it = body.find(key);
     return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -472,7 +458,7 @@ void add_branch_routes(FakeBackend& backend, const std::shared_ptr<World>& world
             std::lock_guard lock(world->mutex);
             if (world->find_by_token(request) == nullptr) return unauthorized();
         }
-        const auto body = parse_body(request);
+        const auto body = object_body(request);
         if (!body) return error_reply(400, "Requisição inválida");
         if (!has_branches(game_of(request)) || text_member(*body, "password") != "ORVEK-PLAY")
             return error_reply(404, "Código inválido");
@@ -596,7 +582,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     };
 
     backend.route("POST", "/api/auth/login", [world](const RecordedRequest& request) {
-        const auto body = parse_body(request);
+        const auto body = object_body(request);
         if (!body) return error_reply(400, "Requisição inválida");
         std::lock_guard lock(world->mutex);
         Account* account = world->find_by_login(text_member(*body, "login"));
@@ -607,7 +593,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
     });
 
     backend.route("POST", "/api/auth/register", [world](const RecordedRequest& request) {
-        const auto body = parse_body(request);
+        const auto body = object_body(request);
         if (!body) return error_reply(400, "Requisição inválida");
         const std::string username = text_member(*body, "username");
         const std::string email = text_member(*body, "email");
@@ -664,7 +650,7 @@ DemoSession install_demo_world(FakeBackend& backend, const DemoWorldOptions& opt
 
     // Acquiring a game: the price comes out of the wallet; a short wallet is refused.
     backend.route("POST", "/api/users/me/games", [world, games = store_games()](const RecordedRequest& request) {
-        const auto body = parse_body(request);
+        const auto body = object_body(request);
         if (!body) return error_reply(400, "Requisição inválida");
         const std::string id = text_member(*body, "game_id");
         std::lock_guard lock(world->mutex);
@@ -861,6 +847,20 @@ void serve_demo_art(FakeBackend& backend, const std::filesystem::path& art_dir) 
     for (const auto& [video, shot] :
          {std::pair{"Kq3vEmbr7Ld", "emberfold-shot1.jpg"}, std::pair{"Gl0amTr41lr", "the-gloam-shot1.jpg"}})
         backend.put_object(std::string("/vi/") + video + "/hqdefault.jpg", bytes_of(art_dir / shot));
+}
+
+ScriptedReply error_reply(int status, std::string_view text) {
+    return json_reply(status, nlohmann::json{{"error", text}}.dump());
+}
+
+ScriptedReply unauthorized() {
+    return error_reply(401, "Sessão inválida ou expirada");
+}
+
+std::optional<nlohmann::json> object_body(const RecordedRequest& request) {
+    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    return body;
 }
 
 }  // namespace halvenport::testing

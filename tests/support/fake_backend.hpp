@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +69,12 @@ struct ScriptedReply {
 };
 
 ScriptedReply json_reply(int status, std::string body);
+// {"error": text} with the status, as the backend reports a refused request.
+ScriptedReply error_reply(int status, std::string_view text);
+// The reply to a request without a valid session.
+ScriptedReply unauthorized();
+// A request's body when it is a JSON object.
+std::optional<nlohmann::json> object_body(const RecordedRequest& request);
 
 using RouteHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 
