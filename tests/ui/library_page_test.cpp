@@ -130,6 +130,15 @@ TEST_F(LibraryPageView, ArtReplacesTheNamePlaceholderOnlyWithANonZeroWidth) {
     EXPECT_TRUE(find(rows()[0], "namePlaceholder")->childItems().isEmpty());
 }
 
+TEST_F(LibraryPageView, NamePlaceholderBreaksTheTitleBetweenWordsOnly) {
+    auto row = game("a", "Não instalado");
+    row.title = QStringLiteral("Extraordinariamente Longo");
+    fill({row});
+    auto* label = find(rows()[0], "namePlaceholder")->childItems().value(0);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->property("lineCount").toInt(), 2) << "one line per word, the long word kept whole";
+}
+
 TEST_F(LibraryPageView, LeftClickClosesTheMenuAndSelectsRightClickOpensTheMenuForThatRow) {
     fill({game("a", "Instalado", true), game("b", "Não instalado"), game("c", "Indisponível no OS")});
     auto* library = page();

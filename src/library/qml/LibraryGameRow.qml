@@ -82,14 +82,14 @@ Rectangle {
                     sourceComponent: PlainLabel {
                         x: 2
                         // Centred; a name too long for the box keeps its start and loses the
-                        // lines below.
+                        // lines below. Lines break between words only, a long word runs into the clip.
                         y: Math.max(0, (32 - height) / 2)
                         width: 28
                         text: row.game.title
                         font.pixelSize: 8
                         font.weight: Theme.weight_heavy
                         color: Theme.text_muted
-                        wrapMode: Text.Wrap
+                        wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }
