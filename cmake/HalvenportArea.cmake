@@ -57,3 +57,14 @@ function(hp_add_area area)
     endforeach()
   endforeach()
 endfunction()
+
+# Stops the configure when one of `files` has an include line matching `pattern`, naming the file,
+# the line and `reason`.
+function(hp_refuse_includes files pattern reason)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} found REGEX "${pattern}")
+    if(found)
+      message(FATAL_ERROR "${file}: ${found}; ${reason}")
+    endif()
+  endforeach()
+endfunction()

@@ -257,6 +257,15 @@ TEST_F(StorePage, ArrowsDotsAndTheSlideRaiseTheirOwnCallbacks) {
 
 namespace {
 
+// Every genre chip of the demo catalogue: more than fit beside the heading at the default size.
+QStringList demo_genres() {
+    return {QStringLiteral("Ação"),       QStringLiteral("Aventura"),   QStringLiteral("Casual"),
+            QStringLiteral("Corrida"),    QStringLiteral("Estratégia"), QStringLiteral("Indie"),
+            QStringLiteral("Plataforma"), QStringLiteral("Puzzle"),     QStringLiteral("RPG"),
+            QStringLiteral("Sandbox"),    QStringLiteral("Simulação"),  QStringLiteral("Sobrevivência"),
+            QStringLiteral("Terror")};
+}
+
 // A game with everything the store's views show: pictures, reviews, a discount, requirements.
 StoreGameItem full_game(const char* id, bool coming_soon = false) {
     StoreGameItem row = game(id);
@@ -363,11 +372,7 @@ TEST_F(StorePage, EveryViewAtTheDefaultSizeIsFreeOfBindingLoops) {
 TEST_F(StorePage, TheDefaultSizeKeepsTheCarouselAndTheSearchRowsInsideThePage) {
     open({1040, 640});
     catalogue({full_game("a"), full_game("b")});
-    state.store().store_genre_names().setStringList(
-        {QStringLiteral("Ação"), QStringLiteral("Aventura"), QStringLiteral("Casual"), QStringLiteral("Corrida"),
-         QStringLiteral("Estratégia"), QStringLiteral("Indie"), QStringLiteral("Plataforma"), QStringLiteral("Puzzle"),
-         QStringLiteral("RPG"), QStringLiteral("Sandbox"), QStringLiteral("Simulação"), QStringLiteral("Sobrevivência"),
-         QStringLiteral("Terror")});
+    state.store().store_genre_names().setStringList(demo_genres());
     harness.settle();
     const double right = 1040 - 24;
     EXPECT_DOUBLE_EQ(window_rect(item("storeFeaturedCard")).right(), right);
@@ -422,11 +427,7 @@ TEST_F(StorePage, TheDemoStoreFrontAtTheDefaultSizeIsFreeOfBindingLoops) {
     rows[2].coming_soon = true;
     rows[5].coming_soon = true;
     catalogue(rows);
-    state.store().store_genre_names().setStringList(
-        {QStringLiteral("Ação"), QStringLiteral("Aventura"), QStringLiteral("Casual"), QStringLiteral("Corrida"),
-         QStringLiteral("Estratégia"), QStringLiteral("Indie"), QStringLiteral("Plataforma"), QStringLiteral("Puzzle"),
-         QStringLiteral("RPG"), QStringLiteral("Sandbox"), QStringLiteral("Simulação"), QStringLiteral("Sobrevivência"),
-         QStringLiteral("Terror")});
+    state.store().store_genre_names().setStringList(demo_genres());
     harness.settle();
     EXPECT_EQ(take_binding_loops().join(u'\n').toStdString(), "") << "text only";
 
