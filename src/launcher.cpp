@@ -161,7 +161,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .content_activity = context->content_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
-                    .shell = svc.shell,
+                    .toasts = std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
                     .account = svc.account,
                     .library = svc.library,
                     .social = svc.social,
