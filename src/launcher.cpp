@@ -63,7 +63,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
     areas.library = handlers::library_wiring::install_library_services(*services.library);
-    handlers::invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
+    handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
