@@ -44,7 +44,8 @@ constexpr auto log = base::module_logger<"halvenport">;
 
 }  // namespace
 
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge) {
+InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
+                                         const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
     handlers::window::install_shell_services(*services.shell, services.game);
     areas.store = handlers::store_wiring::install_store_services(*services.store);
@@ -62,10 +63,10 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
     areas.library = handlers::library_wiring::install_library_services(*services.library);
-    handlers::invite_join::install_invite_join_services(services.game, services.shell, services.bridge);
+    handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
-                                                {services.shell, services.account, services.library, services.bridge});
-    sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
+                                                {toasts, services.account, services.library, services.bridge});
+    sdk_server::install_sdk_services(services.game, toasts, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     handlers::inbox::install_inbox_services(*services.inbox);
@@ -103,7 +104,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     handlers::Services services = handlers::Services::placeholders();
-    const InstalledAreas areas = install_launcher_services(services, running.bridge);
+    const auto toasts = std::make_shared<handlers::toast::WindowToasts>(win, services.shell);
+    const InstalledAreas areas = install_launcher_services(services, running.bridge, toasts);
     const handlers::Services& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
@@ -123,16 +125,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
     context->file_chooser =
-        ui::make_desktop_file_chooser([window = QPointer<ui::MainWindowState>(&win), shell = svc.shell](
-                                          const ui::FileChooserRequest&, const QString& error) {
-            if (window.isNull() || !shell->show_toast) return;
-            shell->show_toast(*window, ui::Toast{"error",
-                                                 "!",
-                                                 "Seletor de Arquivos",
-                                                 "Não foi possível abrir a janela de seleção.",
-                                                 error.toStdString(),
-                                                 {},
-                                                 {}});
+        ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
+            toasts->show(ui::Toast{"error",
+                                   "!",
+                                   "Seletor de Arquivos",
+                                   "Não foi possível abrir a janela de seleção.",
+                                   error.toStdString(),
+                                   {},
+                                   {}});
         });
     const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
 
@@ -161,7 +161,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .content_activity = context->content_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
-                    .shell = svc.shell,
+                    .toasts = toasts,
                     .account = svc.account,
                     .library = svc.library,
                     .social = svc.social,

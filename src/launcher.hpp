@@ -50,9 +50,11 @@ struct InstalledAreas {
     std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
 };
 
-// Fills `services` with this build's modules and `bridge`. The members read the other slices when
-// they are called, so a member replaced afterwards (a test's fake) is the one the others reach.
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge);
+// Fills `services` with this build's modules, `bridge` and the main window's `toasts`. The members read
+// the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
+// others reach.
+InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
+                                         const std::shared_ptr<ui::Toasts>& toasts);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

@@ -65,14 +65,13 @@ void post_launch_status(const HandlerContext& context, std::string game_id, Laun
     });
 }
 
-void post_cloud_toast(const HandlerContext& context, const SessionServices& services, std::string title,
-                      std::string message, std::string detail) {
-    post_to_window(context, [shell = services.shell, toast = ui::Toast{.kind = "system",
-                                                                       .icon = "☁",
-                                                                       .title = std::move(title),
-                                                                       .message = std::move(message),
-                                                                       .detail = std::move(detail)}](
-                                ui::MainWindowState& win) { shell->show_toast(win, toast); });
+void post_cloud_toast(const SessionServices& services, std::string title, std::string message, std::string detail) {
+    base::post_to_ui(
+        [toasts = services.toasts, toast = ui::Toast{.kind = "system",
+                                                     .icon = "☁",
+                                                     .title = std::move(title),
+                                                     .message = std::move(message),
+                                                     .detail = std::move(detail)}] { toasts->show(toast); });
 }
 
 const LaunchStatus::Action kPlay{"JOGAR", true};
@@ -118,7 +117,7 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
         cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
     if (!result) {
         log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}", result.error().message());
-        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
+        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
                          "O jogo vai abrir com os saves deste computador.");
         co_return;
     }
@@ -130,7 +129,7 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
                 {"conflicts", std::to_string(outcome.conflicts)}},
                "Cloud saves synced (down)");
     if (!outcome.backups.empty())
-        post_cloud_toast(context, services, "SAVES NA NUVEM",
+        post_cloud_toast(services, "SAVES NA NUVEM",
                          "Saves alterados em dois computadores: ficou a versão mais recente.",
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
@@ -144,7 +143,7 @@ asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices
         cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
     if (!result) {
         log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(context, services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
+        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
     } else if (*result) {
         log().info({{"game_id", game_id},
                     {"uploaded", std::to_string((*result)->uploaded)},

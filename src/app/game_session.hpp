@@ -59,7 +59,8 @@ struct SessionClock {
 // The other areas a game session reaches: toasts, the presence, the game's achievements and the
 // network bridge that ends with the game.
 struct SessionServices {
-    std::shared_ptr<const handlers::ShellServices> shell;
+    // The main window's toast.
+    std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const handlers::AccountServices> account;
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::BridgeServices> bridge;

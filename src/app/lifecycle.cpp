@@ -101,13 +101,12 @@ void Lifecycle::on_main_window_closed() {
     if (auto update = pending_update()) started = install_update_in_background(*update);
     if (started || m_context.has_tray) return;
     if (m_close_notice_shown.exchange(true)) return;
-    if (!on_ui_thread() || m_context.main_window.isNull()) return;
-    m_context.shell->show_toast(*m_context.main_window,
-                                {.kind = "info",
-                                 .icon = product_initial(),
-                                 .title = "Halvenport",
-                                 .message = "O Halvenport continua em execução em segundo plano.",
-                                 .detail = "Para encerrar, use \"Sair\" no menu Halvenport."});
+    if (!on_ui_thread()) return;
+    m_context.toasts->show({.kind = "info",
+                            .icon = product_initial(),
+                            .title = "Halvenport",
+                            .message = "O Halvenport continua em execução em segundo plano.",
+                            .detail = "Para encerrar, use \"Sair\" no menu Halvenport."});
 }
 
 void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
@@ -214,12 +213,11 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
         state.top_bar().set_launcher_update_label(
             QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
         if (is_new) {
-            m_context.shell->show_toast(state,
-                                        {.kind = "info",
-                                         .icon = product_initial(),
-                                         .title = "Atualização Disponível",
-                                         .message = "Halvenport v" + update.version + " está disponível.",
-                                         .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
+            m_context.toasts->show({.kind = "info",
+                                    .icon = product_initial(),
+                                    .title = "Atualização Disponível",
+                                    .message = "Halvenport v" + update.version + " está disponível.",
+                                    .detail = "Clique em \"Atualizar\" no launcher quando quiser instalar."});
         }
     });
 }

@@ -7,6 +7,7 @@
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
+#include "ui/toasts.hpp"
 
 #include <QPointer>
 
@@ -47,7 +48,8 @@ public:
         std::shared_ptr<core::ContentActivity> content_activity;
         bool has_tray = false;
         base::Runtime* runtime = nullptr;
-        std::shared_ptr<const handlers::ShellServices> shell;
+        // The main window's toast.
+        std::shared_ptr<ui::Toasts> toasts;
         std::shared_ptr<const handlers::AccountServices> account;
         std::shared_ptr<const handlers::LibraryServices> library;
         std::shared_ptr<const handlers::SocialServices> social;

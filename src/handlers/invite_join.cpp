@@ -22,15 +22,12 @@ boost::asio::awaitable<void> run_invite_join_task(HandlerContext context, JoinSe
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
         log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
-        base::post_to_ui([context, shell = services.shell, from_username, error = address.error()] {
-            if (context.main_window.isNull()) return;
-            shell->show_toast(
-                *context.main_window,
-                ui::Toast{.kind = "error",
-                          .icon = "❌",
-                          .title = "ERRO AO CONECTAR",
-                          .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
-                          .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
+        base::post_to_ui([toasts = services.toasts, from_username, error = address.error()] {
+            toasts->show(ui::Toast{.kind = "error",
+                                   .icon = "❌",
+                                   .title = "ERRO AO CONECTAR",
+                                   .message = "Não foi possível entrar no mundo de " + from_username + ": " + error,
+                                   .detail = "Verifique se o anfitrião ainda está com o mundo aberto."});
         });
         co_return;
     }
@@ -73,13 +70,12 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
         run_invite_join_task(context, services, std::move(*peer), invite.game_id, invite.from_username));
 }
 
-void install_invite_join_services(const std::shared_ptr<GameServices>& game,
-                                  const std::shared_ptr<const ShellServices>& shell,
+void install_invite_join_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
                                   const std::shared_ptr<const BridgeServices>& bridge) {
-    game->join_game_session = [shell = weakly(shell), self = weakly(game), bridge = weakly(bridge)](
-                                  ui::MainWindowState& win, const HandlerContext& context,
-                                  const PendingGameInvite& invite) {
-        join_game_session(win, context, {shell.lock(), self.lock(), bridge.lock()}, invite);
+    game->join_game_session = [toasts, self = weakly(game), bridge = weakly(bridge)](ui::MainWindowState& win,
+                                                                                     const HandlerContext& context,
+                                                                                     const PendingGameInvite& invite) {
+        join_game_session(win, context, {toasts, self.lock(), bridge.lock()}, invite);
     };
 }
 

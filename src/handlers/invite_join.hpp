@@ -4,6 +4,7 @@
 // at a network address, or through a peer-to-peer session the network bridge maps to a local address.
 
 #include "app/context.hpp"
+#include "ui/toasts.hpp"
 
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 
 // What joining a friend's game calls: the error toast, the game session and the network bridge.
 struct JoinServices {
-    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const GameServices> game;
     std::shared_ptr<const BridgeServices> bridge;
 };
@@ -32,8 +33,7 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
                        const PendingGameInvite& invite);
 
 // Fills `game`'s join_game_session.
-void install_invite_join_services(const std::shared_ptr<GameServices>& game,
-                                  const std::shared_ptr<const ShellServices>& shell,
+void install_invite_join_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
                                   const std::shared_ptr<const BridgeServices>& bridge);
 
 }  // namespace halvenport::handlers::invite_join

@@ -45,7 +45,8 @@ protected:
         services = Services::placeholders();
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

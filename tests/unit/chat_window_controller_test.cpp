@@ -47,7 +47,8 @@ protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

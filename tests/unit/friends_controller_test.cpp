@@ -2,6 +2,7 @@
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/profile_links.hpp"
 #include "handlers/social.hpp"
+#include "handlers/toast.hpp"
 #include "launcher.hpp"
 
 #include "api/client_factory.hpp"
@@ -49,7 +50,8 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

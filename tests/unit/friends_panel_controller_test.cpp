@@ -1,6 +1,7 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
 #include "handlers/social.hpp"
+#include "handlers/toast.hpp"
 #include "launcher.hpp"
 
 #include "app/session_tasks.hpp"
@@ -38,7 +39,8 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

@@ -59,6 +59,13 @@ gs::SessionClock session_of(std::chrono::seconds length) {
             .sleep = [](std::chrono::seconds) { std::this_thread::sleep_for(5ms); }};
 }
 
+// The main window's toast as the game session sees it: the messages shown.
+struct RecordingToasts final : halvenport::ui::Toasts {
+    explicit RecordingToasts(std::vector<std::string>& messages) : messages(messages) {}
+    void show(const halvenport::ui::Toast& toast) override { messages.push_back(toast.message); }
+    std::vector<std::string>& messages;
+};
+
 class GameSessionTest : public ::testing::Test {
 protected:
     GameSessionTest() {
@@ -72,9 +79,6 @@ protected:
                             << "while [ ! -e '" << (m_dir / "quit").string() << "' ]; do sleep 0.02; done\n";
         fs::permissions(game, fs::perms(0755));
 
-        m_services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            m_toasts.push_back(toast.message);
-        };
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
@@ -137,7 +141,7 @@ protected:
         gs::request_game_launch(m_window, m_context, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
-        return {m_services.shell, m_services.account, m_services.library, m_services.bridge};
+        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -166,6 +170,7 @@ protected:
     hh::Services m_services = hh::Services::placeholders();
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;
+    std::shared_ptr<RecordingToasts> m_recording_toasts = std::make_shared<RecordingToasts>(m_toasts);
     std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
         std::make_shared<halvenport::testing::RecordingConnection>();
     int m_networking_ends = 0;

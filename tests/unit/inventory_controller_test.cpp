@@ -185,7 +185,8 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     Services services = Services::placeholders();
-    install_launcher_services(services, net_bridge::NetBridge::create({}));
+    install_launcher_services(services, net_bridge::NetBridge::create({}),
+                              std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
     const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
                                     services.social};
     sign_in(demo.token);

@@ -40,6 +40,13 @@ TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
     for (const auto& c : cases) EXPECT_EQ(ij::p2p_peer(c.connect, "u-sender"), c.peer) << c.connect;
 }
 
+// The main window's toast as joining sees it.
+struct RecordingToasts final : halvenport::ui::Toasts {
+    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
+    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<halvenport::ui::Toast>& shown;
+};
+
 class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
@@ -53,9 +60,6 @@ protected:
             connects.push_back(friend_id + " " + game_id);
             if (!bridge_answer) co_return std::unexpected(std::string("o mundo está cheio"));
             co_return *bridge_answer;
-        };
-        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
         };
         window.library().on_select_game().set_handler(
             [this](const QString& id) { selected.push_back(id.toStdString()); });
@@ -79,7 +83,8 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(window, context, {services.shell, services.game, services.bridge},
+        ij::join_game_session(window, context,
+                              {std::make_shared<RecordingToasts>(toasts), services.game, services.bridge},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 

@@ -25,12 +25,16 @@ namespace {
 
 using halvenport::test::wait_until;
 
+// The main window's toast as the lifecycle sees it.
+struct RecordingToasts final : halvenport::ui::Toasts {
+    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
+    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<halvenport::ui::Toast>& shown;
+};
+
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(hh::Services::placeholders()) {
-        services.shell->show_toast = [this](halvenport::ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
         services.account->show_login_window = [this] { ++login_windows; };
         services.account->hide_login_window = [] {};
         services.social->hide_social_windows = [this] { ++social_windows_hidden; };
@@ -70,7 +74,7 @@ protected:
                 .content_activity = activity,
                 .has_tray = has_tray,
                 .runtime = &runtime,
-                .shell = services.shell,
+                .toasts = std::make_shared<RecordingToasts>(toasts),
                 .account = services.account,
                 .library = services.library,
                 .social = services.social,

@@ -2,6 +2,7 @@
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "handlers/auth.hpp"
 #include "handlers/realtime.hpp"
+#include "handlers/toast.hpp"
 #include "launcher.hpp"
 
 #include "api/client_factory.hpp"
@@ -54,7 +55,9 @@ protected:
         main_window = std::move(*created);
 
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(
+            services, net_bridge::NetBridge::create({}),
+            std::make_shared<halvenport::handlers::toast::WindowToasts>(main_window->state(), services.shell));
         services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};

@@ -73,6 +73,11 @@ std::vector<orvek::OverlayUi> overlay_answers(const std::string& output) {
     return answers;
 }
 
+// The main window's toast, which these games never reach.
+struct NoToasts final : ui::Toasts {
+    void show(const ui::Toast&) override {}
+};
+
 class OverlayGameTest : public ::testing::Test {
 protected:
     OverlayGameTest() {
@@ -88,7 +93,7 @@ protected:
                                                R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
                                                R"("recipient_id":"u2","content":"oi","is_me":true,)"
                                                R"("created_at":"2025-03-09T18:07:12Z"})"));
-        sdk_server::install_sdk_services(services.game, services.shell, services.bridge);
+        sdk_server::install_sdk_services(services.game, toasts, services.bridge);
         // What the realtime connection would carry; typing in a chat window ends up here.
         services.game->send_typing_notice = [this](const std::string& user_id, bool is_typing) {
             const std::lock_guard lock(m_mutex);
@@ -121,7 +126,7 @@ protected:
             m_listener->serve({.runtime = test_runtime().executor(),
                                .app_state = app_state,
                                .main_window = {},
-                               .services = {services.shell, services.game, services.bridge},
+                               .services = {toasts, services.game, services.bridge},
                                .clients = clients});
         });
     }
@@ -242,6 +247,7 @@ protected:
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     api::Clients clients = api::make_clients();
     handlers::Services services;
+    std::shared_ptr<ui::Toasts> toasts = std::make_shared<NoToasts>();
 
 private:
     std::mutex m_mutex;

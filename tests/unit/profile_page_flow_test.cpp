@@ -3,6 +3,7 @@
 // reloaded profile.
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
+#include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 #include "launcher.hpp"
 
@@ -34,7 +35,8 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}));
+        install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

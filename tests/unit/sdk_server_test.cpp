@@ -64,6 +64,13 @@ base::Runtime& test_runtime() {
 
 using halvenport::test::wait_until;
 
+// The main window's toast as the games' requests see it.
+struct RecordingToasts final : ui::Toasts {
+    explicit RecordingToasts(std::vector<ui::Toast>& shown) : shown(shown) {}
+    void show(const ui::Toast& toast) override { shown.push_back(toast); }
+    std::vector<ui::Toast>& shown;
+};
+
 // A raw connection for tests that look at the exact lines.
 class RawConnection {
 public:
@@ -119,9 +126,6 @@ protected:
         // The join's answer comes from a bridge that was never started.
         net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social,
                                             recording.game);
-        recording.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.push_back(game_id + " " + address);
@@ -145,7 +149,7 @@ protected:
             [](const std::string&, const std::string&) -> std::expected<handlers::OverlayHostAddress, std::string> {
             return std::unexpected(std::string("No such file or directory"));
         };
-        services = {recording.shell, recording.game, recording.bridge};
+        services = {std::make_shared<RecordingToasts>(toasts), recording.game, recording.bridge};
         game_services = recording.game;
         bridge_services = recording.bridge;
         app_state->with([&](core::AppState& state) {
@@ -753,11 +757,13 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
          {orvek::Error{4, "friend's game: not available"}}},
     };
     const api::Clients clients = api::make_clients();
+    std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = handlers::Services::placeholders();
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
                                             services.game);
-        install_sdk_services(services.game, services.shell, services.bridge);
+        const auto toasts = std::make_shared<RecordingToasts>(shown);
+        install_sdk_services(services.game, toasts, services.bridge);
         c.remove(services);
         auto app_state = std::make_shared<core::Locked<core::AppState>>();
         auto [sender, receiver] = OutgoingChannel::make();
@@ -765,7 +771,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
                                                 .app_state = app_state,
                                                 .main_window = {},
-                                                .services = {services.shell, services.game, services.bridge},
+                                                .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},
                                      .game_id = "emberfold",
                                      .ipc_token = kToken,
@@ -802,7 +808,7 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
+    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge);
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.social,
                                         launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
@@ -847,7 +853,7 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher.game, launcher.shell, launcher.bridge);
+    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge);
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
                                         [forward = launcher.game->forward_realtime_event_to_games](

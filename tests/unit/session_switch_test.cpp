@@ -6,6 +6,7 @@
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/store_wiring.hpp"
+#include "handlers/toast.hpp"
 #include "launcher.hpp"
 #include "social/friends.hpp"
 
@@ -42,7 +43,9 @@ public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
         services = Services::placeholders();
-        const InstalledAreas areas = install_launcher_services(services, net_bridge::NetBridge::create({}));
+        const InstalledAreas areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };

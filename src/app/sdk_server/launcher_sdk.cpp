@@ -26,12 +26,12 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 }
 
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
-                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<ui::Toasts>& toasts,
                           const std::shared_ptr<const handlers::BridgeServices>& bridge) {
     auto& services = *game;
-    services.spawn_sdk_server_thread = [shell = handlers::weakly(shell), self = handlers::weakly(game),
+    services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game),
                                         bridge = handlers::weakly(bridge)](const handlers::HandlerContext& context) {
-        spawn_sdk_server_thread(context, {shell.lock(), self.lock(), bridge.lock()});
+        spawn_sdk_server_thread(context, {toasts, self.lock(), bridge.lock()});
     };
     services.sdk_game_connected = &sdk_games_connected;
     services.drop_sdk_connections = &drop_sdk_connections;

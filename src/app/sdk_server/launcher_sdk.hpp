@@ -20,9 +20,9 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 
 // Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,
 // whether a game is connected, and the typing, presence and invitation messages games send. Games'
-// requests reach `shell` and `bridge`.
+// requests reach `toasts` and `bridge`.
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
-                          const std::shared_ptr<const handlers::ShellServices>& shell,
+                          const std::shared_ptr<ui::Toasts>& toasts,
                           const std::shared_ptr<const handlers::BridgeServices>& bridge);
 
 }  // namespace halvenport::sdk_server

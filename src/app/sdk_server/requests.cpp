@@ -82,24 +82,20 @@ asio::awaitable<void> request_stats_task(api::ApiClient client, api::SessionToke
                             : error_answer(request_id, stats.error()));
 }
 
-// One toast per unlocked achievement, in order; nothing when the window is gone.
-void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
-                             const QPointer<ui::MainWindowState>& main_window,
-                             const handlers::ShellServices& services) {
-    if (!main_window) return;
+// One toast per unlocked achievement, in order.
+void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked, ui::Toasts& toasts) {
     for (const auto& achievement : unlocked) {
-        services.show_toast(*main_window, ui::Toast{.kind = "system",
-                                                    .icon = "🏆",
-                                                    .title = "CONQUISTA DESBLOQUEADA",
-                                                    .message = achievement.display_name,
-                                                    .detail = achievement.description});
+        toasts.show(ui::Toast{.kind = "system",
+                              .icon = "🏆",
+                              .title = "CONQUISTA DESBLOQUEADA",
+                              .message = achievement.display_name,
+                              .detail = achievement.description});
     }
 }
 
 asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
                                        std::vector<std::string> achievements, orvek::StatsMap stats,
-                                       QPointer<ui::MainWindowState> main_window, SdkServices services,
-                                       OutgoingSender sender, std::uint64_t request_id) {
+                                       SdkServices services, OutgoingSender sender, std::uint64_t request_id) {
     // The batch limits are checked by the route before anything is sent.
     auto stored = co_await api::request_json<api::Stored>(
         client.client, api::routes::store_stats(client.base_url, token, game_id, achievements, stats), kStatsTexts);
@@ -119,9 +115,8 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken 
     (void)sender.send({orvek::StatsStored{request_id, unlocked}});
     if (unlocked.empty()) co_return;
     log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
-    base::post_to_ui([unlocked = std::move(unlocked), main_window, services] {
-        show_achievement_toasts(unlocked, main_window, *services.shell);
-    });
+    base::post_to_ui(
+        [unlocked = std::move(unlocked), toasts = services.toasts] { show_achievement_toasts(unlocked, *toasts); });
 }
 
 // One invitation a game asked for; every failure ends it silently.
@@ -295,8 +290,8 @@ struct Dispatcher {
     bool operator()(orvek::StoreStats& request) const {
         spawn_task(c.server.runtime,
                    store_stats_task(api::api_client_for(c.api_url, c.server.clients.stats), c.session_token, c.game_id,
-                                    std::move(request.achievements), std::move(request.stats), c.server.main_window,
-                                    c.server.services, c.sender, request.request_id));
+                                    std::move(request.achievements), std::move(request.stats), c.server.services,
+                                    c.sender, request.request_id));
         return true;
     }
 

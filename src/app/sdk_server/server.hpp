@@ -36,7 +36,8 @@ namespace halvenport::sdk_server {
 // What games' requests call in the rest of the launcher: toasts, the realtime messages and the overlay
 // host, and the network bridge.
 struct SdkServices {
-    std::shared_ptr<const handlers::ShellServices> shell;
+    // The main window's toast.
+    std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const handlers::GameServices> game;
     std::shared_ptr<const handlers::BridgeServices> bridge;
 };
