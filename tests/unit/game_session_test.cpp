@@ -60,8 +60,8 @@ gs::SessionClock session_of(std::chrono::seconds length) {
 }
 
 // The main window's toast as the game session sees it: the messages shown.
-struct RecordingToasts final : halvenport::ui::Toasts {
-    explicit RecordingToasts(std::vector<std::string>& messages) : messages(messages) {}
+struct RecordingToastMessages final : halvenport::ui::Toasts {
+    explicit RecordingToastMessages(std::vector<std::string>& messages) : messages(messages) {}
     void show(const halvenport::ui::Toast& toast) override { messages.push_back(toast.message); }
     std::vector<std::string>& messages;
 };
@@ -170,7 +170,7 @@ protected:
     hh::Services m_services = hh::Services::placeholders();
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;
-    std::shared_ptr<RecordingToasts> m_recording_toasts = std::make_shared<RecordingToasts>(m_toasts);
+    std::shared_ptr<RecordingToastMessages> m_recording_toasts = std::make_shared<RecordingToastMessages>(m_toasts);
     std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
         std::make_shared<halvenport::testing::RecordingConnection>();
     int m_networking_ends = 0;

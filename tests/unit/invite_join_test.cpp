@@ -5,6 +5,7 @@
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -40,12 +41,7 @@ TEST(InviteJoin, TheConnectStringNamesAFriendsWorldOrAnAddress) {
     for (const auto& c : cases) EXPECT_EQ(ij::p2p_peer(c.connect, "u-sender"), c.peer) << c.connect;
 }
 
-// The main window's toast as joining sees it.
-struct RecordingToasts final : halvenport::ui::Toasts {
-    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
-    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
-    std::vector<halvenport::ui::Toast>& shown;
-};
+using halvenport::testing::RecordingToasts;
 
 class InviteJoinFixture : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "core/realtime_messages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
+#include "recording_toasts.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -25,12 +26,7 @@ namespace {
 
 using halvenport::test::wait_until;
 
-// The main window's toast as the lifecycle sees it.
-struct RecordingToasts final : halvenport::ui::Toasts {
-    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
-    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
-    std::vector<halvenport::ui::Toast>& shown;
-};
+using halvenport::testing::RecordingToasts;
 
 class LifecycleTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include "social/social_events.hpp"
 
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -110,15 +111,7 @@ struct ManualTimers {
     std::vector<Pending> pending;
 };
 
-// The toasts the social events show, beside the shell's.
-class RecordingToasts : public halvenport::ui::Toasts {
-public:
-    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : m_shown(shown) {}
-    void show(const halvenport::ui::Toast& toast) override { m_shown.push_back(toast); }
-
-private:
-    std::vector<halvenport::ui::Toast>& m_shown;
-};
+using halvenport::testing::RecordingToasts;
 
 class RealtimeEvents : public ::testing::Test {
 protected:

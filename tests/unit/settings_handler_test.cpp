@@ -8,6 +8,7 @@
 #include "desktop_fixture.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
+#include "recording_toasts.hpp"
 #include "ui/bind.hpp"
 
 #include <QQuickWindow>
@@ -17,12 +18,7 @@ namespace {
 
 using halvenport::system::SettingsWindowState;
 
-// The main window's toast as the controller sees it.
-struct RecordingToasts final : halvenport::ui::Toasts {
-    explicit RecordingToasts(std::vector<halvenport::ui::Toast>& shown) : shown(shown) {}
-    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
-    std::vector<halvenport::ui::Toast>& shown;
-};
+using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {

@@ -6,6 +6,7 @@
 #include "account/interface/account_view.hpp"
 #include "app/context.hpp"
 #include "library/interface/library_refresh.hpp"
+#include "recording_toasts.hpp"
 #include "store/store_controller.hpp"
 #include "ui/toasts.hpp"
 
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace halvenport::testing {
-
-struct RecordingToasts final : ui::Toasts {
-    void show(const ui::Toast& toast) override { shown.push_back(toast); }
-    std::vector<ui::Toast> shown;
-};
 
 struct RecordingAccount final : account::AccountView {
     void show_user(const core::config::LauncherConfig& config) override {

@@ -6,6 +6,7 @@
 #include "base/version.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "system/about_controller.hpp"
 #include "system/launcher_update.hpp"
@@ -240,10 +241,7 @@ TEST(UpdaterStatusText, RoundsThePercentageHalfAwayFromZero) {
 // ---------------------------------------------------------------------------------------------------
 
 // The main window's toast as the commands see it.
-struct RecordingToasts final : halvenport::ui::Toasts {
-    void show(const halvenport::ui::Toast& toast) override { shown.push_back(toast); }
-    std::vector<halvenport::ui::Toast> shown;
-};
+using halvenport::testing::RecordingToasts;
 
 class UpdateCommandsTest : public UpdaterWindowTest {
 protected:
