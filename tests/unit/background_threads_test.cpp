@@ -1,4 +1,5 @@
 #include "base/background_threads.hpp"
+#include "poll.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,9 @@ TEST(BackgroundThreads, ThreadsThatEndedAreNotCountedAsRunning) {
         ASSERT_TRUE(hb::start_background_thread("test-short", [&ran] { ran.set_value(); }));
         ran.get_future().wait();
     }
-    // The last one may still be leaving its body.
-    EXPECT_LE(hb::running_background_threads(), before + 1);
+    // Every body has returned; each thread marks itself ended just after, which a loaded machine delays.
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return hb::running_background_threads() <= before; }))
+        << hb::running_background_threads() << " still counted, " << before << " before";
 }
 
 // Stopping calls each stop of a thread that still runs, joins them all and refuses later starts. Process-wide
