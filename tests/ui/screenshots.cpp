@@ -20,6 +20,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -286,10 +287,29 @@ bool write(const QImage& image, const QString& path) {
     return true;
 }
 
+// What `window` shows once it has stopped changing: pages fade in and pictures arrive after the
+// state is set. Frames are compared a few animation ticks apart; a window that never rests (a
+// spinner) is taken as it is after two seconds.
+QImage settled_grab(QQuickWindow* window) {
+    QImage last = window->grabWindow();
+    QElapsedTimer since_last;
+    since_last.start();
+    (void)QTest::qWaitFor(
+        [&] {
+            if (since_last.elapsed() < 50) return false;
+            QImage now = window->grabWindow();
+            since_last.restart();
+            const bool still = now == last;
+            last = std::move(now);
+            return still;
+        },
+        2000);
+    return last;
+}
+
 bool save(QQuickWindow* window, const QString& path, const QList<QPoint>& hover = {}) {
     place_pointer(window, hover);
-    QTest::qWait(600);  // pages fade in over 160 ms
-    return write(window->grabWindow(), path);
+    return write(settled_grab(window), path);
 }
 
 // The Flickable named `name` in `window`, or the one a ScrollView of that name scrolls.
@@ -332,12 +352,11 @@ bool save_whole(QmlHarness& harness, const QString& path, const char* name) {
         break;
     }
     place_pointer(window, {});
-    QTest::qWait(600);  // pages fade in over 160 ms
+    const QImage first = settled_grab(window);
     const int rest = overflow();
-    if (rest <= 0) return captured(window->grabWindow());
+    if (rest <= 0) return captured(first);
 
     const QRect port = halvenport::ui::testing::window_rect(view).toAlignedRect() & QRect({}, window->size());
-    const QImage first = window->grabWindow();
     QImage whole(first.width(), first.height() + rest, first.format());
     whole.fill(Qt::transparent);
     QPainter painter(&whole);
