@@ -14,4 +14,12 @@ jobs=$(( $(nproc) * 2 ))
 memory_jobs=$(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / (1536 * 1024) ))
 if (( memory_jobs < jobs )); then jobs=$memory_jobs; fi
 if (( jobs < 1 )); then jobs=1; fi
-ctest --preset ci -j "$jobs" "$@"
+status=0
+ctest --preset ci -j "$jobs" "$@" || status=$?
+# A test process runs several tests, so the tests that skipped themselves are named from its output.
+skipped=$(grep -h '^\[  SKIPPED \] [A-Za-z][^ ]*$' build/ci/Testing/Temporary/LastTest.log 2>/dev/null | sort -u || true)
+if [[ -n "$skipped" ]]; then
+  echo "Tests that skipped themselves:"
+  echo "$skipped"
+fi
+exit "$status"
