@@ -24,6 +24,7 @@
 #include "handlers/system_windows.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
+#include "library/library_controller.hpp"
 #include "social/chat_window.hpp"
 #include "social/presence.hpp"
 #include "social/social_windows.hpp"
@@ -114,7 +115,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
-    app_state->with([&](core::AppState& state) { svc.library->build_library_model(win, state); });
+    app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
     svc.account->apply_user_to_main_window(win, config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
@@ -203,8 +204,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
     handlers::library_wiring::register_library_callbacks(win, *context, *areas.library, svc.game, svc.update,
                                                          svc.shell);
-    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
-    svc.library->refresh_catalog(win, *context);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
+    svc.library->refresh_catalog();
 
     // 33. The first window.
     Lifecycle& life = *lifecycle();

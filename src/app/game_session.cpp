@@ -360,7 +360,7 @@ asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken toke
     if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
-void request_game_launch(ui::MainWindowState&, const HandlerContext& context, const SessionServices& services,
+void request_game_launch(const HandlerContext& context, const SessionServices& services,
                          const GameSessionRequest& request, SessionClock clock) {
     if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
         log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
@@ -414,14 +414,14 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
                    [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
                        // The card that follows the session is the joined game's.
                        win.library().invoke_select_game(QString::fromStdString(request.game_id));
-                       games->request_game_launch(win, context, request);
+                       games->request_game_launch(context, request);
                    });
 }
 
 void install_game_session_services(handlers::GameServices& game, SessionServices services) {
-    game.request_game_launch = [services = std::move(services)](ui::MainWindowState& win, const HandlerContext& context,
+    game.request_game_launch = [services = std::move(services)](const HandlerContext& context,
                                                                 const GameSessionRequest& request) {
-        request_game_launch(win, context, services, request);
+        request_game_launch(context, services, request);
     };
 }
 

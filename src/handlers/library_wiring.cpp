@@ -27,15 +27,15 @@ public:
 
     void launch_game(const GameSessionRequest& request) override {
         auto game = m_game.lock();
-        if (!m_win.isNull() && game) game->request_game_launch(*m_win, m_context, request);
+        if (game) game->request_game_launch(m_context, request);
     }
     void update_launcher_now() override {
         auto update = m_update.lock();
-        if (!m_win.isNull() && update) update->update_launcher_now(*m_win, m_context);
+        if (update) update->update_launcher_now();
     }
     void check_for_launcher_update() override {
         auto update = m_update.lock();
-        if (!m_win.isNull() && update) update->check_for_launcher_update(*m_win, m_context);
+        if (update) update->check_for_launcher_update();
     }
     void show_page(int page) override {
         if (!m_win.isNull()) m_win->set_current_page(page);
@@ -86,17 +86,11 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
     };
 }
 
-std::shared_ptr<library::LibraryController> LibraryMade::of(const ui::MainWindowState& win) const {
-    if (m_window.data() != &win) return nullptr;
+std::shared_ptr<library::LibraryController> LibraryMade::controller() const {
     return m_controller.lock();
 }
 
-std::shared_ptr<library::LibraryController> LibraryMade::latest() const {
-    return m_controller.lock();
-}
-
-void LibraryMade::made(ui::MainWindowState& win, const std::shared_ptr<library::LibraryController>& controller) {
-    m_window = &win;
+void LibraryMade::made(const std::shared_ptr<library::LibraryController>& controller) {
     m_controller = controller;
 }
 
@@ -118,32 +112,26 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
         ui::bind(controller, &library::LibraryController::start_launcher_update));
     win.top_bar().on_apply_launcher_update().set_handler(
         ui::bind(controller, &library::LibraryController::apply_launcher_update));
-    made.made(win, controller);
+    made.made(controller);
     ui::keep_with(win, std::move(controller));
 }
 
 std::shared_ptr<LibraryMade> install_library_services(LibraryServices& library) {
     auto made = std::make_shared<LibraryMade>();
-    library.build_library_model = [made](ui::MainWindowState& win, core::AppState& state) {
-        if (auto controller = made->of(win))
-            controller->build_model(state);
-        else
-            library::build_library_list(win.library(), win.downloads(), state);
+    library.build_library_model = [made](core::AppState& state) {
+        if (auto controller = made->controller()) controller->build_model(state);
     };
-    library.refresh_library_folder_models = [made](ui::MainWindowState& win, core::AppState& state) {
-        if (auto controller = made->of(win))
-            controller->refresh_folder_rows(state);
-        else
-            library::write_library_folders(win.library(), state);
+    library.refresh_library_folder_models = [made](core::AppState& state) {
+        if (auto controller = made->controller()) controller->refresh_folder_rows(state);
     };
-    library.refresh_catalog = [made](ui::MainWindowState& win, const HandlerContext&) {
-        if (auto controller = made->of(win)) controller->refresh_catalog();
+    library.refresh_catalog = [made] {
+        if (auto controller = made->controller()) controller->refresh_catalog();
     };
     library.refresh_game_achievements = [made](const HandlerContext&) {
-        if (auto controller = made->latest()) controller->refresh_achievements();
+        if (auto controller = made->controller()) controller->refresh_achievements();
     };
     library.content_busy = [made] {
-        auto controller = made->latest();
+        auto controller = made->controller();
         return controller && controller->content_busy();
     };
     return made;

@@ -21,18 +21,15 @@ class LibraryController;
 
 namespace halvenport::handlers::library_wiring {
 
-// The library controller of the main window it was made for, which the slice's members reach.
+// The library controller the registration made last, which the slice's members reach.
 class LibraryMade {
 public:
-    // The controller made for `win`, or null (none made yet, or made for another window).
-    std::shared_ptr<library::LibraryController> of(const ui::MainWindowState& win) const;
-    // The controller made last, whatever its window.
-    std::shared_ptr<library::LibraryController> latest() const;
+    // The controller, or null (none made yet, or its window is gone).
+    std::shared_ptr<library::LibraryController> controller() const;
 
-    void made(ui::MainWindowState& win, const std::shared_ptr<library::LibraryController>& controller);
+    void made(const std::shared_ptr<library::LibraryController>& controller);
 
 private:
-    QPointer<ui::MainWindowState> m_window;
     std::weak_ptr<library::LibraryController> m_controller;
 };
 

@@ -48,7 +48,7 @@ public:
 
     void rebuild_library(core::AppState& state) override {
         auto library = m_library.lock();
-        if (!m_win.isNull() && library) library->build_library_model(*m_win, state);
+        if (library) library->build_library_model(state);
     }
     void load_store_pictures(const QList<ui::StoreGameItem>& rows) override {
         if (!m_win.isNull()) images::apply_store_images(*m_win, rows);
@@ -58,11 +58,6 @@ private:
     QPointer<ui::MainWindowState> m_win;
     std::weak_ptr<const LibraryServices> m_library;
 };
-
-std::shared_ptr<store::StoreController> controller_of(const StoreMade& made, ui::MainWindowState& win) {
-    if (made.window.data() != &win) return nullptr;
-    return made.controller.lock();
-}
 
 }  // namespace
 
@@ -87,19 +82,18 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
     controller->connect();
     auto checkout = std::make_shared<store::CheckoutController>(win.store(), controller);
     checkout->connect();
-    made = StoreMade{&win, controller};
+    made = StoreMade{controller};
     ui::keep_with(win, controller);
     ui::keep_with(win, std::move(checkout));
 }
 
 std::shared_ptr<StoreMade> install_store_services(StoreServices& store) {
     auto made = std::make_shared<StoreMade>();
-    store.install_catalog = [made](ui::MainWindowState& win, std::vector<api::StoreGame> games,
-                                   std::vector<std::string> owned_ids) {
-        if (auto controller = controller_of(*made, win)) controller->install_fetched_catalog(games, owned_ids);
+    store.install_catalog = [made](std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) {
+        if (auto controller = made->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
     };
-    store.schedule_owned_games_refresh = [made](ui::MainWindowState& win, const HandlerContext&) {
-        if (auto controller = controller_of(*made, win)) controller->schedule_owned_games_refresh();
+    store.schedule_owned_games_refresh = [made] {
+        if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();
     };
     return made;
 }

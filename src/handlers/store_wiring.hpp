@@ -5,8 +5,6 @@
 
 #include "app/services.hpp"
 
-#include <QPointer>
-
 #include <memory>
 
 namespace halvenport::ui {
@@ -19,9 +17,8 @@ class StoreController;
 
 namespace halvenport::handlers::store_wiring {
 
-// The store controller of the window it was made for, which the slice's members reach.
+// The store controller the registration made last, which the slice's members reach.
 struct StoreMade {
-    QPointer<ui::MainWindowState> window;
     std::weak_ptr<store::StoreController> controller;
 };
 

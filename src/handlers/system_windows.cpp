@@ -46,12 +46,12 @@ public:
     }
     void refresh_folder_rows(core::AppState& state) override {
         const auto library = m_library.lock();
-        if (library && library->refresh_library_folder_models) library->refresh_library_folder_models(m_win, state);
+        if (library && library->refresh_library_folder_models) library->refresh_library_folder_models(state);
     }
     void set_status_text(const QString& text) override { m_win.library().set_status_text(text); }
     void refresh_catalog() override {
         const auto library = m_library.lock();
-        if (library && library->refresh_catalog) library->refresh_catalog(m_win, m_context);
+        if (library && library->refresh_catalog) library->refresh_catalog();
     }
 
 private:
@@ -152,10 +152,10 @@ std::shared_ptr<UpdateCommandsMade> install_system_services(const Services& serv
     // The update commands of the main window, made with its About entry; the library's buttons reach
     // them through the update slice.
     auto commands = std::make_shared<UpdateCommandsMade>();
-    services.update->update_launcher_now = [commands](ui::MainWindowState&, const HandlerContext&) {
+    services.update->update_launcher_now = [commands] {
         if (const auto held = commands->commands.lock()) held->update_now();
     };
-    services.update->check_for_launcher_update = [commands](ui::MainWindowState&, const HandlerContext&) {
+    services.update->check_for_launcher_update = [commands] {
         if (const auto held = commands->commands.lock()) held->check();
     };
     return commands;

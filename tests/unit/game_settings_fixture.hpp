@@ -42,7 +42,7 @@ protected:
     }
 
     // The properties controller of the main window's library controller.
-    gs::GameSettingsController& properties() { return library_made->of(win())->properties(); }
+    gs::GameSettingsController& properties() { return library_made->controller()->properties(); }
 
     fs::path config_file() const { return root / "config.json"; }
     fs::path opened_file() const { return root / "opened.txt"; }

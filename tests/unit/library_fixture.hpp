@@ -70,8 +70,7 @@ protected:
 
         services = hh::Services::placeholders();
         library_made = halvenport::handlers::library_wiring::install_library_services(*services.library);
-        services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
-                                                    const hh::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.shell->show_toast = [this](MainWindowState&, const halvenport::ui::Toast& toast) {
@@ -96,7 +95,7 @@ protected:
         bool listed = false;
         const auto listing =
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
-        services.library->refresh_catalog(win(), context);
+        services.library->refresh_catalog();
         ASSERT_TRUE(wait_for([&] {
             return owned_at_start.empty() ? listed : status() == "3 arquivos pendentes para download";
         })) << status();

@@ -49,7 +49,7 @@ public:
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.library->build_library_model = [](core::AppState&) {};
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = context.api_main.client;

@@ -27,9 +27,9 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
     QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
         return halvenport::library::build_library_folder_items(state);
     }
-    void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(win, state); }
+    void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(state); }
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
-    void refresh_catalog() override { library.refresh_catalog(win, context); }
+    void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
     hh::HandlerContext& context;
     const hh::LibraryServices& library;
