@@ -4,7 +4,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
-#include "handlers/library_wiring.hpp"
+#include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
@@ -82,7 +82,7 @@ protected:
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
-        hh::library_wiring::install_library_services(*m_services.library);
+        halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;

@@ -37,7 +37,7 @@ protected:
     // Beta access codes go to `vault` from now on: the library is wired again with it.
     void use_vault(hc::secrets::Vault& vault) {
         properties_vault = &vault;
-        library_made = hh::library_wiring::install_library_services(*services.library);
+        library_made = lib::install_library_services(*services.library);
         register_library(context);
     }
 

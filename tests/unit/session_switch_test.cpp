@@ -5,9 +5,9 @@
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
-#include "handlers/store_wiring.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "main_window_links.hpp"
 #include "social/friends.hpp"
 
 #include "api/records/account.hpp"
@@ -74,8 +74,8 @@ public:
              services.social},
             std::move(host));
         register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
-        store_wiring::register_store_callbacks(win, context, *areas.store, services.account, services.library,
-                                               services.shell);
+        halvenport::register_store_callbacks(win, context, *areas.store, services.account, services.library,
+                                             services.shell);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
