@@ -116,6 +116,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
+    // The library controller is made at 29; until then the library page shows the list as it stands.
     app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
     svc.account->apply_user_to_main_window(win, config, false, false);
 
