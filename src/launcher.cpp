@@ -16,17 +16,19 @@
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
-#include "handlers/library_wiring.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
-#include "handlers/store_wiring.hpp"
-#include "handlers/system_windows.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
+#include "library/library_controller.hpp"
+#include "library/library_wiring.hpp"
+#include "main_window_links.hpp"
 #include "social/chat_window.hpp"
 #include "social/presence.hpp"
 #include "social/social_windows.hpp"
+#include "store/store_wiring.hpp"
+#include "system/system_windows.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
@@ -48,7 +50,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
                                          const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
     handlers::window::install_shell_services(*services.shell, services.game);
-    areas.store = handlers::store_wiring::install_store_services(*services.store);
+    areas.store = store::install_store_services(*services.store);
     handlers::images::install_image_services(*services.avatar);
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
@@ -62,7 +64,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
                                                                    services.shell, services.game, services.bridge));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
-    areas.library = handlers::library_wiring::install_library_services(*services.library);
+    areas.library = library::install_library_services(*services.library);
     handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge});
@@ -78,7 +80,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
                                                    const std::string& directory) {
         (void)core::write_game_desktop_entry(id, name, directory);
     };
-    areas.update_commands = handlers::system_windows::install_system_services(services);
+    areas.update_commands = install_system_services(services);
     updater::install_updater_services(services.update);
     return areas;
 }
@@ -114,7 +116,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
-    app_state->with([&](core::AppState& state) { svc.library->build_library_model(win, state); });
+    // The library controller is made at 29; until then the library page shows the list as it stands.
+    app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
     svc.account->apply_user_to_main_window(win, config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
@@ -176,7 +179,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         handlers::auth::desktop_window_host(*context));
     handlers::realtime::register_toast_callbacks(win, *context, svc.game);
-    handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
+    register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
     handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
     handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
@@ -185,9 +188,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);
         });
-    handlers::system_windows::register_settings_callbacks(win, *context, svc);
-    handlers::system_windows::register_system_info_callbacks(win, *context);
-    handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands);
+    register_settings_callbacks(win, *context, svc);
+    register_system_info_callbacks(win, *context);
+    register_about_window_callbacks(win, *context, svc, *areas.update_commands);
     ui::keep_with(win, handlers::make_friends_controller(
                            win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
                            social::desktop_friends_window_host(context->main_window_handle), areas.social_windows));
@@ -201,10 +204,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    handlers::library_wiring::register_library_callbacks(win, *context, *areas.library, svc.game, svc.update,
-                                                         svc.shell);
-    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
-    svc.library->refresh_catalog(win, *context);
+    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, svc.shell);
+    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
+    svc.library->refresh_catalog();
 
     // 33. The first window.
     Lifecycle& life = *lifecycle();

@@ -25,15 +25,15 @@ namespace halvenport::handlers {
 struct AccountMade;
 }
 
-namespace halvenport::handlers::library_wiring {
+namespace halvenport::library {
 class LibraryMade;
 }
 
-namespace halvenport::handlers::store_wiring {
+namespace halvenport::store {
 struct StoreMade;
 }
 
-namespace halvenport::handlers::system_windows {
+namespace halvenport::system {
 struct UpdateCommandsMade;
 }
 
@@ -45,9 +45,9 @@ struct InstalledAreas {
     // The friends and chat windows of the social controllers, which the quit path hides.
     std::shared_ptr<social::SocialWindows> social_windows;
     std::shared_ptr<handlers::AccountMade> account;
-    std::shared_ptr<handlers::library_wiring::LibraryMade> library;
-    std::shared_ptr<handlers::store_wiring::StoreMade> store;
-    std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
+    std::shared_ptr<library::LibraryMade> library;
+    std::shared_ptr<store::StoreMade> store;
+    std::shared_ptr<system::UpdateCommandsMade> update_commands;
 };
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`. The members read

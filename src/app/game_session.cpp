@@ -45,22 +45,31 @@ void post_to_window(const HandlerContext& context, F job) {
     });
 }
 
+// Runs `job` on the library page, the one page the session's card writes, on the UI thread, unless the
+// window is gone by then.
+template <class F>
+void post_to_library(const HandlerContext& context, F job) {
+    base::post_to_ui([window = context.main_window, job = std::move(job)]() mutable {
+        if (!window.isNull()) job(window->library());
+    });
+}
+
 // The card follows the session only while its game is the selected one; another selected game keeps
 // its own card.
 void post_launch_status(const HandlerContext& context, std::string game_id, LaunchStatus status) {
-    post_to_window(context, [state = context.app_state, game_id = std::move(game_id),
-                             status = std::move(status)](ui::MainWindowState& win) {
+    post_to_library(context, [state = context.app_state, game_id = std::move(game_id),
+                              status = std::move(status)](ui::LibraryState& library) {
         // Uninstall and move stay unavailable for the selected game while it launches or runs.
-        const std::string selected = win.library().selected_game_id().toStdString();
-        win.library().set_selected_game_running(
+        const std::string selected = library.selected_game_id().toStdString();
+        library.set_selected_game_running(
             state->with([&](core::AppState& locked) { return locked.launched_or_running(selected); }));
-        if (win.library().selected_game_id() != QString::fromStdString(game_id)) return;
-        win.library().set_status_text(QString::fromStdString(status.title));
-        win.library().set_status_detail_text(QString::fromStdString(status.detail));
+        if (library.selected_game_id() != QString::fromStdString(game_id)) return;
+        library.set_status_text(QString::fromStdString(status.title));
+        library.set_status_detail_text(QString::fromStdString(status.detail));
         if (status.action) {
-            win.library().set_selected_game_action_label(QString::fromStdString(status.action->label));
-            win.library().set_selected_game_action_enabled(status.action->enabled);
-            win.library().set_selected_game_action(QStringLiteral("play"));
+            library.set_selected_game_action_label(QString::fromStdString(status.action->label));
+            library.set_selected_game_action_enabled(status.action->enabled);
+            library.set_selected_game_action(QStringLiteral("play"));
         }
     });
 }
@@ -183,9 +192,9 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     services.account->sync_effective_presence(context);
     services.library->refresh_game_achievements(context);
 
-    post_to_window(context, [game_id, playtime](ui::MainWindowState& win) {
-        if (win.library().selected_game_id() == QString::fromStdString(game_id))
-            win.library().set_selected_game_last_played(QString::fromStdString(playtime));
+    post_to_library(context, [game_id, playtime](ui::LibraryState& library) {
+        if (library.selected_game_id() == QString::fromStdString(game_id))
+            library.set_selected_game_last_played(QString::fromStdString(playtime));
     });
     post_launch_status(context, game_id, {"Pronto para jogar", "", kPlay});
 }
@@ -360,7 +369,7 @@ asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken toke
     if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
-void request_game_launch(ui::MainWindowState&, const HandlerContext& context, const SessionServices& services,
+void request_game_launch(const HandlerContext& context, const SessionServices& services,
                          const GameSessionRequest& request, SessionClock clock) {
     if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
         log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
@@ -414,14 +423,14 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
                    [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
                        // The card that follows the session is the joined game's.
                        win.library().invoke_select_game(QString::fromStdString(request.game_id));
-                       games->request_game_launch(win, context, request);
+                       games->request_game_launch(context, request);
                    });
 }
 
 void install_game_session_services(handlers::GameServices& game, SessionServices services) {
-    game.request_game_launch = [services = std::move(services)](ui::MainWindowState& win, const HandlerContext& context,
+    game.request_game_launch = [services = std::move(services)](const HandlerContext& context,
                                                                 const GameSessionRequest& request) {
-        request_game_launch(win, context, services, request);
+        request_game_launch(context, services, request);
     };
 }
 

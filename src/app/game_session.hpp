@@ -22,10 +22,6 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport::ui {
-class MainWindowState;
-}
-
 namespace halvenport::game_session {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
@@ -98,9 +94,8 @@ boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionTok
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
-void request_game_launch(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                         const SessionServices& services, const handlers::GameSessionRequest& request,
-                         SessionClock clock = {});
+void request_game_launch(const handlers::HandlerContext& context, const SessionServices& services,
+                         const handlers::GameSessionRequest& request, SessionClock clock = {});
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game,
 // then launches it with "+connect" and the address through `games`. Without an install it only logs.

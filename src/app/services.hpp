@@ -95,9 +95,9 @@ struct AccountServices {
 
 // The library, downloads and storage pages and what they show of each game.
 struct LibraryServices {
-    std::function<void(ui::MainWindowState&, core::AppState&)> build_library_model;
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> refresh_catalog;
-    std::function<void(ui::MainWindowState&, core::AppState&)> refresh_library_folder_models;
+    std::function<void(core::AppState&)> build_library_model;
+    std::function<void()> refresh_catalog;
+    std::function<void(core::AppState&)> refresh_library_folder_models;
     // Reloads the achievements of the selected game (after a session ends).
     std::function<void(const HandlerContext&)> refresh_game_achievements;
     // Whether the content engine is at work that a restart would cut short: a download that is not
@@ -125,10 +125,9 @@ struct SocialServices {
 
 // The store.
 struct StoreServices {
-    std::function<void(ui::MainWindowState&, std::vector<api::StoreGame>, std::vector<std::string> owned_ids)>
-        install_catalog;
+    std::function<void(std::vector<api::StoreGame>, std::vector<std::string> owned_ids)> install_catalog;
     // Reloads the account's owned games and wallet after a purchase notice.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> schedule_owned_games_refresh;
+    std::function<void()> schedule_owned_games_refresh;
 };
 
 // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
@@ -153,7 +152,7 @@ struct AvatarServices {
 // The game session and the games talking to the launcher over the SDK.
 struct GameServices {
     // Starts an installed game (the game session).
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const GameSessionRequest&)> request_game_launch;
+    std::function<void(const HandlerContext&, const GameSessionRequest&)> request_game_launch;
     // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
     std::function<void(ui::MainWindowState&, const HandlerContext&, const PendingGameInvite&)> join_game_session;
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
@@ -219,9 +218,9 @@ struct UpdateServices {
     std::function<void(const core::LauncherUpdate&, bool from_main_window)> open_updater_window;
     std::function<bool()> updater_window_open;
     // Installs the pending launcher update now (refused while a game runs or a download is under way).
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> update_launcher_now;
+    std::function<void()> update_launcher_now;
     // A check for a launcher update that the user asked for.
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> check_for_launcher_update;
+    std::function<void()> check_for_launcher_update;
     std::function<void(bool start_with_system, bool menu_shortcut)> install_desktop_integration;
     std::function<void(const core::config::LauncherConfig&, const std::vector<api::GameEntry>&)>
         refresh_game_desktop_entries;

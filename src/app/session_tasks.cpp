@@ -28,11 +28,10 @@ void post_to_window(QPointer<ui::MainWindowState> window, F job) {
     });
 }
 
-void post_catalog(const handlers::HandlerContext& context, const SessionTaskServices& services,
-                  std::vector<api::StoreGame> games, std::vector<std::string> owned) {
-    post_to_window(context.main_window, [store = services.store, games = std::move(games),
-                                         owned = std::move(owned)](ui::MainWindowState& win) mutable {
-        store->install_catalog(win, std::move(games), std::move(owned));
+void post_catalog(const SessionTaskServices& services, std::vector<api::StoreGame> games,
+                  std::vector<std::string> owned) {
+    base::post_to_ui([store = services.store, games = std::move(games), owned = std::move(owned)]() mutable {
+        store->install_catalog(std::move(games), std::move(owned));
     });
 }
 
@@ -46,7 +45,7 @@ std::vector<std::string> owned_game_ids(core::AppState& state) {
 asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTaskServices services) {
     auto games = co_await api::fetch_store_catalog(context.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(context, services, std::move(*games), context.app_state->with(owned_game_ids));
+    post_catalog(services, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
 asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
@@ -132,7 +131,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     handlers::post_to_session_window(
         context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState& win) {
             services.account->apply_user_to_main_window(win, config, true, false);
-            app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
+            app_state->with([&](core::AppState& state) { services.library->build_library_model(state); });
         });
 
     // The store again, with the owned games marked.

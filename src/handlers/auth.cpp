@@ -68,8 +68,7 @@ public:
     }
     void rebuild_library() override {
         if (m_win.isNull()) return;
-        m_context.app_state->with(
-            [&](core::AppState& state) { m_services.library->build_library_model(*m_win, state); });
+        m_context.app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });
     }
     void refresh_friends() override {
         if (!m_win.isNull()) m_services.social->spawn_friends_refresh(*m_win, m_context);

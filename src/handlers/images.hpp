@@ -1,8 +1,7 @@
 #pragma once
 
-// The store's and the account's pictures: every picture of the store rows into the rows, the featured
-// game and the open game (the library then borrows them), and the avatars of the user and of the
-// profile on show. They come through the window's image loader (ui/images.hpp). UI thread only.
+// The account's pictures: the avatars of the user and of the profile on show. They come through the
+// window's image loader (ui/images.hpp). UI thread only.
 
 #include "app/services.hpp"
 #include "ui/row_types.hpp"
@@ -17,15 +16,6 @@ class MainWindowState;
 }
 
 namespace halvenport::handlers::images {
-
-// The image slots of a store row.
-enum class StoreSlot { Banner, Card, Cover, Logo, Trailer, Icon, Screenshot1, Screenshot2, Screenshot3, Screenshot4 };
-
-// Requests every picture of every row; with a warm cache it completes at once.
-void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>& rows);
-// Puts a picture into every store row of that id, the featured game and the open game; the library
-// borrows it from the rows.
-void apply_store_image(ui::MainWindowState& win, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
 
 // The signed-in user's avatar into account().avatar_image; only under the https API base's avatar route.
 void load_user_avatar_image(ui::MainWindowState& win, const std::string& avatar_url);

@@ -103,7 +103,7 @@ void subscribe_notice_events(const std::shared_ptr<const Session>& session, cons
                         toast.decline_label = "FECHAR";
                         shell->show_toast(win, toast);
                     }
-                    store->schedule_owned_games_refresh(win, context);
+                    store->schedule_owned_games_refresh();
                 });
             } else if (item.kind == "profile_comment") {
                 post_toast(context, shell,

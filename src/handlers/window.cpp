@@ -241,8 +241,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     deps.reload_store_page = [context, tasks = services.session_tasks] { spawn_catalog_task(context, tasks); };
     deps.rebuild_library_list = [context, library = services.library] {
         if (context.main_window.isNull()) return;
-        context.app_state->with(
-            [&](core::AppState& state) { library->build_library_model(*context.main_window, state); });
+        context.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
     };
     deps.reload_profile_page = [context, tasks = services.session_tasks] { spawn_profile_reload_task(context, tasks); };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {

@@ -50,10 +50,10 @@ protected:
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
+        services.store->install_catalog = [](auto, auto) {};
         // The library's part is not under test here.
-        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
-        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        services.library->build_library_model = [](core::AppState&) {};
+        services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
 

@@ -227,7 +227,7 @@ protected:
         context.app_state->with([&](hc::AppState& state) {
             state.config.path_override = root / "config.json";
             state.config.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
-            services.library->refresh_library_folder_models(win(), state);
+            services.library->refresh_library_folder_models(state);
         });
     }
 
@@ -238,8 +238,7 @@ protected:
 TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     install();
     const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
-    context.app_state->with(
-        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
     // The rows are measured on the runtime and arrive on the UI loop.
     ASSERT_TRUE(wait_for([&] {
         const auto& built = win().library().library_folder_rows().rows();

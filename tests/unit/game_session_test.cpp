@@ -4,7 +4,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
-#include "handlers/library_wiring.hpp"
+#include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
@@ -82,7 +82,7 @@ protected:
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
         halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
-        hh::library_wiring::install_library_services(*m_services.library);
+        halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;
@@ -138,7 +138,7 @@ protected:
     }
 
     void launch(gs::SessionClock clock = session_of(5s)) {
-        gs::request_game_launch(m_window, m_context, session_services(), request(), std::move(clock));
+        gs::request_game_launch(m_context, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
         return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge};
@@ -206,7 +206,7 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     });
 
     // A second launch while the game runs changes nothing.
-    gs::request_game_launch(m_window, m_context, session_services(), request(), session_of(5s));
+    gs::request_game_launch(m_context, session_services(), request(), session_of(5s));
     EXPECT_EQ(m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; }), token);
 
     end_game();
@@ -263,7 +263,7 @@ TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
 TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
     auto broken = request();
     broken.exec = "missing.x86_64";
-    gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
+    gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
     EXPECT_EQ(m_window.library().status_detail_text().toStdString(),
               "Executável não encontrado em: " + (m_dir / "game" / "missing.x86_64").string());
@@ -284,7 +284,7 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
         EXPECT_FALSE(busy());
     }
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
-    gs::request_game_launch(m_window, m_context, session_services(), request(), session_of(1s));
+    gs::request_game_launch(m_context, session_services(), request(), session_of(1s));
     QThread::msleep(100);
     EXPECT_FALSE(game_started());
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
@@ -306,7 +306,7 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
 
     auto broken = request();
     broken.exec = "missing.x86_64";
-    gs::request_game_launch(m_window, m_context, session_services(), broken, session_of(1s));
+    gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
     EXPECT_TRUE(launched());
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
     EXPECT_FALSE(launched());

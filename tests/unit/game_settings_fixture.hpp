@@ -37,12 +37,12 @@ protected:
     // Beta access codes go to `vault` from now on: the library is wired again with it.
     void use_vault(hc::secrets::Vault& vault) {
         properties_vault = &vault;
-        library_made = hh::library_wiring::install_library_services(*services.library);
+        library_made = lib::install_library_services(*services.library);
         register_library(context);
     }
 
     // The properties controller of the main window's library controller.
-    gs::GameSettingsController& properties() { return library_made->of(win())->properties(); }
+    gs::GameSettingsController& properties() { return library_made->controller()->properties(); }
 
     fs::path config_file() const { return root / "config.json"; }
     fs::path opened_file() const { return root / "opened.txt"; }

@@ -9,6 +9,7 @@
 #include "handlers/images.hpp"
 #include "library/library_art.hpp"
 #include "qt_wait.hpp"
+#include "store/store_images.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
@@ -191,7 +192,7 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     win.library().library_games().set_rows({a, b, c});
 
     const library::LibraryArt art(win.library(), win.store().store_games(), win.image_loader());
-    images::apply_store_images(win, win.store().store_games().rows());
+    store::apply_store_images(win.store(), win.image_loader(), win.store().store_games().rows());
     ASSERT_TRUE(quiet());
     const auto& rows = win.store().store_games().rows();
     EXPECT_EQ(rows[0].icon_image.size(), QSize(128, 128));

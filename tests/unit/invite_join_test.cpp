@@ -46,8 +46,7 @@ using halvenport::testing::RecordingToasts;
 class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
-        services.game->request_game_launch = [this](halvenport::ui::MainWindowState&, const hh::HandlerContext&,
-                                                    const hh::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.bridge->connect_friend_game =

@@ -38,9 +38,8 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
     ASSERT_TRUE(size.startsWith("Tamanho total do download: ")) << size.toStdString();
     bool rebuilt = false;
     QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { rebuilt = true; });
-    context.app_state->with(
-        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
-    services.library->refresh_catalog(win(), context);
+    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
+    services.library->refresh_catalog();
     ASSERT_TRUE(wait_for([&] { return rebuilt && status() == "3 arquivos pendentes para download"; })) << status();
     EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
     EXPECT_EQ(win().library().status_detail_text(), size);
@@ -61,7 +60,7 @@ TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadS
         // As the sign-in keeps the configuration's game when the user owns it.
         state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
         state.selected_game_id = kGame;
-        services.library->build_library_model(win(), state);
+        services.library->build_library_model(state);
     });
     EXPECT_EQ(win().library().library_count(), 2);
     EXPECT_EQ(win().library().selected_game_id(), kGame);
@@ -264,8 +263,7 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     register_library(held_context);
 
     win().library().uninstall_game();
-    context.app_state->with(
-        [&](hc::AppState& state) { services.library->refresh_library_folder_models(win(), state); });
+    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
     drain();
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());

@@ -3,9 +3,10 @@
 // A signed-in user with the demo catalogue, the real main window off-screen and the library controller
 // over the real content engine, against the fake backend that serves the published game.
 
-#include "handlers/library_wiring.hpp"
 #include "library/library_controller.hpp"
+#include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
+#include "main_window_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
@@ -69,9 +70,8 @@ protected:
         });
 
         services = hh::Services::placeholders();
-        library_made = halvenport::handlers::library_wiring::install_library_services(*services.library);
-        services.game->request_game_launch = [this](MainWindowState&, const hh::HandlerContext&,
-                                                    const hh::GameSessionRequest& request) {
+        library_made = lib::install_library_services(*services.library);
+        services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.shell->show_toast = [this](MainWindowState&, const halvenport::ui::Toast& toast) {
@@ -96,7 +96,7 @@ protected:
         bool listed = false;
         const auto listing =
             QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { listed = true; });
-        services.library->refresh_catalog(win(), context);
+        services.library->refresh_catalog();
         ASSERT_TRUE(wait_for([&] {
             return owned_at_start.empty() ? listed : status() == "3 arquivos pendentes para download";
         })) << status();
@@ -195,7 +195,7 @@ protected:
     }
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const hh::HandlerContext& with) {
-        hh::library_wiring::register_library_callbacks(
+        halvenport::register_library_callbacks(
             win(), with, *library_made, services.game, services.update, services.shell,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
@@ -205,7 +205,7 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
     hh::Services services;
-    std::shared_ptr<hh::library_wiring::LibraryMade> library_made;
+    std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.

@@ -58,9 +58,9 @@ protected:
         install_launcher_services(
             services, net_bridge::NetBridge::create({}),
             std::make_shared<halvenport::handlers::toast::WindowToasts>(main_window->state(), services.shell));
-        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
-        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
-        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        services.store->install_catalog = [](auto, auto) {};
+        services.library->build_library_model = [](core::AppState&) {};
+        services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
         context.main_window_handle = main_window.get();

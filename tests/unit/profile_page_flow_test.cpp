@@ -40,9 +40,9 @@ protected:
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
-        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
-        services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
+        services.store->install_catalog = [](auto, auto) {};
+        services.library->build_library_model = [](core::AppState&) {};
+        services.library->refresh_catalog = [] {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
         account::WindowHost host;

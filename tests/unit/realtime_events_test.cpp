@@ -309,10 +309,7 @@ TEST_F(RealtimeEvents, APurchaseNoticeRefreshesTheOwnedGamesAndToastsUnlessTheCh
         toasts.clear();
         int refreshes = 0;
         std::vector<std::string> pushed;
-        services.store->schedule_owned_games_refresh = [&](ui::MainWindowState& win, const hh::HandlerContext&) {
-            EXPECT_EQ(&win, &window);
-            ++refreshes;
-        };
+        services.store->schedule_owned_games_refresh = [&] { ++refreshes; };
         services.inbox->push_notification_item =
             [&](ui::MainWindowState&, const halvenport::api::NotificationItem& item) { pushed.push_back(item.id); };
         window.store().set_checkout_open(checkout_open);

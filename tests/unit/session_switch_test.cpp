@@ -5,9 +5,9 @@
 #include "handler_context_fixture.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
-#include "handlers/store_wiring.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "main_window_links.hpp"
 #include "social/friends.hpp"
 
 #include "api/records/account.hpp"
@@ -49,7 +49,7 @@ public:
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
-        services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
+        services.library->build_library_model = [](core::AppState&) {};
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = context.api_main.client;
@@ -74,8 +74,8 @@ public:
              services.social},
             std::move(host));
         register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
-        store_wiring::register_store_callbacks(win, context, *areas.store, services.account, services.library,
-                                               services.shell);
+        halvenport::register_store_callbacks(win, context, *areas.store, services.account, services.library,
+                                             services.shell);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));

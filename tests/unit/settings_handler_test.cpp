@@ -22,16 +22,14 @@ using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
-    MainWindowFolders(MainWindowState& win, hh::HandlerContext& context, const hh::LibraryServices& library)
-        : win(win), context(context), library(library) {}
+    MainWindowFolders(MainWindowState& win, const hh::LibraryServices& library) : win(win), library(library) {}
     QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
         return halvenport::library::build_library_folder_items(state);
     }
-    void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(win, state); }
+    void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(state); }
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
-    void refresh_catalog() override { library.refresh_catalog(win, context); }
+    void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
-    hh::HandlerContext& context;
     const hh::LibraryServices& library;
 };
 
@@ -45,7 +43,7 @@ protected:
             s.config.path_override = config_file();
             s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
-        folders = std::make_unique<MainWindowFolders>(win(), context, *services.library);
+        folders = std::make_unique<MainWindowFolders>(win(), *services.library);
         controller = std::make_shared<halvenport::system::SettingsController>(
             &engine, context.app_state, recorder, *folders,
             halvenport::system::SettingsLinks{.file_chooser = chooser,

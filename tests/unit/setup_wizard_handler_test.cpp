@@ -2,7 +2,7 @@
 // home and XDG directories of the test's own and the launcher "running" from an AppImage there.
 
 #include "handler_context_fixture.hpp"
-#include "handlers/system_windows.hpp"
+#include "main_window_links.hpp"
 #include "system/setup_wizard_controller.hpp"
 
 #include "app/setup_install.hpp"
@@ -99,8 +99,8 @@ protected:
         links = {
             .file_chooser = chooser,
             .sessions = context.sessions,
-            .show_main_window = halvenport::handlers::system_windows::signed_in_hand_over(
-                main_window->state(), account, [this] { calls.emplace_back("show_main_window"); }),
+            .show_main_window = halvenport::signed_in_hand_over(main_window->state(), account,
+                                                                [this] { calls.emplace_back("show_main_window"); }),
             .show_login_window = [this] { account->show_login_window(); },
             .request_shutdown = [this](std::string_view reason) { calls.push_back("shutdown " + std::string(reason)); },
             .stage_pause = std::chrono::milliseconds(0)};

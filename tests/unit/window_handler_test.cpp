@@ -204,7 +204,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     MainWindowState state;
     hh::Services services = hh::Services::placeholders();
     int rebuilt = 0;
-    services.library->build_library_model = [&](MainWindowState&, hc::AppState&) { ++rebuilt; };
+    services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };
     hh::HandlerContext context;
     context.ui_thread = QThread::currentThread();
     context.main_window = &state;

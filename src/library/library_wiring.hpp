@@ -1,0 +1,39 @@
+#pragma once
+
+// The library area in today's service slices: the slice's members reach the library controller that
+// the composition root makes on the main window's library and downloads pages.
+
+#include "app/services.hpp"
+#include "library/library_controller.hpp"
+
+#include <memory>
+
+namespace halvenport::ui {
+class DownloadsState;
+class LibraryState;
+}  // namespace halvenport::ui
+
+namespace halvenport::library {
+
+// The library controller made last, which the slice's members reach.
+class LibraryMade {
+public:
+    // The controller, or null (none made yet, or its window is gone).
+    std::shared_ptr<LibraryController> controller() const;
+
+    void made(const std::shared_ptr<LibraryController>& controller);
+
+private:
+    std::weak_ptr<LibraryController> m_controller;
+};
+
+// Makes the library controller on the library and downloads pages with `links`, connected to them, and
+// records it in `made`; whoever holds the pages keeps it.
+std::shared_ptr<LibraryController> make_library_controller(ui::LibraryState& library, ui::DownloadsState& downloads,
+                                                           const handlers::HandlerContext& context, LibraryLinks links,
+                                                           LibraryMade& made);
+
+// Fills the library slice's members. Returns where they find the controller the composition root makes.
+std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices& library);
+
+}  // namespace halvenport::library

@@ -1,0 +1,322 @@
+#include "main_window_links.hpp"
+
+#include "app/context.hpp"
+#include "app/lifecycle.hpp"
+#include "handlers/toast.hpp"
+#include "handlers/web_pages.hpp"
+#include "library/library_controller.hpp"
+#include "library/library_wiring.hpp"
+#include "library/storage_controller.hpp"
+#include "store/store_images.hpp"
+#include "store/store_wiring.hpp"
+#include "system/about_controller.hpp"
+#include "system/launcher_update.hpp"
+#include "system/library_folders.hpp"
+#include "system/settings_controller.hpp"
+#include "system/setup_wizard_controller.hpp"
+#include "system/system_info_controller.hpp"
+#include "system/system_windows.hpp"
+#include "ui/bind.hpp"
+#include "ui/kept_by.hpp"
+#include "ui/main_window.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/web_links.hpp"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <string>
+#include <utility>
+
+namespace halvenport {
+
+using handlers::HandlerContext;
+
+namespace {
+
+constexpr int kStorePage = 0;
+
+// The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
+class WindowLibraryHost final : public library::LibraryHost {
+public:
+    WindowLibraryHost(ui::MainWindowState& win, HandlerContext context,
+                      std::weak_ptr<const handlers::GameServices> game,
+                      std::weak_ptr<const handlers::UpdateServices> update)
+        : m_win(&win), m_context(std::move(context)), m_game(std::move(game)), m_update(std::move(update)) {}
+
+    void launch_game(const handlers::GameSessionRequest& request) override {
+        auto game = m_game.lock();
+        if (game) game->request_game_launch(m_context, request);
+    }
+    void update_launcher_now() override {
+        auto update = m_update.lock();
+        if (update) update->update_launcher_now();
+    }
+    void check_for_launcher_update() override {
+        auto update = m_update.lock();
+        if (update) update->check_for_launcher_update();
+    }
+    void show_page(int page) override {
+        if (!m_win.isNull()) m_win->set_current_page(page);
+    }
+    void open_store() override {
+        // Page 0 is the store.
+        if (!m_win.isNull()) m_win->invoke_refresh_all(0);
+    }
+    void write_game_desktop_entry(const std::string& game_id, const std::string& display_name,
+                                  const std::string& directory) override {
+        auto update = m_update.lock();
+        if (update && update->write_game_desktop_entry)
+            update->write_game_desktop_entry(game_id, display_name, directory);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    HandlerContext m_context;
+    std::weak_ptr<const handlers::GameServices> m_game;
+    std::weak_ptr<const handlers::UpdateServices> m_update;
+};
+
+// The account area as the store sees it: the main window's account.
+class WindowAccount final : public account::AccountView {
+public:
+    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account)
+        : m_win(&win), m_account(std::move(account)) {}
+
+    void show_user(const core::config::LauncherConfig& config) override {
+        auto account = m_account.lock();
+        if (!m_win.isNull() && account) account->apply_user_to_main_window(*m_win, config, true, false);
+    }
+    void open_account_dialog() override {
+        if (!m_win.isNull()) m_win->account().open_account_dialog();
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const handlers::AccountServices> m_account;
+};
+
+// The library and the window's image loader as the store sees them.
+class WindowLibrary final : public library::LibraryRefresh {
+public:
+    WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const handlers::LibraryServices> library)
+        : m_win(&win), m_library(std::move(library)) {}
+
+    void rebuild_library(core::AppState& state) override {
+        auto library = m_library.lock();
+        if (library) library->build_library_model(state);
+    }
+    void load_store_pictures(const QList<ui::StoreGameItem>& rows) override {
+        if (!m_win.isNull()) store::apply_store_images(m_win->store(), m_win->image_loader(), rows);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+    std::weak_ptr<const handlers::LibraryServices> m_library;
+};
+
+// The engine the main window runs in, where the secondary windows are made.
+QQmlEngine* window_engine(const HandlerContext& context) {
+    return context.main_window_handle != nullptr ? qmlEngine(&context.main_window_handle->window()) : nullptr;
+}
+
+// The main window's toast, kept with the main window for the controllers it serves.
+ui::Toasts& window_toasts(ui::MainWindowState& win, const std::shared_ptr<const handlers::ShellServices>& shell) {
+    auto toasts = std::make_shared<handlers::toast::WindowToasts>(win, shell);
+    ui::keep_with(win, toasts);
+    return *toasts;
+}
+
+// The library area's folder rows and the main window's library views, over the library slice.
+class MainWindowLibrary final : public system::LibraryFolders {
+public:
+    MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const handlers::LibraryServices> library)
+        : m_win(win), m_library(std::move(library)) {}
+
+    QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) override {
+        return library::build_library_folder_items(state);
+    }
+    void refresh_folder_rows(core::AppState& state) override {
+        const auto library = m_library.lock();
+        if (library && library->refresh_library_folder_models) library->refresh_library_folder_models(state);
+    }
+    void set_status_text(const QString& text) override { m_win.library().set_status_text(text); }
+    void refresh_catalog() override {
+        const auto library = m_library.lock();
+        if (library && library->refresh_catalog) library->refresh_catalog();
+    }
+
+private:
+    ui::MainWindowState& m_win;
+    std::weak_ptr<const handlers::LibraryServices> m_library;
+};
+
+system::LibraryFolders& main_window_library(ui::MainWindowState& win,
+                                            std::weak_ptr<const handlers::LibraryServices> library) {
+    auto made = std::make_shared<MainWindowLibrary>(win, std::move(library));
+    ui::keep_with(win, made);
+    return *made;
+}
+
+}  // namespace
+
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
+    const QPointer<ui::MainWindowState> window(&win);
+    return {
+        .engine = [window]() -> QQmlEngine* {
+            QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
+            return main_window != nullptr ? qmlEngine(main_window) : nullptr;
+        },
+        // Page 1 is the library.
+        .show_library_page =
+            [window] {
+                if (!window.isNull()) window->invoke_refresh_all(1);
+            },
+        .raise_main_window =
+            [window] {
+                QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
+                if (main_window == nullptr) return;
+                if (main_window->isVisible() && main_window->visibility() == QWindow::Minimized)
+                    main_window->showNormal();
+                main_window->show();
+                main_window->raise();
+                main_window->requestActivate();
+            },
+        .branch_changed = {},
+    };
+}
+
+void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, library::LibraryMade& made,
+                                const std::shared_ptr<const handlers::GameServices>& game,
+                                const std::shared_ptr<const handlers::UpdateServices>& update,
+                                std::shared_ptr<const handlers::ShellServices> shell, core::secrets::Vault& vault) {
+    library::LibraryLinks links;
+    links.store_games = &win.store().store_games();
+    links.images = win.image_loader();
+    if (shell) links.toasts = std::make_shared<handlers::toast::WindowToasts>(win, std::move(shell));
+    links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
+    links.properties = game_settings_host(win);
+    links.vault = &vault;
+    auto controller = library::make_library_controller(win.library(), win.downloads(), context, std::move(links), made);
+    win.top_bar().on_start_launcher_update().set_handler(
+        ui::bind(controller, &library::LibraryController::start_launcher_update));
+    win.top_bar().on_apply_launcher_update().set_handler(
+        ui::bind(controller, &library::LibraryController::apply_launcher_update));
+    ui::keep_with(win, std::move(controller));
+}
+
+void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, store::StoreMade& made,
+                              const std::shared_ptr<const handlers::AccountServices>& account,
+                              const std::shared_ptr<const handlers::LibraryServices>& library,
+                              std::shared_ptr<const handlers::ShellServices> shell) {
+    store::StoreLinks links;
+    links.runtime = context.runtime;
+    links.app_state = context.app_state;
+    links.client = context.clients.main;
+    links.sessions = context.sessions;
+    if (shell) links.toasts = std::make_shared<handlers::toast::WindowToasts>(win, std::move(shell));
+    links.account = std::make_shared<WindowAccount>(win, account);
+    links.library = std::make_shared<WindowLibrary>(win, library);
+    links.open_web_app_page = [context](std::string_view path) {
+        handlers::web_pages::open_web_app_with_sso(context, path);
+    };
+    links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
+        return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
+               window->current_page() == kStorePage;
+    };
+    store::StoreControllers made_now = store::make_store_controllers(win.store(), std::move(links), made);
+    ui::keep_with(win, std::move(made_now.store));
+    ui::keep_with(win, std::move(made_now.checkout));
+}
+
+std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
+    ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account, std::function<void()> show) {
+    return [weak = QPointer<ui::MainWindowState>(&win), account = std::move(account),
+            show = std::move(show)](const core::config::LauncherConfig& config) {
+        if (weak.isNull()) return;
+        weak->account().set_signed_in(true);
+        const auto held = account.lock();
+        if (held && held->apply_user_to_main_window) held->apply_user_to_main_window(*weak, config, true, false);
+        if (show) show();
+    };
+}
+
+void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                 const handlers::Services& services) {
+    auto controller = std::make_shared<system::SettingsController>(
+        window_engine(context), context.app_state, window_toasts(win, services.shell),
+        main_window_library(win, handlers::weakly(services.library)),
+        system::SettingsLinks{.file_chooser = context.file_chooser,
+                              .open_setup_wizard = [update = handlers::weakly(services.update), context] {
+                                  const auto held = update.lock();
+                                  if (held && held->open_setup_wizard) held->open_setup_wizard(context);
+                              }});
+    win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
+    ui::keep_with(win, std::move(controller));
+}
+
+void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+    auto controller =
+        std::make_shared<system::SystemInfoController>(window_engine(context), *context.runtime, context.app_state);
+    win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
+    ui::keep_with(win, std::move(controller));
+}
+
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handlers::Services& services) {
+    // The one wizard of the process, made at its first opening and kept by the main window.
+    auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
+    services.update->open_setup_wizard = [wizard, account = handlers::weakly(services.account),
+                                          library = handlers::weakly(services.library)](const HandlerContext& context) {
+        auto controller = wizard->lock();
+        if (!controller) {
+            ui::MainWindowState* win = context.main_window.data();
+            if (win == nullptr) return;
+            auto show = [handle = context.main_window_handle] {
+                if (auto* life = lifecycle()) {
+                    life->show_primary_window(std::nullopt);
+                } else if (handle != nullptr) {
+                    ui::bring_to_front(handle->window());
+                }
+            };
+            controller = std::make_shared<system::SetupWizardController>(
+                window_engine(context), context.app_state, *context.runtime, main_window_library(*win, library),
+                system::SetupWizardLinks{
+                    .file_chooser = context.file_chooser,
+                    .sessions = context.sessions,
+                    .show_main_window = signed_in_hand_over(*win, account, std::move(show)),
+                    .show_login_window =
+                        [account] {
+                            const auto held = account.lock();
+                            if (held && held->show_login_window) held->show_login_window();
+                        },
+                    .request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); }});
+            ui::keep_with(*win, controller);
+            *wizard = controller;
+        }
+        controller->open();
+    };
+    return system::install_update_command_services(*services.update);
+}
+
+void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+                                     const handlers::Services& services, system::UpdateCommandsMade& commands) {
+    auto made = std::make_shared<system::LauncherUpdateCommands>(
+        win.top_bar(), win.window(), window_toasts(win, services.shell), context.pending_update, context.runtime,
+        system::update_links(services.update));
+    commands.commands = made;
+    auto about =
+        std::make_shared<system::AboutController>(window_engine(context), context.pending_update,
+                                                  system::AboutLinks{.commands = made,
+                                                                     .open_system_info =
+                                                                         [weak = QPointer<ui::MainWindowState>(&win)] {
+                                                                             if (!weak.isNull())
+                                                                                 weak->open_system_info();
+                                                                         },
+                                                                     .open_url = &ui::open_url});
+    win.on_open_about_window().set_handler(ui::bind(about, &system::AboutController::open));
+    ui::keep_with(win, std::move(made));
+    ui::keep_with(win, std::move(about));
+}
+
+}  // namespace halvenport

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the library, store and system areas reach of the main window, as the composition root gives it
+// to them: the areas' controllers take their page states and these adapters, and the main window keeps
+// them. The window's top bar, its menus and its page switches are written here, not in an area.
+
+#include "app/services.hpp"
+#include "core/config.hpp"
+#include "core/secrets.hpp"
+#include "library/game_settings_controller.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::library {
+class LibraryMade;
+}
+
+namespace halvenport::store {
+struct StoreMade;
+}
+
+namespace halvenport::system {
+struct UpdateCommandsMade;
+}
+
+namespace halvenport {
+
+// What the game properties windows reach of `win`: its engine, its library page and its raising; the
+// library controller adds its branch switches.
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
+
+// Makes the library controller on `win`'s library and downloads pages, kept with the window, and
+// records it in `made`; the library page starts games through `game`, updates the launcher through
+// `update`, and shows its toasts through `shell`, and its properties windows keep beta access codes in
+// `vault`. The top bar's update buttons reach the controller.
+void register_library_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                                library::LibraryMade& made, const std::shared_ptr<const handlers::GameServices>& game,
+                                const std::shared_ptr<const handlers::UpdateServices>& update,
+                                std::shared_ptr<const handlers::ShellServices> shell,
+                                core::secrets::Vault& vault = core::secrets::process_vault());
+
+// Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
+// them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
+// `shell`.
+void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context, store::StoreMade& made,
+                              const std::shared_ptr<const handlers::AccountServices>& account,
+                              const std::shared_ptr<const handlers::LibraryServices>& library,
+                              std::shared_ptr<const handlers::ShellServices> shell);
+
+// What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
+// signed in, and `show` brings it up.
+std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
+    ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account, std::function<void()> show);
+
+// Serves the main window's `open_settings`: the settings window's controller, kept with the window.
+void register_settings_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                                 const handlers::Services& services);
+
+// Serves the main window's `open_system_info`: the system information window's controller, kept with
+// the window.
+void register_system_info_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+
+// Fills the update slice's members that open the setup wizard and run the update commands; they reach
+// the other slices through `services`, and the commands through the returned record.
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handlers::Services& services);
+
+// Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
+// and the About window's controller, kept with the window.
+void register_about_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                                     const handlers::Services& services, system::UpdateCommandsMade& commands);
+
+}  // namespace halvenport

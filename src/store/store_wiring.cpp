@@ -1,0 +1,28 @@
+#include "store/store_wiring.hpp"
+
+#include <string>
+#include <utility>
+
+namespace halvenport::store {
+
+StoreControllers make_store_controllers(ui::StoreState& state, StoreLinks links, StoreMade& made) {
+    auto controller = std::make_shared<StoreController>(state, std::move(links));
+    controller->connect();
+    auto checkout = std::make_shared<CheckoutController>(state, controller);
+    checkout->connect();
+    made = StoreMade{controller};
+    return {std::move(controller), std::move(checkout)};
+}
+
+std::shared_ptr<StoreMade> install_store_services(handlers::StoreServices& store) {
+    auto made = std::make_shared<StoreMade>();
+    store.install_catalog = [made](std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) {
+        if (auto controller = made->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
+    };
+    store.schedule_owned_games_refresh = [made] {
+        if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();
+    };
+    return made;
+}
+
+}  // namespace halvenport::store

@@ -1,0 +1,37 @@
+#pragma once
+
+// The store area in today's service slices: the slice's members reach the store controller that the
+// composition root makes on the main window's store page.
+
+#include "app/services.hpp"
+#include "store/checkout_controller.hpp"
+#include "store/store_controller.hpp"
+
+#include <memory>
+
+namespace halvenport::ui {
+class StoreState;
+}
+
+namespace halvenport::store {
+
+// The store controller made last, which the slice's members reach.
+struct StoreMade {
+    std::weak_ptr<StoreController> controller;
+};
+
+// The store page's two controllers, for whoever holds the page to keep.
+struct StoreControllers {
+    std::shared_ptr<StoreController> store;
+    std::shared_ptr<CheckoutController> checkout;
+};
+
+// Makes the store and checkout controllers on `state` with `links`, connected to it, and records the
+// store's in `made`.
+StoreControllers make_store_controllers(ui::StoreState& state, StoreLinks links, StoreMade& made);
+
+// Fills the store slice's members, which reach the controller `make_store_controllers` records in the
+// returned record.
+std::shared_ptr<StoreMade> install_store_services(handlers::StoreServices& store);
+
+}  // namespace halvenport::store

@@ -1,0 +1,33 @@
+#include "system/system_windows.hpp"
+
+#include "app/lifecycle.hpp"
+
+namespace halvenport::system {
+
+LauncherUpdateLinks update_links(const std::shared_ptr<const handlers::UpdateServices>& update) {
+    return {.update = update,
+            .game_or_download_active =
+                [] {
+                    Lifecycle* life = lifecycle();
+                    return life != nullptr && life->is_launcher_update_pending();
+                },
+            .record_update_check_time =
+                [] {
+                    if (Lifecycle* life = lifecycle()) life->record_update_check_time();
+                }};
+}
+
+std::shared_ptr<UpdateCommandsMade> install_update_command_services(handlers::UpdateServices& update) {
+    // The update commands of the main window, made with its About entry; the library's buttons reach
+    // them through the update slice.
+    auto commands = std::make_shared<UpdateCommandsMade>();
+    update.update_launcher_now = [commands] {
+        if (const auto held = commands->commands.lock()) held->update_now();
+    };
+    update.check_for_launcher_update = [commands] {
+        if (const auto held = commands->commands.lock()) held->check();
+    };
+    return commands;
+}
+
+}  // namespace halvenport::system
