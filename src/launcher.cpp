@@ -46,7 +46,8 @@ constexpr auto log = base::module_logger<"halvenport">;
 
 InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts) {
-    InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
+    InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
+                         .conversations = std::make_shared<social::Conversations>()};
     handlers::window::install_shell_services(*services.shell, services.game);
     areas.store = handlers::store_wiring::install_store_services(*services.store);
     handlers::images::install_image_services(*services.avatar);
@@ -57,7 +58,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
     social::install_presence_services(*services.account, services.bridge, services.social);
     session_subscribers->push_back(handlers::install_social_services(
-        services.social, {services.shell, services.game, services.bridge}, areas.social_windows));
+        services.social, {services.shell, services.game, services.bridge}, areas.social_windows, areas.conversations));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
                                                                    services.shell, services.game, services.bridge));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
@@ -188,12 +189,13 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     handlers::system_windows::register_settings_callbacks(win, *context, svc);
     handlers::system_windows::register_system_info_callbacks(win, *context);
     handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands);
-    ui::keep_with(win, handlers::make_friends_controller(
-                           win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
-                           social::desktop_friends_window_host(context->main_window_handle), areas.social_windows));
+    ui::keep_with(win,
+                  handlers::make_friends_controller(win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+                                                    social::desktop_friends_window_host(context->main_window_handle),
+                                                    areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
         *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
-        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows);
+        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows, areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

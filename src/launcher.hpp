@@ -18,8 +18,9 @@
 class QQmlEngine;
 
 namespace halvenport::social {
+class Conversations;
 struct SocialWindows;
-}
+}  // namespace halvenport::social
 
 namespace halvenport::handlers {
 struct AccountMade;
@@ -44,6 +45,9 @@ namespace halvenport {
 struct InstalledAreas {
     // The friends and chat windows of the social controllers, which the quit path hides.
     std::shared_ptr<social::SocialWindows> social_windows;
+    // The conversations of the current session, shared by the chat window, the friends panel and the
+    // realtime messages.
+    std::shared_ptr<social::Conversations> conversations;
     std::shared_ptr<handlers::AccountMade> account;
     std::shared_ptr<handlers::library_wiring::LibraryMade> library;
     std::shared_ptr<handlers::store_wiring::StoreMade> store;

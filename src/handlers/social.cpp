@@ -33,18 +33,20 @@ void WindowLinks::show_game_in_library(const QString& game_id) {
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const HandlerContext& context, const std::shared_ptr<SocialServices>& social,
-    const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows) {
+    const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations) {
     auto controller = social::FriendsController::create(
         context, win.friends(), std::make_shared<toast::WindowToasts>(win, links.shell.lock()),
         std::make_shared<WindowLinks>(win), {social, links.game.lock(), links.bridge.lock()}, std::move(host),
-        std::move(windows));
+        std::move(windows), std::move(conversations));
     social::serve_friends(*social, controller);
     return controller;
 }
 
 realtime::SessionSubscriber install_social_services(const std::shared_ptr<SocialServices>& social,
                                                     const SocialLinks& links,
-                                                    const std::shared_ptr<social::SocialWindows>& windows) {
+                                                    const std::shared_ptr<social::SocialWindows>& windows,
+                                                    const std::shared_ptr<social::Conversations>& conversations) {
     // Before the registrations: no friends window, and a realtime friend event refreshes the panel.
     social->friends_window = []() -> FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
@@ -64,7 +66,7 @@ realtime::SessionSubscriber install_social_services(const std::shared_ptr<Social
     social->open_chat_window = [](const std::string&) {};
     social->chat_window = []() -> ChatWindowView* { return nullptr; };
 
-    const auto events = std::make_shared<social::SocialEvents>(social);
+    const auto events = std::make_shared<social::SocialEvents>(social, conversations);
     return [events, shell = links.shell](const std::shared_ptr<const Session>& session, const HandlerContext& context) {
         if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
             events->attach(win->friends(), win->account(), std::make_shared<toast::WindowToasts>(*win, shell.lock()));

@@ -43,14 +43,17 @@ private:
 // `host` kept in `windows`; it serves `social`'s friends members.
 std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const HandlerContext& context, const std::shared_ptr<SocialServices>& social,
-    const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows);
+    const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations);
 
 // Fills every member of `social`; until the friends and chat controllers are made on the main window,
 // no window opens and none is shown. `windows` are the friends and chat windows both controllers
 // share, which the quit path hides. Returns the social area's subscriber to each new session's realtime
-// messages, which shows them in the main window of the session's context.
+// messages, which shows them in the main window of the session's context and hands a friend's message
+// to its conversation in `conversations`.
 realtime::SessionSubscriber install_social_services(const std::shared_ptr<SocialServices>& social,
                                                     const SocialLinks& links,
-                                                    const std::shared_ptr<social::SocialWindows>& windows);
+                                                    const std::shared_ptr<social::SocialWindows>& windows,
+                                                    const std::shared_ptr<social::Conversations>& conversations);
 
 }  // namespace halvenport::handlers

@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/social_windows.hpp"
+#include "social/conversation.hpp"
 #include "social/main_window_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
@@ -77,11 +78,13 @@ public:
     static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, ui::FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> links, FriendsServices services,
-                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                                                     std::shared_ptr<Conversations> conversations);
     // Use create(): the panel is connected once the controller is shared.
     FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
-                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                      std::shared_ptr<Conversations> conversations);
     ~FriendsController();
     FriendsController(const FriendsController&) = delete;
     FriendsController& operator=(const FriendsController&) = delete;
@@ -148,6 +151,8 @@ private:
     FriendsServices m_services;
     FriendsWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;
+    // The panel's conversations, shared with the chat window and the realtime messages.
+    std::shared_ptr<Conversations> m_conversations;
     // The friends window while it is shown (from an opening to the next closing), with its view.
     QPointer<ui::FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;

@@ -50,8 +50,9 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+        areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -87,7 +88,7 @@ protected:
         host.minimize = [this](ui::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
         controller = make_friends_controller(win, context, services.social, links(), std::move(host),
-                                             std::make_shared<social::SocialWindows>());
+                                             std::make_shared<social::SocialWindows>(), areas.conversations);
     }
 
     ~FriendsController() override {
@@ -122,6 +123,8 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     Services services;
+    // The conversations the controllers share with the realtime messages.
+    InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
@@ -464,7 +467,7 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     desktop.main_window_handle = created->get();
     const auto desktop_friends = make_friends_controller(
         main_state, desktop, services.social, links(), social::desktop_friends_window_host(desktop.main_window_handle),
-        std::make_shared<social::SocialWindows>());
+        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>());
 
     main_state.friends().open_friends_window();
     ui::FriendsWindowState* w = desktop_friends->friends_window();

@@ -39,8 +39,9 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+        areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -65,7 +66,7 @@ protected:
         host.restore_launcher = [] {};
         controller =
             make_friends_controller(win, context, services.social, {services.shell, services.game, services.bridge},
-                                    std::move(host), std::make_shared<social::SocialWindows>());
+                                    std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations);
         register_shell_callbacks(win, context);
     }
 
@@ -101,6 +102,8 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     Services services;
+    // The conversations the controllers share with the realtime messages.
+    InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
