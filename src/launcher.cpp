@@ -64,7 +64,7 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
     areas.library = handlers::library_wiring::install_library_services(*services.library);
-    handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    areas.invite_join = handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
@@ -177,6 +177,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         handlers::auth::desktop_window_host(*context));
     handlers::realtime::register_toast_callbacks(win, *context, svc.game);
+    areas.invite_join->library = &win.library();
     handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
     handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
     handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());

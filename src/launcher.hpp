@@ -26,6 +26,10 @@ namespace halvenport::handlers {
 struct AccountMade;
 }
 
+namespace halvenport::handlers::invite_join {
+struct JoinTarget;
+}
+
 namespace halvenport::handlers::library_wiring {
 class LibraryMade;
 }
@@ -51,6 +55,8 @@ struct InstalledAreas {
     std::shared_ptr<handlers::AccountMade> account;
     std::shared_ptr<handlers::library_wiring::LibraryMade> library;
     std::shared_ptr<handlers::store_wiring::StoreMade> store;
+    // The library page where joining a friend's game tells that the game is missing.
+    std::shared_ptr<handlers::invite_join::JoinTarget> invite_join;
     std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
 };
 

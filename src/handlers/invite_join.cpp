@@ -6,7 +6,7 @@
 #include "base/ui_post.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "ui/main_window_state.hpp"
+#include "ui/library_state.hpp"
 
 namespace halvenport::handlers::invite_join {
 
@@ -43,13 +43,13 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const JoinServices& services,
+void join_game_session(ui::LibraryState& library, const HandlerContext& context, const JoinServices& services,
                        const PendingGameInvite& invite) {
     const auto dir = context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
-        win.library().set_status_text(QStringLiteral("Jogo não instalado"));
-        win.library().set_status_detail_text(
+        library.set_status_text(QStringLiteral("Jogo não instalado"));
+        library.set_status_detail_text(
             QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
         return;
     }
@@ -70,13 +70,16 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
         run_invite_join_task(context, services, std::move(*peer), invite.game_id, invite.from_username));
 }
 
-void install_invite_join_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
-                                  const std::shared_ptr<const BridgeServices>& bridge) {
-    game->join_game_session = [toasts, self = weakly(game), bridge = weakly(bridge)](ui::MainWindowState& win,
-                                                                                     const HandlerContext& context,
-                                                                                     const PendingGameInvite& invite) {
-        join_game_session(win, context, {toasts, self.lock(), bridge.lock()}, invite);
+std::shared_ptr<JoinTarget> install_invite_join_services(const std::shared_ptr<GameServices>& game,
+                                                         const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const BridgeServices>& bridge) {
+    auto target = std::make_shared<JoinTarget>();
+    game->join_game_session = [toasts, target, self = weakly(game), bridge = weakly(bridge)](
+                                  const HandlerContext& context, const PendingGameInvite& invite) {
+        if (ui::LibraryState* library = target->library.data())
+            join_game_session(*library, context, {toasts, self.lock(), bridge.lock()}, invite);
     };
+    return target;
 }
 
 }  // namespace halvenport::handlers::invite_join

@@ -6,13 +6,15 @@
 #include "app/context.hpp"
 #include "ui/toasts.hpp"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace halvenport::ui {
-class MainWindowState;
+class LibraryState;
 }
 
 namespace halvenport::handlers::invite_join {
@@ -28,12 +30,20 @@ struct JoinServices {
     std::shared_ptr<const BridgeServices> bridge;
 };
 
-// Joins the game of an accepted invitation, already taken out of the pending slot. On the UI thread.
-void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const JoinServices& services,
+// Joins the game of an accepted invitation, already taken out of the pending slot; a game that is not
+// installed is told on `library`'s status line. On the UI thread.
+void join_game_session(ui::LibraryState& library, const HandlerContext& context, const JoinServices& services,
                        const PendingGameInvite& invite);
 
-// Fills `game`'s join_game_session.
-void install_invite_join_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
-                                  const std::shared_ptr<const BridgeServices>& bridge);
+// The library page that joining tells a missing game on, which the composition root gives once the main
+// window exists; until then a missing game is not joined and not told.
+struct JoinTarget {
+    QPointer<ui::LibraryState> library;
+};
+
+// Fills `game`'s join_game_session, which tells a missing game on the returned target's page.
+std::shared_ptr<JoinTarget> install_invite_join_services(const std::shared_ptr<GameServices>& game,
+                                                         const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const BridgeServices>& bridge);
 
 }  // namespace halvenport::handlers::invite_join

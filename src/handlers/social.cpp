@@ -51,11 +51,11 @@ realtime::SessionSubscriber install_social_services(const std::shared_ptr<Social
     social->friends_window = []() -> FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
-    social->spawn_friends_refresh = [](ui::MainWindowState& win, const HandlerContext& context) {
+    social->spawn_friends_refresh = [](const HandlerContext& context) {
         auto session = context.sessions->current();
-        if (!session) return;
-        win.friends().set_friends_loading(true);
-        social::spawn_friends_refresh(context, {&win.friends(), nullptr}, std::move(session));
+        if (!session || context.main_window.isNull()) return;
+        context.main_window->friends().set_friends_loading(true);
+        social::spawn_friends_refresh(context, {&context.main_window->friends(), nullptr}, std::move(session));
     };
     social->refresh_friends_after_event = [](const HandlerContext& context) {
         auto session = context.sessions->current();

@@ -501,6 +501,13 @@ void FriendsController::mark_shown_window_hosting() {
     if (m_shown) m_shown->set_hosting_game(true);
 }
 
+void FriendsController::refresh_panel() {
+    auto session = m_context.sessions->current();
+    if (!session || !m_panel) return;
+    m_panel->set_friends_loading(true);
+    spawn_friends_refresh(m_context, {m_panel, nullptr}, std::move(session));
+}
+
 void FriendsController::refresh_after_event() {
     auto session = m_context.sessions->current();
     if (!session || !m_context.social_state) return;
@@ -572,6 +579,9 @@ void serve_friends(handlers::SocialServices& social, const std::shared_ptr<Frien
         base::post_to_ui([weak] {
             if (const auto held = weak.lock()) held->mark_shown_window_hosting();
         });
+    };
+    social.spawn_friends_refresh = [weak](const handlers::HandlerContext&) {
+        if (const auto held = weak.lock()) held->refresh_panel();
     };
     social.refresh_friends_after_event = [weak](const handlers::HandlerContext&) {
         if (const auto held = weak.lock()) held->refresh_after_event();

@@ -101,6 +101,9 @@ public:
 
     // Marks the shown friends window as hosting a world (UI thread; elsewhere nothing).
     void mark_shown_window_hosting();
+    // The friend list, blocked users and unread counts into the panel (the session start-up's
+    // refresh: no friends window); signed out, nothing.
+    void refresh_panel();
     // The friend list into the panel, and into the friends window while it is shown (after a realtime
     // friend event); signed out, nothing.
     void refresh_after_event();
@@ -158,8 +161,8 @@ private:
     std::unique_ptr<StateView> m_view;
 };
 
-// Serves `social`'s friends_window, mark_friends_window_hosting, refresh_friends_after_event and
-// hide_social_windows from `controller`, held weakly.
+// Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,
+// refresh_friends_after_event and hide_social_windows from `controller`, held weakly.
 void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller);
 
 }  // namespace halvenport::social

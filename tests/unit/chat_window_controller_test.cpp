@@ -73,7 +73,7 @@ protected:
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
-        services.social->spawn_friends_refresh(win, context);
+        services.social->spawn_friends_refresh(context);
         EXPECT_TRUE(
             wait_until([&] { return context.social_state->with([](core::SocialState& s) { return s.loaded; }); }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
@@ -388,7 +388,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
         return row == rows.end() ? -1 : row->unread_count;
     };
     const auto sync = [&] {
-        services.social->spawn_friends_refresh(win, context);
+        services.social->spawn_friends_refresh(context);
         return wait_until([&] { return !win.friends().friends_loading(); });
     };
     ASSERT_EQ(unread_of("u-nico"), 2);

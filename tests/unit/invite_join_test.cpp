@@ -79,7 +79,7 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(window, context,
+        ij::join_game_session(window.library(), context,
                               {std::make_shared<RecordingToasts>(toasts), services.game, services.bridge},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
