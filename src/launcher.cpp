@@ -15,17 +15,18 @@
 #include "handlers/auth.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
-#include "handlers/invite_join.hpp"
 #include "handlers/library_wiring.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/social.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 #include "social/chat_window.hpp"
+#include "social/friends.hpp"
+#include "social/invite_join.hpp"
 #include "social/presence.hpp"
+#include "social/social_services.hpp"
 #include "social/social_windows.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
@@ -42,7 +43,48 @@ namespace {
 
 constexpr auto log = base::module_logger<"halvenport">;
 
+// The account, profile and library of the main window, as the friends controller asks for them;
+// "online" and nothing once the window is gone.
+class WindowLinks final : public social::MainWindowLinks {
+public:
+    explicit WindowLinks(ui::MainWindowState& win) : m_win(&win) {}
+
+    QString presence_status() const override {
+        return m_win ? m_win->account().presence_status() : QStringLiteral("online");
+    }
+    QString chosen_presence_status() const override {
+        return m_win ? m_win->account().chosen_presence_status() : QStringLiteral("online");
+    }
+    void set_presence_status(const QString& key) override {
+        if (m_win) m_win->account().invoke_set_presence_status(key);
+    }
+    void show_user_profile(const QString& user_id) override {
+        if (m_win) m_win->show_user_profile(user_id);
+    }
+    void show_game_in_library(const QString& game_id) override {
+        if (!m_win) return;
+        m_win->invoke_refresh_all(1);
+        m_win->library().invoke_select_game(game_id);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 }  // namespace
+
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations) {
+    auto controller = social::FriendsController::create(
+        context, win.friends(), std::make_shared<handlers::toast::WindowToasts>(win, links.shell.lock()),
+        std::make_shared<WindowLinks>(win), {social, links.game.lock(), links.bridge.lock()}, std::move(host),
+        std::move(windows), std::move(conversations));
+    social::serve_friends(*social, controller);
+    return controller;
+}
 
 InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts) {
@@ -57,14 +99,22 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
     social::install_presence_services(*services.account, services.bridge, services.social);
-    session_subscribers->push_back(handlers::install_social_services(
-        services.social, {services.shell, services.game, services.bridge}, areas.social_windows, areas.conversations));
+    // The social messages show in the main window of the session's context.
+    session_subscribers->push_back(
+        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations),
+         shell = handlers::weakly(services.shell)](const std::shared_ptr<const Session>& session,
+                                                   const handlers::HandlerContext& context) {
+            if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
+                events->attach(win->friends(), win->account(),
+                               std::make_shared<handlers::toast::WindowToasts>(*win, shell.lock()));
+            events->subscribe(session, context);
+        });
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
                                                                    services.shell, services.game, services.bridge));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
     areas.library = handlers::library_wiring::install_library_services(*services.library);
-    areas.invite_join = handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
@@ -190,10 +240,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     handlers::system_windows::register_settings_callbacks(win, *context, svc);
     handlers::system_windows::register_system_info_callbacks(win, *context);
     handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands);
-    ui::keep_with(win,
-                  handlers::make_friends_controller(win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
-                                                    social::desktop_friends_window_host(context->main_window_handle),
-                                                    areas.social_windows, areas.conversations));
+    ui::keep_with(win, make_friends_controller(win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+                                               social::desktop_friends_window_host(context->main_window_handle),
+                                               areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
         *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
         social::desktop_chat_window_host(context->main_window_handle), areas.social_windows, areas.conversations);

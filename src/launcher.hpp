@@ -19,6 +19,9 @@ class QQmlEngine;
 
 namespace halvenport::social {
 class Conversations;
+class FriendsController;
+struct FriendsWindowHost;
+struct SocialLinks;
 struct SocialWindows;
 }  // namespace halvenport::social
 
@@ -26,7 +29,7 @@ namespace halvenport::handlers {
 struct AccountMade;
 }
 
-namespace halvenport::handlers::invite_join {
+namespace halvenport::social::invite_join {
 struct JoinTarget;
 }
 
@@ -56,7 +59,7 @@ struct InstalledAreas {
     std::shared_ptr<handlers::library_wiring::LibraryMade> library;
     std::shared_ptr<handlers::store_wiring::StoreMade> store;
     // The library page where joining a friend's game tells that the game is missing.
-    std::shared_ptr<handlers::invite_join::JoinTarget> invite_join;
+    std::shared_ptr<social::invite_join::JoinTarget> invite_join;
     std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
 };
 
@@ -65,6 +68,14 @@ struct InstalledAreas {
 // others reach.
 InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts);
+
+// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
+// the conversations it shares; it serves `social`'s friends members.
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

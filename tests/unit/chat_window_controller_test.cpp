@@ -2,7 +2,6 @@
 // typing notices, the realtime events the open window receives, reports and hiding.
 
 #include "handlers/realtime.hpp"
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 #include "launcher.hpp"
@@ -15,8 +14,10 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "social/chat_window.hpp"
+#include "social/friends.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
+#include "social/social_services.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"

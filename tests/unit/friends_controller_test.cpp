@@ -1,7 +1,6 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/profile_links.hpp"
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
 
@@ -12,7 +11,9 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/friends.hpp"
 #include "social/presence.hpp"
+#include "social/social_services.hpp"
 #include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -103,7 +104,7 @@ protected:
         return *window_state;
     }
 
-    SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
+    social::SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 

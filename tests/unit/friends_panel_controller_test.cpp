@@ -1,6 +1,5 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
 
@@ -11,6 +10,8 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/friends.hpp"
+#include "social/social_services.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"

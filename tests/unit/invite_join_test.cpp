@@ -1,5 +1,5 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
-#include "handlers/invite_join.hpp"
+#include "social/invite_join.hpp"
 
 #include "base/runtime.hpp"
 #include "core/manifest.hpp"
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
-namespace ij = halvenport::handlers::invite_join;
+namespace ij = halvenport::social::invite_join;
 using udp = boost::asio::ip::udp;
 
 using halvenport::test::wait_until;
