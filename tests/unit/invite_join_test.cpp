@@ -122,9 +122,9 @@ TEST_F(InviteJoinFixture, AnAddressStartsTheGameConnectingToIt) {
 
 TEST_F(InviteJoinFixture, AFriendsWorldIsJoinedThroughTheBridgeOnlyWhenTheSenderHostsIt) {
     install();
+    // Refused before anything starts; had it started, its connect would come first on the one worker
+    // thread and show in the list below.
     accept("p2p:u-stranger");
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
     EXPECT_TRUE(connects.empty());
 
     bridge_answer = udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 40123);
