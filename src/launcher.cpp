@@ -15,17 +15,18 @@
 #include "handlers/auth.hpp"
 #include "handlers/images.hpp"
 #include "handlers/inbox.hpp"
-#include "handlers/invite_join.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "main_window_links.hpp"
 #include "social/chat_window.hpp"
+#include "social/friends.hpp"
+#include "social/invite_join.hpp"
 #include "social/presence.hpp"
+#include "social/social_services.hpp"
 #include "social/social_windows.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
@@ -44,11 +45,53 @@ namespace {
 
 constexpr auto log = base::module_logger<"halvenport">;
 
+// The account, profile and library of the main window, as the friends controller asks for them;
+// "online" and nothing once the window is gone.
+class WindowLinks final : public social::MainWindowLinks {
+public:
+    explicit WindowLinks(ui::MainWindowState& win) : m_win(&win) {}
+
+    QString presence_status() const override {
+        return m_win ? m_win->account().presence_status() : QStringLiteral("online");
+    }
+    QString chosen_presence_status() const override {
+        return m_win ? m_win->account().chosen_presence_status() : QStringLiteral("online");
+    }
+    void set_presence_status(const QString& key) override {
+        if (m_win) m_win->account().invoke_set_presence_status(key);
+    }
+    void show_user_profile(const QString& user_id) override {
+        if (m_win) m_win->show_user_profile(user_id);
+    }
+    void show_game_in_library(const QString& game_id) override {
+        if (!m_win) return;
+        m_win->invoke_refresh_all(1);
+        m_win->library().invoke_select_game(game_id);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 }  // namespace
+
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations) {
+    auto controller = social::FriendsController::create(
+        context, win.friends(), std::make_shared<handlers::toast::WindowToasts>(win, links.shell.lock()),
+        std::make_shared<WindowLinks>(win), {social, links.game.lock(), links.bridge.lock()}, std::move(host),
+        std::move(windows), std::move(conversations));
+    social::serve_friends(*social, controller);
+    return controller;
+}
 
 InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts) {
-    InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
+    InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
+                         .conversations = std::make_shared<social::Conversations>()};
     handlers::window::install_shell_services(*services.shell, services.game);
     areas.store = store::install_store_services(*services.store);
     handlers::images::install_image_services(*services.avatar);
@@ -58,14 +101,22 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
     social::install_presence_services(*services.account, services.bridge, services.social);
-    session_subscribers->push_back(handlers::install_social_services(
-        services.social, {services.shell, services.game, services.bridge}, areas.social_windows));
+    // The social messages show in the main window of the session's context.
+    session_subscribers->push_back(
+        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations),
+         shell = handlers::weakly(services.shell)](const std::shared_ptr<const Session>& session,
+                                                   const handlers::HandlerContext& context) {
+            if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
+                events->attach(win->friends(), win->account(),
+                               std::make_shared<handlers::toast::WindowToasts>(*win, shell.lock()));
+            events->subscribe(session, context);
+        });
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
                                                                    services.shell, services.game, services.bridge));
     session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
                                                                    services.shell, services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
-    handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
@@ -179,6 +230,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         handlers::auth::desktop_window_host(*context));
     handlers::realtime::register_toast_callbacks(win, *context, svc.game);
+    areas.invite_join->library = &win.library();
     register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
     handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
     handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
@@ -191,12 +243,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_settings_callbacks(win, *context, svc);
     register_system_info_callbacks(win, *context);
     register_about_window_callbacks(win, *context, svc, *areas.update_commands);
-    ui::keep_with(win, handlers::make_friends_controller(
-                           win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
-                           social::desktop_friends_window_host(context->main_window_handle), areas.social_windows));
+    ui::keep_with(win, make_friends_controller(win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+                                               social::desktop_friends_window_host(context->main_window_handle),
+                                               areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
         *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
-        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows);
+        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows, areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -18,11 +18,19 @@
 class QQmlEngine;
 
 namespace halvenport::social {
+class Conversations;
+class FriendsController;
+struct FriendsWindowHost;
+struct SocialLinks;
 struct SocialWindows;
-}
+}  // namespace halvenport::social
 
 namespace halvenport::handlers {
 struct AccountMade;
+}
+
+namespace halvenport::social::invite_join {
+struct JoinTarget;
 }
 
 namespace halvenport::library {
@@ -44,9 +52,14 @@ namespace halvenport {
 struct InstalledAreas {
     // The friends and chat windows of the social controllers, which the quit path hides.
     std::shared_ptr<social::SocialWindows> social_windows;
+    // The conversations of the current session, shared by the chat window, the friends panel and the
+    // realtime messages.
+    std::shared_ptr<social::Conversations> conversations;
     std::shared_ptr<handlers::AccountMade> account;
     std::shared_ptr<library::LibraryMade> library;
     std::shared_ptr<store::StoreMade> store;
+    // The library page where joining a friend's game tells that the game is missing.
+    std::shared_ptr<social::invite_join::JoinTarget> invite_join;
     std::shared_ptr<system::UpdateCommandsMade> update_commands;
 };
 
@@ -55,6 +68,14 @@ struct InstalledAreas {
 // others reach.
 InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
                                          const std::shared_ptr<ui::Toasts>& toasts);
+
+// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
+// the conversations it shares; it serves `social`'s friends members.
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
+    std::shared_ptr<social::Conversations> conversations);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

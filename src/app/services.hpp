@@ -116,7 +116,7 @@ struct SocialServices {
     std::function<void()> mark_friends_window_hosting;
     // The friend list, blocked users and unread counts of the session into the main window (the
     // session start-up's refresh: no friends window).
-    std::function<void(ui::MainWindowState&, const HandlerContext&)> spawn_friends_refresh;
+    std::function<void(const HandlerContext&)> spawn_friends_refresh;
     // The same after a realtime friend event, also into the friends window while it is shown.
     std::function<void(const HandlerContext&)> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
@@ -154,7 +154,7 @@ struct GameServices {
     // Starts an installed game (the game session).
     std::function<void(const HandlerContext&, const GameSessionRequest&)> request_game_launch;
     // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
-    std::function<void(ui::MainWindowState&, const HandlerContext&, const PendingGameInvite&)> join_game_session;
+    std::function<void(const HandlerContext&, const PendingGameInvite&)> join_game_session;
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
     // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
     std::function<bool()> sdk_game_connected;

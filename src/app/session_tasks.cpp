@@ -145,10 +145,9 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     services.inbox->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        handlers::post_to_session_window(context, session,
-                                         [context, social = services.social](ui::MainWindowState& win) {
-                                             social->spawn_friends_refresh(win, context);
-                                         });
+        handlers::post_to_session_window(context, session, [context, social = services.social](ui::MainWindowState&) {
+            social->spawn_friends_refresh(context);
+        });
     }
 }
 

@@ -18,8 +18,6 @@ public:
     virtual QString peer_username() const = 0;
     virtual void set_peer_presence(const QString& status, const QString& game_id) = 0;
     virtual void set_peer_typing(bool typing) = 0;
-    // Replaces the message list with its rows plus this one.
-    virtual void append_message(const ui::ChatMessageItem& message) = 0;
     // Shows the newest message.
     virtual void scroll_to_bottom() = 0;
 };

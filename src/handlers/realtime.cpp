@@ -159,7 +159,7 @@ void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& co
                 slot.reset();
                 return taken;
             });
-            if (invite) game->join_game_session(w, context, *invite);
+            if (invite) game->join_game_session(context, *invite);
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = context.last_chat_sender->copy();
             if (sender.empty()) return;

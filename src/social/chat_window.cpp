@@ -53,9 +53,6 @@ public:
     void set_peer_typing(bool typing) override {
         if (m_state) m_state->set_friend_is_typing(typing);
     }
-    void append_message(const ui::ChatMessageItem& message) override {
-        if (m_state) m_state->messages().append(message);
-    }
     void scroll_to_bottom() override {
         if (m_state) m_state->chat_window_scroll_to_bottom();
     }
@@ -89,14 +86,17 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
 
 ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
                                            ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
-                                           ui::UiTimer after)
+                                           std::shared_ptr<Conversations> conversations, ui::UiTimer after)
     : m_context(context),
       m_toasts(std::move(toasts)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
+      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
       m_after(std::move(after)) {}
 
-ChatWindowController::~ChatWindowController() = default;
+ChatWindowController::~ChatWindowController() {
+    unbind();
+}
 
 handlers::ChatWindowView* ChatWindowController::view() const {
     return m_shown ? m_view.get() : nullptr;
@@ -126,11 +126,9 @@ void ChatWindowController::send_message(const QString& text) {
     QPointer<ui::ChatWindowState> window = m_windows->chat_window;
     if (!window) return;
     const QString peer = window->friend_user_id();
-    auto row = send_conversation_message(m_context, m_toasts, peer, text, window_log());
-    if (!row) return;
-    window->messages().append(*row);
-    window->chat_window_scroll_to_bottom();
-    scroll_later(m_after, 40ms, window);
+    Conversation& conversation = m_conversations->get(m_context, peer);
+    if (m_shown == window) bind(conversation);
+    if (!conversation.send(text, m_toasts, window_log())) return;
     queue_typing(m_context, peer, false);
 }
 
@@ -163,8 +161,6 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     w.set_friend_status(peer.status);
     w.set_friend_game_name(peer.game_id);
     w.set_friend_is_typing(false);
-    w.set_loading_history(true);
-    w.messages().clear();
     m_host.show(w);
     m_peer_username = peer.username;
     set_shown(&w);
@@ -175,24 +171,55 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         clear_unread_count(friends->friends(), peer.user_id);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
-    load_conversation(m_context, m_context.sessions->current(), friend_user_id, window_log(),
-                      [window = QPointer<ui::ChatWindowState>(&w), after = m_after,
-                       peer_id = peer.user_id](std::optional<QList<ui::ChatMessageItem>> rows) {
-                          // A late answer for a friend the window no longer shows would put one
-                          // conversation under another friend's name.
-                          if (!window || window->friend_user_id() != peer_id) return;
-                          if (rows) window->messages().set_rows(std::move(*rows));
-                          window->set_loading_history(false);
-                          if (!rows) return;
-                          window->chat_window_scroll_to_bottom();
-                          scroll_later(after, 50ms, window);
-                          scroll_later(after, 150ms, window);
-                      });
+    Conversation& conversation = m_conversations->get(m_context, peer.user_id);
+    bind(conversation);
+    conversation.load(window_log());
 }
 
 void ChatWindowController::set_shown(ui::ChatWindowState* window) {
+    if (window == nullptr) unbind();
     m_shown = window;
     m_view = window != nullptr ? std::make_unique<StateView>(*window, m_peer_username) : nullptr;
+}
+
+void ChatWindowController::bind(Conversation& conversation) {
+    ui::ChatWindowState* window = m_shown.data();
+    if (window == nullptr || m_conversation == &conversation) return;
+    unbind();
+    m_conversation = &conversation;
+    QObject::connect(&conversation, &Conversation::history_started, window, [window] {
+        window->set_loading_history(true);
+        window->messages().clear();
+    });
+    // A late answer for a friend the window no longer shows cannot come: it follows one conversation.
+    QObject::connect(&conversation, &Conversation::history_loaded, window,
+                     [window, conversation = &conversation, after = m_after](bool loaded) {
+                         if (loaded) window->messages().set_rows(conversation->messages());
+                         window->set_loading_history(false);
+                         if (!loaded) return;
+                         window->chat_window_scroll_to_bottom();
+                         scroll_later(after, 50ms, window);
+                         scroll_later(after, 150ms, window);
+                     });
+    QObject::connect(&conversation, &Conversation::message_added, window,
+                     [window, after = m_after](const ui::ChatMessageItem& row, bool own) {
+                         // A message ends its sender's typing mark.
+                         if (!own) window->set_friend_is_typing(false);
+                         window->messages().append(row);
+                         window->chat_window_scroll_to_bottom();
+                         // Again once the new row has its height.
+                         scroll_later(after, 40ms, window);
+                     });
+    conversation.watch(*window, [] { return true; });
+}
+
+void ChatWindowController::unbind() {
+    Conversation* conversation = m_conversation.data();
+    m_conversation = nullptr;
+    ui::ChatWindowState* window = m_shown.data();
+    if (conversation == nullptr || window == nullptr) return;
+    QObject::disconnect(conversation, nullptr, window, nullptr);
+    conversation->unwatch(*window);
 }
 
 void serve_chat_window(handlers::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // The launcher's chat window: one window for the process, reused for every friend. Opening fills it
-// for a friend and loads the conversation; its callbacks send messages and typing notices, report a
-// message, hide and minimise it. While it is shown the realtime handler reaches it through
-// SocialServices::chat_window.
+// for a friend and binds it to that friend's conversation, which loads; its callbacks send messages and
+// typing notices, report a message, hide and minimise it. While it is shown the realtime handler
+// reaches it through SocialServices::chat_window for presence and typing marks.
 
 #include "app/context.hpp"
 #include "app/social_windows.hpp"
+#include "social/conversation.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
@@ -38,13 +39,13 @@ struct ChatWindowHost {
 ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
 
 // Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
-// each friend it is opened for. Reports and failed sends are told through `toasts`; `after` runs the
-// delayed scrolls. UI thread only.
+// each friend it is opened for and showing that friend's conversation of `conversations`. Reports and
+// failed sends are told through `toasts`; `after` runs the delayed scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
     ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
                          ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
-                         ui::UiTimer after = ui::qt_ui_timer());
+                         std::shared_ptr<Conversations> conversations, ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
     ChatWindowController(const ChatWindowController&) = delete;
     ChatWindowController& operator=(const ChatWindowController&) = delete;
@@ -62,8 +63,12 @@ private:
     class StateView;
 
     void register_window_callbacks(ui::ChatWindowState& window);
-    // Publishes the shown window to the realtime handler, or nothing once it is hidden.
+    // Publishes the shown window to the realtime handler, or nothing once it is hidden; a hidden
+    // window shows no conversation.
     void set_shown(ui::ChatWindowState* window);
+    // The shown window follows `conversation` (and no other) from now on.
+    void bind(Conversation& conversation);
+    void unbind();
     void hide_window();
     void minimize_window();
     void send_message(const QString& text);
@@ -74,7 +79,10 @@ private:
     std::shared_ptr<ui::Toasts> m_toasts;
     ChatWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;
+    std::shared_ptr<Conversations> m_conversations;
     ui::UiTimer m_after;
+    // The conversation the shown window follows.
+    QPointer<Conversation> m_conversation;
     // The window while it is shown (from an opening to the next closing), with its view.
     QPointer<ui::ChatWindowState> m_shown;
     std::unique_ptr<StateView> m_view;

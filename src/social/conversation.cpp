@@ -7,6 +7,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace halvenport::social {
 
 namespace asio = boost::asio;
@@ -45,24 +47,87 @@ asio::awaitable<void> send_task(handlers::HandlerContext context, std::shared_pt
     });
 }
 
-}  // namespace
-
-void load_conversation(const handlers::HandlerContext& context, std::shared_ptr<const Session> session,
-                       std::string peer_id, ConversationLog log,
-                       std::function<void(std::optional<QList<ui::ChatMessageItem>> rows)> apply) {
-    if (!session) return;
-    context.runtime->spawn(
-        load_task(context, std::move(session), std::move(peer_id), std::move(log), std::move(apply)));
+// The registry's key for a user id: ids that differ only in surrounding white space or ASCII case
+// name the same friend.
+QString peer_key(const QString& peer_id) {
+    std::string key = peer_id.trimmed().toStdString();
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ui::qtext(key);
 }
 
-std::optional<ui::ChatMessageItem> send_conversation_message(const handlers::HandlerContext& context,
-                                                             std::shared_ptr<ui::Toasts> toasts, const QString& peer_id,
-                                                             const QString& typed, ConversationLog log) {
-    auto own = chat_messages::own_message(*context.sessions, *context.app_state, typed);
-    if (!own) return std::nullopt;
-    context.runtime->spawn(send_task(context, std::move(toasts), std::move(own->session), peer_id.toStdString(),
-                                     std::move(own->content), std::move(log)));
-    return std::move(own->row);
+}  // namespace
+
+Conversation::Conversation(handlers::HandlerContext context, std::weak_ptr<const Session> session, QString peer_id)
+    : m_context(std::move(context)), m_session(std::move(session)), m_peer_id(std::move(peer_id)) {}
+
+void Conversation::fetch(ConversationLog log, std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
+    auto session = m_session.lock();
+    if (!session) return;
+    m_context.runtime->spawn(
+        load_task(m_context, std::move(session), m_peer_id.toStdString(), std::move(log), std::move(apply)));
+}
+
+void Conversation::load(ConversationLog log) {
+    m_messages.clear();
+    emit history_started();
+    fetch(std::move(log), [self = QPointer<Conversation>(this)](std::optional<QList<ui::ChatMessageItem>> rows) {
+        if (!self) return;
+        if (rows) self->m_messages = std::move(*rows);
+        emit self->history_loaded(rows.has_value());
+    });
+}
+
+bool Conversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
+    auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, typed);
+    if (!own) return false;
+    m_context.runtime->spawn(send_task(m_context, std::move(toasts), std::move(own->session), m_peer_id.toStdString(),
+                                       std::move(own->content), std::move(log)));
+    m_messages.push_back(own->row);
+    emit message_added(own->row, true);
+    return true;
+}
+
+void Conversation::receive(const ui::ChatMessageItem& row) {
+    m_messages.push_back(row);
+    emit message_added(row, false);
+}
+
+void Conversation::mark_read(ConversationLog log, std::function<void()> read) {
+    fetch(std::move(log), [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
+        if (rows && read) read();
+    });
+}
+
+void Conversation::watch(QObject& view, std::function<bool()> on_screen) {
+    unwatch(view);
+    m_watchers.emplace_back(&view, std::move(on_screen));
+}
+
+void Conversation::unwatch(QObject& view) {
+    std::erase_if(m_watchers, [&](const auto& watcher) { return watcher.first.isNull() || watcher.first == &view; });
+}
+
+bool Conversation::on_screen() const {
+    return std::ranges::any_of(m_watchers, [](const auto& watcher) { return watcher.first && watcher.second(); });
+}
+
+Conversation& Conversations::get(const handlers::HandlerContext& context, const QString& peer_id) {
+    std::shared_ptr<const Session> session = context.sessions->current();
+    if (session.get() != m_key || (session && m_session.expired())) {
+        m_conversations.clear();
+        m_key = session.get();
+        m_session = session;
+    }
+    std::unique_ptr<Conversation>& slot = m_conversations[peer_key(peer_id)];
+    if (!slot) slot = std::make_unique<Conversation>(context, session, peer_id);
+    return *slot;
+}
+
+Conversation* Conversations::find(const Session* session, const QString& peer_id) const {
+    if (session == nullptr || session != m_key || m_session.expired()) return nullptr;
+    const auto found = m_conversations.find(peer_key(peer_id));
+    return found == m_conversations.end() ? nullptr : found->second.get();
 }
 
 bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id) {
@@ -78,14 +143,6 @@ bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id) {
 void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
     QList<ui::FriendItem> copy = rows.rows();
     if (clear_unread_count(copy, peer_id)) rows.set_rows(std::move(copy));
-}
-
-void mark_conversation_read(const handlers::HandlerContext& context, std::string peer_id, ConversationLog log,
-                            std::function<void()> read) {
-    load_conversation(context, context.sessions->current(), std::move(peer_id), log,
-                      [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
-                          if (rows && read) read();
-                      });
 }
 
 }  // namespace halvenport::social

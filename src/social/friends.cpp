@@ -288,14 +288,13 @@ FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-std::shared_ptr<FriendsController> FriendsController::create(const handlers::HandlerContext& context,
-                                                             ui::FriendsState& panel,
-                                                             std::shared_ptr<ui::Toasts> toasts,
-                                                             std::shared_ptr<MainWindowLinks> links,
-                                                             FriendsServices services, FriendsWindowHost host,
-                                                             std::shared_ptr<SocialWindows> windows) {
-    auto controller = std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links),
-                                                          std::move(services), std::move(host), std::move(windows));
+std::shared_ptr<FriendsController> FriendsController::create(
+    const handlers::HandlerContext& context, ui::FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+    std::shared_ptr<MainWindowLinks> links, FriendsServices services, FriendsWindowHost host,
+    std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations) {
+    auto controller =
+        std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links), std::move(services),
+                                            std::move(host), std::move(windows), std::move(conversations));
     controller->connect_panel();
     return controller;
 }
@@ -303,14 +302,16 @@ std::shared_ptr<FriendsController> FriendsController::create(const handlers::Han
 FriendsController::FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
                                      FriendsServices services, FriendsWindowHost host,
-                                     std::shared_ptr<SocialWindows> windows)
+                                     std::shared_ptr<SocialWindows> windows,
+                                     std::shared_ptr<Conversations> conversations)
     : m_context(context),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
       m_links(std::move(links)),
       m_services(std::move(services)),
       m_host(std::move(host)),
-      m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()) {}
+      m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
+      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()) {}
 
 FriendsController::~FriendsController() = default;
 
@@ -342,7 +343,7 @@ void FriendsController::connect_panel() {
     panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
     panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
     panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
-    register_conversation_callbacks(panel, m_context, m_toasts);
+    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations);
     panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
 }
 
@@ -500,6 +501,13 @@ void FriendsController::mark_shown_window_hosting() {
     if (m_shown) m_shown->set_hosting_game(true);
 }
 
+void FriendsController::refresh_panel() {
+    auto session = m_context.sessions->current();
+    if (!session || !m_panel) return;
+    m_panel->set_friends_loading(true);
+    spawn_friends_refresh(m_context, {m_panel, nullptr}, std::move(session));
+}
+
 void FriendsController::refresh_after_event() {
     auto session = m_context.sessions->current();
     if (!session || !m_context.social_state) return;
@@ -571,6 +579,9 @@ void serve_friends(handlers::SocialServices& social, const std::shared_ptr<Frien
         base::post_to_ui([weak] {
             if (const auto held = weak.lock()) held->mark_shown_window_hosting();
         });
+    };
+    social.spawn_friends_refresh = [weak](const handlers::HandlerContext&) {
+        if (const auto held = weak.lock()) held->refresh_panel();
     };
     social.refresh_friends_after_event = [weak](const handlers::HandlerContext&) {
         if (const auto held = weak.lock()) held->refresh_after_event();

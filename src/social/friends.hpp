@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/social_windows.hpp"
+#include "social/conversation.hpp"
 #include "social/main_window_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
@@ -77,11 +78,13 @@ public:
     static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, ui::FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> links, FriendsServices services,
-                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                                                     std::shared_ptr<Conversations> conversations);
     // Use create(): the panel is connected once the controller is shared.
     FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
-                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows);
+                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                      std::shared_ptr<Conversations> conversations);
     ~FriendsController();
     FriendsController(const FriendsController&) = delete;
     FriendsController& operator=(const FriendsController&) = delete;
@@ -98,6 +101,9 @@ public:
 
     // Marks the shown friends window as hosting a world (UI thread; elsewhere nothing).
     void mark_shown_window_hosting();
+    // The friend list, blocked users and unread counts into the panel (the session start-up's
+    // refresh: no friends window); signed out, nothing.
+    void refresh_panel();
     // The friend list into the panel, and into the friends window while it is shown (after a realtime
     // friend event); signed out, nothing.
     void refresh_after_event();
@@ -148,13 +154,15 @@ private:
     FriendsServices m_services;
     FriendsWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;
+    // The panel's conversations, shared with the chat window and the realtime messages.
+    std::shared_ptr<Conversations> m_conversations;
     // The friends window while it is shown (from an opening to the next closing), with its view.
     QPointer<ui::FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
 };
 
-// Serves `social`'s friends_window, mark_friends_window_hosting, refresh_friends_after_event and
-// hide_social_windows from `controller`, held weakly.
+// Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,
+// refresh_friends_after_event and hide_social_windows from `controller`, held weakly.
 void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller);
 
 }  // namespace halvenport::social

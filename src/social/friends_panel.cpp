@@ -2,8 +2,9 @@
 
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"
-#include "social/conversation.hpp"
+#include "ui/bind.hpp"
 #include "ui/friends_state.hpp"
+#include "ui/kept_by.hpp"
 
 namespace halvenport::social {
 
@@ -16,43 +17,104 @@ ConversationLog panel_log() {
     return {log(), "Erro ao buscar histórico de mensagens", "Falha ao enviar mensagem de chat"};
 }
 
-}  // namespace
+// The panel bound to the conversation it last opened.
+class PanelConversation : public std::enable_shared_from_this<PanelConversation> {
+public:
+    PanelConversation(ui::FriendsState& panel, const handlers::HandlerContext& context,
+                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations)
+        : m_panel(&panel),
+          m_context(context),
+          m_toasts(std::move(toasts)),
+          m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()) {}
 
-void register_conversation_callbacks(ui::FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts) {
-    QPointer<ui::FriendsState> weak = &panel;
-    panel.on_open_chat().set_handler([context, weak](const QString& user_id) {
-        if (!context.on_ui_thread() || !weak) return;
-        const std::string id = user_id.toStdString();
-        const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(*context.social_state, id);
-        ui::FriendsState& p = *weak;
+    void open_chat(const QString& user_id) {
+        if (!m_context.on_ui_thread() || !m_panel) return;
+        const chat_messages::ChatPeer peer =
+            chat_messages::find_chat_peer(*m_context.social_state, user_id.toStdString());
+        ui::FriendsState& p = *m_panel;
         p.set_chat_peer_id(user_id);
         p.set_chat_peer_name(peer.name);
         p.set_chat_peer_avatar_letter(peer.letter);
         p.set_chat_peer_presence(peer.status);
         p.set_chat_peer_code(peer.account_id);
-        p.set_chat_loading(true);
-        p.chat_messages().clear();
+        Conversation& conversation = m_conversations->get(m_context, user_id);
+        bind(conversation);
+        conversation.load(panel_log());
         p.set_chat_open(true);
         p.set_friends_panel_view(1);
         // The conversation is being read: its unread count goes at once, before the history answers.
         clear_unread_count(p.friend_rows(), user_id);
-        // A late answer for a conversation the user has left since must not replace the one shown.
-        load_conversation(context, context.sessions->current(), id, panel_log(),
-                          [weak, peer = user_id](std::optional<QList<ui::ChatMessageItem>> history) {
-                              if (!weak || weak->chat_peer_id() != peer) return;
-                              if (history) weak->chat_messages().set_rows(std::move(*history));
-                              weak->set_chat_loading(false);
-                          });
-    });
-    panel.on_send_chat_message().set_handler([context, weak, toasts](const QString& user_id, const QString& text) {
-        if (!context.on_ui_thread() || !weak) return;
-        auto row = send_conversation_message(context, toasts, user_id, text, panel_log());
-        if (!row) return;
-        QList<ui::ChatMessageItem> rows = weak->chat_messages().rows();
-        rows.push_back(std::move(*row));
-        weak->chat_messages().set_rows(std::move(rows));
-    });
+    }
+
+    void send_chat_message(const QString& user_id, const QString& text) {
+        if (!m_context.on_ui_thread() || !m_panel) return;
+        Conversation& conversation = m_conversations->get(m_context, user_id);
+        bind(conversation);
+        conversation.send(text, m_toasts, panel_log());
+    }
+
+private:
+    // Whether the panel shows the conversation now: open, on its chat view, with this friend.
+    bool showing() const {
+        return m_panel && m_conversation && m_panel->friends_panel_open() && m_panel->friends_panel_view() == 1 &&
+               m_panel->chat_peer_id() == m_conversation->peer_id();
+    }
+
+    void bind(Conversation& conversation) {
+        ui::FriendsState* panel = m_panel.data();
+        if (panel == nullptr || m_conversation == &conversation) return;
+        if (Conversation* previous = m_conversation.data()) {
+            QObject::disconnect(previous, nullptr, panel, nullptr);
+            previous->unwatch(*panel);
+        }
+        m_conversation = &conversation;
+        QObject::connect(&conversation, &Conversation::history_started, panel, [panel] {
+            panel->set_chat_loading(true);
+            panel->chat_messages().clear();
+        });
+        // A late answer for a conversation the user has left since cannot come: the panel follows one.
+        QObject::connect(&conversation, &Conversation::history_loaded, panel,
+                         [panel, conversation = &conversation](bool loaded) {
+                             if (loaded) panel->chat_messages().set_rows(conversation->messages());
+                             panel->set_chat_loading(false);
+                         });
+        const std::weak_ptr<PanelConversation> weak = weak_from_this();
+        QObject::connect(&conversation, &Conversation::message_added, panel,
+                         [panel, weak](const ui::ChatMessageItem& row, bool own) {
+                             const auto self = weak.lock();
+                             if (!self) return;
+                             ui::ChatMessageItem shown = row;
+                             if (!own) {
+                                 // The friend's message reaches the panel only while it is on screen;
+                                 // the panel offers no report, so it keeps no message id.
+                                 if (!self->showing()) return;
+                                 shown.id.clear();
+                             }
+                             QList<ui::ChatMessageItem> rows = panel->chat_messages().rows();
+                             rows.push_back(std::move(shown));
+                             panel->chat_messages().set_rows(std::move(rows));
+                         });
+        conversation.watch(*panel, [weak] {
+            const auto self = weak.lock();
+            return self && self->showing();
+        });
+    }
+
+    QPointer<ui::FriendsState> m_panel;
+    handlers::HandlerContext m_context;
+    std::shared_ptr<ui::Toasts> m_toasts;
+    std::shared_ptr<Conversations> m_conversations;
+    QPointer<Conversation> m_conversation;
+};
+
+}  // namespace
+
+void register_conversation_callbacks(ui::FriendsState& panel, const handlers::HandlerContext& context,
+                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations) {
+    const auto bound = std::make_shared<PanelConversation>(panel, context, std::move(toasts), std::move(conversations));
+    panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));
+    panel.on_send_chat_message().set_handler(ui::bind(bound, &PanelConversation::send_chat_message));
+    ui::keep_with(panel, bound);
 }
 
 }  // namespace halvenport::social

@@ -1,10 +1,11 @@
 #pragma once
 
 // The conversation inside the main window's friends panel: opening it (the friend's header, the
-// history) and sending from its composer. Messages pushed while it is open are the realtime
-// handler's.
+// history) binds the panel to that friend's conversation, and its composer sends there. The panel
+// follows the conversation's rows; a friend's message shows while the conversation is on screen.
 
 #include "app/context.hpp"
+#include "social/conversation.hpp"
 #include "ui/toasts.hpp"
 
 #include <memory>
@@ -15,8 +16,9 @@ class FriendsState;
 
 namespace halvenport::social {
 
-// Serves the panel's `open_chat` and `send_chat_message`; a failed send is told through `toasts`.
+// Serves the panel's `open_chat` and `send_chat_message` with the conversations of `conversations`;
+// a failed send is told through `toasts`.
 void register_conversation_callbacks(ui::FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts);
+                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations);
 
 }  // namespace halvenport::social

@@ -67,12 +67,6 @@ bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::Presenc
     return matched;
 }
 
-// The same user id once white space is trimmed, ignoring ASCII case; never for an empty id.
-bool same_user_id(const QString& a, const QString& b) {
-    const QString left = a.trimmed();
-    return !left.isEmpty() && core::equals_ignoring_ascii_case(left.toStdString(), b.trimmed().toStdString());
-}
-
 }  // namespace
 
 // A subscribed session as one of its handlers sees it: these events, and the context with its session
@@ -113,8 +107,11 @@ private:
     std::weak_ptr<const Session> m_session;
 };
 
-SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> social, ui::UiTimer after)
-    : m_social(std::move(social)), m_after(std::move(after)) {}
+SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> social,
+                           std::shared_ptr<Conversations> conversations, ui::UiTimer after)
+    : m_social(std::move(social)),
+      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+      m_after(std::move(after)) {}
 
 void SocialEvents::attach(ui::FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts) {
     m_panel = &panel;
@@ -261,29 +258,12 @@ void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
 void SocialEvents::deliver_direct_message(const handlers::HandlerContext& context,
                                           const core::ws::DirectMessage& message, const std::string& time) {
     const QString sender = qtext(message.sender_id);
-    ui::ChatMessageItem item = chat_messages::pushed_row(message, qtext(time));
-
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
-    bool shown_in_chat_window = false;
-    if (handlers::ChatWindowView* chat = m_social->chat_window();
-        chat != nullptr && same_user_id(chat->peer_id(), sender)) {
-        chat->set_peer_typing(false);
-        chat->append_message(item);
-        chat->scroll_to_bottom();
-        // Again once the new row has its height.
-        scroll_chat_later(std::chrono::milliseconds(40));
-        shown_in_chat_window = true;
-    }
-    const bool shown_in_panel = m_panel && m_panel->friends_panel_open() && m_panel->friends_panel_view() == 1 &&
-                                m_panel->chat_peer_id() == sender;
-    if (shown_in_panel) {
-        item.id.clear();
-        auto rows = m_panel->chat_messages().rows();
-        rows.push_back(item);
-        m_panel->chat_messages().set_rows(std::move(rows));
-    }
-    if (shown_in_chat_window || shown_in_panel) {
-        mark_conversation_read(context, message.sender_id, reread_log(), [weak = weak_from_this(), sender] {
+    Conversation* conversation = m_conversations->find(context.sessions->current().get(), sender);
+    const bool read = conversation != nullptr && conversation->on_screen();
+    if (conversation != nullptr) conversation->receive(chat_messages::pushed_row(message, qtext(time)));
+    if (read) {
+        conversation->mark_read(reread_log(), [weak = weak_from_this(), sender] {
             if (const auto self = weak.lock()) self->clear_unread(sender);
         });
         return;

@@ -3,11 +3,12 @@
 // The social area's share of each session's realtime messages: the friend filter that gates every
 // message, then friend requests, presence, direct messages and typing marks. The shared social state
 // changes on the connection's task; the friends panel, the own presence, the open chat and friends
-// windows and the toasts change in closures on the UI thread.
+// windows, a friend's conversation and the toasts change in closures on the UI thread.
 
 #include "app/context.hpp"
 #include "app/social_windows.hpp"
 #include "core/realtime_messages.hpp"
+#include "social/conversation.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
 
@@ -36,10 +37,10 @@ std::string message_time(std::string_view created_at, std::string_view now);
 // views once they are attached. Made before the first session; UI thread except where noted.
 class SocialEvents : public std::enable_shared_from_this<SocialEvents> {
 public:
-    // `social` reaches the open chat and friends windows; `after` runs the delayed scrolls and ends
-    // the typing marks.
-    explicit SocialEvents(std::shared_ptr<const handlers::SocialServices> social,
-                          ui::UiTimer after = ui::qt_ui_timer());
+    // `social` reaches the open chat and friends windows; a friend's message goes to its conversation
+    // in `conversations`; `after` runs the delayed scrolls and ends the typing marks.
+    SocialEvents(std::shared_ptr<const handlers::SocialServices> social, std::shared_ptr<Conversations> conversations,
+                 ui::UiTimer after = ui::qt_ui_timer());
 
     // Where the messages land: the main window's friends panel, the account's own presence and its
     // toasts; until then only the shared state and the social windows change.
@@ -83,6 +84,7 @@ private:
     void clear_unread(const QString& user_id);
 
     std::shared_ptr<const handlers::SocialServices> m_social;
+    std::shared_ptr<Conversations> m_conversations;
     ui::UiTimer m_after;
     QPointer<ui::FriendsState> m_panel;
     QPointer<ui::AccountState> m_account;

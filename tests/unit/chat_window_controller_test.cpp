@@ -2,7 +2,6 @@
 // typing notices, the realtime events the open window receives, reports and hiding.
 
 #include "handlers/realtime.hpp"
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "handlers/window.hpp"
 #include "launcher.hpp"
@@ -15,8 +14,10 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "social/chat_window.hpp"
+#include "social/friends.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
+#include "social/social_services.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -47,8 +48,9 @@ protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+        areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -68,11 +70,11 @@ protected:
         host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            context, toasts_of(win), std::move(host), std::make_shared<social::SocialWindows>(),
+            context, toasts_of(win), std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
-        services.social->spawn_friends_refresh(win, context);
+        services.social->spawn_friends_refresh(context);
         EXPECT_TRUE(
             wait_until([&] { return context.social_state->with([](core::SocialState& s) { return s.loaded; }); }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
@@ -144,6 +146,8 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     Services services;
+    // The conversations the controllers share with the realtime messages.
+    InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::ChatWindowState> window_state;
@@ -331,7 +335,7 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
-    const auto events = std::make_shared<social::SocialEvents>(services.social, timer);
+    const auto events = std::make_shared<social::SocialEvents>(services.social, areas.conversations, timer);
     events->apply_typing_change("u-bia", true);
     EXPECT_FALSE(w.friend_is_typing());
     EXPECT_TRUE(jobs.empty());
@@ -385,7 +389,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
         return row == rows.end() ? -1 : row->unread_count;
     };
     const auto sync = [&] {
-        services.social->spawn_friends_refresh(win, context);
+        services.social->spawn_friends_refresh(context);
         return wait_until([&] { return !win.friends().friends_loading(); });
     };
     ASSERT_EQ(unread_of("u-nico"), 2);
@@ -492,11 +496,13 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     desktop.main_window = &main_state;
     desktop.main_window_handle = created->get();
     const auto windows = std::make_shared<social::SocialWindows>();
-    const auto desktop_friends =
-        make_friends_controller(main_state, desktop, services.social, {services.shell, services.game, services.bridge},
-                                social::desktop_friends_window_host(desktop.main_window_handle), windows);
+    const auto conversations = std::make_shared<social::Conversations>();
+    const auto desktop_friends = make_friends_controller(
+        main_state, desktop, services.social, {services.shell, services.game, services.bridge},
+        social::desktop_friends_window_host(desktop.main_window_handle), windows, conversations);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, toasts_of(main_state), social::desktop_chat_window_host(desktop.main_window_handle), windows);
+        desktop, toasts_of(main_state), social::desktop_chat_window_host(desktop.main_window_handle), windows,
+        conversations);
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();

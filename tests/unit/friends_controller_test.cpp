@@ -1,7 +1,6 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/profile_links.hpp"
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
 
@@ -12,7 +11,9 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/friends.hpp"
 #include "social/presence.hpp"
+#include "social/social_services.hpp"
 #include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window.hpp"
@@ -50,8 +51,9 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+        areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -87,7 +89,7 @@ protected:
         host.minimize = [this](ui::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
         controller = make_friends_controller(win, context, services.social, links(), std::move(host),
-                                             std::make_shared<social::SocialWindows>());
+                                             std::make_shared<social::SocialWindows>(), areas.conversations);
     }
 
     ~FriendsController() override {
@@ -102,7 +104,7 @@ protected:
         return *window_state;
     }
 
-    SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
+    social::SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -122,6 +124,8 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     Services services;
+    // The conversations the controllers share with the realtime messages.
+    InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;
@@ -464,7 +468,7 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     desktop.main_window_handle = created->get();
     const auto desktop_friends = make_friends_controller(
         main_state, desktop, services.social, links(), social::desktop_friends_window_host(desktop.main_window_handle),
-        std::make_shared<social::SocialWindows>());
+        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>());
 
     main_state.friends().open_friends_window();
     ui::FriendsWindowState* w = desktop_friends->friends_window();

@@ -1,6 +1,5 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
-#include "handlers/social.hpp"
 #include "handlers/toast.hpp"
 #include "launcher.hpp"
 
@@ -11,6 +10,8 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social/friends.hpp"
+#include "social/social_services.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -39,8 +40,9 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+        areas =
+            install_launcher_services(services, net_bridge::NetBridge::create({}),
+                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
         services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
             toasts.push_back(toast);
         };
@@ -65,7 +67,7 @@ protected:
         host.restore_launcher = [] {};
         controller =
             make_friends_controller(win, context, services.social, {services.shell, services.game, services.bridge},
-                                    std::move(host), std::make_shared<social::SocialWindows>());
+                                    std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations);
         register_shell_callbacks(win, context);
     }
 
@@ -101,6 +103,8 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
     Services services;
+    // The conversations the controllers share with the realtime messages.
+    InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win;
     std::unique_ptr<ui::FriendsWindowState> window_state;

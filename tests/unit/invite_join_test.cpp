@@ -1,5 +1,5 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
-#include "handlers/invite_join.hpp"
+#include "social/invite_join.hpp"
 
 #include "base/runtime.hpp"
 #include "core/manifest.hpp"
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
-namespace ij = halvenport::handlers::invite_join;
+namespace ij = halvenport::social::invite_join;
 using udp = boost::asio::ip::udp;
 
 using halvenport::test::wait_until;
@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(window, context,
+        ij::join_game_session(window.library(), context,
                               {std::make_shared<RecordingToasts>(toasts), services.game, services.bridge},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
@@ -121,9 +121,9 @@ TEST_F(InviteJoinFixture, AnAddressStartsTheGameConnectingToIt) {
 
 TEST_F(InviteJoinFixture, AFriendsWorldIsJoinedThroughTheBridgeOnlyWhenTheSenderHostsIt) {
     install();
+    // Refused before anything starts; had it started, its connect would come first on the one worker
+    // thread and show in the list below.
     accept("p2p:u-stranger");
-    QThread::msleep(20);
-    QCoreApplication::processEvents();
     EXPECT_TRUE(connects.empty());
 
     bridge_answer = udp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 40123);

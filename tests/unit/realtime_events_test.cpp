@@ -2,6 +2,8 @@
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "handlers/realtime.hpp"
+#include "social/conversation.hpp"
+#include "social/friends_panel.hpp"
 #include "social/social_events.hpp"
 
 #include "qt_wait.hpp"
@@ -37,7 +39,6 @@ public:
         game = g;
     }
     void set_peer_typing(bool t) override { typing = t; }
-    void append_message(const ui::ChatMessageItem& message) override { messages.push_back(message); }
     void scroll_to_bottom() override { ++scrolls; }
 
     QString id = "u2";
@@ -145,6 +146,8 @@ protected:
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
         social_events->attach(window.friends(), window.account(), std::make_shared<RecordingToasts>(toasts));
+        halvenport::social::register_conversation_callbacks(window.friends(), context,
+                                                            std::make_shared<RecordingToasts>(toasts), conversations);
         social_events->subscribe(session, context);
         hh::realtime::subscribe_game_events(session, context, services.shell, services.game, services.bridge);
         hh::realtime::subscribe_notice_events(session, context, services.shell, services.store, services.inbox);
@@ -156,9 +159,30 @@ protected:
         windows->friends_open = false;
     }
 
+    // The open chat window follows the conversation of the friend it shows, as the chat window's
+    // controller binds it.
+    void follow_shown_conversation() {
+        if (auto* previous = followed.data()) {
+            QObject::disconnect(previous, nullptr, &windows->chat_view, nullptr);
+            previous->unwatch(windows->chat_view);
+        }
+        followed = nullptr;
+        if (!chat_open || chat.id.isEmpty()) return;
+        halvenport::social::Conversation& conversation = conversations->get(context, chat.id);
+        followed = &conversation;
+        QObject::connect(&conversation, &halvenport::social::Conversation::message_added, &windows->chat_view,
+                         [windows = windows.get()](const ui::ChatMessageItem& row, bool own) {
+                             if (!own) windows->chat.typing = false;
+                             windows->chat.messages.push_back(row);
+                             ++windows->chat.scrolls;
+                         });
+        conversation.watch(windows->chat_view, [] { return true; });
+    }
+
     void receive(const nlohmann::json& message) {
         auto decoded = hc::decode_server_message(message.dump());
         ASSERT_TRUE(decoded) << message.dump();
+        follow_shown_conversation();
         session->events().dispatch(*decoded);
         QCoreApplication::processEvents();
     }
@@ -188,9 +212,14 @@ protected:
     std::vector<halvenport::ui::Toast> toasts;
     // The delayed scrolls and the typing marks' ends run when the test says.
     ManualTimers timers;
+    std::shared_ptr<halvenport::social::Conversations> conversations =
+        std::make_shared<halvenport::social::Conversations>();
+    QPointer<halvenport::social::Conversation> followed;
     std::shared_ptr<halvenport::social::SocialEvents> social_events =
-        std::make_shared<halvenport::social::SocialEvents>(services.social, timers.timer());
+        std::make_shared<halvenport::social::SocialEvents>(services.social, conversations, timers.timer());
     struct Windows {
+        // What the chat window's conversation is bound to.
+        QObject chat_view;
         FakeChatWindow chat;
         FakeFriendsWindow friends;
         bool chat_open = true;
@@ -245,9 +274,7 @@ TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) 
 }
 
 TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {
-    window.friends().set_friends_panel_open(true);
-    window.friends().set_friends_panel_view(1);
-    window.friends().set_chat_peer_id("u2");
+    window.friends().open_panel_chat("u2");
     chat.id = " U2 ";
     chat.typing = true;
     receive(direct_message("u2", "Marina", "marina"));

@@ -171,7 +171,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
          }},
         {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
-             t.services.social->spawn_friends_refresh(t.win, t.context);
+             t.services.social->spawn_friends_refresh(t.context);
              EXPECT_TRUE(t.win.friends().friends_loading());
          },
          1,

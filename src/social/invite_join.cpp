@@ -1,4 +1,4 @@
-#include "handlers/invite_join.hpp"
+#include "social/invite_join.hpp"
 
 #include "app/game_session.hpp"
 #include "app/net_bridge/bridge.hpp"
@@ -6,9 +6,9 @@
 #include "base/ui_post.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "ui/main_window_state.hpp"
+#include "ui/library_state.hpp"
 
-namespace halvenport::handlers::invite_join {
+namespace halvenport::social::invite_join {
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 constexpr std::string_view kP2pPrefix = "p2p:";
 
 // Connects to the friend through the bridge, then starts the game towards the local address.
-boost::asio::awaitable<void> run_invite_join_task(HandlerContext context, JoinServices services, std::string peer,
-                                                  std::string game_id, std::string from_username) {
+boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext context, JoinServices services,
+                                                  std::string peer, std::string game_id, std::string from_username) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
         log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
@@ -43,13 +43,13 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(ui::MainWindowState& win, const HandlerContext& context, const JoinServices& services,
-                       const PendingGameInvite& invite) {
+void join_game_session(ui::LibraryState& library, const handlers::HandlerContext& context, const JoinServices& services,
+                       const handlers::PendingGameInvite& invite) {
     const auto dir = context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
-        win.library().set_status_text(QStringLiteral("Jogo não instalado"));
-        win.library().set_status_detail_text(
+        library.set_status_text(QStringLiteral("Jogo não instalado"));
+        library.set_status_detail_text(
             QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
         return;
     }
@@ -70,13 +70,16 @@ void join_game_session(ui::MainWindowState& win, const HandlerContext& context, 
         run_invite_join_task(context, services, std::move(*peer), invite.game_id, invite.from_username));
 }
 
-void install_invite_join_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
-                                  const std::shared_ptr<const BridgeServices>& bridge) {
-    game->join_game_session = [toasts, self = weakly(game), bridge = weakly(bridge)](ui::MainWindowState& win,
-                                                                                     const HandlerContext& context,
-                                                                                     const PendingGameInvite& invite) {
-        join_game_session(win, context, {toasts, self.lock(), bridge.lock()}, invite);
+std::shared_ptr<JoinTarget> install_invite_join_services(
+    const std::shared_ptr<handlers::GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
+    const std::shared_ptr<const handlers::BridgeServices>& bridge) {
+    auto target = std::make_shared<JoinTarget>();
+    game->join_game_session = [toasts, target, self = handlers::weakly(game), bridge = handlers::weakly(bridge)](
+                                  const handlers::HandlerContext& context, const handlers::PendingGameInvite& invite) {
+        if (ui::LibraryState* library = target->library.data())
+            join_game_session(*library, context, {toasts, self.lock(), bridge.lock()}, invite);
     };
+    return target;
 }
 
-}  // namespace halvenport::handlers::invite_join
+}  // namespace halvenport::social::invite_join

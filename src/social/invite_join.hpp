@@ -1,0 +1,50 @@
+#pragma once
+
+// Accepting a friend's game invitation: the game must be installed; then it joins the friend's world
+// at a network address, or through a peer-to-peer session the network bridge maps to a local address.
+
+#include "app/context.hpp"
+#include "app/services.hpp"
+#include "ui/toasts.hpp"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvenport::ui {
+class LibraryState;
+}
+
+namespace halvenport::social::invite_join {
+
+// The friend whose world a "p2p:<user id>" or "p2p" invitation names (every leading "p2p:" is
+// dropped); none when the invitation carries a network address.
+std::optional<std::string> p2p_peer(std::string_view connect_string, std::string_view from_user_id);
+
+// What joining a friend's game calls: the error toast, the game session and the network bridge.
+struct JoinServices {
+    std::shared_ptr<ui::Toasts> toasts;
+    std::shared_ptr<const handlers::GameServices> game;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+};
+
+// Joins the game of an accepted invitation, already taken out of the pending slot; a game that is not
+// installed is told on `library`'s status line. On the UI thread.
+void join_game_session(ui::LibraryState& library, const handlers::HandlerContext& context, const JoinServices& services,
+                       const handlers::PendingGameInvite& invite);
+
+// The library page that joining tells a missing game on, which the composition root gives once the main
+// window exists; until then a missing game is not joined and not told.
+struct JoinTarget {
+    QPointer<ui::LibraryState> library;
+};
+
+// Fills `game`'s join_game_session, which tells a missing game on the returned target's page.
+std::shared_ptr<JoinTarget> install_invite_join_services(const std::shared_ptr<handlers::GameServices>& game,
+                                                         const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const handlers::BridgeServices>& bridge);
+
+}  // namespace halvenport::social::invite_join

@@ -1,0 +1,33 @@
+#pragma once
+
+// The social slice's members as the launcher installs them, and the social area's events that every
+// session the account opens is subscribed to.
+
+#include "app/context.hpp"
+#include "app/services.hpp"
+#include "social/conversation.hpp"
+#include "social/social_events.hpp"
+#include "social/social_windows.hpp"
+
+#include <memory>
+
+namespace halvenport::social {
+
+// The slices the social area calls, held weakly as a slice's member holds them (services.hpp).
+struct SocialLinks {
+    std::weak_ptr<const handlers::ShellServices> shell;
+    std::weak_ptr<const handlers::GameServices> game;
+    std::weak_ptr<const handlers::BridgeServices> bridge;
+};
+
+// Fills every member of `social`; until the friends and chat controllers are made on the main window,
+// no window opens and none is shown, and the start-up's friend refresh goes to the friends panel of the
+// context's main window. `windows` are the friends and chat windows both controllers share, which the
+// quit path hides. Returns the social area's events, which the composition root subscribes to each new
+// session and attaches to the main window's views; they hand a friend's message to its conversation in
+// `conversations`.
+std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
+                                                      const std::shared_ptr<SocialWindows>& windows,
+                                                      const std::shared_ptr<Conversations>& conversations);
+
+}  // namespace halvenport::social
