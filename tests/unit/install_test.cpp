@@ -681,17 +681,30 @@ TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     write_version_one();
     auto v1 = publish("1.0.0");
     auto pak = object_path(v1, "data/world.pak");
-    m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.stall = true});
+    // The server sends the start of the object and then holds the transfer, so the run cannot finish
+    // first.
+    constexpr std::uintmax_t kSent = 64u << 10;
+    ASSERT_GT(m_backend.object(pak)->size(), 2 * kSent);
+    m_backend.put_object(pak, *m_backend.object(pak), testing::ObjectFaults{.stall_after = kSent});
+    const auto resume_point = layout().partial_dir() / InstallLayout::zst_part_name("data/world.pak");
+    auto sent_on_disk = [&] {
+        std::error_code error;
+        return fs::file_size(resume_point, error) == kSent;
+    };
     auto download = handle();
-    // Pause once the run has put something in staging; the stalled object keeps it from finishing first.
-    std::thread pauser([this, flag = download.pause] {
-        test::poll_until([this] { return staging_has_files(layout()); });
+    // Pause once those bytes are on disk. Not at the first file in staging: a file that holds nothing
+    // to resume from (the decoder's output of a stream not yet under way) is dropped by the pause.
+    bool reached = false;
+    std::thread pauser([&, flag = download.pause] {
+        reached = test::poll_until(sent_on_disk);
         flag->store(true);
     });
     auto paused = install(v1, download);
     pauser.join();
+    ASSERT_TRUE(reached);
     EXPECT_EQ(paused.outcome.kind, InstallOutcome::Kind::Paused);
     EXPECT_EQ(paused.outcome.message, kDownloadPausedText);
+    EXPECT_TRUE(sent_on_disk());
     EXPECT_TRUE(staging_has_files(layout()));
 
     auto cancelled_handle = handle();
