@@ -231,19 +231,18 @@ TEST_F(HttpClientTest, CancelAndPauseStopATransferOnAStalledServer) {
     server.route("GET", "/stall.bin", stalled);
     for (const bool use_cancel : {true, false}) {
         const DownloadHandle downloader = new_downloader();
-        std::promise<void> first_bytes;
+        std::promise<void> stalled_bytes;
         std::size_t received = 0;
         BodySink sink{.on_head = [](const HttpHead&) { return true; },
                       .on_data =
                           [&](std::string_view piece) {
-                              if (received == 0) first_bytes.set_value();
                               received += piece.size();
+                              if (received == stalled.stall_after) stalled_bytes.set_value();
                               return true;
                           }};
-        // The flag goes up once the transfer is under way and the server has gone quiet.
-        std::thread setter([&, arrived = first_bytes.get_future()] {
+        // The flag goes up once every byte before the stall has arrived: the server has gone quiet.
+        std::thread setter([&, arrived = stalled_bytes.get_future()] {
             arrived.wait();
-            std::this_thread::sleep_for(200ms);
             (use_cancel ? downloader.cancel : downloader.pause)->store(true);
         });
         const HttpResult result = run_task(
