@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 
 namespace halvenport {
@@ -44,24 +45,33 @@ constexpr auto log = base::module_logger<"halvenport">;
 
 }  // namespace
 
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
-                                         const std::shared_ptr<ui::Toasts>& toasts) {
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services) {
+    return std::make_shared<handlers::toast::WindowToasts>(win, [game = weakly(services.game)] {
+        const auto held = game.lock();
+        return held && held->sdk_game_connected();
+    });
+}
+
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
-    handlers::window::install_shell_services(*services.shell, services.game);
     areas.store = handlers::store_wiring::install_store_services(*services.store);
-    handlers::images::install_image_services(*services.avatar);
+    handlers::images::install_image_services(*services.avatar, win.account(), win.profile(),
+                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
+                                                 return window.isNull() ? nullptr : window->image_loader();
+                                             });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
     areas.account = handlers::install_account_services(
         services.account,
-        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
+        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
     social::install_presence_services(*services.account, services.bridge, services.social);
     session_subscribers->push_back(handlers::install_social_services(
-        services.social, {services.shell, services.game, services.bridge}, areas.social_windows));
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
-                                                                   services.shell, services.game, services.bridge));
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
-                                                                   services.shell, services.store, services.inbox));
+        services.social, {toasts, services.game, services.bridge}, areas.social_windows));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events, toasts,
+                                                                   services.game, services.bridge));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events, toasts,
+                                                                   services.store, services.inbox));
     areas.library = handlers::library_wiring::install_library_services(*services.library);
     handlers::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
@@ -69,8 +79,8 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
-    handlers::inbox::install_inbox_services(*services.inbox);
-    handlers::install_profile_services(services);
+    handlers::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
+    handlers::install_profile_services(services, win.profile());
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -104,8 +114,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     handlers::Services services = handlers::Services::placeholders();
-    const auto toasts = std::make_shared<handlers::toast::WindowToasts>(win, services.shell);
-    const InstalledAreas areas = install_launcher_services(services, running.bridge, toasts);
+    const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
+    const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
     const handlers::Services& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
@@ -115,7 +125,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     app_state->with([&](core::AppState& state) { svc.library->build_library_model(win, state); });
-    svc.account->apply_user_to_main_window(win, config, false, false);
+    svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config, svc);
@@ -141,7 +151,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         spawn_catalog_task(*context, session_tasks);
     } else {
         const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
-        svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
+        svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
         spawn_inventory_task(*context, session_tasks, session);
         spawn_session_restore_task(*context, session_tasks, session);
     }
@@ -170,30 +180,28 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    handlers::window::register_main_window_callbacks(win, *context,
-                                                     {svc.shell, svc.library, svc.bridge, session_tasks});
+    handlers::window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
     areas.account->controller = handlers::auth::register_main_window_auth_callbacks(
-        win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
+        win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         handlers::auth::desktop_window_host(*context));
     handlers::realtime::register_toast_callbacks(win, *context, svc.game);
-    handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
-    handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
-    handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
+    handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, toasts);
+    handlers::register_profile_callbacks(win, *context, toasts, svc.avatar, svc.social);
+    handlers::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);
         });
-    handlers::system_windows::register_settings_callbacks(win, *context, svc);
+    handlers::system_windows::register_settings_callbacks(win, *context, svc, toasts);
     handlers::system_windows::register_system_info_callbacks(win, *context);
-    handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands);
+    handlers::system_windows::register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
     ui::keep_with(win, handlers::make_friends_controller(
-                           win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+                           win, *context, svc.social, {toasts, svc.game, svc.bridge},
                            social::desktop_friends_window_host(context->main_window_handle), areas.social_windows));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
-        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows);
+        *context, toasts, social::desktop_chat_window_host(context->main_window_handle), areas.social_windows);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 
@@ -201,8 +209,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    handlers::library_wiring::register_library_callbacks(win, *context, *areas.library, svc.game, svc.update,
-                                                         svc.shell);
+    handlers::library_wiring::register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(win, state); });
     svc.library->refresh_catalog(win, *context);
 

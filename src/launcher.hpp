@@ -9,6 +9,7 @@
 #include "app/startup.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
+#include "handlers/inbox_feed.hpp"
 #include "ui/main_window.hpp"
 
 #include <expected>
@@ -48,13 +49,19 @@ struct InstalledAreas {
     std::shared_ptr<handlers::library_wiring::LibraryMade> library;
     std::shared_ptr<handlers::store_wiring::StoreMade> store;
     std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
+    // The signed-in user's notifications and platform notices, which the top bar shows.
+    handlers::InboxFeed inbox;
 };
 
-// Fills `services` with this build's modules, `bridge` and the main window's `toasts`. The members read
-// the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
-// others reach.
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
-                                         const std::shared_ptr<ui::Toasts>& toasts);
+// The main window's one toast, made once by the root and handed to every area that tells the user
+// something; the desktop hears of each toast too while no game of `services` is connected.
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services);
+
+// Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
+// show goes into `win`. The members read the other slices when they are called, so a member replaced
+// afterwards (a test's fake) is the one the others reach.
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

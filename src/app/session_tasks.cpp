@@ -28,6 +28,16 @@ void post_to_window(QPointer<ui::MainWindowState> window, F job) {
     });
 }
 
+// Runs `job` on the UI thread, only while `session` is still the current session.
+template <class F>
+void post_while_current(const handlers::HandlerContext& context, std::shared_ptr<const Session> session, F job) {
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
+                      job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
+        job();
+    });
+}
+
 void post_catalog(const handlers::HandlerContext& context, const SessionTaskServices& services,
                   std::vector<api::StoreGame> games, std::vector<std::string> owned) {
     post_to_window(context.main_window, [store = services.store, games = std::move(games),
@@ -53,17 +63,13 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
                                      std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
-    const bool founder = has_founder_badge(*items);
     // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
     // account this one's items or founder flag.
-    handlers::post_to_session_window(context, session,
-                                     [account = services.account, cache = context.inventory_cache,
-                                      items = std::move(*items), founder](ui::MainWindowState& win) {
-                                         cache->with([&](auto& cached) { cached = items; });
-                                         account->show_inventory_rows(win, items);
-                                         win.profile().set_inventory_count(static_cast<int>(items.size()));
-                                         win.profile().set_founder_reward_claimed(founder);
-                                     });
+    post_while_current(context, session,
+                       [account = services.account, cache = context.inventory_cache, items = std::move(*items)] {
+                           cache->with([&](auto& cached) { cached = items; });
+                           account->show_inventory_rows(items);
+                       });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -86,15 +92,13 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, Sess
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
-    handlers::post_to_session_window(context, session,
-                                     [account = services.account, config = *config](ui::MainWindowState& win) {
-                                         account->apply_user_to_main_window(win, config, true, false);
-                                     });
+    post_while_current(context, session, [account = services.account, config = *config] {
+        account->apply_user_to_main_window(config, true, false);
+    });
     if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
-        handlers::post_to_session_window(
-            context, session, [account = services.account, profile = std::move(*profile)](ui::MainWindowState& win) {
-                account->show_profile(win, profile);
-            });
+        post_while_current(context, session, [account = services.account, profile = std::move(*profile)] {
+            account->show_profile(profile);
+        });
     }
     co_await inventory_task(std::move(context), std::move(services), std::move(session));
 }
@@ -111,9 +115,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
             (void)core::config::save_config(state.config);
             return state.config;
         });
-        post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
-            account->apply_user_to_main_window(win, config, false, false);
-        });
+        base::post_to_ui(
+            [account = services.account, config] { account->apply_user_to_main_window(config, false, false); });
         co_return;
     }
 
@@ -131,7 +134,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     if (!config) co_return;
     handlers::post_to_session_window(
         context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState& win) {
-            services.account->apply_user_to_main_window(win, config, true, false);
+            services.account->apply_user_to_main_window(config, true, false);
             app_state->with([&](core::AppState& state) { services.library->build_library_model(win, state); });
         });
 

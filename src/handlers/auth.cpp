@@ -64,7 +64,7 @@ public:
         : m_win(&win), m_context(context), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
-        if (!m_win.isNull()) m_services.account->apply_user_to_main_window(*m_win, config, online, false);
+        m_services.account->apply_user_to_main_window(config, online, false);
     }
     void rebuild_library() override {
         if (m_win.isNull()) return;
@@ -122,7 +122,7 @@ account::WindowHost desktop_window_host(const HandlerContext& context) {
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const InboxServices& inbox, const AvatarServices& avatar) {
     if (!config.auth_user) {
-        inbox.clear_inbox_feed(win);
+        inbox.clear_inbox_feed();
         win.account().set_avatar_image({});
         win.account().set_signed_in(false);
         win.account().set_friend_code(0);
@@ -158,7 +158,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
     win.account().set_user_email(qtext(user.email));
     win.account().set_avatar_letter(letter);
     win.account().set_avatar_image({});
-    avatar.load_user_avatar_image(win, user.avatar_url.value_or(""));
+    avatar.load_user_avatar_image(user.avatar_url.value_or(""));
 
     QString status = QStringLiteral("offline");
     QString presence = QStringLiteral("offline");
@@ -202,14 +202,15 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 namespace halvenport::handlers {
 
 std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
-                                                      const AccountLinks& links) {
+                                                      const AccountLinks& links, ui::MainWindowState& win) {
     auto made = std::make_shared<AccountMade>();
     // Read when called: a slice filled after this one is the one these reach.
-    account->apply_user_to_main_window = [links](ui::MainWindowState& win, const core::config::LauncherConfig& config,
-                                                 bool online, bool in_game) {
+    account->apply_user_to_main_window = [links, weak = QPointer<ui::MainWindowState>(&win)](
+                                             const core::config::LauncherConfig& config, bool online, bool in_game) {
         const auto inbox = links.inbox.lock();
         const auto avatar = links.avatar.lock();
-        if (inbox && avatar) auth::apply_user_to_main_window(win, config, online, in_game, *inbox, *avatar);
+        if (!weak.isNull() && inbox && avatar)
+            auth::apply_user_to_main_window(*weak, config, online, in_game, *inbox, *avatar);
     };
     account->show_login_window = [made] {
         if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();

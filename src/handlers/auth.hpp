@@ -19,7 +19,6 @@ namespace halvenport::handlers {
 
 // What sign-in, sign-out and the account area call in the other areas.
 struct AuthServices {
-    std::shared_ptr<const ShellServices> shell;
     std::shared_ptr<const AccountServices> account;
     std::shared_ptr<const LibraryServices> library;
     std::shared_ptr<const InboxServices> inbox;
@@ -66,9 +65,10 @@ struct AccountMade {
 };
 
 // Fills `account` (the account area, the login window, the realtime connection and the friends
-// data). The members reach the slices of `links` when they are called, so the other slices may be
-// filled before or after, and the account controller through the returned record.
+// data); the user is shown in `win`. The members reach the slices of `links` when they are called, so
+// the other slices may be filled before or after, and the account controller through the returned
+// record.
 std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
-                                                      const AccountLinks& links);
+                                                      const AccountLinks& links, ui::MainWindowState& win);
 
 }  // namespace halvenport::handlers

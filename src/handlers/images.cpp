@@ -99,29 +99,34 @@ void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>
     }
 }
 
-void load_user_avatar_image(ui::MainWindowState& win, const std::string& avatar_url) {
-    ui::ImageLoader* loader = win.image_loader();
+void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, const std::string& avatar_url) {
     if (loader == nullptr || !avatar_allowed(avatar_url)) return;
-    const QPointer<ui::MainWindowState> window(&win);
-    loader->request(ui::qtext(avatar_url), ui::kAvatarBound, [window](const ui::ImageRef& image) {
-        if (!window.isNull()) window->account().set_avatar_image(image);
-    });
-}
-
-void load_profile_avatar_image(ui::MainWindowState& win, const std::string& avatar_url, const std::string& user_id) {
-    ui::ImageLoader* loader = win.image_loader();
-    if (loader == nullptr || !avatar_allowed(avatar_url)) return;
-    const QPointer<ui::MainWindowState> window(&win);
     loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
-                    [window, user = ui::qtext(user_id)](const ui::ImageRef& image) {
-                        if (window.isNull() || window->profile().profile_user_id() != user) return;
-                        window->profile().set_profile_avatar_image(image);
+                    [area = QPointer<ui::AccountState>(&account)](const ui::ImageRef& image) {
+                        if (!area.isNull()) area->set_avatar_image(image);
                     });
 }
 
-void install_image_services(AvatarServices& avatar) {
-    avatar.load_user_avatar_image = &load_user_avatar_image;
-    avatar.load_profile_avatar_image = &load_profile_avatar_image;
+void load_profile_avatar_image(ui::ImageLoader* loader, ui::ProfileState& page, const std::string& avatar_url,
+                               const std::string& user_id) {
+    if (loader == nullptr || !avatar_allowed(avatar_url)) return;
+    loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
+                    [shown = QPointer<ui::ProfileState>(&page), user = ui::qtext(user_id)](const ui::ImageRef& image) {
+                        if (shown.isNull() || shown->profile_user_id() != user) return;
+                        shown->set_profile_avatar_image(image);
+                    });
+}
+
+void install_image_services(AvatarServices& avatar, ui::AccountState& account, ui::ProfileState& page,
+                            std::function<ui::ImageLoader*()> loader) {
+    avatar.load_user_avatar_image = [area = QPointer<ui::AccountState>(&account),
+                                     loader](const std::string& avatar_url) {
+        if (!area.isNull()) load_user_avatar_image(loader(), *area, avatar_url);
+    };
+    avatar.load_profile_avatar_image = [shown = QPointer<ui::ProfileState>(&page), loader](
+                                           const std::string& avatar_url, const std::string& user_id) {
+        if (!shown.isNull()) load_profile_avatar_image(loader(), *shown, avatar_url, user_id);
+    };
     avatar.prune_image_cache = [] { remote::prune_image_cache(); };
     avatar.set_image_base_url = [](const std::string& api_url) { remote::set_image_base_url(api_url); };
 }

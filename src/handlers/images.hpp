@@ -10,11 +10,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <string>
 
 namespace halvenport::ui {
+class AccountState;
+class ImageLoader;
 class MainWindowState;
-}
+class ProfileState;
+}  // namespace halvenport::ui
 
 namespace halvenport::handlers::images {
 
@@ -27,12 +31,16 @@ void apply_store_images(ui::MainWindowState& win, const QList<ui::StoreGameItem>
 // borrows it from the rows.
 void apply_store_image(ui::MainWindowState& win, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
 
-// The signed-in user's avatar into account().avatar_image; only under the https API base's avatar route.
-void load_user_avatar_image(ui::MainWindowState& win, const std::string& avatar_url);
-// A profile's avatar into profile().profile_avatar_image, dropped when another profile is on show by then.
-void load_profile_avatar_image(ui::MainWindowState& win, const std::string& avatar_url, const std::string& user_id);
+// The signed-in user's avatar into the account area's avatar_image through `loader` (none: nothing);
+// only under the https API base's avatar route.
+void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, const std::string& avatar_url);
+// A profile's avatar into the page's profile_avatar_image, dropped when another profile is on show by then.
+void load_profile_avatar_image(ui::ImageLoader* loader, ui::ProfileState& page, const std::string& avatar_url,
+                               const std::string& user_id);
 
-// Fills the avatar slice's picture members.
-void install_image_services(AvatarServices& avatar);
+// Fills the avatar slice's picture members: the pictures go into `account` and `page` through the
+// loader `loader` returns when one is asked for.
+void install_image_services(AvatarServices& avatar, ui::AccountState& account, ui::ProfileState& page,
+                            std::function<ui::ImageLoader*()> loader);
 
 }  // namespace halvenport::handlers::images

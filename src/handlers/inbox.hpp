@@ -13,7 +13,7 @@
 #include <optional>
 
 namespace halvenport::ui {
-class MainWindowState;
+class TopBarState;
 }
 
 namespace halvenport::handlers::inbox {
@@ -23,13 +23,13 @@ namespace halvenport::handlers::inbox {
 std::optional<core::inbox::InboxSession> current_api_session(const HandlerContext& context);
 
 // Serves the top bar's `load_notifications`, `load_platform_notices` and `clear_notifications` on `feed`.
-void register_inbox_callbacks(ui::MainWindowState& win, const HandlerContext& context, InboxFeed feed);
+void register_inbox_callbacks(ui::TopBarState& top_bar, const HandlerContext& context, InboxFeed feed);
 
-// The initial load: both lists at once, stored together; the badges follow, and nothing is marked read.
-// Sends nothing while offline or without a token.
-void load_inbox(const HandlerContext& context, InboxFeed feed);
+// The initial load: both lists at once, stored together; the badges of `window` follow, and nothing is
+// marked read. Sends nothing while offline or without a token.
+void load_inbox(const HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window);
 
-// Fills the inbox slice with this module over `feed`.
-void install_inbox_services(InboxServices& inbox, InboxFeed feed = inbox_feed());
+// Fills the inbox slice with this module over `feed`, shown in `top_bar`.
+void install_inbox_services(InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar);
 
 }  // namespace halvenport::handlers::inbox

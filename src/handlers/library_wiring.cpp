@@ -1,7 +1,6 @@
 #include "handlers/library_wiring.hpp"
 
 #include "app/context.hpp"
-#include "handlers/toast.hpp"
 #include "library/library_controller.hpp"
 #include "library/storage_controller.hpp"
 #include "ui/bind.hpp"
@@ -102,12 +101,12 @@ void LibraryMade::made(ui::MainWindowState& win, const std::shared_ptr<library::
 
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryMade& made,
                                 const std::shared_ptr<const GameServices>& game,
-                                const std::shared_ptr<const UpdateServices>& update,
-                                std::shared_ptr<const ShellServices> shell, core::secrets::Vault& vault) {
+                                const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
+                                core::secrets::Vault& vault) {
     library::LibraryLinks links;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
-    if (shell) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shell));
+    links.toasts = std::move(toasts);
     links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
     links.properties = game_settings_host(win);
     links.vault = &vault;

@@ -42,12 +42,11 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
-// `update`, and shows its toasts through `shell`, and its properties windows keep beta access codes in
+// `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
 // `vault`.
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, LibraryMade& made,
                                 const std::shared_ptr<const GameServices>& game,
-                                const std::shared_ptr<const UpdateServices>& update,
-                                std::shared_ptr<const ShellServices> shell,
+                                const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
 
 // Fills the library slice's members. Returns where they find the controller the registration makes.

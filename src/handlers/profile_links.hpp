@@ -14,8 +14,10 @@
 #include <string>
 
 namespace halvenport::ui {
+class AccountState;
 class MainWindowState;
-}
+class ProfileState;
+}  // namespace halvenport::ui
 
 namespace halvenport::handlers {
 
@@ -23,14 +25,14 @@ namespace halvenport::handlers {
 // the picture loads through `avatar`.
 class MainWindowSignedInUser final : public account::SignedInUser {
 public:
-    MainWindowSignedInUser(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar,
+    MainWindowSignedInUser(ui::AccountState& account, std::weak_ptr<const AvatarServices> avatar,
                            std::weak_ptr<const SocialServices> social);
 
     void show_display_name(const std::string& display_name) override;
     void show_avatar(const std::string& avatar_url) override;
 
 private:
-    QPointer<ui::MainWindowState> m_win;
+    QPointer<ui::AccountState> m_account;
     std::weak_ptr<const AvatarServices> m_avatar;
     std::weak_ptr<const SocialServices> m_social;
 };
@@ -38,24 +40,22 @@ private:
 // The profile page's pictures through the avatar slice's loader.
 class MainWindowAvatarImages final : public profile::AvatarImages {
 public:
-    MainWindowAvatarImages(ui::MainWindowState& win, std::weak_ptr<const AvatarServices> avatar);
+    explicit MainWindowAvatarImages(std::weak_ptr<const AvatarServices> avatar);
 
     void load_profile_avatar(const std::string& avatar_url, const std::string& user_id) override;
 
 private:
-    QPointer<ui::MainWindowState> m_win;
     std::weak_ptr<const AvatarServices> m_avatar;
 };
 
-// Fills the account slice's profile members: showing a profile and the inventory's rows.
-void install_profile_services(const Services& services);
+// Fills the account slice's profile members: showing a profile and the inventory on `page`.
+void install_profile_services(const Services& services, ui::ProfileState& page);
 
 // Makes the profile page's controllers, kept with the page: the profile, its comments, the inventory
-// and the user's picture; their toasts go through `shell`, the pictures through `avatar`, and a new
+// and the user's picture; their toasts go through `toasts`, the pictures through `avatar`, and a new
 // display name also reaches the friends window of `social`.
 void register_profile_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                std::shared_ptr<const ShellServices> shell,
-                                const std::weak_ptr<const AvatarServices>& avatar,
+                                std::shared_ptr<ui::Toasts> toasts, const std::weak_ptr<const AvatarServices>& avatar,
                                 const std::weak_ptr<const SocialServices>& social);
 
 }  // namespace halvenport::handlers

@@ -1,7 +1,6 @@
 #include "handlers/social.hpp"
 
 #include "app/context.hpp"
-#include "handlers/toast.hpp"
 #include "social/chat_window.hpp"
 #include "social/social_events.hpp"
 #include "ui/kept_by.hpp"
@@ -35,9 +34,8 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const HandlerContext& context, const std::shared_ptr<SocialServices>& social,
     const SocialLinks& links, social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows) {
     auto controller = social::FriendsController::create(
-        context, win.friends(), std::make_shared<toast::WindowToasts>(win, links.shell.lock()),
-        std::make_shared<WindowLinks>(win), {social, links.game.lock(), links.bridge.lock()}, std::move(host),
-        std::move(windows));
+        context, win.friends(), links.toasts, std::make_shared<WindowLinks>(win),
+        {social, links.game.lock(), links.bridge.lock()}, std::move(host), std::move(windows));
     social::serve_friends(*social, controller);
     return controller;
 }
@@ -65,11 +63,12 @@ realtime::SessionSubscriber install_social_services(const std::shared_ptr<Social
     social->chat_window = []() -> ChatWindowView* { return nullptr; };
 
     const auto events = std::make_shared<social::SocialEvents>(social);
-    return [events, shell = links.shell](const std::shared_ptr<const Session>& session, const HandlerContext& context) {
-        if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
-            events->attach(win->friends(), win->account(), std::make_shared<toast::WindowToasts>(*win, shell.lock()));
-        events->subscribe(session, context);
-    };
+    return
+        [events, toasts = links.toasts](const std::shared_ptr<const Session>& session, const HandlerContext& context) {
+            if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
+                events->attach(win->friends(), win->account(), toasts);
+            events->subscribe(session, context);
+        };
 }
 
 }  // namespace halvenport::handlers

@@ -16,9 +16,10 @@
 
 namespace halvenport::handlers {
 
-// The slices the social area calls, held weakly as a slice's member holds them (services.hpp).
+// The main window's toasts and the slices the social area calls, held weakly as a slice's member holds
+// them (services.hpp).
 struct SocialLinks {
-    std::weak_ptr<const ShellServices> shell;
+    std::shared_ptr<ui::Toasts> toasts;
     std::weak_ptr<const GameServices> game;
     std::weak_ptr<const BridgeServices> bridge;
 };

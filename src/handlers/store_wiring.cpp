@@ -2,7 +2,6 @@
 
 #include "app/context.hpp"
 #include "handlers/images.hpp"
-#include "handlers/toast.hpp"
 #include "handlers/web_pages.hpp"
 #include "store/checkout_controller.hpp"
 #include "store/store_controller.hpp"
@@ -29,7 +28,7 @@ public:
 
     void show_user(const core::config::LauncherConfig& config) override {
         auto account = m_account.lock();
-        if (!m_win.isNull() && account) account->apply_user_to_main_window(*m_win, config, true, false);
+        if (!m_win.isNull() && account) account->apply_user_to_main_window(config, true, false);
     }
     void open_account_dialog() override {
         if (!m_win.isNull()) m_win->account().open_account_dialog();
@@ -69,13 +68,13 @@ std::shared_ptr<store::StoreController> controller_of(const StoreMade& made, ui:
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
                               const std::shared_ptr<const AccountServices>& account,
                               const std::shared_ptr<const LibraryServices>& library,
-                              std::shared_ptr<const ShellServices> shell) {
+                              std::shared_ptr<ui::Toasts> toasts) {
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
     links.client = context.clients.main;
     links.sessions = context.sessions;
-    if (shell) links.toasts = std::make_shared<toast::WindowToasts>(win, std::move(shell));
+    links.toasts = std::move(toasts);
     links.account = std::make_shared<WindowAccount>(win, account);
     links.library = std::make_shared<WindowLibrary>(win, library);
     links.open_web_app_page = [context](std::string_view path) { web_pages::open_web_app_with_sso(context, path); };

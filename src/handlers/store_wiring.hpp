@@ -27,11 +27,11 @@ struct StoreMade {
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
-// `shell`.
+// `toasts`.
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
                               const std::shared_ptr<const AccountServices>& account,
                               const std::shared_ptr<const LibraryServices>& library,
-                              std::shared_ptr<const ShellServices> shell);
+                              std::shared_ptr<ui::Toasts> toasts);
 
 // Fills the store slice's members, which reach the controller `register_store_callbacks` records in
 // the returned record.

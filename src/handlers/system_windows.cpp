@@ -2,7 +2,6 @@
 
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
-#include "handlers/toast.hpp"
 #include "library/storage_controller.hpp"
 #include "system/about_controller.hpp"
 #include "system/launcher_update.hpp"
@@ -29,10 +28,10 @@ QQmlEngine* window_engine(const HandlerContext& context) {
 }
 
 // The main window's toast, kept with the main window for the controllers it serves.
-ui::Toasts& window_toasts(ui::MainWindowState& win, const std::shared_ptr<const ShellServices>& shell) {
-    auto toasts = std::make_shared<toast::WindowToasts>(win, shell);
-    ui::keep_with(win, toasts);
-    return *toasts;
+ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> toasts) {
+    ui::Toasts& shown = *toasts;
+    ui::keep_with(win, std::move(toasts));
+    return shown;
 }
 
 // The library area's folder rows and the main window's library views, over the library handlers.
@@ -89,14 +88,15 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
         if (weak.isNull()) return;
         weak->account().set_signed_in(true);
         const auto held = account.lock();
-        if (held && held->apply_user_to_main_window) held->apply_user_to_main_window(*weak, config, true, false);
+        if (held && held->apply_user_to_main_window) held->apply_user_to_main_window(config, true, false);
         if (show) show();
     };
 }
 
-void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services) {
+void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
+                                 std::shared_ptr<ui::Toasts> toasts) {
     auto controller = std::make_shared<system::SettingsController>(
-        window_engine(context), context.app_state, window_toasts(win, services.shell),
+        window_engine(context), context.app_state, window_toasts(win, std::move(toasts)),
         main_window_library(win, context, weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
                               .open_setup_wizard = [update = weakly(services.update), context] {
@@ -162,9 +162,9 @@ std::shared_ptr<UpdateCommandsMade> install_system_services(const Services& serv
 }
 
 void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
-                                     UpdateCommandsMade& commands) {
+                                     UpdateCommandsMade& commands, std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
-        win.top_bar(), win.window(), window_toasts(win, services.shell), context.pending_update, context.runtime,
+        win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), context.pending_update, context.runtime,
         update_links(services.update));
     commands.commands = made;
     auto about =

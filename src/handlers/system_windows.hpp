@@ -25,8 +25,10 @@ namespace halvenport::handlers::system_windows {
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     ui::MainWindowState& win, std::weak_ptr<const AccountServices> account, std::function<void()> show);
 
-// Serves the main window's `open_settings`: the settings window's controller, kept with the window.
-void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services);
+// Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
+// tells its answers through `toasts`.
+void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
+                                 std::shared_ptr<ui::Toasts> toasts);
 
 // Serves the main window's `open_system_info`: the system information window's controller, kept with
 // the window.
@@ -43,8 +45,9 @@ struct UpdateCommandsMade {
 std::shared_ptr<UpdateCommandsMade> install_system_services(const Services& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
-// and the About window's controller, kept with the window.
+// and the About window's controller, kept with the window; the commands tell their answers through
+// `toasts`.
 void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context, const Services& services,
-                                     UpdateCommandsMade& commands);
+                                     UpdateCommandsMade& commands, std::shared_ptr<ui::Toasts> toasts);
 
 }  // namespace halvenport::handlers::system_windows

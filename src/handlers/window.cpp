@@ -254,20 +254,13 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     ui::keep_with(win, std::make_shared<social::PresenceController>(context, win.account(),
                                                                     std::make_shared<toast::DirectToasts>(win),
                                                                     services.bridge, services.session_tasks.social));
-    win.profile().on_send_report().set_handler(
-        [context, toasts = std::make_shared<toast::WindowToasts>(win, services.shell)](
-            const QString& target_type, const QString& target_id, const QString& reason) {
-            if (!context.on_ui_thread()) return;
-            social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
-                                           reason.toStdString());
-        });
-}
-
-void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game) {
-    shell.show_toast = [game = weakly(game)](ui::MainWindowState& win, const ui::Toast& shown) {
-        const auto held = game.lock();
-        toast::show_toast(win, shown, held && held->sdk_game_connected(), desktop_notifier());
-    };
+    win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
+                                                                                   const QString& target_id,
+                                                                                   const QString& reason) {
+        if (!context.on_ui_thread()) return;
+        social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
+                                       reason.toStdString());
+    });
 }
 
 }  // namespace halvenport::handlers::window

@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
 
 #include <QString>
@@ -81,7 +82,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
 // page reloads.
 struct MainWindowServices {
-    std::shared_ptr<const ShellServices> shell;
+    std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const LibraryServices> library;
     std::shared_ptr<const BridgeServices> bridge;
     SessionTaskServices session_tasks;
@@ -91,8 +92,5 @@ struct MainWindowServices {
 // and the pending invitation of `context`, then the presence choice and the help and notice entries.
 void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                     MainWindowServices services);
-
-// Fills `shell`: the toast, which asks `game` whether a game is connected.
-void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game);
 
 }  // namespace halvenport::handlers::window

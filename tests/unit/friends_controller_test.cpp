@@ -2,7 +2,6 @@
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "handlers/profile_links.hpp"
 #include "handlers/social.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
 
 #include "api/client_factory.hpp"
@@ -12,6 +11,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "social/presence.hpp"
 #include "test_env.hpp"
 #include "ui/friends_window_state.hpp"
@@ -50,11 +50,7 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -102,7 +98,7 @@ protected:
         return *window_state;
     }
 
-    SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
+    SocialLinks links() const { return {recorded, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -129,6 +125,8 @@ protected:
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::vector<Invite> invites;
     bool invite_queued = true;
     std::optional<HostedGameSnapshot> hosted;
@@ -426,7 +424,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 }
 
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
-    register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
+    register_profile_callbacks(win, context, recorded, services.avatar, services.social);
     ui::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

@@ -7,9 +7,9 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
@@ -37,11 +37,7 @@ protected:
     InventoryController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
-        controller = profile::InventoryController::create(win.profile(), context,
-                                                          std::make_shared<toast::WindowToasts>(win, shell));
+        controller = profile::InventoryController::create(win.profile(), context, recorded);
         ui::keep_with(win.profile(), controller);
     }
     ~InventoryController() override { runtime.shutdown(2s); }
@@ -64,8 +60,9 @@ protected:
     base::Runtime runtime;
     ui::MainWindowState win;
     HandlerContext context;
-    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::shared_ptr<profile::InventoryController> controller;
 };
 
@@ -185,8 +182,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     Services services = Services::placeholders();
-    install_launcher_services(services, net_bridge::NetBridge::create({}),
-                              std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
     const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
                                     services.social};
     sign_in(demo.token);

@@ -55,9 +55,8 @@ protected:
         main_window = std::move(*created);
 
         services = Services::placeholders();
-        install_launcher_services(
-            services, net_bridge::NetBridge::create({}),
-            std::make_shared<halvenport::handlers::toast::WindowToasts>(main_window->state(), services.shell));
+        install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
+                                  make_main_window_toasts(main_window->state(), services));
         services.store->install_catalog = [](ui::MainWindowState&, auto, auto) {};
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.library->refresh_catalog = [](ui::MainWindowState&, const HandlerContext&) {};
@@ -70,8 +69,7 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},

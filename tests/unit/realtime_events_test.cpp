@@ -116,9 +116,6 @@ using halvenport::testing::RecordingToasts;
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
         services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
         services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
@@ -144,10 +141,11 @@ protected:
         });
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
-        social_events->attach(window.friends(), window.account(), std::make_shared<RecordingToasts>(toasts));
+        const auto recorded = std::make_shared<RecordingToasts>(toasts);
+        social_events->attach(window.friends(), window.account(), recorded);
         social_events->subscribe(session, context);
-        hh::realtime::subscribe_game_events(session, context, services.shell, services.game, services.bridge);
-        hh::realtime::subscribe_notice_events(session, context, services.shell, services.store, services.inbox);
+        hh::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
+        hh::realtime::subscribe_notice_events(session, context, recorded, services.store, services.inbox);
         context.sessions->replace(session);
     }
 
@@ -313,8 +311,9 @@ TEST_F(RealtimeEvents, APurchaseNoticeRefreshesTheOwnedGamesAndToastsUnlessTheCh
             EXPECT_EQ(&win, &window);
             ++refreshes;
         };
-        services.inbox->push_notification_item =
-            [&](ui::MainWindowState&, const halvenport::api::NotificationItem& item) { pushed.push_back(item.id); };
+        services.inbox->push_notification_item = [&](const halvenport::api::NotificationItem& item) {
+            pushed.push_back(item.id);
+        };
         window.store().set_checkout_open(checkout_open);
         receive({{"type", "notification"},
                  {"notification",

@@ -6,8 +6,8 @@
 #include "handlers/auth.hpp"
 #include "handlers/profile_links.hpp"
 #include "handlers/store_wiring.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "recording_toasts.hpp"
 #include "social/friends.hpp"
 
 #include "api/records/account.hpp"
@@ -44,11 +44,7 @@ public:
         demo = testing::install_demo_world(backend);
         services = Services::placeholders();
         const InstalledAreas areas =
-            install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](ui::MainWindowState&, core::AppState&) {};
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
@@ -66,16 +62,15 @@ public:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
+        register_profile_callbacks(win, context, recorded, services.avatar, services.social);
         store_wiring::register_store_callbacks(win, context, *areas.store, services.account, services.library,
-                                               services.shell);
+                                               recorded);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
@@ -133,6 +128,8 @@ public:
     std::unique_ptr<ui::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     int social_windows_closed = 0;
     std::shared_ptr<int> ran = std::make_shared<int>(0);
 };

@@ -4,6 +4,7 @@
 
 #include "handlers/web_pages.hpp"
 #include "handlers/window.hpp"
+#include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
 
 #include "app/desktop_notifier.hpp"
@@ -65,7 +66,7 @@ protected:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
         window::register_main_window_callbacks(win, context,
-                                               {services.shell,
+                                               {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                 services.library,
                                                 services.bridge,
                                                 {services.account, services.library, services.store, services.inbox}});

@@ -1,4 +1,5 @@
 #include "handlers/window.hpp"
+#include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
 
 #include "ui/main_window_state.hpp"
@@ -212,7 +213,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
     window::register_main_window_callbacks(state, context,
-                                           {services.shell,
+                                           {std::make_shared<halvenport::testing::RecordingToasts>(),
                                             services.library,
                                             services.bridge,
                                             {services.account, services.library, services.store, services.inbox}});
