@@ -1,5 +1,7 @@
 #include "launcher.hpp"
 
+#include "account/inbox.hpp"
+#include "account_views.hpp"
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/memory_trim.hpp"
@@ -12,18 +14,14 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/images.hpp"
-#include "handlers/inbox.hpp"
 #include "handlers/invite_join.hpp"
 #include "handlers/library_wiring.hpp"
-#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
 #include "handlers/store_wiring.hpp"
 #include "handlers/system_windows.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
+#include "profile/avatar_pictures.hpp"
+#include "profile/profile_links.hpp"
 #include "social/chat_window.hpp"
 #include "social/presence.hpp"
 #include "social/social_windows.hpp"
@@ -31,6 +29,9 @@
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"
+#include "web_pages.hpp"
+#include "window_callbacks.hpp"
+#include "window_toasts.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,7 +47,7 @@ constexpr auto log = base::module_logger<"halvenport">;
 }  // namespace
 
 std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services) {
-    return std::make_shared<handlers::toast::WindowToasts>(win, [game = weakly(services.game)] {
+    return std::make_shared<toast::WindowToasts>(win, [game = weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
@@ -56,13 +57,13 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>()};
     areas.store = handlers::store_wiring::install_store_services(*services.store);
-    handlers::images::install_image_services(*services.avatar, win.account(), win.profile(),
+    profile::install_avatar_picture_services(*services.avatar, win.account(), win.profile(),
                                              [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
                                                  return window.isNull() ? nullptr : window->image_loader();
                                              });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
-    areas.account = handlers::install_account_services(
+    areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
     social::install_presence_services(*services.account, services.bridge, services.social);
@@ -79,8 +80,8 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
-    handlers::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
-    handlers::install_profile_services(services, win.profile());
+    account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
+    profile::install_profile_services(services, win.profile());
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -180,16 +181,18 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    handlers::window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
-    areas.account->controller = handlers::auth::register_main_window_auth_callbacks(
+    window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
+    areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
-        handlers::auth::desktop_window_host(*context));
+        account::desktop_window_host(*context));
     handlers::realtime::register_toast_callbacks(win, *context, svc.game);
-    handlers::store_wiring::register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, toasts);
-    handlers::register_profile_callbacks(win, *context, toasts, svc.avatar, svc.social);
-    handlers::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
+    handlers::store_wiring::register_store_callbacks(
+        win, *context, *areas.store, svc.account, svc.library, toasts,
+        [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });
+    profile::register_profile_callbacks(win.profile(), win.account(), *context, toasts, svc.avatar, svc.social);
+    account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
-    register_shell_callbacks(win, *context);
+    window::register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);

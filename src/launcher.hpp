@@ -3,13 +3,13 @@
 // The composition root: the one place that names every area. It fills the service slices with this
 // build's modules, makes the main window and connects each area to it, in start-up order.
 
+#include "account/inbox_feed.hpp"
 #include "app/args.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/services.hpp"
 #include "app/startup.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
-#include "handlers/inbox_feed.hpp"
 #include "ui/main_window.hpp"
 
 #include <expected>
@@ -22,7 +22,7 @@ namespace halvenport::social {
 struct SocialWindows;
 }
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 struct AccountMade;
 }
 
@@ -45,12 +45,12 @@ namespace halvenport {
 struct InstalledAreas {
     // The friends and chat windows of the social controllers, which the quit path hides.
     std::shared_ptr<social::SocialWindows> social_windows;
-    std::shared_ptr<handlers::AccountMade> account;
+    std::shared_ptr<account::AccountMade> account;
     std::shared_ptr<handlers::library_wiring::LibraryMade> library;
     std::shared_ptr<handlers::store_wiring::StoreMade> store;
     std::shared_ptr<handlers::system_windows::UpdateCommandsMade> update_commands;
     // The signed-in user's notifications and platform notices, which the top bar shows.
-    handlers::InboxFeed inbox;
+    account::InboxFeed inbox;
 };
 
 // The main window's one toast, made once by the root and handed to every area that tells the user

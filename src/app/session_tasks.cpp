@@ -1,9 +1,7 @@
 #include "app/session_tasks.hpp"
 
 #include "api/requests.hpp"
-#include "app/lifecycle.hpp"
 #include "base/module_logger.hpp"
-#include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -17,8 +15,6 @@ namespace halvenport {
 namespace asio = boost::asio;
 
 namespace {
-
-constexpr auto log = base::module_logger<"halvenport">;
 
 // Runs `job` on the UI thread with the main window, unless the window is gone by then.
 template <class F>
@@ -183,34 +179,6 @@ void spawn_session_restore_task(const handlers::HandlerContext& context, const S
                                 std::shared_ptr<const Session> session) {
     if (!session) return;
     context.runtime->spawn(session_restore_task(context, services, std::move(session)));
-}
-
-void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
-    QPointer<ui::MainWindowState> weak = &win;
-    QThread* ui_thread = context.ui_thread;
-    // Runs `change` on the window, only on the UI thread and only while the window exists.
-    auto on_window = [weak, ui_thread](auto change) {
-        return [weak, ui_thread, change]() {
-            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
-            change(*weak);
-        };
-    };
-    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
-        w.friends().set_friends_panel_open(false);
-        w.friends().set_friend_request_status(QString());
-    }));
-    win.friends().on_show_friend_list().set_handler(
-        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
-    win.library().on_close_move_install().set_handler(
-        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
-    win.on_open_logs_directory().set_handler([] {
-        log().info("Opening logs directory from Help menu");
-        base::open_logs_dir();
-    });
-    win.on_request_restore().set_handler([] {
-        log().info("Handling request_instance_restore callback");
-        restore_from_tray(std::nullopt);
-    });
 }
 
 }  // namespace halvenport

@@ -2,7 +2,6 @@
 
 #include "app/context.hpp"
 #include "handlers/images.hpp"
-#include "handlers/web_pages.hpp"
 #include "store/checkout_controller.hpp"
 #include "store/store_controller.hpp"
 #include "ui/kept_by.hpp"
@@ -67,8 +66,8 @@ std::shared_ptr<store::StoreController> controller_of(const StoreMade& made, ui:
 
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
                               const std::shared_ptr<const AccountServices>& account,
-                              const std::shared_ptr<const LibraryServices>& library,
-                              std::shared_ptr<ui::Toasts> toasts) {
+                              const std::shared_ptr<const LibraryServices>& library, std::shared_ptr<ui::Toasts> toasts,
+                              std::function<void(std::string_view path)> open_web_app_page) {
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
@@ -77,7 +76,7 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
     links.toasts = std::move(toasts);
     links.account = std::make_shared<WindowAccount>(win, account);
     links.library = std::make_shared<WindowLibrary>(win, library);
-    links.open_web_app_page = [context](std::string_view path) { web_pages::open_web_app_with_sso(context, path); };
+    links.open_web_app_page = std::move(open_web_app_page);
     links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
         return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
                window->current_page() == kStorePage;

@@ -7,7 +7,9 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -27,11 +29,11 @@ struct StoreMade {
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
-// `toasts`.
+// `toasts`, and the web app's pages open through `open_web_app_page`.
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, StoreMade& made,
                               const std::shared_ptr<const AccountServices>& account,
-                              const std::shared_ptr<const LibraryServices>& library,
-                              std::shared_ptr<ui::Toasts> toasts);
+                              const std::shared_ptr<const LibraryServices>& library, std::shared_ptr<ui::Toasts> toasts,
+                              std::function<void(std::string_view path)> open_web_app_page);
 
 // Fills the store slice's members, which reach the controller `register_store_callbacks` records in
 // the returned record.

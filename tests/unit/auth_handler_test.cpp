@@ -1,8 +1,8 @@
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
+#include "account_views.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
+#include "profile/profile_links.hpp"
+#include "window_callbacks.hpp"
+#include "window_toasts.hpp"
 
 #include "launcher.hpp"
 #include "social/social_events.hpp"
@@ -94,7 +94,8 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, recorded, services.avatar, services.social);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
         realtime::register_toast_callbacks(win, context, services.game);
     }
 

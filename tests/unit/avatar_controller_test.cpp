@@ -5,7 +5,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/profile_links.hpp"
+#include "profile/profile_links.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
@@ -50,8 +50,8 @@ protected:
         ui::keep_with(win.profile(),
                       profile::AvatarController::create(
                           win.profile(), context,
-                          {recorded, std::make_shared<MainWindowSignedInUser>(win.account(), avatar_services,
-                                                                              std::weak_ptr<const SocialServices>())}));
+                          {recorded, std::make_shared<profile::MainWindowSignedInUser>(
+                                         win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
         QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {

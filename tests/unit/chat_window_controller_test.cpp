@@ -3,8 +3,8 @@
 
 #include "handlers/realtime.hpp"
 #include "handlers/social.hpp"
-#include "handlers/window.hpp"
 #include "launcher.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"

@@ -1,8 +1,8 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
-#include "handlers/profile_links.hpp"
 #include "handlers/social.hpp"
 #include "launcher.hpp"
+#include "profile/profile_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "app/social_windows.hpp"
@@ -424,7 +424,8 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 }
 
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
-    register_profile_callbacks(win, context, recorded, services.avatar, services.social);
+    profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                        services.social);
     ui::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

@@ -2,6 +2,7 @@
 // an off-screen main window with the real handlers behind it.
 #include "handlers/social.hpp"
 #include "launcher.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -61,7 +62,7 @@ protected:
         host.restore_launcher = [] {};
         controller = make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
                                              std::move(host), std::make_shared<social::SocialWindows>());
-        register_shell_callbacks(win, context);
+        window::register_shell_callbacks(win, context);
     }
 
     ~FriendsPanelController() override {

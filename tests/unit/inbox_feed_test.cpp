@@ -1,7 +1,7 @@
 // The inbox feed alone: its list rules, the rows it builds and the badge updates it posts, with the
 // posted closures kept in a queue the test runs.
 
-#include "handlers/inbox_feed.hpp"
+#include "account/inbox_feed.hpp"
 
 #include "ui/main_window_state.hpp"
 
@@ -15,9 +15,9 @@
 
 namespace {
 
+using halvenport::account::InboxFeed;
 using halvenport::api::AnnouncementItem;
 using halvenport::api::NotificationItem;
-using halvenport::handlers::InboxFeed;
 using halvenport::ui::MainWindowState;
 
 NotificationItem notification(const std::string& id, bool read = false, std::optional<std::string> actor = "rafa") {

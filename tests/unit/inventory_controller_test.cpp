@@ -194,10 +194,17 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     ASSERT_TRUE(wait_until([&] { return win.profile().founder_reward_claimed(); }));
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
+    // The later start has a window and services of its own.
     ui::MainWindowState restarted;
+    Services restarted_services = Services::placeholders();
+    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+                              make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later, tasks, testing::follow_config_session(later));
+    spawn_inventory_task(later,
+                         {restarted_services.account, restarted_services.library, restarted_services.store,
+                          restarted_services.inbox, restarted_services.social},
+                         testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());
 

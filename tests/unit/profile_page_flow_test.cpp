@@ -1,10 +1,10 @@
 // The profile page on the real main window against the demo world: the tab shows the own profile, a
 // friend tile opens the friend's, and comments posted and deleted from the page come back with the
 // reloaded profile.
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
-#include "handlers/window.hpp"
+#include "account_views.hpp"
 #include "launcher.hpp"
+#include "profile/profile_links.hpp"
+#include "window_callbacks.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -60,7 +60,8 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, recorded, services.avatar, services.social);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
         window::register_main_window_callbacks(
             win, context,
             {recorded,

@@ -1,14 +1,15 @@
 // A reply on its way while the user switches accounts or signs out: nothing of the account that asked
 // reaches the next one, and nothing of it stays on screen.
 
+#include "account_views.hpp"
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
 #include "handlers/store_wiring.hpp"
 #include "launcher.hpp"
+#include "profile/profile_links.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "web_pages.hpp"
 
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"
@@ -68,9 +69,11 @@ public:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, recorded, services.avatar, services.social);
-        store_wiring::register_store_callbacks(win, context, *areas.store, services.account, services.library,
-                                               recorded);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
+        store_wiring::register_store_callbacks(
+            win, context, *areas.store, services.account, services.library, recorded,
+            [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path); });
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));

@@ -1,6 +1,6 @@
-#include "handlers/window.hpp"
 #include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
+#include "window_callbacks.hpp"
 
 #include "ui/main_window_state.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvenport::ui::MainWindowState;
-namespace window = halvenport::handlers::window;
+namespace window = halvenport::window;
 
 // Timers need an application object; the handler's tests share one.
 void ensure_core_application() {

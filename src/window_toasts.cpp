@@ -1,10 +1,10 @@
-#include "handlers/toast.hpp"
+#include "window_toasts.hpp"
 
 #include "base/text.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
-namespace halvenport::handlers::toast {
+namespace halvenport::toast {
 
 namespace {
 
@@ -58,4 +58,4 @@ void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
     win.set_toast_visible(true);
 }
 
-}  // namespace halvenport::handlers::toast
+}  // namespace halvenport::toast

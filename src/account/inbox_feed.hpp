@@ -33,7 +33,7 @@ namespace halvenport::ui {
 class TopBarState;
 }
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 
 class InboxFeed {
 public:
@@ -102,4 +102,4 @@ private:
 void apply_announcement_push(InboxFeed feed, const InboxFeed::WindowHandle& window, std::int32_t count);
 void apply_notification_push(InboxFeed feed, const InboxFeed::WindowHandle& window);
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::account

@@ -1,16 +1,16 @@
-#include "handlers/window.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/web_pages.hpp"
 #include "social/presence.hpp"
 #include "social/reports.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "web_pages.hpp"
+#include "window_toasts.hpp"
 
 #include <QEvent>
 #include <QPointer>
@@ -20,11 +20,13 @@
 
 #include <utility>
 
-namespace halvenport::handlers::window {
+namespace halvenport::window {
 
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+// The launcher's own lines, under its own target.
+constexpr auto launcher_log = base::module_logger<"halvenport">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
 template <class F>
@@ -80,7 +82,7 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
 // directly (the user just asked for it, so the desktop is not notified). An address still opens when
 // the window is gone; only the toast needs it.
-void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
     const QPointer<ui::MainWindowState> weak = &win;
     auto show_kind = [weak, context](const std::string& kind, const std::string& icon, const std::string& title,
                                      const std::string& message, const std::string& detail) {
@@ -230,7 +232,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     });
 }
 
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                     MainWindowServices services) {
     WindowDeps deps;
     deps.ui_thread = context.ui_thread;
@@ -246,7 +248,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     };
     deps.reload_profile_page = [context, tasks = services.session_tasks] { spawn_profile_reload_task(context, tasks); };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
-        slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+        slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
@@ -263,4 +265,32 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     });
 }
 
-}  // namespace halvenport::handlers::window
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
+    QPointer<ui::MainWindowState> weak = &win;
+    QThread* ui_thread = context.ui_thread;
+    // Runs `change` on the window, only on the UI thread and only while the window exists.
+    auto on_window = [weak, ui_thread](auto change) {
+        return [weak, ui_thread, change]() {
+            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+            change(*weak);
+        };
+    };
+    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+        w.friends().set_friends_panel_open(false);
+        w.friends().set_friend_request_status(QString());
+    }));
+    win.friends().on_show_friend_list().set_handler(
+        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
+    win.library().on_close_move_install().set_handler(
+        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
+    win.on_open_logs_directory().set_handler([] {
+        launcher_log().info("Opening logs directory from Help menu");
+        base::open_logs_dir();
+    });
+    win.on_request_restore().set_handler([] {
+        launcher_log().info("Handling request_instance_restore callback");
+        restore_from_tray(std::nullopt);
+    });
+}
+
+}  // namespace halvenport::window

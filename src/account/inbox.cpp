@@ -1,4 +1,4 @@
-#include "handlers/inbox.hpp"
+#include "account/inbox.hpp"
 
 #include "base/module_logger.hpp"
 #include "ui/top_bar_state.hpp"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace halvenport::handlers::inbox {
+namespace halvenport::account::inbox {
 
 namespace {
 
@@ -118,7 +118,7 @@ asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window,
 #pragma GCC diagnostic pop
 
 // A panel opened: show what the feed holds, then load when there is a session.
-void start_panel_load(const HandlerContext& context, const WindowHandle& window, const InboxFeed& feed,
+void start_panel_load(const handlers::HandlerContext& context, const WindowHandle& window, const InboxFeed& feed,
                       bool notifications) {
     ui::TopBarState* bar = reachable(window);
     if (bar == nullptr) return;
@@ -134,14 +134,14 @@ void start_panel_load(const HandlerContext& context, const WindowHandle& window,
 
 }  // namespace
 
-std::optional<InboxSession> current_api_session(const HandlerContext& context) {
+std::optional<InboxSession> current_api_session(const handlers::HandlerContext& context) {
     const auto session = context.sessions->current();
     if (!session || session->token().empty()) return std::nullopt;
     if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return std::nullopt;
     return InboxSession{session->api(context.clients.stats), session->token()};
 }
 
-void register_inbox_callbacks(ui::TopBarState& top_bar, const HandlerContext& context, InboxFeed feed) {
+void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerContext& context, InboxFeed feed) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
     top_bar.on_load_notifications().set_handler(
         [context, window, feed] { start_panel_load(context, window, feed, true); });
@@ -157,15 +157,15 @@ void register_inbox_callbacks(ui::TopBarState& top_bar, const HandlerContext& co
     });
 }
 
-void load_inbox(const HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window) {
+void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window) {
     auto session = current_api_session(context);
     if (!session) return;
     context.runtime->spawn(load_inbox_task(std::move(*session), window, std::move(feed)));
 }
 
-void install_inbox_services(InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
+void install_inbox_services(handlers::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
-    inbox.load_inbox = [feed, window](const HandlerContext& context) { load_inbox(context, feed, window); };
+    inbox.load_inbox = [feed, window](const handlers::HandlerContext& context) { load_inbox(context, feed, window); };
     inbox.clear_inbox_feed = [feed, window]() mutable {
         if (ui::TopBarState* bar = reachable(window)) feed.clear_inbox_feed(*bar);
     };
@@ -177,4 +177,4 @@ void install_inbox_services(InboxServices& inbox, InboxFeed feed, ui::TopBarStat
     };
 }
 
-}  // namespace halvenport::handlers::inbox
+}  // namespace halvenport::account::inbox

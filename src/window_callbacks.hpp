@@ -23,7 +23,7 @@ namespace halvenport::ui {
 class MainWindowState;
 }
 
-namespace halvenport::handlers::window {
+namespace halvenport::window {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -83,14 +83,18 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 // page reloads.
 struct MainWindowServices {
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const LibraryServices> library;
-    std::shared_ptr<const BridgeServices> bridge;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
     SessionTaskServices session_tasks;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of `context`, then the presence choice and the help and notice entries.
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                     MainWindowServices services);
 
-}  // namespace halvenport::handlers::window
+// The main window's own callbacks that start-up connects directly: the friends panel's close and list,
+// the move dialog's close, the logs folder and the restore request.
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+
+}  // namespace halvenport::window

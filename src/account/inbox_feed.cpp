@@ -1,4 +1,4 @@
-#include "handlers/inbox_feed.hpp"
+#include "account/inbox_feed.hpp"
 
 #include "ui/inbox_rows.hpp"
 #include "ui/top_bar_state.hpp"
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <limits>
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 
 namespace {
 
@@ -156,4 +156,4 @@ void apply_notification_push(InboxFeed feed, const InboxFeed::WindowHandle& wind
         std::min<std::uint32_t>(feed.count_unread_notifications(), std::numeric_limits<std::int32_t>::max())));
 }
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::account
