@@ -185,7 +185,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         account::desktop_window_host(*context));
-    handlers::realtime::register_toast_callbacks(win, *context, svc.game);
+    window::register_toast_callbacks(win, *context, svc.game);
     handlers::store_wiring::register_store_callbacks(
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });

@@ -9,6 +9,7 @@
 #include "social/reports.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
 #include "web_pages.hpp"
 #include "window_toasts.hpp"
 
@@ -290,6 +291,37 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
     win.on_request_restore().set_handler([] {
         launcher_log().info("Handling request_instance_restore callback");
         restore_from_tray(std::nullopt);
+    });
+}
+
+void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                              std::shared_ptr<const handlers::GameServices> game) {
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_dismiss_toast().set_handler([weak, context] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        if (weak->toast_kind() == QStringLiteral("invite"))
+            context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
+        weak->set_toast_visible(false);
+    });
+    win.on_join_game_session().set_handler([weak, context, game] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        ui::MainWindowState& w = *weak;
+        w.set_toast_visible(false);
+        const QString kind = w.toast_kind();
+        if (kind == QStringLiteral("invite")) {
+            auto invite = context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) {
+                auto taken = std::move(slot);
+                slot.reset();
+                return taken;
+            });
+            if (invite) game->join_game_session(w, context, *invite);
+        } else if (kind == QStringLiteral("chat")) {
+            const std::string sender = context.last_chat_sender->copy();
+            if (sender.empty()) return;
+            w.friends().open_panel_chat(ui::qtext(sender));
+        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
+            w.invoke_refresh_all(1);
+        }
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's own callbacks: the title bar's close, minimise, maximise and drag, quitting
-// from the product menu, the toast countdown, page switching with its reloads, and the link
-// routines. Everything here runs on the UI thread.
+// from the product menu, the toast countdown and buttons, page switching with its reloads, and the
+// link routines. Everything here runs on the UI thread.
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
@@ -96,5 +96,10 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
 // The main window's own callbacks that start-up connects directly: the friends panel's close and list,
 // the move dialog's close, the logs folder and the restore request.
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+
+// The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
+// the library (purchase); the second drops an offered invitation. Both hide the toast.
+void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                              std::shared_ptr<const handlers::GameServices> game);
 
 }  // namespace halvenport::window

@@ -148,35 +148,4 @@ std::shared_ptr<Session> open_session(const HandlerContext& context, const Sessi
     return session;
 }
 
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                              std::shared_ptr<const GameServices> game) {
-    QPointer<ui::MainWindowState> weak = &win;
-    win.on_dismiss_toast().set_handler([weak, context] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        if (weak->toast_kind() == QStringLiteral("invite"))
-            context.pending_invite->with([](std::optional<PendingGameInvite>& slot) { slot.reset(); });
-        weak->set_toast_visible(false);
-    });
-    win.on_join_game_session().set_handler([weak, context, game] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        ui::MainWindowState& w = *weak;
-        w.set_toast_visible(false);
-        const QString kind = w.toast_kind();
-        if (kind == QStringLiteral("invite")) {
-            auto invite = context.pending_invite->with([](std::optional<PendingGameInvite>& slot) {
-                auto taken = std::move(slot);
-                slot.reset();
-                return taken;
-            });
-            if (invite) game->join_game_session(w, context, *invite);
-        } else if (kind == QStringLiteral("chat")) {
-            const std::string sender = context.last_chat_sender->copy();
-            if (sender.empty()) return;
-            w.friends().open_panel_chat(qtext(sender));
-        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
-            w.invoke_refresh_all(1);
-        }
-    });
-}
-
 }  // namespace halvenport::handlers::realtime

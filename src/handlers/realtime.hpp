@@ -1,8 +1,8 @@
 #pragma once
 
-// The session's realtime connection as the launcher opens it, the subscriptions of the areas that still
-// live here (games and P2P, the game invitation, the notices), and the toast's buttons. The social area
-// subscribes to its own messages.
+// The session's realtime connection as the launcher opens it, and the subscriptions of the areas that
+// still live here (games and P2P, the game invitation, the notices). The social area subscribes to its
+// own messages.
 
 #include "app/context.hpp"
 #include "app/services.hpp"
@@ -51,10 +51,5 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
 void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
                              std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
                              std::shared_ptr<const InboxServices> inbox);
-
-// The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
-// the library (purchase); the second drops an offered invitation. Both hide the toast.
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                              std::shared_ptr<const GameServices> game);
 
 }  // namespace halvenport::handlers::realtime

@@ -96,7 +96,7 @@ protected:
             std::move(host));
         profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
                                             services.social);
-        realtime::register_toast_callbacks(win, context, services.game);
+        window::register_toast_callbacks(win, context, services.game);
     }
 
     ~AuthHandler() override {

@@ -3,7 +3,7 @@
 #include "account_views.hpp"
 #include "handlers/realtime.hpp"
 #include "launcher.hpp"
-#include "window_toasts.hpp"
+#include "window_callbacks.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -75,7 +75,7 @@ protected:
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        realtime::register_toast_callbacks(main_window->state(), context, services.game);
+        window::register_toast_callbacks(main_window->state(), context, services.game);
     }
 
     void TearDown() override {
