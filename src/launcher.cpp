@@ -1,5 +1,7 @@
 #include "launcher.hpp"
 
+#include "account/inbox.hpp"
+#include "account_views.hpp"
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/memory_trim.hpp"
@@ -12,16 +14,12 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/images.hpp"
-#include "handlers/inbox.hpp"
-#include "handlers/profile_links.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "main_window_links.hpp"
+#include "profile/avatar_pictures.hpp"
+#include "profile/profile_links.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/invite_join.hpp"
@@ -34,9 +32,13 @@
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"
+#include "web_pages.hpp"
+#include "window_callbacks.hpp"
+#include "window_toasts.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThread>
 
 namespace halvenport {
@@ -80,41 +82,48 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
     social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
     std::shared_ptr<social::Conversations> conversations) {
-    auto controller = social::FriendsController::create(
-        context, win.friends(), std::make_shared<handlers::toast::WindowToasts>(win, links.shell.lock()),
-        std::make_shared<WindowLinks>(win), {social, links.game.lock(), links.bridge.lock()}, std::move(host),
-        std::move(windows), std::move(conversations));
+    auto controller =
+        social::FriendsController::create(context, win.friends(), links.toasts, std::make_shared<WindowLinks>(win),
+                                          {social, links.game.lock(), links.bridge.lock()}, std::move(host),
+                                          std::move(windows), std::move(conversations));
     social::serve_friends(*social, controller);
     return controller;
 }
 
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
-                                         const std::shared_ptr<ui::Toasts>& toasts) {
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services) {
+    return std::make_shared<toast::WindowToasts>(win, [game = handlers::weakly(services.game)] {
+        const auto held = game.lock();
+        return held && held->sdk_game_connected();
+    });
+}
+
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>()};
-    handlers::window::install_shell_services(*services.shell, services.game);
     areas.store = store::install_store_services(*services.store);
-    handlers::images::install_image_services(*services.avatar);
+    profile::install_avatar_picture_services(*services.avatar, win.account(), win.profile(),
+                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
+                                                 return window.isNull() ? nullptr : window->image_loader();
+                                             });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
-    areas.account = handlers::install_account_services(
+    areas.account = auth::install_account_services(
         services.account,
-        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers});
+        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
     social::install_presence_services(*services.account, services.bridge, services.social);
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
-        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations),
-         shell = handlers::weakly(services.shell)](const std::shared_ptr<const Session>& session,
-                                                   const handlers::HandlerContext& context) {
-            if (ui::MainWindowState* win = context.main_window.data(); win != nullptr && context.on_ui_thread())
-                events->attach(win->friends(), win->account(),
-                               std::make_shared<handlers::toast::WindowToasts>(*win, shell.lock()));
+        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations), toasts](
+            const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+            if (ui::MainWindowState* shown = context.main_window.data(); shown != nullptr && context.on_ui_thread())
+                events->attach(shown->friends(), shown->account(), toasts);
             events->subscribe(session, context);
         });
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events,
-                                                                   services.shell, services.game, services.bridge));
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events,
-                                                                   services.shell, services.store, services.inbox));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events, toasts,
+                                                                   services.game, services.bridge));
+    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events, toasts,
+                                                                   services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     game_session::install_game_session_services(*services.game,
@@ -122,8 +131,8 @@ InstalledAreas install_launcher_services(const handlers::Services& services, net
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
-    handlers::inbox::install_inbox_services(*services.inbox);
-    handlers::install_profile_services(services);
+    account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
+    profile::install_profile_services(services, win.profile());
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -157,8 +166,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     handlers::Services services = handlers::Services::placeholders();
-    const auto toasts = std::make_shared<handlers::toast::WindowToasts>(win, services.shell);
-    const InstalledAreas areas = install_launcher_services(services, running.bridge, toasts);
+    const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
+    const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
     const handlers::Services& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
@@ -169,7 +178,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     win.set_platform_label(QStringLiteral("linux"));
     // The library controller is made at 29; until then the library page shows the list as it stands.
     app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
-    svc.account->apply_user_to_main_window(win, config, false, false);
+    svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config, svc);
@@ -195,7 +204,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         spawn_catalog_task(*context, session_tasks);
     } else {
         const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
-        svc.account->apply_user_to_main_window(win, config, !config.offline_mode, false);
+        svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
         spawn_inventory_task(*context, session_tasks, session);
         spawn_session_restore_task(*context, session_tasks, session);
     }
@@ -224,31 +233,32 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    handlers::window::register_main_window_callbacks(win, *context,
-                                                     {svc.shell, svc.library, svc.bridge, session_tasks});
-    areas.account->controller = handlers::auth::register_main_window_auth_callbacks(
-        win, *context, {svc.shell, svc.account, svc.library, svc.inbox, session_tasks, svc.social},
-        handlers::auth::desktop_window_host(*context));
-    handlers::realtime::register_toast_callbacks(win, *context, svc.game);
+    window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
+    areas.account->controller = auth::register_main_window_auth_callbacks(
+        win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
+        account::desktop_window_host(*context));
+    window::register_toast_callbacks(win, *context, svc.game);
     areas.invite_join->library = &win.library();
-    register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, svc.shell);
-    handlers::register_profile_callbacks(win, *context, svc.shell, svc.avatar, svc.social);
-    handlers::inbox::register_inbox_callbacks(win, *context, handlers::inbox_feed());
+    register_store_callbacks(
+        win, *context, *areas.store, svc.account, svc.library, toasts,
+        [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });
+    profile::register_profile_callbacks(win.profile(), win.account(), *context, toasts, svc.avatar, svc.social);
+    account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
-    register_shell_callbacks(win, *context);
+    window::register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(
         [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
             if (auto held = weak.lock()) update->open_setup_wizard(*held);
         });
-    register_settings_callbacks(win, *context, svc);
+    register_settings_callbacks(win, *context, svc, toasts);
     register_system_info_callbacks(win, *context);
-    register_about_window_callbacks(win, *context, svc, *areas.update_commands);
-    ui::keep_with(win, make_friends_controller(win, *context, svc.social, {svc.shell, svc.game, svc.bridge},
+    register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
+    ui::keep_with(win, make_friends_controller(win, *context, svc.social, {toasts, svc.game, svc.bridge},
                                                social::desktop_friends_window_host(context->main_window_handle),
                                                areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *context, std::make_shared<handlers::toast::WindowToasts>(win, svc.shell),
-        social::desktop_chat_window_host(context->main_window_handle), areas.social_windows, areas.conversations);
+        *context, toasts, social::desktop_chat_window_host(context->main_window_handle), areas.social_windows,
+        areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 
@@ -256,7 +266,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, svc.shell);
+    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
     svc.library->refresh_catalog();
 

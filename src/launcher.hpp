@@ -3,6 +3,7 @@
 // The composition root: the one place that names every area. It fills the service slices with this
 // build's modules, makes the main window and connects each area to it, in start-up order.
 
+#include "account/inbox_feed.hpp"
 #include "app/args.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/services.hpp"
@@ -25,7 +26,7 @@ struct SocialLinks;
 struct SocialWindows;
 }  // namespace halvenport::social
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 struct AccountMade;
 }
 
@@ -55,19 +56,25 @@ struct InstalledAreas {
     // The conversations of the current session, shared by the chat window, the friends panel and the
     // realtime messages.
     std::shared_ptr<social::Conversations> conversations;
-    std::shared_ptr<handlers::AccountMade> account;
+    std::shared_ptr<account::AccountMade> account;
     std::shared_ptr<library::LibraryMade> library;
     std::shared_ptr<store::StoreMade> store;
     // The library page where joining a friend's game tells that the game is missing.
     std::shared_ptr<social::invite_join::JoinTarget> invite_join;
     std::shared_ptr<system::UpdateCommandsMade> update_commands;
+    // The signed-in user's notifications and platform notices, which the top bar shows.
+    account::InboxFeed inbox;
 };
 
-// Fills `services` with this build's modules, `bridge` and the main window's `toasts`. The members read
-// the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
-// others reach.
-InstalledAreas install_launcher_services(const handlers::Services& services, net_bridge::NetBridgePtr bridge,
-                                         const std::shared_ptr<ui::Toasts>& toasts);
+// The main window's one toast, made once by the root and handed to every area that tells the user
+// something; the desktop hears of each toast too while no game of `services` is connected.
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services);
+
+// Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
+// show goes into `win`. The members read the other slices when they are called, so a member replaced
+// afterwards (a test's fake) is the one the others reach.
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `social`'s friends members.

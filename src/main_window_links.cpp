@@ -2,8 +2,6 @@
 
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/web_pages.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
@@ -86,7 +84,7 @@ public:
 
     void show_user(const core::config::LauncherConfig& config) override {
         auto account = m_account.lock();
-        if (!m_win.isNull() && account) account->apply_user_to_main_window(*m_win, config, true, false);
+        if (!m_win.isNull() && account) account->apply_user_to_main_window(config, true, false);
     }
     void open_account_dialog() override {
         if (!m_win.isNull()) m_win->account().open_account_dialog();
@@ -122,10 +120,10 @@ QQmlEngine* window_engine(const HandlerContext& context) {
 }
 
 // The main window's toast, kept with the main window for the controllers it serves.
-ui::Toasts& window_toasts(ui::MainWindowState& win, const std::shared_ptr<const handlers::ShellServices>& shell) {
-    auto toasts = std::make_shared<handlers::toast::WindowToasts>(win, shell);
-    ui::keep_with(win, toasts);
-    return *toasts;
+ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> toasts) {
+    ui::Toasts& shown = *toasts;
+    ui::keep_with(win, std::move(toasts));
+    return shown;
 }
 
 // The library area's folder rows and the main window's library views, over the library slice.
@@ -190,11 +188,11 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, library::LibraryMade& made,
                                 const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
-                                std::shared_ptr<const handlers::ShellServices> shell, core::secrets::Vault& vault) {
+                                std::shared_ptr<ui::Toasts> toasts, core::secrets::Vault& vault) {
     library::LibraryLinks links;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
-    if (shell) links.toasts = std::make_shared<handlers::toast::WindowToasts>(win, std::move(shell));
+    links.toasts = std::move(toasts);
     links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
     links.properties = game_settings_host(win);
     links.vault = &vault;
@@ -209,18 +207,17 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, store::StoreMade& made,
                               const std::shared_ptr<const handlers::AccountServices>& account,
                               const std::shared_ptr<const handlers::LibraryServices>& library,
-                              std::shared_ptr<const handlers::ShellServices> shell) {
+                              std::shared_ptr<ui::Toasts> toasts,
+                              std::function<void(std::string_view path)> open_web_app_page) {
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
     links.client = context.clients.main;
     links.sessions = context.sessions;
-    if (shell) links.toasts = std::make_shared<handlers::toast::WindowToasts>(win, std::move(shell));
+    links.toasts = std::move(toasts);
     links.account = std::make_shared<WindowAccount>(win, account);
     links.library = std::make_shared<WindowLibrary>(win, library);
-    links.open_web_app_page = [context](std::string_view path) {
-        handlers::web_pages::open_web_app_with_sso(context, path);
-    };
+    links.open_web_app_page = std::move(open_web_app_page);
     links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
         return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
                window->current_page() == kStorePage;
@@ -237,15 +234,15 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
         if (weak.isNull()) return;
         weak->account().set_signed_in(true);
         const auto held = account.lock();
-        if (held && held->apply_user_to_main_window) held->apply_user_to_main_window(*weak, config, true, false);
+        if (held && held->apply_user_to_main_window) held->apply_user_to_main_window(config, true, false);
         if (show) show();
     };
 }
 
 void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                 const handlers::Services& services) {
+                                 const handlers::Services& services, std::shared_ptr<ui::Toasts> toasts) {
     auto controller = std::make_shared<system::SettingsController>(
-        window_engine(context), context.app_state, window_toasts(win, services.shell),
+        window_engine(context), context.app_state, window_toasts(win, std::move(toasts)),
         main_window_library(win, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
                               .open_setup_wizard = [update = handlers::weakly(services.update), context] {
@@ -300,9 +297,10 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handle
 }
 
 void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                     const handlers::Services& services, system::UpdateCommandsMade& commands) {
+                                     const handlers::Services& services, system::UpdateCommandsMade& commands,
+                                     std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
-        win.top_bar(), win.window(), window_toasts(win, services.shell), context.pending_update, context.runtime,
+        win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), context.pending_update, context.runtime,
         system::update_links(services.update));
     commands.commands = made;
     auto about =

@@ -8,9 +8,11 @@
 #include "core/config.hpp"
 #include "core/secrets.hpp"
 #include "library/game_settings_controller.hpp"
+#include "ui/toasts.hpp"
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace halvenport::ui {
 class MainWindowState;
@@ -36,30 +38,32 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
-// `update`, and shows its toasts through `shell`, and its properties windows keep beta access codes in
+// `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
 // `vault`. The top bar's update buttons reach the controller.
 void register_library_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                 library::LibraryMade& made, const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
-                                std::shared_ptr<const handlers::ShellServices> shell,
+                                std::shared_ptr<ui::Toasts> toasts,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
-// `shell`.
+// `toasts`, and the web app's pages open through `open_web_app_page`.
 void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context, store::StoreMade& made,
                               const std::shared_ptr<const handlers::AccountServices>& account,
                               const std::shared_ptr<const handlers::LibraryServices>& library,
-                              std::shared_ptr<const handlers::ShellServices> shell);
+                              std::shared_ptr<ui::Toasts> toasts,
+                              std::function<void(std::string_view path)> open_web_app_page);
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account, std::function<void()> show);
 
-// Serves the main window's `open_settings`: the settings window's controller, kept with the window.
+// Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
+// tells its answers through `toasts`.
 void register_settings_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                                 const handlers::Services& services);
+                                 const handlers::Services& services, std::shared_ptr<ui::Toasts> toasts);
 
 // Serves the main window's `open_system_info`: the system information window's controller, kept with
 // the window.
@@ -70,8 +74,10 @@ void register_system_info_callbacks(ui::MainWindowState& win, const handlers::Ha
 std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handlers::Services& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
-// and the About window's controller, kept with the window.
+// and the About window's controller, kept with the window; the commands tell their answers through
+// `toasts`.
 void register_about_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                                     const handlers::Services& services, system::UpdateCommandsMade& commands);
+                                     const handlers::Services& services, system::UpdateCommandsMade& commands,
+                                     std::shared_ptr<ui::Toasts> toasts);
 
 }  // namespace halvenport

@@ -70,15 +70,10 @@ struct OverlayHostAddress {
 // pointers and reads a member when it calls it, so the order in which modules are installed does not
 // matter.
 
-// The main window's frame: toasts.
-struct ShellServices {
-    std::function<void(ui::MainWindowState&, const ui::Toast&)> show_toast;
-};
-
 // The signed-in account, the login window and the session's realtime connection.
 struct AccountServices {
-    std::function<void(ui::MainWindowState&, const core::config::LauncherConfig&, bool online, bool in_game)>
-        apply_user_to_main_window;
+    // The account area and the own profile from the configuration's user, or their signed-out defaults.
+    std::function<void(const core::config::LauncherConfig&, bool online, bool in_game)> apply_user_to_main_window;
     std::function<void()> show_login_window;
     std::function<void()> hide_login_window;
     // Makes the session of a signed-in account with its realtime connection, whose messages reach the
@@ -86,9 +81,10 @@ struct AccountServices {
     std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
                                            const std::string& persona_status)>
         open_session;
-    std::function<void(ui::MainWindowState&, const std::vector<api::InventoryItem>&)> show_inventory_rows;
+    // The session's inventory on the profile page: its rows, its count and the founder flag.
+    std::function<void(const std::vector<api::InventoryItem>&)> show_inventory_rows;
     // Shows a fetched profile on the profile page.
-    std::function<void(ui::MainWindowState&, const api::FullProfileData&)> show_profile;
+    std::function<void(const api::FullProfileData&)> show_profile;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
 };
@@ -133,18 +129,17 @@ struct StoreServices {
 // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
 struct InboxServices {
     std::function<void(const HandlerContext&)> load_inbox;
-    std::function<void(ui::MainWindowState&)> clear_inbox_feed;
-    std::function<void(ui::MainWindowState&, const api::NotificationItem&)> push_notification_item;
-    std::function<void(ui::MainWindowState&, const api::AnnouncementItem&)> push_announcement_item;
+    std::function<void()> clear_inbox_feed;
+    std::function<void(const api::NotificationItem&)> push_notification_item;
+    std::function<void(const api::AnnouncementItem&)> push_announcement_item;
 };
 
 // Avatar pictures and the image cache.
 struct AvatarServices {
     // Loads an avatar picture in the background into avatar_image, or profile_avatar_image of the
     // profile with that user id; an empty address loads nothing.
-    std::function<void(ui::MainWindowState&, const std::string& avatar_url)> load_user_avatar_image;
-    std::function<void(ui::MainWindowState&, const std::string& avatar_url, const std::string& user_id)>
-        load_profile_avatar_image;
+    std::function<void(const std::string& avatar_url)> load_user_avatar_image;
+    std::function<void(const std::string& avatar_url, const std::string& user_id)> load_profile_avatar_image;
     std::function<void()> prune_image_cache;
     std::function<void(const std::string& api_url)> set_image_base_url;
 };
@@ -239,7 +234,6 @@ std::weak_ptr<const Slice> weakly(const std::shared_ptr<Slice>& slice) {
 
 // Every slice, for the start-up code that builds them and hands each module the ones it uses.
 struct Services {
-    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::shared_ptr<AccountServices> account = std::make_shared<AccountServices>();
     std::shared_ptr<LibraryServices> library = std::make_shared<LibraryServices>();
     std::shared_ptr<SocialServices> social = std::make_shared<SocialServices>();

@@ -1,9 +1,7 @@
 #include "app/session_tasks.hpp"
 
 #include "api/requests.hpp"
-#include "app/lifecycle.hpp"
 #include "base/module_logger.hpp"
-#include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -18,13 +16,13 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport">;
-
-// Runs `job` on the UI thread with the main window, unless the window is gone by then.
+// Runs `job` on the UI thread, only while `session` is still the current session.
 template <class F>
-void post_to_window(QPointer<ui::MainWindowState> window, F job) {
-    base::post_to_ui([window, job = std::move(job)]() mutable {
-        if (!window.isNull()) job(*window);
+void post_while_current(const handlers::HandlerContext& context, std::shared_ptr<const Session> session, F job) {
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
+                      job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
+        job();
     });
 }
 
@@ -52,17 +50,13 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
                                      std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
-    const bool founder = has_founder_badge(*items);
     // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
     // account this one's items or founder flag.
-    handlers::post_to_session_window(context, session,
-                                     [account = services.account, cache = context.inventory_cache,
-                                      items = std::move(*items), founder](ui::MainWindowState& win) {
-                                         cache->with([&](auto& cached) { cached = items; });
-                                         account->show_inventory_rows(win, items);
-                                         win.profile().set_inventory_count(static_cast<int>(items.size()));
-                                         win.profile().set_founder_reward_claimed(founder);
-                                     });
+    post_while_current(context, session,
+                       [account = services.account, cache = context.inventory_cache, items = std::move(*items)] {
+                           cache->with([&](auto& cached) { cached = items; });
+                           account->show_inventory_rows(items);
+                       });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -85,15 +79,13 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, Sess
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
-    handlers::post_to_session_window(context, session,
-                                     [account = services.account, config = *config](ui::MainWindowState& win) {
-                                         account->apply_user_to_main_window(win, config, true, false);
-                                     });
+    post_while_current(context, session, [account = services.account, config = *config] {
+        account->apply_user_to_main_window(config, true, false);
+    });
     if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
-        handlers::post_to_session_window(
-            context, session, [account = services.account, profile = std::move(*profile)](ui::MainWindowState& win) {
-                account->show_profile(win, profile);
-            });
+        post_while_current(context, session, [account = services.account, profile = std::move(*profile)] {
+            account->show_profile(profile);
+        });
     }
     co_await inventory_task(std::move(context), std::move(services), std::move(session));
 }
@@ -110,9 +102,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
             (void)core::config::save_config(state.config);
             return state.config;
         });
-        post_to_window(context.main_window, [account = services.account, config](ui::MainWindowState& win) {
-            account->apply_user_to_main_window(win, config, false, false);
-        });
+        base::post_to_ui(
+            [account = services.account, config] { account->apply_user_to_main_window(config, false, false); });
         co_return;
     }
 
@@ -129,8 +120,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     });
     if (!config) co_return;
     handlers::post_to_session_window(
-        context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState& win) {
-            services.account->apply_user_to_main_window(win, config, true, false);
+        context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState&) {
+            services.account->apply_user_to_main_window(config, true, false);
             app_state->with([&](core::AppState& state) { services.library->build_library_model(state); });
         });
 
@@ -178,34 +169,6 @@ void spawn_session_restore_task(const handlers::HandlerContext& context, const S
                                 std::shared_ptr<const Session> session) {
     if (!session) return;
     context.runtime->spawn(session_restore_task(context, services, std::move(session)));
-}
-
-void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
-    QPointer<ui::MainWindowState> weak = &win;
-    QThread* ui_thread = context.ui_thread;
-    // Runs `change` on the window, only on the UI thread and only while the window exists.
-    auto on_window = [weak, ui_thread](auto change) {
-        return [weak, ui_thread, change]() {
-            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
-            change(*weak);
-        };
-    };
-    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
-        w.friends().set_friends_panel_open(false);
-        w.friends().set_friend_request_status(QString());
-    }));
-    win.friends().on_show_friend_list().set_handler(
-        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
-    win.library().on_close_move_install().set_handler(
-        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
-    win.on_open_logs_directory().set_handler([] {
-        log().info("Opening logs directory from Help menu");
-        base::open_logs_dir();
-    });
-    win.on_request_restore().set_handler([] {
-        log().info("Handling request_instance_restore callback");
-        restore_from_tray(std::nullopt);
-    });
 }
 
 }  // namespace halvenport

@@ -37,9 +37,6 @@ void spawn_inventory_task(const handlers::HandlerContext& context, const Session
 void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
                                 std::shared_ptr<const Session> session);
 
-// The main window's own callbacks that start-up connects directly.
-void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
-
 // True when an item of the inventory is the founder badge (the id is compared exactly).
 bool has_founder_badge(const std::vector<api::InventoryItem>& items);
 

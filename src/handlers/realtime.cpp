@@ -32,9 +32,20 @@ void post_to_window(const RealtimeContext& context, F job) {
     });
 }
 
-void post_toast(const RealtimeContext& context, const std::shared_ptr<const ShellServices>& shell, ui::Toast toast) {
-    post_to_window(context,
-                   [shell, toast = std::move(toast)](ui::MainWindowState& win) { shell->show_toast(win, toast); });
+// Runs `job` on the UI thread unless the session ended by then; what it shows in checks its own part.
+template <class F>
+void post_while_current(const RealtimeContext& context, F job) {
+    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = context.session,
+                      job = std::move(job)]() mutable {
+        if (QThread::currentThread() != ui_thread) return;
+        const auto held = session.lock();
+        if (!held || !sessions->is_current(held.get())) return;
+        job();
+    });
+}
+
+void post_toast(const RealtimeContext& context, const std::shared_ptr<ui::Toasts>& toasts, ui::Toast toast) {
+    post_while_current(context, [toasts, toast = std::move(toast)] { toasts->show(toast); });
 }
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -65,7 +76,7 @@ void on(const std::shared_ptr<const Session>& session, const HandlerContext& han
 }  // namespace
 
 void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
-                           std::shared_ptr<const ShellServices> shell, std::shared_ptr<const GameServices> game,
+                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
                            std::shared_ptr<const BridgeServices> bridge) {
     session->events().on_every(holding_source_weakly<core::WsServerNotification>(
         handles, session, [game, bridge](const RealtimeContext&, const core::WsServerNotification& message) {
@@ -73,7 +84,7 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
             bridge->handle_p2p_signal(message);
         }));
     on<core::ws::GameInvite>(
-        session, handles, [shell](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+        session, handles, [toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
             context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
                 slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                          invite.connect_string};
@@ -83,45 +94,43 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
                                           "Clique em Aceitar para entrar na partida.");
             toast.accept_label = "ACEITAR";
             toast.decline_label = "RECUSAR";
-            post_toast(context, shell, std::move(toast));
+            post_toast(context, toasts, std::move(toast));
         });
 }
 
 void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
-                             std::shared_ptr<const ShellServices> shell, std::shared_ptr<const StoreServices> store,
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
                              std::shared_ptr<const InboxServices> inbox) {
     namespace ws = core::ws;
     on<ws::Notification>(
-        session, handles, [shell, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
+        session, handles, [toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
-                post_to_window(context, [context, shell, store, item](ui::MainWindowState& win) {
+                post_to_window(context, [toasts, store, item](ui::MainWindowState& win) {
                     if (!win.store().checkout_open()) {
                         ui::Toast toast =
                             plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                         toast.accept_label = "IR PARA BIBLIOTECA";
                         toast.decline_label = "FECHAR";
-                        shell->show_toast(win, toast);
+                        toasts->show(toast);
                     }
                     store->schedule_owned_games_refresh();
                 });
             } else if (item.kind == "profile_comment") {
-                post_toast(context, shell,
+                post_toast(context, toasts,
                            plain_toast("friend", sender_letter(item.actor_username.value_or("")), "NOVO COMENTÁRIO",
                                        item.title, item.body));
             }
-            post_to_window(context,
-                           [inbox, item](ui::MainWindowState& win) { inbox->push_notification_item(win, item); });
+            post_while_current(context, [inbox, item] { inbox->push_notification_item(item); });
         });
     on<ws::Announcement>(
-        session, handles, [shell, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
+        session, handles, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
             const api::AnnouncementItem& item = announcement.announcement;
-            post_toast(context, shell, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
-            post_to_window(context,
-                           [inbox, item](ui::MainWindowState& win) { inbox->push_announcement_item(win, item); });
+            post_toast(context, toasts, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
+            post_while_current(context, [inbox, item] { inbox->push_announcement_item(item); });
         });
-    on<ws::Error>(session, handles, [shell](const RealtimeContext& context, const ws::Error& error) {
-        post_toast(context, shell, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
+    on<ws::Error>(session, handles, [toasts](const RealtimeContext& context, const ws::Error& error) {
+        post_toast(context, toasts, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
     });
 }
 
@@ -137,37 +146,6 @@ std::shared_ptr<Session> open_session(const HandlerContext& context, const Sessi
                                                    std::move(handler), options);
         });
     return session;
-}
-
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                              std::shared_ptr<const GameServices> game) {
-    QPointer<ui::MainWindowState> weak = &win;
-    win.on_dismiss_toast().set_handler([weak, context] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        if (weak->toast_kind() == QStringLiteral("invite"))
-            context.pending_invite->with([](std::optional<PendingGameInvite>& slot) { slot.reset(); });
-        weak->set_toast_visible(false);
-    });
-    win.on_join_game_session().set_handler([weak, context, game] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
-        ui::MainWindowState& w = *weak;
-        w.set_toast_visible(false);
-        const QString kind = w.toast_kind();
-        if (kind == QStringLiteral("invite")) {
-            auto invite = context.pending_invite->with([](std::optional<PendingGameInvite>& slot) {
-                auto taken = std::move(slot);
-                slot.reset();
-                return taken;
-            });
-            if (invite) game->join_game_session(context, *invite);
-        } else if (kind == QStringLiteral("chat")) {
-            const std::string sender = context.last_chat_sender->copy();
-            if (sender.empty()) return;
-            w.friends().open_panel_chat(qtext(sender));
-        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
-            w.invoke_refresh_all(1);
-        }
-    });
 }
 
 }  // namespace halvenport::handlers::realtime

@@ -1,8 +1,8 @@
 #pragma once
 
-// The session's realtime connection as the launcher opens it, the subscriptions of the areas that still
-// live here (games and P2P, the game invitation, the notices), and the toast's buttons. The social area
-// subscribes to its own messages.
+// The session's realtime connection as the launcher opens it, and the subscriptions of the areas that
+// still live here (games and P2P, the game invitation, the notices). The social area subscribes to its
+// own messages.
 
 #include "app/context.hpp"
 #include "app/services.hpp"
@@ -21,15 +21,17 @@ using SessionSubscriber = std::function<void(const std::shared_ptr<const Session
 // The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
 using SessionSubscribers = std::vector<SessionSubscriber>;
 
-// A subscriber that hands `subscribe` the slices it names while every one of them still lives; the
-// subscriber holds them weakly, as a slice's member does.
+// A subscriber that hands `subscribe` the main window's toasts and the slices it names while every one
+// of them still lives; the subscriber holds the slices weakly, as a slice's member does.
 template <class Subscribe, class... Slice>
-SessionSubscriber while_alive(Subscribe subscribe, const std::shared_ptr<Slice>&... slices) {
-    return [subscribe, ... held = weakly(slices)](const std::shared_ptr<const Session>& session,
-                                                  const HandlerContext& context) {
+SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> toasts,
+                              const std::shared_ptr<Slice>&... slices) {
+    return [subscribe, toasts = std::move(toasts), ... held = weakly(slices)](
+               const std::shared_ptr<const Session>& session, const HandlerContext& context) {
         std::tuple locked{held.lock()...};
         const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
-        if (alive) std::apply([&](auto&... slice) { subscribe(session, context, std::move(slice)...); }, locked);
+        if (alive)
+            std::apply([&](auto&... slice) { subscribe(session, context, toasts, std::move(slice)...); }, locked);
     };
 }
 
@@ -41,18 +43,13 @@ std::shared_ptr<Session> open_session(const HandlerContext& context, const Sessi
 // The games and P2P sessions get every accepted message; a game invitation is kept as the pending one
 // and offered in a toast.
 void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
-                           std::shared_ptr<const ShellServices> shell, std::shared_ptr<const GameServices> game,
+                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
                            std::shared_ptr<const BridgeServices> bridge);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
 // games); a platform error is told in a toast.
 void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
-                             std::shared_ptr<const ShellServices> shell, std::shared_ptr<const StoreServices> store,
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
                              std::shared_ptr<const InboxServices> inbox);
-
-// The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
-// the library (purchase); the second drops an offered invitation. Both hide the toast.
-void register_toast_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                              std::shared_ptr<const GameServices> game);
 
 }  // namespace halvenport::handlers::realtime

@@ -8,14 +8,16 @@
 #include "social/conversation.hpp"
 #include "social/social_events.hpp"
 #include "social/social_windows.hpp"
+#include "ui/toasts.hpp"
 
 #include <memory>
 
 namespace halvenport::social {
 
-// The slices the social area calls, held weakly as a slice's member holds them (services.hpp).
+// The main window's toasts and the slices the social area calls, held weakly as a slice's member holds
+// them (services.hpp).
 struct SocialLinks {
-    std::weak_ptr<const handlers::ShellServices> shell;
+    std::shared_ptr<ui::Toasts> toasts;
     std::weak_ptr<const handlers::GameServices> game;
     std::weak_ptr<const handlers::BridgeServices> bridge;
 };

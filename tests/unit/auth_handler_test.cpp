@@ -1,8 +1,8 @@
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
+#include "account_views.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
+#include "profile/profile_links.hpp"
+#include "window_callbacks.hpp"
+#include "window_toasts.hpp"
 
 #include "launcher.hpp"
 #include "social/social_events.hpp"
@@ -38,6 +38,22 @@ using testing::FakeBackend;
 
 using halvenport::test::wait_until;
 
+// The fixture's toasts: each one recorded, and shown through `window` too while a test sets it.
+class FixtureToasts final : public halvenport::ui::Toasts {
+public:
+    explicit FixtureToasts(std::vector<halvenport::ui::Toast>& list) : m_list(list) {}
+
+    void show(const halvenport::ui::Toast& toast) override {
+        m_list.push_back(toast);
+        if (window) window->show(toast);
+    }
+
+    std::shared_ptr<halvenport::ui::Toasts> window;
+
+private:
+    std::vector<halvenport::ui::Toast>& m_list;
+};
+
 class AuthHandler : public ::testing::Test {
 protected:
     AuthHandler() {
@@ -45,11 +61,7 @@ protected:
         services = Services::placeholders();
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.store->install_catalog = [](auto, auto) {};
         // The library's part is not under test here.
         services.library->build_library_model = [](core::AppState&) {};
@@ -76,15 +88,15 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
-        realtime::register_toast_callbacks(win, context, services.game);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
+        window::register_toast_callbacks(win, context, services.game);
     }
 
     ~AuthHandler() override {
@@ -128,6 +140,7 @@ protected:
     std::unique_ptr<ui::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<FixtureToasts> recorded = std::make_shared<FixtureToasts>(toasts);
     std::vector<std::string> shown;
 };
 
@@ -213,10 +226,8 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
 // later would fill them: sign-in and sign-out reach these, not what was there when the account registered.
 TEST_F(AuthHandler, ServicesFilledAfterTheAccountAreTheOnesSignInAndSignOutCall) {
     std::vector<std::string> calls;
-    services.avatar->load_user_avatar_image = [&](ui::MainWindowState&, const std::string&) {
-        calls.emplace_back("load avatar");
-    };
-    services.inbox->clear_inbox_feed = [&](ui::MainWindowState&) { calls.emplace_back("clear inbox"); };
+    services.avatar->load_user_avatar_image = [&](const std::string&) { calls.emplace_back("load avatar"); };
+    services.inbox->clear_inbox_feed = [&] { calls.emplace_back("clear inbox"); };
     sign_in_as("demo", "demo1234");
     EXPECT_NE(std::ranges::find(calls, "load avatar"), calls.end());
     EXPECT_EQ(std::ranges::find(calls, "clear inbox"), calls.end());
@@ -411,10 +422,8 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
     RecordingNotifySend notify_send;
     test::ScopedEnv env("PATH", notify_send.path_value().c_str());
     DesktopNotifier notifier;
-    services.shell->show_toast = [this, &notifier](ui::MainWindowState& w, const halvenport::ui::Toast& toast) {
-        toasts.push_back(toast);
-        toast::show_toast(w, toast, false, notifier);
-    };
+    recorded->window = std::make_shared<toast::WindowToasts>(
+        win, [] { return false; }, notifier);
     sign_in_as("demo", "demo1234");
     ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
     const std::size_t before = toasts.size();
@@ -439,17 +448,15 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
     EXPECT_EQ(toasts.size(), before + 1);
     EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("é", 299) + "…"));
     // The notifier goes with this test; later toasts only collect.
-    services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-        toasts.push_back(toast);
-    };
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
     ui::MainWindowState win;
     DesktopNotifier notifier;
+    toast::WindowToasts shown(
+        win, [] { return true; }, notifier);
     const std::string exact = repeated("ã", 300);
-    toast::show_toast(win, halvenport::ui::Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}},
-                      true, notifier);
+    shown.show(halvenport::ui::Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}});
     EXPECT_EQ(win.toast_title(), QString::fromStdString(repeated("T", 299) + "…"));
     EXPECT_EQ(win.toast_message(), QString::fromStdString(exact));
     EXPECT_EQ(win.toast_detail(), QString::fromStdString(repeated("d", 299) + "…"));
@@ -461,8 +468,9 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     ui::MainWindowState win;
     DesktopNotifier notifier;
-    toast::show_toast(win, halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"}, true,
-                      notifier);
+    toast::WindowToasts shown(
+        win, [] { return true; }, notifier);
+    shown.show(halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"});
     EXPECT_TRUE(win.toast_visible());
     EXPECT_TRUE(win.toast_actions_visible());
     for (int tick = 1; tick <= 60; ++tick) ASSERT_FALSE(window::tick_toast_countdown(win)) << tick;
@@ -471,7 +479,7 @@ TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
     EXPECT_FALSE(win.toast_visible());
     EXPECT_EQ(win.toast_opacity(), 1.0);
 
-    toast::show_toast(win, halvenport::ui::Toast{"success", "✓", "OK", "m", "", {}, {}}, true, notifier);
+    shown.show(halvenport::ui::Toast{"success", "✓", "OK", "m", "", {}, {}});
     EXPECT_FALSE(win.toast_actions_visible());
     EXPECT_EQ(win.toast_accept_label(), "");
 }
@@ -504,9 +512,12 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
 
     ui::MainWindowState win;
     DesktopNotifier notifier;
-    toast::show_toast(win, halvenport::ui::Toast{"system", "!", "AVISO", "a<b", "d", {}, {}}, true, notifier);
-    toast::show_toast(win, halvenport::ui::Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"}, false,
-                      notifier);
+    bool game_connected = true;
+    toast::WindowToasts shown(
+        win, [&] { return game_connected; }, notifier);
+    shown.show(halvenport::ui::Toast{"system", "!", "AVISO", "a<b", "d", {}, {}});
+    game_connected = false;
+    shown.show(halvenport::ui::Toast{"chat", "A", "Amiga", "oi & tchau", "", "RESPONDER", "FECHAR"});
     notifier.wait_idle();
     std::ifstream in(record);
     std::string line;

@@ -5,10 +5,10 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/profile_links.hpp"
-#include "handlers/toast.hpp"
+#include "profile/profile_links.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
+#include "recording_toasts.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -46,17 +46,12 @@ protected:
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.file_chooser = chooser;
-        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
-        avatar_services->load_user_avatar_image = [this](ui::MainWindowState&, const std::string& url) {
-            loads.push_back(url);
-        };
-        ui::keep_with(win.profile(), profile::AvatarController::create(
-                                         win.profile(), context,
-                                         {std::make_shared<toast::WindowToasts>(win, shell),
-                                          std::make_shared<MainWindowSignedInUser>(
-                                              win, avatar_services, std::weak_ptr<const SocialServices>())}));
+        avatar_services->load_user_avatar_image = [this](const std::string& url) { loads.push_back(url); };
+        ui::keep_with(win.profile(),
+                      profile::AvatarController::create(
+                          win.profile(), context,
+                          {recorded, std::make_shared<profile::MainWindowSignedInUser>(
+                                         win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
         QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {
@@ -95,9 +90,10 @@ protected:
     ui::MainWindowState win;
     HandlerContext context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
-    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::vector<std::string> loads;
     std::vector<bool> busy_changes;
 };

@@ -2,9 +2,8 @@
 // typing notices, the realtime events the open window receives, reports and hiding.
 
 #include "handlers/realtime.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
 #include "launcher.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
@@ -13,6 +12,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/reports.hpp"
@@ -48,12 +48,7 @@ protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        areas =
-            install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
@@ -70,7 +65,7 @@ protected:
         host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            context, toasts_of(win), std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations,
+            context, recorded, std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
@@ -86,10 +81,6 @@ protected:
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
         ui::install_qt_ui_poster();
-    }
-
-    std::shared_ptr<halvenport::ui::Toasts> toasts_of(ui::MainWindowState& window) {
-        return std::make_shared<toast::WindowToasts>(window, services.shell);
     }
 
     ui::ChatWindowState& open(const std::string& user_id) {
@@ -156,6 +147,8 @@ protected:
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::vector<std::chrono::milliseconds> delays;
 };
 
@@ -435,7 +428,7 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     // The main window's callback posts the same body.
     window::register_main_window_callbacks(
         win, context,
-        {services.shell,
+        {recorded,
          services.library,
          services.bridge,
          {services.account, services.library, services.store, services.inbox, services.social}});
@@ -498,11 +491,10 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
     const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, {services.shell, services.game, services.bridge},
+        main_state, desktop, services.social, {recorded, services.game, services.bridge},
         social::desktop_friends_window_host(desktop.main_window_handle), windows, conversations);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, toasts_of(main_state), social::desktop_chat_window_host(desktop.main_window_handle), windows,
-        conversations);
+        desktop, recorded, social::desktop_chat_window_host(desktop.main_window_handle), windows, conversations);
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();

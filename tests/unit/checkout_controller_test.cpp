@@ -8,12 +8,12 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/web_pages.hpp"
 #include "json/json.hpp"
 #include "qt_wait.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
+#include "web_pages.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,7 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
-#include "handlers/profile_links.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "profile/profile_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "app/social_windows.hpp"
@@ -11,6 +10,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "social/friends.hpp"
 #include "social/presence.hpp"
 #include "social/social_services.hpp"
@@ -51,12 +51,7 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        areas =
-            install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -104,7 +99,7 @@ protected:
         return *window_state;
     }
 
-    social::SocialLinks links() const { return {services.shell, services.game, services.bridge}; }
+    social::SocialLinks links() const { return {recorded, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -133,6 +128,8 @@ protected:
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::vector<Invite> invites;
     bool invite_queued = true;
     std::optional<HostedGameSnapshot> hosted;
@@ -430,7 +427,8 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 }
 
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
-    register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
+    profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                        services.social);
     ui::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

@@ -1,7 +1,7 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -10,6 +10,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "social/friends.hpp"
 #include "social/social_services.hpp"
 #include "ui/friends_window_state.hpp"
@@ -40,12 +41,7 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = Services::placeholders();
-        areas =
-            install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
@@ -66,9 +62,9 @@ protected:
         host.minimize = [](ui::FriendsWindowState&) {};
         host.restore_launcher = [] {};
         controller =
-            make_friends_controller(win, context, services.social, {services.shell, services.game, services.bridge},
+            make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
                                     std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations);
-        register_shell_callbacks(win, context);
+        window::register_shell_callbacks(win, context);
     }
 
     ~FriendsPanelController() override {
@@ -110,6 +106,8 @@ protected:
     std::unique_ptr<ui::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::shared_ptr<std::atomic<int>> ran = std::make_shared<std::atomic<int>>(0);
 };
 

@@ -6,8 +6,8 @@
 #include "app/remote_images.hpp"
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
-#include "handlers/images.hpp"
 #include "library/library_art.hpp"
+#include "profile/avatar_pictures.hpp"
 #include "qt_wait.hpp"
 #include "store/store_images.hpp"
 #include "test_env.hpp"
@@ -26,7 +26,6 @@ namespace halvenport {
 namespace {
 
 namespace fs = std::filesystem;
-namespace images = handlers::images;
 using testing::FakeBackend;
 using testing::ScriptedReply;
 
@@ -123,14 +122,15 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     backend.route("GET", "/api/avatars/u1.png", picture(png_of(64, 64), std::chrono::milliseconds(150)));
     backend.route("GET", "/media/elsewhere.png", picture(png_of(64, 64)));
 
-    images::load_user_avatar_image(win, backend.tls_base_url() + "/media/elsewhere.png");
-    images::load_user_avatar_image(win, backend.tls_base_url() + "/api/avatars/me.png");
+    profile::load_user_avatar_image(win.image_loader(), win.account(), backend.tls_base_url() + "/media/elsewhere.png");
+    profile::load_user_avatar_image(win.image_loader(), win.account(), backend.tls_base_url() + "/api/avatars/me.png");
     ASSERT_TRUE(test::wait_until([&] { return win.account().avatar_image().width != 0; }));
     EXPECT_EQ(win.account().avatar_image().size(), QSize(256, 256));
     EXPECT_TRUE(backend.requests_to("/media/elsewhere.png").empty());
 
     win.profile().set_profile_user_id(QStringLiteral("u1"));
-    images::load_profile_avatar_image(win, backend.tls_base_url() + "/api/avatars/u1.png", "u1");
+    profile::load_profile_avatar_image(win.image_loader(), win.profile(),
+                                       backend.tls_base_url() + "/api/avatars/u1.png", "u1");
     win.profile().set_profile_user_id(QStringLiteral("u2"));
     ASSERT_TRUE(quiet());
     EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";

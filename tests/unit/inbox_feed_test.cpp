@@ -1,7 +1,7 @@
 // The inbox feed alone: its list rules, the rows it builds and the badge updates it posts, with the
 // posted closures kept in a queue the test runs.
 
-#include "handlers/inbox_feed.hpp"
+#include "account/inbox_feed.hpp"
 
 #include "ui/main_window_state.hpp"
 
@@ -15,9 +15,9 @@
 
 namespace {
 
+using halvenport::account::InboxFeed;
 using halvenport::api::AnnouncementItem;
 using halvenport::api::NotificationItem;
-using halvenport::handlers::InboxFeed;
 using halvenport::ui::MainWindowState;
 
 NotificationItem notification(const std::string& id, bool read = false, std::optional<std::string> actor = "rafa") {
@@ -61,7 +61,7 @@ protected:
     std::deque<halvenport::base::UiClosure> posted;
     InboxFeed feed{[this](halvenport::base::UiClosure closure) { posted.push_back(std::move(closure)); }};
     MainWindowState win;
-    InboxFeed::WindowHandle handle = InboxFeed::handle_of(win);
+    InboxFeed::WindowHandle handle = InboxFeed::handle_of(win.top_bar());
 };
 
 TEST_F(InboxFeedRules, PushesKeepTheNewestFiftyNotificationsAndTwentyNotices) {
@@ -110,14 +110,14 @@ TEST_F(InboxFeedRules, ADuplicateLeavesTheListButStillUpdatesRowsAndBadges) {
 TEST_F(InboxFeedRules, ClearingAnEmptyFeedStillZeroesBothBadges) {
     win.top_bar().set_unread_notification_count(4);
     win.top_bar().set_unread_notice_count(3);
-    feed.clear_inbox_feed(win);
+    feed.clear_inbox_feed(win.top_bar());
     EXPECT_EQ(win.top_bar().unread_notification_count(), 0);
     EXPECT_EQ(win.top_bar().unread_notice_count(), 0);
 
     feed.push_notification_item(handle, notification("n1"));
     feed.push_announcement_item(handle, announcement("a1"));
     run_posted();
-    feed.clear_inbox_feed(win);
+    feed.clear_inbox_feed(win.top_bar());
     EXPECT_EQ(win.top_bar().notification_rows().size(), 0);
     EXPECT_EQ(notices(), 0);
     EXPECT_TRUE(feed.notifications_empty());
@@ -147,8 +147,8 @@ TEST_F(InboxFeedRules, APushClosureOffTheUiThreadOrAfterTheWindowSetsNothing) {
     EXPECT_EQ(win.top_bar().notification_rows().size(), 0);
 
     auto gone = std::make_unique<MainWindowState>();
-    feed.push_notification_item(InboxFeed::handle_of(*gone), notification("n2"));
-    feed.push_announcement_item(InboxFeed::handle_of(*gone), announcement("a2"));
+    feed.push_notification_item(InboxFeed::handle_of(gone->top_bar()), notification("n2"));
+    feed.push_announcement_item(InboxFeed::handle_of(gone->top_bar()), announcement("a2"));
     gone.reset();
     run_posted();  // must not touch the destroyed window
     EXPECT_EQ(feed.count_unread_notifications(), 2u) << "the feed itself changed";
@@ -156,11 +156,11 @@ TEST_F(InboxFeedRules, APushClosureOffTheUiThreadOrAfterTheWindowSetsNothing) {
 
 TEST_F(InboxFeedRules, MarkingReadShowsOnlyAtTheNextRefresh) {
     feed.replace_notification_items({notification("n1"), notification("n2")});
-    feed.refresh_notification_models(win);
+    feed.refresh_notification_models(win.top_bar());
     feed.mark_all_notifications_read();
     EXPECT_EQ(feed.count_unread_notifications(), 0u);
     EXPECT_TRUE(win.top_bar().notification_rows().row(0).unread);
-    feed.refresh_notification_models(win);
+    feed.refresh_notification_models(win.top_bar());
     EXPECT_FALSE(win.top_bar().notification_rows().row(0).unread);
 }
 
@@ -183,7 +183,7 @@ TEST_F(InboxFeedRules, TheInitialLoadKeepsWhatAFailedRequestWouldHaveReplaced) {
         std::optional<std::vector<AnnouncementItem>> announcements;
         if (c.announcements_arrived) announcements = std::vector{announcement("new")};
         EXPECT_EQ(feed.store_loaded_inbox(notifications, announcements, 7), c.badge);
-        feed.refresh_notification_models(win);
+        feed.refresh_notification_models(win.top_bar());
         EXPECT_EQ(win.top_bar().notification_rows().row(0).id, c.first_notification);
         EXPECT_EQ(win.top_bar().notice_rows().row(0).id, c.announcements_arrived ? "new" : "kept");
     }
@@ -191,7 +191,7 @@ TEST_F(InboxFeedRules, TheInitialLoadKeepsWhatAFailedRequestWouldHaveReplaced) {
 
 // The rows the window shows, built from the feed.
 TEST_F(InboxFeedRules, RowsCarryTheRecordsFieldsAndUnreadFlags) {
-    feed.refresh_notification_models(win);
+    feed.refresh_notification_models(win.top_bar());
     EXPECT_EQ(win.top_bar().notification_rows().size(), 0) << "an empty inbox gives two empty lists";
     EXPECT_EQ(notices(), 0);
 
@@ -203,7 +203,7 @@ TEST_F(InboxFeedRules, RowsCarryTheRecordsFieldsAndUnreadFlags) {
     five[1].game_id = "emberfold";
     five[1].level = "";
     feed.replace_announcement_items(five, 2);
-    feed.refresh_notification_models(win);
+    feed.refresh_notification_models(win.top_bar());
 
     const auto& first = win.top_bar().notification_rows().row(0);
     EXPECT_EQ(first.actor_username, "");

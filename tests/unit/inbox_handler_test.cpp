@@ -1,9 +1,9 @@
 // The inbox handlers against the fake backend's demo world: the panels' loads, the clear, the initial
 // load, a realtime push and the sign-out, with what they log.
 
+#include "account/inbox.hpp"
+#include "account_views.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/inbox.hpp"
 #include "handlers/realtime.hpp"
 
 #include "api/client_factory.hpp"
@@ -11,6 +11,7 @@
 #include "core/inbox.hpp"
 #include "fake_backend.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -45,7 +46,7 @@ protected:
             s.config.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
-        hh::inbox::register_inbox_callbacks(win, context, feed);
+        halvenport::account::inbox::register_inbox_callbacks(win.top_bar(), context, feed);
     }
 
     void TearDown() override {
@@ -74,7 +75,7 @@ protected:
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     MainWindowState win;
     hh::HandlerContext context;
-    hh::InboxFeed feed;
+    halvenport::account::InboxFeed feed;
 };
 
 TEST_F(InboxHandlers, OpeningThePanelsLoadsTheDemoInboxAndMarksItRead) {
@@ -171,7 +172,7 @@ TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) 
         top_bar().set_inbox_loading(true);
         win.set_open_menu(7);
         EXPECT_TRUE(top_bar().inbox_loading()) << "left as it is";
-        hh::inbox::load_inbox(context, feed);
+        halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
         top_bar().clear_notifications();
     }
     QCoreApplication::processEvents();
@@ -199,7 +200,7 @@ TEST_F(InboxHandlers, ClearEmptiesTheListAtOnceAndDeletesOnTheBackend) {
 }
 
 TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNoticesFail) {
-    hh::inbox::load_inbox(context, feed);
+    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
     ASSERT_TRUE(wait_until([&] { return top_bar().unread_notice_count() == 1; }));
     EXPECT_EQ(top_bar().unread_notification_count(), 2);
     EXPECT_EQ(top_bar().notification_rows().size(), 3);
@@ -211,7 +212,7 @@ TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNot
                   json_reply(200, R"({"items":[{"id":"n9","kind":"purchase","title":"t",)"
                                   R"("created_at":"2026-01-01T00:00:00Z"}],"unread":1})"));
     top_bar().set_unread_notice_count(4);
-    hh::inbox::load_inbox(context, feed);
+    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
     ASSERT_TRUE(wait_until([&] { return top_bar().notification_rows().size() == 1; }));
     EXPECT_EQ(top_bar().unread_notification_count(), 1);
     EXPECT_EQ(top_bar().unread_notice_count(), 4) << "no notice badge value without notices";
@@ -221,17 +222,18 @@ TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNot
 
 TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBoth) {
     auto services = hh::Services::placeholders();
-    hh::inbox::install_inbox_services(*services.inbox, feed);
-    hh::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar});
-    services.shell->show_toast = [](MainWindowState&, const halvenport::ui::Toast&) {};
+    halvenport::account::inbox::install_inbox_services(*services.inbox, feed, win.top_bar());
+    halvenport::auth::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar},
+                                               win);
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
-    const hh::realtime::SessionSubscribers subscribers{
-        [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
-            hh::realtime::subscribe_notice_events(made, handles, services.shell, services.store, services.inbox);
-        }};
+    const hh::realtime::SessionSubscribers subscribers{[&](const std::shared_ptr<const halvenport::Session>& made,
+                                                           const hh::HandlerContext& handles) {
+        hh::realtime::subscribe_notice_events(made, handles, std::make_shared<halvenport::testing::RecordingToasts>(),
+                                              services.store, services.inbox);
+    }};
     const auto session =
         hh::realtime::open_session(context, subscribers, {backend.base_url(), demo.token, ""}, "online");
     context.sessions->replace(session);
@@ -244,7 +246,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     EXPECT_EQ(top_bar().notification_rows().row(0).id, "n-live-1");
     EXPECT_EQ(top_bar().notice_rows().row(0).id, "a-live-1");
 
-    services.account->apply_user_to_main_window(win, hc::config::LauncherConfig{}, false, false);
+    services.account->apply_user_to_main_window(hc::config::LauncherConfig{}, false, false);
     EXPECT_EQ(top_bar().notification_rows().size(), 0);
     EXPECT_EQ(top_bar().notice_rows().size(), 0);
     EXPECT_EQ(top_bar().unread_notification_count(), 0);

@@ -7,9 +7,9 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
@@ -37,11 +37,7 @@ protected:
     InventoryController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
-        controller = profile::InventoryController::create(win.profile(), context,
-                                                          std::make_shared<toast::WindowToasts>(win, shell));
+        controller = profile::InventoryController::create(win.profile(), context, recorded);
         ui::keep_with(win.profile(), controller);
     }
     ~InventoryController() override { runtime.shutdown(2s); }
@@ -64,8 +60,9 @@ protected:
     base::Runtime runtime;
     ui::MainWindowState win;
     HandlerContext context;
-    std::shared_ptr<ShellServices> shell = std::make_shared<ShellServices>();
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     std::shared_ptr<profile::InventoryController> controller;
 };
 
@@ -185,8 +182,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     Services services = Services::placeholders();
-    install_launcher_services(services, net_bridge::NetBridge::create({}),
-                              std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
+    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
     const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
                                     services.social};
     sign_in(demo.token);
@@ -198,10 +194,17 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     ASSERT_TRUE(wait_until([&] { return win.profile().founder_reward_claimed(); }));
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
+    // The later start has a window and services of its own.
     ui::MainWindowState restarted;
+    Services restarted_services = Services::placeholders();
+    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+                              make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later, tasks, testing::follow_config_session(later));
+    spawn_inventory_task(later,
+                         {restarted_services.account, restarted_services.library, restarted_services.store,
+                          restarted_services.inbox, restarted_services.social},
+                         testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());
 

@@ -18,6 +18,7 @@
 #include "fake_backend.hpp"
 #include "publisher.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -73,9 +74,6 @@ protected:
         library_made = lib::install_library_services(*services.library);
         services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
             launches.push_back(request);
-        };
-        services.shell->show_toast = [this](MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
         };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
                                                            const std::string& dir) {
@@ -196,7 +194,7 @@ protected:
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const hh::HandlerContext& with) {
         halvenport::register_library_callbacks(
-            win(), with, *library_made, services.game, services.update, services.shell,
+            win(), with, *library_made, services.game, services.update, recorded,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
@@ -213,6 +211,8 @@ protected:
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
 };
 
 }  // namespace halvenport::test

@@ -1,9 +1,9 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
-#include "handlers/auth.hpp"
+#include "account_views.hpp"
 #include "handlers/realtime.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
+#include "window_callbacks.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -55,9 +55,8 @@ protected:
         main_window = std::move(*created);
 
         services = Services::placeholders();
-        install_launcher_services(
-            services, net_bridge::NetBridge::create({}),
-            std::make_shared<halvenport::handlers::toast::WindowToasts>(main_window->state(), services.shell));
+        install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
+                                  make_main_window_toasts(main_window->state(), services));
         services.store->install_catalog = [](auto, auto) {};
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -66,18 +65,17 @@ protected:
         context.main_window_handle = main_window.get();
 
         // The real windows; only quitting the application is recorded instead.
-        account::WindowHost host = auth::desktop_window_host(context);
+        account::WindowHost host = account::desktop_window_host(context);
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        realtime::register_toast_callbacks(main_window->state(), context, services.game);
+        window::register_toast_callbacks(main_window->state(), context, services.game);
     }
 
     void TearDown() override {

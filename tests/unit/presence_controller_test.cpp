@@ -1,7 +1,7 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
 #include "social/presence.hpp"
 
-#include "handlers/toast.hpp"
+#include "window_toasts.hpp"
 
 #include "recording_connection.hpp"
 #include "test_env.hpp"
@@ -39,7 +39,7 @@ protected:
         });
         slot->with([this](auto& held) { held = connection; });
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, window.account(), std::make_shared<hh::toast::DirectToasts>(window), services.bridge);
+            context, window.account(), std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
     }
 
     void run_game(std::optional<std::string> rich_presence) {

@@ -1,17 +1,17 @@
 // The profile page on the real main window against the demo world: the tab shows the own profile, a
 // friend tile opens the friend's, and comments posted and deleted from the page come back with the
 // reloaded profile.
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/window.hpp"
+#include "account_views.hpp"
 #include "launcher.hpp"
+#include "profile/profile_links.hpp"
+#include "window_callbacks.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "recording_toasts.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -35,11 +35,7 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = Services::placeholders();
-        install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                  std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.store->install_catalog = [](auto, auto) {};
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -58,17 +54,17 @@ protected:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
         window::register_main_window_callbacks(
             win, context,
-            {services.shell,
+            {recorded,
              services.library,
              services.bridge,
              {services.account, services.library, services.store, services.inbox, services.social}});
@@ -123,6 +119,8 @@ protected:
     std::unique_ptr<ui::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     ui::testing::QmlHarness harness;
     QQuickWindow* window = nullptr;
 };

@@ -117,9 +117,6 @@ using halvenport::testing::RecordingToasts;
 class RealtimeEvents : public ::testing::Test {
 protected:
     RealtimeEvents() {
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
         services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
         services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
@@ -145,12 +142,12 @@ protected:
         });
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
-        social_events->attach(window.friends(), window.account(), std::make_shared<RecordingToasts>(toasts));
-        halvenport::social::register_conversation_callbacks(window.friends(), context,
-                                                            std::make_shared<RecordingToasts>(toasts), conversations);
+        const auto recorded = std::make_shared<RecordingToasts>(toasts);
+        social_events->attach(window.friends(), window.account(), recorded);
+        halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations);
         social_events->subscribe(session, context);
-        hh::realtime::subscribe_game_events(session, context, services.shell, services.game, services.bridge);
-        hh::realtime::subscribe_notice_events(session, context, services.shell, services.store, services.inbox);
+        hh::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
+        hh::realtime::subscribe_notice_events(session, context, recorded, services.store, services.inbox);
         context.sessions->replace(session);
     }
 
@@ -337,8 +334,9 @@ TEST_F(RealtimeEvents, APurchaseNoticeRefreshesTheOwnedGamesAndToastsUnlessTheCh
         int refreshes = 0;
         std::vector<std::string> pushed;
         services.store->schedule_owned_games_refresh = [&] { ++refreshes; };
-        services.inbox->push_notification_item =
-            [&](ui::MainWindowState&, const halvenport::api::NotificationItem& item) { pushed.push_back(item.id); };
+        services.inbox->push_notification_item = [&](const halvenport::api::NotificationItem& item) {
+            pushed.push_back(item.id);
+        };
         window.store().set_checkout_open(checkout_open);
         receive({{"type", "notification"},
                  {"notification",

@@ -1,14 +1,15 @@
 // A reply on its way while the user switches accounts or signs out: nothing of the account that asked
 // reaches the next one, and nothing of it stays on screen.
 
+#include "account_views.hpp"
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/profile_links.hpp"
-#include "handlers/toast.hpp"
 #include "launcher.hpp"
 #include "main_window_links.hpp"
+#include "profile/profile_links.hpp"
+#include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "web_pages.hpp"
 
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"
@@ -44,11 +45,7 @@ public:
         demo = testing::install_demo_world(backend);
         services = Services::placeholders();
         const InstalledAreas areas =
-            install_launcher_services(services, net_bridge::NetBridge::create({}),
-                                      std::make_shared<halvenport::handlers::toast::WindowToasts>(win, services.shell));
-        services.shell->show_toast = [this](ui::MainWindowState&, const halvenport::ui::Toast& toast) {
-            toasts.push_back(toast);
-        };
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
         services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
@@ -66,16 +63,17 @@ public:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.shell,
-             services.account,
+            {services.account,
              services.library,
              services.inbox,
              {services.account, services.library, services.store, services.inbox, services.social},
              services.social},
             std::move(host));
-        register_profile_callbacks(win, context, services.shell, services.avatar, services.social);
-        halvenport::register_store_callbacks(win, context, *areas.store, services.account, services.library,
-                                             services.shell);
+        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
+                                            services.social);
+        halvenport::register_store_callbacks(
+            win, context, *areas.store, services.account, services.library, recorded,
+            [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path); });
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
@@ -133,6 +131,8 @@ public:
     std::unique_ptr<ui::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
+    std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
+        std::make_shared<halvenport::testing::RecordingToasts>(toasts);
     int social_windows_closed = 0;
     std::shared_ptr<int> ran = std::make_shared<int>(0);
 };

@@ -89,8 +89,7 @@ protected:
         context.runtime = &runtime;
         context.file_chooser = chooser;
 
-        account->apply_user_to_main_window = [this](halvenport::ui::MainWindowState&,
-                                                    const hc::config::LauncherConfig& config, bool online,
+        account->apply_user_to_main_window = [this](const hc::config::LauncherConfig& config, bool online,
                                                     bool in_game) {
             calls.push_back("apply_user " + (config.auth_user ? config.auth_user->username : std::string("-")) +
                             (online ? " online" : "") + (in_game ? " in-game" : ""));

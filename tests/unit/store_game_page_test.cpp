@@ -8,7 +8,6 @@
 #include "build_paths.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/window.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
@@ -16,6 +15,7 @@
 #include "test_env.hpp"
 #include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
+#include "window_callbacks.hpp"
 
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -228,9 +228,9 @@ protected:
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         path_env.emplace("PATH", ((dir / "bin").string() + ":" + (path ? path : "")).c_str());
-        handlers::window::WindowDeps deps;
+        window::WindowDeps deps;
         deps.ui_thread = context.ui_thread;
-        handlers::window::register_window_callbacks(win, std::move(deps));
+        window::register_window_callbacks(win, std::move(deps));
         win.set_current_page(0);
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 1400});
         ASSERT_NE(window, nullptr);

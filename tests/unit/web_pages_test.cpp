@@ -2,9 +2,10 @@
 // pages opened signed in through a one-time code: a recording xdg-open and notify-send first on PATH,
 // the demo world's backend on 127.0.0.1.
 
-#include "handlers/web_pages.hpp"
-#include "handlers/window.hpp"
+#include "web_pages.hpp"
+#include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/desktop_notifier.hpp"
 #include "base/runtime.hpp"
@@ -65,7 +66,7 @@ protected:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
         window::register_main_window_callbacks(win, context,
-                                               {services.shell,
+                                               {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                 services.library,
                                                 services.bridge,
                                                 {services.account, services.library, services.store, services.inbox}});

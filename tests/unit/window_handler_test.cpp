@@ -1,5 +1,6 @@
-#include "handlers/window.hpp"
+#include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
+#include "window_callbacks.hpp"
 
 #include "ui/main_window_state.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvenport::ui::MainWindowState;
-namespace window = halvenport::handlers::window;
+namespace window = halvenport::window;
 
 // Timers need an application object; the handler's tests share one.
 void ensure_core_application() {
@@ -212,7 +213,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
     window::register_main_window_callbacks(state, context,
-                                           {services.shell,
+                                           {std::make_shared<halvenport::testing::RecordingToasts>(),
                                             services.library,
                                             services.bridge,
                                             {services.account, services.library, services.store, services.inbox}});

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::handlers::web_pages {
+namespace halvenport::web_pages {
 
 // The page address with the single sign-on code appended as the query's last parameter. The code is
 // percent-encoded: a code holding "&" or "#" must not change which page opens.
@@ -22,7 +22,7 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
 // Opens the web app's page at `path` (beginning with "/"): signed out at once, signed in after asking
 // the backend for a code. Without a code the page opens signed out. With `done`, xdg-open is waited
 // for and `done` learns on the UI thread whether the page opened; without it nothing reports back.
-void open_web_app_with_sso(const HandlerContext& context, std::string_view path,
+void open_web_app_with_sso(const handlers::HandlerContext& context, std::string_view path,
                            std::function<void(bool opened)> done = {});
 
 // Asks for the code, then posts the opening of the page to the UI thread. The code never reaches a
@@ -30,4 +30,4 @@ void open_web_app_with_sso(const HandlerContext& context, std::string_view path,
 boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
                                                base::Runtime* runtime, std::function<void(bool opened)> done);
 
-}  // namespace halvenport::handlers::web_pages
+}  // namespace halvenport::web_pages

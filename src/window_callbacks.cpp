@@ -1,16 +1,17 @@
-#include "handlers/window.hpp"
+#include "window_callbacks.hpp"
 
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "handlers/toast.hpp"
-#include "handlers/web_pages.hpp"
 #include "social/presence.hpp"
 #include "social/reports.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+#include "web_pages.hpp"
+#include "window_toasts.hpp"
 
 #include <QEvent>
 #include <QPointer>
@@ -20,11 +21,13 @@
 
 #include <utility>
 
-namespace halvenport::handlers::window {
+namespace halvenport::window {
 
 namespace {
 
 constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+// The launcher's own lines, under its own target.
+constexpr auto launcher_log = base::module_logger<"halvenport">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
 template <class F>
@@ -80,7 +83,7 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
 // directly (the user just asked for it, so the desktop is not notified). An address still opens when
 // the window is gone; only the toast needs it.
-void register_help_and_notice_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
     const QPointer<ui::MainWindowState> weak = &win;
     auto show_kind = [weak, context](const std::string& kind, const std::string& icon, const std::string& title,
                                      const std::string& message, const std::string& detail) {
@@ -230,7 +233,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     });
 }
 
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                     MainWindowServices services) {
     WindowDeps deps;
     deps.ui_thread = context.ui_thread;
@@ -245,7 +248,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     };
     deps.reload_profile_page = [context, tasks = services.session_tasks] { spawn_profile_reload_task(context, tasks); };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
-        slot->with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+        slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
@@ -253,20 +256,72 @@ void register_main_window_callbacks(ui::MainWindowState& win, const HandlerConte
     ui::keep_with(win, std::make_shared<social::PresenceController>(context, win.account(),
                                                                     std::make_shared<toast::DirectToasts>(win),
                                                                     services.bridge, services.session_tasks.social));
-    win.profile().on_send_report().set_handler(
-        [context, toasts = std::make_shared<toast::WindowToasts>(win, services.shell)](
-            const QString& target_type, const QString& target_id, const QString& reason) {
-            if (!context.on_ui_thread()) return;
-            social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
-                                           reason.toStdString());
-        });
+    win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
+                                                                                   const QString& target_id,
+                                                                                   const QString& reason) {
+        if (!context.on_ui_thread()) return;
+        social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
+                                       reason.toStdString());
+    });
 }
 
-void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game) {
-    shell.show_toast = [game = weakly(game)](ui::MainWindowState& win, const ui::Toast& shown) {
-        const auto held = game.lock();
-        toast::show_toast(win, shown, held && held->sdk_game_connected(), desktop_notifier());
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
+    QPointer<ui::MainWindowState> weak = &win;
+    QThread* ui_thread = context.ui_thread;
+    // Runs `change` on the window, only on the UI thread and only while the window exists.
+    auto on_window = [weak, ui_thread](auto change) {
+        return [weak, ui_thread, change]() {
+            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+            change(*weak);
+        };
     };
+    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+        w.friends().set_friends_panel_open(false);
+        w.friends().set_friend_request_status(QString());
+    }));
+    win.friends().on_show_friend_list().set_handler(
+        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
+    win.library().on_close_move_install().set_handler(
+        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
+    win.on_open_logs_directory().set_handler([] {
+        launcher_log().info("Opening logs directory from Help menu");
+        base::open_logs_dir();
+    });
+    win.on_request_restore().set_handler([] {
+        launcher_log().info("Handling request_instance_restore callback");
+        restore_from_tray(std::nullopt);
+    });
 }
 
-}  // namespace halvenport::handlers::window
+void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                              std::shared_ptr<const handlers::GameServices> game) {
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_dismiss_toast().set_handler([weak, context] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        if (weak->toast_kind() == QStringLiteral("invite"))
+            context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
+        weak->set_toast_visible(false);
+    });
+    win.on_join_game_session().set_handler([weak, context, game] {
+        if (!context.on_ui_thread() || weak.isNull()) return;
+        ui::MainWindowState& w = *weak;
+        w.set_toast_visible(false);
+        const QString kind = w.toast_kind();
+        if (kind == QStringLiteral("invite")) {
+            auto invite = context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) {
+                auto taken = std::move(slot);
+                slot.reset();
+                return taken;
+            });
+            if (invite) game->join_game_session(context, *invite);
+        } else if (kind == QStringLiteral("chat")) {
+            const std::string sender = context.last_chat_sender->copy();
+            if (sender.empty()) return;
+            w.friends().open_panel_chat(ui::qtext(sender));
+        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
+            w.invoke_refresh_all(1);
+        }
+    });
+}
+
+}  // namespace halvenport::window

@@ -1,16 +1,15 @@
-#include "handlers/web_pages.hpp"
+#include "web_pages.hpp"
 
 #include "api/requests.hpp"
 #include "api/url.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "handlers/window.hpp"
 #include "ui/web_links.hpp"
 
 #include <optional>
 #include <utility>
 
-namespace halvenport::handlers::web_pages {
+namespace halvenport::web_pages {
 
 namespace {
 
@@ -34,7 +33,7 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
     return address;
 }
 
-void open_web_app_with_sso(const HandlerContext& context, std::string_view path,
+void open_web_app_with_sso(const handlers::HandlerContext& context, std::string_view path,
                            std::function<void(bool opened)> done) {
     const auto session = context.sessions->current();
     std::string page_address = std::string(ui::kWebAppBase) + std::string(path);
@@ -61,4 +60,4 @@ boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionT
     });
 }
 
-}  // namespace halvenport::handlers::web_pages
+}  // namespace halvenport::web_pages

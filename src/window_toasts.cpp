@@ -1,10 +1,10 @@
-#include "handlers/toast.hpp"
+#include "window_toasts.hpp"
 
 #include "base/text.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
-namespace halvenport::handlers::toast {
+namespace halvenport::toast {
 
 namespace {
 
@@ -28,7 +28,9 @@ bool is_transient_kind(std::string_view kind) {
     return kind != "chat" && kind != "invite" && kind != "friend";
 }
 
-void show_toast(ui::MainWindowState& win, const ui::Toast& given, bool game_connected, DesktopNotifier& notifier) {
+void WindowToasts::show(const ui::Toast& given) {
+    if (m_win.isNull()) return;
+    ui::MainWindowState& win = *m_win;
     const ui::Toast toast = shown_texts(given);
     win.set_toast_kind(qtext(toast.kind));
     win.set_toast_title(qtext(toast.title));
@@ -40,8 +42,8 @@ void show_toast(ui::MainWindowState& win, const ui::Toast& given, bool game_conn
     win.set_toast_decline_label(qtext(toast.decline_label.value_or("")));
     win.set_toast_opacity(1.0);
     win.set_toast_visible(true);
-    if (game_connected) return;
-    notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+    if (m_game_connected && m_game_connected()) return;
+    m_notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
 void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
@@ -56,4 +58,4 @@ void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
     win.set_toast_visible(true);
 }
 
-}  // namespace halvenport::handlers::toast
+}  // namespace halvenport::toast

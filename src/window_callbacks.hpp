@@ -1,11 +1,12 @@
 #pragma once
 
 // The main window's own callbacks: the title bar's close, minimise, maximise and drag, quitting
-// from the product menu, the toast countdown, page switching with its reloads, and the link
-// routines. Everything here runs on the UI thread.
+// from the product menu, the toast countdown and buttons, page switching with its reloads, and the
+// link routines. Everything here runs on the UI thread.
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
 
 #include <QString>
@@ -22,7 +23,7 @@ namespace halvenport::ui {
 class MainWindowState;
 }
 
-namespace halvenport::handlers::window {
+namespace halvenport::window {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -81,18 +82,24 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
 // page reloads.
 struct MainWindowServices {
-    std::shared_ptr<const ShellServices> shell;
-    std::shared_ptr<const LibraryServices> library;
-    std::shared_ptr<const BridgeServices> bridge;
+    std::shared_ptr<ui::Toasts> toasts;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::BridgeServices> bridge;
     SessionTaskServices session_tasks;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of `context`, then the presence choice and the help and notice entries.
-void register_main_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                     MainWindowServices services);
 
-// Fills `shell`: the toast, which asks `game` whether a game is connected.
-void install_shell_services(ShellServices& shell, const std::shared_ptr<const GameServices>& game);
+// The main window's own callbacks that start-up connects directly: the friends panel's close and list,
+// the move dialog's close, the logs folder and the restore request.
+void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
 
-}  // namespace halvenport::handlers::window
+// The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
+// the library (purchase); the second drops an offered invitation. Both hide the toast.
+void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+                              std::shared_ptr<const handlers::GameServices> game);
+
+}  // namespace halvenport::window

@@ -6,12 +6,12 @@
 // already present is dropped) and keep at most 50 notifications and 20 notices; sign-out empties it.
 //
 // The lists sit behind the feed's own lock, so the load tasks may write them from runtime workers.
-// The window is touched only on the UI thread: directly by the calls that take a window, and by the
-// closures the pushes hand to the feed's poster, which do nothing on another thread or once the window
+// The top bar is touched only on the UI thread: directly by the calls that take it, and by the
+// closures the pushes hand to the feed's poster, which do nothing on another thread or once the bar
 // is gone. A feed is a handle: its copies share the lists, so a posted closure or a task keeps them.
 //
 //     InboxFeed feed([](base::UiClosure c) { queue.push_back(std::move(c)); });
-//     feed.push_notification_item(InboxFeed::handle_of(win), item);  // prepends, queues the badge update
+//     feed.push_notification_item(InboxFeed::handle_of(win.top_bar()), item);  // prepends, queues the badge
 
 #include "api/records/social.hpp"
 #include "base/ui_post.hpp"
@@ -30,10 +30,10 @@
 class QThread;
 
 namespace halvenport::ui {
-class MainWindowState;
+class TopBarState;
 }
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 
 class InboxFeed {
 public:
@@ -43,12 +43,12 @@ public:
     // Hands a closure to the UI event loop; drops it when no loop runs.
     using Poster = std::function<void(base::UiClosure)>;
 
-    // The main window as a task carries it: weakly, with the thread it belongs to.
+    // The main window's top bar as a task carries it: weakly, with the thread it belongs to.
     struct WindowHandle {
-        QPointer<ui::MainWindowState> window;
+        QPointer<ui::TopBarState> top_bar;
         QThread* ui_thread = nullptr;
     };
-    static WindowHandle handle_of(ui::MainWindowState& win);
+    static WindowHandle handle_of(ui::TopBarState& top_bar);
 
     // A feed that posts through base::post_to_ui.
     InboxFeed();
@@ -62,9 +62,9 @@ public:
     void push_announcement_item(const WindowHandle& window, api::AnnouncementItem item);
 
     // UI thread: empties both lists and the unread count, rebuilds the rows, writes 0 to both badges.
-    void clear_inbox_feed(ui::MainWindowState& win);
+    void clear_inbox_feed(ui::TopBarState& top_bar);
     // UI thread: replaces both row models with rows built from the feed now.
-    void refresh_notification_models(ui::MainWindowState& win) const;
+    void refresh_notification_models(ui::TopBarState& top_bar) const;
 
     std::uint32_t count_unread_notifications() const;
     void replace_notification_items(std::vector<api::NotificationItem> items);
@@ -96,13 +96,10 @@ private:
     Poster m_poster;
 };
 
-// The process's feed, made on first use.
-InboxFeed inbox_feed();
-
-// The closures the realtime pushes post (UI thread; nothing when run elsewhere or once the window is
+// The closures the realtime pushes post (UI thread; nothing when run elsewhere or once the bar is
 // gone): rebuild the rows, then set the notices badge to the pushed count, or the notifications badge to
 // the feed's unread count when the closure runs.
 void apply_announcement_push(InboxFeed feed, const InboxFeed::WindowHandle& window, std::int32_t count);
 void apply_notification_push(InboxFeed feed, const InboxFeed::WindowHandle& window);
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::account

@@ -1,22 +1,15 @@
-#include "handlers/auth.hpp"
+#include "account_views.hpp"
 
-#include "app/lifecycle.hpp"
-#include "base/module_logger.hpp"
-#include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/login_window_state.hpp"
-#include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QPointer>
 
-namespace halvenport::handlers::auth {
+namespace halvenport::auth {
 
 namespace {
-
-constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 
@@ -60,11 +53,11 @@ void clear_account_views(ui::MainWindowState& win) {
 // Signing in and out as the rest of the main window sees it.
 class MainWindowSessionViews final : public account::SessionViews {
 public:
-    MainWindowSessionViews(ui::MainWindowState& win, const HandlerContext& context, AuthServices services)
+    MainWindowSessionViews(ui::MainWindowState& win, const handlers::HandlerContext& context, AuthServices services)
         : m_win(&win), m_context(context), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
-        if (!m_win.isNull()) m_services.account->apply_user_to_main_window(*m_win, config, online, false);
+        m_services.account->apply_user_to_main_window(config, online, false);
     }
     void rebuild_library() override {
         if (m_win.isNull()) return;
@@ -79,49 +72,17 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    HandlerContext m_context;
+    handlers::HandlerContext m_context;
     AuthServices m_services;
 };
 
 }  // namespace
 
-account::WindowHost desktop_window_host(const HandlerContext& context) {
-    account::WindowHost host;
-    ui::MainWindow* main_window = context.main_window_handle;
-    host.create_login_window = [main_window]() -> ui::LoginWindowState* {
-        auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
-        if (state) return *state;
-        log().error("Failed to instantiate LoginWindow: {}", state.error());
-        return nullptr;
-    };
-    host.show_login = [](ui::LoginWindowState& w) {
-        QQuickWindow* window = w.window();
-        if (window == nullptr) return false;
-        ui::bring_to_front(*window);
-        return true;
-    };
-    host.hide_login = [](ui::LoginWindowState& w) {
-        if (QQuickWindow* window = w.window()) window->hide();
-    };
-    host.minimize_login = [](ui::LoginWindowState& w) {
-        if (QQuickWindow* window = w.window()) window->showMinimized();
-    };
-    host.show_main = [main_window] {
-        if (main_window == nullptr) return false;
-        ui::bring_to_front(main_window->window());
-        return true;
-    };
-    host.hide_main = [main_window] {
-        if (main_window != nullptr) main_window->window().hide();
-    };
-    host.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
-    return host;
-}
-
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const InboxServices& inbox, const AvatarServices& avatar) {
+                               bool in_game, const handlers::InboxServices& inbox,
+                               const handlers::AvatarServices& avatar) {
     if (!config.auth_user) {
-        inbox.clear_inbox_feed(win);
+        inbox.clear_inbox_feed();
         win.account().set_avatar_image({});
         win.account().set_signed_in(false);
         win.account().set_friend_code(0);
@@ -157,7 +118,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
     win.account().set_user_email(qtext(user.email));
     win.account().set_avatar_letter(letter);
     win.account().set_avatar_image({});
-    avatar.load_user_avatar_image(win, user.avatar_url.value_or(""));
+    avatar.load_user_avatar_image(user.avatar_url.value_or(""));
 
     QString status = QStringLiteral("offline");
     QString presence = QStringLiteral("offline");
@@ -185,7 +146,7 @@ void apply_user_to_main_window(ui::MainWindowState& win, const core::config::Lau
 }
 
 std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
-                                                                                const HandlerContext& context,
+                                                                                const handlers::HandlerContext& context,
                                                                                 AuthServices services,
                                                                                 account::WindowHost host) {
     auto views = std::make_shared<MainWindowSessionViews>(win, context, services);
@@ -196,33 +157,24 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
     return controller;
 }
 
-}  // namespace halvenport::handlers::auth
-
-namespace halvenport::handlers {
-
-std::shared_ptr<AccountMade> install_account_services(const std::shared_ptr<AccountServices>& account,
-                                                      const AccountLinks& links) {
-    auto made = std::make_shared<AccountMade>();
+std::shared_ptr<account::AccountMade> install_account_services(
+    const std::shared_ptr<handlers::AccountServices>& account, const AccountLinks& links, ui::MainWindowState& win) {
+    auto made = account::install_login_window_services(*account);
     // Read when called: a slice filled after this one is the one these reach.
-    account->apply_user_to_main_window = [links](ui::MainWindowState& win, const core::config::LauncherConfig& config,
-                                                 bool online, bool in_game) {
+    account->apply_user_to_main_window = [links, weak = QPointer<ui::MainWindowState>(&win)](
+                                             const core::config::LauncherConfig& config, bool online, bool in_game) {
         const auto inbox = links.inbox.lock();
         const auto avatar = links.avatar.lock();
-        if (inbox && avatar) auth::apply_user_to_main_window(win, config, online, in_game, *inbox, *avatar);
+        if (!weak.isNull() && inbox && avatar)
+            apply_user_to_main_window(*weak, config, online, in_game, *inbox, *avatar);
     };
-    account->show_login_window = [made] {
-        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
-    };
-    account->hide_login_window = [made] {
-        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->hide_login_window();
-    };
-    account->open_session = [links](const HandlerContext& context, const SessionAccount& session_account,
+    account->open_session = [links](const handlers::HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
-        return realtime::open_session(
-            context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
+        return handlers::realtime::open_session(
+            context, links.session_subscribers ? *links.session_subscribers : handlers::realtime::SessionSubscribers{},
             session_account, persona_status);
     };
     return made;
 }
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::auth

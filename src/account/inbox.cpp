@@ -1,7 +1,7 @@
-#include "handlers/inbox.hpp"
+#include "account/inbox.hpp"
 
 #include "base/module_logger.hpp"
-#include "ui/main_window_state.hpp"
+#include "ui/top_bar_state.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace halvenport::handlers::inbox {
+namespace halvenport::account::inbox {
 
 namespace {
 
@@ -21,14 +21,10 @@ constexpr auto log = base::module_logger<"halvenport::handlers::inbox">;
 
 using WindowHandle = InboxFeed::WindowHandle;
 
-WindowHandle handle_of(const HandlerContext& context) {
-    return {context.main_window, context.ui_thread};
-}
-
-// The window a posted closure may touch: on its UI thread and still there.
-ui::MainWindowState* reachable(const WindowHandle& handle) {
+// The top bar a posted closure may touch: on its UI thread and still there.
+ui::TopBarState* reachable(const WindowHandle& handle) {
     if (handle.ui_thread == nullptr || QThread::currentThread() != handle.ui_thread) return nullptr;
-    return handle.window.data();
+    return handle.top_bar.data();
 }
 
 std::uint64_t not_negative(std::int64_t count) {
@@ -38,14 +34,14 @@ std::uint64_t not_negative(std::int64_t count) {
 // A panel's load ended (either way): the indicator goes, the rows follow the feed, the badge is read.
 void post_load_end(const InboxFeed& feed, const WindowHandle& window, bool notifications) {
     feed.post([feed, window, notifications] {
-        ui::MainWindowState* win = reachable(window);
-        if (win == nullptr) return;
-        win->top_bar().set_inbox_loading(false);
-        feed.refresh_notification_models(*win);
+        ui::TopBarState* bar = reachable(window);
+        if (bar == nullptr) return;
+        bar->set_inbox_loading(false);
+        feed.refresh_notification_models(*bar);
         if (notifications)
-            win->top_bar().set_unread_notification_count(0);
+            bar->set_unread_notification_count(0);
         else
-            win->top_bar().set_unread_notice_count(0);
+            bar->set_unread_notice_count(0);
     });
 }
 
@@ -111,67 +107,74 @@ asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window,
     const auto notice_badge =
         feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);
     feed.post([feed, window, notice_badge] {
-        ui::MainWindowState* win = reachable(window);
-        if (win == nullptr) return;
-        feed.refresh_notification_models(*win);
-        win->top_bar().set_unread_notification_count(static_cast<std::int32_t>(feed.count_unread_notifications()));
-        if (notice_badge) win->top_bar().set_unread_notice_count(*notice_badge);
+        ui::TopBarState* bar = reachable(window);
+        if (bar == nullptr) return;
+        feed.refresh_notification_models(*bar);
+        bar->set_unread_notification_count(static_cast<std::int32_t>(feed.count_unread_notifications()));
+        if (notice_badge) bar->set_unread_notice_count(*notice_badge);
     });
 }
 
 #pragma GCC diagnostic pop
 
 // A panel opened: show what the feed holds, then load when there is a session.
-void start_panel_load(const HandlerContext& context, const InboxFeed& feed, bool notifications) {
-    ui::MainWindowState* win = reachable(handle_of(context));
-    if (win == nullptr) return;
-    feed.refresh_notification_models(*win);
+void start_panel_load(const handlers::HandlerContext& context, const WindowHandle& window, const InboxFeed& feed,
+                      bool notifications) {
+    ui::TopBarState* bar = reachable(window);
+    if (bar == nullptr) return;
+    feed.refresh_notification_models(*bar);
     auto session = current_api_session(context);
     if (!session) return;
-    win->top_bar().set_inbox_loading(notifications ? feed.notifications_empty() : feed.announcements_empty());
+    bar->set_inbox_loading(notifications ? feed.notifications_empty() : feed.announcements_empty());
     if (notifications)
-        context.runtime->spawn(notifications_task(std::move(*session), handle_of(context), feed));
+        context.runtime->spawn(notifications_task(std::move(*session), window, feed));
     else
-        context.runtime->spawn(platform_notices_task(std::move(*session), handle_of(context), feed));
+        context.runtime->spawn(platform_notices_task(std::move(*session), window, feed));
 }
 
 }  // namespace
 
-std::optional<InboxSession> current_api_session(const HandlerContext& context) {
+std::optional<InboxSession> current_api_session(const handlers::HandlerContext& context) {
     const auto session = context.sessions->current();
     if (!session || session->token().empty()) return std::nullopt;
     if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return std::nullopt;
     return InboxSession{session->api(context.clients.stats), session->token()};
 }
 
-void register_inbox_callbacks(ui::MainWindowState& win, const HandlerContext& context, InboxFeed feed) {
-    win.top_bar().on_load_notifications().set_handler([context, feed] { start_panel_load(context, feed, true); });
-    win.top_bar().on_load_platform_notices().set_handler([context, feed] { start_panel_load(context, feed, false); });
-    win.top_bar().on_clear_notifications().set_handler([context, feed]() mutable {
-        ui::MainWindowState* window = reachable(handle_of(context));
-        if (window == nullptr) return;
+void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerContext& context, InboxFeed feed) {
+    const WindowHandle window = InboxFeed::handle_of(top_bar);
+    top_bar.on_load_notifications().set_handler(
+        [context, window, feed] { start_panel_load(context, window, feed, true); });
+    top_bar.on_load_platform_notices().set_handler(
+        [context, window, feed] { start_panel_load(context, window, feed, false); });
+    top_bar.on_clear_notifications().set_handler([context, window, feed]() mutable {
+        ui::TopBarState* bar = reachable(window);
+        if (bar == nullptr) return;
         feed.clear_notification_items();
-        feed.refresh_notification_models(*window);
-        window->top_bar().set_unread_notification_count(0);
+        feed.refresh_notification_models(*bar);
+        bar->set_unread_notification_count(0);
         if (auto session = current_api_session(context)) context.runtime->spawn(clear_task(std::move(*session)));
     });
 }
 
-void load_inbox(const HandlerContext& context, InboxFeed feed) {
+void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window) {
     auto session = current_api_session(context);
     if (!session) return;
-    context.runtime->spawn(load_inbox_task(std::move(*session), handle_of(context), std::move(feed)));
+    context.runtime->spawn(load_inbox_task(std::move(*session), window, std::move(feed)));
 }
 
-void install_inbox_services(InboxServices& inbox, InboxFeed feed) {
-    inbox.load_inbox = [feed](const HandlerContext& context) { load_inbox(context, feed); };
-    inbox.clear_inbox_feed = [feed](ui::MainWindowState& win) mutable { feed.clear_inbox_feed(win); };
-    inbox.push_notification_item = [feed](ui::MainWindowState& win, const api::NotificationItem& item) mutable {
-        feed.push_notification_item(InboxFeed::handle_of(win), item);
+void install_inbox_services(handlers::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
+    const WindowHandle window = InboxFeed::handle_of(top_bar);
+    inbox.load_inbox = [feed, window](const handlers::HandlerContext& context) { load_inbox(context, feed, window); };
+    inbox.clear_inbox_feed = [feed, window]() mutable {
+        if (ui::TopBarState* bar = reachable(window)) feed.clear_inbox_feed(*bar);
     };
-    inbox.push_announcement_item = [feed](ui::MainWindowState& win, const api::AnnouncementItem& item) mutable {
-        feed.push_announcement_item(InboxFeed::handle_of(win), item);
+    inbox.push_notification_item = [feed, window](const api::NotificationItem& item) mutable {
+        feed.push_notification_item(window, item);
+    };
+    inbox.push_announcement_item = [feed, window](const api::AnnouncementItem& item) mutable {
+        feed.push_announcement_item(window, item);
     };
 }
 
-}  // namespace halvenport::handlers::inbox
+}  // namespace halvenport::account::inbox

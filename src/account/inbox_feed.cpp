@@ -1,7 +1,7 @@
-#include "handlers/inbox_feed.hpp"
+#include "account/inbox_feed.hpp"
 
 #include "ui/inbox_rows.hpp"
-#include "ui/main_window_state.hpp"
+#include "ui/top_bar_state.hpp"
 
 #include <QList>
 #include <QThread>
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <limits>
 
-namespace halvenport::handlers {
+namespace halvenport::account {
 
 namespace {
 
@@ -31,16 +31,16 @@ std::int32_t badge_value(std::uint64_t count) {
     return static_cast<std::int32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The window of a closure, when the closure runs on the window's UI thread and the window is still there.
-ui::MainWindowState* reachable(const InboxFeed::WindowHandle& handle) {
+// The top bar of a closure, when the closure runs on the bar's UI thread and the bar is still there.
+ui::TopBarState* reachable(const InboxFeed::WindowHandle& handle) {
     if (handle.ui_thread == nullptr || QThread::currentThread() != handle.ui_thread) return nullptr;
-    return handle.window.data();
+    return handle.top_bar.data();
 }
 
 }  // namespace
 
-InboxFeed::WindowHandle InboxFeed::handle_of(ui::MainWindowState& win) {
-    return {QPointer<ui::MainWindowState>(&win), win.thread()};
+InboxFeed::WindowHandle InboxFeed::handle_of(ui::TopBarState& top_bar) {
+    return {QPointer<ui::TopBarState>(&top_bar), top_bar.thread()};
 }
 
 InboxFeed::InboxFeed() : InboxFeed([](base::UiClosure closure) { base::post_to_ui(std::move(closure)); }) {}
@@ -66,14 +66,14 @@ void InboxFeed::push_announcement_item(const WindowHandle& window, api::Announce
     post([feed = *this, window, count = badge_value(count)] { apply_announcement_push(feed, window, count); });
 }
 
-void InboxFeed::clear_inbox_feed(ui::MainWindowState& win) {
+void InboxFeed::clear_inbox_feed(ui::TopBarState& top_bar) {
     m_lists->with([](Lists& lists) { lists = Lists{}; });
-    refresh_notification_models(win);
-    win.top_bar().set_unread_notification_count(0);
-    win.top_bar().set_unread_notice_count(0);
+    refresh_notification_models(top_bar);
+    top_bar.set_unread_notification_count(0);
+    top_bar.set_unread_notice_count(0);
 }
 
-void InboxFeed::refresh_notification_models(ui::MainWindowState& win) const {
+void InboxFeed::refresh_notification_models(ui::TopBarState& top_bar) const {
     const auto now = std::chrono::system_clock::now();
     QList<ui::NotificationRowItem> notification_rows;
     QList<ui::PlatformNoticeItem> notice_rows;
@@ -85,8 +85,8 @@ void InboxFeed::refresh_notification_models(ui::MainWindowState& win) const {
         for (const auto& item : lists.announcements)
             notice_rows.append(ui::platform_notice_row(item, position++ < lists.unread_announcements, now));
     });
-    win.top_bar().notification_rows().set_rows(std::move(notification_rows));
-    win.top_bar().notice_rows().set_rows(std::move(notice_rows));
+    top_bar.notification_rows().set_rows(std::move(notification_rows));
+    top_bar.notice_rows().set_rows(std::move(notice_rows));
 }
 
 std::uint32_t InboxFeed::count_unread_notifications() const {
@@ -141,24 +141,19 @@ std::optional<std::int32_t> InboxFeed::store_loaded_inbox(
     });
 }
 
-InboxFeed inbox_feed() {
-    static const InboxFeed feed;
-    return feed;
-}
-
 void apply_announcement_push(InboxFeed feed, const InboxFeed::WindowHandle& window, std::int32_t count) {
-    ui::MainWindowState* win = reachable(window);
-    if (win == nullptr) return;
-    feed.refresh_notification_models(*win);
-    win->top_bar().set_unread_notice_count(count);
+    ui::TopBarState* bar = reachable(window);
+    if (bar == nullptr) return;
+    feed.refresh_notification_models(*bar);
+    bar->set_unread_notice_count(count);
 }
 
 void apply_notification_push(InboxFeed feed, const InboxFeed::WindowHandle& window) {
-    ui::MainWindowState* win = reachable(window);
-    if (win == nullptr) return;
-    feed.refresh_notification_models(*win);
-    win->top_bar().set_unread_notification_count(static_cast<std::int32_t>(
+    ui::TopBarState* bar = reachable(window);
+    if (bar == nullptr) return;
+    feed.refresh_notification_models(*bar);
+    bar->set_unread_notification_count(static_cast<std::int32_t>(
         std::min<std::uint32_t>(feed.count_unread_notifications(), std::numeric_limits<std::int32_t>::max())));
 }
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport::account

@@ -1,0 +1,61 @@
+#include "account/account_wiring.hpp"
+
+#include "app/lifecycle.hpp"
+#include "base/module_logger.hpp"
+#include "ui/bind.hpp"
+#include "ui/login_window_state.hpp"
+#include "ui/main_window.hpp"
+
+namespace halvenport::account {
+
+namespace {
+
+constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
+
+}  // namespace
+
+WindowHost desktop_window_host(const handlers::HandlerContext& context) {
+    WindowHost host;
+    ui::MainWindow* main_window = context.main_window_handle;
+    host.create_login_window = [main_window]() -> ui::LoginWindowState* {
+        auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
+        if (state) return *state;
+        log().error("Failed to instantiate LoginWindow: {}", state.error());
+        return nullptr;
+    };
+    host.show_login = [](ui::LoginWindowState& w) {
+        QQuickWindow* window = w.window();
+        if (window == nullptr) return false;
+        ui::bring_to_front(*window);
+        return true;
+    };
+    host.hide_login = [](ui::LoginWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->hide();
+    };
+    host.minimize_login = [](ui::LoginWindowState& w) {
+        if (QQuickWindow* window = w.window()) window->showMinimized();
+    };
+    host.show_main = [main_window] {
+        if (main_window == nullptr) return false;
+        ui::bring_to_front(main_window->window());
+        return true;
+    };
+    host.hide_main = [main_window] {
+        if (main_window != nullptr) main_window->window().hide();
+    };
+    host.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+    return host;
+}
+
+std::shared_ptr<AccountMade> install_login_window_services(handlers::AccountServices& account) {
+    auto made = std::make_shared<AccountMade>();
+    account.show_login_window = [made] {
+        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
+    };
+    account.hide_login_window = [made] {
+        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->hide_login_window();
+    };
+    return made;
+}
+
+}  // namespace halvenport::account

@@ -1,0 +1,26 @@
+#pragma once
+
+// The account controller as the launcher runs it: the login window's host on the desktop, and the
+// account slice's login window members, which reach the controller the composition root makes.
+
+#include "account/account_controller.hpp"
+#include "app/context.hpp"
+
+#include <memory>
+
+namespace halvenport::account {
+
+// The host of the running launcher: QML windows in the main window's engine and the lifecycle's quit.
+WindowHost desktop_window_host(const handlers::HandlerContext& context);
+
+// The controller of the main window's account area, once start-up made it; the login window's calls
+// reach it here.
+struct AccountMade {
+    std::weak_ptr<AccountController> controller;
+};
+
+// Fills `account`'s login window members; they reach the controller through the returned record, and
+// do nothing before it is made or off the UI thread.
+std::shared_ptr<AccountMade> install_login_window_services(handlers::AccountServices& account);
+
+}  // namespace halvenport::account

@@ -1,0 +1,59 @@
+#pragma once
+
+// The account area on the main window, as the composition root connects it: the account controller
+// kept with the window's account area, and what signing in and out shows in the rest of the main window
+// (the account area with the own profile, the friends panel, the chat and the inventory).
+
+#include "account/account_controller.hpp"
+#include "account/account_wiring.hpp"
+#include "app/context.hpp"
+#include "app/session_tasks.hpp"
+#include "handlers/realtime.hpp"
+
+#include <memory>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::auth {
+
+// What sign-in, sign-out and the account area call in the other areas.
+struct AuthServices {
+    std::shared_ptr<const handlers::AccountServices> account;
+    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const handlers::InboxServices> inbox;
+    SessionTaskServices session_tasks;
+    std::shared_ptr<const handlers::SocialServices> social;
+};
+
+// The slices the account slice's members reach, held weakly (services.hpp).
+struct AccountLinks {
+    std::weak_ptr<const handlers::InboxServices> inbox;
+    std::weak_ptr<const handlers::AvatarServices> avatar;
+    // What subscribes to each session the account opens; the composition root fills it.
+    std::shared_ptr<const handlers::realtime::SessionSubscribers> session_subscribers;
+};
+
+// Fills the account area and the own profile page from the configuration's user, or resets them to
+// the signed-out defaults.
+// A signed-out window's inbox is emptied; a user's avatar picture is loaded.
+void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
+                               bool in_game, const handlers::InboxServices& inbox,
+                               const handlers::AvatarServices& avatar);
+
+// Makes the account controller for the main window's account area, kept with it; the login window
+// is the controller's, created on first use.
+std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
+                                                                                const handlers::HandlerContext& context,
+                                                                                AuthServices services,
+                                                                                account::WindowHost host);
+
+// Fills `account` (the account area, the login window, the realtime connection and the friends
+// data); the user is shown in `win`. The members reach the slices of `links` when they are called, so
+// the other slices may be filled before or after, and the account controller through the returned
+// record.
+std::shared_ptr<account::AccountMade> install_account_services(
+    const std::shared_ptr<handlers::AccountServices>& account, const AccountLinks& links, ui::MainWindowState& win);
+
+}  // namespace halvenport::auth

@@ -1,0 +1,58 @@
+#include "profile/avatar_pictures.hpp"
+
+#include "app/services.hpp"
+#include "core/remote_image.hpp"
+#include "ui/account_state.hpp"
+#include "ui/images.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QPointer>
+
+namespace halvenport::profile {
+
+namespace remote = core::remote_image;
+
+namespace {
+
+// Avatars come only from the backend's own avatar route under an https API base.
+bool avatar_allowed(const std::string& url) {
+    const auto base = remote::image_base_url();
+    return base && remote::is_avatar_api_path(*base, url);
+}
+
+}  // namespace
+
+void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, const std::string& avatar_url) {
+    if (loader == nullptr || !avatar_allowed(avatar_url)) return;
+    loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
+                    [area = QPointer<ui::AccountState>(&account)](const ui::ImageRef& image) {
+                        if (!area.isNull()) area->set_avatar_image(image);
+                    });
+}
+
+void load_profile_avatar_image(ui::ImageLoader* loader, ui::ProfileState& page, const std::string& avatar_url,
+                               const std::string& user_id) {
+    if (loader == nullptr || !avatar_allowed(avatar_url)) return;
+    loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
+                    [shown = QPointer<ui::ProfileState>(&page), user = ui::qtext(user_id)](const ui::ImageRef& image) {
+                        if (shown.isNull() || shown->profile_user_id() != user) return;
+                        shown->set_profile_avatar_image(image);
+                    });
+}
+
+void install_avatar_picture_services(handlers::AvatarServices& avatar, ui::AccountState& account,
+                                     ui::ProfileState& page, std::function<ui::ImageLoader*()> loader) {
+    avatar.load_user_avatar_image = [area = QPointer<ui::AccountState>(&account),
+                                     loader](const std::string& avatar_url) {
+        if (!area.isNull()) load_user_avatar_image(loader(), *area, avatar_url);
+    };
+    avatar.load_profile_avatar_image = [shown = QPointer<ui::ProfileState>(&page), loader](
+                                           const std::string& avatar_url, const std::string& user_id) {
+        if (!shown.isNull()) load_profile_avatar_image(loader(), *shown, avatar_url, user_id);
+    };
+    avatar.prune_image_cache = [] { remote::prune_image_cache(); };
+    avatar.set_image_base_url = [](const std::string& api_url) { remote::set_image_base_url(api_url); };
+}
+
+}  // namespace halvenport::profile
