@@ -22,6 +22,20 @@ ui::Toast shown_texts(const ui::Toast& toast) {
     return cut;
 }
 
+// Shows the toast in the window's frame; its answer buttons only where `with_actions`.
+void put_on_window(ui::MainWindowState& win, const ui::Toast& toast, bool with_actions) {
+    win.set_toast_kind(qtext(toast.kind));
+    win.set_toast_title(qtext(toast.title));
+    win.set_toast_message(qtext(toast.message));
+    win.set_toast_detail(qtext(toast.detail));
+    win.set_toast_icon(qtext(toast.icon));
+    win.set_toast_actions_visible(with_actions);
+    win.set_toast_accept_label(qtext(with_actions ? toast.accept_label.value_or("") : ""));
+    win.set_toast_decline_label(qtext(with_actions ? toast.decline_label.value_or("") : ""));
+    win.set_toast_opacity(1.0);
+    win.set_toast_visible(true);
+}
+
 }  // namespace
 
 bool is_transient_kind(std::string_view kind) {
@@ -30,32 +44,14 @@ bool is_transient_kind(std::string_view kind) {
 
 void WindowToasts::show(const ui::Toast& given) {
     if (m_win.isNull()) return;
-    ui::MainWindowState& win = *m_win;
     const ui::Toast toast = shown_texts(given);
-    win.set_toast_kind(qtext(toast.kind));
-    win.set_toast_title(qtext(toast.title));
-    win.set_toast_message(qtext(toast.message));
-    win.set_toast_detail(qtext(toast.detail));
-    win.set_toast_icon(qtext(toast.icon));
-    win.set_toast_actions_visible(toast.accept_label.has_value());
-    win.set_toast_accept_label(qtext(toast.accept_label.value_or("")));
-    win.set_toast_decline_label(qtext(toast.decline_label.value_or("")));
-    win.set_toast_opacity(1.0);
-    win.set_toast_visible(true);
+    put_on_window(*m_win, toast, toast.accept_label.has_value());
     if (m_game_connected && m_game_connected()) return;
     m_notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
 }
 
 void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
-    const ui::Toast toast = shown_texts(given);
-    win.set_toast_kind(qtext(toast.kind));
-    win.set_toast_title(qtext(toast.title));
-    win.set_toast_message(qtext(toast.message));
-    win.set_toast_detail(qtext(toast.detail));
-    win.set_toast_icon(qtext(toast.icon));
-    win.set_toast_actions_visible(false);
-    win.set_toast_opacity(1.0);
-    win.set_toast_visible(true);
+    put_on_window(win, shown_texts(given), false);
 }
 
 }  // namespace halvenport::toast
