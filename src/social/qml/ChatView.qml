@@ -19,8 +19,11 @@ Item {
 
     function show_end() {
         const flick = view.message_flick
-        if (flick)
-            flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        // Spelled out: Qt 6.4's QML compiler crashes on Math.max, or an early return, here.
+        if (flick) {
+            const end = flick.contentHeight - flick.height
+            flick.contentY = end > 0 ? end : 0
+        }
     }
 
     function send() {
