@@ -197,7 +197,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                    {},
                                    {}});
         });
-    const SessionTaskServices session_tasks{svc.account, svc.library, svc.store, svc.inbox, svc.social};
+    const auto session_tasks = SessionTaskServices::of(svc);
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {

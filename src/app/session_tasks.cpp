@@ -6,8 +6,6 @@
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 
-#include <QThread>
-
 #include <algorithm>
 
 namespace halvenport {
@@ -15,16 +13,6 @@ namespace halvenport {
 namespace asio = boost::asio;
 
 namespace {
-
-// Runs `job` on the UI thread, only while `session` is still the current session.
-template <class F>
-void post_while_current(const handlers::HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
-        job();
-    });
-}
 
 void post_catalog(const SessionTaskServices& services, std::vector<api::StoreGame> games,
                   std::vector<std::string> owned) {
@@ -52,11 +40,11 @@ asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTa
     if (!items) co_return;
     // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
     // account this one's items or founder flag.
-    post_while_current(context, session,
-                       [account = services.account, cache = context.inventory_cache, items = std::move(*items)] {
-                           cache->with([&](auto& cached) { cached = items; });
-                           account->show_inventory_rows(items);
-                       });
+    handlers::post_while_current(
+        context, session, [account = services.account, cache = context.inventory_cache, items = std::move(*items)] {
+            cache->with([&](auto& cached) { cached = items; });
+            account->show_inventory_rows(items);
+        });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -79,11 +67,11 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, Sess
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
-    post_while_current(context, session, [account = services.account, config = *config] {
+    handlers::post_while_current(context, session, [account = services.account, config = *config] {
         account->apply_user_to_main_window(config, true, false);
     });
     if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
-        post_while_current(context, session, [account = services.account, profile = std::move(*profile)] {
+        handlers::post_while_current(context, session, [account = services.account, profile = std::move(*profile)] {
             account->show_profile(profile);
         });
     }

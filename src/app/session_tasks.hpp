@@ -18,6 +18,11 @@ struct SessionTaskServices {
     std::shared_ptr<const handlers::StoreServices> store;
     std::shared_ptr<const handlers::InboxServices> inbox;
     std::shared_ptr<const handlers::SocialServices> social;
+
+    // The slices of `services` the session tasks call.
+    static SessionTaskServices of(const handlers::Services& services) {
+        return {services.account, services.library, services.store, services.inbox, services.social};
+    }
 };
 
 // The store catalogue for a signed-out start: fetched, then installed on the main window.

@@ -1,11 +1,8 @@
 #include "social/conversation.hpp"
 
-#include "base/ui_post.hpp"
 #include "core/chat.hpp"
 #include "social/chat_messages.hpp"
 #include "ui/qt_text.hpp"
-
-#include <QThread>
 
 #include <algorithm>
 
@@ -24,11 +21,9 @@ asio::awaitable<void> load_task(handlers::HandlerContext context, std::shared_pt
         rows = chat_messages::history_rows(*history);
     else
         log.logger.warn("{}: {}", log.history_failed, history.error().message());
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      apply = std::move(apply), rows = std::move(rows)]() mutable {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
-        apply(std::move(rows));
-    });
+    handlers::post_while_current(
+        context, std::move(session),
+        [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
 }
 
 asio::awaitable<void> send_task(handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
@@ -40,9 +35,7 @@ asio::awaitable<void> send_task(handlers::HandlerContext context, std::shared_pt
     const std::string error = sent.error().message();
     log.logger.error("{}: {}", log.send_failed, error);
     // The row stays; without a word the message would look delivered.
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      toasts = std::move(toasts), error] {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
+    handlers::post_while_current(context, std::move(session), [toasts = std::move(toasts), error] {
         if (toasts) toasts->show(chat_messages::send_failure_toast(error));
     });
 }

@@ -427,11 +427,7 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
 
     // The main window's callback posts the same body.
     window::register_main_window_callbacks(
-        win, context,
-        {recorded,
-         services.library,
-         services.bridge,
-         {services.account, services.library, services.store, services.inbox, services.social}});
+        win, context, {recorded, services.library, services.bridge, SessionTaskServices::of(services)});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);

@@ -69,11 +69,7 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,
-            {services.account,
-             services.library,
-             services.inbox,
-             {services.account, services.library, services.store, services.inbox, services.social},
-             services.social},
+            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
         window::register_toast_callbacks(main_window->state(), context, services.game);
     }

@@ -54,20 +54,12 @@ protected:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.account,
-             services.library,
-             services.inbox,
-             {services.account, services.library, services.store, services.inbox, services.social},
-             services.social},
+            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
         profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
                                             services.social);
         window::register_main_window_callbacks(
-            win, context,
-            {recorded,
-             services.library,
-             services.bridge,
-             {services.account, services.library, services.store, services.inbox, services.social}});
+            win, context, {recorded, services.library, services.bridge, SessionTaskServices::of(services)});
     }
 
     ~ProfilePageFlow() override {

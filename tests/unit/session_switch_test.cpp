@@ -63,11 +63,7 @@ public:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.account,
-             services.library,
-             services.inbox,
-             {services.account, services.library, services.store, services.inbox, services.social},
-             services.social},
+            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
         profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
                                             services.social);
