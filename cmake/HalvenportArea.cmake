@@ -37,6 +37,7 @@ function(hp_add_area area)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src
     # The QML type registrations include the registered headers by file name.
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  hp_unity_batches(${target} 8 FILTER "^[a-z][a-z_/0-9]*\\.cpp$")
   target_link_libraries(${target} PUBLIC hp_app ${A_LIBS} PRIVATE Qt6::Quick)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL hp_tune_qml_module [[${target}]])")
   target_link_libraries(hp_ui_modules INTERFACE ${target}plugin)

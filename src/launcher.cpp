@@ -45,7 +45,7 @@ namespace halvenport {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport">;
+constexpr auto launcher_log = base::module_logger<"halvenport">;
 
 // The account, profile and library of the main window, as the friends controller asks for them;
 // "online" and nothing once the window is gone.
@@ -161,7 +161,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // The Wayland app id must be known before the first window is shown.
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
-    log().info("Desktop application id set: Ok(\"halvenport\")");
+    launcher_log().info("Desktop application id set: Ok(\"halvenport\")");
 
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
@@ -286,7 +286,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
             win.account().set_signed_in(context->sessions->current() != nullptr && config.auth_user.has_value());
             if (!start_hidden) {
                 life.show_primary_window(args.launch_id);
-                if (args.updated) log().info("Started right after a self-update");
+                if (args.updated) launcher_log().info("Started right after a self-update");
             }
             life.spawn_update_check();
             break;

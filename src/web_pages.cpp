@@ -13,7 +13,7 @@ namespace halvenport::web_pages {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+constexpr auto web_pages_log = base::module_logger<"halvenport::handlers::window">;
 
 // On the UI thread.
 void open_page(base::Runtime* runtime, const std::string& address, std::function<void(bool opened)> done) {
@@ -52,7 +52,7 @@ boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionT
     if (code) {
         address = signed_in_address(page_address, *code);
     } else {
-        log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
+        web_pages_log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
         address = std::move(page_address);
     }
     base::post_to_ui([runtime, address = std::move(address), done = std::move(done)]() mutable {

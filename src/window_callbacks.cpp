@@ -25,7 +25,7 @@ namespace halvenport::window {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+constexpr auto window_callbacks_log = base::module_logger<"halvenport::handlers::window">;
 // The launcher's own lines, under its own target.
 constexpr auto launcher_log = base::module_logger<"halvenport">;
 

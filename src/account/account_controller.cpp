@@ -27,7 +27,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::account">;
+constexpr auto account_controller_log = base::module_logger<"halvenport::account">;
 
 using ui::qtext;
 std::string utf8(const QString& value) {
@@ -183,16 +183,16 @@ asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, b
                                          : "Não foi possível encerrar a sessão no servidor") +
                   ": " + response.error().message;
     } else if (const int status = response->status(); status == 401 || status / 100 == 2) {
-        if (everywhere) log().info("All sessions of the account were revoked");
+        if (everywhere) account_controller_log().info("All sessions of the account were revoked");
         co_return;
     } else {
         failure = everywhere ? fmt::format("Servidor recusou encerrar as sessões ({})", status)
                              : fmt::format("Servidor recusou o logout ({})", status);
     }
     if (everywhere)
-        log().warn("Server-side logout-all failed: {}", failure);
+        account_controller_log().warn("Server-side logout-all failed: {}", failure);
     else
-        log().warn("Server-side logout failed: {}", failure);
+        account_controller_log().warn("Server-side logout failed: {}", failure);
 }
 
 void spawn_server_logout(const handlers::HandlerContext& context, const Session& session, bool everywhere) {
@@ -251,9 +251,10 @@ void AccountController::activate_user_session(const core::config::LauncherConfig
     m_links.views->show_user(snapshot, true);
     m_links.views->rebuild_library();
     if (m_host.show_main())
-        log().info("User session activated successfully");
+        account_controller_log().info("User session activated successfully");
     else
-        log().error("Failed to show MainWindow in activate_user_session: {}", "the window could not be shown");
+        account_controller_log().error("Failed to show MainWindow in activate_user_session: {}",
+                                       "the window could not be shown");
     if (m_login != nullptr) {
         m_login->set_is_busy(false);
         m_login->set_error_message(QString());
@@ -420,9 +421,9 @@ void AccountController::show_login_window() {
     emit w.clear_passwords();
     refresh_saved_account_list(w, accounts);
     if (m_host.show_login(w))
-        log().info("LoginWindow shown successfully");
+        account_controller_log().info("LoginWindow shown successfully");
     else
-        log().error("Failed to show LoginWindow: {}", "the window could not be shown");
+        account_controller_log().error("Failed to show LoginWindow: {}", "the window could not be shown");
 }
 
 void AccountController::hide_login_window() {

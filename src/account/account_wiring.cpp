@@ -10,7 +10,7 @@ namespace halvenport::account {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
+constexpr auto account_wiring_log = base::module_logger<"halvenport::handlers::auth">;
 
 }  // namespace
 
@@ -20,7 +20,7 @@ WindowHost desktop_window_host(const handlers::HandlerContext& context) {
     host.create_login_window = [main_window]() -> ui::LoginWindowState* {
         auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
         if (state) return *state;
-        log().error("Failed to instantiate LoginWindow: {}", state.error());
+        account_wiring_log().error("Failed to instantiate LoginWindow: {}", state.error());
         return nullptr;
     };
     host.show_login = [](ui::LoginWindowState& w) {

@@ -17,7 +17,7 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using core::inbox::InboxSession;
 
-constexpr auto log = base::module_logger<"halvenport::handlers::inbox">;
+constexpr auto inbox_log = base::module_logger<"halvenport::handlers::inbox">;
 
 using WindowHandle = InboxFeed::WindowHandle;
 
@@ -52,7 +52,7 @@ void post_load_end(const InboxFeed& feed, const WindowHandle& window, bool notif
 asio::awaitable<void> notifications_task(InboxSession session, WindowHandle window, InboxFeed feed) {
     auto page = co_await core::inbox::fetch_notifications_page(session);
     if (!page)
-        log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
+        inbox_log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
     else
         feed.replace_notification_items(page->items);
     post_load_end(feed, window, true);
@@ -62,14 +62,14 @@ asio::awaitable<void> notifications_task(InboxSession session, WindowHandle wind
     if (marked)
         feed.post([feed]() mutable { feed.mark_all_notifications_read(); });
     else
-        log().warn("Inbox: mark-read failed: {}", marked.error().detailed());
+        inbox_log().warn("Inbox: mark-read failed: {}", marked.error().detailed());
 }
 
 asio::awaitable<void> platform_notices_task(InboxSession session, WindowHandle window, InboxFeed feed) {
     auto page = co_await core::inbox::fetch_announcements_page(session);
     std::uint64_t unread = 0;
     if (!page) {
-        log().warn("Inbox: announcements not loaded: {}", page.error().detailed());
+        inbox_log().warn("Inbox: announcements not loaded: {}", page.error().detailed());
     } else {
         unread = not_negative(page->unread);
         feed.replace_announcement_items(page->items, unread);
@@ -80,12 +80,12 @@ asio::awaitable<void> platform_notices_task(InboxSession session, WindowHandle w
     if (marked)
         feed.post([feed]() mutable { feed.reset_unread_announcements(); });
     else
-        log().warn("Inbox: announcements mark-read failed: {}", marked.error().detailed());
+        inbox_log().warn("Inbox: announcements mark-read failed: {}", marked.error().detailed());
 }
 
 asio::awaitable<void> clear_task(InboxSession session) {
     auto cleared = co_await core::inbox::delete_notifications(std::move(session));
-    if (!cleared) log().warn("Inbox: clear failed: {}", cleared.error().detailed());
+    if (!cleared) inbox_log().warn("Inbox: clear failed: {}", cleared.error().detailed());
 }
 
 asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window, InboxFeed feed) {
@@ -95,14 +95,14 @@ asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window,
     if (notifications)
         notification_items = std::move(notifications->items);
     else
-        log().warn("Inbox: notifications not loaded: {}", notifications.error().detailed());
+        inbox_log().warn("Inbox: notifications not loaded: {}", notifications.error().detailed());
     std::optional<std::vector<api::AnnouncementItem>> announcement_items;
     std::uint64_t unread = 0;
     if (announcements) {
         announcement_items = std::move(announcements->items);
         unread = not_negative(announcements->unread);
     } else {
-        log().warn("Inbox: announcements not loaded: {}", announcements.error().detailed());
+        inbox_log().warn("Inbox: announcements not loaded: {}", announcements.error().detailed());
     }
     const auto notice_badge =
         feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);

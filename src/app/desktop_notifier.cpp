@@ -11,7 +11,7 @@ namespace halvenport {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::desktop_notifier">;
+constexpr auto desktop_notifier_log = base::module_logger<"halvenport::desktop_notifier">;
 
 }  // namespace
 
@@ -79,7 +79,7 @@ bool DesktopNotifier::submit(DesktopNotification notification) {
         std::lock_guard lock(m_mutex);
         if (m_stopping) return false;
         if (m_queue.size() >= m_capacity) {
-            log().debug("Desktop notification dropped: {} already waiting", m_queue.size());
+            desktop_notifier_log().debug("Desktop notification dropped: {} already waiting", m_queue.size());
             return false;
         }
         m_queue.push_back(std::move(notification));
@@ -117,7 +117,7 @@ void DesktopNotifier::run() {
         m_busy = true;
         lock.unlock();
         if (auto ran = base::run_quietly(notify_send_arguments(next), m_limit); !ran)
-            log().debug("notify-send unavailable: {}", ran.error().message());
+            desktop_notifier_log().debug("notify-send unavailable: {}", ran.error().message());
         lock.lock();
         m_busy = false;
     }

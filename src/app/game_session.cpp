@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::game_session">;
+constexpr auto game_session_log = base::module_logger<"halvenport::game_session">;
 
 // Runs `job` on the main window on the UI thread, unless the window is gone by then.
 template <class F>
@@ -125,18 +125,19 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
         api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
         cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
     if (!result) {
-        log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}", result.error().message());
+        game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
+                                result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível baixar seus saves da nuvem.",
                          "O jogo vai abrir com os saves deste computador.");
         co_return;
     }
     if (!*result) co_return;  // the game keeps no cloud saves
     const cloud::CloudDownloadOutcome& outcome = **result;
-    log().info({{"game_id", request.game_id},
-                {"downloaded", std::to_string(outcome.downloaded)},
-                {"deleted", std::to_string(outcome.deleted)},
-                {"conflicts", std::to_string(outcome.conflicts)}},
-               "Cloud saves synced (down)");
+    game_session_log().info({{"game_id", request.game_id},
+                             {"downloaded", std::to_string(outcome.downloaded)},
+                             {"deleted", std::to_string(outcome.deleted)},
+                             {"conflicts", std::to_string(outcome.conflicts)}},
+                            "Cloud saves synced (down)");
     if (!outcome.backups.empty())
         post_cloud_toast(services, "SAVES NA NUVEM",
                          "Saves alterados em dois computadores: ficou a versão mais recente.",
@@ -151,13 +152,13 @@ asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices
         api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
         cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
     if (!result) {
-        log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
+        game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
     } else if (*result) {
-        log().info({{"game_id", game_id},
-                    {"uploaded", std::to_string((*result)->uploaded)},
-                    {"deleted", std::to_string((*result)->deleted)}},
-                   "Cloud saves synced (up)");
+        game_session_log().info({{"game_id", game_id},
+                                 {"uploaded", std::to_string((*result)->uploaded)},
+                                 {"deleted", std::to_string((*result)->deleted)}},
+                                "Cloud saves synced (up)");
     }
 }
 
@@ -175,7 +176,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     const std::string playtime =
         add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
     report_session_playtime(context, game_id, whole_seconds(now - started));
-    log().info({{"game_id", game_id}}, "Game process exited");
+    game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
     // The upload's place is taken before the session is marked over, so the next launch's download
     // waits for it.
@@ -219,7 +220,7 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
 }
 
 void fail_start(const HandlerContext& context, const std::string& game_id, const std::string& error) {
-    log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
+    game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
     context.app_state->with([](core::AppState& state) {
         state.library_activity = core::LibraryActivity::idle;
         state.launching_game.reset();
@@ -234,7 +235,7 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
 
     auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
     if (!options) {
-        log().warn({{"game_id", request.game_id}}, "Invalid launch options ignored: {}", options.error());
+        game_session_log().warn({{"game_id", request.game_id}}, "Invalid launch options ignored: {}", options.error());
         options = core::launch_options::LaunchOptions{};
     }
 
@@ -258,15 +259,15 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
 
     std::vector<std::string> env_names;
     for (const auto& [name, value] : launch.launch_options.env) env_names.push_back(name);
-    log().info({{"game_id", request.game_id},
-                {"app_id", request.app_id ? std::to_string(*request.app_id) : std::string("none")},
-                {"exec", request.exec},
-                {"install_dir", request.install_dir},
-                {"wrapper", join(launch.launch_options.wrapper)},
-                {"launch_args", join(launch.launch_options.args)},
-                {"launch_envs", join(env_names)},
-                {"show_console", launch.show_console ? "true" : "false"}},
-               "Launching game process");
+    game_session_log().info({{"game_id", request.game_id},
+                             {"app_id", request.app_id ? std::to_string(*request.app_id) : std::string("none")},
+                             {"exec", request.exec},
+                             {"install_dir", request.install_dir},
+                             {"wrapper", join(launch.launch_options.wrapper)},
+                             {"launch_args", join(launch.launch_options.args)},
+                             {"launch_envs", join(env_names)},
+                             {"show_console", launch.show_console ? "true" : "false"}},
+                            "Launching game process");
 
     // The session is on record before the game starts, so a game that connects at once is known.
     context.app_state->with([&](core::AppState& state) {
@@ -282,8 +283,8 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
         fail_start(context, request.game_id, process.error().text);
         co_return;
     }
-    log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
-               "Game console output is written to the game log");
+    game_session_log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
+                            "Game console output is written to the game log");
     services.account->sync_effective_presence(context);
     post_launch_status(context, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
@@ -366,13 +367,13 @@ asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken toke
                                       std::uint64_t seconds) {
     auto sent = co_await api::send_request(
         api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
-    if (!sent) log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
+    if (!sent) game_session_log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
 void request_game_launch(const HandlerContext& context, const SessionServices& services,
                          const GameSessionRequest& request, SessionClock clock) {
     if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
-        log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
+        game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
     const bool accepted = context.app_state->with([&](core::AppState& state) {
@@ -382,7 +383,7 @@ void request_game_launch(const HandlerContext& context, const SessionServices& s
         return true;
     });
     if (!accepted) {
-        log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
+        game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         return;
     }
     post_launch_status(
@@ -411,14 +412,14 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
         return std::optional(std::move(made));
     });
     if (!request) {
-        log().warn({{"game_id", game_id}}, "Cannot join game: game not installed");
+        game_session_log().warn({{"game_id", game_id}}, "Cannot join game: game not installed");
         return;
     }
     if (!core::is_safe_relative_path(request->exec)) {
-        log().warn({{"game_id", game_id}}, "Cannot join game: no valid executable is known");
+        game_session_log().warn({{"game_id", game_id}}, "Cannot join game: no valid executable is known");
         return;
     }
-    log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
+    game_session_log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
     post_to_window(context,
                    [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
                        // The card that follows the session is the joined game's.

@@ -21,7 +21,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::lifecycle">;
+constexpr auto lifecycle_log = base::module_logger<"halvenport::lifecycle">;
 
 asio::awaitable<void> sleep_for(std::chrono::milliseconds delay) {
     asio::steady_timer timer(co_await asio::this_coro::executor, delay);
@@ -51,7 +51,7 @@ std::optional<core::LauncherUpdate> Lifecycle::pending_update() {
 
 void Lifecycle::request_shutdown(std::string_view reason) {
     if (m_quitting.exchange(true)) return;
-    log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
+    lifecycle_log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
 
     if (on_ui_thread()) {
         if (!m_context.main_qwindow.isNull()) m_context.main_qwindow->hide();
@@ -67,11 +67,12 @@ void Lifecycle::request_shutdown(std::string_view reason) {
             download = m_context.content_activity->download_flags(*game);
     }
     if (download && download->pause) {
-        log().info("Pausing active download before shutdown");
+        lifecycle_log().info("Pausing active download before shutdown");
         download->pause->store(true);
     }
     if (game_running)
-        log().warn("Launcher is quitting while a game is still running; playtime of this session will not be recorded");
+        lifecycle_log().warn(
+            "Launcher is quitting while a game is still running; playtime of this session will not be recorded");
 
     std::chrono::milliseconds delay{0};
     if (m_context.realtime) {
@@ -95,8 +96,8 @@ void Lifecycle::request_shutdown(std::string_view reason) {
 }
 
 void Lifecycle::on_main_window_closed() {
-    log().info({{"has_tray", m_context.has_tray ? "true" : "false"}},
-               "MainWindow closed: launcher keeps running in background");
+    lifecycle_log().info({{"has_tray", m_context.has_tray ? "true" : "false"}},
+                         "MainWindow closed: launcher keeps running in background");
     bool started = false;
     if (auto update = pending_update()) started = install_update_in_background(*update);
     if (started || m_context.has_tray) return;
@@ -142,7 +143,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
     if (m_quitting) return;
     if (m_context.update->updater_window_open()) {
-        log().info("Restore requested while updater window is active; ignoring");
+        lifecycle_log().info("Restore requested while updater window is active; ignoring");
         return;
     }
     if (game_id) {
@@ -150,8 +151,8 @@ void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
     } else {
         const auto update = pending_update();
         if (main_window_hidden() && update && can_auto_install_update()) {
-            log().info({{"version", update->version}},
-                       "Installing pending launcher update on restore (auto-update on)");
+            lifecycle_log().info({{"version", update->version}},
+                                 "Installing pending launcher update on restore (auto-update on)");
             // The main window was not open, and a signed-out user must get the login window back.
             m_context.update->open_updater_window(*update, false);
             return;
@@ -170,12 +171,13 @@ bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update)
     if (!m_context.has_tray || !can_auto_install_update() || m_context.update->updater_window_open()) return false;
     if (!on_ui_thread() || m_context.main_qwindow.isNull() || !main_window_hidden()) return false;
     if (m_background_install.exchange(true)) return false;
-    log().info({{"version", update.version}}, "Installing launcher update in the background (auto-update on)");
+    lifecycle_log().info({{"version", update.version}},
+                         "Installing launcher update in the background (auto-update on)");
     if (m_context.runtime == nullptr) return true;
     m_context.runtime->spawn([](Lifecycle& self, core::LauncherUpdate copy) -> asio::awaitable<void> {
         auto result = co_await self.m_context.update->install_launcher_update(copy, true);
         if (!result) {
-            log().warn("Background launcher update failed: {}", result.error().detailed());
+            lifecycle_log().warn("Background launcher update failed: {}", result.error().detailed());
             self.m_background_install = false;
         }
     }(*this, update));
@@ -231,9 +233,9 @@ asio::awaitable<void> Lifecycle::run_update_check(std::string_view failure_text,
     auto result = co_await m_context.update->check_launcher_version();
     record_update_check_time();
     if (!result) {
-        log().warn(fmt::runtime(failure_text), result.error().detailed());
+        lifecycle_log().warn(fmt::runtime(failure_text), result.error().detailed());
     } else if (*result) {
-        if (periodic) log().info({{"version", (*result)->version}}, "Periodic check found a launcher update");
+        if (periodic) lifecycle_log().info({{"version", (*result)->version}}, "Periodic check found a launcher update");
         store_pending_launcher_update(**result);
     }
 }
@@ -284,7 +286,7 @@ void request_shutdown(std::string_view reason) {
         current->request_shutdown(reason);
         return;
     }
-    log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
+    lifecycle_log().info({{"reason", std::string(reason)}}, "Halvenport shutdown requested");
     base::post_to_ui([] { QCoreApplication::quit(); });
 }
 

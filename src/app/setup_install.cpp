@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::setup_install">;
+constexpr auto setup_install_log = base::module_logger<"halvenport::setup_install">;
 
 void post_stage(const QPointer<ui::SetupWizardWindowState>& wizard, float progress, const char* status,
                 std::chrono::milliseconds pause) {
@@ -79,7 +79,7 @@ fs::path install_launcher_copy(const std::optional<fs::path>& source, const fs::
     if (const auto failed = copy_through_temporary(*source, temp, target)) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        log().warn("Could not copy the launcher to {}: {}", target.string(), failed.message());
+        setup_install_log().warn("Could not copy the launcher to {}: {}", target.string(), failed.message());
         return *source;
     }
     return target;

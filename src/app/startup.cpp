@@ -23,7 +23,7 @@ namespace halvenport {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport">;
+constexpr auto startup_log = base::module_logger<"halvenport">;
 
 bool contains(const std::vector<std::string>& list, std::string_view value) {
     return std::ranges::find(list, value) != list.end();
@@ -37,7 +37,7 @@ bool catalog_has(const std::vector<api::GameEntry>& catalog, std::string_view id
 // as the launcher cannot work without it.
 void spawn_thread(const char* name, std::move_only_function<void()> body, std::move_only_function<void()> stop) {
     if (!base::start_background_thread(name, std::move(body), std::move(stop))) {
-        log().error("failed to spawn thread");
+        startup_log().error("failed to spawn thread");
         std::abort();
     }
 }
@@ -71,9 +71,9 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
 
     // 15. Desktop integration, except for a side-by-side profile.
     if (const auto& profile = base::active_profile()) {
-        log().warn({{"profile", *profile}},
-                   "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
-                   "self-update)");
+        startup_log().warn({{"profile", *profile}},
+                           "Running a side-by-side test profile (own accounts/config/logs, no system integration, no "
+                           "self-update)");
     } else if (config.setup_completed) {
         // The entries' cache programs may take a while; the window does not wait for them.
         runtime.spawn_blocking([update = services.update, config, catalog] {
@@ -140,7 +140,7 @@ StartedTray start_tray(const LaunchArguments& args) {
     if (args.start_hidden) {
         started.start_hidden = tray_supported();
         if (!started.start_hidden)
-            log().warn(
+            startup_log().warn(
                 "--silent requested but system tray is not supported or active on this desktop; starting with window "
                 "visible.");
     }
@@ -149,7 +149,7 @@ StartedTray start_tray(const LaunchArguments& args) {
     if (tray) {
         started.tray = std::move(*tray);
     } else {
-        log().info("No tray icon: {}", tray.error());
+        startup_log().info("No tray icon: {}", tray.error());
     }
     return started;
 }

@@ -23,7 +23,7 @@ namespace halvenport::updater {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::updater">;
+constexpr auto updater_log = base::module_logger<"halvenport::updater">;
 
 QString utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -75,11 +75,12 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
     auto token = core::updater::RunToken::acquire();
     if (!token) {
         if (ui::UpdaterWindowState* running = m_shared->current.data(); running && running->window()) {
-            log().info({{"version", update.version}}, "A launcher update is already running; showing its window");
+            updater_log().info({{"version", update.version}},
+                               "A launcher update is already running; showing its window");
             show_restored(*running->window());
         } else {
-            log().info({{"version", update.version}},
-                       "A launcher update is already running in the background; not opening another updater");
+            updater_log().info({{"version", update.version}},
+                               "A launcher update is already running in the background; not opening another updater");
             bring_main_window_back(from_main_window);
         }
         return;
@@ -89,7 +90,7 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
             ? m_shared->env.create_window()
             : std::expected<ui::UpdaterWindowState*, std::string>(std::unexpected(std::string("no window factory")));
     if (!created) {
-        log().error("Falha ao criar UpdaterWindow: {}", created.error());
+        updater_log().error("Falha ao criar UpdaterWindow: {}", created.error());
         bring_main_window_back(from_main_window);
         return;
     }
@@ -111,7 +112,8 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
         if (QThread::currentThread() != ui_thread || weak.expired() || window.isNull()) return;
         auto again = core::updater::RunToken::acquire();
         if (!again) {
-            log().info({{"version", update.version}}, "A launcher update is already running; the retry starts nothing");
+            updater_log().info({{"version", update.version}},
+                               "A launcher update is already running; the retry starts nothing");
             return;
         }
         window->set_update_failed(false);
@@ -175,8 +177,8 @@ asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_back
                                                                                        bool silent) {
     auto token = core::updater::RunToken::acquire();
     if (!token) {
-        log().info({{"version", update.version}},
-                   "A launcher update is already running; the background install starts nothing");
+        updater_log().info({{"version", update.version}},
+                           "A launcher update is already running; the background install starts nothing");
         co_return std::unexpected(api::RequestError("another launcher update is already running"));
     }
     const InstallRun install = m_shared->env.install;

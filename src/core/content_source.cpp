@@ -13,7 +13,7 @@
 namespace halvenport::core {
 namespace {
 
-const base::Logger& log() {
+const base::Logger& content_source_log() {
     static const base::Logger logger("halvenport::core::manifest");
     return logger;
 }
@@ -123,8 +123,8 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
     else
         raw = co_await fetch_plain(source, plain_client);
     if (!raw) {
-        log().warn({{"game_id", source.game_id}}, "Manifest not available: {} {}", raw.error().status_text,
-                   raw.error().detail_text);
+        content_source_log().warn({{"game_id", source.game_id}}, "Manifest not available: {} {}",
+                                  raw.error().status_text, raw.error().detail_text);
         co_return std::unexpected(std::move(raw.error()));
     }
     // Plain mode serves the public version; signed mode names the branch it asked for.
@@ -136,7 +136,7 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
     }
     if (!accepted) {
         const auto& rejection = accepted.error();
-        log().warn({{"game_id", source.game_id}}, "Manifest rejected: {}", rejection.detail);
+        content_source_log().warn({{"game_id", source.game_id}}, "Manifest rejected: {}", rejection.detail);
         using Kind = ManifestRejection::Kind;
         switch (rejection.kind) {
             case Kind::BadSignature:
@@ -149,7 +149,8 @@ asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manif
                 co_return std::unexpected(missing(rejection.message));
         }
     }
-    log().info({{"game_id", source.game_id}, {"version", accepted->manifest.version}}, "Manifest accepted");
+    content_source_log().info({{"game_id", source.game_id}, {"version", accepted->manifest.version}},
+                              "Manifest accepted");
     co_return std::move(*accepted);
 }
 

@@ -34,7 +34,7 @@ fs::path canonical_or_same(const fs::path& path) {
     return ec ? path : resolved;
 }
 
-constexpr auto log = base::module_logger<"halvenport::core::installer">;
+constexpr auto desktop_entries_log = base::module_logger<"halvenport::core::installer">;
 
 constexpr std::array kLauncherIconSizes = {"256x256", "128x128", "64x64", "48x48", "32x32"};
 
@@ -368,9 +368,9 @@ std::expected<void, std::string> apply_installer_options(const std::vector<std::
     // An AppImage's entry names the image, not the mount it runs from.
     if (auto written = set_autostart(launcher_executable_path(), settings.start_with_system); !written)
         return std::unexpected(written.error().message());
-    log().info({{"autostart", settings.start_with_system ? "true" : "false"},
-                {"auto_update", settings.auto_update ? "true" : "false"}},
-               "Installer options applied");
+    desktop_entries_log().info({{"autostart", settings.start_with_system ? "true" : "false"},
+                                {"auto_update", settings.auto_update ? "true" : "false"}},
+                               "Installer options applied");
     return {};
 }
 
@@ -464,7 +464,7 @@ std::expected<void, std::error_code> write_game_desktop_entry(const std::string&
     if (!desktop_integration_enabled()) return {};
     if (!is_plain_game_id(game_id) || game_id == "halvenport") {
         // "halvenport" would replace the launcher's own menu entry.
-        log().warn({{"game_id", game_id}}, "No desktop entry for a game whose id cannot name one");
+        desktop_entries_log().warn({{"game_id", game_id}}, "No desktop entry for a game whose id cannot name one");
         return {};
     }
     const fs::path executable = launcher_executable_path();

@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const base::Logger& log() {
+const base::Logger& downloader_log() {
     static const base::Logger logger("halvenport::core::downloader");
     return logger;
 }
@@ -386,7 +386,7 @@ asio::awaitable<TransferResult> InstallRun::transfer(const api::HttpClient& clie
         api::TransferFlags flags = m_context.handle.transfer_flags();
         auto result = co_await client.send_streaming(std::move(http), std::move(sink), std::move(flags));
         if (status == 403 && !resigned && co_await m_context.locator->forget(request.object)) {
-            log().info({{"object", request.object}}, "Presigned URL rejected; re-signing");
+            downloader_log().info({{"object", request.object}}, "Presigned URL rejected; re-signing");
             resigned = true;
             continue;
         }
@@ -496,7 +496,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         if (result.ok() && written == expected_size) co_return Step{};
         if (overflow) {
             // More bytes than the manifest declares: the object is not the published one.
-            log().warn({{"object", object}}, "Object larger than declared");
+            downloader_log().warn({{"object", object}}, "Object larger than declared");
             remove_file_below(partial, part);
             m_meter.undo_done(written);
             co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file.path)));
@@ -519,8 +519,9 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
             co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
         // A dropped or stalled transfer: resume from what reached the disk.
         std::string reason = result.error ? result.error->to_error().message() : "resposta incompleta";
-        log().warn({{"object", object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
-                   written, expected_size, result.error ? result.error->to_error().detailed() : reason);
+        downloader_log().warn({{"object", object}, {"game_id", m_job.layout.game_id()}},
+                              "Transfer failed at {} of {} bytes: {}", written, expected_size,
+                              result.error ? result.error->to_error().detailed() : reason);
         m_meter.undo_done(written);
         if (++transport_failures > kTransportRetries)
             co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: {}", file.path, reason)));
@@ -549,7 +550,8 @@ asio::awaitable<Step> InstallRun::fetch_plain(std::size_t index) {
         auto step = co_await download_object(f, f.object, part, f.size, &hash);
         if (!step) co_return step;
         if (to_hex(hash.finish()) == f.sha256) co_return finish_staged(f);
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "SHA-256 mismatch after download");
+        downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                              "SHA-256 mismatch after download");
         remove_file_below(m_job.layout.partial_dir(), part);
         m_meter.undo_done(f.size);
         if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
@@ -599,7 +601,7 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
             if (write_error != 0)
                 return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, std::strerror(write_error)));
             if (fed.error() == ZstdError::sink_failed) return std::unexpected(std::string());
-            log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
+            downloader_log().debug({{"path", f.path}}, "Zstd decoding failed after {} bytes", decoder.produced());
             remove_file_below(partial, part);
             return false;
         }
@@ -607,8 +609,8 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
     out->reset();
     bool complete = decoder.finish().has_value();
     if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
-        log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
-                    complete ? "complete" : "truncated");
+        downloader_log().debug({{"path", f.path}}, "Decoded {} of {} bytes, frame {}", decoder.produced(), f.size,
+                               complete ? "complete" : "truncated");
         remove_file_below(partial, part);
         return false;
     }
@@ -668,8 +670,8 @@ std::expected<bool, std::string> InstallRun::decode_small(const ManifestFile& f,
         good = to_hex(hash.finish()) == f.sha256;
     }
     if (!good) {
-        log().debug({{"path", f.path}}, "Decoded {} of {} bytes, digest {}", decoder.produced(), f.size,
-                    fed ? "checked" : "not reached");
+        downloader_log().debug({{"path", f.path}}, "Decoded {} of {} bytes, digest {}", decoder.produced(), f.size,
+                               fed ? "checked" : "not reached");
         return false;
     }
     // The mode the file is installed with, so the commit only has to move it.
@@ -714,7 +716,8 @@ asio::awaitable<void> InstallRun::decode_task(std::size_t index, std::optional<s
             m_meter.tick();
             break;
         }
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+        downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                              "Zstd object failed to decode or verify");
         m_meter.undo_done(f.object_size);
         if (attempt == 1) {
             record_stop(failed(fmt::format("SHA-256 inválido para {}", f.path)));
@@ -809,7 +812,7 @@ asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fet
     if (result.ok() && !fetched.overflow && body.size() == f.object_size) co_return std::optional(std::move(body));
     m_meter.undo_done(body.size());
     if (fetched.overflow) {
-        log().warn({{"object", f.object}}, "Object larger than declared");
+        downloader_log().warn({{"object", f.object}}, "Object larger than declared");
         co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
     }
     if (!flag_stop() && result.status && (*result.status < 200 || *result.status >= 300))
@@ -824,8 +827,9 @@ asio::awaitable<std::expected<std::optional<std::string>, Stop>> InstallRun::fet
         co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, cause)));
     }
     if (auto stop = flag_stop()) co_return std::unexpected(*stop);
-    log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
-               body.size(), f.object_size, result.error ? result.error->to_error().detailed() : "resposta incompleta");
+    downloader_log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}},
+                          "Transfer failed at {} of {} bytes: {}", body.size(), f.object_size,
+                          result.error ? result.error->to_error().detailed() : "resposta incompleta");
     co_return std::optional<std::string>();
 }
 
@@ -1020,7 +1024,7 @@ asio::awaitable<Step> InstallRun::stream_object(const ManifestFile& f, std::uint
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if ((result.ok() && received == f.object_size) || abandoned) co_return Step{};
         if (overflow) {
-            log().warn({{"object", f.object}}, "Object larger than declared");
+            downloader_log().warn({{"object", f.object}}, "Object larger than declared");
             co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", f.path)));
         }
         if (range_ignored || result.status == 416) {
@@ -1031,8 +1035,9 @@ asio::awaitable<Step> InstallRun::stream_object(const ManifestFile& f, std::uint
         if (result.status && (*result.status < 200 || *result.status >= 300))
             co_return std::unexpected(failed(fmt::format("Servidor de conteúdo retornou HTTP {}", *result.status)));
         std::string reason = result.error ? result.error->to_error().message() : "resposta incompleta";
-        log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}}, "Transfer failed at {} of {} bytes: {}",
-                   received, f.object_size, result.error ? result.error->to_error().detailed() : reason);
+        downloader_log().warn({{"object", f.object}, {"game_id", m_job.layout.game_id()}},
+                              "Transfer failed at {} of {} bytes: {}", received, f.object_size,
+                              result.error ? result.error->to_error().detailed() : reason);
         if (++transport_failures > kTransportRetries)
             co_return std::unexpected(failed(fmt::format("Falha ao baixar {}: {}", f.path, reason)));
     }
@@ -1061,8 +1066,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t 
             co_return std::unexpected(failed(fmt::format("Falha ao gravar {}: {}", f.path, std::strerror(EIO))));
         stream->start = *start;
         if (start->object > 0)
-            log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
-                        "Resuming at a frame end: {} of {} object bytes", start->object, f.object_size);
+            downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                                   "Resuming at a frame end: {} of {} object bytes", start->object, f.object_size);
         m_meter.add_done(start->object);
         std::uint64_t received = start->object;
         m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
@@ -1091,7 +1096,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t 
         if (stream->result == StreamDecode::Result::DiskError) co_return std::unexpected(failed(stream->error));
         // Another file's failure stopped this one: what is on disk stays for the next run.
         if (m_stop_requested.load()) co_return std::unexpected(failed("Erro interno no download"));
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Zstd object failed to decode or verify");
+        downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                              "Zstd object failed to decode or verify");
         remove_file_below(partial, part);
         remove_file_below(partial, ends);
         m_meter.undo_done(received);
@@ -1256,8 +1262,8 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
         }
         if (bad.empty()) break;
         for (auto index : bad)
-            log().warn({{"path", file(index).path}, {"game_id", m_job.layout.game_id()}},
-                       "Packed file failed to decode or verify");
+            downloader_log().warn({{"path", file(index).path}, {"game_id", m_job.layout.game_id()}},
+                                  "Packed file failed to decode or verify");
         if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file(bad[0]).path)));
         wanted = std::move(bad);
     }
@@ -1332,9 +1338,9 @@ asio::awaitable<Step> InstallRun::stream_pack_run(const PackJob& pack, const Pac
                 break;
             }
             std::string reason = result.error ? result.error->to_error().message() : "resposta incompleta";
-            log().warn({{"object", pack.object}, {"game_id", m_job.layout.game_id()}},
-                       "Transfer failed at {} of {} bytes: {}", run.start + received, run.end,
-                       result.error ? result.error->to_error().detailed() : reason);
+            downloader_log().warn({{"object", pack.object}, {"game_id", m_job.layout.game_id()}},
+                                  "Transfer failed at {} of {} bytes: {}", run.start + received, run.end,
+                                  result.error ? result.error->to_error().detailed() : reason);
             if (++transport_failures > kTransportRetries) {
                 stop = failed(fmt::format("Falha ao baixar {}: {}", first_path, reason));
                 break;
@@ -1427,7 +1433,7 @@ void InstallRun::unpack_run(PackStream& stream) {
         const bool good =
             usable && (!f.zstd() || decoder.finish()) && produced == f.size && to_hex(hash.finish()) == f.sha256;
         if (!good) {
-            log().debug({{"path", f.path}}, "Unpacked {} of {} bytes", produced, f.size);
+            downloader_log().debug({{"path", f.path}}, "Unpacked {} of {} bytes", produced, f.size);
             if (part) {
                 part.reset();
                 remove_file_below(m_job.layout.partial_dir(), InstallLayout::part_name(f.path));
@@ -1538,8 +1544,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     auto params = m_job.accepted.manifest.chunking.params();
     auto plan = co_await blocking([&] { return plan_delta(old_fd.get(), f, params); });
     if (!plan || plan->fetch_object_bytes >= f.object_size) co_return false;
-    log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta update: {} bytes reused, {} to fetch",
-                plan->reused_bytes, plan->fetch_object_bytes);
+    downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                           "Delta update: {} bytes reused, {} to fetch", plan->reused_bytes, plan->fetch_object_bytes);
 
     // The rebuilt file so far stays from one run to the next: whole blocks that still check out are
     // kept, so a resumed update fetches only the blocks it had not written yet.
@@ -1567,8 +1573,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     };
     count(resumed->bytes);
     if (resumed->blocks > 0)
-        log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}}, "Delta update resumed after {} blocks",
-                    resumed->blocks);
+        downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                               "Delta update resumed after {} blocks", resumed->blocks);
 
     for (std::size_t s = resumed->blocks; s < plan->steps.size();) {
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
@@ -1601,8 +1607,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         const std::string& block = fetched.body;
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (!fetched.result.ok() || fetched.overflow || block.size() != chunk.object_size) {
-            log().warn({{"object", chunk.object}, {"path", f.path}},
-                       "Delta block fetch failed; fetching the whole file");
+            downloader_log().warn({{"object", chunk.object}, {"path", f.path}},
+                                  "Delta block fetch failed; fetching the whole file");
             co_return give_up();
         }
         auto written = co_await blocking([&]() -> bool {
@@ -1626,8 +1632,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     }
     out.reset();
     if (to_hex(file_hash.finish()) != f.sha256) {
-        log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
-                   "Delta result failed its SHA-256; fetching the whole file");
+        downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
+                              "Delta result failed its SHA-256; fetching the whole file");
         co_return give_up();
     }
     m_meter.add_done(f.object_size - std::min(counted, f.object_size));
@@ -1706,7 +1712,8 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     auto self = shared_from_this();
     auto executor = co_await asio::this_coro::executor;
     auto& layout = m_job.layout;
-    log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}}, "Install run started");
+    downloader_log().info({{"game_id", layout.game_id()}, {"files", std::to_string(m_job.pending.size())}},
+                          "Install run started");
     if (auto staged = create_staging(layout); !staged)
         co_return InstallOutcome{InstallOutcome::Kind::Interrupted, staged.error(), 0};
     m_fresh_staging = !staging_has_files(layout);
@@ -1752,15 +1759,15 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         switch (m_stop->kind) {
             case Stop::Kind::Cancelled:
                 co_await blocking([&] { discard_staging(layout); });
-                log().info({{"game_id", layout.game_id()}}, "Download cancelled; staging removed");
+                downloader_log().info({{"game_id", layout.game_id()}}, "Download cancelled; staging removed");
                 outcome.kind = InstallOutcome::Kind::Cancelled;
                 break;
             case Stop::Kind::Paused:
-                log().info({{"game_id", layout.game_id()}}, "Download paused");
+                downloader_log().info({{"game_id", layout.game_id()}}, "Download paused");
                 outcome.kind = InstallOutcome::Kind::Paused;
                 break;
             case Stop::Kind::Failed:
-                log().warn({{"game_id", layout.game_id()}}, "Download interrupted: {}", m_stop->text);
+                downloader_log().warn({{"game_id", layout.game_id()}}, "Download interrupted: {}", m_stop->text);
                 outcome.kind = InstallOutcome::Kind::Interrupted;
                 break;
         }
@@ -1782,10 +1789,10 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         outcome.message = committed.error();
         co_return outcome;
     }
-    log().info({{"game_id", layout.game_id()},
-                {"version", m_job.accepted.manifest.version},
-                {"network_bytes", std::to_string(outcome.network_bytes)}},
-               "Install finished");
+    downloader_log().info({{"game_id", layout.game_id()},
+                           {"version", m_job.accepted.manifest.version},
+                           {"network_bytes", std::to_string(outcome.network_bytes)}},
+                          "Install finished");
     outcome.kind = InstallOutcome::Kind::Finished;
     co_return outcome;
 }

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const base::Logger& log() {
+const base::Logger& installer_log() {
     static const base::Logger logger("halvenport::core::installer");
     return logger;
 }
@@ -165,7 +165,8 @@ bool staging_has_files(const InstallLayout& layout) {
 
 void discard_staging(const InstallLayout& layout) {
     if (auto removed = remove_tree(layout.staging_dir()); !removed)
-        log().warn({{"game_id", layout.game_id()}}, "Failed to remove staging: {}", removed.error().message());
+        installer_log().warn({{"game_id", layout.game_id()}}, "Failed to remove staging: {}",
+                             removed.error().message());
 }
 
 bool gets_exec_mode(std::string_view path) {
@@ -181,8 +182,8 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
     const fs::path game_dir = layout.game_dir();
     const fs::path complete = layout.complete_dir();
     auto fail = [&](std::string_view what, std::string_view path, const std::error_code& error) {
-        log().error({{"game_id", layout.game_id()}, {"path", std::string(path)}}, "Commit failed to {}: {}", what,
-                    error.message());
+        installer_log().error({{"game_id", layout.game_id()}, {"path", std::string(path)}}, "Commit failed to {}: {}",
+                              what, error.message());
         return std::unexpected(fmt::format("Falha ao instalar {}: {}", path, error.message()));
     };
     if (auto made = create_real_directories(layout.library_folder(), layout.game_id()); !made)
@@ -225,10 +226,11 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
         for (const auto& old : *previous_paths) {
             if (current.contains(old) || !is_safe_relative_path(old)) continue;
             if (auto removed = remove_file_below(game_dir, old); !removed)
-                log().warn({{"game_id", layout.game_id()}, {"path", old}}, "Could not prune: {}",
-                           removed.error().message());
+                installer_log().warn({{"game_id", layout.game_id()}, {"path", old}}, "Could not prune: {}",
+                                     removed.error().message());
             else if (*removed)
-                log().debug({{"game_id", layout.game_id()}, {"path", old}}, "Pruned file no longer in the manifest");
+                installer_log().debug({{"game_id", layout.game_id()}, {"path", old}},
+                                      "Pruned file no longer in the manifest");
         }
     }
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const base::Logger& log() {
+const base::Logger& instance_log() {
     static const base::Logger logger("halvenport::core::instance");
     return logger;
 }
@@ -131,7 +131,7 @@ std::expected<fs::path, std::string> runtime_dir() {
 fs::path instance_socket_path() {
     auto dir = runtime_dir();
     if (!dir) {
-        log().error("{}", dir.error());
+        instance_log().error("{}", dir.error());
         return {};
     }
     return *dir / "instance.sock";
@@ -164,14 +164,14 @@ InstanceOutcome acquire_single_instance(const InstanceRequest& request, const In
             const bool last_try = attempt == tries - 1;
             if (!request.updated || last_try) {
                 if (request.updated)
-                    log().warn("Previous launcher instance did not exit after update; handing off to it");
+                    instance_log().warn("Previous launcher instance did not exit after update; handing off to it");
                 // Hand-over.
                 const int peer = connect_to(instance_socket_path());
                 if (peer < 0) return InstanceOutcome::owner;  // it left meanwhile: run, without a listener
                 const bool sent = write_all(peer, message);
                 close(peer);
                 if (!sent) {
-                    log().error("Could not hand the command over to the running launcher");
+                    instance_log().error("Could not hand the command over to the running launcher");
                     return InstanceOutcome::failed;
                 }
                 return InstanceOutcome::handed_over;
@@ -183,12 +183,12 @@ InstanceOutcome acquire_single_instance(const InstanceRequest& request, const In
                 g_listener.emplace(*bound, path);
                 return InstanceOutcome::owner;
             }
-            log().debug("Instance endpoint busy ({}); retrying", bound.error());
+            instance_log().debug("Instance endpoint busy ({}); retrying", bound.error());
         }
         ++attempt;
         std::this_thread::sleep_for(timing.pause);
         if (attempt == tries) {
-            log().error("Could not become the running launcher nor reach it after {} tries", tries);
+            instance_log().error("Could not become the running launcher nor reach it after {} tries", tries);
             return InstanceOutcome::failed;
         }
     }
@@ -228,7 +228,7 @@ std::optional<InstanceCommand> parse_instance_command(std::string_view bytes) {
     const std::string decoded = base::decode_lossy_utf8(bytes);
     const std::string_view text = base::trim(decoded);
     if (text == "SHOW") {
-        log().info("Received SHOW command from another instance");
+        instance_log().info("Received SHOW command from another instance");
         return InstanceCommand{};
     }
     if (text.starts_with("LAUNCH ")) {
@@ -237,10 +237,10 @@ std::optional<InstanceCommand> parse_instance_command(std::string_view bytes) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         });
         if (!valid) {
-            log().warn("Ignoring LAUNCH with invalid game id");
+            instance_log().warn("Ignoring LAUNCH with invalid game id");
             return std::nullopt;
         }
-        log().info({{"game_id", std::string(id)}}, "Received LAUNCH command from another instance");
+        instance_log().info({{"game_id", std::string(id)}}, "Received LAUNCH command from another instance");
         return InstanceCommand{std::string(id)};
     }
     return std::nullopt;

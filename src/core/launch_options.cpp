@@ -10,7 +10,7 @@ namespace halvenport::core::launch_options {
 
 namespace {
 
-const base::Logger& log() {
+const base::Logger& launch_options_log() {
     static const base::Logger logger("halvenport::core::launch_options");
     return logger;
 }
@@ -134,7 +134,7 @@ std::expected<LaunchOptions, std::string> parse_launch_options(std::string_view 
         std::string name = word->substr(0, equals);
         if (!is_env_name(name)) break;
         if (name.starts_with(kReservedPrefix)) {
-            log().warn({{"key", name}}, "Launch options: reserved environment variable ignored");
+            launch_options_log().warn({{"key", name}}, "Launch options: reserved environment variable ignored");
             continue;
         }
         options.env.emplace_back(std::move(name), word->substr(equals + 1));

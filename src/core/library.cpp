@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using config::LauncherConfig;
 using config::LibraryFolder;
 
-const base::Logger& log() {
+const base::Logger& library_log() {
     static const base::Logger logger("halvenport::core::installer");
     return logger;
 }
@@ -206,9 +206,10 @@ std::vector<std::string> discard_interrupted_moves(const LauncherConfig& config,
                 recorded != config.game_locations.end() && same_folder(recorded->second, folder.path);
             if (!moved_here) {
                 if (claim && !claim(id)) continue;
-                log().warn({{"game_id", id}}, "Removing the partial copy of an interrupted move");
+                library_log().warn({{"game_id", id}}, "Removing the partial copy of an interrupted move");
                 if (auto removed = remove_tree(folder.path / id); !removed) {
-                    log().warn({{"game_id", id}}, "Could not remove the partial copy: {}", removed.error().message());
+                    library_log().warn({{"game_id", id}}, "Could not remove the partial copy: {}",
+                                       removed.error().message());
                     continue;
                 }
                 discarded.push_back(id);
@@ -227,7 +228,7 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     if (error) return std::unexpected(error.message());
     const fs::path journal = move_journal_path(plan.destination_folder, plan.game_id);
     if (fs::exists(journal, error)) {
-        log().warn({{"game_id", plan.game_id}}, "Removing the partial copy of an interrupted move");
+        library_log().warn({{"game_id", plan.game_id}}, "Removing the partial copy of an interrupted move");
         if (auto removed = remove_tree(plan.target); !removed) return std::unexpected(removed.error().message());
     }
     // An empty target left by an earlier attempt is fine; anything else was refused by plan_move.
@@ -243,9 +244,10 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
         std::string reason = !copied  ? copied.error().message()
                              : !check ? check.error().message()
                                       : std::string("a cópia não confere com a origem");
-        log().warn({{"game_id", plan.game_id}}, "Move failed, removing the partial copy: {}", reason);
+        library_log().warn({{"game_id", plan.game_id}}, "Move failed, removing the partial copy: {}", reason);
         if (auto removed = remove_tree(plan.target); !removed)
-            log().warn({{"game_id", plan.game_id}}, "Could not remove the partial copy: {}", removed.error().message());
+            library_log().warn({{"game_id", plan.game_id}}, "Could not remove the partial copy: {}",
+                               removed.error().message());
         else
             fs::remove(journal, error);
         return std::unexpected(reason);
@@ -254,9 +256,10 @@ std::expected<void, std::string> execute_move(const MovePlan& plan, const std::f
     if (record) record();
     fs::remove(journal, error);
     if (auto removed = remove_tree(plan.source); !removed)
-        log().warn({{"game_id", plan.game_id}}, "Moved, but could not remove the source; it is left in place: {}",
-                   removed.error().message());
-    log().info({{"game_id", plan.game_id}, {"bytes", std::to_string(copied->bytes)}}, "Game files moved");
+        library_log().warn({{"game_id", plan.game_id}},
+                           "Moved, but could not remove the source; it is left in place: {}",
+                           removed.error().message());
+    library_log().info({{"game_id", plan.game_id}, {"bytes", std::to_string(copied->bytes)}}, "Game files moved");
     return {};
 }
 
@@ -271,10 +274,10 @@ std::expected<void, std::string> uninstall_game_files(const LauncherConfig& conf
         if (same_folder(folder.path, dir)) return std::unexpected(std::string(kInvalidGameIdText));
     }
     if (auto removed = remove_tree(dir); !removed) {
-        log().warn({{"game_id", std::string(game_id)}}, "Uninstall failed: {}", removed.error().message());
+        library_log().warn({{"game_id", std::string(game_id)}}, "Uninstall failed: {}", removed.error().message());
         return std::unexpected(removed.error().message());
     }
-    log().info({{"game_id", std::string(game_id)}}, "Game files removed");
+    library_log().info({{"game_id", std::string(game_id)}}, "Game files removed");
     return {};
 }
 

@@ -37,7 +37,7 @@ using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
-const base::Logger& log() {
+const base::Logger& presence_log() {
     static const base::Logger logger("halvenport::core::presence");
     return logger;
 }
@@ -307,7 +307,7 @@ asio::awaitable<Outcome> write_commands(Ws& ws, Task& task) {
 template <class Ws>
 asio::awaitable<Outcome> run_connected(Ws& ws, Task& task) {
     task.shared->connected = true;
-    log().info("Conectado com sucesso ao WebSocket de Presença e Chat Orvek!");
+    presence_log().info("Conectado com sucesso ao WebSocket de Presença e Chat Orvek!");
     const std::string presence = encode_client_message({task.shared->presence()});
     (void)co_await send_text(ws, presence);
     auto ended = co_await (read_frames(ws, task.handler) || write_commands(ws, task));
@@ -456,11 +456,12 @@ asio::awaitable<void> run_presence_connection(Task task) {
         if (const auto* attempt = std::get_if<Attempt>(&result)) {
             shared.connected = false;
             if (attempt->kind == Attempt::refused) {
-                log().warn("WebSocket de presença recusou a sessão (401); presença desativada até novo login");
+                presence_log().warn("WebSocket de presença recusou a sessão (401); presença desativada até novo login");
                 shared.end();
                 co_return;
             }
-            log().warn("Falha ao conectar ao WebSocket Orvek: {}. Tentando reconectar em 5s...", attempt->error);
+            presence_log().warn("Falha ao conectar ao WebSocket Orvek: {}. Tentando reconectar em 5s...",
+                                attempt->error);
         } else {
             switch (std::get<Outcome>(result)) {
                 case Outcome::ended:
@@ -519,7 +520,7 @@ RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, 
     const std::string url = api::routes::realtime_url(api_base);
     auto target = parse_ws_url(url);
     if (!target) {
-        log().error("URL de WebSocket inválida: {}", target.error());
+        presence_log().error("URL de WebSocket inválida: {}", target.error());
         shared->end();
         return handle;
     }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const base::Logger& log() {
+const base::Logger& runner_log() {
     static const base::Logger logger("halvenport::core::runner");
     return logger;
 }
@@ -168,7 +168,7 @@ std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchReque
 
     if (request.show_console) {
         if (auto console = open_game_console(log_path, static_cast<std::uint32_t>(pid), request.game_id); !console)
-            log().warn("Could not open a terminal for the game console: {}", console.error().text);
+            runner_log().warn("Could not open a terminal for the game console: {}", console.error().text);
     }
     return GameProcess{.pid = pid, .log_path = log_path};
 }

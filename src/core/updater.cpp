@@ -32,7 +32,7 @@ using api::RequestError;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::core::updater">;
+constexpr auto updater_log = base::module_logger<"halvenport::core::updater">;
 
 std::atomic<bool> g_run_held{false};
 
@@ -344,11 +344,11 @@ asio::awaitable<std::expected<void, RequestError>> install_launcher_update(RunTo
         std::error_code ignored;
         fs::remove(staging, ignored);
         const std::string chain = verified.error().detailed();
-        log().error({{"version", update.version}}, "Launcher update rejected: {}", chain);
+        updater_log().error({{"version", update.version}}, "Launcher update rejected: {}", chain);
         co_return std::unexpected(
             RequestError("Atualização rejeitada por falha de verificação de segurança: " + chain));
     }
-    log().info({{"version", update.version}}, "Launcher update signature verified");
+    updater_log().info({{"version", update.version}}, "Launcher update signature verified");
 
     std::error_code ignored;
     fs::permissions(staging,

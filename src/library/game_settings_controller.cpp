@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::game_settings">;
+constexpr auto game_settings_controller_log = base::module_logger<"halvenport::handlers::game_settings">;
 
 using ui::path_text;
 
@@ -295,7 +295,7 @@ void GameWindow::open() {
         w.set_selected_tab(0);
     }
     if (qwindow == nullptr) {
-        log().error("Falha ao mostrar GameSettingsWindow: {}", "no window");
+        game_settings_controller_log().error("Falha ao mostrar GameSettingsWindow: {}", "no window");
         return;
     }
     qwindow->show();
@@ -348,7 +348,8 @@ void GameWindow::save(const QString& text, bool show_console) {
         w.set_save_error(utf8(fmt::format("Não foi possível salvar: {}", saved.error().message)));
         return;
     }
-    log().info({{"game_id", m_game_id}, {"show_console", show_console ? "true" : "false"}}, "Game properties saved");
+    game_settings_controller_log().info({{"game_id", m_game_id}, {"show_console", show_console ? "true" : "false"}},
+                                        "Game properties saved");
     w.set_save_error({});
     w.set_save_status(QStringLiteral("Configurações salvas."));
 }
@@ -486,7 +487,8 @@ void GameWindow::change_beta_branch(const QString& name_text) {
         return activity && activity->downloading_game() == game_id;
     };
     if (downloading()) {
-        log().info({{"game_id", m_game_id}, {"branch", name}}, "Beta branch not changed: the game is downloading");
+        game_settings_controller_log().info({{"game_id", m_game_id}, {"branch", name}},
+                                            "Beta branch not changed: the game is downloading");
         if (GameSettingsWindowState* w = m_window.data()) w->set_beta_status(ui::qtext(core::kBusyWithDownloadText));
         return;
     }
@@ -532,7 +534,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
 
 void GameWindow::apply_branch_change(const std::string& name) {
     if (m_thread != QThread::currentThread()) return;
-    log().info({{"game_id", m_game_id}, {"branch", name}}, "Beta branch changed");
+    game_settings_controller_log().info({{"game_id", m_game_id}, {"branch", name}}, "Beta branch changed");
     if (GameSettingsWindowState* w = m_window.data()) {
         w->set_active_branch(utf8(name));
         w->set_beta_status(
@@ -569,14 +571,14 @@ void GameSettingsController::open(const std::string& game_id) {
     // The options menu can raise an empty id; anything else that is not one plain name would make a
     // library folder itself the directory to walk, open and verify.
     if (!core::is_plain_game_id(game_id)) {
-        log().warn("No properties window for an invalid game id");
+        game_settings_controller_log().warn("No properties window for an invalid game id");
         return;
     }
     std::shared_ptr<GameWindow> entry = find_usable(game_id);
     if (!entry) {
         auto created = create_window_state(m_host->engine ? m_host->engine() : nullptr);
         if (!created) {
-            log().error("Falha ao criar GameSettingsWindow: {}", created.error());
+            game_settings_controller_log().error("Falha ao criar GameSettingsWindow: {}", created.error());
             return;
         }
         entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_context, &m_vault);

@@ -48,7 +48,7 @@ using handlers::HandlerContext;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::library">;
+constexpr auto library_controller_log = base::module_logger<"halvenport::handlers::library">;
 
 constexpr auto achievements_log = base::module_logger<"halvenport::handlers::achievements">;
 
@@ -284,7 +284,7 @@ void LibraryController::select_game(const QString& id_text) {
         state.selected_game_id = id;
         state.config.selected_game_id = id;
         if (auto saved = core::config::save_config(state.config); !saved)
-            log().warn("Could not save the selected game");
+            library_controller_log().warn("Could not save the selected game");
         return true;
     });
     if (!changed) return;
@@ -370,7 +370,7 @@ void LibraryController::update_game_card(bool deep) {
     if (deep) {
         auto started = m_activity->begin_verification(game_id);
         if (!started) {
-            log().info("Deep verification not started: {}", started.error());
+            library_controller_log().info("Deep verification not started: {}", started.error());
             return;
         }
         ticket = std::move(*started);
@@ -428,11 +428,12 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         };
         auto local = co_await runtime->run_blocking(std::move(read_copy));
         if (local && local->manifest.version == *inputs.installed_version) {
-            log().info({{"game_id", game_id}}, "Verifying against the local manifest copy: {}",
-                       accepted.error().detail_text);
+            library_controller_log().info({{"game_id", game_id}}, "Verifying against the local manifest copy: {}",
+                                          accepted.error().detail_text);
             accepted = std::move(*local);
         } else if (!local) {
-            log().warn({{"game_id", game_id}}, "Local manifest copy not usable: {}", local.error().detail);
+            library_controller_log().warn({{"game_id", game_id}}, "Local manifest copy not usable: {}",
+                                          local.error().detail);
         }
     }
     if (!accepted) {
@@ -517,9 +518,9 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
             result.fetch_error ? result.fetch_error->status_text : std::string(core::kConnectionFailedText);
         const std::string detail = result.fetch_error ? result.fetch_error->detail_text : *result.check_error;
         if (result.fetch_error)
-            log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
+            library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
         else
-            log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
+            library_controller_log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
         if (has_marker && !deep) {
             // Installed games stay playable without the server.
             show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
@@ -604,7 +605,7 @@ void LibraryController::play(const std::string& game_id) {
         return !request.exec.empty() && core::is_safe_relative_path(request.exec);
     });
     if (!ready) {
-        log().warn({{"game_id", game_id}}, "Cannot launch game: no valid executable is known");
+        library_controller_log().warn({{"game_id", game_id}}, "Cannot launch game: no valid executable is known");
         return;
     }
     request.rich_presence = "Jogando " + request.game_name;
@@ -633,7 +634,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     if (!alive()) return;
     // A game that is starting or running keeps its files as they are: no install, update or repair.
     if (m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); })) {
-        log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
+        library_controller_log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
         if (m_links.toasts)
             m_links.toasts->show(ui::Toast{"warning",
                                            "!",
@@ -652,7 +653,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     api::DownloadHandle handle = api::new_downloader(m_context.clients.downloader);
     auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
     if (!ticket) {
-        log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
+        library_controller_log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
         show(game_id, card_of(game_id).state, card(ticket.error(), "", "download", "INSTALAR"));
         return;
     }
@@ -684,7 +685,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     if (selected_id() == game_id) m_downloads->set_show_download_progress(true);
     show(game_id, InstallState::Downloading,
          card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
-    log().info({{"game_id", game_id}}, "Starting game download");
+    library_controller_log().info({{"game_id", game_id}}, "Starting game download");
 
     core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->branch};
     core::InstallContext context;
@@ -761,7 +762,7 @@ void LibraryController::write_stopped_rates() {
 
 void LibraryController::pause_running() {
     if (!alive() || !m_download || m_download->paused) return;
-    log().info("Pausing active download");
+    library_controller_log().info("Pausing active download");
     m_download->handle.pause->store(true);
     m_download->paused = true;
     m_downloads->set_download_paused(true);
@@ -777,7 +778,7 @@ void LibraryController::toggle_pause() {
         pause_running();
         return;
     }
-    log().info("Resuming paused download");
+    library_controller_log().info("Resuming paused download");
     const std::string game_id = m_download->game_id;
     if (m_download->task_running) {
         m_download->resume_when_stopped = true;
@@ -806,7 +807,7 @@ void LibraryController::show_cancelled(const std::string& game_id, std::string_v
 
 void LibraryController::cancel_download() {
     if (!alive() || !m_download) return;
-    log().info("Cancelling download and purging staging area");
+    library_controller_log().info("Cancelling download and purging staging area");
     ActiveDownload download = std::move(*m_download);
     m_download.reset();
     download.handle.cancel->store(true);
@@ -858,7 +859,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
     const bool current_game = selected_id() == game_id;
     switch (outcome.kind) {
         case Kind::Finished: {
-            log().info({{"game_id", game_id}}, "Game download finished");
+            library_controller_log().info({{"game_id", game_id}}, "Game download finished");
             auto prepared = download.prepared;
             m_download.reset();
             m_downloads->set_download_active(false);
@@ -893,7 +894,8 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
         case Kind::Paused:
         case Kind::Interrupted: {
             const bool interrupted = outcome.kind == Kind::Interrupted;
-            if (interrupted) log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
+            if (interrupted)
+                library_controller_log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
             download.paused = true;
             m_downloads->set_download_active(false);
             m_downloads->set_download_paused(true);
@@ -942,7 +944,7 @@ void LibraryController::uninstall_game() {
     // while its files go.
     auto ticket = m_activity->begin_move(game_id);
     if (!ticket) {
-        log().info({{"game_id", game_id}}, "Uninstall not started: {}", ticket.error());
+        library_controller_log().info({{"game_id", game_id}}, "Uninstall not started: {}", ticket.error());
         return;
     }
     // Deleting a large tree takes time: it runs on the blocking pool and the result comes back here.
@@ -965,11 +967,11 @@ void LibraryController::uninstall_finished(const std::string& game_id,
                                            const std::expected<void, std::string>& removed) {
     if (!alive()) return;
     if (!removed) {
-        log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
+        library_controller_log().warn({{"game_id", game_id}}, "Uninstall failed: {}", removed.error());
         show(game_id, InstallState::Failed, card(removed.error(), "", "download", "TENTAR NOVAMENTE"));
         return;
     }
-    log().info({{"game_id", game_id}}, "Game uninstalled");
+    library_controller_log().info({{"game_id", game_id}}, "Game uninstalled");
     GameCard& entry = card_of(game_id);
     entry.prepared = nullptr;
     entry.state = InstallState::Idle;

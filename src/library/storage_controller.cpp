@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::storage">;
+constexpr auto storage_controller_log = base::module_logger<"halvenport::handlers::storage">;
 
 using ui::qtext;
 
@@ -169,7 +169,7 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
     const std::string destination = folder_text.toStdString();
     m_library->set_move_in_progress(true);
     m_library->set_move_status_text(qtext(kMovingText));
-    log().info({{"game_id", game_id}}, "Moving game files to another library folder");
+    storage_controller_log().info({{"game_id", game_id}}, "Moving game files to another library folder");
 
     auto ticket = m_context.content_activity->begin_move(game_id);
     if (!ticket) {
@@ -208,7 +208,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
                                      {}});
         if (*result) files_moved(game_id);
     } else {
-        log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
+        storage_controller_log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
         // Refused because the game is starting or running: said as every such refusal says it.
         const bool game_running = result.error() == core::kCloseGameToContinueText;
         if (m_toasts)
@@ -235,7 +235,8 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
             shared->with([&](core::AppState& state) {
                 core::record_move(state.config, plan);
                 if (auto saved = core::config::save_config(state.config); !saved)
-                    log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
+                    storage_controller_log().warn({{"game_id", plan.game_id}},
+                                                  "Could not save the game's new location");
             });
         };
         auto job = [plan, library, record]() -> std::expected<void, std::string> {
@@ -284,14 +285,15 @@ void StorageController::discard_interrupted_moves() {
             if (!activity) return true;
             auto ticket = activity->begin_move(game_id);
             if (!ticket) {
-                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: {}",
-                           ticket.error());
+                storage_controller_log().info({{"game_id", game_id}},
+                                              "Partial copy of an interrupted move kept for now: {}", ticket.error());
                 return false;
             }
             held = std::move(*ticket);
             if (state->with([&](core::AppState& locked) { return locked.launched_or_running(game_id); })) {
                 held.reset();
-                log().info({{"game_id", game_id}}, "Partial copy of an interrupted move kept for now: game running");
+                storage_controller_log().info({{"game_id", game_id}},
+                                              "Partial copy of an interrupted move kept for now: game running");
                 return false;
             }
             return true;

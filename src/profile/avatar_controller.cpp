@@ -26,7 +26,7 @@ namespace halvenport::profile {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::profile::avatar">;
+constexpr auto avatar_controller_log = base::module_logger<"halvenport::profile::avatar">;
 
 namespace asio = boost::asio;
 
@@ -35,7 +35,7 @@ constexpr std::string_view kTooLarge = "Escolha uma imagem de até 2 MB.";
 // The new address after an upload, none after a removal; or the failure's text.
 using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 
-struct Task {
+struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
     handlers::HandlerContext context;
     std::shared_ptr<const Session> session;
@@ -45,7 +45,7 @@ std::string system_error_text(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
 
-asio::awaitable<AvatarResult> send_upload(const Task& task, std::string bytes) {
+asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string bytes) {
     constexpr std::string_view unreachable = "Não foi possível enviar o avatar";
     constexpr std::string_view invalid = "Resposta inválida";
     const api::ApiClient api = task.session->main();
@@ -68,7 +68,7 @@ asio::awaitable<AvatarResult> send_upload(const Task& task, std::string bytes) {
     co_return std::optional<std::string>(std::move(reply->avatar_url));
 }
 
-asio::awaitable<AvatarResult> send_delete(const Task& task) {
+asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
     constexpr std::string_view unreachable = "Não foi possível remover o avatar";
     const api::ApiClient api = task.session->main();
     auto built = api::routes::delete_avatar(api.base_url, task.session->token());
@@ -82,13 +82,13 @@ asio::awaitable<AvatarResult> send_delete(const Task& task) {
     co_return std::optional<std::string>();
 }
 
-void set_uploading(const Task& task, bool busy) {
+void set_uploading(const AvatarTask& task, bool busy) {
     post_while_current(task.controller, task.context.sessions, task.session,
                        [busy](AvatarController& controller) { controller.set_uploading(busy); });
 }
 
 // The common end of both tasks: the stored user and the saved configuration on success, then the page.
-void finish_avatar_change(const Task& task, AvatarResult result) {
+void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture, its failure or the end of the busy mark would land on the other account.
     if (result) {
@@ -98,7 +98,7 @@ void finish_avatar_change(const Task& task, AvatarResult result) {
             (void)core::config::save_config(state.config);
         });
     }
-    if (!result) log().warn("Avatar change failed: {}", result.error());
+    if (!result) avatar_controller_log().warn("Avatar change failed: {}", result.error());
     std::expected<std::string, std::string> shown =
         result ? std::expected<std::string, std::string>(result->value_or(std::string()))
                : std::unexpected(std::move(result.error()));
@@ -108,7 +108,7 @@ void finish_avatar_change(const Task& task, AvatarResult result) {
     });
 }
 
-asio::awaitable<void> upload_avatar(Task task, std::filesystem::path path) {
+asio::awaitable<void> upload_avatar(AvatarTask task, std::filesystem::path path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uintmax_t>(info.st_size) > kMaxAvatarBytes) {
@@ -124,7 +124,7 @@ asio::awaitable<void> upload_avatar(Task task, std::filesystem::path path) {
     finish_avatar_change(task, co_await send_upload(task, std::move(*bytes)));
 }
 
-asio::awaitable<void> delete_avatar(Task task) {
+asio::awaitable<void> delete_avatar(AvatarTask task) {
     finish_avatar_change(task, co_await send_delete(task));
 }
 
@@ -185,7 +185,7 @@ void AvatarController::change_avatar() {
     if (!session || !m_context.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-    m_context.file_chooser->choose(request, [task = Task{weak_from_this(), m_context, std::move(session)}](
+    m_context.file_chooser->choose(request, [task = AvatarTask{weak_from_this(), m_context, std::move(session)}](
                                                 std::optional<std::filesystem::path> path) mutable {
         if (!path) return;  // cancelled: nothing to say
         task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
@@ -195,7 +195,7 @@ void AvatarController::change_avatar() {
 void AvatarController::remove_avatar() {
     auto session = avatar_session(m_context);
     if (!session) return;
-    m_context.runtime->spawn(delete_avatar(Task{weak_from_this(), m_context, std::move(session)}));
+    m_context.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_context, std::move(session)}));
 }
 
 void AvatarController::set_uploading(bool busy) {
@@ -207,7 +207,7 @@ void AvatarController::finish(const std::shared_ptr<const Session>& session,
     // The change that showed the busy mark has ended, whoever is signed in now.
     m_page.set_profile_upload_busy(false);
     if (!m_context.sessions->is_current(session.get())) {
-        log().info("Avatar reply dropped: the session changed meanwhile");
+        avatar_controller_log().info("Avatar reply dropped: the session changed meanwhile");
         return;
     }
     if (result) {

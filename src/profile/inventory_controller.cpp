@@ -20,7 +20,7 @@ namespace halvenport::profile {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::profile::inventory">;
+constexpr auto inventory_controller_log = base::module_logger<"halvenport::profile::inventory">;
 
 namespace asio = boost::asio;
 
@@ -49,7 +49,7 @@ asio::awaitable<ClaimResult> send_claim(const Session& session) {
     }
     auto reply = json::read_json_record<api::ClaimResponse>(result->body);
     if (!reply) co_return std::unexpected(std::string(invalid));
-    if (reply->message) log().debug("Founder pack claim: {}", *reply->message);
+    if (reply->message) inventory_controller_log().debug("Founder pack claim: {}", *reply->message);
     co_return std::move(reply->items).value_or(std::vector<api::InventoryItem>{});
 }
 
@@ -93,7 +93,7 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
                                                               handlers::HandlerContext context,
                                                               std::shared_ptr<const Session> session) {
     ClaimResult claimed = co_await send_claim(*session);
-    if (!claimed) log().warn("Founder pack claim failed: {}", claimed.error());
+    if (!claimed) inventory_controller_log().warn("Founder pack claim failed: {}", claimed.error());
     // The reply belongs to the session that asked: after a sign-out or an account switch the items
     // would land on the other account. Checked on the UI thread, the one that signs out.
     base::post_to_ui([controller, sessions = context.sessions, session, claimed = std::move(claimed)] {
@@ -101,7 +101,7 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         const auto self = controller.lock();
         if (!self) return;
         if (!sessions->is_current(session.get())) {
-            log().info("Founder pack reply dropped: the session changed meanwhile");
+            inventory_controller_log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }
         ui::ProfileState& profile = self->m_page;

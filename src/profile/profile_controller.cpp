@@ -22,7 +22,7 @@ namespace halvenport::profile {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::profile">;
+constexpr auto profile_controller_log = base::module_logger<"halvenport::profile">;
 
 namespace asio = boost::asio;
 
@@ -33,7 +33,7 @@ std::string utf8(const QString& value) {
 }
 
 // What a profile task carries: the controller to answer, held weakly, and the session that asked.
-struct Task {
+struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
     handlers::HandlerContext context;
     std::shared_ptr<const Session> session;
@@ -45,24 +45,24 @@ struct Task {
 };
 
 // A profile task's failure, told by an error toast titled for the task.
-void post_task_error(const Task& task, std::string title, std::string message) {
+void post_task_error(const ProfileTask& task, std::string title, std::string message) {
     task.post([title = std::move(title), message = std::move(message)](ProfileController& controller) {
         controller.show_task_error(title, message);
     });
 }
 
-asio::awaitable<void> profile_task(Task task, std::string user_id, bool quiet) {
+asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool quiet) {
     auto profile = co_await api::fetch_profile(task.session->account(), task.session->token(), user_id);
     if (!profile) {
         if (quiet) co_return;
-        log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
+        profile_controller_log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
         post_task_error(task, "Perfil indisponível", profile.error().message());
         co_return;
     }
     task.post([profile = std::move(*profile)](ProfileController& controller) { controller.show(profile); });
 }
 
-asio::awaitable<void> comment_task(Task task, std::string user_id, std::string content) {
+asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::string content) {
     auto posted =
         co_await api::post_profile_comment(task.session->account(), task.session->token(), user_id, std::move(content));
     if (!posted) {
@@ -72,7 +72,7 @@ asio::awaitable<void> comment_task(Task task, std::string user_id, std::string c
     co_await profile_task(std::move(task), std::move(user_id), true);
 }
 
-asio::awaitable<void> delete_comment_task(Task task, std::string user_id, std::string comment_id) {
+asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id, std::string comment_id) {
     const api::ApiClient api = task.session->account();
     auto built = api::routes::delete_comment(api.base_url, task.session->token(), comment_id);
     if (!built) co_return;
@@ -87,11 +87,12 @@ asio::awaitable<void> delete_comment_task(Task task, std::string user_id, std::s
 }
 
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
-asio::awaitable<void> save_profile_task(Task task, std::string display_name, std::string bio, std::string country) {
+asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_name, std::string bio,
+                                        std::string country) {
     auto saved = co_await api::save_profile(task.session->account(), task.session->token(), std::move(display_name),
                                             std::move(bio), std::move(country));
     if (!saved) {
-        log().error("Erro ao salvar perfil: {}", saved.error().detailed());
+        profile_controller_log().error("Erro ao salvar perfil: {}", saved.error().detailed());
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }

@@ -15,7 +15,7 @@ namespace halvenport::social {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::chat_window">;
+constexpr auto chat_window_log = base::module_logger<"halvenport::handlers::chat_window">;
 
 using namespace std::chrono_literals;
 
@@ -27,7 +27,7 @@ void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPo
 
 // The chat window's conversation in the log, as it was named before the views shared it.
 ConversationLog window_log() {
-    return {log(), "Erro ao buscar histórico de mensagens para a ChatWindow",
+    return {chat_window_log(), "Erro ao buscar histórico de mensagens para a ChatWindow",
             "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
@@ -147,7 +147,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         std::string error;
         ui::ChatWindowState* created = m_host.create(error);
         if (created == nullptr) {
-            log().error("Falha ao instanciar ChatWindow: {}", error);
+            chat_window_log().error("Falha ao instanciar ChatWindow: {}", error);
             return;
         }
         register_window_callbacks(*created);

@@ -26,7 +26,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::friends">;
+constexpr auto friends_log = base::module_logger<"halvenport::handlers::friends">;
 
 using ui::qtext;
 
@@ -75,7 +75,7 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     });
     const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
     if (!friends) {
-        log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
+        friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
         post_ui_for(context, session, [target] {
             if (target.panel) target.panel->set_friends_loading(false);
             if (target.friends_window) target.friends_window->set_friends_loading(false);
@@ -163,10 +163,10 @@ asio::awaitable<void> action_task(handlers::HandlerContext context, Action actio
         }
     });
     if (blocking) {
-        log().info({{"target", target},
-                    {"unblock", action.kind == ActionKind::unblock ? "true" : "false"},
-                    {"ok", result ? "true" : "false"}},
-                   "Block state change requested");
+        friends_log().info({{"target", target},
+                            {"unblock", action.kind == ActionKind::unblock ? "true" : "false"},
+                            {"ok", result ? "true" : "false"}},
+                           "Block state change requested");
     }
     if ((result || blocking) && context.sessions->is_current(session.get()))
         spawn_friends_refresh(context, refresh, std::move(session));
@@ -193,7 +193,7 @@ asio::awaitable<void> run_friend_join(handlers::HandlerContext context, FriendsS
         game_session::join_friend_game(context, services.game, game_id, net_bridge::endpoint_text(*address), username);
         co_return;
     }
-    log().error("Falha ao conectar via P2P: {}", address.error());
+    friends_log().error("Falha ao conectar via P2P: {}", address.error());
     post_ui(context, [toasts = std::move(toasts), username, error = address.error()] {
         toasts->show(plain_toast("error", "❌", "ERRO AO CONECTAR",
                                  "Não foi possível conectar ao mundo de " + username + ": " + error,
@@ -487,7 +487,7 @@ void FriendsController::show_friends_window() {
         std::string error;
         ui::FriendsWindowState* created = m_host.create(error);
         if (created == nullptr) {
-            log().error("Falha ao instanciar FriendsWindow: {}", error);
+            friends_log().error("Falha ao instanciar FriendsWindow: {}", error);
             return;
         }
         register_window_callbacks(*created);
@@ -533,18 +533,19 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
         game_id = hosted->game_id;
         game_name = game_id == "emberfold" ? "Emberfold" : game_id;
     } else {
-        log().warn("Cannot invite: not hosting any game");
+        friends_log().warn("Cannot invite: not hosting any game");
         return;
     }
     const bool sent = m_services.game->send_game_invite(username, game_id, game_name, "p2p:" + own.user_id);
     if (!sent) {
         // A failure must not read as an invitation on its way.
-        log().warn({{"friend", username}, {"game_id", game_id}}, "Game invite not sent: no realtime connection");
+        friends_log().warn({{"friend", username}, {"game_id", game_id}},
+                           "Game invite not sent: no realtime connection");
         m_toasts->show(
             plain_toast("error", "!", "CONVITE NÃO ENVIADO", "Sem conexão com o Halvenport. Tente novamente.", ""));
         return;
     }
-    log().info({{"friend", username}, {"game_id", game_id}}, "Sent game invite to friend");
+    friends_log().info({{"friend", username}, {"game_id", game_id}}, "Sent game invite to friend");
     m_toasts->show(plain_toast("friend", "✉️", "CONVITE ENVIADO", "Convite enviado para " + username + "!",
                                "Partida de " + game_name));
 }
@@ -556,7 +557,7 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
         if (found == state.friends.end()) return std::pair<std::string, std::string>{"Amigo", ""};
         return std::pair{found->display_name.empty() ? found->username : found->display_name, found->username};
     });
-    log().info({{"friend", shown}, {"game_id", game_id}}, "Joining friend's hosted game session via P2P");
+    friends_log().info({{"friend", shown}, {"game_id", game_id}}, "Joining friend's hosted game session via P2P");
     m_toasts->show(plain_toast("friend", "🎮", "ENTRANDO NO JOGO", "Conectando ao mundo de " + shown + "...",
                                "Negociando conexão P2P..."));
     if (m_panel) m_panel->set_friends_panel_open(false);

@@ -10,11 +10,11 @@ namespace halvenport::social {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::friends">;
+constexpr auto friends_panel_log = base::module_logger<"halvenport::handlers::friends">;
 
 // The panel's conversation in the log, as it was named before the views shared it.
 ConversationLog panel_log() {
-    return {log(), "Erro ao buscar histórico de mensagens", "Falha ao enviar mensagem de chat"};
+    return {friends_panel_log(), "Erro ao buscar histórico de mensagens", "Falha ao enviar mensagem de chat"};
 }
 
 // The panel bound to the conversation it last opened.

@@ -12,7 +12,7 @@ namespace halvenport::social::invite_join {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+constexpr auto invite_join_log = base::module_logger<"halvenport::handlers::window">;
 
 constexpr std::string_view kP2pPrefix = "p2p:";
 
@@ -21,7 +21,7 @@ boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext conte
                                                   std::string peer, std::string game_id, std::string from_username) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
-        log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
+        invite_join_log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
         base::post_to_ui([toasts = services.toasts, from_username, error = address.error()] {
             toasts->show(ui::Toast{.kind = "error",
                                    .icon = "❌",
@@ -62,8 +62,8 @@ void join_game_session(ui::LibraryState& library, const handlers::HandlerContext
     // Only the inviting friend's own world is joined: anyone else's id would send the user into a
     // stranger's session.
     if (*peer != invite.from_user_id) {
-        log().warn({{"from_user_id", invite.from_user_id}, {"peer", *peer}},
-                   "Invitation not followed: it names another user's world");
+        invite_join_log().warn({{"from_user_id", invite.from_user_id}, {"peer", *peer}},
+                               "Invitation not followed: it names another user's world");
         return;
     }
     context.runtime->spawn(

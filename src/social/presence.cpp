@@ -13,7 +13,7 @@ namespace halvenport::social {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::window">;
+constexpr auto presence_log = base::module_logger<"halvenport::handlers::window">;
 
 using ui::qtext;
 
@@ -37,8 +37,8 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
     });
-    log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
-               "Effective presence: offline, then invisible, then in game, then the chosen status");
+    presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
+                        "Effective presence: offline, then invisible, then in game, then the chosen status");
 
     if (context.realtime) {
         context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
@@ -76,7 +76,7 @@ PresenceController::PresenceController(const handlers::HandlerContext& context, 
 
 void PresenceController::choose(const QString& chosen) {
     const std::string key = chosen.toStdString();
-    log().info("User requested status change to: {}", key);
+    presence_log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
     m_context.app_state->with([&](core::AppState& state) {
         state.config.offline_mode = offline;

@@ -14,7 +14,7 @@ namespace halvenport::social::reports {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::reports">;
+constexpr auto reports_log = base::module_logger<"halvenport::handlers::reports">;
 
 namespace asio = boost::asio;
 
@@ -55,9 +55,9 @@ asio::awaitable<void> run_report_task(handlers::HandlerContext context, std::sha
                                       std::string target_id, std::string reason) {
     auto sent = co_await send_report(session->main(), session->token(), target_type, target_id, reason);
     if (sent)
-        log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
+        reports_log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
-        log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
+        reports_log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
     base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, toasts = std::move(toasts),
                       sent = std::move(sent)] {
         if (QThread::currentThread() != ui_thread) return;

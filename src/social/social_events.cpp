@@ -23,7 +23,7 @@ namespace halvenport::social {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
+constexpr auto social_events_log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 
@@ -160,10 +160,10 @@ bool SocialEvents::accepts(const handlers::HandlerContext& context, const core::
     });
     if (!reason) return true;
     if (loaded)
-        log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
+        social_events_log().warn({{"reason", std::string(*reason)}}, "Ignored platform notification from a non-friend");
     else
-        log().debug({{"reason", std::string(*reason)}},
-                    "Ignored platform notification received before the friends list loaded");
+        social_events_log().debug({{"reason", std::string(*reason)}},
+                                  "Ignored platform notification received before the friends list loaded");
     return false;
 }
 
@@ -226,7 +226,7 @@ void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpd
     const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
                          (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
     if (is_self) {
-        log().info("Sincronização remota de status do jogador: {}", update.status);
+        social_events_log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
         post(live, [context = live.context, status = update.status, offline](SocialEvents& self) {
             self.apply_own_presence(context, status, offline);

@@ -19,7 +19,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::store::checkout">;
+constexpr auto checkout_controller_log = base::module_logger<"halvenport::store::checkout">;
 
 }  // namespace
 
@@ -65,7 +65,8 @@ void CheckoutController::open_store_game(const QString& game_id) {
         auto game = co_await api::fetch_store_game(std::move(api), id.toStdString());
         if (!game) {
             // The dialog keeps the id as its title and offers no purchase.
-            log().debug("checkout game {} not loaded: {}", id.toStdString(), game.error().message());
+            checkout_controller_log().debug("checkout game {} not loaded: {}", id.toStdString(),
+                                            game.error().message());
             co_return;
         }
         base::post_to_ui([weak, id, game = std::move(*game)] {
@@ -106,7 +107,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
         const api::ApiClient api = asked->api(reach.client);
         auto user = co_await api::add_game(api, asked->token(), id.toStdString());
         if (!user) {
-            log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
+            checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
             base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
                 auto held = weak.lock();
                 if (!held) return;

@@ -16,7 +16,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::store::store_extras">;
+constexpr auto store_extras_log = base::module_logger<"halvenport::store::store_extras">;
 
 // A whole number within the signed 64-bit range; floats and larger numbers do not count.
 std::optional<std::int64_t> whole_number(const nlohmann::json& object, const char* key) {
@@ -127,7 +127,7 @@ void StoreController::load_store_game_extras_if_due(const QList<ui::StoreGameIte
             if (listed) {
                 wishlist = std::move(*listed);
             } else {
-                log().debug("Wishlist not read: {}", listed.error().detailed());
+                store_extras_log().debug("Wishlist not read: {}", listed.error().detailed());
             }
         }
         // One game after another; a game whose reviews fail keeps no summary.
@@ -179,7 +179,7 @@ void StoreController::toggle_wishlist_entry(const QString& game_id) {
             // The answer belongs to the session that asked; another account's list and screen stay as
             // they are.
             if (!held || held->current_viewer().session != asked.session) return;
-            if (error) log().warn({{"game_id", listed_id}}, "Wishlist change failed: {}", *error);
+            if (error) store_extras_log().warn({{"game_id", listed_id}}, "Wishlist change failed: {}", *error);
             held->apply_wishlist_change(asked, listed_id, adding, message);
         });
     };

@@ -18,7 +18,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::store::store_game_page">;
+constexpr auto store_game_page_log = base::module_logger<"halvenport::store::store_game_page">;
 
 constexpr int kGamePage = 1;
 
@@ -59,7 +59,8 @@ void StoreController::open_store_game_details(const QString& game_id) {
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
         auto game = co_await api::fetch_store_game(api, fetched_id);
         if (!game) {
-            log().debug({{"game_id", fetched_id}}, "Store game not refreshed: {}", game.error().detailed());
+            store_game_page_log().debug({{"game_id", fetched_id}}, "Store game not refreshed: {}",
+                                        game.error().detailed());
             co_return;
         }
         base::post_to_ui([weak, fetched_id = std::move(fetched_id), game = std::move(*game), owned = std::move(owned)] {

@@ -4,6 +4,7 @@
 #include "base/version.hpp"
 #include "system/windows.hpp"
 #include "ui/bind.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/web_links.hpp"
 
 #include <QQuickWindow>
@@ -12,7 +13,7 @@ namespace halvenport::system {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::info_windows">;
+constexpr auto about_controller_log = base::module_logger<"halvenport::handlers::info_windows">;
 
 #if defined(__x86_64__)
 constexpr std::string_view kArchitecture = "x86_64";
@@ -21,10 +22,6 @@ constexpr std::string_view kArchitecture = "aarch64";
 #else
 constexpr std::string_view kArchitecture = "unknown";
 #endif
-
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -36,7 +33,7 @@ void AboutController::open() {
     if (!m_window) {
         auto created = make_window<AboutWindowState>(m_engine, QStringLiteral("AboutWindow.qml"));
         if (!created) {
-            log().error("Falha ao criar AboutWindow: {}", created.error());
+            about_controller_log().error("Falha ao criar AboutWindow: {}", created.error());
             return;
         }
         m_window = std::move(*created);
@@ -44,10 +41,10 @@ void AboutController::open() {
     }
     std::optional<core::LauncherUpdate> pending;
     if (m_pending_update) pending = m_pending_update->copy();
-    m_window->set_version_text(utf8(kVersion));
-    m_window->set_platform_text(QStringLiteral("Linux %1").arg(utf8(kArchitecture)));
+    m_window->set_version_text(ui::qtext(kVersion));
+    m_window->set_platform_text(QStringLiteral("Linux %1").arg(ui::qtext(kArchitecture)));
     m_window->set_update_available(pending.has_value());
-    m_window->set_update_status_text(pending ? QStringLiteral("Nova versão disponível: v") + utf8(pending->version)
+    m_window->set_update_status_text(pending ? QStringLiteral("Nova versão disponível: v") + ui::qtext(pending->version)
                                              : QStringLiteral("Nenhuma atualização pendente"));
     if (QQuickWindow* window = m_window->window()) ui::bring_to_front(*window);
 }

@@ -2,6 +2,7 @@
 
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
+#include "ui/qt_text.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -17,10 +18,6 @@ namespace {
 
 // The brand letter every launcher-update toast carries, as the shell's found-update notice does.
 constexpr std::string_view kToastIcon = "H";
-
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 ui::Toast toast(std::string kind, std::string title, std::string message, std::string detail) {
     return {.kind = std::move(kind),
@@ -62,7 +59,7 @@ void LauncherUpdateCommands::hide_main_window() {
 void LauncherUpdateCommands::show_update_found(const core::LauncherUpdate& update) {
     m_top_bar.set_launcher_update_available(true);
     m_top_bar.set_launcher_update_busy(false);
-    m_top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(utf8(update.version)));
+    m_top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(ui::qtext(update.version)));
 }
 
 void LauncherUpdateCommands::open_updater(const core::LauncherUpdate& update) {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::settings">;
+constexpr auto settings_controller_log = base::module_logger<"halvenport::handlers::settings">;
 
 using ui::path_text;
 using ui::qtext;
@@ -64,7 +64,7 @@ void SettingsController::open() {
     if (!m_window) {
         auto created = make_window<SettingsWindowState>(m_engine, QStringLiteral("SettingsWindow.qml"));
         if (!created) {
-            log().error("Falha ao instanciar SettingsWindow: {}", created.error());
+            settings_controller_log().error("Falha ao instanciar SettingsWindow: {}", created.error());
             return;
         }
         m_window = std::move(*created);
@@ -102,7 +102,7 @@ void SettingsController::after_folder_change(const std::expected<void, std::stri
         std::expected<void, core::config::SaveError> saved;
         if (result) {
             saved = core::config::save_config(state.config);
-            if (!saved) log().warn({{"error", saved.error().message}}, "Settings not saved");
+            if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
         }
         if (m_window) fill_settings_window(state, m_library, *m_window);
         m_library.refresh_folder_rows(state);
@@ -142,7 +142,8 @@ void SettingsController::save(const QString& server_url, const QString& install_
         // next time is the one just saved.
         if (!core::set_default_library_folder(config, config.install_dir) && !config.install_dir.empty()) {
             if (auto added = core::add_library_folder(config, config.install_dir, std::nullopt); !added)
-                log().warn({{"error", added.error()}}, "The typed library folder could not be added");
+                settings_controller_log().warn({{"error", added.error()}},
+                                               "The typed library folder could not be added");
             else
                 (void)core::set_default_library_folder(config, config.install_dir);
         }
@@ -150,7 +151,7 @@ void SettingsController::save(const QString& server_url, const QString& install_
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;
         const auto saved = core::config::save_config(config);
-        if (!saved) log().warn({{"error", saved.error().message}}, "Settings not saved");
+        if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
         (void)core::set_autostart(autostart_executable(), config.start_with_system);
 
         fill_settings_window(state, m_library, *m_window);

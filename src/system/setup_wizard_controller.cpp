@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::setup_wizard">;
+constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::handlers::setup_wizard">;
 
 using ui::path_text;
 using ui::SetupWizardWindowState;
@@ -41,7 +41,8 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
         config.menu_shortcut = menu_entry;
         config.setup_completed = true;
         if (auto saved = core::config::save_config(config); !saved)
-            log().warn("Could not save the configuration after setup: {}", saved.error().message);
+            setup_wizard_controller_log().warn("Could not save the configuration after setup: {}",
+                                               saved.error().message);
     });
 }
 
@@ -71,7 +72,7 @@ void SetupWizardController::open() {
     if (!m_window) {
         auto made = make_window<SetupWizardWindowState>(m_engine, QStringLiteral("SetupWizardWindow.qml"));
         if (!made) {
-            log().error("Falha ao instanciar SetupWizardWindow: {}", made.error());
+            setup_wizard_controller_log().error("Falha ao instanciar SetupWizardWindow: {}", made.error());
             return;
         }
         m_window = std::move(*made);
@@ -88,7 +89,7 @@ void SetupWizardController::open() {
     w.set_launcher_install_path(path_text(core::user_bin_dir()));
     w.set_current_step(1);
     if (w.window() != nullptr) ui::bring_to_front(*w.window());
-    log().info("Setup wizard shown");
+    setup_wizard_controller_log().info("Setup wizard shown");
 }
 
 void SetupWizardController::connect_window() {
@@ -136,7 +137,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
         result = std::unexpected(std::string("the installation stopped unexpectedly"));
     }
     if (!result) {
-        log().error("Setup wizard installation failed: {}", result.error());
+        setup_wizard_controller_log().error("Setup wizard installation failed: {}", result.error());
         base::post_to_ui([wizard = job->wizard, text = QString::fromStdString(result.error())] {
             if (!wizard.isNull()) wizard->set_install_error(text);
         });
@@ -183,24 +184,25 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
 }
 
 void SetupWizardController::finish_setup(bool launch_now) {
-    log().info("Finish setup wizard: launch_automatically={}", launch_now);
+    setup_wizard_controller_log().info("Finish setup wizard: launch_automatically={}", launch_now);
     const auto [signed_in_user, config] = m_app_state->with([](core::AppState& state) {
         state.config.setup_completed = true;
         if (auto saved = core::config::save_config(state.config); !saved)
-            log().warn("Could not save the configuration after setup: {}", saved.error().message);
+            setup_wizard_controller_log().warn("Could not save the configuration after setup: {}",
+                                               saved.error().message);
         return std::pair(state.config.auth_user.has_value(), state.config);
     });
     const bool signed_in = signed_in_user && m_links.sessions && m_links.sessions->current() != nullptr;
     if (!launch_now) {
-        log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");
+        setup_wizard_controller_log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");
         if (m_links.request_shutdown) m_links.request_shutdown("setup finished without launching");
         return;
     }
-    log().info("Launching Halvenport window (is_logged_in={})...", signed_in);
+    setup_wizard_controller_log().info("Launching Halvenport window (is_logged_in={})...", signed_in);
     if (signed_in) {
         if (m_links.show_main_window) {
             m_links.show_main_window(config);
-            log().info("MainWindow shown successfully");
+            setup_wizard_controller_log().info("MainWindow shown successfully");
         }
     } else if (m_links.show_login_window) {
         m_links.show_login_window();
@@ -208,7 +210,7 @@ void SetupWizardController::finish_setup(bool launch_now) {
     QTimer::singleShot(80, m_window.get(), [wizard = QPointer<SetupWizardWindowState>(m_window.get())] {
         if (wizard.isNull() || wizard->window() == nullptr) return;
         wizard->window()->hide();
-        log().info("SetupWizardWindow hidden safely");
+        setup_wizard_controller_log().info("SetupWizardWindow hidden safely");
     });
     m_library.refresh_catalog();
 }

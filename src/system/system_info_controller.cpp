@@ -19,7 +19,7 @@ namespace halvenport::system {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::info_windows">;
+constexpr auto system_info_controller_log = base::module_logger<"halvenport::handlers::info_windows">;
 
 using ui::qtext;
 
@@ -59,7 +59,7 @@ void SystemInfoController::open() {
     if (!m_window) {
         auto created = make_window<SystemInfoWindowState>(m_engine, QStringLiteral("SystemInfoWindow.qml"));
         if (!created) {
-            log().error("Falha ao criar SystemInfoWindow: {}", created.error());
+            system_info_controller_log().error("Falha ao criar SystemInfoWindow: {}", created.error());
             return;
         }
         m_window = std::move(*created);

@@ -20,7 +20,7 @@ namespace halvenport::ui {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::ui::file_chooser">;
+constexpr auto file_chooser_log = base::module_logger<"halvenport::ui::file_chooser">;
 
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -222,7 +222,7 @@ private:
     }
 
     void use_fallback(const FileChooserRequest& request, FileChooserDone done) {
-        log().debug("No file chooser portal on the session bus; using the built-in dialog");
+        file_chooser_log().debug("No file chooser portal on the session bus; using the built-in dialog");
         m_fallback->choose(request, std::move(done));
     }
 
@@ -252,8 +252,8 @@ private:
                              finished->deleteLater();
                              QDBusPendingReply<QDBusObjectPath> reply = *finished;
                              if (reply.isError()) {
-                                 log().warn({{"error", reply.error().message().toStdString()}},
-                                            "The file chooser portal failed; using the built-in dialog");
+                                 file_chooser_log().warn({{"error", reply.error().message().toStdString()}},
+                                                         "The file chooser portal failed; using the built-in dialog");
                                  if (auto answer = pending->take_done()) fallback->choose(request, std::move(answer));
                                  return;
                              }
@@ -394,7 +394,7 @@ public:
 private:
     void fail(const FileChooserRequest& request, FileChooserDone done, const QString& error) {
         const QString reason = error.trimmed();
-        log().warn({{"error", reason.toStdString()}}, "The built-in file dialog failed");
+        file_chooser_log().warn({{"error", reason.toStdString()}}, "The built-in file dialog failed");
         if (m_failed) m_failed(request, reason);
         done(std::nullopt);
     }

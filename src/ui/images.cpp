@@ -16,7 +16,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::handlers::images">;
+constexpr auto images_log = base::module_logger<"halvenport::handlers::images">;
 
 // The URL as logs show it: without its query, which may carry a signature.
 std::string without_query(const QString& url) {
@@ -79,12 +79,12 @@ asio::awaitable<void> ImageLoader::load(std::weak_ptr<ImageLoader> owner, base::
         }
         const api::RequestError* error = !bytes ? &bytes.error() : (!decoded ? &decoded.error() : nullptr);
         if (error != nullptr) {
-            log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error->detailed());
+            images_log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error->detailed());
         } else {
             image = std::move(*decoded);
         }
     } catch (const std::exception& error) {
-        log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error.what());
+        images_log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error.what());
     }
     base::post_to_ui([owner = std::move(owner), key = std::move(key), image = std::move(image)]() mutable {
         if (auto loader = owner.lock()) loader->finish(key, std::move(image));

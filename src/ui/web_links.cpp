@@ -8,7 +8,7 @@
 namespace halvenport::ui {
 
 namespace {
-constexpr auto log = base::module_logger<"halvenport::ui::web_links">;
+constexpr auto web_links_log = base::module_logger<"halvenport::ui::web_links">;
 }  // namespace
 
 std::string about_link_address(std::string_view key) {
@@ -30,7 +30,7 @@ bool is_openable_store_link(const QString& address) {
 
 void open_url(const std::string& target) {
     if (auto started = base::spawn_detached({"xdg-open", target}); !started)
-        log().debug("xdg-open could not be started: {}", started.error().message());
+        web_links_log().debug("xdg-open could not be started: {}", started.error().message());
 }
 
 void open_url_and_report(base::Runtime* runtime, const std::string& target, std::function<void(bool opened)> done) {
@@ -41,9 +41,9 @@ void open_url_and_report(base::Runtime* runtime, const std::string& target, std:
     runtime->spawn_blocking([target, done = std::move(done)]() mutable {
         const auto status = base::run_for_exit_status({"xdg-open", target});
         if (!status)
-            log().warn("xdg-open could not be started: {}", status.error().message());
+            web_links_log().warn("xdg-open could not be started: {}", status.error().message());
         else if (*status != 0)
-            log().warn("xdg-open failed with status {}", *status);
+            web_links_log().warn("xdg-open failed with status {}", *status);
         const bool opened = status && *status == 0;
         base::post_to_ui([done = std::move(done), opened] { done(opened); });
     });

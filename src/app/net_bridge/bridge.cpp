@@ -19,7 +19,7 @@ namespace {
 
 using udp = asio::ip::udp;
 
-constexpr auto log = base::module_logger<"halvenport::net_bridge">;
+constexpr auto bridge_log = base::module_logger<"halvenport::net_bridge">;
 
 void spawn_detached(const asio::any_io_executor& executor, asio::awaitable<void> task) {
     asio::co_spawn(executor, std::move(task), [](std::exception_ptr error) {
@@ -111,8 +111,8 @@ void NetBridge::send_p2p_signal(const SignalTarget& target, const p2p::Signal& s
 }
 
 void NetBridge::refuse_join_request(const SignalTarget& target, std::string_view game_id, std::string_view reason) {
-    log().warn({{"peer", target.user_id}, {"game_id", std::string(game_id)}, {"reason", std::string(reason)}},
-               "P2P: refusing friend's join request");
+    bridge_log().warn({{"peer", target.user_id}, {"game_id", std::string(game_id)}, {"reason", std::string(reason)}},
+                      "P2P: refusing friend's join request");
     send_p2p_signal(target, p2p::Signal{p2p::SignalReject{std::string(reason)}});
 }
 
@@ -124,15 +124,15 @@ p2p::SignalSink NetBridge::sink_for(SignalTarget target) {
 }
 
 void NetBridge::register_hosted_game(std::string_view game_id, std::string_view address) {
-    log().info({{"game_id", std::string(game_id)}, {"addr", std::string(address)}},
-               "Game notified launcher it is hosting a world");
+    bridge_log().info({{"game_id", std::string(game_id)}, {"addr", std::string(address)}},
+                      "Game notified launcher it is hosting a world");
     if (const auto port = hosted_port(address)) {
         {
             std::lock_guard lock(m_hosted_mutex);
             m_hosted = HostedGame{std::string(game_id), udp::endpoint(asio::ip::address_v4::loopback(), *port)};
         }
-        log().info({{"game_id", std::string(game_id)}, {"port", std::to_string(*port)}},
-                   "P2P: accepting friends into the hosted game");
+        bridge_log().info({{"game_id", std::string(game_id)}, {"port", std::to_string(*port)}},
+                          "P2P: accepting friends into the hosted game");
     }
     std::function<void(const std::string&)> hook;
     {
@@ -164,21 +164,21 @@ bool NetBridge::is_hosting_game() {
 void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
     auto decoded = p2p::decode_p2p_signal(message.payload);
     if (!decoded) {
-        log().warn({{"from", message.from_user_id}}, "P2P: malformed signal ignored");
+        bridge_log().warn({{"from", message.from_user_id}}, "P2P: malformed signal ignored");
         return;
     }
     p2p::Signal& signal = *decoded;
 
     if (auto sender = m_sessions.route(message.session_id, message.from_user_id)) {
         if (const auto* reject = std::get_if<p2p::SignalReject>(&signal.value))
-            log().warn({{"from", message.from_user_id}, {"reason", reject->reason}},
-                       "P2P: friend refused the connection");
+            bridge_log().warn({{"from", message.from_user_id}, {"reason", reject->reason}},
+                              "P2P: friend refused the connection");
         (void)sender->send(std::move(signal));  // a closed channel drops it
         return;
     }
     if (signal.is<p2p::SignalAnswer>() || signal.is<p2p::SignalReject>()) {
-        log().debug({{"from", message.from_user_id}, {"signal", std::string(p2p::signal_kind(signal))}},
-                    "P2P: signal for unknown session");
+        bridge_log().debug({{"from", message.from_user_id}, {"signal", std::string(p2p::signal_kind(signal))}},
+                           "P2P: signal for unknown session");
         return;
     }
     const auto* offer = std::get_if<p2p::SignalOffer>(&signal.value);
@@ -190,8 +190,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
     const std::optional<HostedGame> hosted = hosted_game();
     if (!hosted || hosted->game_id != offer->game_id) {
         if (hosted)
-            log().warn({{"hosting", hosted->game_id}, {"requested", offer->game_id}},
-                       "P2P: join request for a different game");
+            bridge_log().warn({{"hosting", hosted->game_id}, {"requested", offer->game_id}},
+                              "P2P: join request for a different game");
         refuse_join_request(target, offer->game_id, kNotHostingThisGame);
         return;
     }
@@ -202,8 +202,8 @@ void NetBridge::handle_p2p_signal(const IncomingP2pSignal& message) {
         refuse_join_request(target, offer->game_id, kWorldFull);
         return;
     }
-    log().info({{"peer", message.from_user_id}, {"server", endpoint_text(hosted->address)}},
-               "P2P: friend is joining the hosted game");
+    bridge_log().info({{"peer", message.from_user_id}, {"server", endpoint_text(hosted->address)}},
+                      "P2P: friend is joining the hosted game");
     spawn_detached(ctx->executor,
                    run_host_session(shared_from_this(), message.from_user_id, message.session_id, std::move(signal),
                                     hosted->address, std::move(receiver), std::move(stop_flag), sink_for(target)));
@@ -229,17 +229,17 @@ asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> sel
     if (established) socket = bind_loopback_socket(co_await asio::this_coro::executor);
     if (!established || !socket) {
         const p2p::P2pError& error = established ? socket.error() : established.error();
-        log().warn({{"peer", peer}}, "P2P: could not connect friend: {}", error.detailed());
+        bridge_log().warn({{"peer", peer}}, "P2P: could not connect friend: {}", error.detailed());
         (void)self->m_sessions.remove_session(session_id);
         co_return;
     }
-    log().info({{"peer", peer},
-                {"path", std::string(p2p::path_kind_name(established->path_kind))},
-                {"pair", established->path}},
-               "P2P: friend connected via {}", p2p::path_kind_name(established->path_kind));
+    bridge_log().info({{"peer", peer},
+                       {"path", std::string(p2p::path_kind_name(established->path_kind))},
+                       {"pair", established->path}},
+                      "P2P: friend connected via {}", p2p::path_kind_name(established->path_kind));
     co_await p2p::run_friend_session(std::move(*socket), std::move(*established), self->m_settings.idle_limit,
                                      game_address, std::move(stop_flag));
-    log().info({{"peer", peer}}, "P2P: friend session ended");
+    bridge_log().info({{"peer", peer}}, "P2P: friend session ended");
     (void)self->m_sessions.remove_session(session_id);
 }
 
@@ -271,11 +271,11 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
     if (!session_id)
         co_return Result(std::unexpected(
             p2p::P2pError(std::string(p2p::kIceStartFailed), p2p::P2pError("the system's random source failed"))));
-    log().info({{"peer", friend_user_id},
-                {"game_id", game_id},
-                {"session", session_id->substr(0, 8)},
-                {"ice_servers", std::to_string(servers.size())}},
-               "P2P: asking friend to join their game");
+    bridge_log().info({{"peer", friend_user_id},
+                       {"game_id", game_id},
+                       {"session", session_id->substr(0, 8)},
+                       {"ice_servers", std::to_string(servers.size())}},
+                      "P2P: asking friend to join their game");
 
     auto [sender, receiver] = make_signal_channel();
     auto stop_flag = std::make_shared<std::atomic<bool>>(false);
@@ -290,16 +290,16 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
     if (established) socket = bind_loopback_socket(ctx->executor);
     if (!established || !socket) {
         p2p::P2pError error = established ? socket.error() : established.error();
-        log().warn({{"peer", friend_user_id}}, "P2P: could not join friend: {}", error.detailed());
+        bridge_log().warn({{"peer", friend_user_id}}, "P2P: could not join friend: {}", error.detailed());
         (void)m_sessions.remove_session(*session_id);
         co_return Result(std::unexpected(std::move(error)));
     }
     const udp::endpoint local = socket->local_endpoint();
-    log().info({{"peer", friend_user_id},
-                {"addr", endpoint_text(local)},
-                {"path", std::string(p2p::path_kind_name(established->path_kind))},
-                {"pair", established->path}},
-               "P2P: connected to friend's game via {}", p2p::path_kind_name(established->path_kind));
+    bridge_log().info({{"peer", friend_user_id},
+                       {"addr", endpoint_text(local)},
+                       {"path", std::string(p2p::path_kind_name(established->path_kind))},
+                       {"pair", established->path}},
+                      "P2P: connected to friend's game via {}", p2p::path_kind_name(established->path_kind));
     spawn_detached(ctx->executor, run_joiner_session(shared_from_this(), std::move(*socket), std::move(*established),
                                                      std::move(stop_flag), *session_id));
     co_return local;
@@ -311,7 +311,7 @@ asio::awaitable<void> NetBridge::run_joiner_session(std::shared_ptr<NetBridge> s
     co_await p2p::run_friend_session(std::move(socket), std::move(session), self->m_settings.idle_limit, std::nullopt,
                                      std::move(stop_flag));
     (void)self->m_sessions.remove_session(session_id);
-    log().info("P2P: session with friend ended");
+    bridge_log().info("P2P: session with friend ended");
 }
 
 }  // namespace halvenport::net_bridge

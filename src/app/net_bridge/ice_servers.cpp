@@ -11,7 +11,7 @@ namespace halvenport::net_bridge {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::net_bridge">;
+constexpr auto ice_servers_log = base::module_logger<"halvenport::net_bridge">;
 
 }  // namespace
 
@@ -25,21 +25,21 @@ boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpC
     while (api_url.ends_with('/')) api_url.pop_back();
     auto request = api::routes::ice_servers(api_url, token);
     if (!request) {
-        log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");
+        ice_servers_log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");
         co_return std::vector<api::IceServer>{};
     }
     auto response = co_await client.send(std::move(*request));
     if (!response) {
-        log().warn("P2P: ICE servers unavailable: {}", response.error().to_error().detailed());
+        ice_servers_log().warn("P2P: ICE servers unavailable: {}", response.error().to_error().detailed());
         co_return std::vector<api::IceServer>{};
     }
     if (response->status() < 200 || response->status() > 299) {
-        log().warn({{"status", std::to_string(response->status())}}, "P2P: ICE servers unavailable");
+        ice_servers_log().warn({{"status", std::to_string(response->status())}}, "P2P: ICE servers unavailable");
         co_return std::vector<api::IceServer>{};
     }
     auto reply = json::read_json_record<api::Resp>(response->body);
     if (!reply) {
-        log().warn("P2P: invalid ICE servers response: {}", reply.error().to_string());
+        ice_servers_log().warn("P2P: invalid ICE servers response: {}", reply.error().to_string());
         co_return std::vector<api::IceServer>{};
     }
     co_return std::move(reply->ice_servers);

@@ -45,7 +45,7 @@ namespace halvenport::overlay_host {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::overlay_host">;
+constexpr auto host_log = base::module_logger<"halvenport::overlay_host">;
 
 constexpr std::size_t kMaxChatWindows = 8;
 constexpr std::size_t kMaxProfileWindows = 4;
@@ -212,7 +212,7 @@ void accept_overlay_connections(std::shared_ptr<HostShared> shared, std::string 
         } catch (const std::system_error&) {
             shared->waiting.fetch_sub(1);
             ::close(fd);
-            log().error("overlay ui-host: failed to spawn thread");
+            host_log().error("overlay ui-host: failed to spawn thread");
             return;
         }
     }
@@ -354,7 +354,7 @@ public:
 
     void open_window(std::unique_ptr<OverlayHostWindow> window) {
         if (!window->valid()) {
-            log().error("overlay ui-host: component created without an adapter");
+            host_log().error("overlay ui-host: component created without an adapter");
             return;
         }
         window->set_scale(scale, room_beside(nullptr));
@@ -548,7 +548,7 @@ public:
                 } else {
                     const orvek::GameMessage input{m};
                     if (!acceptable_input(input)) {
-                        log().debug("overlay ui-host: dropped input with a value out of range");
+                        host_log().debug("overlay ui-host: dropped input with a value out of range");
                         return;
                     }
                     if (auto* window = find(m.window)) window->dispatch(input);
@@ -569,7 +569,7 @@ public:
             return;
         }
         if (const auto* rejected = std::get_if<orvek::SdkEvent::Rejected>(&event.value)) {
-            log().warn({{"reason", rejected->reason}}, "overlay ui-host: SDK session rejected");
+            host_log().warn({{"reason", rejected->reason}}, "overlay ui-host: SDK session rejected");
             leave = true;
             return;
         }
@@ -633,7 +633,7 @@ public:
         refresh_friends_window();
     }
     void handle_server_message(const orvek::Error& m) {
-        log().debug({{"message", m.message}}, "overlay ui-host: SDK error");
+        host_log().debug({{"message", m.message}}, "overlay ui-host: SDK error");
     }
     template <class Other>
     void handle_server_message(const Other&) {}
@@ -800,7 +800,7 @@ std::expected<void, std::string> OverlayHost::start() {
     } catch (const std::system_error& e) {
         return std::unexpected(std::string(e.what()));
     }
-    log().info("overlay ui-host listening");
+    host_log().info("overlay ui-host listening");
     m_state->loop_start = std::chrono::steady_clock::now();
     m_running = true;
     schedule_pass();
@@ -846,7 +846,7 @@ void OverlayHost::run_pass() {
             s.handle_game(game->message);
         } else {
             s.writer.reset();
-            log().info("overlay ui-host: game disconnected, exiting");
+            host_log().info("overlay ui-host: game disconnected, exiting");
             leave();
             return;
         }
@@ -861,7 +861,7 @@ void OverlayHost::run_pass() {
     for (const auto& command : std::exchange(s.commands, {})) std::visit([&s](const auto& c) { s.run(c); }, command);
     if (s.writer) s.frame_pass();
     if (!s.connected_once && std::chrono::steady_clock::now() - s.loop_start > s.options.never_connected_limit) {
-        log().info("overlay ui-host: game never connected, exiting");
+        host_log().info("overlay ui-host: game never connected, exiting");
         leave();
     }
 }

@@ -29,7 +29,7 @@ namespace halvenport::overlay_host {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::overlay_host">;
+constexpr auto launch_log = base::module_logger<"halvenport::overlay_host">;
 
 std::string system_text(int error) {
     return std::error_code(error, std::system_category()).message();
@@ -181,7 +181,7 @@ std::expected<handlers::OverlayHostAddress, std::string> OverlayHostSlot::start(
                                                   {"ORVEK_UI_ENDPOINT", endpoint},
                                                   {"ORVEK_UI_TOKEN", token}});
     if (!started) return std::unexpected(started.error());
-    log().info({{"pid", std::to_string(started->pid)}}, "Overlay UI host started");
+    launch_log().info({{"pid", std::to_string(started->pid)}}, "Overlay UI host started");
     m_record.emplace(endpoint, token, started->pid, started->pidfd);
     return handlers::OverlayHostAddress{std::move(endpoint), std::move(token)};
 }

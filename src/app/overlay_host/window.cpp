@@ -27,7 +27,7 @@ namespace halvenport::overlay_host {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::overlay_host">;
+constexpr auto window_log = base::module_logger<"halvenport::overlay_host">;
 
 constexpr std::uint32_t kMaxLogicalSide = 4096;
 // Room for the frame's kind byte, header length and JSON header inside one message.
@@ -216,7 +216,7 @@ std::unique_ptr<OverlayHostWindow> OverlayHostWindow::create(QQmlEngine& engine,
         component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(window->m_state.get())}}));
     auto* item = qobject_cast<QQuickItem*>(object.get());
     if (item == nullptr) {
-        log().warn("overlay ui-host: {} could not be made: {}", t.root, component.errorString().toStdString());
+        window_log().warn("overlay ui-host: {} could not be made: {}", t.root, component.errorString().toStdString());
         return window;
     }
     object.release();
@@ -264,7 +264,7 @@ void OverlayHostWindow::make_image(std::uint64_t room) {
         image.setDevicePixelRatio(m_scale);
         m_image = std::move(image);
     } catch (const std::bad_alloc&) {
-        log().warn("overlay ui-host: no memory for a {} x {} window image", w, h);
+        window_log().warn("overlay ui-host: no memory for a {} x {} window image", w, h);
         m_image = QImage();
         return;
     }

@@ -26,7 +26,7 @@ namespace {
 
 namespace asio = boost::asio;
 
-constexpr auto log = base::module_logger<"halvenport::sdk_server">;
+constexpr auto requests_log = base::module_logger<"halvenport::sdk_server">;
 
 constexpr std::size_t kMaxChatChars = 2000;
 constexpr std::size_t kMaxRichPresenceChars = 128;
@@ -114,7 +114,7 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken 
     for (const auto& achievement : unlocked) (void)sender.send({orvek::AchievementUnlocked{achievement}});
     (void)sender.send({orvek::StatsStored{request_id, unlocked}});
     if (unlocked.empty()) co_return;
-    log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
+    requests_log().info({{"game", game_id}, {"count", std::to_string(unlocked.size())}}, "Conquistas desbloqueadas");
     base::post_to_ui(
         [unlocked = std::move(unlocked), toasts = services.toasts] { show_achievement_toasts(unlocked, *toasts); });
 }
@@ -132,7 +132,7 @@ asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient
     });
     const std::string connect_string = "p2p:" + own_id;
     if (server.services.game->send_game_invite(found->username, game_id, game_name, connect_string)) {
-        log().info({{"friend", found->username}, {"game_id", game_id}}, "Sent game invite via SDK");
+        requests_log().info({{"friend", found->username}, {"game_id", game_id}}, "Sent game invite via SDK");
     }
 }
 
@@ -246,7 +246,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::OverlayState& request) const {
-        log().debug({{"open", request.open ? "true" : "false"}}, "In-game overlay state changed");
+        requests_log().debug({{"open", request.open ? "true" : "false"}}, "In-game overlay state changed");
         return true;
     }
 

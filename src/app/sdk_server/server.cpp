@@ -39,7 +39,7 @@ namespace halvenport::sdk_server {
 
 namespace {
 
-constexpr auto log = base::module_logger<"halvenport::sdk_server">;
+constexpr auto server_log = base::module_logger<"halvenport::sdk_server">;
 
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
@@ -157,7 +157,7 @@ bool same_token(std::string_view given, std::string_view expected) {
 }
 
 void reject_sdk_connection(int fd, const std::string& reason) {
-    log().warn({{"reason", reason}}, "Game SDK connection rejected");
+    server_log().warn({{"reason", reason}}, "Game SDK connection rejected");
     (void)orvek::write_all(fd, orvek::write_sdk_server_message({orvek::Rejected{reason}}));
 }
 
@@ -271,10 +271,10 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
 void serve_sdk_listener(const SdkServerContext& context, const std::string& path) {
     auto listener = SdkListener::bind(path);
     if (!listener) {
-        log().warn("Game SDK server disabled: cannot listen on {}: {}", path, listener.error());
+        server_log().warn("Game SDK server disabled: cannot listen on {}: {}", path, listener.error());
         return;
     }
-    log().info({{"endpoint", path}}, "Game SDK server listening");
+    server_log().info({{"endpoint", path}}, "Game SDK server listening");
     (*listener)->serve(context);
 }
 
@@ -287,15 +287,15 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
     const std::string path = core::instance::sdk_socket_path();
     auto bound = SdkListener::bind(path);
     if (!bound) {
-        log().warn("Game SDK server disabled: cannot listen on {}: {}", path, bound.error());
+        server_log().warn("Game SDK server disabled: cannot listen on {}: {}", path, bound.error());
         return;
     }
-    log().info({{"endpoint", path}}, "Game SDK server listening");
+    server_log().info({{"endpoint", path}}, "Game SDK server listening");
     std::shared_ptr<SdkListener> listener = std::move(*bound);
     if (!base::start_background_thread(
             "sdk-server", [context = std::move(context), listener] { listener->serve(context); },
             [listener] { listener->stop(); })) {
-        log().error("spawn sdk-server thread");
+        server_log().error("spawn sdk-server thread");
         std::abort();
     }
 }
@@ -327,8 +327,8 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     // A world hosted before this connection: the overlay host's friends window shows it from the start.
     if (const auto& bridge = context.services.bridge; bridge && bridge->is_hosting_game && bridge->is_hosting_game())
         (void)sender.send({orvek::HostingState{true}});
-    log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
-               "Game connected to the SDK server");
+    server_log().info({{"game_id", *session.game_id}, {"sdk_version", hello->sdk_version}},
+                      "Game connected to the SDK server");
     // The writer ends when the connection's channel closes, after the reader has ended.
     if (!base::start_background_thread("sdk-write", [receiver = std::move(receiver), stream]() mutable {
             write_sdk_line(std::move(receiver), std::move(stream));
@@ -362,7 +362,7 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
         }
         if (!dispatch_sdk_message(connection, std::move(*message))) break;
     }
-    log().info({{"game_id", connection.game_id}}, "Game disconnected from the SDK server");
+    server_log().info({{"game_id", connection.game_id}}, "Game disconnected from the SDK server");
     // The game sees the end at once and may reconnect; the writer ends, and the registry's entry, which
     // stays until a broadcast or the game's exit clears it, no longer holds the writer or the socket.
     connection.sender.close();

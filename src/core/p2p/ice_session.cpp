@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const base::Logger& log() {
+const base::Logger& ice_session_log() {
     static const base::Logger logger("halvenport::core::p2p");
     return logger;
 }
@@ -39,14 +39,14 @@ asio::awaitable<void> negotiation_failed(const std::string& short_id, const P2pE
         std::lock_guard remote_lock(remote.mutex);
         const CandidateCounts& l = local.counts;
         const CandidateCounts& r = remote.counts;
-        log().warn({{"session", short_id},
-                    {"local_host", count_text(l.host)},
-                    {"local_srflx", count_text(l.srflx)},
-                    {"local_relay", count_text(l.relay)},
-                    {"remote_host", count_text(r.host)},
-                    {"remote_srflx", count_text(r.srflx)},
-                    {"remote_relay", count_text(r.relay)}},
-                   "P2P: negotiation failed: {}", error.detailed());
+        ice_session_log().warn({{"session", short_id},
+                                {"local_host", count_text(l.host)},
+                                {"local_srflx", count_text(l.srflx)},
+                                {"local_relay", count_text(l.relay)},
+                                {"remote_host", count_text(r.host)},
+                                {"remote_srflx", count_text(r.srflx)},
+                                {"remote_relay", count_text(r.relay)}},
+                               "P2P: negotiation failed: {}", error.detailed());
     }
     (void)co_await agent.close();
 }
@@ -90,21 +90,21 @@ void add_remote_candidate(IceAgent& agent, std::string_view text, SharedCounts& 
     if (text.size() > kMaxCandidateText) return;
     auto candidate = parse_candidate(text);
     if (!candidate) {
-        log().debug("malformed remote candidate: {}", candidate.error());
+        ice_session_log().debug("malformed remote candidate: {}", candidate.error());
         return;
     }
     const std::string described = describe_candidate(*candidate);
     if (relay_only && candidate->type != CandidateType::relay) {
-        log().debug({{"candidate", described}}, "P2P: non-relay remote candidate ignored");
+        ice_session_log().debug({{"candidate", described}}, "P2P: non-relay remote candidate ignored");
         return;
     }
-    log().debug({{"candidate", described}}, "P2P: remote candidate");
+    ice_session_log().debug({{"candidate", described}}, "P2P: remote candidate");
     {
         std::lock_guard lock(remote_counts.mutex);
         remote_counts.counts.count(candidate->type);
     }
     if (auto added = agent.add_remote_candidate(*candidate); !added)
-        log().debug("remote candidate rejected: {}", added.error());
+        ice_session_log().debug("remote candidate rejected: {}", added.error());
 }
 
 asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAgentFactory& factory,
@@ -126,13 +126,15 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAg
     const bool turn_udp = std::ranges::any_of(urls, [](const IceUrl& url) {
         return url.scheme == IceUrl::Scheme::turn && url.transport == IceUrl::Transport::udp;
     });
-    log().info({{"session", short_id},
-                {"role", joiner ? "joiner" : "host"},
-                {"stun", stun ? "true" : "false"},
-                {"turn_udp", turn_udp ? "true" : "false"},
-                {"relay_only", relay_only ? "true" : "false"}},
-               "P2P: starting ICE negotiation");
-    if (!turn_udp) log().warn({{"session", short_id}}, "P2P: no TURN relay available; only direct paths will be tried");
+    ice_session_log().info({{"session", short_id},
+                            {"role", joiner ? "joiner" : "host"},
+                            {"stun", stun ? "true" : "false"},
+                            {"turn_udp", turn_udp ? "true" : "false"},
+                            {"relay_only", relay_only ? "true" : "false"}},
+                           "P2P: starting ICE negotiation");
+    if (!turn_udp)
+        ice_session_log().warn({{"session", short_id}},
+                               "P2P: no TURN relay available; only direct paths will be tried");
 
     // Built as a named value: GCC 12 mishandles an aggregate temporary inside a co_await expression.
     AgentConfig agent_config{std::move(urls), relay_only, joiner};
@@ -147,15 +149,15 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAg
                 if (!candidate) {
                     std::lock_guard lock(local_counts->mutex);
                     const CandidateCounts& c = local_counts->counts;
-                    log().info({{"session", short_id},
-                                {"host", count_text(c.host)},
-                                {"srflx", count_text(c.srflx)},
-                                {"relay", count_text(c.relay)}},
-                               "P2P: local candidate gathering finished");
+                    ice_session_log().info({{"session", short_id},
+                                            {"host", count_text(c.host)},
+                                            {"srflx", count_text(c.srflx)},
+                                            {"relay", count_text(c.relay)}},
+                                           "P2P: local candidate gathering finished");
                     return;
                 }
-                log().debug({{"session", short_id}, {"candidate", describe_candidate(*candidate)}},
-                            "P2P: local candidate");
+                ice_session_log().debug({{"session", short_id}, {"candidate", describe_candidate(*candidate)}},
+                                        "P2P: local candidate");
                 {
                     std::lock_guard lock(local_counts->mutex);
                     local_counts->counts.count(candidate->type);
@@ -164,15 +166,15 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAg
             },
         .on_state_changed =
             [short_id](IceState state) {
-                log().info({{"session", short_id}, {"state", std::string(ice_state_name(state))}},
-                           "P2P: ICE state changed");
+                ice_session_log().info({{"session", short_id}, {"state", std::string(ice_state_name(state))}},
+                                       "P2P: ICE state changed");
             },
         .on_selected_pair_changed =
             [short_id](const Candidate& local, const Candidate& remote) {
-                log().info({{"session", short_id},
-                            {"local", describe_candidate(local)},
-                            {"remote", describe_candidate(remote)}},
-                           "P2P: selected candidate pair");
+                ice_session_log().info({{"session", short_id},
+                                        {"local", describe_candidate(local)},
+                                        {"remote", describe_candidate(remote)}},
+                                       "P2P: selected candidate pair");
             },
     });
     auto remote_counts = std::make_shared<SharedCounts>();
@@ -212,7 +214,7 @@ asio::awaitable<std::expected<IceSession, P2pError>> establish_ice_session(IceAg
             } else if (signal.is<SignalBye>()) {
                 failure = P2pError(std::string(kSessionEnded));
             } else if (const auto* answer = std::get_if<SignalAnswer>(&signal.value)) {
-                log().info({{"session", short_id}}, "P2P: friend accepted, checking network paths");
+                ice_session_log().info({{"session", short_id}}, "P2P: friend accepted, checking network paths");
                 auto key = parse_peer_pubkey(answer->pubkey);
                 if (!key) {
                     failure = P2pError(key.error());
@@ -284,7 +286,7 @@ asio::awaitable<void> watch_session_signals(std::string short_id, SignalReceiver
         if (const auto* candidate = std::get_if<SignalCandidate>(&signal.value)) {
             add_remote_candidate(*agent, candidate->candidate, *remote_counts, relay_only);
         } else if (signal.is<SignalReject>() || signal.is<SignalBye>()) {
-            log().info({{"session", short_id}}, "P2P: friend ended the session");
+            ice_session_log().info({{"session", short_id}}, "P2P: friend ended the session");
             (void)co_await agent->close();
             co_return;
         }

@@ -14,7 +14,7 @@ namespace halvenport::core::p2p {
 
 namespace {
 
-const base::Logger& log() {
+const base::Logger& ice_text_log() {
     static const base::Logger logger("halvenport::core::p2p");
     return logger;
 }
@@ -256,7 +256,7 @@ std::vector<IceUrl> build_ice_urls(const std::vector<api::IceServer>& servers) {
             if (text.starts_with("turns:") || text.find("transport=tcp") != std::string::npos) continue;
             auto url = parse_ice_url(text);
             if (!url) {
-                log().debug({{"url", redacted_url(text)}}, "ignoring ICE server URL: {}", url.error());
+                ice_text_log().debug({{"url", redacted_url(text)}}, "ignoring ICE server URL: {}", url.error());
                 continue;
             }
             if (server.username && server.credential) {

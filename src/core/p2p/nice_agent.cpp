@@ -23,7 +23,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const base::Logger& log() {
+const base::Logger& nice_agent_log() {
     static const base::Logger logger("halvenport::core::p2p");
     return logger;
 }
@@ -384,7 +384,7 @@ public:
                 return std::unexpected(std::string("the agent refused the friend's credentials"));
             for (const Candidate& candidate : pending) {
                 if (auto added = add_remote_now(*core, candidate); !added)
-                    log().debug("remote candidate rejected: {}", added.error());
+                    nice_agent_log().debug("remote candidate rejected: {}", added.error());
             }
             return {};
         });
@@ -469,7 +469,7 @@ public:
             auto [error, results] = co_await resolver.async_resolve(url.host, std::to_string(url.port),
                                                                     asio::as_tuple(asio::use_awaitable));
             if (error || results.empty()) {
-                log().debug({{"host", url.host}}, "ICE server not resolved: {}", error.message());
+                nice_agent_log().debug({{"host", url.host}}, "ICE server not resolved: {}", error.message());
                 continue;
             }
             Relay relay{results.begin()->endpoint().address().to_string(), url};
