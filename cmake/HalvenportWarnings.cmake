@@ -9,6 +9,13 @@ endif()
 if(HP_SANITIZE)
   target_compile_options(hp_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
+  # Checks a build may leave out. The ci preset drops null, alignment and pointer-overflow: they
+  # instrument every member access and pointer step, which was most of what the checks cost to compile
+  # (a third of a test batch's time), and a null access still stops the test under AddressSanitizer. The
+  # fuzz targets, which read hostile bytes, keep every check.
+  if(HP_UBSAN_SKIP)
+    target_compile_options(hp_options INTERFACE -fno-sanitize=${HP_UBSAN_SKIP})
+  endif()
   target_link_options(hp_options INTERFACE -fsanitize=address,undefined)
   # The sanitizers leave millions of records that point into the program. In a position-independent
   # executable each one is relocated, and its page copied, at every start: a large test binary spent
