@@ -61,12 +61,14 @@ std::unique_ptr<TurnRelay> TurnRelay::start() {
     if (::mkdtemp(pattern.data()) == nullptr) return nullptr;
     relay->m_dir = pattern;
 
-    // A random block of ports per run: the listening port and a small relay range right after it.
+    // A random block of ports per run: the listening port and a small relay range right after it. The
+    // blocks lie below the kernel's ephemeral range (32768 up), where the other tests' sockets bound to
+    // port 0 and their outgoing connections would take a port between the check and the relay's bind.
     std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-    std::uniform_int_distribution<int> block(0, 1999);
+    std::uniform_int_distribution<int> block(0, 766);
     std::uint16_t base = 0;
     for (int attempt = 0; attempt < 50 && base == 0; ++attempt) {
-        const auto candidate = static_cast<std::uint16_t>(30000 + block(random) * 16);
+        const auto candidate = static_cast<std::uint16_t>(20000 + block(random) * 16);
         bool all_free = true;
         for (std::uint16_t p = candidate; p < candidate + 16 && all_free; ++p) all_free = udp_port_free(p);
         if (all_free) base = candidate;
