@@ -17,6 +17,7 @@
 #include "handlers/realtime.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
+#include "library/session_card.hpp"
 #include "main_window_links.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
@@ -69,6 +70,9 @@ public:
         if (!m_win) return;
         m_win->invoke_refresh_all(1);
         m_win->library().invoke_select_game(game_id);
+    }
+    void select_game_in_library(const std::string& game_id) override {
+        if (m_win) m_win->library().invoke_select_game(QString::fromStdString(game_id));
     }
 
 private:
@@ -126,10 +130,13 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                                                    services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    // The selected game's card follows its session and shows a hosted world.
+    const auto card = std::make_shared<library::SessionCard>(win.library());
     game_session::install_game_session_services(*services.game,
-                                                {toasts, services.account, services.library, services.bridge});
+                                                {toasts, services.account, services.library, services.bridge, card});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
-    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
+    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game,
+                                        [card](const std::string& game_id) { card->show_hosting(game_id); });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
     profile::install_profile_services(services, win.profile());
@@ -229,6 +236,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .library = svc.library,
                     .social = svc.social,
                     .update = svc.update,
+                    .select_game =
+                        [library = QPointer<ui::LibraryState>(&win.library())](const std::string& game_id) {
+                            if (library) library->invoke_select_game(QString::fromStdString(game_id));
+                        },
+                    .run_game_action =
+                        [library = QPointer<ui::LibraryState>(&win.library())] {
+                            if (library) library->run_game_action();
+                        },
                     .stop_event_loop = [] { QCoreApplication::quit(); },
                     .started_after_update = args.updated});
 

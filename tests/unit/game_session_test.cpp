@@ -5,6 +5,7 @@
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
 #include "library/library_wiring.hpp"
+#include "library/session_card.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
@@ -141,7 +142,7 @@ protected:
         gs::request_game_launch(m_context, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
-        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge};
+        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge, m_card};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -167,6 +168,8 @@ protected:
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::ui::MainWindowState m_window;
+    std::shared_ptr<halvenport::library::SessionCard> m_card =
+        std::make_shared<halvenport::library::SessionCard>(m_window.library());
     hh::Services m_services = hh::Services::placeholders();
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;
