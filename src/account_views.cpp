@@ -170,8 +170,8 @@ std::shared_ptr<account::AccountMade> install_account_services(
     };
     account->open_session = [links](const handlers::HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
-        return handlers::realtime::open_session(
-            context, links.session_subscribers ? *links.session_subscribers : handlers::realtime::SessionSubscribers{},
+        return realtime::open_session(
+            context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
             session_account, persona_status);
     };
     return made;

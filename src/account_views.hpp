@@ -8,7 +8,7 @@
 #include "account/account_wiring.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
-#include "handlers/realtime.hpp"
+#include "realtime.hpp"
 
 #include <memory>
 
@@ -32,7 +32,7 @@ struct AccountLinks {
     std::weak_ptr<const handlers::InboxServices> inbox;
     std::weak_ptr<const handlers::AvatarServices> avatar;
     // What subscribes to each session the account opens; the composition root fills it.
-    std::shared_ptr<const handlers::realtime::SessionSubscribers> session_subscribers;
+    std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 };
 
 // Fills the account area and the own profile page from the configuration's user, or resets them to

@@ -14,13 +14,13 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
-#include "handlers/realtime.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
 #include "main_window_links.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
+#include "realtime.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/invite_join.hpp"
@@ -111,7 +111,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                                  return window.isNull() ? nullptr : window->image_loader();
                                              });
     // Each area subscribes to every session the account opens, in this order.
-    const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
+    const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
@@ -124,10 +124,10 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                 events->attach(shown->friends(), shown->account(), toasts);
             events->subscribe(session, context);
         });
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events, toasts,
-                                                                   services.game, services.bridge));
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events, toasts,
-                                                                   services.store, services.inbox));
+    session_subscribers->push_back(
+        realtime::while_alive(&realtime::subscribe_game_events, toasts, services.game, services.bridge));
+    session_subscribers->push_back(
+        realtime::while_alive(&realtime::subscribe_notice_events, toasts, services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.

@@ -1,8 +1,8 @@
 // The chat window's handling against the fake backend's demo world: opening, the history, sending and
 // typing notices, the realtime events the open window receives, reports and hiding.
 
-#include "handlers/realtime.hpp"
 #include "launcher.hpp"
+#include "realtime.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"

@@ -1,8 +1,8 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "account_views.hpp"
-#include "handlers/realtime.hpp"
 #include "launcher.hpp"
+#include "realtime.hpp"
 #include "window_callbacks.hpp"
 
 #include "api/client_factory.hpp"
