@@ -76,7 +76,26 @@ private:
     AuthServices m_services;
 };
 
+class WindowPresence final : public social::PresenceView {
+public:
+    explicit WindowPresence(ui::MainWindowState& win) : m_win(&win) {}
+
+    void show_presence(const QString& effective, const QString& chosen, bool hosting) override {
+        if (m_win.isNull()) return;
+        m_win->account().write_presence_status(effective);
+        m_win->account().set_chosen_presence_status(chosen);
+        m_win->library().set_hosting_game(hosting);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 }  // namespace
+
+std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win) {
+    return std::make_shared<WindowPresence>(win);
+}
 
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const handlers::InboxServices& inbox,

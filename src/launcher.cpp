@@ -115,11 +115,13 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
-    social::install_presence_services(*services.account, services.bridge, services.social);
+    social::install_presence_services(*services.account, services.bridge, auth::main_window_presence(win),
+                                      services.social);
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
-        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations), toasts](
-            const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+        [events =
+             social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
+         toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
             if (ui::MainWindowState* shown = context.main_window.data(); shown != nullptr && context.on_ui_thread())
                 events->attach(shown->friends(), shown->account(), toasts);
             events->subscribe(session, context);
@@ -251,7 +253,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
-        account::desktop_window_host(*context));
+        account::desktop_window_host(context->main_window_handle));
     window::register_toast_callbacks(win, *context, svc.game);
     areas.invite_join->library = &win.library();
     register_store_callbacks(
@@ -272,8 +274,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                                social::desktop_friends_window_host(context->main_window_handle),
                                                areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *context, toasts, social::desktop_chat_window_host(context->main_window_handle), areas.social_windows,
-        areas.conversations);
+        *context, win.friends(), toasts, social::desktop_chat_window_host(context->main_window_handle),
+        areas.social_windows, areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

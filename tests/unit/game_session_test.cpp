@@ -1,5 +1,6 @@
 #include "app/game_session.hpp"
 
+#include "account_views.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
@@ -82,7 +83,8 @@ protected:
 
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
-        halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
+        halvenport::social::install_presence_services(*m_services.account, m_services.bridge,
+                                                      halvenport::auth::main_window_presence(m_window));
         halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
