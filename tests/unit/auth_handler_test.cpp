@@ -1,6 +1,6 @@
 #include "account_views.hpp"
-#include "handlers/realtime.hpp"
 #include "profile/profile_links.hpp"
+#include "realtime.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 

@@ -1,6 +1,8 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
 #include "social/presence.hpp"
 
+#include "account_views.hpp"
+
 #include "window_toasts.hpp"
 
 #include "recording_connection.hpp"
@@ -39,7 +41,8 @@ protected:
         });
         slot->with([this](auto& held) { held = connection; });
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, window.account(), std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
+            context, window.account(), halvenport::auth::main_window_presence(window),
+            std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
     }
 
     void run_game(std::optional<std::string> rich_presence) {
@@ -142,7 +145,8 @@ TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsSh
     slot->with([](auto& held) { held.reset(); });
     hosting = true;
     run_game(std::nullopt);
-    halvenport::social::sync_effective_presence(context, *services.bridge);
+    halvenport::social::sync_effective_presence(context, *services.bridge,
+                                                halvenport::auth::main_window_presence(window));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.account().presence_status(), "in_game");
     EXPECT_TRUE(window.library().hosting_game());
