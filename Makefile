@@ -54,9 +54,8 @@ format:
 # Fails, writing nothing, when a source differs from its formatted form or the QML linter warns
 # (ui/.qmllint.ini sets its levels). The linter reads the type information of the ci build, so it
 # reuses build/ci and builds there only what that information needs.
-format-check: deps
+format-check: deps configure-ci
 	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
-	cmake --preset ci
 	cmake --build --preset ci -j $(JOBS) --target all_qmllint
 
 clean:
