@@ -1,7 +1,10 @@
 #include "account_views.hpp"
 
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 

@@ -14,10 +14,13 @@
 #include "system/setup_wizard_controller.hpp"
 #include "system/system_info_controller.hpp"
 #include "system/system_windows.hpp"
+#include "ui/account_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/store_state.hpp"
 #include "ui/web_links.hpp"
 
 #include <QPointer>

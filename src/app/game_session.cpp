@@ -14,6 +14,7 @@
 #include "core/runner.hpp"
 #include "core/safe_paths.hpp"
 #include "core/sha256.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <fmt/ranges.h>

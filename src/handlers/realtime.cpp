@@ -5,6 +5,7 @@
 #include "social/social_events.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/store_state.hpp"
 
 #include <QThread>
 

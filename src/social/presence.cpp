@@ -6,6 +6,7 @@
 #include "core/presence.hpp"
 #include "ui/account_state.hpp"
 #include "ui/bind.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 

@@ -1,6 +1,7 @@
 #include "social/social_services.hpp"
 
 #include "social/friends.hpp"
+#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 namespace halvenport::social {

@@ -2,8 +2,10 @@
 // own code, add-friend row, status line, offline notice, rows with their strips, blocked users) and
 // the conversation page. The panel is loaded over a 1280 x 800 content area with a real panel state;
 // the callbacks record what reaches the state, the signals what reaches the window.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QAccessible>
@@ -106,7 +108,7 @@ protected:
         harness.click_item(target);
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickItem* panel = nullptr;
     std::vector<QString> calls;

@@ -1,6 +1,13 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -28,7 +35,7 @@ protected:
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     bool exists(const char* name) { return item(name) != nullptr; }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

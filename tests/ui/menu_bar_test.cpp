@@ -1,8 +1,12 @@
 // The menu bar's five drop-downs in the main window: what each entry raises and writes, how the
 // presence entries and the update entry follow the window's state, and where everything lies.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QFont>
@@ -84,7 +88,7 @@ protected:
     // Somewhere on the page, away from every drop-down.
     void unhover() { harness.hover({1000, 600}); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -1,9 +1,14 @@
 // The main window's menu layer with the platform notices panel, the notifications panel and the user
 // menu, driven through the window state as the handlers drive it.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -91,7 +96,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->opacity() == 1.0; }, 3000));
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

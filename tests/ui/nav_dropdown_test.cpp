@@ -1,6 +1,10 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -40,7 +44,7 @@ protected:
         return tops;
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* menus = nullptr;

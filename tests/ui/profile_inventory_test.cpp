@@ -1,9 +1,12 @@
 // The profile page's inventory, founder pack button, edit dialog and report menu off-screen in the
 // main window: sizes the code computes, what each state shows and which callbacks a click raises.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QImage>
@@ -99,7 +102,7 @@ protected:
     }
     QStringList take_raised() { return std::exchange(raised, {}); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

@@ -1,6 +1,7 @@
 // The avatar controller against the demo world, with a recording file chooser: the size limit, files
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
 #include "profile/avatar_controller.hpp"
+#include "main_window_pages.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -10,8 +11,10 @@
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
 
 #include <sys/stat.h>
 
@@ -87,7 +90,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();

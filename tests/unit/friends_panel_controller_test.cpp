@@ -1,6 +1,10 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/profile_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"
@@ -102,7 +106,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<ui::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;

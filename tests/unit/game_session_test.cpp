@@ -5,11 +5,14 @@
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
 #include "library/library_wiring.hpp"
+#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "social/presence.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -166,7 +169,7 @@ protected:
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
-    halvenport::ui::MainWindowState m_window;
+    halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
     hh::Services m_services = hh::Services::placeholders();
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;

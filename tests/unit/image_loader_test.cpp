@@ -1,5 +1,7 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
+#include "main_window_pages.hpp"
+#include "ui/account_state.hpp"
 #include "ui/images.hpp"
 
 #include "api/client_factory.hpp"
@@ -12,7 +14,10 @@
 #include "store/store_images.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -64,7 +69,7 @@ protected:
         runtime,
         remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
                             runtime));
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
 };
 
 TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {

@@ -1,6 +1,7 @@
 // The inventory controller against the demo world: choosing an item, the founder claim and its
 // outcomes, and replies that arrive for a session that is no longer the stored one.
 #include "profile/inventory_controller.hpp"
+#include "main_window_pages.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -14,6 +15,7 @@
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/profile_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -58,7 +60,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
@@ -195,7 +197,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
     // The later start has a window and services of its own.
-    ui::MainWindowState restarted;
+    ui::MainWindowState restarted{halvenport::make_main_window_pages()};
     Services restarted_services = Services::placeholders();
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services));

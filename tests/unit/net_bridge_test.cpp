@@ -5,10 +5,12 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
+#include "main_window_pages.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -436,7 +438,7 @@ namespace halvenport::net_bridge {
 namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
-    ui::MainWindowState window;
+    ui::MainWindowState window{halvenport::make_main_window_pages()};
     window.library().set_selected_game_id(QStringLiteral("the-gloam"));
     mark_main_window_hosting(window, "emberfold");
     EXPECT_TRUE(window.library().hosting_game());

@@ -2,6 +2,7 @@
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "handlers/realtime.hpp"
+#include "main_window_pages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/social_events.hpp"
@@ -9,7 +10,10 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/store_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -199,7 +203,7 @@ protected:
     halvenport::test::TempDir dir;
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
-    ui::MainWindowState window;
+    ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;

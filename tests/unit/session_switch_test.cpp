@@ -6,9 +6,14 @@
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
 #include "main_window_links.hpp"
+#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "ui/account_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/store_state.hpp"
 #include "web_pages.hpp"
 
 #include "api/records/account.hpp"
@@ -120,7 +125,7 @@ public:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
     std::shared_ptr<const Session> first;

@@ -9,6 +9,7 @@ InboxPanelFrame {
     objectName: "notificationsPanel"
 
     required property MainWindowState win
+    required property FriendsState friends
     property real window_width: 0
     readonly property int count: win.top_bar.notification_rows.count
 
@@ -16,9 +17,10 @@ InboxPanelFrame {
     // closing destroys the panel and its rows.
     function open_notification(kind, actor_username) {
         const w = panel.win
+        const friends = panel.friends
         w.open_menu = 0
         if (kind === "friend_request")
-            w.friends.open_friends_panel()
+            friends.open_friends_panel()
         else if (kind === "purchase")
             w.refresh_all(1)
         else if (actor_username !== "")

@@ -11,6 +11,10 @@ Item {
     objectName: "menuLayer"
 
     required property MainWindowState win
+    required property AccountState account
+    required property FriendsState friends
+    required property LibraryState library
+    required property StoreState store
 
     MouseArea {
         objectName: "menuDismissArea"
@@ -21,22 +25,35 @@ Item {
     Loader {
         objectName: "launcherMenuLoader"
         active: menu_layer.win.open_menu === 1
-        sourceComponent: LauncherMenu { win: menu_layer.win }
+        sourceComponent: LauncherMenu {
+            win: menu_layer.win
+            account: menu_layer.account
+        }
     }
     Loader {
         objectName: "viewMenuLoader"
         active: menu_layer.win.open_menu === 2
-        sourceComponent: ViewMenu { win: menu_layer.win }
+        sourceComponent: ViewMenu {
+            win: menu_layer.win
+            friends: menu_layer.friends
+        }
     }
     Loader {
         objectName: "friendsMenuLoader"
         active: menu_layer.win.open_menu === 3
-        sourceComponent: FriendsMenu { win: menu_layer.win }
+        sourceComponent: FriendsMenu {
+            win: menu_layer.win
+            account: menu_layer.account
+            friends: menu_layer.friends
+        }
     }
     Loader {
         objectName: "gamesMenuLoader"
         active: menu_layer.win.open_menu === 4
-        sourceComponent: GamesMenu { win: menu_layer.win }
+        sourceComponent: GamesMenu {
+            win: menu_layer.win
+            library: menu_layer.library
+        }
     }
     Loader {
         objectName: "helpMenuLoader"
@@ -48,6 +65,7 @@ Item {
         active: menu_layer.win.open_menu === 6
         sourceComponent: PlatformNoticesPanel {
             win: menu_layer.win
+            store: menu_layer.store
             window_width: menu_layer.width
         }
     }
@@ -56,6 +74,7 @@ Item {
         active: menu_layer.win.open_menu === 7
         sourceComponent: NotificationsPanel {
             win: menu_layer.win
+            friends: menu_layer.friends
             window_width: menu_layer.width
         }
     }
@@ -64,6 +83,7 @@ Item {
         active: menu_layer.win.open_menu === 8
         sourceComponent: UserMenu {
             win: menu_layer.win
+            account: menu_layer.account
             window_width: menu_layer.width
         }
     }

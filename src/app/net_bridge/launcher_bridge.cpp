@@ -2,6 +2,7 @@
 
 #include "base/ui_post.hpp"
 #include "core/realtime_messages.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QPointer>

@@ -1,0 +1,32 @@
+#include "main_window_pages.hpp"
+
+#include "ui/account_state.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/friends_state.hpp"
+#include "ui/library_state.hpp"
+#include "ui/profile_state.hpp"
+#include "ui/store_state.hpp"
+
+namespace halvenport {
+
+ui::MainWindowPages make_main_window_pages() {
+    ui::MainWindowPages pages{.account = new ui::AccountState,
+                              .library = new ui::LibraryState,
+                              .downloads = new ui::DownloadsState,
+                              .store = new ui::StoreState,
+                              .friends = new ui::FriendsState,
+                              .profile = new ui::ProfileState,
+                              .properties = {},
+                              .open_profile = {}};
+    const std::pair<const char*, QObject*> named[] = {
+        {"account", pages.account}, {"library", pages.library}, {"downloads", pages.downloads},
+        {"store", pages.store},     {"friends", pages.friends}, {"profile", pages.profile},
+    };
+    for (const auto& [name, page] : named)
+        pages.properties.insert(QString::fromLatin1(name), QVariant::fromValue(page));
+    // The window state that adopts the profile holds this function.
+    pages.open_profile = [profile = pages.profile](const QString& user_id) { profile->open_profile(user_id); };
+    return pages;
+}
+
+}  // namespace halvenport
