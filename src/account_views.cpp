@@ -1,10 +1,10 @@
 #include "account_views.hpp"
 
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -19,7 +19,7 @@ using ui::qtext;
 // What the main window shows of a signed-in account beyond its user record: the panel's friends,
 // conversation and blocked users, the profile's other pages and the inventory with its founder status.
 void clear_account_views(ui::MainWindowState& win) {
-    ui::ProfileState& profile = win.profile();
+    profile::ProfileState& profile = win.profile();
     profile.inventory_rows().clear();
     profile.set_inventory_count(0);
     profile.set_founder_reward_claimed(false);

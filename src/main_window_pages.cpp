@@ -1,10 +1,10 @@
 #include "main_window_pages.hpp"
 
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/store_state.hpp"
 
 namespace halvenport {
@@ -15,7 +15,7 @@ ui::MainWindowPages make_main_window_pages() {
                               .downloads = new ui::DownloadsState,
                               .store = new ui::StoreState,
                               .friends = new ui::FriendsState,
-                              .profile = new ui::ProfileState,
+                              .profile = new profile::ProfileState,
                               .properties = {},
                               .open_profile = {}};
     const std::pair<const char*, QObject*> named[] = {

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace halvenport::profile {
+class ProfileState;
+}  // namespace halvenport::profile
+
 namespace halvenport::ui {
 
 class ImageLoader;
@@ -24,7 +28,6 @@ class LibraryState;
 class DownloadsState;
 class StoreState;
 class FriendsState;
-class ProfileState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
 struct MainWindowPages {
@@ -33,7 +36,7 @@ struct MainWindowPages {
     DownloadsState* downloads = nullptr;
     StoreState* store = nullptr;
     FriendsState* friends = nullptr;
-    ProfileState* profile = nullptr;
+    profile::ProfileState* profile = nullptr;
     // The same objects under the names the window's QML receives them by; the window state adopts them.
     QVariantMap properties;
     // Opens a user's profile on the profile page.
@@ -117,8 +120,8 @@ public:
     const StoreState& store() const { return *m_pages.store; }
     FriendsState& friends() { return *m_pages.friends; }
     const FriendsState& friends() const { return *m_pages.friends; }
-    ProfileState& profile() { return *m_pages.profile; }
-    const ProfileState& profile() const { return *m_pages.profile; }
+    profile::ProfileState& profile() { return *m_pages.profile; }
+    const profile::ProfileState& profile() const { return *m_pages.profile; }
     // The pages by the names the window's QML receives them under.
     const QVariantMap& page_properties() const { return m_pages.properties; }
 

@@ -5,6 +5,7 @@
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
+#include "profile/profile_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
@@ -17,7 +18,6 @@
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/store_state.hpp"
 #include "ui/updater_window_state.hpp"

@@ -3,10 +3,10 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QImage>

@@ -2,9 +2,9 @@
 #include "handlers/realtime.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
-#include "ui/profile_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 

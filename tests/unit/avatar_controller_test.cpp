@@ -7,6 +7,7 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
@@ -14,7 +15,6 @@
 #include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 
 #include <sys/stat.h>
 
@@ -55,7 +55,7 @@ protected:
                           win.profile(), context,
                           {recorded, std::make_shared<profile::MainWindowSignedInUser>(
                                          win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
-        QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
+        QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {
             state.config.auth_token = demo.token;

@@ -4,8 +4,8 @@
 #include "handlers/realtime.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/friends_state.hpp"
-#include "ui/profile_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"

@@ -9,6 +9,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "profile/profile_state.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -22,7 +23,6 @@
 #include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/style.hpp"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // an off-screen main window with the real handlers behind it.
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
-#include "ui/profile_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"

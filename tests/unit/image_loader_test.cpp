@@ -10,13 +10,13 @@
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
 #include "profile/avatar_pictures.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "store/store_images.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/store_state.hpp"
 
 #include <QBuffer>

@@ -9,13 +9,13 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/row_builders.hpp"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ protected:
 TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
     const std::vector<api::InventoryItem> items = {item("a", "common"), item("b", "legendary")};
     context.inventory_cache->with([&](auto& cache) { cache = items; });
-    ui::ProfileState& profile = win.profile();
+    profile::ProfileState& profile = win.profile();
     for (int outside : {-1, 2}) {
         profile.load_inventory(outside);
         EXPECT_EQ(profile.inventory_selected_index(), -1) << outside;

@@ -5,8 +5,8 @@
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/profile_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "base/runtime.hpp"

@@ -8,11 +8,11 @@
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/store_state.hpp"
 #include "web_pages.hpp"
 
@@ -242,7 +242,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         friends.set_chat_peer_id(QStringLiteral("u-2"));
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
         friends.chat_messages().set_rows({ui::ChatMessageItem{}});
-        ui::ProfileState& profile = win.profile();
+        profile::ProfileState& profile = win.profile();
         profile.inventory_rows().set_rows({ui::InventoryRow{}});
         profile.set_inventory_count(1);
         profile.set_founder_reward_claimed(true);

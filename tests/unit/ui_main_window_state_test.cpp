@@ -1,10 +1,10 @@
 #include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/store_state.hpp"
 
 #include <QSignalSpy>
@@ -52,7 +52,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
         {"downloads", &state.downloads(), &DownloadsState::staticMetaObject},
         {"store", &state.store(), &StoreState::staticMetaObject},
         {"friends", &state.friends(), &FriendsState::staticMetaObject},
-        {"profile", &state.profile(), &ProfileState::staticMetaObject},
+        {"profile", &state.profile(), &halvenport::profile::ProfileState::staticMetaObject},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(state.page_properties().value(QString::fromLatin1(c.name)).value<QObject*>(), c.part) << c.name;

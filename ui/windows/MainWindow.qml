@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Profile
 
 // The launcher's main window: a frameless window around MainWindowRoot. Created hidden; the
 // start-up and the handlers show it.
