@@ -6,6 +6,7 @@
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
 #include "store/store_images.hpp"
+#include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
 #include "system/about_controller.hpp"
 #include "system/launcher_update.hpp"
@@ -20,7 +21,6 @@
 #include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 #include "ui/web_links.hpp"
 
 #include <QPointer>

@@ -1,11 +1,11 @@
 #include "main_window_pages.hpp"
 
 #include "profile/profile_state.hpp"
+#include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
-#include "ui/store_state.hpp"
 
 namespace halvenport {
 
@@ -13,7 +13,7 @@ ui::MainWindowPages make_main_window_pages() {
     ui::MainWindowPages pages{.account = new ui::AccountState,
                               .library = new ui::LibraryState,
                               .downloads = new ui::DownloadsState,
-                              .store = new ui::StoreState,
+                              .store = new store::StoreState,
                               .friends = new ui::FriendsState,
                               .profile = new profile::ProfileState,
                               .properties = {},

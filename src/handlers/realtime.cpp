@@ -3,9 +3,9 @@
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "social/social_events.hpp"
+#include "store/store_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/store_state.hpp"
 
 #include <QThread>
 

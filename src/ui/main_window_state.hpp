@@ -20,13 +20,16 @@ namespace halvenport::profile {
 class ProfileState;
 }  // namespace halvenport::profile
 
+namespace halvenport::store {
+class StoreState;
+}  // namespace halvenport::store
+
 namespace halvenport::ui {
 
 class ImageLoader;
 class AccountState;
 class LibraryState;
 class DownloadsState;
-class StoreState;
 class FriendsState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
@@ -34,7 +37,7 @@ struct MainWindowPages {
     AccountState* account = nullptr;
     LibraryState* library = nullptr;
     DownloadsState* downloads = nullptr;
-    StoreState* store = nullptr;
+    store::StoreState* store = nullptr;
     FriendsState* friends = nullptr;
     profile::ProfileState* profile = nullptr;
     // The same objects under the names the window's QML receives them by; the window state adopts them.
@@ -116,8 +119,8 @@ public:
     const LibraryState& library() const { return *m_pages.library; }
     DownloadsState& downloads() { return *m_pages.downloads; }
     const DownloadsState& downloads() const { return *m_pages.downloads; }
-    StoreState& store() { return *m_pages.store; }
-    const StoreState& store() const { return *m_pages.store; }
+    store::StoreState& store() { return *m_pages.store; }
+    const store::StoreState& store() const { return *m_pages.store; }
     FriendsState& friends() { return *m_pages.friends; }
     const FriendsState& friends() const { return *m_pages.friends; }
     profile::ProfileState& profile() { return *m_pages.profile; }

@@ -4,10 +4,10 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <QQuickItem>
 #include <QSignalSpy>

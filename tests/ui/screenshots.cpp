@@ -5,6 +5,7 @@
 
 #include "library/game_settings_window_state.hpp"
 #include "profile/profile_state.hpp"
+#include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
@@ -20,7 +21,6 @@
 #include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/setup_wizard_window_state.hpp"
-#include "ui/store_state.hpp"
 #include "ui/style.hpp"
 #include "ui/updater_window_state.hpp"
 

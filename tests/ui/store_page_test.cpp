@@ -5,9 +5,9 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <QImage>
 #include <QQmlComponent>

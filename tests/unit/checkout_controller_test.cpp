@@ -3,7 +3,7 @@
 // and paying in the browser through a recording xdg-open first on PATH.
 #include "store/checkout_controller.hpp"
 #include "main_window_pages.hpp"
-#include "ui/store_state.hpp"
+#include "store/store_state.hpp"
 #include "ui/web_links.hpp"
 
 #include "api/client_factory.hpp"

@@ -13,11 +13,11 @@
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "store/store_images.hpp"
+#include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <QBuffer>
 #include <QImage>

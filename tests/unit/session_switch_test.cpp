@@ -11,9 +11,9 @@
 #include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
-#include "ui/store_state.hpp"
 #include "web_pages.hpp"
 
 #include "api/records/account.hpp"

@@ -9,10 +9,10 @@
 #include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <gtest/gtest.h>
 

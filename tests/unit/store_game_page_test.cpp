@@ -12,11 +12,11 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 #include "window_callbacks.hpp"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
+#include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <QSignalSpy>
 
@@ -50,7 +50,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
         {"account", &state.account(), &AccountState::staticMetaObject},
         {"library", &state.library(), &LibraryState::staticMetaObject},
         {"downloads", &state.downloads(), &DownloadsState::staticMetaObject},
-        {"store", &state.store(), &StoreState::staticMetaObject},
+        {"store", &state.store(), &halvenport::store::StoreState::staticMetaObject},
         {"friends", &state.friends(), &FriendsState::staticMetaObject},
         {"profile", &state.profile(), &halvenport::profile::ProfileState::staticMetaObject},
     };
