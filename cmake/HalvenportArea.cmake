@@ -9,8 +9,8 @@
 #
 # makes the target hp_<area>, links it to the services (hp_app) and the shell, adds its QML plugin to
 # what the programs that show windows link (hp_ui_modules), and checks the include direction at
-# configure time: an area never includes the old handlers, and reaches another area only through the
-# headers in that area's interface/ folder.
+# configure time: an area reaches another area only through the headers in that area's interface/
+# folder.
 
 set(HP_AREAS library store social profile account system overlay)
 
@@ -47,9 +47,6 @@ function(hp_add_area area)
     file(STRINGS ${file} includes REGEX "^#include \"")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
-      if(included MATCHES "^handlers/")
-        message(FATAL_ERROR "${file} includes ${included}; an area never includes the old handlers")
-      endif()
       string(REGEX MATCH "^[a-z_]+" top "${included}")
       if(NOT top STREQUAL area AND top IN_LIST HP_AREAS AND NOT included MATCHES "^${top}/interface/")
         message(FATAL_ERROR "${file} includes ${included}; another area is reached only through its interface/ headers")

@@ -4,6 +4,7 @@
 #include "ui/account_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/kept_by.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -79,7 +80,26 @@ private:
     AuthServices m_services;
 };
 
+class WindowPresence final : public social::PresenceView {
+public:
+    explicit WindowPresence(ui::MainWindowState& win) : m_win(&win) {}
+
+    void show_presence(const QString& effective, const QString& chosen, bool hosting) override {
+        if (m_win.isNull()) return;
+        m_win->account().write_presence_status(effective);
+        m_win->account().set_chosen_presence_status(chosen);
+        m_win->library().set_hosting_game(hosting);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 }  // namespace
+
+std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win) {
+    return std::make_shared<WindowPresence>(win);
+}
 
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const handlers::InboxServices& inbox,
@@ -173,8 +193,8 @@ std::shared_ptr<account::AccountMade> install_account_services(
     };
     account->open_session = [links](const handlers::HandlerContext& context, const SessionAccount& session_account,
                                     const std::string& persona_status) {
-        return handlers::realtime::open_session(
-            context, links.session_subscribers ? *links.session_subscribers : handlers::realtime::SessionSubscribers{},
+        return realtime::open_session(
+            context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
             session_account, persona_status);
     };
     return made;

@@ -8,7 +8,8 @@
 #include "account/account_wiring.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
-#include "handlers/realtime.hpp"
+#include "realtime.hpp"
+#include "social/presence.hpp"
 
 #include <memory>
 
@@ -32,7 +33,7 @@ struct AccountLinks {
     std::weak_ptr<const handlers::InboxServices> inbox;
     std::weak_ptr<const handlers::AvatarServices> avatar;
     // What subscribes to each session the account opens; the composition root fills it.
-    std::shared_ptr<const handlers::realtime::SessionSubscribers> session_subscribers;
+    std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 };
 
 // Fills the account area and the own profile page from the configuration's user, or resets them to
@@ -41,6 +42,10 @@ struct AccountLinks {
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
                                bool in_game, const handlers::InboxServices& inbox,
                                const handlers::AvatarServices& avatar);
+
+// The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
+// nothing once the window is gone.
+std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);
 
 // Makes the account controller for the main window's account area, kept with it; the login window
 // is the controller's, created on first use.

@@ -14,13 +14,14 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
-#include "handlers/realtime.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
+#include "library/session_card.hpp"
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
+#include "realtime.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/invite_join.hpp"
@@ -73,6 +74,9 @@ public:
         m_win->invoke_refresh_all(1);
         m_win->library().invoke_select_game(game_id);
     }
+    void select_game_in_library(const std::string& game_id) override {
+        if (m_win) m_win->library().invoke_select_game(QString::fromStdString(game_id));
+    }
 
 private:
     QPointer<ui::MainWindowState> m_win;
@@ -110,29 +114,34 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                                  return window.isNull() ? nullptr : window->image_loader();
                                              });
     // Each area subscribes to every session the account opens, in this order.
-    const auto session_subscribers = std::make_shared<handlers::realtime::SessionSubscribers>();
+    const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
-    social::install_presence_services(*services.account, services.bridge, services.social);
+    social::install_presence_services(*services.account, services.bridge, auth::main_window_presence(win),
+                                      services.social);
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
-        [events = social::install_social_services(services.social, areas.social_windows, areas.conversations), toasts](
-            const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+        [events =
+             social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
+         toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
             if (ui::MainWindowState* shown = context.main_window.data(); shown != nullptr && context.on_ui_thread())
                 events->attach(shown->friends(), shown->account(), toasts);
             events->subscribe(session, context);
         });
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_game_events, toasts,
-                                                                   services.game, services.bridge));
-    session_subscribers->push_back(handlers::realtime::while_alive(&handlers::realtime::subscribe_notice_events, toasts,
-                                                                   services.store, services.inbox));
+    session_subscribers->push_back(
+        realtime::while_alive(&realtime::subscribe_game_events, toasts, services.game, services.bridge));
+    session_subscribers->push_back(
+        realtime::while_alive(&realtime::subscribe_notice_events, toasts, services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    // The selected game's card follows its session and shows a hosted world.
+    const auto card = std::make_shared<library::SessionCard>(win.library());
     game_session::install_game_session_services(*services.game,
-                                                {toasts, services.account, services.library, services.bridge});
+                                                {toasts, services.account, services.library, services.bridge, card});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge);
-    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game);
+    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game,
+                                        [card](const std::string& game_id) { card->show_hosting(game_id); });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
     profile::install_profile_services(services, win.profile());
@@ -232,6 +241,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .library = svc.library,
                     .social = svc.social,
                     .update = svc.update,
+                    .select_game =
+                        [library = QPointer<ui::LibraryState>(&win.library())](const std::string& game_id) {
+                            if (library) library->invoke_select_game(QString::fromStdString(game_id));
+                        },
+                    .run_game_action =
+                        [library = QPointer<ui::LibraryState>(&win.library())] {
+                            if (library) library->run_game_action();
+                        },
                     .stop_event_loop = [] { QCoreApplication::quit(); },
                     .started_after_update = args.updated});
 
@@ -239,7 +256,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
-        account::desktop_window_host(*context));
+        account::desktop_window_host(context->main_window_handle));
     window::register_toast_callbacks(win, *context, svc.game);
     areas.invite_join->library = &win.library();
     register_store_callbacks(
@@ -260,8 +277,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                                social::desktop_friends_window_host(context->main_window_handle),
                                                areas.social_windows, areas.conversations));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *context, toasts, social::desktop_chat_window_host(context->main_window_handle), areas.social_windows,
-        areas.conversations);
+        *context, win.friends(), toasts, social::desktop_chat_window_host(context->main_window_handle),
+        areas.social_windows, areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -1,5 +1,6 @@
 #include "window_callbacks.hpp"
 
+#include "account_views.hpp"
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
@@ -256,9 +257,9 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 
-    ui::keep_with(win, std::make_shared<social::PresenceController>(context, win.account(),
-                                                                    std::make_shared<toast::DirectToasts>(win),
-                                                                    services.bridge, services.session_tasks.social));
+    ui::keep_with(win, std::make_shared<social::PresenceController>(
+                           context, win.account(), auth::main_window_presence(win),
+                           std::make_shared<toast::DirectToasts>(win), services.bridge, services.session_tasks.social));
     win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
                                                                                    const QString& target_id,
                                                                                    const QString& reason) {

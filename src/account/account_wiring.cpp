@@ -14,9 +14,8 @@ constexpr auto log = base::module_logger<"halvenport::handlers::auth">;
 
 }  // namespace
 
-WindowHost desktop_window_host(const handlers::HandlerContext& context) {
+WindowHost desktop_window_host(ui::MainWindow* main_window) {
     WindowHost host;
-    ui::MainWindow* main_window = context.main_window_handle;
     host.create_login_window = [main_window]() -> ui::LoginWindowState* {
         auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
         if (state) return *state;

@@ -87,14 +87,14 @@ void post_while_current(const HandlerContext& context, std::shared_ptr<const Ses
     });
 }
 
-// Runs `job` on the UI thread with the main window, only while `session` is still the current
-// session and the window exists.
+// Runs `job` on the UI thread, only while `session` is still the current session and the main window
+// exists: what it shows is on that window.
 template <class F>
 void post_to_session_window(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
     base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
                       session = std::move(session), job = std::move(job)]() mutable {
         if (QThread::currentThread() != ui_thread || weak.isNull() || !sessions->is_current(session.get())) return;
-        job(*weak);
+        job();
     });
 }
 

@@ -14,8 +14,6 @@
 #include "core/runner.hpp"
 #include "core/safe_paths.hpp"
 #include "core/sha256.hpp"
-#include "ui/library_state.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <fmt/ranges.h>
 
@@ -38,41 +36,12 @@ namespace {
 
 constexpr auto log = base::module_logger<"halvenport::game_session">;
 
-// Runs `job` on the main window on the UI thread, unless the window is gone by then.
-template <class F>
-void post_to_window(const HandlerContext& context, F job) {
-    base::post_to_ui([window = context.main_window, job = std::move(job)]() mutable {
-        if (!window.isNull()) job(*window);
-    });
-}
-
-// Runs `job` on the library page, the one page the session's card writes, on the UI thread, unless the
-// window is gone by then.
-template <class F>
-void post_to_library(const HandlerContext& context, F job) {
-    base::post_to_ui([window = context.main_window, job = std::move(job)]() mutable {
-        if (!window.isNull()) job(window->library());
-    });
-}
-
 // The card follows the session only while its game is the selected one; another selected game keeps
 // its own card.
-void post_launch_status(const HandlerContext& context, std::string game_id, LaunchStatus status) {
-    post_to_library(context, [state = context.app_state, game_id = std::move(game_id),
-                              status = std::move(status)](ui::LibraryState& library) {
-        // Uninstall and move stay unavailable for the selected game while it launches or runs.
-        const std::string selected = library.selected_game_id().toStdString();
-        library.set_selected_game_running(
-            state->with([&](core::AppState& locked) { return locked.launched_or_running(selected); }));
-        if (library.selected_game_id() != QString::fromStdString(game_id)) return;
-        library.set_status_text(QString::fromStdString(status.title));
-        library.set_status_detail_text(QString::fromStdString(status.detail));
-        if (status.action) {
-            library.set_selected_game_action_label(QString::fromStdString(status.action->label));
-            library.set_selected_game_action_enabled(status.action->enabled);
-            library.set_selected_game_action(QStringLiteral("play"));
-        }
-    });
+void post_launch_status(const HandlerContext& context, const SessionServices& services, std::string game_id,
+                        LaunchStatus status) {
+    base::post_to_ui([view = services.view, state = context.app_state, game_id = std::move(game_id),
+                      status = std::move(status)] { view->show_launch_status(game_id, status, state); });
 }
 
 void post_cloud_toast(const SessionServices& services, std::string title, std::string message, std::string detail) {
@@ -120,7 +89,7 @@ std::string join(const std::vector<std::string>& words) {
 
 asio::awaitable<void> download_saves_before(HandlerContext context, SessionServices services,
                                             GameSessionRequest request, SessionAccountContext account) {
-    post_launch_status(context, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
+    post_launch_status(context, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
         *context.runtime,
         api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
@@ -193,11 +162,8 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     services.account->sync_effective_presence(context);
     services.library->refresh_game_achievements(context);
 
-    post_to_library(context, [game_id, playtime](ui::LibraryState& library) {
-        if (library.selected_game_id() == QString::fromStdString(game_id))
-            library.set_selected_game_last_played(QString::fromStdString(playtime));
-    });
-    post_launch_status(context, game_id, {"Pronto para jogar", "", kPlay});
+    base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
+    post_launch_status(context, services, game_id, {"Pronto para jogar", "", kPlay});
 }
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
@@ -219,14 +185,15 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
     on_game_process_exited(context, services, game_id, install_dir, account, clock, started, flushed);
 }
 
-void fail_start(const HandlerContext& context, const std::string& game_id, const std::string& error) {
+void fail_start(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+                const std::string& error) {
     log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
     context.app_state->with([](core::AppState& state) {
         state.library_activity = core::LibraryActivity::idle;
         state.launching_game.reset();
         state.running_game.reset();
     });
-    post_launch_status(context, game_id, {"Erro ao abrir jogo", error, kPlay});
+    post_launch_status(context, services, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
 asio::awaitable<void> launch_game_session(HandlerContext context, SessionServices services, GameSessionRequest request,
@@ -244,7 +211,8 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
 
     auto token = generate_ipc_token();
     if (!token) {
-        fail_start(context, request.game_id, "Não foi possível gerar o token da sessão: " + token.error().message());
+        fail_start(context, services, request.game_id,
+                   "Não foi possível gerar o token da sessão: " + token.error().message());
         co_return;
     }
     core::runner::GameLaunchRequest launch{
@@ -280,13 +248,13 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
     });
     auto process = core::runner::spawn_game_process(launch);
     if (!process) {
-        fail_start(context, request.game_id, process.error().text);
+        fail_start(context, services, request.game_id, process.error().text);
         co_return;
     }
     log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
                "Game console output is written to the game log");
     services.account->sync_effective_presence(context);
-    post_launch_status(context, request.game_id,
+    post_launch_status(context, services, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 
     context.runtime->spawn_blocking([context, services, game_id = request.game_id, install_dir = request.install_dir,
@@ -387,13 +355,14 @@ void request_game_launch(const HandlerContext& context, const SessionServices& s
         return;
     }
     post_launch_status(
-        context, request.game_id,
+        context, services, request.game_id,
         {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
     context.runtime->spawn(launch_game_session(context, services, request, std::move(clock)));
 }
 
 void join_friend_game(const HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
-                      const std::string& game_id, const std::string& address, const std::string& host_username) {
+                      std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
+                      const std::string& address, const std::string& host_username) {
     std::optional<GameSessionRequest> request = context.app_state->with([&](core::AppState& state) {
         const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
         const auto marker = core::read_installed_marker(dir);
@@ -420,12 +389,12 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
         return;
     }
     log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
-    post_to_window(context,
-                   [context, games = std::move(games), request = std::move(*request)](ui::MainWindowState& win) {
-                       // The card that follows the session is the joined game's.
-                       win.library().invoke_select_game(QString::fromStdString(request.game_id));
-                       games->request_game_launch(context, request);
-                   });
+    base::post_to_ui(
+        [context, games = std::move(games), select_game = std::move(select_game), request = std::move(*request)] {
+            // The card that follows the session is the joined game's.
+            select_game(request.game_id);
+            games->request_game_launch(context, request);
+        });
 }
 
 void install_game_session_services(handlers::GameServices& game, SessionServices services) {

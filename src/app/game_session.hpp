@@ -37,6 +37,20 @@ struct LaunchStatus {
     std::optional<Action> action;  // none keeps the button as it is
 };
 
+// The library page as a game session tells it what happens, on the UI thread; the library area
+// implements it over its page, which may be gone by then.
+class SessionView {
+public:
+    virtual ~SessionView() = default;
+
+    virtual void select_game(const std::string& game_id) = 0;
+    // The card follows the session only while `game_id` is the selected game; `state` says whether
+    // the selected game is launched or running.
+    virtual void show_launch_status(const std::string& game_id, const LaunchStatus& status,
+                                    const core::SharedAppState& state) = 0;
+    virtual void show_last_played(const std::string& game_id, const std::string& playtime) = 0;
+};
+
 // The signed-in account a session syncs cloud saves for; captured only when online and signed in.
 struct SessionAccountContext {
     std::string api_url;
@@ -60,6 +74,8 @@ struct SessionServices {
     std::shared_ptr<const handlers::AccountServices> account;
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::BridgeServices> bridge;
+    // The library page the session's card is on.
+    std::shared_ptr<SessionView> view;
 };
 
 inline constexpr std::chrono::seconds kPlaytimeFlushEvery{60};
@@ -97,11 +113,12 @@ boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionTok
 void request_game_launch(const handlers::HandlerContext& context, const SessionServices& services,
                          const handlers::GameSessionRequest& request, SessionClock clock = {});
 
-// Starts the installed game so that it connects to a friend's world at `address`: selects the game,
-// then launches it with "+connect" and the address through `games`. Without an install it only logs.
-// Callable from any thread: the launch itself happens on the UI thread.
+// Starts the installed game so that it connects to a friend's world at `address`: selects the game
+// through `select_game`, then launches it with "+connect" and the address through `games`. Without an
+// install it only logs. Callable from any thread: both happen on the UI thread.
 void join_friend_game(const handlers::HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
-                      const std::string& game_id, const std::string& address, const std::string& host_username);
+                      std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
+                      const std::string& address, const std::string& host_username);
 
 // Fills the game session's entries of `game`.
 void install_game_session_services(handlers::GameServices& game, SessionServices services);

@@ -126,18 +126,14 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     window.requestActivate();
     if (!game_id || m_context.main_window.isNull()) return;
 
-    ui::MainWindowState& state = *m_context.main_window;
-    state.invoke_refresh_all(state.current_page());
-    state.library().invoke_select_game(QString::fromStdString(*game_id));
+    m_context.main_window->invoke_refresh_all(m_context.main_window->current_page());
+    m_context.select_game(*game_id);
     if (m_context.runtime == nullptr) return;
-    QPointer<ui::MainWindowState> weak = m_context.main_window;
     m_context.runtime->spawn(
-        [](std::chrono::milliseconds delay, QPointer<ui::MainWindowState> win) -> asio::awaitable<void> {
+        [](std::chrono::milliseconds delay, std::function<void()> run_game_action) -> asio::awaitable<void> {
             co_await sleep_for(delay);
-            base::post_to_ui([win] {
-                if (!win.isNull()) win->library().run_game_action();
-            });
-        }(m_context.launch_delay, weak));
+            base::post_to_ui([run_game_action] { run_game_action(); });
+        }(m_context.launch_delay, m_context.run_game_action));
 }
 
 void Lifecycle::restore_from_tray(const std::optional<std::string>& game_id) {
@@ -208,10 +204,10 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
     base::post_to_ui([this, update, is_new] {
         if (install_update_in_background(update)) return;
         if (m_context.main_window.isNull()) return;
-        ui::MainWindowState& state = *m_context.main_window;
-        state.top_bar().set_launcher_update_available(true);
-        state.top_bar().set_launcher_update_busy(false);
-        state.top_bar().set_launcher_update_label(
+        ui::TopBarState& top_bar = m_context.main_window->top_bar();
+        top_bar.set_launcher_update_available(true);
+        top_bar.set_launcher_update_busy(false);
+        top_bar.set_launcher_update_label(
             QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
         if (is_new) {
             m_context.toasts->show({.kind = "info",

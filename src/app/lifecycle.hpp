@@ -54,6 +54,9 @@ public:
         std::shared_ptr<const handlers::LibraryServices> library;
         std::shared_ptr<const handlers::SocialServices> social;
         std::shared_ptr<const handlers::UpdateServices> update;
+        // The library page: a launch request selects its game there, then runs the game's action.
+        std::function<void(const std::string& game_id)> select_game = [](const std::string&) {};
+        std::function<void()> run_game_action = [] {};
         // Stops the UI event loop (QCoreApplication::quit in the launcher).
         std::function<void()> stop_event_loop;
         // True when the process was started with --updated.

@@ -3,8 +3,6 @@
 #include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <algorithm>
 
@@ -107,11 +105,10 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
         return state.config;
     });
     if (!config) co_return;
-    handlers::post_to_session_window(
-        context, session, [services, app_state = context.app_state, config = *config](ui::MainWindowState&) {
-            services.account->apply_user_to_main_window(config, true, false);
-            app_state->with([&](core::AppState& state) { services.library->build_library_model(state); });
-        });
+    handlers::post_to_session_window(context, session, [services, app_state = context.app_state, config = *config] {
+        services.account->apply_user_to_main_window(config, true, false);
+        app_state->with([&](core::AppState& state) { services.library->build_library_model(state); });
+    });
 
     // The store again, with the owned games marked.
     context.runtime->spawn(catalog_task(
@@ -124,9 +121,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
     services.inbox->load_inbox(context);
     if (!context.main_window.isNull()) {
         // Friends are refreshed from the UI thread, where the panel lives.
-        handlers::post_to_session_window(context, session, [context, social = services.social](ui::MainWindowState&) {
-            social->spawn_friends_refresh(context);
-        });
+        handlers::post_to_session_window(
+            context, session, [context, social = services.social] { social->spawn_friends_refresh(context); });
     }
 }
 

@@ -7,10 +7,6 @@
 
 namespace halvenport {
 
-namespace ui {
-class MainWindowState;
-}
-
 // Where the session tasks show what they fetched.
 struct SessionTaskServices {
     std::shared_ptr<const handlers::AccountServices> account;

@@ -8,7 +8,6 @@
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_state.hpp"
 #include "ui/main_window.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::social {
@@ -84,10 +83,12 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                                           ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
+ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+                                           std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+                                           std::shared_ptr<SocialWindows> windows,
                                            std::shared_ptr<Conversations> conversations, ui::UiTimer after)
     : m_context(context),
+      m_panel(&panel),
       m_toasts(std::move(toasts)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
@@ -165,8 +166,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     m_peer_username = peer.username;
     set_shown(&w);
     // What the window shows is read: the friend's unread count goes at once, as in the friends panel.
-    if (ui::MainWindowState* win = m_context.main_window.data())
-        clear_unread_count(win->friends().friend_rows(), peer.user_id);
+    if (ui::FriendsState* panel = m_panel.data()) clear_unread_count(panel->friend_rows(), peer.user_id);
     if (ui::FriendsWindowState* friends = m_windows->friends_window.data())
         clear_unread_count(friends->friends(), peer.user_id);
 

@@ -20,6 +20,7 @@
 
 namespace halvenport::ui {
 class ChatWindowState;
+class FriendsState;
 class MainWindow;
 }  // namespace halvenport::ui
 
@@ -39,13 +40,15 @@ struct ChatWindowHost {
 ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
 
 // Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
-// each friend it is opened for and showing that friend's conversation of `conversations`. Reports and
-// failed sends are told through `toasts`; `after` runs the delayed scrolls. UI thread only.
+// each friend it is opened for and showing that friend's conversation of `conversations`; what it shows
+// is read in the friends `panel` too. Reports and failed sends are told through `toasts`; `after` runs
+// the delayed scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
-    ChatWindowController(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                         ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
-                         std::shared_ptr<Conversations> conversations, ui::UiTimer after = ui::qt_ui_timer());
+    ChatWindowController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+                         std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+                         std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
+                         ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
     ChatWindowController(const ChatWindowController&) = delete;
     ChatWindowController& operator=(const ChatWindowController&) = delete;
@@ -76,6 +79,7 @@ private:
     void report_message(const QString& message_id, const QString& reason);
 
     handlers::HandlerContext m_context;
+    QPointer<ui::FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     ChatWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;

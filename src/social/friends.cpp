@@ -186,11 +186,15 @@ bool start_action(const handlers::HandlerContext& context, Action action, SyncTa
 // ---- the run of a join
 
 asio::awaitable<void> run_friend_join(handlers::HandlerContext context, FriendsServices services,
-                                      std::shared_ptr<ui::Toasts> toasts, std::string friend_user_id,
-                                      std::string game_id, std::string username) {
+                                      std::shared_ptr<ui::Toasts> toasts, std::weak_ptr<MainWindowLinks> links,
+                                      std::string friend_user_id, std::string game_id, std::string username) {
     auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
     if (address) {
-        game_session::join_friend_game(context, services.game, game_id, net_bridge::endpoint_text(*address), username);
+        auto select_game = [links](const std::string& id) {
+            if (const auto held = links.lock()) held->select_game_in_library(id);
+        };
+        game_session::join_friend_game(context, services.game, std::move(select_game), game_id,
+                                       net_bridge::endpoint_text(*address), username);
         co_return;
     }
     log().error("Falha ao conectar via P2P: {}", address.error());
@@ -562,7 +566,7 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
     if (m_panel) m_panel->set_friends_panel_open(false);
     m_links->show_game_in_library(qtext(game_id));
     m_context.runtime->spawn(
-        run_friend_join(m_context, m_services, m_toasts, friend_user_id, std::move(game_id), username));
+        run_friend_join(m_context, m_services, m_toasts, m_links, friend_user_id, std::move(game_id), username));
 }
 
 void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {

@@ -17,8 +17,16 @@ constexpr auto log = base::module_logger<"halvenport::handlers::window">;
 constexpr std::string_view kP2pPrefix = "p2p:";
 
 // Connects to the friend through the bridge, then starts the game towards the local address.
+// Selects a joined game on the library page it was accepted on, while that page exists.
+std::function<void(const std::string&)> selecting_on(ui::LibraryState& library) {
+    return [library = QPointer<ui::LibraryState>(&library)](const std::string& game_id) {
+        if (library) library->invoke_select_game(QString::fromStdString(game_id));
+    };
+}
+
 boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext context, JoinServices services,
-                                                  std::string peer, std::string game_id, std::string from_username) {
+                                                  std::function<void(const std::string&)> select_game, std::string peer,
+                                                  std::string game_id, std::string from_username) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
     if (!address) {
         log().error("Falha ao conectar via P2P a partir do convite: {}", address.error());
@@ -31,7 +39,8 @@ boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext conte
         });
         co_return;
     }
-    game_session::join_friend_game(context, services.game, game_id, net_bridge::endpoint_text(*address), from_username);
+    game_session::join_friend_game(context, services.game, std::move(select_game), game_id,
+                                   net_bridge::endpoint_text(*address), from_username);
 }
 
 }  // namespace
@@ -55,8 +64,8 @@ void join_game_session(ui::LibraryState& library, const handlers::HandlerContext
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
     if (!peer) {
-        game_session::join_friend_game(context, services.game, invite.game_id, invite.connect_string,
-                                       invite.from_username);
+        game_session::join_friend_game(context, services.game, selecting_on(library), invite.game_id,
+                                       invite.connect_string, invite.from_username);
         return;
     }
     // Only the inviting friend's own world is joined: anyone else's id would send the user into a
@@ -66,8 +75,8 @@ void join_game_session(ui::LibraryState& library, const handlers::HandlerContext
                    "Invitation not followed: it names another user's world");
         return;
     }
-    context.runtime->spawn(
-        run_invite_join_task(context, services, std::move(*peer), invite.game_id, invite.from_username));
+    context.runtime->spawn(run_invite_join_task(context, services, selecting_on(library), std::move(*peer),
+                                                invite.game_id, invite.from_username));
 }
 
 std::shared_ptr<JoinTarget> install_invite_join_services(

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace halvenport::social {
 
 class MainWindowLinks {
@@ -20,6 +22,8 @@ public:
     virtual void show_user_profile(const QString& user_id) = 0;
     // The library page, reloaded, with the game selected (joining a friend's world).
     virtual void show_game_in_library(const QString& game_id) = 0;
+    // The game selected on the library page, as it stands (a joined world's game, before it starts).
+    virtual void select_game_in_library(const std::string& game_id) = 0;
 };
 
 }  // namespace halvenport::social

@@ -6,8 +6,6 @@
 #include "core/presence.hpp"
 #include "ui/account_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/library_state.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::social {
@@ -34,6 +32,7 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
 }
 
 void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
+                             std::shared_ptr<PresenceView> view,
                              std::shared_ptr<const handlers::SocialServices> social) {
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
@@ -54,11 +53,8 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
     }
 
     const bool hosting = bridge.is_hosting_game();
-    base::post_to_ui([window = context.main_window, effective = line.status, chosen, hosting] {
-        if (window.isNull()) return;
-        window->account().write_presence_status(qtext(effective));
-        window->account().set_chosen_presence_status(qtext(chosen));
-        window->library().set_hosting_game(hosting);
+    base::post_to_ui([view = std::move(view), effective = line.status, chosen, hosting] {
+        view->show_presence(qtext(effective), qtext(chosen), hosting);
     });
     if (!social) return;
     base::post_to_ui([social = std::move(social), effective = line.status, chosen, hosting] {
@@ -68,10 +64,14 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
 }
 
 PresenceController::PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
-                                       std::shared_ptr<ui::Toasts> toasts,
+                                       std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts,
                                        std::shared_ptr<const handlers::BridgeServices> bridge,
                                        std::shared_ptr<const handlers::SocialServices> social)
-    : m_context(context), m_toasts(std::move(toasts)), m_bridge(std::move(bridge)), m_social(std::move(social)) {
+    : m_context(context),
+      m_view(std::move(view)),
+      m_toasts(std::move(toasts)),
+      m_bridge(std::move(bridge)),
+      m_social(std::move(social)) {
     account.on_set_presence_status().set_handler(ui::bind(this, &PresenceController::choose));
 }
 
@@ -85,7 +85,7 @@ void PresenceController::choose(const QString& chosen) {
         if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
         (void)core::config::save_config(state.config);
     });
-    sync_effective_presence(m_context, *m_bridge, m_social);
+    sync_effective_presence(m_context, *m_bridge, m_view, m_social);
 
     if (offline) {
         m_toasts->show(ui::Toast{.kind = "system",
@@ -104,11 +104,12 @@ void PresenceController::choose(const QString& chosen) {
 
 void install_presence_services(handlers::AccountServices& account,
                                const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                               std::shared_ptr<PresenceView> view,
                                const std::shared_ptr<const handlers::SocialServices>& social) {
     account.sync_effective_presence =
-        [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge),
+        [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge), view = std::move(view),
          social = std::weak_ptr<const handlers::SocialServices>(social)](const handlers::HandlerContext& context) {
-            if (auto held = bridge.lock()) sync_effective_presence(context, *held, social.lock());
+            if (auto held = bridge.lock()) sync_effective_presence(context, *held, view, social.lock());
         };
 }
 

@@ -22,19 +22,32 @@ namespace halvenport::social {
 // The effective presence for the shared state as it is now.
 core::ws::SetPresence effective_presence(core::AppState& state);
 
+// Where the main window shows the user's presence: the effective and chosen status keys, and whether a
+// world is hosted. The composition root implements it over the main window's pages, which may be gone
+// by then. UI thread.
+class PresenceView {
+public:
+    virtual ~PresenceView() = default;
+
+    virtual void show_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
+};
+
 // Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
-// and posts the chosen and effective statuses to the main window, and to the friends window while it is
-// shown (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
+// and posts the chosen and effective statuses to `view`, and to the friends window while it is shown
+// (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
 void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
+                             std::shared_ptr<PresenceView> view,
                              std::shared_ptr<const handlers::SocialServices> social = nullptr);
 
 // Serves the account state's `set_presence_status`: the status the user chose in a menu is kept in the
-// state, saved for "online", "away" and "invisible", published, and confirmed through `toasts` (the
-// composition root gives toasts without a desktop notification: the user just chose it). UI thread.
+// state, saved for "online", "away" and "invisible", published, shown on `view`, and confirmed through
+// `toasts` (the composition root gives toasts without a desktop notification: the user just chose it).
+// UI thread.
 class PresenceController {
 public:
     PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
-                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::BridgeServices> bridge,
+                       std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts,
+                       std::shared_ptr<const handlers::BridgeServices> bridge,
                        std::shared_ptr<const handlers::SocialServices> social = nullptr);
     PresenceController(const PresenceController&) = delete;
     PresenceController& operator=(const PresenceController&) = delete;
@@ -43,14 +56,16 @@ public:
 
 private:
     handlers::HandlerContext m_context;
+    std::shared_ptr<PresenceView> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<const handlers::BridgeServices> m_bridge;
     std::shared_ptr<const handlers::SocialServices> m_social;
 };
 
-// Fills `account`'s sync_effective_presence.
+// Fills `account`'s sync_effective_presence, which shows the presence on `view`.
 void install_presence_services(handlers::AccountServices& account,
                                const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                               std::shared_ptr<PresenceView> view,
                                const std::shared_ptr<const handlers::SocialServices>& social = nullptr);
 
 }  // namespace halvenport::social

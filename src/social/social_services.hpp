@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace halvenport::ui {
+class FriendsState;
+}
+
 namespace halvenport::social {
 
 // The main window's toasts and the slices the social area calls, held weakly as a slice's member holds
@@ -23,12 +27,12 @@ struct SocialLinks {
 };
 
 // Fills every member of `social`; until the friends and chat controllers are made on the main window,
-// no window opens and none is shown, and the start-up's friend refresh goes to the friends panel of the
-// context's main window. `windows` are the friends and chat windows both controllers share, which the
-// quit path hides. Returns the social area's events, which the composition root subscribes to each new
-// session and attaches to the main window's views; they hand a friend's message to its conversation in
-// `conversations`.
+// no window opens and none is shown, and the start-up's friend refresh goes to the friends `panel`. `windows` are the
+// friends and chat windows both controllers share, which the quit path hides. Returns the social area's events, which
+// the composition root subscribes to each new session and attaches to the main window's views; they hand a friend's
+// message to its conversation in `conversations`.
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
+                                                      ui::FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations);
 

@@ -1,10 +1,10 @@
 // The chat window's handling against the fake backend's demo world: opening, the history, sending and
 // typing notices, the realtime events the open window receives, reports and hiding.
 
-#include "handlers/realtime.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
+#include "realtime.hpp"
 #include "ui/friends_state.hpp"
 #include "window_callbacks.hpp"
 
@@ -68,7 +68,8 @@ protected:
         host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            context, recorded, std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations,
+            context, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
+            areas.conversations,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
@@ -493,7 +494,8 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
         main_state, desktop, services.social, {recorded, services.game, services.bridge},
         social::desktop_friends_window_host(desktop.main_window_handle), windows, conversations);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, recorded, social::desktop_chat_window_host(desktop.main_window_handle), windows, conversations);
+        desktop, main_state.friends(), recorded, social::desktop_chat_window_host(desktop.main_window_handle), windows,
+        conversations);
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();

@@ -1,5 +1,6 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
+#include "account_views.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
@@ -417,7 +418,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
         s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
     });
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
-    social::sync_effective_presence(context, *services.bridge, services.social);
+    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
     EXPECT_EQ(w.selected_status(), "away");
     EXPECT_TRUE(w.hosting_game());
@@ -425,7 +426,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     // A hidden window is left alone.
     w.close_window();
     context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
-    social::sync_effective_presence(context, *services.bridge, services.social);
+    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.presence_status(), "in_game");

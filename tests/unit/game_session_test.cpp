@@ -1,10 +1,12 @@
 #include "app/game_session.hpp"
 
+#include "account_views.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
 #include "library/library_wiring.hpp"
+#include "library/session_card.hpp"
 #include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
@@ -84,7 +86,8 @@ protected:
 
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
-        halvenport::social::install_presence_services(*m_services.account, m_services.bridge);
+        halvenport::social::install_presence_services(*m_services.account, m_services.bridge,
+                                                      halvenport::auth::main_window_presence(m_window));
         halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
@@ -144,7 +147,7 @@ protected:
         gs::request_game_launch(m_context, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
-        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge};
+        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge, m_card};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -170,6 +173,8 @@ protected:
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
+    std::shared_ptr<halvenport::library::SessionCard> m_card =
+        std::make_shared<halvenport::library::SessionCard>(m_window.library());
     hh::Services m_services = hh::Services::placeholders();
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;

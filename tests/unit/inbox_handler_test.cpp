@@ -4,7 +4,7 @@
 #include "account/inbox.hpp"
 #include "account_views.hpp"
 #include "handler_context_fixture.hpp"
-#include "handlers/realtime.hpp"
+#include "realtime.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -230,13 +230,14 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
-    const hh::realtime::SessionSubscribers subscribers{[&](const std::shared_ptr<const halvenport::Session>& made,
-                                                           const hh::HandlerContext& handles) {
-        hh::realtime::subscribe_notice_events(made, handles, std::make_shared<halvenport::testing::RecordingToasts>(),
-                                              services.store, services.inbox);
-    }};
+    const halvenport::realtime::SessionSubscribers subscribers{
+        [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
+            halvenport::realtime::subscribe_notice_events(made, handles,
+                                                          std::make_shared<halvenport::testing::RecordingToasts>(),
+                                                          services.store, services.inbox);
+        }};
     const auto session =
-        hh::realtime::open_session(context, subscribers, {backend.base_url(), demo.token, ""}, "online");
+        halvenport::realtime::open_session(context, subscribers, {backend.base_url(), demo.token, ""}, "online");
     context.sessions->replace(session);
     auto connection = session->realtime();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));

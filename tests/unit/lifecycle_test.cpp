@@ -77,6 +77,8 @@ protected:
                 .library = services.library,
                 .social = services.social,
                 .update = services.update,
+                .select_game = [this](const std::string& game_id) { selected.push_back(game_id); },
+                .run_game_action = [this] { ++actions; },
                 .stop_event_loop = [this] { ++stops; },
                 .now = [this] { return now; },
                 .realtime_grace = 10ms,
@@ -102,6 +104,9 @@ protected:
     std::vector<halvenport::ui::Toast> toasts;
     int login_windows = 0;
     int social_windows_hidden = 0;
+    // What the library page was asked: the games selected and the actions run.
+    std::vector<std::string> selected;
+    int actions = 0;
     std::atomic<int> checks = 0;
     std::atomic<int> stops = 0;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 24h;
@@ -258,14 +263,10 @@ TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
         s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
     sign_in();
-    std::vector<QString> selected;
-    int actions = 0;
-    state.library().on_select_game().set_handler([&](const QString& id) { selected.push_back(id); });
-    state.library().on_run_game_action().set_handler([&] { ++actions; });
     Lifecycle& life = make(context(false));
     life.show_primary_window("star-fall");
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(selected, std::vector<QString>{"star-fall"});
+    EXPECT_EQ(selected, std::vector<std::string>{"star-fall"});
     EXPECT_TRUE(wait_until([&] { return actions == 1; }));
 }
 

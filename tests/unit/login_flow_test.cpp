@@ -1,9 +1,9 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "account_views.hpp"
-#include "handlers/realtime.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
+#include "realtime.hpp"
 #include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
@@ -67,7 +67,7 @@ protected:
         context.main_window_handle = main_window.get();
 
         // The real windows; only quitting the application is recorded instead.
-        account::WindowHost host = account::desktop_window_host(context);
+        account::WindowHost host = account::desktop_window_host(main_window.get());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,

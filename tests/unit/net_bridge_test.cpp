@@ -5,6 +5,7 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
+#include "library/session_card.hpp"
 #include "main_window_pages.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
@@ -439,12 +440,13 @@ namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
     ui::MainWindowState window{halvenport::make_main_window_pages()};
+    library::SessionCard card(window.library());
     window.library().set_selected_game_id(QStringLiteral("the-gloam"));
-    mark_main_window_hosting(window, "emberfold");
+    card.show_hosting("emberfold");
     EXPECT_TRUE(window.library().hosting_game());
     EXPECT_EQ(window.library().status_text(), QStringLiteral("Pronto para jogar"));
     window.library().set_selected_game_id(QStringLiteral("emberfold"));
-    mark_main_window_hosting(window, "emberfold");
+    card.show_hosting("emberfold");
     EXPECT_EQ(window.library().status_text(), QStringLiteral("Hospedando um mundo"));
 }
 

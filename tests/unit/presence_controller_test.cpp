@@ -2,6 +2,7 @@
 #include "main_window_pages.hpp"
 #include "social/presence.hpp"
 
+#include "account_views.hpp"
 #include "ui/account_state.hpp"
 #include "ui/library_state.hpp"
 #include "window_toasts.hpp"
@@ -42,7 +43,8 @@ protected:
         });
         slot->with([this](auto& held) { held = connection; });
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, window.account(), std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
+            context, window.account(), halvenport::auth::main_window_presence(window),
+            std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
     }
 
     void run_game(std::optional<std::string> rich_presence) {
@@ -145,7 +147,8 @@ TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsSh
     slot->with([](auto& held) { held.reset(); });
     hosting = true;
     run_game(std::nullopt);
-    halvenport::social::sync_effective_presence(context, *services.bridge);
+    halvenport::social::sync_effective_presence(context, *services.bridge,
+                                                halvenport::auth::main_window_presence(window));
     QCoreApplication::processEvents();
     EXPECT_EQ(window.account().presence_status(), "in_game");
     EXPECT_TRUE(window.library().hosting_game());

@@ -1,8 +1,8 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
-#include "handlers/realtime.hpp"
 #include "main_window_pages.hpp"
+#include "realtime.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/social_events.hpp"
@@ -150,8 +150,8 @@ protected:
         social_events->attach(window.friends(), window.account(), recorded);
         halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations);
         social_events->subscribe(session, context);
-        hh::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
-        hh::realtime::subscribe_notice_events(session, context, recorded, services.store, services.inbox);
+        halvenport::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
+        halvenport::realtime::subscribe_notice_events(session, context, recorded, services.store, services.inbox);
         context.sessions->replace(session);
     }
 

@@ -156,7 +156,11 @@ Item {
                     Loader {
                         objectName: "accountSwitcherLoader"
                         active: root.account.account_dialog_open
-                        sourceComponent: AccountSwitcher { win: root.win; account: root.account }
+                        sourceComponent: AccountSwitcher {
+                            width: root.win.page_area_width
+                            height: root.win.page_area_height
+                            account: root.account
+                        }
                     }
                     // Modal over the page tabs and the page: only the menu row above stays live.
                     Loader {

@@ -5,12 +5,12 @@ import Halvenport
 // The main window's account popup: a dimmed backdrop over the page area (the top 38 px stay
 // uncovered) and a 440 px panel centred on it, holding the tabs and the sign-in or create-account
 // page while signed out, the signed-in account panel while signed in. A click on the backdrop or
-// the cross closes it; clicks inside the panel never do.
+// the cross closes it; clicks inside the panel never do. Its size is the page area's, which the
+// window gives it.
 Item {
     id: dialog
     objectName: "accountSwitcher"
 
-    required property MainWindowState win
     required property AccountState account
 
     readonly property int mode: account.account_dialog_mode
@@ -18,9 +18,6 @@ Item {
     readonly property real room: height - 38 - 48
     readonly property real panel_height: Math.max(content.minimum_height,
                                                   Math.min(room, content.implicitHeight, content.maximum_height))
-
-    width: win.page_area_width
-    height: win.page_area_height
 
     Rectangle {
         id: backdrop

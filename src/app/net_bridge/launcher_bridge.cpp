@@ -2,10 +2,6 @@
 
 #include "base/ui_post.hpp"
 #include "core/realtime_messages.hpp"
-#include "ui/library_state.hpp"
-#include "ui/main_window_state.hpp"
-
-#include <QPointer>
 
 namespace halvenport::net_bridge {
 
@@ -47,19 +43,10 @@ RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
                 }};
 }
 
-void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id) {
-    window.library().set_hosting_game(true);
-    if (window.library().selected_game_id() == QString::fromStdString(game_id))
-        window.library().set_status_text(
-            QString::fromUtf8(kHostingText.data(), static_cast<qsizetype>(kHostingText.size())));
-}
-
 void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
-                          std::weak_ptr<const handlers::SocialServices> social) {
-    bridge.set_on_hosting_reported([window = context.main_window, social](const std::string& game_id) {
-        base::post_to_ui([window, game_id] {
-            if (window) mark_main_window_hosting(*window, game_id);
-        });
+                          std::weak_ptr<const handlers::SocialServices> social, HostingStarted hosting_started) {
+    bridge.set_on_hosting_reported([hosting_started = std::move(hosting_started), social](const std::string& game_id) {
+        if (hosting_started) base::post_to_ui([hosting_started, game_id] { hosting_started(game_id); });
         if (auto services = social.lock(); services && services->mark_friends_window_hosting)
             services->mark_friends_window_hosting();
     });
@@ -69,9 +56,11 @@ void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& con
 
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
                              const std::shared_ptr<const handlers::SocialServices>& social,
-                             const std::shared_ptr<const handlers::GameServices>& game) {
-    services.init_net_bridge = [bridge, social = handlers::weakly(social)](const handlers::HandlerContext& context) {
-        init_launcher_bridge(*bridge, context, social);
+                             const std::shared_ptr<const handlers::GameServices>& game,
+                             HostingStarted hosting_started) {
+    services.init_net_bridge = [bridge, social = handlers::weakly(social),
+                                hosting_started = std::move(hosting_started)](const handlers::HandlerContext& context) {
+        init_launcher_bridge(*bridge, context, social, hosting_started);
     };
     // The overlay host is a separate process: it hears of the hosted world from the SDK server.
     services.register_hosted_game = [bridge, game = handlers::weakly(game)](const std::string& game_id,

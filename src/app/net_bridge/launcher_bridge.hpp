@@ -5,29 +5,31 @@
 #include "app/context.hpp"
 #include "app/net_bridge/bridge.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace halvenport::net_bridge {
 
+// Told on the UI thread that a game of this launcher hosts the world of `game_id`.
+using HostingStarted = std::function<void(const std::string& game_id)>;
+
 // The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
-// main window's and the friends window's hosting marks for the worlds games report.
+// hosting marks for the worlds games report: `hosting_started` (the main window's) and the friends
+// window's.
 void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
-                          std::weak_ptr<const handlers::SocialServices> social);
+                          std::weak_ptr<const handlers::SocialServices> social, HostingStarted hosting_started);
 
 // Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
 // signals, joining a friend's world and the end of a game's networking, which also ends the game's SDK
 // connections and overlay host through `game` (the bridge itself knows nothing of either); a hosted
-// world is told to the connected games through `game` too.
+// world is told to the connected games through `game` too, and to `hosting_started` (none: not shown).
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
                              const std::shared_ptr<const handlers::SocialServices>& social,
-                             const std::shared_ptr<const handlers::GameServices>& game);
+                             const std::shared_ptr<const handlers::GameServices>& game,
+                             HostingStarted hosting_started = {});
 
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
-
-// On the UI thread: the main window shows that a world is hosted; the status line says so only while the
-// hosted game is the selected one.
-void mark_main_window_hosting(ui::MainWindowState& window, const std::string& game_id);
 
 }  // namespace halvenport::net_bridge

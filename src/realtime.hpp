@@ -1,8 +1,8 @@
 #pragma once
 
-// The session's realtime connection as the launcher opens it, and the subscriptions of the areas that
-// still live here (games and P2P, the game invitation, the notices). The social area subscribes to its
-// own messages.
+// The session's realtime connection as the launcher opens it, and the subscriptions the composition
+// root makes for the services and areas it connects (games and P2P, the game invitation, the notices).
+// The social area subscribes to its own messages.
 
 #include "app/context.hpp"
 #include "app/services.hpp"
@@ -14,10 +14,11 @@
 #include <tuple>
 #include <vector>
 
-namespace halvenport::handlers::realtime {
+namespace halvenport::realtime {
 
 // What each area subscribes to in a new session's realtime messages, before its connection opens.
-using SessionSubscriber = std::function<void(const std::shared_ptr<const Session>& session, const HandlerContext&)>;
+using SessionSubscriber =
+    std::function<void(const std::shared_ptr<const Session>& session, const handlers::HandlerContext&)>;
 // The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
 using SessionSubscribers = std::vector<SessionSubscriber>;
 
@@ -26,8 +27,8 @@ using SessionSubscribers = std::vector<SessionSubscriber>;
 template <class Subscribe, class... Slice>
 SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> toasts,
                               const std::shared_ptr<Slice>&... slices) {
-    return [subscribe, toasts = std::move(toasts), ... held = weakly(slices)](
-               const std::shared_ptr<const Session>& session, const HandlerContext& context) {
+    return [subscribe, toasts = std::move(toasts), ... held = handlers::weakly(slices)](
+               const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
         std::tuple locked{held.lock()...};
         const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
         if (alive)
@@ -37,19 +38,19 @@ SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> t
 
 // A session of `account` subscribed by each of `subscribers`, with its realtime connection started
 // (away in offline mode).
-std::shared_ptr<Session> open_session(const HandlerContext& context, const SessionSubscribers& subscribers,
+std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status);
 
 // The games and P2P sessions get every accepted message; a game invitation is kept as the pending one
 // and offered in a toast.
-void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
-                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
-                           std::shared_ptr<const BridgeServices> bridge);
+void subscribe_game_events(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
+                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::GameServices> game,
+                           std::shared_ptr<const handlers::BridgeServices> bridge);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
 // games); a platform error is told in a toast.
-void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& context,
-                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
-                             std::shared_ptr<const InboxServices> inbox);
+void subscribe_notice_events(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::StoreServices> store,
+                             std::shared_ptr<const handlers::InboxServices> inbox);
 
-}  // namespace halvenport::handlers::realtime
+}  // namespace halvenport::realtime

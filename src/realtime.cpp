@@ -1,4 +1,4 @@
-#include "handlers/realtime.hpp"
+#include "realtime.hpp"
 
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
@@ -9,7 +9,14 @@
 
 #include <QThread>
 
-namespace halvenport::handlers::realtime {
+namespace halvenport::realtime {
+
+using handlers::BridgeServices;
+using handlers::GameServices;
+using handlers::HandlerContext;
+using handlers::InboxServices;
+using handlers::PendingGameInvite;
+using handlers::StoreServices;
 
 namespace {
 
@@ -21,15 +28,16 @@ struct RealtimeContext : HandlerContext {
     std::weak_ptr<const Session> session;
 };
 
-// Runs `job` on the UI thread with the main window, unless the window is gone or the session ended by then.
+// Runs `job` on the UI thread with the main window's store page, unless the window is gone or the
+// session ended by then.
 template <class F>
-void post_to_window(const RealtimeContext& context, F job) {
+void post_to_store_page(const RealtimeContext& context, F job) {
     base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
                       session = context.session, job = std::move(job)]() mutable {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         const auto held = session.lock();
         if (!held || !sessions->is_current(held.get())) return;
-        job(*weak);
+        job(weak->store());
     });
 }
 
@@ -107,8 +115,8 @@ void subscribe_notice_events(const std::shared_ptr<const Session>& session, cons
         session, handles, [toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
-                post_to_window(context, [toasts, store, item](ui::MainWindowState& win) {
-                    if (!win.store().checkout_open()) {
+                post_to_store_page(context, [toasts, store, item](const store::StoreState& page) {
+                    if (!page.checkout_open()) {
                         ui::Toast toast =
                             plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                         toast.accept_label = "IR PARA BIBLIOTECA";
@@ -149,4 +157,4 @@ std::shared_ptr<Session> open_session(const HandlerContext& context, const Sessi
     return session;
 }
 
-}  // namespace halvenport::handlers::realtime
+}  // namespace halvenport::realtime
