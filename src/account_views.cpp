@@ -1,8 +1,8 @@
 #include "account_views.hpp"
 
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -36,7 +36,7 @@ void clear_account_views(ui::MainWindowState& win) {
     profile.set_profile_account_id(0);
     profile.set_profile_presence(QStringLiteral("offline"));
     profile.set_profile_upload_busy(false);
-    ui::FriendsState& friends = win.friends();
+    social::FriendsState& friends = win.friends();
     friends.friend_rows().clear();
     friends.set_friends_count(0);
     friends.set_incoming_request_count(0);

@@ -1,10 +1,10 @@
 #include "main_window_pages.hpp"
 
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
 
 namespace halvenport {
@@ -14,7 +14,7 @@ ui::MainWindowPages make_main_window_pages() {
                               .library = new ui::LibraryState,
                               .downloads = new ui::DownloadsState,
                               .store = new store::StoreState,
-                              .friends = new ui::FriendsState,
+                              .friends = new social::FriendsState,
                               .profile = new profile::ProfileState,
                               .properties = {},
                               .open_profile = {}};

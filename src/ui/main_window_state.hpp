@@ -20,6 +20,10 @@ namespace halvenport::profile {
 class ProfileState;
 }  // namespace halvenport::profile
 
+namespace halvenport::social {
+class FriendsState;
+}  // namespace halvenport::social
+
 namespace halvenport::store {
 class StoreState;
 }  // namespace halvenport::store
@@ -30,7 +34,6 @@ class ImageLoader;
 class AccountState;
 class LibraryState;
 class DownloadsState;
-class FriendsState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
 struct MainWindowPages {
@@ -38,7 +41,7 @@ struct MainWindowPages {
     LibraryState* library = nullptr;
     DownloadsState* downloads = nullptr;
     store::StoreState* store = nullptr;
-    FriendsState* friends = nullptr;
+    social::FriendsState* friends = nullptr;
     profile::ProfileState* profile = nullptr;
     // The same objects under the names the window's QML receives them by; the window state adopts them.
     QVariantMap properties;
@@ -121,8 +124,8 @@ public:
     const DownloadsState& downloads() const { return *m_pages.downloads; }
     store::StoreState& store() { return *m_pages.store; }
     const store::StoreState& store() const { return *m_pages.store; }
-    FriendsState& friends() { return *m_pages.friends; }
-    const FriendsState& friends() const { return *m_pages.friends; }
+    social::FriendsState& friends() { return *m_pages.friends; }
+    const social::FriendsState& friends() const { return *m_pages.friends; }
     profile::ProfileState& profile() { return *m_pages.profile; }
     const profile::ProfileState& profile() const { return *m_pages.profile; }
     // The pages by the names the window's QML receives them under.

@@ -5,7 +5,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
-#include "ui/friends_state.hpp"
+#include "social/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QAccessible>
@@ -68,7 +68,7 @@ int no_entry_glyphs_shown(QQuickItem* root) {
 class FriendsPanelView : public ::testing::Test {
 protected:
     void SetUp() override {
-        FriendsState& f = state.friends();
+        halvenport::social::FriendsState& f = state.friends();
         f.set_friends_panel_open(true);
         f.on_close_friends_panel().set_handler([this] { calls.push_back("close"); });
         f.on_show_friend_list().set_handler([this] { calls.push_back("list"); });
@@ -535,7 +535,7 @@ class ChatPanelView : public FriendsPanelView {
 protected:
     void SetUp() override {
         FriendsPanelView::SetUp();
-        FriendsState& f = state.friends();
+        halvenport::social::FriendsState& f = state.friends();
         f.set_chat_peer_id(QStringLiteral("u-2"));
         f.set_chat_peer_name(QStringLiteral("Amiga"));
         f.set_chat_peer_avatar_letter(QStringLiteral("A"));

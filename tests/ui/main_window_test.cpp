@@ -2,10 +2,10 @@
 #include "qml_harness.hpp"
 
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 

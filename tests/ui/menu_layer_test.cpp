@@ -5,9 +5,9 @@
 #include "qml_harness.hpp"
 
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QPointer>
@@ -58,9 +58,10 @@ protected:
             state.top_bar().notification_rows().set_rows({});
         });
         state.friends().on_open_friends_window().set_handler([this] { raised << "open_friends_window"; });
-        QObject::connect(&state.friends(), &FriendsState::friends_panel_open_changed, &state, [this] {
-            if (state.friends().friends_panel_open()) raised << "friends panel on its list";
-        });
+        QObject::connect(&state.friends(), &halvenport::social::FriendsState::friends_panel_open_changed, &state,
+                         [this] {
+                             if (state.friends().friends_panel_open()) raised << "friends panel on its list";
+                         });
         state.on_refresh_all().set_handler([this](int page) { raised << QStringLiteral("refresh_all %1").arg(page); });
         state.profile().on_open_profile().set_handler(
             [this](const QString& id) { raised << QStringLiteral("open_profile %1").arg(id); });

@@ -6,6 +6,7 @@
 
 #include "library/game_settings_window_state.hpp"
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
@@ -13,7 +14,6 @@
 #include "ui/account_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/login_window_state.hpp"

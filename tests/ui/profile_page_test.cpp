@@ -5,8 +5,8 @@
 #include "qml_harness.hpp"
 
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 

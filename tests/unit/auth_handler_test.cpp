@@ -3,8 +3,8 @@
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
+#include "social/friends_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 

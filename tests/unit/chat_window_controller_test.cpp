@@ -5,7 +5,7 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
-#include "ui/friends_state.hpp"
+#include "social/friends_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"

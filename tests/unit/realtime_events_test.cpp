@@ -9,10 +9,10 @@
 
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>

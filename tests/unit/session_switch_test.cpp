@@ -11,9 +11,9 @@
 #include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "web_pages.hpp"
 
 #include "api/records/account.hpp"
@@ -233,7 +233,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         first = testing::follow_config_session(context);
-        ui::FriendsState& friends = win.friends();
+        social::FriendsState& friends = win.friends();
         friends.friend_rows().set_rows({ui::FriendItem{}});
         friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
         friends.set_friends_loading(true);

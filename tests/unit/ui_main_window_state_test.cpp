@@ -1,9 +1,9 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -51,7 +51,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
         {"library", &state.library(), &LibraryState::staticMetaObject},
         {"downloads", &state.downloads(), &DownloadsState::staticMetaObject},
         {"store", &state.store(), &halvenport::store::StoreState::staticMetaObject},
-        {"friends", &state.friends(), &FriendsState::staticMetaObject},
+        {"friends", &state.friends(), &halvenport::social::FriendsState::staticMetaObject},
         {"profile", &state.profile(), &halvenport::profile::ProfileState::staticMetaObject},
     };
     for (const auto& c : cases) {

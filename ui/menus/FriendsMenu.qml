@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The "Friends" menu (open_menu 3): the friend list with its count, adding a friend, the own name and
 // avatar, and the four presence states the user can choose, the chosen one bold, in its colour and

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Profile
+import Halvenport.Social
 import Halvenport.Store
 
 // The launcher's main window: a frameless window around MainWindowRoot. Created hidden; the

@@ -1,6 +1,7 @@
 import QtQuick
 import Halvenport
 import Halvenport.Menus
+import Halvenport.Social
 import Halvenport.Store
 
 // The topmost layer of the main window while a drop-down is open (open_menu > 0): a click anywhere
