@@ -2,8 +2,8 @@
 // store's models, chips, views and featured entry replaced.
 #include "store/store_controller.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/store_state.hpp"
 
 #include <QGuiApplication>
 
@@ -41,7 +41,7 @@ std::vector<api::StoreGame> catalogue(int count) {
 
 void BM_InstallCatalogue300(benchmark::State& state) {
     const auto games = catalogue(300);
-    ui::StoreState store;
+    store::StoreState store;
     const auto controller = std::make_shared<store::StoreController>(store, store::StoreLinks{});
     for (auto _ : state) {
         controller->install_fetched_catalog(games, {});
@@ -53,7 +53,7 @@ void BM_InstallPrebuiltRows300(benchmark::State& state) {
     const auto games = catalogue(300);
     QList<ui::StoreGameItem> rows;
     for (const auto& game : games) rows << ui::build_store_game_detail(game, {});
-    ui::StoreState store;
+    store::StoreState store;
     const auto controller = std::make_shared<store::StoreController>(store, store::StoreLinks{});
     for (auto _ : state) {
         controller->install_catalog(rows);

@@ -1,6 +1,7 @@
 // Scrolling the store front (carousel, both shelves, the genre chips and 300 catalogue rows) and the
 // wishlist with 300 rows, off-screen with the software renderer at 1280 x 860: the time of one frame
 // after each scroll step, with its median and 95th percentile.
+#include "main_window_pages.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -84,9 +85,9 @@ void settle() {
 void scroll_frames(benchmark::State& state, int store_view, const char* view_name) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     win.set_current_page(0);
-    auto created = ui::create_window(engine, QStringLiteral("MainWindow.qml"), &win);
+    auto created = ui::create_window(engine, QStringLiteral("MainWindow.qml"), &win, win.page_properties());
     if (!created) {
         state.SkipWithError(created.error().c_str());
         return;

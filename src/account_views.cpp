@@ -1,6 +1,10 @@
 #include "account_views.hpp"
 
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -16,7 +20,7 @@ using ui::qtext;
 // What the main window shows of a signed-in account beyond its user record: the panel's friends,
 // conversation and blocked users, the profile's other pages and the inventory with its founder status.
 void clear_account_views(ui::MainWindowState& win) {
-    ui::ProfileState& profile = win.profile();
+    profile::ProfileState& profile = win.profile();
     profile.inventory_rows().clear();
     profile.set_inventory_count(0);
     profile.set_founder_reward_claimed(false);
@@ -32,7 +36,7 @@ void clear_account_views(ui::MainWindowState& win) {
     profile.set_profile_account_id(0);
     profile.set_profile_presence(QStringLiteral("offline"));
     profile.set_profile_upload_busy(false);
-    ui::FriendsState& friends = win.friends();
+    social::FriendsState& friends = win.friends();
     friends.friend_rows().clear();
     friends.set_friends_count(0);
     friends.set_incoming_request_count(0);

@@ -18,6 +18,7 @@
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
 #include "main_window_links.hpp"
+#include "main_window_pages.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
 #include "realtime.hpp"
@@ -29,9 +30,11 @@
 #include "social/social_windows.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
+#include "ui/account_state.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "web_pages.hpp"
 #include "window_callbacks.hpp"
@@ -162,7 +165,7 @@ void RunningLauncher::stop() {
 
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine, core::config::LauncherConfig config) {
-    auto created = ui::MainWindow::create(engine);
+    auto created = ui::MainWindow::create(engine, make_main_window_pages());
     if (!created) return std::unexpected(std::move(created.error()));
     RunningLauncher running{.main_window = std::move(*created)};
     ui::MainWindow& main_window = *running.main_window;

@@ -3,6 +3,7 @@
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "social/social_events.hpp"
+#include "store/store_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
@@ -114,7 +115,7 @@ void subscribe_notice_events(const std::shared_ptr<const Session>& session, cons
         session, handles, [toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
-                post_to_store_page(context, [toasts, store, item](const ui::StoreState& page) {
+                post_to_store_page(context, [toasts, store, item](const store::StoreState& page) {
                     if (!page.checkout_open()) {
                         ui::Toast toast =
                             plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");

@@ -8,9 +8,9 @@
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
 #include "profile/post_while_current.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
-#include "ui/profile_state.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,14 +164,14 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
     return bytes;
 }
 
-std::shared_ptr<AvatarController> AvatarController::create(ui::ProfileState& page,
-                                                           const handlers::HandlerContext& context, AvatarLinks links) {
+std::shared_ptr<AvatarController> AvatarController::create(ProfileState& page, const handlers::HandlerContext& context,
+                                                           AvatarLinks links) {
     auto controller = std::make_shared<AvatarController>(page, context, std::move(links));
     controller->connect();
     return controller;
 }
 
-AvatarController::AvatarController(ui::ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links)
+AvatarController::AvatarController(ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links)
     : m_page(page), m_context(context), m_links(std::move(links)) {}
 
 void AvatarController::connect() {

@@ -15,11 +15,9 @@ namespace halvenport::account {
 class SignedInUser;
 }
 
-namespace halvenport::ui {
-class ProfileState;
-}
-
 namespace halvenport::profile {
+
+class ProfileState;
 
 // The largest picture accepted, in bytes.
 inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
@@ -42,10 +40,10 @@ struct AvatarLinks {
 class AvatarController : public std::enable_shared_from_this<AvatarController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
-    static std::shared_ptr<AvatarController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+    static std::shared_ptr<AvatarController> create(ProfileState& page, const handlers::HandlerContext& context,
                                                     AvatarLinks links);
 
-    AvatarController(ui::ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links);
+    AvatarController(ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links);
 
     // The picture's sending state on the page.
     void set_uploading(bool busy);
@@ -57,7 +55,7 @@ private:
     void change_avatar();
     void remove_avatar();
 
-    ui::ProfileState& m_page;
+    ProfileState& m_page;
     handlers::HandlerContext m_context;
     AvatarLinks m_links;
 };

@@ -2,9 +2,9 @@
 
 #include "app/services.hpp"
 #include "core/remote_image.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/images.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 
 #include <QPointer>
@@ -31,24 +31,24 @@ void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, 
                     });
 }
 
-void load_profile_avatar_image(ui::ImageLoader* loader, ui::ProfileState& page, const std::string& avatar_url,
+void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, const std::string& avatar_url,
                                const std::string& user_id) {
     if (loader == nullptr || !avatar_allowed(avatar_url)) return;
     loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
-                    [shown = QPointer<ui::ProfileState>(&page), user = ui::qtext(user_id)](const ui::ImageRef& image) {
+                    [shown = QPointer<ProfileState>(&page), user = ui::qtext(user_id)](const ui::ImageRef& image) {
                         if (shown.isNull() || shown->profile_user_id() != user) return;
                         shown->set_profile_avatar_image(image);
                     });
 }
 
-void install_avatar_picture_services(handlers::AvatarServices& avatar, ui::AccountState& account,
-                                     ui::ProfileState& page, std::function<ui::ImageLoader*()> loader) {
+void install_avatar_picture_services(handlers::AvatarServices& avatar, ui::AccountState& account, ProfileState& page,
+                                     std::function<ui::ImageLoader*()> loader) {
     avatar.load_user_avatar_image = [area = QPointer<ui::AccountState>(&account),
                                      loader](const std::string& avatar_url) {
         if (!area.isNull()) load_user_avatar_image(loader(), *area, avatar_url);
     };
-    avatar.load_profile_avatar_image = [shown = QPointer<ui::ProfileState>(&page), loader](
-                                           const std::string& avatar_url, const std::string& user_id) {
+    avatar.load_profile_avatar_image = [shown = QPointer<ProfileState>(&page), loader](const std::string& avatar_url,
+                                                                                       const std::string& user_id) {
         if (!shown.isNull()) load_profile_avatar_image(loader(), *shown, avatar_url, user_id);
     };
     avatar.prune_image_cache = [] { remote::prune_image_cache(); };

@@ -6,8 +6,8 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -55,7 +55,7 @@ asio::awaitable<ClaimResult> send_claim(const Session& session) {
 
 }  // namespace
 
-std::shared_ptr<InventoryController> InventoryController::create(ui::ProfileState& page,
+std::shared_ptr<InventoryController> InventoryController::create(ProfileState& page,
                                                                  const handlers::HandlerContext& context,
                                                                  std::shared_ptr<ui::Toasts> toasts) {
     auto controller = std::make_shared<InventoryController>(page, context, std::move(toasts));
@@ -63,7 +63,7 @@ std::shared_ptr<InventoryController> InventoryController::create(ui::ProfileStat
     return controller;
 }
 
-InventoryController::InventoryController(ui::ProfileState& page, const handlers::HandlerContext& context,
+InventoryController::InventoryController(ProfileState& page, const handlers::HandlerContext& context,
                                          std::shared_ptr<ui::Toasts> toasts)
     : m_page(page), m_context(context), m_toasts(std::move(toasts)) {}
 
@@ -104,7 +104,7 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
             inventory_controller_log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }
-        ui::ProfileState& profile = self->m_page;
+        ProfileState& profile = self->m_page;
         const std::string icon = ui::brand_initial().toStdString();
         if (!claimed) {
             // The page shows no status line: the refusal reaches the user as a toast.

@@ -9,21 +9,19 @@
 
 #include <memory>
 
-namespace halvenport::ui {
-class ProfileState;
-}
-
 namespace halvenport::profile {
+
+class ProfileState;
 
 // Serves the inventory's callbacks on the profile page. UI thread only.
 class InventoryController : public std::enable_shared_from_this<InventoryController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
     // The claim's success toast goes through `toasts`.
-    static std::shared_ptr<InventoryController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+    static std::shared_ptr<InventoryController> create(ProfileState& page, const handlers::HandlerContext& context,
                                                        std::shared_ptr<ui::Toasts> toasts);
 
-    InventoryController(ui::ProfileState& page, const handlers::HandlerContext& context,
+    InventoryController(ProfileState& page, const handlers::HandlerContext& context,
                         std::shared_ptr<ui::Toasts> toasts);
 
     // The claim itself: POST claim-starter for `session`, then the items into the cache and the page, or
@@ -38,7 +36,7 @@ private:
     void load_inventory(int index);
     void redeem_founder_pack();
 
-    ui::ProfileState& m_page;
+    ProfileState& m_page;
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
 };

@@ -7,8 +7,8 @@
 #include "base/module_logger.hpp"
 #include "profile/avatar_images.hpp"
 #include "profile/post_while_current.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -111,7 +111,7 @@ asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_na
 
 }  // namespace
 
-void show_profile(ui::ProfileState& page, const api::FullProfileData& profile, AvatarImages& images) {
+void show_profile(ProfileState& page, const api::FullProfileData& profile, AvatarImages& images) {
     page.set_profile_is_own(profile.is_own_profile);
     page.set_profile_user_id(qtext(profile.id));
     page.set_profile_user_name(qtext(profile.username));
@@ -147,13 +147,13 @@ void show_profile(ui::ProfileState& page, const api::FullProfileData& profile, A
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-void show_inventory_rows(ui::ProfileState& page, const std::vector<api::InventoryItem>& items) {
+void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items) {
     QList<ui::InventoryRow> rows;
     for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
     page.inventory_rows().set_rows(std::move(rows));
 }
 
-std::shared_ptr<ProfileController> ProfileController::create(ui::ProfileState& page,
+std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page,
                                                              const handlers::HandlerContext& context,
                                                              ProfileLinks links) {
     auto controller = std::make_shared<ProfileController>(page, context, std::move(links));
@@ -161,8 +161,7 @@ std::shared_ptr<ProfileController> ProfileController::create(ui::ProfileState& p
     return controller;
 }
 
-ProfileController::ProfileController(ui::ProfileState& page, const handlers::HandlerContext& context,
-                                     ProfileLinks links)
+ProfileController::ProfileController(ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links)
     : m_page(page), m_context(context), m_links(std::move(links)) {}
 
 void ProfileController::connect() {

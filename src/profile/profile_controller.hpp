@@ -15,19 +15,17 @@ namespace halvenport::account {
 class SignedInUser;
 }
 
-namespace halvenport::ui {
-class ProfileState;
-}
-
 namespace halvenport::profile {
+
+class ProfileState;
 
 class AvatarImages;
 
 // Fills the page from a fetched profile; its picture loads through `images`.
-void show_profile(ui::ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
+void show_profile(ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
 
 // The inventory's rows from the account's items.
-void show_inventory_rows(ui::ProfileState& page, const std::vector<api::InventoryItem>& items);
+void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items);
 
 // What the profile page's callbacks reach beyond the context.
 struct ProfileLinks {
@@ -42,10 +40,10 @@ struct ProfileLinks {
 class ProfileController : public std::enable_shared_from_this<ProfileController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
-    static std::shared_ptr<ProfileController> create(ui::ProfileState& page, const handlers::HandlerContext& context,
+    static std::shared_ptr<ProfileController> create(ProfileState& page, const handlers::HandlerContext& context,
                                                      ProfileLinks links);
 
-    ProfileController(ui::ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links);
+    ProfileController(ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links);
 
     // Shows a fetched profile on the page.
     void show(const api::FullProfileData& profile);
@@ -63,7 +61,7 @@ private:
     void submit_comment(const QString& content);
     void delete_comment(const QString& comment_id);
 
-    ui::ProfileState& m_page;
+    ProfileState& m_page;
     handlers::HandlerContext m_context;
     ProfileLinks m_links;
 };

@@ -6,9 +6,9 @@
 #include "profile/avatar_controller.hpp"
 #include "profile/inventory_controller.hpp"
 #include "profile/profile_controller.hpp"
+#include "profile/profile_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::profile {
@@ -40,9 +40,9 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
     if (const auto avatar = m_avatar.lock()) avatar->load_profile_avatar_image(avatar_url, user_id);
 }
 
-void install_profile_services(const handlers::Services& services, ui::ProfileState& page) {
+void install_profile_services(const handlers::Services& services, ProfileState& page) {
     const std::weak_ptr<const handlers::AvatarServices> avatar = services.avatar;
-    const QPointer<ui::ProfileState> shown = &page;
+    const QPointer<ProfileState> shown = &page;
     services.account->show_profile = [avatar, shown](const api::FullProfileData& profile) {
         if (shown.isNull()) return;
         MainWindowAvatarImages images(avatar);
@@ -56,8 +56,8 @@ void install_profile_services(const handlers::Services& services, ui::ProfileSta
     };
 }
 
-void register_profile_callbacks(ui::ProfileState& page, ui::AccountState& account,
-                                const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+void register_profile_callbacks(ProfileState& page, ui::AccountState& account, const handlers::HandlerContext& context,
+                                std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const handlers::AvatarServices>& avatar,
                                 const std::weak_ptr<const handlers::SocialServices>& social) {
     const auto user = std::make_shared<MainWindowSignedInUser>(account, avatar, social);

@@ -14,10 +14,11 @@
 
 namespace halvenport::ui {
 class AccountState;
-class ProfileState;
 }  // namespace halvenport::ui
 
 namespace halvenport::profile {
+
+class ProfileState;
 
 // The signed-in user in the account area and in the friends window while it is shown;
 // the picture loads through `avatar`.
@@ -47,13 +48,13 @@ private:
 };
 
 // Fills the account slice's profile members: showing a profile and the inventory on `page`.
-void install_profile_services(const handlers::Services& services, ui::ProfileState& page);
+void install_profile_services(const handlers::Services& services, ProfileState& page);
 
 // Makes the profile page's controllers, kept with `page`: the profile, its comments, the inventory
 // and the user's picture; their toasts go through `toasts`, the pictures through `avatar`, and a new
 // display name also reaches `account` and the friends window of `social`.
-void register_profile_callbacks(ui::ProfileState& page, ui::AccountState& account,
-                                const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+void register_profile_callbacks(ProfileState& page, ui::AccountState& account, const handlers::HandlerContext& context,
+                                std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const handlers::AvatarServices>& avatar,
                                 const std::weak_ptr<const handlers::SocialServices>& social);
 

@@ -3,10 +3,10 @@
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
+#include "social/friends_state.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/chat_window_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 
@@ -83,7 +83,7 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
                                            std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
                                            std::shared_ptr<SocialWindows> windows,
                                            std::shared_ptr<Conversations> conversations, ui::UiTimer after)
@@ -166,7 +166,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     m_peer_username = peer.username;
     set_shown(&w);
     // What the window shows is read: the friend's unread count goes at once, as in the friends panel.
-    if (ui::FriendsState* panel = m_panel.data()) clear_unread_count(panel->friend_rows(), peer.user_id);
+    if (FriendsState* panel = m_panel.data()) clear_unread_count(panel->friend_rows(), peer.user_id);
     if (ui::FriendsWindowState* friends = m_windows->friends_window.data())
         clear_unread_count(friends->friends(), peer.user_id);
 

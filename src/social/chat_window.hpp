@@ -20,11 +20,12 @@
 
 namespace halvenport::ui {
 class ChatWindowState;
-class FriendsState;
 class MainWindow;
 }  // namespace halvenport::ui
 
 namespace halvenport::social {
+
+class FriendsState;
 
 // How the chat window is made, shown and hidden; tests stand in for the window system.
 struct ChatWindowHost {
@@ -45,7 +46,7 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
 // the delayed scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
-    ChatWindowController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+    ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
                          std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
                          std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
                          ui::UiTimer after = ui::qt_ui_timer());
@@ -79,7 +80,7 @@ private:
     void report_message(const QString& message_id, const QString& reason);
 
     handlers::HandlerContext m_context;
-    QPointer<ui::FriendsState> m_panel;
+    QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     ChatWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;

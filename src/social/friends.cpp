@@ -9,8 +9,8 @@
 #include "base/ui_post.hpp"
 #include "core/friends.hpp"
 #include "social/friends_panel.hpp"
+#include "social/friends_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
@@ -103,7 +103,7 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
                 [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
                  online]() mutable {
                     if (target.panel) {
-                        ui::FriendsState& panel = *target.panel;
+                        FriendsState& panel = *target.panel;
                         panel.friend_rows().set_rows(std::move(rows));
                         panel.set_friends_count(accepted);
                         panel.set_incoming_request_count(incoming);
@@ -292,10 +292,12 @@ FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-std::shared_ptr<FriendsController> FriendsController::create(
-    const handlers::HandlerContext& context, ui::FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-    std::shared_ptr<MainWindowLinks> links, FriendsServices services, FriendsWindowHost host,
-    std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations) {
+std::shared_ptr<FriendsController> FriendsController::create(const handlers::HandlerContext& context,
+                                                             FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                                                             std::shared_ptr<MainWindowLinks> links,
+                                                             FriendsServices services, FriendsWindowHost host,
+                                                             std::shared_ptr<SocialWindows> windows,
+                                                             std::shared_ptr<Conversations> conversations) {
     auto controller =
         std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links), std::move(services),
                                             std::move(host), std::move(windows), std::move(conversations));
@@ -303,7 +305,7 @@ std::shared_ptr<FriendsController> FriendsController::create(
     return controller;
 }
 
-FriendsController::FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
+FriendsController::FriendsController(const handlers::HandlerContext& context, FriendsState& panel,
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
                                      FriendsServices services, FriendsWindowHost host,
                                      std::shared_ptr<SocialWindows> windows,
@@ -338,7 +340,7 @@ SyncTarget FriendsController::both() const {
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
-    ui::FriendsState& panel = *m_panel;
+    FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));
     panel.on_remove_friend().set_handler(ui::bind(self, &FriendsController::panel_remove_friend));

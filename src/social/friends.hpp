@@ -19,16 +19,17 @@
 #include <string_view>
 
 namespace halvenport::ui {
-class FriendsState;
 class FriendsWindowState;
 class MainWindow;
 }  // namespace halvenport::ui
 
 namespace halvenport::social {
 
+class FriendsState;
+
 // Where one sync delivers: the main window's panel, and the friends window when one was given.
 struct SyncTarget {
-    QPointer<ui::FriendsState> panel;
+    QPointer<FriendsState> panel;
     QPointer<ui::FriendsWindowState> friends_window;
 };
 
@@ -75,16 +76,15 @@ struct FriendsServices {
 class FriendsController : public std::enable_shared_from_this<FriendsController> {
 public:
     // Made with the panel's callbacks connected to it.
-    static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, ui::FriendsState& panel,
+    static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> links, FriendsServices services,
                                                      FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
                                                      std::shared_ptr<Conversations> conversations);
     // Use create(): the panel is connected once the controller is shared.
-    FriendsController(const handlers::HandlerContext& context, ui::FriendsState& panel,
-                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
-                      FriendsServices services, FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
-                      std::shared_ptr<Conversations> conversations);
+    FriendsController(const handlers::HandlerContext& context, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                      std::shared_ptr<MainWindowLinks> links, FriendsServices services, FriendsWindowHost host,
+                      std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations);
     ~FriendsController();
     FriendsController(const FriendsController&) = delete;
     FriendsController& operator=(const FriendsController&) = delete;
@@ -148,7 +148,7 @@ private:
     void join_friend(const QString& user_id, const QString& game_id);
 
     handlers::HandlerContext m_context;
-    QPointer<ui::FriendsState> m_panel;
+    QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<MainWindowLinks> m_links;
     FriendsServices m_services;

@@ -2,8 +2,8 @@
 
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"
+#include "social/friends_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/kept_by.hpp"
 
 namespace halvenport::social {
@@ -20,8 +20,8 @@ ConversationLog panel_log() {
 // The panel bound to the conversation it last opened.
 class PanelConversation : public std::enable_shared_from_this<PanelConversation> {
 public:
-    PanelConversation(ui::FriendsState& panel, const handlers::HandlerContext& context,
-                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations)
+    PanelConversation(FriendsState& panel, const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+                      std::shared_ptr<Conversations> conversations)
         : m_panel(&panel),
           m_context(context),
           m_toasts(std::move(toasts)),
@@ -31,7 +31,7 @@ public:
         if (!m_context.on_ui_thread() || !m_panel) return;
         const chat_messages::ChatPeer peer =
             chat_messages::find_chat_peer(*m_context.social_state, user_id.toStdString());
-        ui::FriendsState& p = *m_panel;
+        FriendsState& p = *m_panel;
         p.set_chat_peer_id(user_id);
         p.set_chat_peer_name(peer.name);
         p.set_chat_peer_avatar_letter(peer.letter);
@@ -61,7 +61,7 @@ private:
     }
 
     void bind(Conversation& conversation) {
-        ui::FriendsState* panel = m_panel.data();
+        FriendsState* panel = m_panel.data();
         if (panel == nullptr || m_conversation == &conversation) return;
         if (Conversation* previous = m_conversation.data()) {
             QObject::disconnect(previous, nullptr, panel, nullptr);
@@ -100,7 +100,7 @@ private:
         });
     }
 
-    QPointer<ui::FriendsState> m_panel;
+    QPointer<FriendsState> m_panel;
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<Conversations> m_conversations;
@@ -109,7 +109,7 @@ private:
 
 }  // namespace
 
-void register_conversation_callbacks(ui::FriendsState& panel, const handlers::HandlerContext& context,
+void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations) {
     const auto bound = std::make_shared<PanelConversation>(panel, context, std::move(toasts), std::move(conversations));
     panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));

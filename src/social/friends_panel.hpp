@@ -10,15 +10,13 @@
 
 #include <memory>
 
-namespace halvenport::ui {
-class FriendsState;
-}  // namespace halvenport::ui
-
 namespace halvenport::social {
+
+class FriendsState;
 
 // Serves the panel's `open_chat` and `send_chat_message` with the conversations of `conversations`;
 // a failed send is told through `toasts`.
-void register_conversation_callbacks(ui::FriendsState& panel, const handlers::HandlerContext& context,
+void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations);
 
 }  // namespace halvenport::social

@@ -8,8 +8,8 @@
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends.hpp"
+#include "social/friends_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -113,7 +113,7 @@ SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> socia
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
       m_after(std::move(after)) {}
 
-void SocialEvents::attach(ui::FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts) {
+void SocialEvents::attach(FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts) {
     m_panel = &panel;
     m_account = &account;
     m_toasts = std::move(toasts);
@@ -269,7 +269,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
         return;
     }
     if (!m_panel) return;
-    ui::FriendsState& panel = *m_panel;
+    FriendsState& panel = *m_panel;
     auto rows = panel.friend_rows().rows();
     bool matched = false;
     for (auto& row : rows) {

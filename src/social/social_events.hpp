@@ -21,10 +21,11 @@
 
 namespace halvenport::ui {
 class AccountState;
-class FriendsState;
 }  // namespace halvenport::ui
 
 namespace halvenport::social {
+
+class FriendsState;
 
 // The initial of a sender for a toast icon: the first character, a-z upper-cased; "O" when empty.
 std::string sender_letter(std::string_view name);
@@ -44,7 +45,7 @@ public:
 
     // Where the messages land: the main window's friends panel, the account's own presence and its
     // toasts; until then only the shared state and the social windows change.
-    void attach(ui::FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts);
+    void attach(FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts);
 
     // Subscribes to `session`'s messages, before its connection opens: the friend filter as the gate,
     // then each kind. The handlers run on the connection's task and never wait; what they post to the
@@ -86,7 +87,7 @@ private:
     std::shared_ptr<const handlers::SocialServices> m_social;
     std::shared_ptr<Conversations> m_conversations;
     ui::UiTimer m_after;
-    QPointer<ui::FriendsState> m_panel;
+    QPointer<FriendsState> m_panel;
     QPointer<ui::AccountState> m_account;
     std::shared_ptr<ui::Toasts> m_toasts;
 };

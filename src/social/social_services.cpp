@@ -1,29 +1,28 @@
 #include "social/social_services.hpp"
 
 #include "social/friends.hpp"
-#include "ui/friends_state.hpp"
+#include "social/friends_state.hpp"
 
 #include <QPointer>
 
 namespace halvenport::social {
 
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
-                                                      ui::FriendsState& panel,
+                                                      FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations) {
     // Before the registrations: no friends window, and a realtime friend event refreshes the panel.
     social->friends_window = []() -> handlers::FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
-    social->spawn_friends_refresh = [panel =
-                                         QPointer<ui::FriendsState>(&panel)](const handlers::HandlerContext& context) {
+    social->spawn_friends_refresh = [panel = QPointer<FriendsState>(&panel)](const handlers::HandlerContext& context) {
         auto session = context.sessions->current();
         if (!session || panel.isNull()) return;
         panel->set_friends_loading(true);
         spawn_friends_refresh(context, {panel.data(), nullptr}, std::move(session));
     };
     social->refresh_friends_after_event =
-        [panel = QPointer<ui::FriendsState>(&panel)](const handlers::HandlerContext& context) {
+        [panel = QPointer<FriendsState>(&panel)](const handlers::HandlerContext& context) {
             auto session = context.sessions->current();
             if (!session || !context.social_state || panel.isNull()) return;
             spawn_friends_refresh(context, {panel.data(), nullptr}, std::move(session));

@@ -12,11 +12,9 @@
 
 #include <memory>
 
-namespace halvenport::ui {
-class FriendsState;
-}
-
 namespace halvenport::social {
+
+class FriendsState;
 
 // The main window's toasts and the slices the social area calls, held weakly as a slice's member holds
 // them (services.hpp).
@@ -32,7 +30,7 @@ struct SocialLinks {
 // the composition root subscribes to each new session and attaches to the main window's views; they hand a friend's
 // message to its conversation in `conversations`.
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
-                                                      ui::FriendsState& panel,
+                                                      FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations);
 

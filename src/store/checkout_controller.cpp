@@ -4,10 +4,10 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
+#include "store/store_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/store_state.hpp"
 
 #include <optional>
 #include <utility>
@@ -33,7 +33,7 @@ std::string checkout_payment_path(std::string_view game_id) {
     return path;
 }
 
-CheckoutController::CheckoutController(ui::StoreState& state, std::shared_ptr<StoreController> store)
+CheckoutController::CheckoutController(StoreState& state, std::shared_ptr<StoreController> store)
     : m_state(state), m_store(std::move(store)) {}
 
 void CheckoutController::connect() {

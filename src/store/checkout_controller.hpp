@@ -13,11 +13,9 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::ui {
-class StoreState;
-}
-
 namespace halvenport::store {
+
+class StoreState;
 
 // The web app's payment page for a game: "/wallet?comprar=" and the id's ASCII letters, digits, "_" and
 // "-" (anything else could change which page opens).
@@ -26,7 +24,7 @@ std::string checkout_payment_path(std::string_view game_id);
 class CheckoutController : public std::enable_shared_from_this<CheckoutController> {
 public:
     // Reaches what `store` reaches; a purchase updates the store through it.
-    CheckoutController(ui::StoreState& state, std::shared_ptr<StoreController> store);
+    CheckoutController(StoreState& state, std::shared_ptr<StoreController> store);
     CheckoutController(const CheckoutController&) = delete;
     CheckoutController& operator=(const CheckoutController&) = delete;
 
@@ -57,7 +55,7 @@ private:
     };
     void apply_acquired(const QString& game_id, const Acquired& acquired);
 
-    ui::StoreState& m_state;
+    StoreState& m_state;
     std::shared_ptr<StoreController> m_store;
 };
 

@@ -3,9 +3,9 @@
 #include "api/requests.hpp"
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
+#include "store/store_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/store_state.hpp"
 #include "ui/web_links.hpp"
 
 #include <QTimer>
@@ -46,7 +46,7 @@ ui::StoreGameItem refreshed_by_catalogue(ui::StoreGameItem page, const ui::Store
 
 }  // namespace
 
-StoreController::StoreController(ui::StoreState& store, StoreLinks links) : m_store(store), m_links(std::move(links)) {}
+StoreController::StoreController(StoreState& store, StoreLinks links) : m_store(store), m_links(std::move(links)) {}
 
 StoreController::~StoreController() = default;
 

@@ -39,11 +39,9 @@
 
 class QTimer;
 
-namespace halvenport::ui {
-class StoreState;
-}
-
 namespace halvenport::store {
+
+class StoreState;
 
 // The carousel's auto-advance period.
 inline constexpr int kFeaturedTickMs = 6000;
@@ -79,7 +77,7 @@ std::string review_summary_text(const nlohmann::json& reply);
 class StoreController : public std::enable_shared_from_this<StoreController> {
 public:
     // Serves the store state's callbacks once connect() ran; the state must outlive the controller.
-    StoreController(ui::StoreState& store, StoreLinks links);
+    StoreController(StoreState& store, StoreLinks links);
     ~StoreController();
     StoreController(const StoreController&) = delete;
     StoreController& operator=(const StoreController&) = delete;
@@ -163,7 +161,7 @@ private:
     void apply_wishlist_change(const Viewer& viewer, const std::string& game_id, bool add,
                                const std::optional<std::string>& error);
 
-    ui::StoreState& m_store;
+    StoreState& m_store;
     StoreLinks m_links;
     std::optional<Extras> m_extras;
     // The game whose fetched record the page shows; empty while it shows a catalogue row.

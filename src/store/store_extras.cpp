@@ -4,7 +4,7 @@
 #include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "ui/store_state.hpp"
+#include "store/store_state.hpp"
 
 #include <cstdint>
 #include <limits>

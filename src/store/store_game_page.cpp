@@ -6,8 +6,8 @@
 #include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
+#include "store/store_state.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/store_state.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "store/store_images.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/images.hpp"
-#include "ui/store_state.hpp"
 
 #include <QPointer>
 
@@ -37,7 +37,7 @@ ui::ImageRef ui::StoreGameItem::*slot_field(StoreSlot slot) {
 
 }  // namespace
 
-void apply_store_image(ui::StoreState& store, const QString& game_id, StoreSlot slot, const ui::ImageRef& image) {
+void apply_store_image(StoreState& store, const QString& game_id, StoreSlot slot, const ui::ImageRef& image) {
     const auto field = slot_field(slot);
     auto& games = store.store_games();
     for (int i = 0; i < games.size(); ++i) {
@@ -58,12 +58,12 @@ void apply_store_image(ui::StoreState& store, const QString& game_id, StoreSlot 
     }
 }
 
-void apply_store_images(ui::StoreState& store, ui::ImageLoader* loader, const QList<ui::StoreGameItem>& rows) {
+void apply_store_images(StoreState& store, ui::ImageLoader* loader, const QList<ui::StoreGameItem>& rows) {
     if (loader == nullptr) return;
     const auto request_image = [loader](const QString& url, std::uint32_t bound, ui::ImageLoader::Waiter waiter) {
         loader->request(url, bound, std::move(waiter));
     };
-    const QPointer<ui::StoreState> page(&store);
+    const QPointer<StoreState> page(&store);
     auto into = [&page](const QString& id, StoreSlot slot) {
         return [page, id, slot](const ui::ImageRef& image) {
             if (!page.isNull()) apply_store_image(*page, id, slot, image);

@@ -11,19 +11,20 @@
 
 namespace halvenport::ui {
 class ImageLoader;
-class StoreState;
 }  // namespace halvenport::ui
 
 namespace halvenport::store {
+
+class StoreState;
 
 // The image slots of a store row.
 enum class StoreSlot { Banner, Card, Cover, Logo, Trailer, Icon, Screenshot1, Screenshot2, Screenshot3, Screenshot4 };
 
 // Requests every picture of every row through `loader`; with a warm cache it completes at once. No
 // loader, no pictures.
-void apply_store_images(ui::StoreState& store, ui::ImageLoader* loader, const QList<ui::StoreGameItem>& rows);
+void apply_store_images(StoreState& store, ui::ImageLoader* loader, const QList<ui::StoreGameItem>& rows);
 // Puts a picture into every store row of that id, the featured game and the open game; the library
 // borrows it from the rows.
-void apply_store_image(ui::StoreState& store, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
+void apply_store_image(StoreState& store, const QString& game_id, StoreSlot slot, const ui::ImageRef& image);
 
 }  // namespace halvenport::store

@@ -5,7 +5,7 @@
 
 namespace halvenport::store {
 
-StoreControllers make_store_controllers(ui::StoreState& state, StoreLinks links, StoreMade& made) {
+StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreMade& made) {
     auto controller = std::make_shared<StoreController>(state, std::move(links));
     controller->connect();
     auto checkout = std::make_shared<CheckoutController>(state, controller);

@@ -9,11 +9,9 @@
 
 #include <memory>
 
-namespace halvenport::ui {
-class StoreState;
-}
-
 namespace halvenport::store {
+
+class StoreState;
 
 // The store controller made last, which the slice's members reach.
 struct StoreMade {
@@ -28,7 +26,7 @@ struct StoreControllers {
 
 // Makes the store and checkout controllers on `state` with `links`, connected to it, and records the
 // store's in `made`.
-StoreControllers make_store_controllers(ui::StoreState& state, StoreLinks links, StoreMade& made);
+StoreControllers make_store_controllers(StoreState& state, StoreLinks links, StoreMade& made);
 
 // Fills the store slice's members, which reach the controller `make_store_controllers` records in the
 // returned record.

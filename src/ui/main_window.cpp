@@ -7,14 +7,15 @@
 namespace halvenport::ui {
 
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
-                                                                        QObject* state) {
+                                                                        QObject* state, const QVariantMap& properties) {
     if (QGuiApplication::instance() == nullptr) return std::unexpected("no UI application is running");
     // An area's window comes by its full address; the shell's by its file name.
     const QUrl url(file.startsWith(u"qrc:") ? file : QStringLiteral("qrc:/Halvenport/windows/") + file);
     QQmlComponent component(&engine, url);
     if (!component.isReady()) return std::unexpected(component.errorString().toStdString());
-    std::unique_ptr<QObject> object(
-        component.createWithInitialProperties({{QStringLiteral("win"), QVariant::fromValue(state)}}));
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("win"), QVariant::fromValue(state));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
     if (!object) return std::unexpected(component.errorString().toStdString());
     auto* window = qobject_cast<QQuickWindow*>(object.get());
     if (window == nullptr) return std::unexpected(file.toStdString() + " is not a window");
@@ -46,10 +47,10 @@ MainWindow::~MainWindow() {
     m_state.reset();
 }
 
-std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(QQmlEngine& engine) {
-    auto state = std::make_unique<MainWindowState>();
+std::expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(QQmlEngine& engine, MainWindowPages pages) {
+    auto state = std::make_unique<MainWindowState>(std::move(pages));
     QQmlEngine::setObjectOwnership(state.get(), QQmlEngine::CppOwnership);
-    auto window = create_window(engine, QStringLiteral("MainWindow.qml"), state.get());
+    auto window = create_window(engine, QStringLiteral("MainWindow.qml"), state.get(), state->page_properties());
     if (!window) return std::unexpected(window.error());
     return std::unique_ptr<MainWindow>(new MainWindow(std::move(state), std::move(*window)));
 }

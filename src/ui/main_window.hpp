@@ -15,8 +15,8 @@ namespace halvenport::ui {
 // Created hidden; lives as long as the process. UI thread only.
 class MainWindow {
 public:
-    // Builds the window in `engine` (which must outlive it); the error text tells why not.
-    static std::expected<std::unique_ptr<MainWindow>, std::string> create(QQmlEngine& engine);
+    // Builds the window over `pages` in `engine` (which must outlive it); the error text tells why not.
+    static std::expected<std::unique_ptr<MainWindow>, std::string> create(QQmlEngine& engine, MainWindowPages pages);
 
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
@@ -32,10 +32,11 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-// Creates a window with `win` bound to `state` from a QML file of the Halvenport module (windows/<file>),
-// or from an area module's file given by its qrc URL.
+// Creates a window with `win` bound to `state` (and the further initial `properties`) from a QML file of
+// the Halvenport module (windows/<file>), or from an area module's file given by its qrc URL.
 std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngine& engine, const QString& file,
-                                                                        QObject* state);
+                                                                        QObject* state,
+                                                                        const QVariantMap& properties = {});
 
 // Makes a window state owned by C++ on the main window's engine and its window from `file`, bound to
 // it; the error text tells why not. The state keeps the window.

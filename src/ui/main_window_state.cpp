@@ -2,7 +2,9 @@
 
 namespace halvenport::ui {
 
-MainWindowState::MainWindowState(QObject* parent) : QObject(parent) {
+MainWindowState::MainWindowState(MainWindowPages pages, QObject* parent) : QObject(parent), m_pages(std::move(pages)) {
+    // The pages live as long as the window state the window's bindings read.
+    for (const QVariant& page : std::as_const(m_pages.properties)) page.value<QObject*>()->setParent(this);
     // Opening the notices or notifications panel always reloads its list.
     connect(this, &MainWindowState::open_menu_changed, this, [this] {
         if (m_open_menu == 6)
@@ -14,7 +16,7 @@ MainWindowState::MainWindowState(QObject* parent) : QObject(parent) {
 
 void MainWindowState::show_user_profile(const QString& user_id) {
     set_current_page(3);
-    m_profile.open_profile(user_id);
+    if (m_pages.open_profile) m_pages.open_profile(user_id);
 }
 
 bool MainWindowState::query_main_window_state() const {

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "ui/account_state.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/friends_state.hpp"
-#include "ui/library_state.hpp"
-#include "ui/profile_state.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
-#include "ui/store_state.hpp"
 #include "ui/top_bar_state.hpp"
 #include "ui/window_part.hpp"
 
@@ -17,30 +11,55 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QString>
+#include <QVariantMap>
 
+#include <functional>
 #include <memory>
+
+namespace halvenport::profile {
+class ProfileState;
+}  // namespace halvenport::profile
+
+namespace halvenport::social {
+class FriendsState;
+}  // namespace halvenport::social
+
+namespace halvenport::store {
+class StoreState;
+}  // namespace halvenport::store
 
 namespace halvenport::ui {
 
 class ImageLoader;
+class AccountState;
+class LibraryState;
+class DownloadsState;
+
+// The main window's page states, made by the composition root: the shell knows them only by name.
+struct MainWindowPages {
+    AccountState* account = nullptr;
+    LibraryState* library = nullptr;
+    DownloadsState* downloads = nullptr;
+    store::StoreState* store = nullptr;
+    social::FriendsState* friends = nullptr;
+    profile::ProfileState* profile = nullptr;
+    // The same objects under the names the window's QML receives them by; the window state adopts them.
+    QVariantMap properties;
+    // Opens a user's profile on the profile page.
+    std::function<void(const QString& user_id)> open_profile;
+};
 
 // The main window's interface. The frame's own state (page, window buttons, menus, toast) lives
-// here; each page and large widget has its own state object, a constant property of this one
-// (`win.library`, `win.downloads`, ...) that its QML receives typed. The QML root receives this
-// object as `win`. UI thread only.
+// here; each page has its own state object, given to the window as its own typed property
+// (`library`, `downloads`, ...) beside this one, which the QML root receives as `win`; the top bar's
+// is a constant property of this one (`win.top_bar`). UI thread only.
 class MainWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by MainWindow")
 
-    // --- pages and large widgets
-    HP_PART(AccountState, account)
+    // --- the frame's large widgets
     HP_PART(TopBarState, top_bar)
-    HP_PART(LibraryState, library)
-    HP_PART(DownloadsState, downloads)
-    HP_PART(StoreState, store)
-    HP_PART(FriendsState, friends)
-    HP_PART(ProfileState, profile)
 
     // --- navigation and window
     /// Page shown: 0 store, 1 library, 2 community, 3 profile, 4 downloads; other values show none.
@@ -94,7 +113,23 @@ class MainWindowState : public QObject {
     HP_CALLBACK_1(open_link, QString, link)
 
 public:
-    explicit MainWindowState(QObject* parent = nullptr);
+    explicit MainWindowState(MainWindowPages pages, QObject* parent = nullptr);
+
+    // The pages, for the handlers.
+    AccountState& account() { return *m_pages.account; }
+    const AccountState& account() const { return *m_pages.account; }
+    LibraryState& library() { return *m_pages.library; }
+    const LibraryState& library() const { return *m_pages.library; }
+    DownloadsState& downloads() { return *m_pages.downloads; }
+    const DownloadsState& downloads() const { return *m_pages.downloads; }
+    store::StoreState& store() { return *m_pages.store; }
+    const store::StoreState& store() const { return *m_pages.store; }
+    social::FriendsState& friends() { return *m_pages.friends; }
+    const social::FriendsState& friends() const { return *m_pages.friends; }
+    profile::ProfileState& profile() { return *m_pages.profile; }
+    const profile::ProfileState& profile() const { return *m_pages.profile; }
+    // The pages by the names the window's QML receives them under.
+    const QVariantMap& page_properties() const { return m_pages.properties; }
 
     /// The brand initial: the first letter of "Orvek".
     static QString brand_initial() { return ::halvenport::ui::brand_initial(); }
@@ -115,6 +150,7 @@ public:
     void use_image_loader(std::shared_ptr<ImageLoader> loader) { m_image_loader = std::move(loader); }
 
 private:
+    MainWindowPages m_pages;
     QPointer<QQuickWindow> m_window;
     std::shared_ptr<ImageLoader> m_image_loader;
 };

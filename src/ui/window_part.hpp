@@ -13,8 +13,8 @@ inline QString brand_initial() {
 
 }  // namespace halvenport::ui
 
-// The state object of one page or large widget, owned by the window state and exposed to QML as a
-// constant property of its own type (`win.<name>`); C++ reaches it as `<name>()`.
+// The state object of one of the frame's large widgets, owned by the window state and exposed to QML as
+// a constant property of its own type (`win.<name>`); C++ reaches it as `<name>()`.
 #define HP_PART(Type, name)                                            \
     Q_PROPERTY(halvenport::ui::Type* name READ name##_object CONSTANT) \
 public:                                                                \

@@ -1,5 +1,7 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -46,7 +48,7 @@ protected:
     QString text_of(const char* name) { return item(name)->property("text").toString(); }
     void type(const char* name, const QString& text) { harness.type(item_in(name, "field"), text); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

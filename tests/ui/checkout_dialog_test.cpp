@@ -1,8 +1,12 @@
 // The checkout dialog off-screen in the main window, and its purchase panel alone: what closes it, where
 // the card sits, the order summary's badge and tagline, the panel's states and what its buttons raise, and
 // the success state's way to the library.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -59,7 +63,7 @@ protected:
     QStringList take_raised() { return std::exchange(raised, {}); }
 
     // The window goes before the state it shows.
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

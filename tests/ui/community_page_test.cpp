@@ -1,8 +1,13 @@
 // The community page off-screen in the main window, and its friend and game rows alone: which blocks
 // exist for whom, the player search, the friends card, the rows' presence and badges, and which window
 // callbacks the clicks raise, in which order.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -104,7 +109,7 @@ protected:
     QStringList take_raised() { return std::exchange(raised, {}); }
 
     // The window goes before the state it shows.
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

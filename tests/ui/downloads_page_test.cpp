@@ -1,6 +1,9 @@
 // The downloads page and the move-install dialog in the main window, driven by the window state alone.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -29,7 +32,7 @@ protected:
         return found ? found->property("text").toString().toStdString() : std::string("<absent>");
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -2,8 +2,10 @@
 // own code, add-friend row, status line, offline notice, rows with their strips, blocked users) and
 // the conversation page. The panel is loaded over a 1280 x 800 content area with a real panel state;
 // the callbacks record what reaches the state, the signals what reaches the window.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "social/friends_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QAccessible>
@@ -66,7 +68,7 @@ int no_entry_glyphs_shown(QQuickItem* root) {
 class FriendsPanelView : public ::testing::Test {
 protected:
     void SetUp() override {
-        FriendsState& f = state.friends();
+        halvenport::social::FriendsState& f = state.friends();
         f.set_friends_panel_open(true);
         f.on_close_friends_panel().set_handler([this] { calls.push_back("close"); });
         f.on_show_friend_list().set_handler([this] { calls.push_back("list"); });
@@ -106,7 +108,7 @@ protected:
         harness.click_item(target);
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickItem* panel = nullptr;
     std::vector<QString> calls;
@@ -533,7 +535,7 @@ class ChatPanelView : public FriendsPanelView {
 protected:
     void SetUp() override {
         FriendsPanelView::SetUp();
-        FriendsState& f = state.friends();
+        halvenport::social::FriendsState& f = state.friends();
         f.set_chat_peer_id(QStringLiteral("u-2"));
         f.set_chat_peer_name(QStringLiteral("Amiga"));
         f.set_chat_peer_avatar_letter(QStringLiteral("A"));

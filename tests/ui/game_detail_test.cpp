@@ -1,8 +1,11 @@
 // The library page's game detail view, manage bar, options menu and achievements: what they show for
 // the window's state and which callbacks their clicks raise.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "ui/downloads_state.hpp"
 #include "ui/image_cache.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QImage>
@@ -76,7 +79,7 @@ protected:
     }
     QQuickItem* menu() { return find(page(), QStringLiteral("gameOptionsMenu")); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList calls;
@@ -348,7 +351,7 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
 // the information column, which never runs under the action card.
 TEST(GameDetailInfoColumn, EveryButtonAndChipLiesOnItsRowsLineInsideTheColumnFromTheMinimumSizeUp) {
     for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 900}}) {
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
         ASSERT_NE(window, nullptr);

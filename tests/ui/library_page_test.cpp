@@ -1,6 +1,8 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "ui/image_cache.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -47,7 +49,7 @@ protected:
         return out;
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList selected;

@@ -1,5 +1,12 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QAccessible>
@@ -28,7 +35,7 @@ protected:
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     bool exists(const char* name) { return item(name) != nullptr; }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -1,8 +1,12 @@
 // The menu bar's five drop-downs in the main window: what each entry raises and writes, how the
 // presence entries and the update entry follow the window's state, and where everything lies.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "social/friends_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QFont>
@@ -45,9 +49,11 @@ protected:
         on(state.on_quit_launcher(), "quit_launcher");
         state.on_refresh_all().set_handler([note](int page) { note(QStringLiteral("refresh_all %1").arg(page)); });
         on(state.friends().on_open_friends_window(), "open_friends_window");
-        QObject::connect(&state.friends(), &FriendsState::friends_panel_open_changed, &state, [this, note] {
-            if (state.friends().friends_panel_open()) note(QStringLiteral("friends panel on its list"));
-        });
+        QObject::connect(&state.friends(), &halvenport::social::FriendsState::friends_panel_open_changed, &state,
+                         [this, note] {
+                             if (state.friends().friends_panel_open())
+                                 note(QStringLiteral("friends panel on its list"));
+                         });
         on(state.on_open_recent_players(), "open_recent_players");
         on(state.on_open_server_browser(), "open_server_browser");
         on(state.library().on_check_game_files(), "check_game_files");
@@ -84,7 +90,7 @@ protected:
     // Somewhere on the page, away from every drop-down.
     void unhover() { harness.hover({1000, 600}); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -1,8 +1,13 @@
 // The main window's menu layer with the platform notices panel, the notifications panel and the user
 // menu, driven through the window state as the handlers drive it.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QPointer>
@@ -53,9 +58,10 @@ protected:
             state.top_bar().notification_rows().set_rows({});
         });
         state.friends().on_open_friends_window().set_handler([this] { raised << "open_friends_window"; });
-        QObject::connect(&state.friends(), &FriendsState::friends_panel_open_changed, &state, [this] {
-            if (state.friends().friends_panel_open()) raised << "friends panel on its list";
-        });
+        QObject::connect(&state.friends(), &halvenport::social::FriendsState::friends_panel_open_changed, &state,
+                         [this] {
+                             if (state.friends().friends_panel_open()) raised << "friends panel on its list";
+                         });
         state.on_refresh_all().set_handler([this](int page) { raised << QStringLiteral("refresh_all %1").arg(page); });
         state.profile().on_open_profile().set_handler(
             [this](const QString& id) { raised << QStringLiteral("open_profile %1").arg(id); });
@@ -91,7 +97,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->opacity() == 1.0; }, 3000));
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -1,5 +1,9 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -40,7 +44,7 @@ protected:
         return tops;
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* menus = nullptr;

@@ -1,14 +1,21 @@
 // Names, bios, messages, descriptions and requirements come from other people and from servers. Every window is
 // filled with markup in every text it shows; none may render it as markup or fetch the image it points at.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/chat_window_state.hpp"
+#include "ui/downloads_state.hpp"
 #include "ui/friends_window_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
@@ -126,7 +133,7 @@ protected:
 };
 
 TEST_F(OutsideText, TheMainWindowShowsEveryPageAsPlainText) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     fill(&state);
     state.account().set_signed_in(true);
     state.library().library_games().set_rows({row<LibraryGameItem>()});

@@ -1,7 +1,10 @@
 // The profile page's inventory, founder pack button, edit dialog and report menu off-screen in the
 // main window: sizes the code computes, what each state shows and which callbacks a click raises.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
@@ -99,7 +102,7 @@ protected:
     }
     QStringList take_raised() { return std::exchange(raised, {}); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

@@ -1,8 +1,12 @@
 // The profile page off-screen in the main window: which blocks exist for whom, what the header, the
 // comments and the side cards show, and which callbacks a user's clicks raise.
 #include "binding_loop_watch.hpp"
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -132,7 +136,7 @@ protected:
         return watcher;
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -254,7 +258,7 @@ TEST_F(ProfilePage, TheContentKeepsItsMarginsAndStaysCentredInWideWindows) {
         double content;
     };
     for (const Case& c : {Case{1000, 24, 952}, Case{1600, 184, 1232}, Case{1920, 344, 1232}}) {
-        MainWindowState sized;
+        MainWindowState sized{halvenport::make_main_window_pages()};
         sized.account().set_signed_in(true);
         sized.profile().set_profile_is_own(false);
         sized.set_current_page(3);

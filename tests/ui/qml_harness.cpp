@@ -55,7 +55,9 @@ QQuickItem* QmlHarness::load(const QString& type, const QVariantMap& properties,
 }
 
 QQuickWindow* QmlHarness::load_window(const QString& file, QObject* state, QSize size) {
-    auto window = create_window(*m_engine, file, state);
+    // The main window's state comes with its pages, which its QML receives beside it.
+    const auto* main_window = qobject_cast<const MainWindowState*>(state);
+    auto window = create_window(*m_engine, file, state, main_window ? main_window->page_properties() : QVariantMap{});
     if (!window) {
         std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(file), window.error().c_str());
         return nullptr;

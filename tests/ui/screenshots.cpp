@@ -1,14 +1,21 @@
 // Renders the windows with test data to PNG files for review: hp_screenshots <output dir>.
 
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
+#include "ui/account_state.hpp"
 #include "ui/chat_window_state.hpp"
+#include "ui/downloads_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/image_cache.hpp"
+#include "ui/library_state.hpp"
 #include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
@@ -886,7 +893,7 @@ struct MainScene {
 };
 
 bool shoot(const QDir& out, const MainScene& scene) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     scene.fill(state);
     QmlHarness harness;
     QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, scene.size);
@@ -1008,7 +1015,7 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     {
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
         if (window == nullptr) return 1;
@@ -1132,7 +1139,7 @@ int main(int argc, char** argv) {
              {"account_popup_signed_in.png", {1040, 640}, popup(2, "", true)}});
     }
     {
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1156,7 +1163,7 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("downloads_paused_with_lists.png")));
     }
     {
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1340,7 +1347,7 @@ int main(int argc, char** argv) {
     }
     {
         // The top bar's menus, notices, notifications and user menu open over the library.
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
         if (window == nullptr) return 1;
@@ -1369,7 +1376,7 @@ int main(int argc, char** argv) {
         }
     }
     {
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         state.set_current_page(0);
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
@@ -1391,7 +1398,7 @@ int main(int argc, char** argv) {
     }
     {
         // The whole store front: carousel, both shelves, the chips and the rows; then the wishlist.
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         state.set_current_page(0);
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
@@ -1446,7 +1453,7 @@ int main(int argc, char** argv) {
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1526,7 +1533,7 @@ int main(int argc, char** argv) {
     }
     {
         // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         state.set_current_page(0);
         state.account().set_signed_in(true);
         state.account().set_wallet_cents(15000);
@@ -1564,7 +1571,7 @@ int main(int argc, char** argv) {
     {
         // The community page signed in (friends in a game, online, away and offline; the catalogue with
         // an owned game) and signed out.
-        MainWindowState state;
+        MainWindowState state{halvenport::make_main_window_pages()};
         state.set_current_page(2);
         state.account().set_signed_in(true);
         const auto person = [](const char* id, const char* name, const char* status, const char* presence) {

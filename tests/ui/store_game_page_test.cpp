@@ -1,7 +1,10 @@
 // A game's store page off-screen in the main window: which blocks exist for which row, the column
 // widths, the texts and colours the row chooses, and what the tiles, tabs, toggle and buy box raise.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
@@ -96,7 +99,7 @@ protected:
         return n;
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -197,7 +200,7 @@ TEST_F(StoreGamePage, ColumnWidthsFollowTheContentWidth) {
     };
     for (const Case& c :
          {Case{1048, 24, 624.26, 355.74, 351.15, 203.86}, Case{1920, 344, 772.04, 439.96, 434.27, 252.12}}) {
-        MainWindowState local;
+        MainWindowState local{halvenport::make_main_window_pages()};
         local.set_current_page(0);
         local.store().set_store_game_detail(full_game());
         local.store().set_store_view(1);

@@ -2,8 +2,10 @@
 // window: what exists, where it sits, and which callbacks a user's actions raise.
 #include "binding_loop_watch.hpp"
 #include "build_paths.hpp"
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -67,7 +69,7 @@ protected:
     QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
     QQuickItem* page() { return item("storePage"); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -129,7 +131,7 @@ TEST_F(StorePage, WidthsFollowTheWindow) {
         double content;
     };
     for (const Case& c : {Case{1000, 24, 952}, Case{1280, 24, 1232}, Case{1600, 184, 1232}}) {
-        MainWindowState local;
+        MainWindowState local{halvenport::make_main_window_pages()};
         local.set_current_page(0);
         QmlHarness h;
         auto* w = h.load_window(QStringLiteral("MainWindow.qml"), &local, {c.width, 800});

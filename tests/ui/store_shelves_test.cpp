@@ -1,7 +1,9 @@
 // The store front's shelves, genre chips, empty state and catalogue rows, and the wishlist page,
 // off-screen in the main window: what shows, where it sits, and which callbacks a click raises.
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -72,7 +74,7 @@ protected:
     QQuickItem* item(const char* name) { return item(QString::fromLatin1(name)); }
     QString text_of(const char* name) { return item(name)->property("text").toString(); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -219,7 +221,7 @@ TEST_F(StoreShelves, ReleasesGridTable) {
         double card_width;
     };
     for (const Case& c : {Case{1280, 400}, Case{1600, 400}, Case{1000, (952.0 - 32) / 3}}) {
-        MainWindowState local;
+        MainWindowState local{halvenport::make_main_window_pages()};
         local.set_current_page(0);
         QmlHarness h;
         QQuickWindow* w = h.load_window(QStringLiteral("MainWindow.qml"), &local, {c.window, 800});

@@ -1,5 +1,10 @@
+#include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/downloads_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -284,7 +289,7 @@ protected:
     }
     QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
 };

@@ -1,6 +1,10 @@
 #include "account_views.hpp"
+#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "realtime.hpp"
+#include "social/friends_state.hpp"
+#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 
@@ -130,7 +134,7 @@ protected:
 
     base::Runtime runtime;
     FakeBackend backend;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;
@@ -447,7 +451,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     toast::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -462,7 +466,7 @@ TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     toast::WindowToasts shown(
         win, [] { return true; }, notifier);
@@ -506,7 +510,7 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     test::ScopedEnv env("PATH", path.c_str());
 
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     DesktopNotifier notifier;
     bool game_connected = true;
     toast::WindowToasts shown(

@@ -1,15 +1,18 @@
 // The avatar controller against the demo world, with a recording file chooser: the size limit, files
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
 #include "profile/avatar_controller.hpp"
+#include "main_window_pages.hpp"
 
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -52,7 +55,7 @@ protected:
                           win.profile(), context,
                           {recorded, std::make_shared<profile::MainWindowSignedInUser>(
                                          win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
-        QObject::connect(&win.profile(), &ui::ProfileState::profile_upload_busy_changed,
+        QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {
             state.config.auth_token = demo.token;
@@ -87,7 +90,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();

@@ -2,7 +2,10 @@
 // typing notices, the realtime events the open window receives, reports and hiding.
 
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
 #include "realtime.hpp"
+#include "social/friends_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/social_windows.hpp"
@@ -141,7 +144,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<ui::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
     core::RealtimeConnectionPtr connection;
@@ -479,7 +482,7 @@ TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine);
+    auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     HandlerContext desktop = context;

@@ -2,6 +2,8 @@
 // acquiring a game (signed out, refused, unreadable, accepted, and for a session that ended meanwhile),
 // and paying in the browser through a recording xdg-open first on PATH.
 #include "store/checkout_controller.hpp"
+#include "main_window_pages.hpp"
+#include "store/store_state.hpp"
 #include "ui/web_links.hpp"
 
 #include "api/client_factory.hpp"
@@ -101,7 +103,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     testing::DemoSession demo;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> store_controller;

@@ -5,6 +5,8 @@
 #include "core/activity.hpp"
 #include "core/library.hpp"
 #include "qml_harness.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 
 #include <QtQuickTest/quicktest.h>
 #include <QQuickItem>

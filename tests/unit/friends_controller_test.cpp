@@ -2,6 +2,7 @@
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 
 #include "api/client_factory.hpp"
@@ -9,14 +10,18 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "profile/profile_state.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "social/friends_state.hpp"
 #include "social/presence.hpp"
 #include "social/social_services.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
 #include "ui/friends_window_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
@@ -123,7 +128,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<ui::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     int windows_made = 0;
@@ -459,7 +464,7 @@ TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher
 TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine);
+    auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     HandlerContext desktop = context;

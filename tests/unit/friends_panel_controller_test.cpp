@@ -1,6 +1,10 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"
@@ -102,7 +106,7 @@ protected:
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<ui::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;
@@ -112,7 +116,7 @@ protected:
 };
 
 TEST_F(FriendsPanelController, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmptyState) {
-    ui::FriendsState& f = win.friends();
+    social::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-nobody"));
     EXPECT_EQ(f.chat_peer_id(), "u-nobody");
     EXPECT_EQ(f.chat_peer_name(), "Amigo");
@@ -130,7 +134,7 @@ TEST_F(FriendsPanelController, AnUnknownIdShowsAmigoAndAFailedLoadEndsInTheEmpty
 
 TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows) {
     sync_friends();
-    ui::FriendsState& f = win.friends();
+    social::FriendsState& f = win.friends();
     const auto unread_of = [&](const QString& id) {
         for (const ui::FriendItem& row : f.friend_rows().rows())
             if (row.user_id == id) return row.unread_count;
@@ -155,7 +159,7 @@ TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows
 TEST_F(FriendsPanelController, ALateHistoryForAnotherFriendIsDropped) {
     sync_friends();
     count_ui_closures();
-    ui::FriendsState& f = win.friends();
+    social::FriendsState& f = win.friends();
     // Both answers run after the second opening, so nico's always arrives for another friend.
     f.open_chat(QStringLiteral("u-nico"));
     f.open_chat(QStringLiteral("u-2"));
@@ -168,7 +172,7 @@ TEST_F(FriendsPanelController, ALateHistoryForAnotherFriendIsDropped) {
 
 TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     sync_friends();
-    ui::FriendsState& f = win.friends();
+    social::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-2"));
     ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral(" \t "));
@@ -194,7 +198,7 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
 }
 
 TEST_F(FriendsPanelController, EachFailedSendShowsOneToastAndKeepsItsRow) {
-    ui::FriendsState& f = win.friends();
+    social::FriendsState& f = win.friends();
     f.open_chat(QStringLiteral("u-nobody"));
     f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("um"));
     f.send_chat_message(QStringLiteral("u-nobody"), QStringLiteral("dois"));

@@ -7,11 +7,14 @@
 #include "fake_backend.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
+#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "social/presence.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -169,7 +172,7 @@ protected:
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
-    halvenport::ui::MainWindowState m_window;
+    halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
     hh::Services m_services = hh::Services::placeholders();

@@ -8,6 +8,7 @@
 
 #include "demo_branches.hpp"
 #include "secret_service_bus.hpp"
+#include "ui/library_state.hpp"
 
 using namespace halvenport::test;
 using halvenport::testing::json_reply;

@@ -1,5 +1,7 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
+#include "main_window_pages.hpp"
+#include "ui/account_state.hpp"
 #include "ui/images.hpp"
 
 #include "api/client_factory.hpp"
@@ -8,10 +10,13 @@
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
 #include "profile/avatar_pictures.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "store/store_images.hpp"
+#include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QBuffer>
@@ -64,7 +69,7 @@ protected:
         runtime,
         remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
                             runtime));
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
 };
 
 TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {

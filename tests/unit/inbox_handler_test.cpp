@@ -10,6 +10,7 @@
 #include "base/runtime.hpp"
 #include "core/inbox.hpp"
 #include "fake_backend.hpp"
+#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
@@ -73,7 +74,7 @@ protected:
     halvenport::testing::DemoSession demo;
     halvenport::base::Runtime runtime;
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
-    MainWindowState win;
+    MainWindowState win{halvenport::make_main_window_pages()};
     hh::HandlerContext context;
     halvenport::account::InboxFeed feed;
 };

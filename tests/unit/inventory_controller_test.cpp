@@ -1,6 +1,7 @@
 // The inventory controller against the demo world: choosing an item, the founder claim and its
 // outcomes, and replies that arrive for a session that is no longer the stored one.
 #include "profile/inventory_controller.hpp"
+#include "main_window_pages.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -8,6 +9,7 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
@@ -58,7 +60,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
@@ -69,7 +71,7 @@ protected:
 TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
     const std::vector<api::InventoryItem> items = {item("a", "common"), item("b", "legendary")};
     context.inventory_cache->with([&](auto& cache) { cache = items; });
-    ui::ProfileState& profile = win.profile();
+    profile::ProfileState& profile = win.profile();
     for (int outside : {-1, 2}) {
         profile.load_inventory(outside);
         EXPECT_EQ(profile.inventory_selected_index(), -1) << outside;
@@ -195,7 +197,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
     // The later start has a window and services of its own.
-    ui::MainWindowState restarted;
+    ui::MainWindowState restarted{halvenport::make_main_window_pages()};
     Services restarted_services = Services::placeholders();
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services));

@@ -1,5 +1,6 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
 #include "social/invite_join.hpp"
+#include "main_window_pages.hpp"
 
 #include "base/runtime.hpp"
 #include "core/manifest.hpp"
@@ -7,6 +8,7 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -85,7 +87,7 @@ protected:
 
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    halvenport::ui::MainWindowState window;
+    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;

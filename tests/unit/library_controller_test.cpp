@@ -4,6 +4,8 @@
 
 #include "core/library.hpp"
 #include "qml_harness.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 
 #include <QQuickItem>
 

@@ -16,10 +16,13 @@
 #include "core/installer.hpp"
 #include "core/manifest.hpp"
 #include "fake_backend.hpp"
+#include "main_window_pages.hpp"
 #include "publisher.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
@@ -53,7 +56,7 @@ protected:
         publish();
 
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine);
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 

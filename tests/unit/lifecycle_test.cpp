@@ -3,9 +3,11 @@
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "core/realtime_messages.hpp"
+#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -85,7 +87,7 @@ protected:
 
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
     hh::Services services;
-    halvenport::ui::MainWindowState state;
+    halvenport::ui::MainWindowState state{halvenport::make_main_window_pages()};
     QQuickWindow window;
     hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();

@@ -2,7 +2,9 @@
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
 #include "realtime.hpp"
+#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "api/client_factory.hpp"
@@ -50,7 +52,7 @@ protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
         ui::prepare_ui_engine(engine);
-        auto created = ui::MainWindow::create(engine);
+        auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 

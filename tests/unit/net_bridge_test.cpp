@@ -6,10 +6,12 @@
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
 #include "library/session_card.hpp"
+#include "main_window_pages.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -437,7 +439,7 @@ namespace halvenport::net_bridge {
 namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
-    ui::MainWindowState window;
+    ui::MainWindowState window{halvenport::make_main_window_pages()};
     library::SessionCard card(window.library());
     window.library().set_selected_game_id(QStringLiteral("the-gloam"));
     card.show_hosting("emberfold");

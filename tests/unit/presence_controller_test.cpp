@@ -1,8 +1,10 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
+#include "main_window_pages.hpp"
 #include "social/presence.hpp"
 
 #include "account_views.hpp"
-
+#include "ui/account_state.hpp"
+#include "ui/library_state.hpp"
 #include "window_toasts.hpp"
 
 #include "recording_connection.hpp"
@@ -57,7 +59,7 @@ protected:
     }
 
     halvenport::test::TempDir dir;
-    halvenport::ui::MainWindowState window;
+    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> slot = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();

@@ -3,7 +3,10 @@
 // reloaded profile.
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
+#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "base/runtime.hpp"
@@ -105,7 +108,7 @@ protected:
 
     base::Runtime runtime;
     testing::FakeBackend backend;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
     std::unique_ptr<ui::LoginWindowState> login_state;

@@ -1,6 +1,7 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
+#include "main_window_pages.hpp"
 #include "realtime.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
@@ -8,7 +9,10 @@
 
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -199,7 +203,7 @@ protected:
     halvenport::test::TempDir dir;
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
-    ui::MainWindowState window;
+    ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;

@@ -14,6 +14,7 @@
 #include "core/presence.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
+#include "main_window_pages.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
@@ -259,7 +260,7 @@ protected:
     std::shared_ptr<handlers::GameServices> game_services;
     std::shared_ptr<handlers::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
-    ui::MainWindowState window;
+    ui::MainWindowState window{halvenport::make_main_window_pages()};
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
         std::lock_guard lock(mutex);

@@ -6,9 +6,14 @@
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
 #include "main_window_links.hpp"
+#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
 #include "web_pages.hpp"
 
 #include "api/records/account.hpp"
@@ -120,7 +125,7 @@ public:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
     std::shared_ptr<const Session> first;
@@ -228,7 +233,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         first = testing::follow_config_session(context);
-        ui::FriendsState& friends = win.friends();
+        social::FriendsState& friends = win.friends();
         friends.friend_rows().set_rows({ui::FriendItem{}});
         friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
         friends.set_friends_loading(true);
@@ -237,7 +242,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         friends.set_chat_peer_id(QStringLiteral("u-2"));
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
         friends.chat_messages().set_rows({ui::ChatMessageItem{}});
-        ui::ProfileState& profile = win.profile();
+        profile::ProfileState& profile = win.profile();
         profile.inventory_rows().set_rows({ui::InventoryRow{}});
         profile.set_inventory_count(1);
         profile.set_founder_reward_claimed(true);

@@ -10,6 +10,7 @@
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
+#include "ui/library_state.hpp"
 
 #include <QQuickWindow>
 

@@ -3,6 +3,7 @@
 
 #include "handler_context_fixture.hpp"
 #include "main_window_links.hpp"
+#include "main_window_pages.hpp"
 #include "system/setup_wizard_controller.hpp"
 
 #include "app/setup_install.hpp"
@@ -12,6 +13,7 @@
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "test_env.hpp"
+#include "ui/account_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
@@ -74,7 +76,7 @@ protected:
     void SetUp() override {
         write_file(appimage(), "#!/bin/sh\necho halvenport\n");
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine);
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 

@@ -8,9 +8,9 @@
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
 #include "qt_wait.hpp"
+#include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ StoreGameItem row(const char* id, QStringList genres = {}, bool featured = false
 
 // A controller on its own store state, reaching nothing outside it.
 struct Store {
-    ui::StoreState state;
+    store::StoreState state;
     std::shared_ptr<store::StoreController> controller =
         std::make_shared<store::StoreController>(state, store::StoreLinks{});
 };
@@ -198,7 +198,7 @@ TEST(StoreFeatured, TickAdvancesOnlyOnTheShownStoreFront) {
 }
 
 TEST(StoreCallbacks, TheConnectedControllerServesThePage) {
-    ui::StoreState s;
+    store::StoreState s;
     base::Runtime runtime;
     handlers::HandlerContext context;
     context.runtime = &runtime;
@@ -242,7 +242,7 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     handlers::HandlerContext context;
-    ui::StoreState store;
+    store::StoreState store;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> controller;
     std::vector<std::string> applied;

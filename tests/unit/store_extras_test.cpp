@@ -1,5 +1,6 @@
 // The wishlist and the review summaries against the fake backend: the toggle with its requests and
 // toasts, the summaries' text forms, the load's reload rule and the record's owner across accounts.
+#include "main_window_pages.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
@@ -8,10 +9,10 @@
 #include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/store_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     handlers::HandlerContext context;
     testing::StoreStandIns stand_ins;
     std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;

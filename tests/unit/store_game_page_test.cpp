@@ -1,6 +1,7 @@
 // A game's store page against the demo world's backend: the catalogue row at once, the fetched record
 // after it (with the store extras), what a failed or late reply leaves, and the page's links opened
 // through a recording xdg-open first on PATH.
+#include "main_window_pages.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
@@ -11,6 +12,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/images.hpp"
@@ -84,7 +86,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win;
+    ui::MainWindowState win{halvenport::make_main_window_pages()};
     handlers::HandlerContext context;
     std::shared_ptr<store::StoreController> controller;
 };

@@ -1,3 +1,10 @@
+#include "main_window_pages.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/account_state.hpp"
+#include "ui/downloads_state.hpp"
+#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QSignalSpy>
@@ -12,7 +19,7 @@ namespace {
 using namespace halvenport::ui;
 
 TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     EXPECT_EQ(state.current_page(), 1);
     EXPECT_EQ(state.open_menu(), 0);
     EXPECT_EQ(state.account().avatar_letter(), "O");
@@ -33,33 +40,37 @@ TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
     EXPECT_EQ(state.library().property("achievement_rows").value<QAbstractItemModel*>()->rowCount(), 0);
 }
 
-TEST(MainWindowStateParts, EachPageStateIsAConstantPropertyOfItsOwnType) {
-    MainWindowState state;
+TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
+    MainWindowState state{halvenport::make_main_window_pages()};
     const struct {
         const char* name;
         QObject* part;
-        QMetaType type;
+        const QMetaObject* type;
     } cases[] = {
-        {"account", &state.account(), QMetaType::fromType<AccountState*>()},
-        {"top_bar", &state.top_bar(), QMetaType::fromType<TopBarState*>()},
-        {"library", &state.library(), QMetaType::fromType<LibraryState*>()},
-        {"downloads", &state.downloads(), QMetaType::fromType<DownloadsState*>()},
-        {"store", &state.store(), QMetaType::fromType<StoreState*>()},
-        {"friends", &state.friends(), QMetaType::fromType<FriendsState*>()},
-        {"profile", &state.profile(), QMetaType::fromType<ProfileState*>()},
+        {"account", &state.account(), &AccountState::staticMetaObject},
+        {"library", &state.library(), &LibraryState::staticMetaObject},
+        {"downloads", &state.downloads(), &DownloadsState::staticMetaObject},
+        {"store", &state.store(), &halvenport::store::StoreState::staticMetaObject},
+        {"friends", &state.friends(), &halvenport::social::FriendsState::staticMetaObject},
+        {"profile", &state.profile(), &halvenport::profile::ProfileState::staticMetaObject},
     };
-    const QMetaObject* meta = state.metaObject();
     for (const auto& c : cases) {
-        const QMetaProperty property = meta->property(meta->indexOfProperty(c.name));
-        ASSERT_TRUE(property.isValid()) << c.name;
-        EXPECT_TRUE(property.isConstant()) << c.name;
-        EXPECT_EQ(property.metaType(), c.type) << c.name << " is " << property.typeName();
-        EXPECT_EQ(state.property(c.name).value<QObject*>(), c.part) << c.name;
+        EXPECT_EQ(state.page_properties().value(QString::fromLatin1(c.name)).value<QObject*>(), c.part) << c.name;
+        EXPECT_EQ(c.part->metaObject(), c.type) << c.name;
+        EXPECT_EQ(c.part->parent(), &state) << c.name << " lives as long as the window state";
     }
+    EXPECT_EQ(state.page_properties().size(), std::size(cases));
+
+    const QMetaObject* meta = state.metaObject();
+    const QMetaProperty top_bar = meta->property(meta->indexOfProperty("top_bar"));
+    ASSERT_TRUE(top_bar.isValid());
+    EXPECT_TRUE(top_bar.isConstant());
+    EXPECT_EQ(top_bar.metaType(), QMetaType::fromType<TopBarState*>()) << top_bar.typeName();
+    EXPECT_EQ(state.property("top_bar").value<QObject*>(), &state.top_bar());
 }
 
 TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QSignalSpy spy(&state.account(), &AccountState::wallet_text_changed);
     state.account().set_wallet_text(QStringLiteral("R$ 0,00"));
     EXPECT_EQ(spy.size(), 0);
@@ -71,7 +82,7 @@ TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
 }
 
 TEST(MainWindowStateCallbacks, InvokablesRaiseTheRegisteredHandler) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     state.library().select_game(QStringLiteral("nobody listens"));
     std::vector<std::string> seen;
     state.library().on_select_game().set_handler([&](QString id) { seen.push_back(id.toStdString()); });
@@ -86,7 +97,7 @@ TEST(MainWindowStateCallbacks, InvokablesRaiseTheRegisteredHandler) {
 }
 
 TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfile) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     int page_when_raised = -1;
     QString user;
     state.profile().on_open_profile().set_handler([&](QString id) {
@@ -104,13 +115,13 @@ TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfi
 }
 
 TEST(MainWindowStateCallbacks, StepsBeforeAMissingHandlerStillTakeEffect) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QMetaObject::invokeMethod(&state, "show_user_profile", Q_ARG(QString, QStringLiteral("u1")));
     EXPECT_EQ(state.current_page(), 3);
 }
 
 TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     int notices = 0;
     int notifications = 0;
     state.top_bar().on_load_platform_notices().set_handler([&] { ++notices; });
@@ -132,7 +143,7 @@ TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
 }
 
 TEST(MainWindowStatePresence, PropertyAndCallbackKeepTheirOwnNames) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     QString applied;
     state.account().on_set_presence_status().set_handler([&](QString key) { applied = key; });
     state.account().invoke_set_presence_status(QStringLiteral("away"));

@@ -1,3 +1,4 @@
+#include "main_window_pages.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_types.hpp"
@@ -91,7 +92,7 @@ TEST(GadgetListModel, AppendAndRemove) {
 }
 
 TEST(StoreViews, ComingSoonAndReleasedSplitTheCatalogueAndFollowRowChanges) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     state.store().store_games().set_rows(
         {store_row("a", "Alpha", {}), store_row("b", "Beta", {}, true), store_row("c", "Gamma", {})});
     EXPECT_EQ(ids(state.store().store_coming_soon_games()), QStringList{"b"});
@@ -105,7 +106,7 @@ TEST(StoreViews, ComingSoonAndReleasedSplitTheCatalogueAndFollowRowChanges) {
 }
 
 TEST(StoreViews, BrowseFilterTakesItsCopiesOnlyWhenRefiltered) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     state.store().store_games().set_rows({
         store_row("1", "Dark Souls Tactics", {"RPG", "Ação"}),
         store_row("2", "Darkest Night", {"rpg"}),
@@ -129,7 +130,7 @@ TEST(StoreViews, BrowseFilterTakesItsCopiesOnlyWhenRefiltered) {
 }
 
 TEST(StoreViews, SearchLowerCasesBeyondAscii) {
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     state.store().store_games().set_rows({store_row("1", "ÉPICO", {}), store_row("2", "Outro", {})});
     state.store().set_store_search_text(QStringLiteral("épico"));
     state.store().refilter_store_browse();

@@ -4,6 +4,7 @@
 #include "app/updater.hpp"
 #include "base/runtime.hpp"
 #include "base/version.hpp"
+#include "main_window_pages.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -46,7 +47,7 @@ class UpdaterWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine);
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
         main_window->window().show();

@@ -3,7 +3,9 @@
 // the demo world's backend on 127.0.0.1.
 
 #include "web_pages.hpp"
+#include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
+#include "ui/account_state.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 
@@ -131,7 +133,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     testing::DemoSession session;
-    MainWindowState win;
+    MainWindowState win{halvenport::make_main_window_pages()};
     Services services = Services::placeholders();
     HandlerContext context;
     std::vector<std::string> writes;

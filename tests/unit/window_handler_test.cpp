@@ -1,3 +1,4 @@
+#include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
@@ -63,7 +64,7 @@ protected:
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     }
 
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     std::chrono::steady_clock::time_point clock{};
     bool maximized = false;
     std::vector<std::string> calls;
@@ -202,7 +203,7 @@ TEST_F(WindowHandler, CallbacksOffTheUiThreadOrAfterTheWindowIsGoneDoNothing) {
 TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuilds) {
     namespace hh = halvenport::handlers;
     namespace hc = halvenport::core;
-    MainWindowState state;
+    MainWindowState state{halvenport::make_main_window_pages()};
     hh::Services services = hh::Services::placeholders();
     int rebuilt = 0;
     services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };

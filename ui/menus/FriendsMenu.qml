@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The "Friends" menu (open_menu 3): the friend list with its count, adding a friend, the own name and
 // avatar, and the four presence states the user can choose, the chosen one bold, in its colour and
@@ -9,22 +10,26 @@ DropDownMenu {
     objectName: "friendsMenu"
 
     required property MainWindowState win
+    required property AccountState account
+    required property FriendsState friends
 
-    readonly property int friends_count: win.friends.friends_count
-    readonly property string chosen: win.account.chosen_presence_status
+    readonly property int friends_count: friends.friends_count
+    readonly property string chosen: account.chosen_presence_status
 
     // Closes the menu, then raises the entry's callback once; a presence row writes its key first so
     // everything bound to it follows before the handler runs.
     function choose(entry, key) {
         const w = menu.win
+        const account = menu.account
+        const friends = menu.friends
         w.open_menu = 0
         switch (entry) {
-        case "friends": w.friends.open_friends_panel(); break
-        case "request": w.friends.open_friends_window(); break
+        case "friends": friends.open_friends_panel(); break
+        case "request": friends.open_friends_window(); break
         case "profile": w.refresh_all(3); break
         case "presence":
-            w.account.chosen_presence_status = key
-            w.account.set_presence_status(key)
+            account.chosen_presence_status = key
+            account.set_presence_status(key)
             break
         }
     }

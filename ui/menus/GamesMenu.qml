@@ -8,14 +8,16 @@ DropDownMenu {
     objectName: "gamesMenu"
 
     required property MainWindowState win
+    required property LibraryState library
 
     // Closes the menu, then raises the entry's callback once (a page number goes to refresh_all).
     function choose(entry) {
         const w = menu.win
+        const library = menu.library
         w.open_menu = 0
         switch (entry) {
-        case "check_files": w.library.check_game_files(); break
-        case "open_folder": w.library.open_game_folder(); break
+        case "check_files": library.check_game_files(); break
+        case "open_folder": library.open_game_folder(); break
         default: w.refresh_all(entry); break
         }
     }

@@ -8,22 +8,24 @@ DropDownMenu {
     objectName: "launcherMenu"
 
     required property MainWindowState win
+    required property AccountState account
 
-    readonly property bool offline: win.account.chosen_presence_status === "offline"
+    readonly property bool offline: account.chosen_presence_status === "offline"
 
     // Closes the menu, then raises the entry's callback once; what it needs is copied first, as
     // closing destroys the menu.
     function choose(entry) {
         const w = menu.win
+        const account = menu.account
         const key = menu.offline ? "online" : "offline"
         w.open_menu = 0
         switch (entry) {
-        case "switch": w.account.switch_account(); break
-        case "sign_out": w.account.sign_out(); break
-        case "sign_out_everywhere": w.account.sign_out_everywhere(); break
+        case "switch": account.switch_account(); break
+        case "sign_out": account.sign_out(); break
+        case "sign_out_everywhere": account.sign_out_everywhere(); break
         case "presence":
-            w.account.chosen_presence_status = key
-            w.account.set_presence_status(key)
+            account.chosen_presence_status = key
+            account.set_presence_status(key)
             break
         case "update": w.top_bar.start_launcher_update(); break
         case "settings": w.open_settings(); break

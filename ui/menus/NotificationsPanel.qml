@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The drop-down of the user's notifications (open_menu 7): the title with "Limpar todas" while there
 // are rows, a separator, and the list or the loading / empty line. Opening it makes the window load the
@@ -9,6 +10,7 @@ InboxPanelFrame {
     objectName: "notificationsPanel"
 
     required property MainWindowState win
+    required property FriendsState friends
     property real window_width: 0
     readonly property int count: win.top_bar.notification_rows.count
 
@@ -16,9 +18,10 @@ InboxPanelFrame {
     // closing destroys the panel and its rows.
     function open_notification(kind, actor_username) {
         const w = panel.win
+        const friends = panel.friends
         w.open_menu = 0
         if (kind === "friend_request")
-            w.friends.open_friends_panel()
+            friends.open_friends_panel()
         else if (kind === "purchase")
             w.refresh_all(1)
         else if (actor_username !== "")

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The drop-down of platform notices (open_menu 6): the title, a divider, and the list or the loading /
 // empty line. Opening it makes the window load the notices; the panel only shows the window's rows.
@@ -8,6 +9,7 @@ InboxPanelFrame {
     objectName: "platformNoticesPanel"
 
     required property MainWindowState win
+    required property StoreState store
     property real window_width: 0
     readonly property int count: win.top_bar.notice_rows.count
 
@@ -15,8 +17,9 @@ InboxPanelFrame {
     // copied first, as closing destroys the panel and its rows.
     function open_notice_game(game_id) {
         const w = panel.win
+        const store = panel.store
         w.open_menu = 0
-        w.store.open_store_game_details(game_id)
+        store.open_store_game_details(game_id)
     }
 
     x: window_width - 390

@@ -9,12 +9,13 @@ Item {
     objectName: "userMenu"
 
     required property MainWindowState win
+    required property AccountState account
     property real window_width: 0
 
-    readonly property string presence: win.account.presence_status
+    readonly property string presence: account.presence_status
     readonly property string presence_label: presence === "in_game"
-                                             ? (win.account.chosen_presence_status === "away" ? "Em jogo (Ausente)"
-                                                                                               : "Em jogo")
+                                             ? (account.chosen_presence_status === "away" ? "Em jogo (Ausente)"
+                                                                                           : "Em jogo")
                                              : presence === "online" ? "Disponível"
                                              : presence === "away" ? "Ausente"
                                              : presence === "invisible" ? "Invisível" : "Offline"
@@ -28,12 +29,13 @@ Item {
     // destroys the menu.
     function choose(entry) {
         const w = menu.win
+        const account = menu.account
         w.open_menu = 0
         switch (entry) {
         case "profile": w.refresh_all(3); break
-        case "switch": w.account.switch_account(); break
-        case "sign_out": w.account.sign_out(); break
-        case "sign_out_everywhere": w.account.sign_out_everywhere(); break
+        case "switch": account.switch_account(); break
+        case "sign_out": account.sign_out(); break
+        case "sign_out_everywhere": account.sign_out_everywhere(); break
         }
     }
 
@@ -106,7 +108,7 @@ Item {
                     PlainLabel {
                         objectName: "avatarLetter"
                         anchors.centerIn: parent
-                        text: menu.win.account.avatar_letter
+                        text: menu.account.avatar_letter
                         font.pixelSize: Theme.font_text
                         font.weight: Theme.weight_heavy
                         color: Theme.text_bright
@@ -122,8 +124,8 @@ Item {
 
                     PlainLabel {
                         objectName: "name"
-                        text: menu.win.account.display_name !== "" ? menu.win.account.display_name
-                                                                   : menu.win.account.user_name
+                        text: menu.account.display_name !== "" ? menu.account.display_name
+                                                               : menu.account.user_name
                         font.pixelSize: Theme.font_small
                         font.weight: Theme.weight_bold
                         color: Theme.text_bright

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The "View" menu (open_menu 2): the library and downloads pages, the friends panel, the players
 // and servers notices, and the profile (which holds the inventory) and community pages.
@@ -8,13 +9,15 @@ DropDownMenu {
     objectName: "viewMenu"
 
     required property MainWindowState win
+    required property FriendsState friends
 
     // Closes the menu, then raises the entry's callback once (a page number goes to refresh_all).
     function choose(entry) {
         const w = menu.win
+        const friends = menu.friends
         w.open_menu = 0
         switch (entry) {
-        case "friends": w.friends.open_friends_panel(); break
+        case "friends": friends.open_friends_panel(); break
         case "players": w.open_recent_players(); break
         case "servers": w.open_server_browser(); break
         default: w.refresh_all(entry); break

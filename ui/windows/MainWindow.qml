@@ -1,5 +1,8 @@
 import QtQuick
 import Halvenport
+import Halvenport.Profile
+import Halvenport.Social
+import Halvenport.Store
 
 // The launcher's main window: a frameless window around MainWindowRoot. Created hidden; the
 // start-up and the handlers show it.
@@ -8,17 +11,29 @@ HpWindow {
     objectName: "mainWindow"
 
     required property MainWindowState win
+    required property AccountState account
+    required property LibraryState library
+    required property DownloadsState downloads
+    required property StoreState store
+    required property FriendsState friends
+    required property ProfileState profile
 
     width: 1040
     height: 640
     minimumWidth: 980
     minimumHeight: 580
     color: Theme.surface
-    title: "Halvenport - " + win.library.selected_game_title
+    title: "Halvenport - " + library.selected_game_title
 
     MainWindowRoot {
         anchors.fill: parent
         win: window.win
+        account: window.account
+        library: window.library
+        downloads: window.downloads
+        store: window.store
+        friends: window.friends
+        profile: window.profile
     }
 
     WindowResizeBorder {

@@ -13,6 +13,12 @@ Item {
     objectName: "mainWindowRoot"
 
     required property MainWindowState win
+    required property AccountState account
+    required property LibraryState library
+    required property DownloadsState downloads
+    required property StoreState store
+    required property FriendsState friends
+    required property ProfileState profile
 
     // Layout values the pages read from the window state.
     Binding { target: root.win; property: "page_area_width"; value: root.width }
@@ -44,19 +50,19 @@ Item {
                 window_maximized: root.win.window_maximized
                 unread_notice_count: root.win.top_bar.unread_notice_count
                 unread_notification_count: root.win.top_bar.unread_notification_count
-                signed_in: root.win.account.signed_in
-                avatar_image: root.win.account.avatar_image
-                avatar_letter: root.win.account.avatar_letter
-                display_name: root.win.account.display_name
-                user_name: root.win.account.user_name
-                presence_status: root.win.account.presence_status
-                wallet_cents: root.win.account.wallet_cents
-                wallet_text: root.win.account.wallet_text
+                signed_in: root.account.signed_in
+                avatar_image: root.account.avatar_image
+                avatar_letter: root.account.avatar_letter
+                display_name: root.account.display_name
+                user_name: root.account.user_name
+                presence_status: root.account.presence_status
+                wallet_cents: root.account.wallet_cents
+                wallet_text: root.account.wallet_text
                 onMinimize_window: root.win.minimize_window()
                 onToggle_maximize: root.win.toggle_maximize_window()
                 onClose_window: root.win.close_main_window()
                 onDrag_window: root.win.title_bar_pressed()
-                onSign_in_requested: root.win.account.open_account_dialog()
+                onSign_in_requested: root.account.open_account_dialog()
                 onNavigate: page => root.win.refresh_all(page)
                 onOpen_menu_requested: menu => root.win.open_menu = menu
             }
@@ -80,8 +86,8 @@ Item {
                         sourceComponent: LibraryPage {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            library: root.win.library
-                            downloads: root.win.downloads
+                            library: root.library
+                            downloads: root.downloads
                             platform_label: root.win.platform_label
                             onOpen_page: page => root.win.refresh_all(page)
                             onStart_launcher_update: root.win.top_bar.start_launcher_update()
@@ -93,11 +99,11 @@ Item {
                         sourceComponent: StorePageView {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            store: root.win.store
+                            store: root.store
                             content_inset: root.win.content_inset
                             onOpen_link: url => root.win.open_link(url)
                             onOpen_in_library: game_id => {
-                                root.win.library.select_game(game_id)
+                                root.library.select_game(game_id)
                                 root.win.refresh_all(1)
                             }
                         }
@@ -108,31 +114,31 @@ Item {
                         sourceComponent: CommunityPage {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            signed_in: root.win.account.signed_in
-                            friend_rows: root.win.friends.friend_rows
-                            store_games: root.win.store.store_games
+                            signed_in: root.account.signed_in
+                            friend_rows: root.friends.friend_rows
+                            store_games: root.store.store_games
                             content_inset: root.win.content_inset
                             onOpen_profile: user_id => root.win.show_user_profile(user_id)
                             onOpen_store_game: game_id => {
                                 root.win.refresh_all(0)
-                                root.win.store.open_store_details(game_id)
+                                root.store.open_store_details(game_id)
                             }
-                            onSign_in_requested: root.win.account.open_account_dialog()
-                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
-                            onAdd_friends: root.win.friends.open_friends_window()
+                            onSign_in_requested: root.account.open_account_dialog()
+                            onOpen_chat: user_id => root.friends.open_panel_chat(user_id)
+                            onAdd_friends: root.friends.open_friends_window()
                         }
                     }
                     PageLoader {
                         objectName: "profilePageLoader"
                         active: root.win.current_page === 3
                         sourceComponent: ProfilePage {
-                            profile: root.win.profile
-                            account: root.win.account
+                            profile: root.profile
+                            account: root.account
                             page_height: root.win.page_area_height
                             window_width: root.win.page_area_width
-                            onOpen_chat: user_id => root.win.friends.open_panel_chat(user_id)
-                            onCopy_friend_code: root.win.friends.copy_friend_code()
-                            onOpen_friends_window: root.win.friends.open_friends_window()
+                            onOpen_chat: user_id => root.friends.open_panel_chat(user_id)
+                            onCopy_friend_code: root.friends.copy_friend_code()
+                            onOpen_friends_window: root.friends.open_friends_window()
                         }
                     }
                     PageLoader {
@@ -141,36 +147,36 @@ Item {
                         sourceComponent: DownloadsPage {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            downloads: root.win.downloads
-                            library: root.win.library
+                            downloads: root.downloads
+                            library: root.library
                             content_inset: root.win.content_inset
                             onOpen_library: root.win.current_page = 1
                         }
                     }
                     Loader {
                         objectName: "accountSwitcherLoader"
-                        active: root.win.account.account_dialog_open
+                        active: root.account.account_dialog_open
                         sourceComponent: AccountSwitcher {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            account: root.win.account
+                            account: root.account
                         }
                     }
                     // Modal over the page tabs and the page: only the menu row above stays live.
                     Loader {
                         objectName: "checkoutDialogLoader"
                         y: top_bar.menu_row_height - top_bar.height
-                        active: root.win.store.checkout_open
+                        active: root.store.checkout_open
                         sourceComponent: CheckoutDialog {
                             width: root.width
                             height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
-                            store: root.win.store
-                            wallet_cents: root.win.account.wallet_cents
-                            wallet_text: root.win.account.wallet_text
+                            store: root.store
+                            wallet_cents: root.account.wallet_cents
+                            wallet_text: root.account.wallet_text
                             // The checkout closes first, then the library shows the game.
                             onOpen_in_library: game_id => {
-                                root.win.store.close_checkout()
-                                root.win.library.select_game(game_id)
+                                root.store.close_checkout()
+                                root.library.select_game(game_id)
                                 root.win.refresh_all(1)
                             }
                         }
@@ -178,30 +184,31 @@ Item {
                     Loader {
                         objectName: "friendsChatPanelLoader"
                         anchors.fill: parent
-                        active: root.win.friends.friends_panel_open
+                        active: root.friends.friends_panel_open
                         sourceComponent: FriendsChatPanel {
-                            friends: root.win.friends
-                            presence_status: root.win.account.presence_status
-                            friend_code: root.win.account.friend_code
-                            user_name: root.win.account.user_name
-                            hosting_game: root.win.library.hosting_game
-                            onSet_presence_status: key => root.win.account.set_presence_status(key)
+                            friends: root.friends
+                            presence_status: root.account.presence_status
+                            friend_code: root.account.friend_code
+                            user_name: root.account.user_name
+                            hosting_game: root.library.hosting_game
+                            onSet_presence_status: key => root.account.set_presence_status(key)
                             // Closing removes the panel: the rest goes through the window copied before.
                             onOpen_profile_from_row: user_id => {
                                 const w = root.win
-                                w.friends.close_friends_panel()
-                                w.profile.open_profile(user_id)
+                                const profile = root.profile
+                                root.friends.close_friends_panel()
+                                profile.open_profile(user_id)
                                 w.current_page = 3
                             }
                         }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"
-                        active: root.win.library.move_install_open
+                        active: root.library.move_install_open
                         sourceComponent: MoveInstallDialog {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
-                            library: root.win.library
+                            library: root.library
                         }
                     }
                 }
@@ -213,22 +220,22 @@ Item {
                 BoxLayout.minimum: 50
                 BoxLayout.maximum: 50
                 downloads_page_active: root.win.current_page === 4
-                download_active: root.win.downloads.download_active
-                download_paused: root.win.downloads.download_paused
-                download_rate_text: root.win.downloads.download_rate_text
-                download_game_name: root.win.downloads.download_game_name
-                download_progress: root.win.downloads.download_progress
-                friends_count: root.win.friends.friends_count
+                download_active: root.downloads.download_active
+                download_paused: root.downloads.download_paused
+                download_rate_text: root.downloads.download_rate_text
+                download_game_name: root.downloads.download_game_name
+                download_progress: root.downloads.download_progress
+                friends_count: root.friends.friends_count
                 // The page switch is the window's own, so it works before any handler registers.
                 onAdd_game: {
                     root.win.current_page = 0
-                    root.win.store.reset_store_view()
+                    root.store.reset_store_view()
                 }
                 onOpen_downloads: {
                     root.win.current_page = 4
-                    root.win.downloads.open_downloads_page()
+                    root.downloads.open_downloads_page()
                 }
-                onOpen_friends: root.win.friends.open_friends_panel()
+                onOpen_friends: root.friends.open_friends_panel()
             }
         }
     }
@@ -242,13 +249,24 @@ Item {
             objectName: "menuLayerLoader"
             anchors.fill: parent
             active: root.win.open_menu > 0
-            sourceComponent: MenuLayer { win: root.win }
+            sourceComponent: MenuLayer {
+                win: root.win
+                account: root.account
+                friends: root.friends
+                library: root.library
+                store: root.store
+            }
         }
         Loader {
             objectName: "navDropdownMenusLoader"
             anchors.fill: parent
-            active: root.win.open_menu === 0 && root.win.account.signed_in
-            sourceComponent: NavDropdownMenus { win: root.win }
+            active: root.win.open_menu === 0 && root.account.signed_in
+            sourceComponent: NavDropdownMenus {
+                win: root.win
+                account: root.account
+                library: root.library
+                store: root.store
+            }
         }
         Loader {
             objectName: "toastLoader"

@@ -1,6 +1,8 @@
 import QtQuick
 import Halvenport
 import Halvenport.Menus
+import Halvenport.Social
+import Halvenport.Store
 
 // The topmost layer of the main window while a drop-down is open (open_menu > 0): a click anywhere
 // outside the open drop-down closes it, and is not passed on. It shows at most one drop-down, the one
@@ -11,6 +13,10 @@ Item {
     objectName: "menuLayer"
 
     required property MainWindowState win
+    required property AccountState account
+    required property FriendsState friends
+    required property LibraryState library
+    required property StoreState store
 
     MouseArea {
         objectName: "menuDismissArea"
@@ -21,22 +27,35 @@ Item {
     Loader {
         objectName: "launcherMenuLoader"
         active: menu_layer.win.open_menu === 1
-        sourceComponent: LauncherMenu { win: menu_layer.win }
+        sourceComponent: LauncherMenu {
+            win: menu_layer.win
+            account: menu_layer.account
+        }
     }
     Loader {
         objectName: "viewMenuLoader"
         active: menu_layer.win.open_menu === 2
-        sourceComponent: ViewMenu { win: menu_layer.win }
+        sourceComponent: ViewMenu {
+            win: menu_layer.win
+            friends: menu_layer.friends
+        }
     }
     Loader {
         objectName: "friendsMenuLoader"
         active: menu_layer.win.open_menu === 3
-        sourceComponent: FriendsMenu { win: menu_layer.win }
+        sourceComponent: FriendsMenu {
+            win: menu_layer.win
+            account: menu_layer.account
+            friends: menu_layer.friends
+        }
     }
     Loader {
         objectName: "gamesMenuLoader"
         active: menu_layer.win.open_menu === 4
-        sourceComponent: GamesMenu { win: menu_layer.win }
+        sourceComponent: GamesMenu {
+            win: menu_layer.win
+            library: menu_layer.library
+        }
     }
     Loader {
         objectName: "helpMenuLoader"
@@ -48,6 +67,7 @@ Item {
         active: menu_layer.win.open_menu === 6
         sourceComponent: PlatformNoticesPanel {
             win: menu_layer.win
+            store: menu_layer.store
             window_width: menu_layer.width
         }
     }
@@ -56,6 +76,7 @@ Item {
         active: menu_layer.win.open_menu === 7
         sourceComponent: NotificationsPanel {
             win: menu_layer.win
+            friends: menu_layer.friends
             window_width: menu_layer.width
         }
     }
@@ -64,6 +85,7 @@ Item {
         active: menu_layer.win.open_menu === 8
         sourceComponent: UserMenu {
             win: menu_layer.win
+            account: menu_layer.account
             window_width: menu_layer.width
         }
     }

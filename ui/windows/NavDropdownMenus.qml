@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The four hover drop-downs under the top bar's store, library, community and profile tabs.
 // Transparent over the whole window: only the tab zones and a shown panel take the pointer.
@@ -8,11 +9,14 @@ Item {
     objectName: "navDropdownMenus"
 
     required property MainWindowState win
+    required property AccountState account
+    required property LibraryState library
+    required property StoreState store
 
-    readonly property bool store_menu_hovered: store.hovered
-    readonly property bool library_menu_hovered: library.hovered
-    readonly property bool community_menu_hovered: community.hovered
-    readonly property bool profile_menu_hovered: profile.hovered
+    readonly property bool store_menu_hovered: store_dropdown.hovered
+    readonly property bool library_menu_hovered: library_dropdown.hovered
+    readonly property bool community_menu_hovered: community_dropdown.hovered
+    readonly property bool profile_menu_hovered: profile_dropdown.hovered
 
     component Separator: Rectangle {
         BoxLayout.minimum: 1
@@ -22,7 +26,7 @@ Item {
     }
 
     NavDropdown {
-        id: store
+        id: store_dropdown
         objectName: "storeDropdown"
         x: 10
         y: 32
@@ -39,8 +43,8 @@ Item {
             text: "Explorar Catálogo"
             onClicked: {
                 menus.win.current_page = 0
-                menus.win.store.store_view = 0
-                menus.win.store.reset_store_view()
+                menus.store.store_view = 0
+                menus.store.reset_store_view()
             }
         }
         NavDropdownEntry {
@@ -48,7 +52,7 @@ Item {
             text: "Destaques & Novidades"
             onClicked: {
                 menus.win.current_page = 0
-                menus.win.store.store_view = 0
+                menus.store.store_view = 0
             }
         }
         Separator {}
@@ -61,7 +65,7 @@ Item {
     }
 
     NavDropdown {
-        id: library
+        id: library_dropdown
         objectName: "libraryDropdown"
         x: 88
         y: 32
@@ -82,17 +86,17 @@ Item {
         NavDropdownEntry {
             objectName: "verifyEntry"
             text: "Verificar Integridade"
-            onClicked: menus.win.library.check_game_files()
+            onClicked: menus.library.check_game_files()
         }
         NavDropdownEntry {
             objectName: "openFolderEntry"
             text: "Abrir Pasta de Instalação"
-            onClicked: menus.win.library.open_game_folder()
+            onClicked: menus.library.open_game_folder()
         }
     }
 
     NavDropdown {
-        id: community
+        id: community_dropdown
         objectName: "communityDropdown"
         x: 216
         y: 32
@@ -122,7 +126,7 @@ Item {
     }
 
     NavDropdown {
-        id: profile
+        id: profile_dropdown
         objectName: "profileDropdown"
         x: 340
         y: 32
@@ -146,7 +150,7 @@ Item {
         }
         NavDropdownEntry {
             objectName: "walletEntry"
-            text: "Carteira (" + menus.win.account.wallet_text + ")"
+            text: "Carteira (" + menus.account.wallet_text + ")"
             hover_color: Theme.success
             // The wallet lives on the profile page.
             onClicked: menus.win.refresh_all(3)
@@ -156,7 +160,7 @@ Item {
             objectName: "accountSettingsEntry"
             text: "Configurações da Conta"
             idle_color: Theme.text_muted
-            onClicked: menus.win.account.open_account_dialog()
+            onClicked: menus.account.open_account_dialog()
         }
     }
 }

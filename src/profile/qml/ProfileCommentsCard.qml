@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Profile
 
 // The comments card: its title with the count, the composer (every signed-in viewer may write, on
 // any profile), then the notice while the count is 0 and one row per comment. Publishing hands the

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Profile
 
 // The header card of the profile view: the avatar with its presence ring and dot, the display name
 // with the country, "@" and the user name with the friend code and the presence, the bio, and the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Profile
 
 // The own profile's inventory: the title with the count the service reports and the founder pack
 // button, then the scrolling list of item cards beside the detail pane. The list box and the pane

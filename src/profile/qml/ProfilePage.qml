@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Profile
 
 // The profile page: the sign-in prompt while nobody is signed in, else the profile view; above either,
 // the edit dialog and the report menu while their page state asks for them. The page keeps the state

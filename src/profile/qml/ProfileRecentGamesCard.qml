@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Profile
 
 // The recent-games card: its title with the total play time at the right, then one row per game the
 // profile played lately, or a notice when there is none.

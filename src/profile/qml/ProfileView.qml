@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Profile
 
 // The profile of a signed-in viewer: one scrolling column with the public-profile banner (another
 // user's profile), the header card, two columns (the inventory and the comments at the left; recent

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Social
 
 // The friends panel's conversation page: the friend's header with "← Amigos" and "✕", the messages
 // (loading and empty states, bubbles) and the composer. A conversation opens at its newest message

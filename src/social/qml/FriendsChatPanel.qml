@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The friends panel over the page area: a dimmed backdrop (a click on it closes the panel) and a
 // 620 x 620 card showing the friend list or a conversation, as the panel's state chooses. It holds

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Social
 
 // The friends panel's friend list page: header with the counters, the own friend code, the
 // add-friend row, the request status line, the offline notice and the scrolling list (rows,

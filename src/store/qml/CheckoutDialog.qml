@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The purchase dialog: a darkened overlay over all of it (the window places it below the menu row) and,
 // centred on it, a card with the header, the order summary and either the purchase panel or the success

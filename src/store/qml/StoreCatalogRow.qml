@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One game of the catalogue list, 86 px tall and as wide as the list: the small landscape cover,
 // title, genres and platforms, the release text, the price and the wishlist star. A click on the row

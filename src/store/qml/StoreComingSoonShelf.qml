@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "EM BREVE" over one row of portrait cards, one per coming-soon game in catalogue order. The row
 // neither scrolls nor wraps: cards past the column's edge run on under the store's clip.

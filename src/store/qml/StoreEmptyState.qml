@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The one line the catalogue list shows while it lists no game: still loading (or an empty
 // catalogue), or a filter that matches nothing. Never wrapped or shortened; the panel cuts it.

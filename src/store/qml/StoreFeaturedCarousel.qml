@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The featured game on show as a wide card: a 16:9 slide with its art and caption, an info panel
 // (title, tagline, screenshots, genres, reviews, platforms, price, "Ver jogo"), arrows and dots to

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One pill per featured game, centred under the card; the current one is wider and blue, and a
 // click shows that game.

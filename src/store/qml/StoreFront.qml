@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Store
 
 // The store front: one scrolling column with the loading placeholder, the featured carousel, the
 // coming-soon and release shelves, and the all-games block (heading, genre chips, the game list in a

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The game's advisory rating: a coloured badge with "L" or the age, the rating spelled out, the
 // content descriptors when there are any, and a note that the studio rated the game itself.

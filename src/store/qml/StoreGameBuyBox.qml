@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The price and the action at the right end of the game page's purchase line: "JOGAR" for an owned
 // game (the library shows it), else "COMPRAR" or, for a free game,

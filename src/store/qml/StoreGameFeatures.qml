@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "RECURSOS": one line per feature of the game, a small blue icon and its label.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "IDIOMAS": one row per language with a green check under "Interface", "Áudio" and "Legendas" where
 // the game supports it; the three columns are 62 px each against the right edge.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "LINKS": one line per web link of the game, its name and " ↗"; bold under the pointer, a click
 // opens the address in the browser.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Store
 
 // A game's store page: breadcrumb and title; the media box with its tile strip beside the capsule,
 // summary and facts; the purchase line; then the description, requirements and reviews beside the

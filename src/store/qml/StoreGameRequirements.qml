@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "REQUISITOS DE SISTEMA": with minimum lines for both platforms, the platform tabs over the minimum
 // and recommended columns of the chosen platform; with them for one platform, the columns alone;

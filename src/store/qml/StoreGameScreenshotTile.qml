@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One screenshot of the game page's media strip; a click shows it in the media box. The tile of the
 // medium shown is opaque with a blue border, the others dimmed.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The first tile of the game page's media strip: the trailer's still with a play mark; a click shows
 // the trailer in the media box. Blue border while the trailer is the medium shown.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The trailer's overlay over the game page's media box: dims the art, a blue play button in the middle
 // and a caption near the bottom; a click anywhere opens the trailer's watch page in the browser.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // What the store's pages share besides the store state: the page's lengths, the medium a game's page
 // shows, the requirements platform picked, opening a game from any row, and the links and the library

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Store
 
 // The store page: a 44 px header (back link, "Loja" and wishlist tabs, the search field) over one
 // view chosen by store_view: 0 the store front, 1 a game's page, 2 the wishlist. Every piece of store

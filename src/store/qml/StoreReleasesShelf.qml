@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // "LANÇAMENTOS" over every released game as a grid of three columns that spans the store page's
 // content width; the last row's cards are aligned left.

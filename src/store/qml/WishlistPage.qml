@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Store
 
 // The wishlist: a heading and a line of explanation over either the empty card (while the count is 0)
 // or one row per wishlisted catalogue game, in catalogue order. Rows of games not on the wishlist stay

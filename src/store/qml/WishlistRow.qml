@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One wishlisted game: cover, title, tagline and a status line, the large price and "Remover da
 // lista". The page makes one per catalogue game; a row whose game is not on the wishlist is hidden and

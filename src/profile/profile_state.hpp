@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::profile {
 
 // The profile page: the profile shown, its friends, comments and recent games, the inventory and the
 // founder reward.
@@ -21,7 +21,7 @@ class ProfileState : public QObject {
     HP_PROPERTY(QString, profile_user_id)
     HP_PROPERTY(QString, profile_user_name)
     HP_PROPERTY(QString, profile_display_name)
-    HP_PROPERTY(QString, profile_avatar_letter, brand_initial())
+    HP_PROPERTY(QString, profile_avatar_letter, ui::brand_initial())
     HP_PROPERTY(halvenport::ui::ImageRef, profile_avatar_image)
     HP_PROPERTY(QString, profile_avatar_url)
     HP_PROPERTY(int, profile_account_id, 0)
@@ -32,14 +32,14 @@ class ProfileState : public QObject {
     HP_PROPERTY(QString, profile_playtime_text)
     HP_PROPERTY(bool, profile_is_own, true)
     HP_PROPERTY(int, profile_friends_count, 0)
-    HP_MODEL(FriendItem, profile_friend_rows)
-    HP_MODEL(FriendItem, profile_mutual_friend_rows)
+    HP_MODEL(ui::FriendItem, profile_friend_rows)
+    HP_MODEL(ui::FriendItem, profile_mutual_friend_rows)
     HP_PROPERTY(int, profile_mutual_friend_count, 0)
-    HP_MODEL(ProfileCommentItem, profile_comment_rows)
+    HP_MODEL(ui::ProfileCommentItem, profile_comment_rows)
     HP_PROPERTY(int, profile_comment_count, 0)
-    HP_MODEL(RecentGameItem, profile_recent_games)
+    HP_MODEL(ui::RecentGameItem, profile_recent_games)
     HP_PROPERTY(bool, profile_upload_busy, false)
-    HP_MODEL(InventoryRow, inventory_rows)
+    HP_MODEL(ui::InventoryRow, inventory_rows)
     HP_PROPERTY(int, inventory_count, 0)
     HP_PROPERTY(int, inventory_selected_index, -1)
     /// A copy of the chosen item's row, made when it was chosen; reloads leave it as it is.
@@ -65,4 +65,4 @@ public:
     explicit ProfileState(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::profile

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::social {
 
 // The friends and chat panel: the friend list, requests, blocked users and the open chat.
 // The main window state holds one, as `win.friends`. UI thread only.
@@ -18,14 +18,14 @@ class FriendsState : public QObject {
 
     HP_PROPERTY(bool, friends_panel_open, false)
     HP_PROPERTY(int, friends_panel_view, 0)
-    HP_MODEL(FriendItem, friend_rows)
-    HP_MODEL(BlockedUserItem, blocked_user_rows)
+    HP_MODEL(ui::FriendItem, friend_rows)
+    HP_MODEL(ui::BlockedUserItem, blocked_user_rows)
     HP_PROPERTY(int, friends_count, 0)
     HP_PROPERTY(int, incoming_request_count, 0)
     HP_PROPERTY(bool, friends_loading, false)
     HP_PROPERTY(QString, friend_request_status)
     HP_PROPERTY(bool, chat_open, false)
-    HP_MODEL(ChatMessageItem, chat_messages)
+    HP_MODEL(ui::ChatMessageItem, chat_messages)
     HP_PROPERTY(QString, chat_peer_id)
     HP_PROPERTY(QString, chat_peer_name)
     HP_PROPERTY(QString, chat_peer_avatar_letter)
@@ -64,4 +64,4 @@ public:
     }
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::social

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::store {
 
 // The store page: the catalogue and its filtered views, the opened game, the featured carousel and
 // the checkout dialog.
@@ -18,10 +18,10 @@ class StoreState : public QObject {
     QML_UNCREATABLE("held by MainWindowState")
 
     /// The whole catalogue in catalogue order; the three views below filter it.
-    HP_MODEL(StoreGameItem, store_games)
-    HP_FILTER_VIEW(StoreGameItem, store_coming_soon_games)
-    HP_FILTER_VIEW(StoreGameItem, store_released_games)
-    HP_FILTER_VIEW(StoreGameItem, store_browse_games)
+    HP_MODEL(ui::StoreGameItem, store_games)
+    HP_FILTER_VIEW(ui::StoreGameItem, store_coming_soon_games)
+    HP_FILTER_VIEW(ui::StoreGameItem, store_released_games)
+    HP_FILTER_VIEW(ui::StoreGameItem, store_browse_games)
     HP_STRING_MODEL(store_genre_names)
     HP_PROPERTY(int, wishlist_count, 0)
     HP_PROPERTY(QString, store_selected_genre)
@@ -77,4 +77,4 @@ private:
     QString m_browse_search;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::store

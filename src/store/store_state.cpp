@@ -1,14 +1,14 @@
-#include "ui/store_state.hpp"
+#include "store/store_state.hpp"
 
-namespace halvenport::ui {
+namespace halvenport::store {
 
 StoreState::StoreState(QObject* parent) : QObject(parent) {
     m_store_coming_soon_games.set_source(&m_store_games);
-    m_store_coming_soon_games.set_predicate([](const StoreGameItem& row) { return row.coming_soon; });
+    m_store_coming_soon_games.set_predicate([](const ui::StoreGameItem& row) { return row.coming_soon; });
     m_store_released_games.set_source(&m_store_games);
-    m_store_released_games.set_predicate([](const StoreGameItem& row) { return !row.coming_soon; });
+    m_store_released_games.set_predicate([](const ui::StoreGameItem& row) { return !row.coming_soon; });
     m_store_browse_games.set_source(&m_store_games);
-    m_store_browse_games.set_predicate([this](const StoreGameItem& row) {
+    m_store_browse_games.set_predicate([this](const ui::StoreGameItem& row) {
         if (!m_browse_genre.isEmpty() && !row.genres.contains(m_browse_genre)) return false;
         return m_browse_search.isEmpty() || row.title.toLower().contains(m_browse_search);
     });
@@ -20,4 +20,4 @@ void StoreState::refilter_store_browse() {
     m_store_browse_games.refilter();
 }
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::store
