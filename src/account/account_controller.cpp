@@ -1,5 +1,6 @@
 #include "account/account_controller.hpp"
 
+#include "account/login_window_state.hpp"
 #include "api/requests.hpp"
 #include "api/routes.hpp"
 #include "base/module_logger.hpp"
@@ -8,7 +9,6 @@
 #include "core/saved_accounts.hpp"
 #include "ui/account_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -200,7 +200,7 @@ void spawn_server_logout(const handlers::HandlerContext& context, const Session&
     context.runtime->spawn(logout_task(session.account(), session.token(), everywhere));
 }
 
-void refresh_saved_account_list(ui::LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
+void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
     QList<ui::SavedAccountRow> rows;
     for (const auto& account : accounts) rows.push_back(ui::saved_account_row(account.user));
     w.set_has_saved_accounts(!rows.isEmpty());
@@ -234,7 +234,7 @@ void AccountController::connect() {
     m_account.on_switch_account().set_handler(ui::bind(self, &AccountController::switch_account));
 }
 
-void AccountController::connect_login(ui::LoginWindowState& w) {
+void AccountController::connect_login(LoginWindowState& w) {
     const auto self = shared_from_this();
     w.on_close_window().set_handler(ui::bind(self, &AccountController::close_login_window));
     w.on_minimize_window().set_handler(ui::bind(self, &AccountController::minimize_login_window));
@@ -414,7 +414,7 @@ void AccountController::show_login_window() {
         connect_login(*m_login);
     }
     const auto accounts = m_context.app_state->with([](core::AppState& state) { return state.config.saved_accounts; });
-    ui::LoginWindowState& w = *m_login;
+    LoginWindowState& w = *m_login;
     w.set_show_sign_in_forms(false);
     w.set_error_message(QString());
     w.set_is_busy(false);
@@ -430,7 +430,7 @@ void AccountController::hide_login_window() {
     if (m_login != nullptr) m_host.hide_login(*m_login);
 }
 
-ui::LoginWindowState* AccountController::login_window() const {
+LoginWindowState* AccountController::login_window() const {
     return m_login;
 }
 

@@ -18,18 +18,19 @@
 
 namespace halvenport::ui {
 class AccountState;
-class LoginWindowState;
 }  // namespace halvenport::ui
 
 namespace halvenport::account {
 
+class LoginWindowState;
+
 // How the login window and the main window are shown and hidden; tests stand in for the window system.
 struct WindowHost {
     // Creates the login window's state and window; nullptr (with the error logged) when it cannot.
-    std::function<ui::LoginWindowState*()> create_login_window;
-    std::function<bool(ui::LoginWindowState&)> show_login;
-    std::function<void(ui::LoginWindowState&)> hide_login;
-    std::function<void(ui::LoginWindowState&)> minimize_login;
+    std::function<LoginWindowState*()> create_login_window;
+    std::function<bool(LoginWindowState&)> show_login;
+    std::function<void(LoginWindowState&)> hide_login;
+    std::function<void(LoginWindowState&)> minimize_login;
     std::function<bool()> show_main;
     std::function<void()> hide_main;
     std::function<void(std::string_view reason)> request_shutdown;
@@ -77,7 +78,7 @@ public:
     void show_login_window();
     void hide_login_window();
     // The login window while it exists (tests).
-    ui::LoginWindowState* login_window() const;
+    LoginWindowState* login_window() const;
 
     // Turns an accepted token and user into a running session.
     void complete_sign_in(const std::string& token, const api::AuthUserInfo& user);
@@ -95,7 +96,7 @@ private:
     enum class Leave { sign_out, sign_out_everywhere, switch_account };
 
     void connect();
-    void connect_login(ui::LoginWindowState& login);
+    void connect_login(LoginWindowState& login);
     void activate_user_session(const core::config::LauncherConfig& snapshot);
     void leave_session(Leave how);
 
@@ -120,7 +121,7 @@ private:
     AccountLinks m_links;
     WindowHost m_host;
     // Created on first use and kept; it goes only with the QML engine that owns it.
-    QPointer<ui::LoginWindowState> m_login;
+    QPointer<LoginWindowState> m_login;
 };
 
 }  // namespace halvenport::account

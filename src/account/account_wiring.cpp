@@ -1,9 +1,9 @@
 #include "account/account_wiring.hpp"
 
+#include "account/login_window_state.hpp"
 #include "app/lifecycle.hpp"
 #include "base/module_logger.hpp"
 #include "ui/bind.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
 
 namespace halvenport::account {
@@ -16,22 +16,22 @@ constexpr auto account_wiring_log = base::module_logger<"halvenport::handlers::a
 
 WindowHost desktop_window_host(ui::MainWindow* main_window) {
     WindowHost host;
-    host.create_login_window = [main_window]() -> ui::LoginWindowState* {
-        auto state = ui::create_state_window<ui::LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
+    host.create_login_window = [main_window]() -> LoginWindowState* {
+        auto state = ui::create_state_window<LoginWindowState>(main_window, QStringLiteral("LoginWindow.qml"));
         if (state) return *state;
         account_wiring_log().error("Failed to instantiate LoginWindow: {}", state.error());
         return nullptr;
     };
-    host.show_login = [](ui::LoginWindowState& w) {
+    host.show_login = [](LoginWindowState& w) {
         QQuickWindow* window = w.window();
         if (window == nullptr) return false;
         ui::bring_to_front(*window);
         return true;
     };
-    host.hide_login = [](ui::LoginWindowState& w) {
+    host.hide_login = [](LoginWindowState& w) {
         if (QQuickWindow* window = w.window()) window->hide();
     };
-    host.minimize_login = [](ui::LoginWindowState& w) {
+    host.minimize_login = [](LoginWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     host.show_main = [main_window] {

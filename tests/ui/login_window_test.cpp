@@ -1,6 +1,6 @@
 #include "qml_harness.hpp"
 
-#include "ui/login_window_state.hpp"
+#include "account/login_window_state.hpp"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -60,7 +60,7 @@ protected:
         harness.settle();
     }
 
-    LoginWindowState state;
+    halvenport::account::LoginWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -4,6 +4,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
@@ -16,7 +17,6 @@
 #include "ui/downloads_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
@@ -186,7 +186,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         expect_window_plain("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml", state, {460, 580});
     }
     {
-        LoginWindowState state;
+        halvenport::account::LoginWindowState state;
         state.saved_accounts().set_rows({row<SavedAccountRow>()});
         expect_window_plain("LoginWindow.qml", state);
     }

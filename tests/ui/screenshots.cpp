@@ -3,6 +3,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
@@ -16,7 +17,6 @@
 #include "ui/friends_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
@@ -1091,7 +1091,7 @@ int main(int argc, char** argv) {
                               {"library_installed_minimum_size.png", {980, 580}, every_button}});
     }
     {
-        LoginWindowState state;
+        halvenport::account::LoginWindowState state;
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("LoginWindow.qml"), &state, {480, 570});
         if (window == nullptr) return 1;

@@ -11,13 +11,13 @@
 #include "launcher.hpp"
 #include "social/social_events.hpp"
 
+#include "account/login_window_state.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -75,15 +75,15 @@ protected:
 
         account::WindowHost host;
         host.create_login_window = [this] {
-            login_state = std::make_unique<ui::LoginWindowState>();
+            login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();
         };
-        host.show_login = [this](ui::LoginWindowState&) {
+        host.show_login = [this](account::LoginWindowState&) {
             shown.push_back("login");
             return true;
         };
-        host.hide_login = [this](ui::LoginWindowState&) { shown.push_back("hide login"); };
-        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.hide_login = [this](account::LoginWindowState&) { shown.push_back("hide login"); };
+        host.minimize_login = [](account::LoginWindowState&) {};
         host.show_main = [this] {
             shown.push_back("main");
             return true;
@@ -112,14 +112,14 @@ protected:
         return context.app_state->with([](core::AppState& s) { return s.config; });
     }
 
-    ui::LoginWindowState& open_login() {
+    account::LoginWindowState& open_login() {
         controller->show_login_window();
         EXPECT_NE(controller->login_window(), nullptr);
         return *controller->login_window();
     }
 
     void sign_in_as(std::string_view login, std::string_view password) {
-        ui::LoginWindowState& login_window = open_login();
+        account::LoginWindowState& login_window = open_login();
         login_window.submit_login(QString::fromUtf8(login.data(), login.size()),
                                   QString::fromUtf8(password.data(), password.size()));
         ASSERT_TRUE(wait_until([&] { return win.account().signed_in() && !login_window.is_busy(); }));
@@ -137,7 +137,7 @@ protected:
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
-    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<FixtureToasts> recorded = std::make_shared<FixtureToasts>(toasts);
@@ -167,7 +167,7 @@ TEST_F(AuthHandler, SignInFromTheLoginWindowStartsTheWholeSession) {
 }
 
 TEST_F(AuthHandler, RefusedAndIncompleteSignInsShowTheirTexts) {
-    ui::LoginWindowState& login = open_login();
+    account::LoginWindowState& login = open_login();
     login.submit_login(QStringLiteral("   "), QStringLiteral("x"));
     EXPECT_EQ(login.error_message(), "Preencha todos os campos.");
     EXPECT_FALSE(login.is_busy());
@@ -184,7 +184,7 @@ TEST_F(AuthHandler, RefusedAndIncompleteSignInsShowTheirTexts) {
 }
 
 TEST_F(AuthHandler, RegistrationSignsTheNewAccountIn) {
-    ui::LoginWindowState& login = open_login();
+    account::LoginWindowState& login = open_login();
     login.set_invite_code(QStringLiteral(" CODE "));
     login.submit_registration(QStringLiteral("novo"), QStringLiteral("novo@example.com"), QStringLiteral("senha1234"));
     ASSERT_TRUE(wait_until([&] { return win.account().signed_in(); }));
@@ -240,7 +240,7 @@ TEST_F(AuthHandler, SwitchingKeepsTheAccountAndASavedSessionSignsInWithoutPasswo
     sign_in_as("demo", "demo1234");
     win.account().switch_account();
     EXPECT_FALSE(config().auth_token);
-    ui::LoginWindowState& login = *controller->login_window();
+    account::LoginWindowState& login = *controller->login_window();
     ASSERT_EQ(login.saved_accounts().size(), 1);
     EXPECT_TRUE(login.has_saved_accounts());
     EXPECT_FALSE(login.show_sign_in_forms());
@@ -256,7 +256,7 @@ TEST_F(AuthHandler, AnExpiredSavedSessionIsDroppedAndAsksForThePassword) {
     sign_in_as("demo", "demo1234");
     win.account().switch_account();
     backend.route("GET", "/api/users/me", testing::json_reply(401, R"({"error":"expirada"})"));
-    ui::LoginWindowState& login = *controller->login_window();
+    account::LoginWindowState& login = *controller->login_window();
     login.use_saved_account(QStringLiteral("u-1"));
     ASSERT_TRUE(wait_until([&] { return !login.is_busy(); }));
     EXPECT_EQ(login.error_message(), "Sessão expirada para esta conta. Faça login com sua senha.");

@@ -7,6 +7,7 @@
 #include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
+#include "account/login_window_state.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -14,7 +15,6 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
@@ -83,16 +83,16 @@ protected:
         context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
-        if (ui::LoginWindowState* login = controller->login_window()) delete login->window();
+        if (account::LoginWindowState* login = controller->login_window()) delete login->window();
         main_window.reset();
     }
 
     QQuickWindow& main() { return main_window->window(); }
     ui::MainWindowState& win() { return main_window->state(); }
-    ui::LoginWindowState& login() { return *controller->login_window(); }
+    account::LoginWindowState& login() { return *controller->login_window(); }
     QQuickWindow& login_window() { return *login().window(); }
 
-    ui::LoginWindowState& open_login() {
+    account::LoginWindowState& open_login() {
         controller->show_login_window();
         EXPECT_NE(controller->login_window(), nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&login_window()));

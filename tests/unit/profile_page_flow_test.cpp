@@ -9,13 +9,13 @@
 #include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
+#include "account/login_window_state.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -46,12 +46,12 @@ protected:
 
         account::WindowHost host;
         host.create_login_window = [this] {
-            login_state = std::make_unique<ui::LoginWindowState>();
+            login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();
         };
-        host.show_login = [](ui::LoginWindowState&) { return true; };
-        host.hide_login = [](ui::LoginWindowState&) {};
-        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.show_login = [](account::LoginWindowState&) { return true; };
+        host.hide_login = [](account::LoginWindowState&) {};
+        host.minimize_login = [](account::LoginWindowState&) {};
         host.show_main = [] { return true; };
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
@@ -111,7 +111,7 @@ protected:
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     Services services;
     HandlerContext context;
-    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =

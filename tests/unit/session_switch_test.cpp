@@ -16,6 +16,7 @@
 #include "ui/account_state.hpp"
 #include "web_pages.hpp"
 
+#include "account/login_window_state.hpp"
 #include "api/records/account.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "base/ui_post.hpp"
@@ -23,7 +24,6 @@
 #include "json/json.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
-#include "ui/login_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -57,12 +57,12 @@ public:
         context.clients.main = context.api_main.client;
         account::WindowHost host;
         host.create_login_window = [this] {
-            login_state = std::make_unique<ui::LoginWindowState>();
+            login_state = std::make_unique<account::LoginWindowState>();
             return login_state.get();
         };
-        host.show_login = [](ui::LoginWindowState&) { return true; };
-        host.hide_login = [](ui::LoginWindowState&) {};
-        host.minimize_login = [](ui::LoginWindowState&) {};
+        host.show_login = [](account::LoginWindowState&) { return true; };
+        host.hide_login = [](account::LoginWindowState&) {};
+        host.minimize_login = [](account::LoginWindowState&) {};
         host.show_main = [] { return true; };
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
@@ -129,7 +129,7 @@ public:
     Services services;
     HandlerContext context;
     std::shared_ptr<const Session> first;
-    std::unique_ptr<ui::LoginWindowState> login_state;
+    std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =

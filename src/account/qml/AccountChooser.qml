@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Account
 
 // The first screen of the login window when accounts are remembered: one card per account in a
 // 220 px list, "ENTRAR COM OUTRA CONTA" to reach the forms and "SAIR DO LAUNCHER" to quit.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The "ENTRAR" tab: user name or e-mail and password, handed to `submit_login` exactly as typed
 // by the button or by Enter in the password field. The handler checks them.

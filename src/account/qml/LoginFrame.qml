@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The login window's content: the rounded frame with its accent line, the header with the brand
 // and the window buttons, and below it either the remembered-account chooser or the sign-in panel.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The "CRIAR CONTA" tab: user name, e-mail and password go to `submit_registration` as typed; the
 // optional invite code lives in the window's `invite_code`, so it survives a tab change.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // Where credentials are typed: the way back to the remembered accounts, the header, the tabs,
 // the error box and the form of the selected tab, packed from the top. Conditional children take

@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::account {
 
 // The login window's whole interface: the remembered accounts, the forms' shared state and the six
 // callbacks the account handlers serve. The QML root receives it as `win`. UI thread only.
@@ -27,7 +27,7 @@ class LoginWindowState : public QObject {
     HP_PROPERTY(bool, is_busy, false)
     /// The registration form's optional invite code (two-way).
     HP_PROPERTY(QString, invite_code)
-    HP_MODEL(SavedAccountRow, saved_accounts)
+    HP_MODEL(ui::SavedAccountRow, saved_accounts)
     /// Show the sign-in panel although remembered accounts exist.
     HP_PROPERTY(bool, show_sign_in_forms, false)
     HP_PROPERTY(double, frame_width, 480.0)
@@ -53,4 +53,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::account
