@@ -4,7 +4,6 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <boost/asio/steady_timer.hpp>
