@@ -2,6 +2,7 @@
 // wishlist with 300 rows, off-screen with the software renderer at 1280 x 860: the time of one frame
 // after each scroll step, with its median and 95th percentile.
 #include "main_window_pages.hpp"
+#include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
