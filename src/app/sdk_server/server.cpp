@@ -268,16 +268,6 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
     }
 }
 
-void serve_sdk_listener(const SdkServerContext& context, const std::string& path) {
-    auto listener = SdkListener::bind(path);
-    if (!listener) {
-        server_log().warn("Game SDK server disabled: cannot listen on {}: {}", path, listener.error());
-        return;
-    }
-    server_log().info({{"endpoint", path}}, "Game SDK server listening");
-    (*listener)->serve(context);
-}
-
 void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, SdkServices services) {
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,

@@ -95,9 +95,6 @@ private:
     std::atomic<bool> m_stopping{false};
 };
 
-// Binds `path` and serves it for the rest of the process; a failure to bind is logged and ends the call.
-void serve_sdk_listener(const SdkServerContext& context, const std::string& path);
-
 // The start-up's call: binds sdk.sock and serves it on the "sdk-server" background thread, which the end
 // of the process stops and joins; a failure to bind is logged and leaves the launcher without it.
 void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
