@@ -86,6 +86,12 @@ bool directory_has_entries(const fs::path& dir) {
     return fs::directory_iterator(dir, ec) != fs::directory_iterator();
 }
 
+// Where the game's files go: its library folder when something is installed, else the default one.
+fs::path install_folder(const core::config::LauncherConfig& config, const std::string& game_id) {
+    return directory_has_entries(core::game_install_dir(config, game_id)) ? core::game_library_folder(config, game_id)
+                                                                          : core::default_library_path(config);
+}
+
 std::vector<std::string> owned_game_ids(const core::AppState& state) {
     if (state.config.auth_user && state.config.auth_user->owned_game_ids)
         return *state.config.auth_user->owned_game_ids;
@@ -353,10 +359,7 @@ void LibraryController::update_game_card(bool deep) {
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
         source_inputs.installed = core::read_installed_marker(game_dir);
         inputs.source = core::choose_content_source(*game, source_inputs);
-        const bool installed = directory_has_entries(game_dir);
-        const fs::path folder =
-            installed ? core::game_library_folder(config, inputs.game_id) : core::default_library_path(config);
-        inputs.layout = core::InstallLayout::make(folder, inputs.game_id);
+        inputs.layout = core::InstallLayout::make(install_folder(config, inputs.game_id), inputs.game_id);
         if (source_inputs.installed) inputs.installed_version = source_inputs.installed->version;
         return true;
     });
@@ -572,8 +575,18 @@ void LibraryController::run_game_action() {
             entry.run_when_ready = true;
             if (entry.state == InstallState::Idle) update_game_card(false);
             break;
-        case InstallState::Paused:
         case InstallState::ReadyToInstall:
+            if (install_folder_moved(entry)) {
+                // The setup wizard or the settings chose another library folder since the card was
+                // checked: it is checked again against that folder, and the install goes there.
+                entry.prepared = nullptr;
+                entry.run_when_ready = true;
+                update_game_card(false);
+                break;
+            }
+            start_game_download();
+            break;
+        case InstallState::Paused:
             start_game_download();
             break;
         case InstallState::ReadyToPlay:
@@ -612,6 +625,13 @@ void LibraryController::play(const std::string& game_id) {
     request.status_title = "Jogo em execução";
     request.status_detail = "Divirta-se!";
     m_links.host->launch_game(request);
+}
+
+bool LibraryController::install_folder_moved(const GameCard& entry) const {
+    if (!entry.prepared) return false;
+    return m_context.app_state->with([&](core::AppState& state) {
+        return install_folder(state.config, entry.prepared->game_id) != entry.prepared->layout.library_folder();
+    });
 }
 
 void LibraryController::start_game_download() {

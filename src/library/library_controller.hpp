@@ -192,6 +192,8 @@ public:
     void branch_changed(const std::string& game_id);
     // Starts the selected game's download when its install is prepared; nothing otherwise.
     void start_game_download();
+    // The card's checked install would go elsewhere than the library folders now say.
+    bool install_folder_moved(const GameCard& entry) const;
 
     // The top bar's update entries.
     void start_launcher_update();

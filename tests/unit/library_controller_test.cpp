@@ -48,6 +48,20 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
     EXPECT_EQ(label(), "INSTALAR");
 }
 
+// The setup wizard (or the settings) can choose another default folder after the card was checked
+// against the old one: the install goes to the folder chosen, not the one the card knew.
+TEST_F(LibraryController, AnInstallGoesToTheLibraryFolderChosenAfterTheCardWasChecked) {
+    ASSERT_EQ(label(), "INSTALAR");
+    const fs::path chosen = root / "chosen";
+    context.app_state->with([&](hc::AppState& state) {
+        ASSERT_TRUE(hc::add_library_folder(state.config, chosen, std::nullopt).has_value());
+        ASSERT_TRUE(hc::set_default_library_folder(state.config, chosen).has_value());
+    });
+    install();
+    EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
+    EXPECT_FALSE(fs::exists(game_dir()));
+}
+
 // A first run: the setup wizard ends on the login window, with nothing in the library yet.
 class LibraryAfterSetup : public LibraryFixture {
 protected:
