@@ -483,7 +483,11 @@ bool shoot_about(const QDir& out) {
     state.set_update_available(true);
     state.set_update_status_text(QStringLiteral("Nova versão disponível: v0.4.0"));
     harness.settle();
-    QTest::qWait(200);
+    // The update button is loaded on demand and laid out in the footer's next pass.
+    (void)QTest::qWaitFor([&] {
+        const auto* button = window->findChild<QQuickItem*>(QStringLiteral("update_button"));
+        return button != nullptr && button->width() > 0 && button->isVisible();
+    });
     ok &= save(window, out.filePath(QStringLiteral("about_update_pending.png")));
     return ok;
 }
