@@ -58,22 +58,24 @@ const LaunchStatus::Action kPlay{"JOGAR", true};
 // What the session task reads once, under the lock, at its start.
 struct LaunchInputs {
     std::string api_url;
-    std::optional<std::string> token;
+    std::shared_ptr<const Session> session;
     std::optional<api::AuthUserInfo> user;
     bool offline = false;
     std::vector<std::string> extra_args;
     core::config::GameLaunchSettings settings;
 
-    std::optional<SessionAccountContext> account() const {
-        if (!token || !user || offline) return std::nullopt;
-        return SessionAccountContext{api_url, *token, user->id};
+    // The session the game's cloud saves and play time go to: none offline or signed out.
+    std::shared_ptr<const Session> account() const {
+        if (!user || offline) return nullptr;
+        return session;
     }
 };
 
-LaunchInputs read_launch_inputs(const core::SharedAppState& state, const std::string& game_id) {
-    return state->with([&](core::AppState& s) {
+LaunchInputs read_launch_inputs(const HandlerContext& context, const std::string& game_id) {
+    auto session = context.sessions->current();
+    return context.app_state->with([&](core::AppState& s) {
         LaunchInputs inputs{.api_url = s.config.api_url,
-                            .token = s.config.auth_token,
+                            .session = std::move(session),
                             .user = s.config.auth_user,
                             .offline = s.config.offline_mode,
                             .extra_args = s.config.extra_args};
@@ -88,12 +90,11 @@ std::string join(const std::vector<std::string>& words) {
 }
 
 asio::awaitable<void> download_saves_before(HandlerContext context, SessionServices services,
-                                            GameSessionRequest request, SessionAccountContext account) {
+                                            GameSessionRequest request, std::shared_ptr<const Session> account) {
     post_launch_status(context, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
-        *context.runtime,
-        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
-        cloud::cloud_sync_target(account.user_id, request.game_id, request.install_dir));
+        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
+        cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir));
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
                                 result.error().message());
@@ -115,12 +116,11 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
 }
 
 asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
-                                         std::string install_dir, SessionAccountContext account,
+                                         std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
     auto result = co_await cloud::upload_cloud_saves(
-        *context.runtime,
-        api::new_session_api_client(account.api_url, context.clients.cloud, api::SessionToken(account.token)),
-        cloud::cloud_sync_target(account.user_id, game_id, install_dir), std::move(claim));
+        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
+        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
@@ -139,19 +139,19 @@ std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
 
 // After the game has exited, still on the watch thread.
 void on_game_process_exited(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
-                            const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                            const std::string& install_dir, const std::shared_ptr<const Session>& account,
                             const SessionClock& clock, std::chrono::steady_clock::time_point started,
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
         add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
-    report_session_playtime(context, game_id, whole_seconds(now - started));
+    report_session_playtime(context, account, game_id, whole_seconds(now - started));
     game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
     // The upload's place is taken before the session is marked over, so the next launch's download
     // waits for it.
     cloud::CloudSyncClaim claim;
-    if (account) claim = cloud::claim_cloud_sync(account->user_id, game_id);
+    if (account) claim = cloud::claim_cloud_sync(account->user_id(), game_id);
     context.app_state->with([](core::AppState& state) {
         state.library_activity = core::LibraryActivity::idle;
         state.launching_game.reset();
@@ -159,7 +159,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     });
     services.bridge->end_game_networking();
     if (account)
-        context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, *account, std::move(claim)));
+        context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, account, std::move(claim)));
     services.account->sync_effective_presence(context);
     services.library->refresh_game_achievements(context);
 
@@ -169,7 +169,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
 void wait_game_process(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
-                       const std::string& install_dir, const std::optional<SessionAccountContext>& account,
+                       const std::string& install_dir, const std::shared_ptr<const Session>& account,
                        core::runner::GameProcess process, const SessionClock& clock) {
     const auto started = clock.now();
     auto flushed = started;
@@ -199,7 +199,7 @@ void fail_start(const HandlerContext& context, const SessionServices& services, 
 
 asio::awaitable<void> launch_game_session(HandlerContext context, SessionServices services, GameSessionRequest request,
                                           SessionClock clock) {
-    const LaunchInputs inputs = read_launch_inputs(context.app_state, request.game_id);
+    const LaunchInputs inputs = read_launch_inputs(context, request.game_id);
 
     auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
     if (!options) {
@@ -207,8 +207,8 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
         options = core::launch_options::LaunchOptions{};
     }
 
-    const std::optional<SessionAccountContext> account = inputs.account();
-    if (account) co_await download_saves_before(context, services, request, *account);
+    const std::shared_ptr<const Session> account = inputs.account();
+    if (account) co_await download_saves_before(context, services, request, account);
 
     auto token = generate_ipc_token();
     if (!token) {
@@ -321,15 +321,10 @@ std::string add_session_playtime(const core::SharedAppState& state, const std::s
     });
 }
 
-void report_session_playtime(const HandlerContext& context, const std::string& game_id, std::uint64_t seconds) {
-    if (seconds < kShortestReportedSession) return;
-    auto report = context.app_state->with([](core::AppState& s) -> std::optional<std::pair<std::string, std::string>> {
-        if (s.config.offline_mode || !s.config.auth_token) return std::nullopt;
-        return std::pair{s.config.api_url, *s.config.auth_token};
-    });
-    if (!report) return;
-    context.runtime->spawn(report_playtime(api::api_client_for(report->first, context.api_main.client),
-                                           api::SessionToken(std::move(report->second)), game_id, seconds));
+void report_session_playtime(const HandlerContext& context, const std::shared_ptr<const Session>& account,
+                             const std::string& game_id, std::uint64_t seconds) {
+    if (!account || seconds < kShortestReportedSession) return;
+    context.runtime->spawn(report_playtime(account->api(context.api_main.client), account->token(), game_id, seconds));
 }
 
 asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,

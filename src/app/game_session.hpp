@@ -51,13 +51,6 @@ public:
     virtual void show_last_played(const std::string& game_id, const std::string& playtime) = 0;
 };
 
-// The signed-in account a session syncs cloud saves for; captured only when online and signed in.
-struct SessionAccountContext {
-    std::string api_url;
-    std::string token;
-    std::string user_id;
-};
-
 // Time for the watch; tests replace both to run an hour-long session at once.
 struct SessionClock {
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
@@ -100,9 +93,10 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
 // new play-time text.
 std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds);
 
-// Reports a session of a minute or more while online with a stored session; the rest stay local.
-void report_session_playtime(const handlers::HandlerContext& context, const std::string& game_id,
-                             std::uint64_t seconds);
+// Reports a game session of a minute or more for `account`, the signed-in session it was launched
+// with online; without one it stays local.
+void report_session_playtime(const handlers::HandlerContext& context, const std::shared_ptr<const Session>& account,
+                             const std::string& game_id, std::uint64_t seconds);
 
 // POST /api/users/me/playtime; a failure is only logged.
 boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,

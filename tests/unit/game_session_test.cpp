@@ -124,10 +124,11 @@ protected:
 
     void sign_in(bool offline = false) {
         m_state->with([offline](hc::AppState& s) {
-            s.config.auth_token = "session-token";
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
             s.config.offline_mode = offline;
         });
+        m_context.sessions->replace(std::make_shared<halvenport::Session>(
+            halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{}));
     }
 
     hh::GameSessionRequest request() const {

@@ -25,13 +25,19 @@ class RealtimeRelay;
 struct TestLauncher {
     std::string user_id;
     nb::NetBridgePtr bridge;
-    core::SharedAppState state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     std::shared_ptr<std::atomic<bool>> connected = std::make_shared<std::atomic<bool>>(true);
 
     std::mutex mutex;
     std::vector<std::string> frames;                // p2p_signal frames written
     std::vector<nb::PresenceMessage> presence;      // set_presence messages queued
     std::vector<nlohmann::json> received_payloads;  // payloads relayed to this launcher
+
+    // A new session of this user becomes the current one.
+    void sign_in(const std::string& api_url, std::string token) {
+        sessions->replace(
+            std::make_shared<Session>(SessionAccount{api_url, std::move(token), user_id}, SessionClients{}));
+    }
 
     std::vector<std::string> frames_copy() {
         std::lock_guard lock(mutex);
@@ -52,10 +58,7 @@ public:
         auto launcher = std::make_shared<TestLauncher>();
         launcher->user_id = user_id;
         launcher->bridge = nb::NetBridge::create(std::move(settings));
-        launcher->state->with([&](core::AppState& state) {
-            state.config.api_url = api_url;
-            state.config.auth_token = std::move(token);
-        });
+        if (token) launcher->sign_in(api_url, std::move(*token));
         {
             std::lock_guard lock(m_mutex);
             m_launchers[user_id] = launcher;
@@ -94,7 +97,7 @@ public:
     }
 
     void init(const std::shared_ptr<TestLauncher>& launcher) {
-        launcher->bridge->init(m_executor, launcher->state, link_for(launcher), halvenport::api::make_http_client());
+        launcher->bridge->init(m_executor, launcher->sessions, link_for(launcher), halvenport::api::make_http_client());
     }
 
 private:

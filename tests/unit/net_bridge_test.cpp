@@ -157,7 +157,7 @@ TEST_F(NetBridgeTest, SignalsNeedTheBridgeAndARealtimeConnection) {
               R"("payload":{"kind":"answer","pubkey":"k","pwd":"p","ufrag":"u"}})");
 
     // A second init keeps the first context: signals still go through the first link.
-    host->bridge->init(runtime.executor(), host->state, RealtimeLink{});
+    host->bridge->init(runtime.executor(), host->sessions, RealtimeLink{});
     host->bridge->send_p2p_signal(target, {core::p2p::SignalBye{}});
     EXPECT_EQ(host->frames_copy().size(), 2u);
 }
@@ -327,13 +327,13 @@ TEST_F(NetBridgeTest, JoiningChecksComeFirst) {
     EXPECT_EQ(before_init.error().message(), kBridgeNotInitialised);
 
     relay.init(joiner);
-    joiner->state->with([](core::AppState& state) { state.config.auth_token.reset(); });
+    joiner->sessions->clear();
     auto signed_out = join();
     ASSERT_FALSE(signed_out.has_value());
     EXPECT_EQ(signed_out.error().message(), kSignInFirst);
     EXPECT_TRUE(backend.requests_to("/api/net/ice-servers").empty());
 
-    joiner->state->with([](core::AppState& state) { state.config.auth_token = "joiner-token"; });
+    joiner->sign_in(backend.base_url() + "//", "joiner-token");
     joiner->connected->store(false);
     auto offline = join();
     ASSERT_FALSE(offline.has_value());
@@ -345,6 +345,10 @@ TEST_F(NetBridgeTest, JoiningChecksComeFirst) {
     auto no_relay = join();
     ASSERT_FALSE(no_relay.has_value());
     EXPECT_EQ(no_relay.error().message(), core::p2p::kRelayUnavailable);
+    // The servers are asked for with the current session's token, as it is.
+    const auto asked = backend.requests_to("/api/net/ice-servers");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].header("authorization"), "Bearer joiner-token");
     EXPECT_EQ(joiner->bridge->sessions().size(), 0u);
     EXPECT_EQ(logs.count("P2P: could not join friend: servidor de relay"), 1u);
 }
@@ -398,17 +402,6 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
                     runtime, fetch_ice_servers(api::make_http_client(), "http://127.0.0.1:1", api::SessionToken("tok")))
                     .empty());
     EXPECT_EQ(logs.count("P2P: ICE servers unavailable: "), 1u);
-}
-
-TEST(IceServerList, ApiSessionCopiesTheTokenOnlyWhenOneIsHeld) {
-    core::AppState state;
-    state.config.api_url = "https://api.example.com";
-    EXPECT_FALSE(api_session(state).has_value());
-    state.config.auth_token = " any\ttoken ";
-    auto session = api_session(state);
-    ASSERT_TRUE(session.has_value());
-    EXPECT_EQ(session->token, " any\ttoken ");
-    EXPECT_EQ(session->api_url, "https://api.example.com");
 }
 
 TEST(SessionTableTest, ReplacingAnEntryClosesTheOldChannelAndUnknownIdsChangeNothing) {

@@ -115,9 +115,10 @@ protected:
                                                        }});
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
-            state.config.auth_token = "session-token";
             state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
+        sessions->replace(std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "session-token", "u1"},
+                                                    SessionClients{}));
         start_session("first-session-token");
         auto listener = sdk_server::SdkListener::bind(sdk_socket());
         EXPECT_TRUE(listener.has_value()) << listener.error();
@@ -125,6 +126,7 @@ protected:
         m_serving = std::thread([this] {
             m_listener->serve({.runtime = test_runtime().executor(),
                                .app_state = app_state,
+                               .sessions = sessions,
                                .main_window = {},
                                .services = {toasts, services.game, services.bridge},
                                .clients = clients});
@@ -245,6 +247,7 @@ protected:
     test::LogCapture logs;
     testing::FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();
     handlers::Services services;
     std::shared_ptr<ui::Toasts> toasts = std::make_shared<NoToasts>();

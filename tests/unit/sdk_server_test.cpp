@@ -155,11 +155,11 @@ protected:
         bridge_services = recording.bridge;
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
-            state.config.auth_token = "session-token";
             state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
             state.running_game = core::RunningGame{
                 .game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002};
         });
+        sign_in();
         auto listener = SdkListener::bind(socket_path());
         EXPECT_TRUE(listener.has_value()) << listener.error();
         m_listener = std::move(*listener);
@@ -178,9 +178,15 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    void sign_in() {
+        sessions->replace(std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "session-token", "u1"},
+                                                    SessionClients{}));
+    }
+
     SdkServerContext context() {
         return {.runtime = test_runtime().executor(),
                 .app_state = app_state,
+                .sessions = sessions,
                 .main_window = &window,
                 .services = services,
                 .clients = clients};
@@ -255,6 +261,7 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
     std::shared_ptr<handlers::GameServices> game_services;
@@ -336,10 +343,8 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         EXPECT_EQ(raw.line(), "<end>");
     }
     // A wrong protocol is the first thing checked after the hello itself, even signed out and with no game.
-    app_state->with([](core::AppState& state) {
-        state.running_game.reset();
-        state.config.auth_token.reset();
-    });
+    app_state->with([](core::AppState& state) { state.running_game.reset(); });
+    sessions->clear();
     {
         RawConnection raw(socket_path());
         raw.send_line(R"({"type":"hello","protocol":2,"token":"x","game_id":"y","sdk_version":"v"})");
@@ -365,9 +370,9 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         app_state->with([&](core::AppState& state) {
             state.running_game.reset();
             if (c.game_running) state.running_game = core::RunningGame{.game_id = "emberfold", .ipc_token = kToken};
-            state.config.auth_token.reset();
-            if (c.signed_in) state.config.auth_token = "session-token";
         });
+        sessions->clear();
+        if (c.signed_in) sign_in();
         auto refused = client(c.token, c.game_id);
         const auto got = events(refused, 1);
         ASSERT_EQ(got.size(), 1u) << c.reason;

@@ -80,11 +80,11 @@ std::shared_ptr<NetBridge> NetBridge::create(Settings settings) {
 
 NetBridge::NetBridge(Settings settings) : m_settings(std::move(settings)) {}
 
-void NetBridge::init(asio::any_io_executor executor, core::SharedAppState app_state, RealtimeLink realtime,
-                     api::HttpClient ice_client) {
+void NetBridge::init(asio::any_io_executor executor, std::shared_ptr<const SessionSource> sessions,
+                     RealtimeLink realtime, api::HttpClient ice_client) {
     std::call_once(m_init_once, [&] {
         m_context_storage = std::make_unique<Context>(
-            Context{std::move(executor), std::move(app_state), std::move(realtime), std::move(ice_client)});
+            Context{std::move(executor), std::move(sessions), std::move(realtime), std::move(ice_client)});
         m_context.store(m_context_storage.get(), std::memory_order_release);
     });
 }
@@ -216,9 +216,8 @@ asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> sel
     const Context* ctx = self->context();
     std::vector<api::IceServer> servers;
     if (ctx != nullptr) {
-        if (auto session = ctx->app_state->with([](core::AppState& state) { return api_session(state); }))
-            servers = co_await fetch_ice_servers(ctx->ice_client, std::move(session->api_url),
-                                                 api::SessionToken(std::move(session->token)));
+        if (const auto session = ctx->sessions->current())
+            servers = co_await fetch_ice_servers(ctx->ice_client, session->api_url(), session->token());
     }
     // Named, not a temporary in the co_await expression (GCC 12 mishandles those).
     p2p::NegotiationRole role = p2p::HostRole{std::move(offer)};
@@ -260,13 +259,12 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
     using Result = std::expected<udp::endpoint, p2p::P2pError>;
     const Context* ctx = context();
     if (ctx == nullptr) co_return Result(std::unexpected(p2p::P2pError(std::string(kBridgeNotInitialised))));
-    auto session = ctx->app_state->with([](core::AppState& state) { return api_session(state); });
+    const auto session = ctx->sessions->current();
     if (!session) co_return Result(std::unexpected(p2p::P2pError(std::string(kSignInFirst))));
     if (!ctx->realtime.connected || !ctx->realtime.connected())
         co_return Result(std::unexpected(p2p::P2pError(std::string(kNoPlatformConnection))));
 
-    auto servers = co_await fetch_ice_servers(ctx->ice_client, std::move(session->api_url),
-                                              api::SessionToken(std::move(session->token)));
+    auto servers = co_await fetch_ice_servers(ctx->ice_client, session->api_url(), session->token());
     const auto session_id = new_session_id();
     if (!session_id)
         co_return Result(std::unexpected(

@@ -6,7 +6,7 @@
 
 #include "api/http_client.hpp"
 #include "app/net_bridge/session_table.hpp"
-#include "core/app_state.hpp"
+#include "app/session.hpp"
 #include "core/p2p/friend_session.hpp"
 #include "core/p2p/ice_session.hpp"
 
@@ -102,10 +102,10 @@ public:
 
     static std::shared_ptr<NetBridge> create(Settings settings);
 
-    // Stores the context once: the executor on which sessions run, the shared state (read for the
-    // signed-in session), the realtime link and the client that asks for ICE servers (none: no servers
-    // are asked for). A second call changes nothing.
-    void init(asio::any_io_executor executor, core::SharedAppState app_state, RealtimeLink realtime,
+    // Stores the context once: the executor on which sessions run, the signed-in session's source,
+    // the realtime link and the client that asks for ICE servers (none: no servers are asked for). A
+    // second call changes nothing.
+    void init(asio::any_io_executor executor, std::shared_ptr<const SessionSource> sessions, RealtimeLink realtime,
               api::HttpClient ice_client = {});
     bool initialised() const;
 
@@ -138,7 +138,7 @@ private:
 
     struct Context {
         asio::any_io_executor executor;
-        core::SharedAppState app_state;
+        std::shared_ptr<const SessionSource> sessions;
         RealtimeLink realtime;
         api::HttpClient ice_client;
     };

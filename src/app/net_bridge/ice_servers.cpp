@@ -15,11 +15,6 @@ constexpr auto ice_servers_log = base::module_logger<"halvenport::net_bridge">;
 
 }  // namespace
 
-std::optional<ApiSession> api_session(core::AppState& state) {
-    if (!state.config.auth_token) return std::nullopt;
-    return ApiSession{state.config.api_url, *state.config.auth_token};
-}
-
 boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpClient client, std::string api_url,
                                                                       api::SessionToken token) {
     while (api_url.ends_with('/')) api_url.pop_back();

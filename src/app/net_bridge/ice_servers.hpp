@@ -3,24 +3,13 @@
 #include "api/http_client.hpp"
 #include "api/records/content.hpp"
 #include "api/session_token.hpp"
-#include "core/app_state.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace halvenport::net_bridge {
-
-// The signed-in session as the bridge needs it: copies of the API base and the session token.
-struct ApiSession {
-    std::string api_url;
-    std::string token;
-};
-
-// Read under the state's lock; none without a token.
-std::optional<ApiSession> api_session(core::AppState& state);
 
 // The backend's STUN and TURN servers (POST /api/net/ice-servers), in order. Never fails: each failure
 // is logged and gives an empty list.

@@ -50,7 +50,7 @@ void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& con
         if (auto services = social.lock(); services && services->mark_friends_window_hosting)
             services->mark_friends_window_hosting();
     });
-    bridge.init(context.runtime->executor(), context.app_state, realtime_link(context.realtime),
+    bridge.init(context.runtime->executor(), context.sessions, realtime_link(context.realtime),
                 context.clients.short_limit);
 }
 

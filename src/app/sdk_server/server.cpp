@@ -174,8 +174,6 @@ struct SessionSnapshot {
     std::optional<std::string> ipc_token;
     std::optional<std::string> game_id;
     std::optional<std::uint32_t> app_id;
-    std::string api_url;
-    std::optional<std::string> session_token;
     std::optional<api::AuthUserInfo> user;
 };
 
@@ -187,8 +185,6 @@ SessionSnapshot snapshot(core::AppState& state) {
         copy.game_id = state.running_game->game_id;
         copy.app_id = state.running_game->app_id;
     }
-    copy.api_url = state.config.api_url;
-    copy.session_token = state.config.auth_token;
     copy.user = state.config.auth_user;
     return copy;
 }
@@ -271,6 +267,7 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
 void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, SdkServices services) {
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,
+                             .sessions = handler_context.sessions,
                              .main_window = handler_context.main_window,
                              .services = std::move(services),
                              .clients = handler_context.clients};
@@ -305,7 +302,8 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
         return reject_sdk_connection(fd, "invalid session");
     }
-    if (!session.session_token || !session.user) return reject_sdk_connection(fd, "not logged in");
+    const std::shared_ptr<const Session> signed_in = context.sessions->current();
+    if (!signed_in || !session.user) return reject_sdk_connection(fd, "not logged in");
     record_sdk_session_user(session.user->id);
 
     // Registered before the welcome goes out, so an event broadcast right after the game saw its
@@ -330,12 +328,12 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     SdkConnection connection{.server = context,
                              .game_id = *session.game_id,
                              .ipc_token = *session.ipc_token,
-                             .session_token = api::SessionToken(*session.session_token),
+                             .session_token = signed_in->token(),
                              .user = *session.user,
                              .app_id = session.app_id,
-                             .api_url = session.api_url,
-                             .api_main = api::api_client_for(session.api_url, context.clients.main),
-                             .api_social = api::api_client_for(session.api_url, context.clients.short_limit),
+                             .api_url = signed_in->api_url(),
+                             .api_main = signed_in->api(context.clients.main),
+                             .api_social = signed_in->api(context.clients.short_limit),
                              .sender = std::move(sender)};
 
     while (reader.read_line(line)) {

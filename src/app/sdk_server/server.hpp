@@ -7,6 +7,7 @@
 #include "api/records/account.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
 #include "core/app_state.hpp"
 #include "core/shared.hpp"
 
@@ -46,6 +47,8 @@ struct SdkServices {
 struct SdkServerContext {
     boost::asio::any_io_executor runtime;
     core::SharedAppState app_state;
+    // The signed-in session; a game connects only while there is one.
+    std::shared_ptr<const SessionSource> sessions;
     QPointer<ui::MainWindowState> main_window;
     SdkServices services;
     // The launcher's clients, made at start-up.
