@@ -6,6 +6,7 @@
 
 #include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
@@ -18,7 +19,6 @@
 #include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/updater_window_state.hpp"
 
@@ -180,7 +180,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         expect_window_plain("qrc:/Halvenport/Social/qml/FriendsWindow.qml", state, {340, 600});
     }
     {
-        OverlayWindowState state;
+        halvenport::overlay::OverlayWindowState state;
         state.mutual_friends().set_rows({row<FriendItem>()});
         state.profile_comments().set_rows({row<ProfileCommentItem>()});
         expect_window_plain("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml", state, {460, 580});

@@ -3,7 +3,7 @@
 // windows through the overlay protocol, and PNG files put together from the frames the game received.
 // hp_overlay_screenshots <output dir>
 
-#include "app/overlay_host/host.hpp"
+#include "overlay/host.hpp"
 #include "overlay_fakes.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -27,6 +27,7 @@
 namespace {
 
 using namespace halvenport;
+using namespace halvenport::overlay;
 using namespace halvenport::overlay_host;
 using namespace std::chrono_literals;
 

@@ -5,6 +5,7 @@
 
 #include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
@@ -18,7 +19,6 @@
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
@@ -1194,7 +1194,7 @@ int main(int argc, char** argv) {
         ok &= save(harness.window(), out.filePath(QStringLiteral("dialog_title_bar.png")));
     }
     {
-        OverlayWindowState state;
+        halvenport::overlay::OverlayWindowState state;
         state.set_profile_display_name(QStringLiteral("Marina Costa"));
         state.set_profile_username(QStringLiteral("marina"));
         state.set_profile_account_id(48213);

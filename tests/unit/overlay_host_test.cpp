@@ -1,20 +1,20 @@
 // The overlay host in this process: real sockets to a game and to a stand-in SDK server, its windows
 // rendered off-screen, and what reaches each side.
 
-#include "app/overlay_host/host.hpp"
-#include "app/overlay_host/rows.hpp"
-#include "app/overlay_host/window.hpp"
+#include "overlay/host.hpp"
+#include "overlay/rows.hpp"
+#include "overlay/window.hpp"
 #include "overlay_fakes.hpp"
 
 #include "orvek/line_io.hpp"
 #include "orvek/overlay_client.hpp"
 #include "orvek/protocol.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,14 @@
 #include <optional>
 #include <thread>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 namespace {
 
+using overlay_host::FakeGame;
+using overlay_host::FakeSdkServer;
+using overlay_host::frames_over_passes;
+using overlay_host::kToken;
+using overlay_host::wait_for_idle_frames;
 using test::wait_until;
 using namespace std::chrono_literals;
 
@@ -225,7 +230,7 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     profile.comments = {{"c1", "u3", "bia", "Bia", "gg", "2020-01-01T00:00:00Z", false}};
     sdk_server.send({orvek::Profile{1, profile}});
     ASSERT_TRUE(wait_until([&] {
-        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        auto* state = static_cast<OverlayWindowState*>(host->window_state(2));
         return state && state->profile_display_name() == "Amiga" && state->profile_comment_count() == 1;
     }));
 
@@ -457,7 +462,7 @@ TEST_F(OverlayHostTest, AProfileWithManyMutualFriendsScrollsSidewaysUnderTheGame
     }
     sdk_server.send({orvek::Profile{1, profile}});
     ASSERT_TRUE(wait_until([&] {
-        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        auto* state = static_cast<OverlayWindowState*>(host->window_state(2));
         return state && state->mutual_friend_count() == 30;
     }));
     QQuickItem* area = nullptr;
@@ -738,4 +743,4 @@ TEST(OverlayHostRows, FriendsSortByPresenceThenName) {
 }
 
 }  // namespace
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

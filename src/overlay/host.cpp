@@ -1,15 +1,14 @@
-#include "app/overlay_host/host.hpp"
+#include "overlay/host.hpp"
 
-#include "app/overlay_host.hpp"
-
-#include "app/overlay_host/rows.hpp"
-#include "app/overlay_host/window.hpp"
 #include "base/module_logger.hpp"
 #include "json/utf8.hpp"
 #include "orvek/protocol.hpp"
+#include "overlay/overlay_window_state.hpp"
+#include "overlay/rows.hpp"
+#include "overlay/run_host.hpp"
+#include "overlay/window.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/friends_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/style.hpp"
 
@@ -41,7 +40,7 @@
 #include <variant>
 #include <vector>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -463,7 +462,7 @@ public:
         const orvek::SdkProfile& p = held->second;
         for (auto& window : windows) {
             if (window->kind() != OverlayWindowKind::Profile || stdtext(window->key()) != user_id) continue;
-            auto* w = static_cast<ui::OverlayWindowState*>(window->state());
+            auto* w = static_cast<OverlayWindowState*>(window->state());
             w->set_profile_user_id(qtext(p.user_id));
             w->set_profile_account_id(p.account_id.value_or(0));
             w->set_profile_username(qtext(p.username));
@@ -678,7 +677,7 @@ public:
             return;
         }
         if (count(OverlayWindowKind::Profile) >= kMaxProfileWindows) return;
-        auto state = std::make_unique<ui::OverlayWindowState>();
+        auto state = std::make_unique<OverlayWindowState>();
         auto* w = state.get();
         const std::uint32_t id = next_window_id++;
         w->on_close_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });
@@ -875,9 +874,9 @@ void OverlayHost::leave() {
     emit finished();
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay
 
-namespace halvenport {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -910,11 +909,11 @@ std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
 
-    overlay_host::OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
-    QObject::connect(&host, &overlay_host::OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
+    OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
+    QObject::connect(&host, &OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
     if (auto started = host.start(); !started) return std::unexpected(started.error());
     QGuiApplication::exec();
     return {};
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::overlay
