@@ -6,8 +6,8 @@
 #include "overlay/host.hpp"
 #include "overlay/window.hpp"
 #include "overlay_fakes.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -77,7 +77,7 @@ void BM_FriendsWindowCaret(benchmark::State& state) {
     ui::prepare_ui_engine(engine);
     auto window =
         overlay::OverlayHostWindow::create(engine, {overlay::OverlayWindowKind::Friends, 1, {}, 340, 600, 300},
-                                           std::make_unique<ui::FriendsWindowState>());
+                                           std::make_unique<social::FriendsWindowState>());
     window->set_scale(scale);
     QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(window->quick_window(), &focus);
@@ -167,7 +167,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
             return;
         }
         FakeGame game(std::move(*client));
-        const auto friends = [&] { return static_cast<ui::FriendsWindowState*>(host.window_state(1)); };
+        const auto friends = [&] { return static_cast<social::FriendsWindowState*>(host.window_state(1)); };
         const auto minimize = [&] { friends()->minimize_window(); };
         game.send({orvek::OpenFriends{}});
         if (!test::wait_until([&] { return friends() != nullptr; })) {

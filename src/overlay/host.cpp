@@ -7,8 +7,8 @@
 #include "overlay/rows.hpp"
 #include "overlay/run_host.hpp"
 #include "overlay/window.hpp"
-#include "ui/chat_window_state.hpp"
-#include "ui/friends_window_state.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/style.hpp"
 
@@ -344,10 +344,10 @@ public:
         return static_cast<std::size_t>(
             std::count_if(windows.begin(), windows.end(), [kind](const auto& w) { return w->kind() == kind; }));
     }
-    ui::FriendsWindowState* friends_window() {
+    social::FriendsWindowState* friends_window() {
         auto* window = find(1);
         return window && window->kind() == OverlayWindowKind::Friends
-                   ? static_cast<ui::FriendsWindowState*>(window->state())
+                   ? static_cast<social::FriendsWindowState*>(window->state())
                    : nullptr;
     }
 
@@ -436,7 +436,7 @@ public:
     void refresh_chat_windows(const std::string& user_id) {
         for (auto& window : windows) {
             if (window->kind() != OverlayWindowKind::Chat || stdtext(window->key()) != user_id) continue;
-            auto* w = static_cast<ui::ChatWindowState*>(window->state());
+            auto* w = static_cast<social::ChatWindowState*>(window->state());
             w->set_friend_user_id(qtext(user_id));
             if (const auto* entry = friend_of(user_id)) {
                 w->set_friend_name(qtext(entry->display_name));
@@ -508,7 +508,7 @@ public:
             send({orvek::WindowRaise{1}});
             return;
         }
-        auto state = std::make_unique<ui::FriendsWindowState>();
+        auto state = std::make_unique<social::FriendsWindowState>();
         auto* w = state.get();
         w->on_send_friend_request().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
         w->on_set_presence_status().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
@@ -646,7 +646,7 @@ public:
             return;
         }
         if (count(OverlayWindowKind::Chat) >= kMaxChatWindows) return;
-        auto state = std::make_unique<ui::ChatWindowState>();
+        auto state = std::make_unique<social::ChatWindowState>();
         auto* w = state.get();
         const std::uint32_t id = next_window_id++;
         w->on_hide_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });

@@ -6,8 +6,8 @@
 #include "overlay/host.hpp"
 #include "overlay_fakes.hpp"
 #include "qt_wait.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QDir>
@@ -160,7 +160,7 @@ bool shoot(const QDir& out) {
         auto client = orvek::OverlayClient::connect(endpoint, kToken, 1.0F);
         if (!client) return fail(client.error().c_str());
         FakeGame game(std::move(*client));
-        const auto friends_state = [&] { return static_cast<ui::FriendsWindowState*>(host.window_state(1)); };
+        const auto friends_state = [&] { return static_cast<social::FriendsWindowState*>(host.window_state(1)); };
         const auto minimize_friends = [&] { friends_state()->minimize_window(); };
 
         game.send({orvek::OpenFriends{}});

@@ -12,9 +12,9 @@
 #include "overlay/overlay_window_state.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/chat_window_state.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,9 @@ protected:
         auto* quick = host->quick_window(window);
         return quick ? find_item(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
-    ui::FriendsWindowState* friends_window() { return static_cast<ui::FriendsWindowState*>(host->window_state(1)); }
+    social::FriendsWindowState* friends_window() {
+        return static_cast<social::FriendsWindowState*>(host->window_state(1));
+    }
     // Marks the end of a frame pass on the game's stream (see frames_over_passes).
     std::function<void()> minimize_friends() {
         return [this] { friends_window()->minimize_window(); };
@@ -152,12 +154,12 @@ TEST_F(OverlayHostTest, RefusedHellosLeaveTheHostWaitingForTheRightGame) {
 // rasterised by the items themselves, which must hear of the new pixel ratio.
 TEST_F(OverlayHostTest, AWindowGivenANewScaleDrawsAsOneOpenedAtIt) {
     const OverlayWindowSpec spec{OverlayWindowKind::Friends, 1, {}, 340, 600, 300};
-    auto rescaled = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    auto rescaled = OverlayHostWindow::create(engine, spec, std::make_unique<social::FriendsWindowState>());
     rescaled->set_scale(1.0F);
     ASSERT_TRUE(rescaled->render_pending());
     rescaled->set_scale(2.0F);
     ASSERT_TRUE(rescaled->render_pending());
-    auto fresh = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    auto fresh = OverlayHostWindow::create(engine, spec, std::make_unique<social::FriendsWindowState>());
     fresh->set_scale(2.0F);
     ASSERT_TRUE(fresh->render_pending());
     ASSERT_EQ(rescaled->image().size(), QSize(680, 1200));
@@ -189,7 +191,7 @@ TEST_F(OverlayHostTest, ChatAndProfileWindowsKeepTheirLimitsAndNeverReuseIds) {
     auto game = connect_game();
     game->send({orvek::OpenFriends{}});
     ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
-    auto* friends = static_cast<ui::FriendsWindowState*>(host->window_state(1));
+    auto* friends = static_cast<social::FriendsWindowState*>(host->window_state(1));
     for (int i = 0; i < 9; ++i) friends->open_chat(QStringLiteral("c%1").arg(i));
     for (int i = 0; i < 5; ++i) friends->open_profile(QStringLiteral("p%1").arg(i));
     ASSERT_TRUE(wait_until([&] { return game->messages_of<orvek::WindowOpened>().size() == 1 + 8 + 4; }));
@@ -219,7 +221,7 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     auto game = connect_game();
     game->send({orvek::OpenFriends{}});
     ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
-    static_cast<ui::FriendsWindowState*>(host->window_state(1))->open_profile(QStringLiteral("u2"));
+    static_cast<social::FriendsWindowState*>(host->window_state(1))->open_profile(QStringLiteral("u2"));
     ASSERT_TRUE(wait_until([&] { return !sdk_server.received_of<orvek::GetProfile>().empty(); }));
     EXPECT_EQ(sdk_server.received_of<orvek::GetProfile>().front().target, "u2");
 
