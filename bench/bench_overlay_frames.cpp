@@ -2,12 +2,12 @@
 // blinks (frames per second and bytes per frame, rendered and written as the host does), one whole
 // 4096 x 4000 frame at scale 1 written to a socket, and what a host with three open, idle windows
 // costs in CPU while nothing changes.
-#include "app/overlay_host/host.hpp"
-#include "app/overlay_host/window.hpp"
 #include "orvek/overlay.hpp"
+#include "overlay/host.hpp"
+#include "overlay/window.hpp"
 #include "overlay_fakes.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -75,9 +75,9 @@ void BM_FriendsWindowCaret(benchmark::State& state) {
     const float scale = static_cast<float>(state.range(0));
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto window = overlay_host::OverlayHostWindow::create(
-        engine, {overlay_host::OverlayWindowKind::Friends, 1, {}, 340, 600, 300},
-        std::make_unique<ui::FriendsWindowState>());
+    auto window =
+        overlay::OverlayHostWindow::create(engine, {overlay::OverlayWindowKind::Friends, 1, {}, 340, 600, 300},
+                                           std::make_unique<social::FriendsWindowState>());
     window->set_scale(scale);
     QFocusEvent focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(window->quick_window(), &focus);
@@ -147,7 +147,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
     }
     const std::string endpoint = (dir / "ui.sock").string();
     {
-        overlay_host::OverlayHost host(engine, {.endpoint = endpoint, .token = overlay_host::kToken, .sdk = *sdk});
+        overlay::OverlayHost host(engine, {.endpoint = endpoint, .token = overlay_host::kToken, .sdk = *sdk});
         if (!host.start()) {
             state.SkipWithError("the host did not start");
             return;
@@ -167,7 +167,7 @@ void BM_IdleHostCpu(benchmark::State& state) {
             return;
         }
         FakeGame game(std::move(*client));
-        const auto friends = [&] { return static_cast<ui::FriendsWindowState*>(host.window_state(1)); };
+        const auto friends = [&] { return static_cast<social::FriendsWindowState*>(host.window_state(1)); };
         const auto minimize = [&] { friends()->minimize_window(); };
         game.send({orvek::OpenFriends{}});
         if (!test::wait_until([&] { return friends() != nullptr; })) {

@@ -4,7 +4,6 @@
 #include "api/client_factory.hpp"
 #include "app/args.hpp"
 #include "app/desktop_notifier.hpp"
-#include "app/overlay_host.hpp"
 #include "app/quit_signals.hpp"
 #include "base/background_threads.hpp"
 #include "base/logging.hpp"
@@ -17,6 +16,7 @@
 #include "core/desktop_entries.hpp"
 #include "core/instance.hpp"
 #include "launcher.hpp"
+#include "overlay/run_host.hpp"
 #include "ui/application.hpp"
 #include "ui/style.hpp"
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
 
     const auto args = halvenport::LaunchArguments::scan(argc, argv);
     if (args.overlay_ui_host) {
-        auto result = halvenport::run_overlay_ui_host(argc, argv);
+        auto result = halvenport::overlay::run_overlay_ui_host(argc, argv);
         if (!result) {
             log_guard = {};
             return fail(result.error());

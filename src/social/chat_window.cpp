@@ -4,9 +4,9 @@
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_window_state.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
-#include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 
@@ -18,7 +18,7 @@ constexpr auto chat_window_log = base::module_logger<"halvenport::handlers::chat
 
 using namespace std::chrono_literals;
 
-void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPointer<ui::ChatWindowState> window) {
+void scroll_later(const ui::UiTimer& after, std::chrono::milliseconds delay, QPointer<ChatWindowState> window) {
     after(delay, [window] {
         if (window) window->chat_window_scroll_to_bottom();
     });
@@ -41,7 +41,7 @@ void queue_typing(const handlers::HandlerContext& context, const QString& peer, 
 // What the realtime handler changes in the shown window.
 class ChatWindowController::StateView final : public handlers::ChatWindowView {
 public:
-    StateView(ui::ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
+    StateView(ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
     QString peer_id() const override { return m_state ? m_state->friend_user_id() : QString(); }
     QString peer_username() const override { return m_username; }
     void set_peer_presence(const QString& status, const QString& game_id) override {
@@ -57,27 +57,27 @@ public:
     }
 
 private:
-    QPointer<ui::ChatWindowState> m_state;
+    QPointer<ChatWindowState> m_state;
     // The friend's user name, kept beside the window: the window shows only the display name.
     QString m_username;
 };
 
 ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
     ChatWindowHost host;
-    host.create = [main_window](std::string& error) -> ui::ChatWindowState* {
-        auto state = ui::create_state_window<ui::ChatWindowState>(
+    host.create = [main_window](std::string& error) -> ChatWindowState* {
+        auto state = ui::create_state_window<ChatWindowState>(
             main_window, QStringLiteral("qrc:/Halvenport/Social/qml/ChatWindow.qml"));
         if (state) return *state;
         error = state.error();
         return nullptr;
     };
-    host.show = [](ui::ChatWindowState& w) {
+    host.show = [](ChatWindowState& w) {
         if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
     };
-    host.hide = [](ui::ChatWindowState& w) {
+    host.hide = [](ChatWindowState& w) {
         if (QQuickWindow* window = w.window()) window->hide();
     };
-    host.minimize = [](ui::ChatWindowState& w) {
+    host.minimize = [](ChatWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     return host;
@@ -103,7 +103,7 @@ handlers::ChatWindowView* ChatWindowController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
-void ChatWindowController::register_window_callbacks(ui::ChatWindowState& w) {
+void ChatWindowController::register_window_callbacks(ChatWindowState& w) {
     const auto self = shared_from_this();
     w.on_hide_window().set_handler(ui::bind(self, &ChatWindowController::hide_window));
     w.on_minimize_window().set_handler(ui::bind(self, &ChatWindowController::minimize_window));
@@ -113,18 +113,18 @@ void ChatWindowController::register_window_callbacks(ui::ChatWindowState& w) {
 }
 
 void ChatWindowController::hide_window() {
-    ui::ChatWindowState* window = m_windows->chat_window.data();
+    ChatWindowState* window = m_windows->chat_window.data();
     if (window == nullptr) return;
     set_shown(nullptr);
     m_host.hide(*window);
 }
 
 void ChatWindowController::minimize_window() {
-    if (ui::ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
+    if (ChatWindowState* window = m_windows->chat_window.data()) m_host.minimize(*window);
 }
 
 void ChatWindowController::send_message(const QString& text) {
-    QPointer<ui::ChatWindowState> window = m_windows->chat_window;
+    QPointer<ChatWindowState> window = m_windows->chat_window;
     if (!window) return;
     const QString peer = window->friend_user_id();
     Conversation& conversation = m_conversations->get(m_context, peer);
@@ -134,7 +134,7 @@ void ChatWindowController::send_message(const QString& text) {
 }
 
 void ChatWindowController::typing_changed(bool typing) {
-    if (ui::ChatWindowState* window = m_windows->chat_window.data())
+    if (ChatWindowState* window = m_windows->chat_window.data())
         queue_typing(m_context, window->friend_user_id(), typing);
 }
 
@@ -146,7 +146,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     if (!m_context.on_ui_thread()) return;
     if (m_windows->chat_window.isNull()) {
         std::string error;
-        ui::ChatWindowState* created = m_host.create(error);
+        ChatWindowState* created = m_host.create(error);
         if (created == nullptr) {
             chat_window_log().error("Falha ao instanciar ChatWindow: {}", error);
             return;
@@ -154,7 +154,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         register_window_callbacks(*created);
         m_windows->chat_window = created;
     }
-    ui::ChatWindowState& w = *m_windows->chat_window;
+    ChatWindowState& w = *m_windows->chat_window;
     const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(*m_context.social_state, friend_user_id);
     w.set_friend_user_id(peer.user_id);
     w.set_friend_name(peer.name);
@@ -167,7 +167,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     set_shown(&w);
     // What the window shows is read: the friend's unread count goes at once, as in the friends panel.
     if (FriendsState* panel = m_panel.data()) clear_unread_count(panel->friend_rows(), peer.user_id);
-    if (ui::FriendsWindowState* friends = m_windows->friends_window.data())
+    if (FriendsWindowState* friends = m_windows->friends_window.data())
         clear_unread_count(friends->friends(), peer.user_id);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
@@ -176,14 +176,14 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     conversation.load(window_log());
 }
 
-void ChatWindowController::set_shown(ui::ChatWindowState* window) {
+void ChatWindowController::set_shown(ChatWindowState* window) {
     if (window == nullptr) unbind();
     m_shown = window;
     m_view = window != nullptr ? std::make_unique<StateView>(*window, m_peer_username) : nullptr;
 }
 
 void ChatWindowController::bind(Conversation& conversation) {
-    ui::ChatWindowState* window = m_shown.data();
+    ChatWindowState* window = m_shown.data();
     if (window == nullptr || m_conversation == &conversation) return;
     unbind();
     m_conversation = &conversation;
@@ -216,7 +216,7 @@ void ChatWindowController::bind(Conversation& conversation) {
 void ChatWindowController::unbind() {
     Conversation* conversation = m_conversation.data();
     m_conversation = nullptr;
-    ui::ChatWindowState* window = m_shown.data();
+    ChatWindowState* window = m_shown.data();
     if (conversation == nullptr || window == nullptr) return;
     QObject::disconnect(conversation, nullptr, window, nullptr);
     conversation->unwatch(*window);

@@ -19,22 +19,22 @@
 #include <string>
 
 namespace halvenport::ui {
-class ChatWindowState;
 class MainWindow;
 }  // namespace halvenport::ui
 
 namespace halvenport::social {
 
+class ChatWindowState;
 class FriendsState;
 
 // How the chat window is made, shown and hidden; tests stand in for the window system.
 struct ChatWindowHost {
     // The window's state with its window; nullptr, with the error, when it cannot be made.
-    std::function<ui::ChatWindowState*(std::string& error)> create;
+    std::function<ChatWindowState*(std::string& error)> create;
     // Takes the window out of the minimised state and shows it.
-    std::function<void(ui::ChatWindowState&)> show;
-    std::function<void(ui::ChatWindowState&)> hide;
-    std::function<void(ui::ChatWindowState&)> minimize;
+    std::function<void(ChatWindowState&)> show;
+    std::function<void(ChatWindowState&)> hide;
+    std::function<void(ChatWindowState&)> minimize;
 };
 
 // The QML window in the main window's engine.
@@ -58,7 +58,7 @@ public:
     void open(const std::string& friend_user_id);
 
     // The window while it is shown, else null.
-    ui::ChatWindowState* shown() const { return m_shown.data(); }
+    ChatWindowState* shown() const { return m_shown.data(); }
 
     // What the realtime handler changes in the shown window, else null.
     handlers::ChatWindowView* view() const;
@@ -66,10 +66,10 @@ public:
 private:
     class StateView;
 
-    void register_window_callbacks(ui::ChatWindowState& window);
+    void register_window_callbacks(ChatWindowState& window);
     // Publishes the shown window to the realtime handler, or nothing once it is hidden; a hidden
     // window shows no conversation.
-    void set_shown(ui::ChatWindowState* window);
+    void set_shown(ChatWindowState* window);
     // The shown window follows `conversation` (and no other) from now on.
     void bind(Conversation& conversation);
     void unbind();
@@ -89,7 +89,7 @@ private:
     // The conversation the shown window follows.
     QPointer<Conversation> m_conversation;
     // The window while it is shown (from an opening to the next closing), with its view.
-    QPointer<ui::ChatWindowState> m_shown;
+    QPointer<ChatWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
     // The user name of the friend the window was last opened for.
     QString m_peer_username;

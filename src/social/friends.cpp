@@ -10,8 +10,8 @@
 #include "core/friends.hpp"
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -220,7 +220,7 @@ void copy_code_into(const handlers::HandlerContext& context,
 // What the friends window shows through the realtime handler.
 class FriendsController::StateView final : public handlers::FriendsWindowView {
 public:
-    explicit StateView(ui::FriendsWindowState& state) : m_state(&state) {}
+    explicit StateView(FriendsWindowState& state) : m_state(&state) {}
     QList<ui::FriendItem> rows() const override {
         return m_state ? m_state->friends().rows() : QList<ui::FriendItem>{};
     }
@@ -245,7 +245,7 @@ public:
     }
 
 private:
-    QPointer<ui::FriendsWindowState> m_state;
+    QPointer<FriendsWindowState> m_state;
 };
 
 int online_friend_count(const QList<ui::FriendItem>& rows) {
@@ -272,20 +272,20 @@ void spawn_friends_refresh(const handlers::HandlerContext& context, SyncTarget t
 
 FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
     FriendsWindowHost host;
-    host.create = [main_window](std::string& error) -> ui::FriendsWindowState* {
-        auto state = ui::create_state_window<ui::FriendsWindowState>(
+    host.create = [main_window](std::string& error) -> FriendsWindowState* {
+        auto state = ui::create_state_window<FriendsWindowState>(
             main_window, QStringLiteral("qrc:/Halvenport/Social/qml/FriendsWindow.qml"));
         if (state) return *state;
         error = state.error();
         return nullptr;
     };
-    host.show = [](ui::FriendsWindowState& w) {
+    host.show = [](FriendsWindowState& w) {
         if (QQuickWindow* window = w.window()) ui::bring_to_front(*window);
     };
-    host.hide = [](ui::FriendsWindowState& w) {
+    host.hide = [](FriendsWindowState& w) {
         if (QQuickWindow* window = w.window()) window->hide();
     };
-    host.minimize = [](ui::FriendsWindowState& w) {
+    host.minimize = [](FriendsWindowState& w) {
         if (QQuickWindow* window = w.window()) window->showMinimized();
     };
     host.restore_launcher = [] { halvenport::restore_from_tray(std::nullopt); };
@@ -321,7 +321,7 @@ FriendsController::FriendsController(const handlers::HandlerContext& context, Fr
 
 FriendsController::~FriendsController() = default;
 
-ui::FriendsWindowState* FriendsController::friends_window() const {
+FriendsWindowState* FriendsController::friends_window() const {
     return m_windows->friends_window.data();
 }
 
@@ -329,7 +329,7 @@ handlers::FriendsWindowView* FriendsController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
-void FriendsController::set_shown(ui::FriendsWindowState* window) {
+void FriendsController::set_shown(FriendsWindowState* window) {
     m_shown = window;
     m_view = window != nullptr ? std::make_unique<StateView>(*window) : nullptr;
 }
@@ -400,7 +400,7 @@ void FriendsController::join_friend(const QString& user_id, const QString& game_
     join_friend_game_session(utf8(user_id), utf8(game_id));
 }
 
-void FriendsController::register_window_callbacks(ui::FriendsWindowState& w) {
+void FriendsController::register_window_callbacks(FriendsWindowState& w) {
     const auto self = shared_from_this();
     w.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::window_send_friend_request));
     w.on_set_presence_status().set_handler(ui::bind(self, &FriendsController::window_set_presence_status));
@@ -415,7 +415,7 @@ void FriendsController::register_window_callbacks(ui::FriendsWindowState& w) {
 }
 
 void FriendsController::window_send_friend_request(const QString& typed) {
-    QPointer<ui::FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window;
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
@@ -428,14 +428,14 @@ void FriendsController::window_set_presence_status(const QString& key) {
 }
 
 void FriendsController::window_close() {
-    ui::FriendsWindowState* window = m_windows->friends_window.data();
+    FriendsWindowState* window = m_windows->friends_window.data();
     if (window == nullptr) return;
     m_host.hide(*window);
     set_shown(nullptr);
 }
 
 void FriendsController::window_copy_friend_code() {
-    QPointer<ui::FriendsWindowState> window = m_windows->friends_window;
+    QPointer<FriendsWindowState> window = m_windows->friends_window;
     copy_code_into(m_context, [window](const std::string& code, const api::AuthUserInfo&) {
         if (window) window->set_action_message(qtext("Código " + code + " copiado!"));
     });
@@ -446,7 +446,7 @@ void FriendsController::window_open_chat(const QString& user_id) {
 }
 
 void FriendsController::window_minimize() {
-    if (ui::FriendsWindowState* window = m_windows->friends_window.data()) m_host.minimize(*window);
+    if (FriendsWindowState* window = m_windows->friends_window.data()) m_host.minimize(*window);
 }
 
 void FriendsController::window_open_profile(const QString& user_id) {
@@ -458,7 +458,7 @@ void FriendsController::window_open_launcher() {
     m_host.restore_launcher();
 }
 
-void FriendsController::fill_and_refresh(ui::FriendsWindowState& w) {
+void FriendsController::fill_and_refresh(FriendsWindowState& w) {
     const auto session = m_context.sessions->current();
     const auto signed_in = signed_in_user(m_context);
     if (signed_in) {
@@ -491,7 +491,7 @@ void FriendsController::show_friends_window() {
     if (!m_context.on_ui_thread()) return;
     if (m_windows->friends_window.isNull()) {
         std::string error;
-        ui::FriendsWindowState* created = m_host.create(error);
+        FriendsWindowState* created = m_host.create(error);
         if (created == nullptr) {
             friends_log().error("Falha ao instanciar FriendsWindow: {}", error);
             return;

@@ -19,18 +19,18 @@
 #include <string_view>
 
 namespace halvenport::ui {
-class FriendsWindowState;
 class MainWindow;
 }  // namespace halvenport::ui
 
 namespace halvenport::social {
 
 class FriendsState;
+class FriendsWindowState;
 
 // Where one sync delivers: the main window's panel, and the friends window when one was given.
 struct SyncTarget {
     QPointer<FriendsState> panel;
-    QPointer<ui::FriendsWindowState> friends_window;
+    QPointer<FriendsWindowState> friends_window;
 };
 
 // The friend list, then the blocked users (shown even when the list failed), then the unread counts;
@@ -51,10 +51,10 @@ void copy_to_clipboard(std::string_view text);
 // How the friends window is made, shown and hidden; tests stand in for the window system.
 struct FriendsWindowHost {
     // The window's state with its window; nullptr, with the error, when it cannot be made.
-    std::function<ui::FriendsWindowState*(std::string& error)> create;
-    std::function<void(ui::FriendsWindowState&)> show;
-    std::function<void(ui::FriendsWindowState&)> hide;
-    std::function<void(ui::FriendsWindowState&)> minimize;
+    std::function<FriendsWindowState*(std::string& error)> create;
+    std::function<void(FriendsWindowState&)> show;
+    std::function<void(FriendsWindowState&)> hide;
+    std::function<void(FriendsWindowState&)> minimize;
     // Brings the launcher's main window back from the tray or from behind other windows.
     std::function<void()> restore_launcher;
 };
@@ -93,9 +93,9 @@ public:
     void show_friends_window();
 
     // The friends window once created, shown or hidden.
-    ui::FriendsWindowState* friends_window() const;
+    FriendsWindowState* friends_window() const;
     // The friends window while it is shown, else null.
-    ui::FriendsWindowState* shown() const { return m_shown.data(); }
+    FriendsWindowState* shown() const { return m_shown.data(); }
     // What the realtime handler changes in the shown window, else null.
     handlers::FriendsWindowView* view() const;
 
@@ -120,10 +120,10 @@ private:
     class StateView;
 
     void connect_panel();
-    void register_window_callbacks(ui::FriendsWindowState& window);
-    void set_shown(ui::FriendsWindowState* window);
+    void register_window_callbacks(FriendsWindowState& window);
+    void set_shown(FriendsWindowState* window);
     // The own data, the sign-in rule and a fresh list each time the window opens.
-    void fill_and_refresh(ui::FriendsWindowState& window);
+    void fill_and_refresh(FriendsWindowState& window);
     SyncTarget both() const;
 
     // The panel's callbacks.
@@ -157,7 +157,7 @@ private:
     // The panel's conversations, shared with the chat window and the realtime messages.
     std::shared_ptr<Conversations> m_conversations;
     // The friends window while it is shown (from an opening to the next closing), with its view.
-    QPointer<ui::FriendsWindowState> m_shown;
+    QPointer<FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
 };
 

@@ -3,8 +3,8 @@
 // The launcher's secondary social windows, each created on first use and kept for the process:
 // closing hides a window, and the quit path hides them all. UI thread only.
 
-#include "ui/chat_window_state.hpp"
-#include "ui/friends_window_state.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 
 #include <QPointer>
 
@@ -12,9 +12,9 @@ namespace halvenport::social {
 
 struct SocialWindows {
     // The friends window, shown or hidden, once it has been created.
-    QPointer<ui::FriendsWindowState> friends_window;
+    QPointer<FriendsWindowState> friends_window;
     // The chat window, reused for every friend.
-    QPointer<ui::ChatWindowState> chat_window;
+    QPointer<ChatWindowState> chat_window;
 
     // Hides every window held here.
     void hide_all() const {

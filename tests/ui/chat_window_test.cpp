@@ -1,6 +1,6 @@
 #include "qml_harness.hpp"
 
-#include "ui/chat_window_state.hpp"
+#include "social/interface/chat_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -67,7 +67,7 @@ protected:
         harness.settle();
     }
 
-    ChatWindowState state;
+    halvenport::social::ChatWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -1,6 +1,6 @@
 #include "qml_harness.hpp"
 
-#include "ui/friends_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -55,7 +55,7 @@ protected:
         harness.settle();
     }
 
-    FriendsWindowState state;
+    halvenport::social::FriendsWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;
@@ -224,7 +224,7 @@ TEST_F(FriendsWindowView, TheAddFriendBarRaisesWhatWasTypedAndEmptiesTheField) {
 }
 
 TEST_F(FriendsWindowView, TheRootRendersOffScreenInOverlayMode) {
-    FriendsWindowState hosted;
+    halvenport::social::FriendsWindowState hosted;
     QmlHarness overlay;
     hosted.set_overlay_mode(true);
     hosted.friends().set_rows({friend_row("u1", "bia", "online")});

@@ -6,19 +6,19 @@
 
 #include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/chat_window_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/updater_window_state.hpp"
 
@@ -170,17 +170,17 @@ TEST_F(OutsideText, TheMainWindowShowsEveryPageAsPlainText) {
 
 TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
     {
-        ChatWindowState state;
+        halvenport::social::ChatWindowState state;
         state.messages().set_rows({row<ChatMessageItem>()});
         expect_window_plain("qrc:/Halvenport/Social/qml/ChatWindow.qml", state, {440, 540});
     }
     {
-        FriendsWindowState state;
+        halvenport::social::FriendsWindowState state;
         state.friends().set_rows({row<FriendItem>()});
         expect_window_plain("qrc:/Halvenport/Social/qml/FriendsWindow.qml", state, {340, 600});
     }
     {
-        OverlayWindowState state;
+        halvenport::overlay::OverlayWindowState state;
         state.mutual_friends().set_rows({row<FriendItem>()});
         state.profile_comments().set_rows({row<ProfileCommentItem>()});
         expect_window_plain("qrc:/Halvenport/Overlay/qml/OverlayWindow.qml", state, {460, 580});

@@ -3,11 +3,11 @@
 // windows through the overlay protocol, and PNG files put together from the frames the game received.
 // hp_overlay_screenshots <output dir>
 
-#include "app/overlay_host/host.hpp"
+#include "overlay/host.hpp"
 #include "overlay_fakes.hpp"
 #include "qt_wait.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QDir>
@@ -27,6 +27,7 @@
 namespace {
 
 using namespace halvenport;
+using namespace halvenport::overlay;
 using namespace halvenport::overlay_host;
 using namespace std::chrono_literals;
 
@@ -159,7 +160,7 @@ bool shoot(const QDir& out) {
         auto client = orvek::OverlayClient::connect(endpoint, kToken, 1.0F);
         if (!client) return fail(client.error().c_str());
         FakeGame game(std::move(*client));
-        const auto friends_state = [&] { return static_cast<ui::FriendsWindowState*>(host.window_state(1)); };
+        const auto friends_state = [&] { return static_cast<social::FriendsWindowState*>(host.window_state(1)); };
         const auto minimize_friends = [&] { friends_state()->minimize_window(); };
 
         game.send({orvek::OpenFriends{}});

@@ -5,20 +5,20 @@
 
 #include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/chat_window_state.hpp"
 #include "ui/downloads_state.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
@@ -1198,7 +1198,7 @@ int main(int argc, char** argv) {
         ok &= save(harness.window(), out.filePath(QStringLiteral("dialog_title_bar.png")));
     }
     {
-        OverlayWindowState state;
+        halvenport::overlay::OverlayWindowState state;
         state.set_profile_display_name(QStringLiteral("Marina Costa"));
         state.set_profile_username(QStringLiteral("marina"));
         state.set_profile_account_id(48213);
@@ -1272,7 +1272,7 @@ int main(int argc, char** argv) {
     {
         // The demo world's rows: a friend hosting in a game, a request's sender now a friend online, an
         // offline friend with unread messages.
-        FriendsWindowState state;
+        halvenport::social::FriendsWindowState state;
         const auto row = [](const char* id, const char* name, const char* status) {
             FriendItem item;
             item.user_id = QString::fromUtf8(id);
@@ -1316,7 +1316,7 @@ int main(int argc, char** argv) {
     }
     {
         // A conversation with amiga while she types, its empty start, and a message being reported.
-        ChatWindowState state;
+        halvenport::social::ChatWindowState state;
         state.set_friend_user_id(QStringLiteral("u-2"));
         state.set_friend_name(QStringLiteral("Amiga"));
         state.set_friend_avatar_letter(QStringLiteral("A"));

@@ -1,10 +1,10 @@
 #include "qml_harness.hpp"
 
+#include "overlay/overlay_window_state.hpp"
 #include "ui/box_layout.hpp"
 #include "ui/box_shadow.hpp"
 #include "ui/gradient_rect.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/rounded_image.hpp"
 #include "ui/style.hpp"
 #include "ui/svg_icon.hpp"
@@ -196,7 +196,7 @@ protected:
     }
     QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
 
-    OverlayWindowState state;
+    halvenport::overlay::OverlayWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
 };

@@ -18,10 +18,10 @@
 #include "recording_toasts.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
+#include "social/interface/chat_window_state.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
 #include "social/social_services.hpp"
-#include "ui/chat_window_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -60,13 +60,13 @@ protected:
         testing::follow_config_session(context);
         social::ChatWindowHost host;
         host.create = [this](std::string&) {
-            window_state = std::make_unique<ui::ChatWindowState>();
+            window_state = std::make_unique<social::ChatWindowState>();
             ++windows_made;
             return window_state.get();
         };
-        host.show = [this](ui::ChatWindowState&) { shown.push_back("show"); };
-        host.hide = [this](ui::ChatWindowState&) { shown.push_back("hide"); };
-        host.minimize = [this](ui::ChatWindowState&) { shown.push_back("minimize"); };
+        host.show = [this](social::ChatWindowState&) { shown.push_back("show"); };
+        host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
+        host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
             context, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
             areas.conversations,
@@ -87,14 +87,14 @@ protected:
         ui::install_qt_ui_poster();
     }
 
-    ui::ChatWindowState& open(const std::string& user_id) {
+    social::ChatWindowState& open(const std::string& user_id) {
         services.social->open_chat_window(user_id);
         EXPECT_NE(window_state, nullptr);
         return *window_state;
     }
 
-    ui::ChatWindowState& open_loaded(const std::string& user_id) {
-        ui::ChatWindowState& w = open(user_id);
+    social::ChatWindowState& open_loaded(const std::string& user_id) {
+        social::ChatWindowState& w = open(user_id);
         EXPECT_TRUE(wait_until([&] { return !w.loading_history(); }));
         return w;
     }
@@ -145,7 +145,7 @@ protected:
     InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    std::unique_ptr<ui::ChatWindowState> window_state;
+    std::unique_ptr<social::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
     core::RealtimeConnectionPtr connection;
     int windows_made = 0;
@@ -157,7 +157,7 @@ protected:
 };
 
 TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
-    ui::ChatWindowState& w = open("u-nico");
+    social::ChatWindowState& w = open("u-nico");
     EXPECT_EQ(shown, std::vector<std::string>{"show"});
     EXPECT_EQ(w.friend_user_id(), "u-nico");
     EXPECT_EQ(w.friend_name(), "Nico");
@@ -180,7 +180,7 @@ TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
 
     // A friend in a game shows its game; another opening keeps the window and loads again.
     w.messages().clear();
-    ui::ChatWindowState& again = open_loaded("u-bia");
+    social::ChatWindowState& again = open_loaded("u-bia");
     EXPECT_EQ(&again, &w);
     EXPECT_EQ(windows_made, 1);
     EXPECT_EQ(w.friend_status(), "in_game");
@@ -201,7 +201,7 @@ TEST_F(ChatWindowController, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
         nameless.status = "away";
         s.friends.push_back(nameless);
     });
-    ui::ChatWindowState& w = open_loaded("u-zz");
+    social::ChatWindowState& w = open_loaded("u-zz");
     EXPECT_EQ(w.friend_name(), "Amigo");
     EXPECT_EQ(w.friend_avatar_letter(), "U");
     EXPECT_EQ(w.friend_status(), "offline");
@@ -216,7 +216,7 @@ TEST_F(ChatWindowController, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
 
 TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     connect_realtime();
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     delays.clear();
     w.send_message(" olá ");
     ASSERT_EQ(w.messages().size(), 1);
@@ -254,7 +254,7 @@ TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
 }
 
 TEST_F(ChatWindowController, AFailedSendKeepsTheRowAndSaysSo) {
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     backend.route("POST", "/api/chat/u-2", json_reply(500, ""));
     w.send_message("oi");
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
@@ -288,7 +288,7 @@ TEST_F(ChatWindowController, ALateHistoryForThePreviousFriendIsDropped) {
         reply.delay = 300ms;
         return reply;
     });
-    ui::ChatWindowState& w = open("u-nico");
+    social::ChatWindowState& w = open("u-nico");
     open("u-2");
     ASSERT_TRUE(wait_until([&] { return *ran == 2; }));
     EXPECT_EQ(w.friend_user_id(), "u-2");
@@ -298,7 +298,7 @@ TEST_F(ChatWindowController, ALateHistoryForThePreviousFriendIsDropped) {
 
 TEST_F(ChatWindowController, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
     connect_realtime();
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     // A display name alone does not make a sender the partner.
     backend.push_realtime_to("u-1", direct_message("m-a", "u-bia", "Amiga").dump());
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
@@ -327,7 +327,7 @@ TEST_F(ChatWindowController, TheOpenWindowTakesThePeersEventsAndNoOneElses) {
 }
 
 TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds) {
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> jobs;
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
@@ -359,7 +359,7 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
 
 TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     connect_realtime();
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     w.hide_window();
     backend.push_realtime_to("u-1", direct_message("m-c", "u-2", "Amiga").dump());
     ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
@@ -393,7 +393,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
     open_loaded("u-nico");
     EXPECT_EQ(unread_of("u-nico"), 0);
 
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     const int before = w.messages().size();
     demo.send_greeting();
     ASSERT_TRUE(wait_until([&] { return w.messages().size() == before + 1; }));
@@ -415,7 +415,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
 }
 
 TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     w.report_message("m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 1; }));
     const auto sent = backend.requests_to("/api/reports");
@@ -439,7 +439,7 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
 }
 
 TEST_F(ChatWindowController, AFailedReportSaysWhy) {
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     const struct {
         testing::ScriptedReply reply;
         const char* message;
@@ -470,7 +470,7 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
 }
 
 TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
-    ui::ChatWindowState& w = open_loaded("u-2");
+    social::ChatWindowState& w = open_loaded("u-2");
     social::reports::submit_report(context, nullptr, "chat_message", "m-7", "spam");
     sign_out();
     w.report_message("m-7", "spam");
@@ -499,10 +499,10 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();
-    ui::FriendsWindowState* friends_window = desktop_friends->friends_window();
+    social::FriendsWindowState* friends_window = desktop_friends->friends_window();
     ASSERT_NE(friends_window, nullptr);
     friends_window->open_chat("u-2");
-    ui::ChatWindowState* chat = desktop_chat->shown();
+    social::ChatWindowState* chat = desktop_chat->shown();
     ASSERT_NE(chat, nullptr);
     ASSERT_NE(chat->window(), nullptr);
     EXPECT_TRUE(chat->window()->isVisible());

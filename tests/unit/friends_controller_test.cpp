@@ -16,11 +16,11 @@
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "social/presence.hpp"
 #include "social/social_services.hpp"
 #include "test_env.hpp"
 #include "ui/account_state.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -81,13 +81,13 @@ protected:
 
         social::FriendsWindowHost host;
         host.create = [this](std::string&) {
-            window_state = std::make_unique<ui::FriendsWindowState>();
+            window_state = std::make_unique<social::FriendsWindowState>();
             ++windows_made;
             return window_state.get();
         };
-        host.show = [this](ui::FriendsWindowState&) { shown.push_back("show"); };
-        host.hide = [this](ui::FriendsWindowState&) { shown.push_back("hide"); };
-        host.minimize = [this](ui::FriendsWindowState&) { shown.push_back("minimize"); };
+        host.show = [this](social::FriendsWindowState&) { shown.push_back("show"); };
+        host.hide = [this](social::FriendsWindowState&) { shown.push_back("hide"); };
+        host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
         controller = make_friends_controller(win, context, services.social, links(), std::move(host),
                                              std::make_shared<social::SocialWindows>(), areas.conversations);
@@ -98,7 +98,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ui::FriendsWindowState& open_window() {
+    social::FriendsWindowState& open_window() {
         win.friends().open_friends_window();
         EXPECT_NE(window_state, nullptr);
         EXPECT_TRUE(wait_until([&] { return !window_state->friends_loading(); }));
@@ -129,7 +129,7 @@ protected:
     InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    std::unique_ptr<ui::FriendsWindowState> window_state;
+    std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     int windows_made = 0;
     std::vector<std::string> shown;
@@ -145,7 +145,7 @@ protected:
 
 TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers) {
     win.friends().set_friends_panel_open(true);
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     EXPECT_FALSE(win.friends().friends_panel_open());
     EXPECT_EQ(shown, std::vector<std::string>{"show"});
     EXPECT_TRUE(w.signed_in());
@@ -182,7 +182,7 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
 
 TEST_F(FriendsController, SignedOutOpeningAsksForASignInAndSendsNothing) {
     sign_out();
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     EXPECT_FALSE(w.signed_in());
     EXPECT_FALSE(w.friends_loading());
     EXPECT_EQ(w.action_message(), "Faça login para ver seus amigos.");
@@ -200,7 +200,7 @@ TEST_F(FriendsController, SignedOutOpeningAsksForASignInAndSendsNothing) {
 }
 
 TEST_F(FriendsController, ARequestIsTrimmedShowsItsProgressThenTheReply) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     w.send_friend_request("   ");
     EXPECT_EQ(w.action_message(), "");
     w.send_friend_request("  ninguem \t");
@@ -219,7 +219,7 @@ TEST_F(FriendsController, ARequestIsTrimmedShowsItsProgressThenTheReply) {
 }
 
 TEST_F(FriendsController, APastedCodeLosesUnicodeWhiteSpaceAtBothEnds) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     // No-break and ideographic spaces alone are no target.
     w.send_friend_request(QStringLiteral("\u00a0\u3000 "));
     win.friends().send_friend_request(QStringLiteral("\u2003\u00a0"));
@@ -279,7 +279,7 @@ TEST_F(FriendsController, RemovingByUserIdWithASlashKeepsItOneSegment) {
 }
 
 TEST_F(FriendsController, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpdatesIt) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     ASSERT_NE(services.social->friends_window(), nullptr);
     w.close_window();
     EXPECT_EQ(shown.back(), "hide");
@@ -319,7 +319,7 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
         s.running_game = core::RunningGame{.game_id = "the-gloam", .game_name = "The Gloam"};
     });
     invite_queued = false;
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     w.invite_friend("u-bia", "bia");
     ASSERT_EQ(invites.size(), 2u);
     EXPECT_EQ(invites[1].game_name, "The Gloam");
@@ -361,7 +361,7 @@ TEST_F(FriendsController, CopyingTheCodeConfirmsInEachWindowAndNothingWhenSigned
     EXPECT_EQ(toasts[0].icon, "D");
     EXPECT_EQ(toasts[0].message, "Seu Friend Code #1001 foi copiado para a área de transferência!");
 
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     w.copy_friend_code();
     EXPECT_EQ(w.action_message(), "Código #1001 copiado!");
 
@@ -402,7 +402,7 @@ TEST(Clipboard, WlCopyFirstThenXclipThenNothing) {
 }
 
 TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     EXPECT_FALSE(w.hosting_game());
     std::thread([this] { services.social->mark_friends_window_hosting(); }).join();
     EXPECT_TRUE(wait_until([&] {
@@ -412,7 +412,7 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 }
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     context.app_state->with([](core::AppState& s) {
         s.presence_status = "away";
         s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
@@ -435,7 +435,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
     profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
                                         services.social);
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");
     ASSERT_TRUE(wait_until([&] { return win.account().display_name() == "Zeca"; }));
@@ -451,7 +451,7 @@ TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
 }
 
 TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher) {
-    ui::FriendsWindowState& w = open_window();
+    social::FriendsWindowState& w = open_window();
     QString asked;
     win.account().on_set_presence_status().set_handler([&](const QString& key) { asked = key; });
     w.set_presence_status("away");
@@ -475,7 +475,7 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
         std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>());
 
     main_state.friends().open_friends_window();
-    ui::FriendsWindowState* w = desktop_friends->friends_window();
+    social::FriendsWindowState* w = desktop_friends->friends_window();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->window(), nullptr);
     EXPECT_TRUE(w->window()->isVisible());

@@ -16,8 +16,8 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "social/social_services.hpp"
-#include "ui/friends_window_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -58,12 +58,12 @@ protected:
         testing::follow_config_session(context);
         social::FriendsWindowHost host;
         host.create = [this](std::string&) {
-            window_state = std::make_unique<ui::FriendsWindowState>();
+            window_state = std::make_unique<social::FriendsWindowState>();
             return window_state.get();
         };
-        host.show = [](ui::FriendsWindowState&) {};
-        host.hide = [](ui::FriendsWindowState&) {};
-        host.minimize = [](ui::FriendsWindowState&) {};
+        host.show = [](social::FriendsWindowState&) {};
+        host.hide = [](social::FriendsWindowState&) {};
+        host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
         controller =
             make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
@@ -107,7 +107,7 @@ protected:
     InstalledAreas areas;
     HandlerContext context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    std::unique_ptr<ui::FriendsWindowState> window_state;
+    std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =

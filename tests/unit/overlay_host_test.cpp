@@ -1,20 +1,20 @@
 // The overlay host in this process: real sockets to a game and to a stand-in SDK server, its windows
 // rendered off-screen, and what reaches each side.
 
-#include "app/overlay_host/host.hpp"
-#include "app/overlay_host/rows.hpp"
-#include "app/overlay_host/window.hpp"
+#include "overlay/host.hpp"
+#include "overlay/rows.hpp"
+#include "overlay/window.hpp"
 #include "overlay_fakes.hpp"
 
 #include "orvek/line_io.hpp"
 #include "orvek/overlay_client.hpp"
 #include "orvek/protocol.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/chat_window_state.hpp"
-#include "ui/friends_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <gtest/gtest.h>
@@ -37,9 +37,14 @@
 #include <optional>
 #include <thread>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 namespace {
 
+using overlay_host::FakeGame;
+using overlay_host::FakeSdkServer;
+using overlay_host::frames_over_passes;
+using overlay_host::kToken;
+using overlay_host::wait_for_idle_frames;
 using test::wait_until;
 using namespace std::chrono_literals;
 
@@ -85,7 +90,9 @@ protected:
         auto* quick = host->quick_window(window);
         return quick ? find_item(quick->contentItem(), QString::fromLatin1(name)) : nullptr;
     }
-    ui::FriendsWindowState* friends_window() { return static_cast<ui::FriendsWindowState*>(host->window_state(1)); }
+    social::FriendsWindowState* friends_window() {
+        return static_cast<social::FriendsWindowState*>(host->window_state(1));
+    }
     // Marks the end of a frame pass on the game's stream (see frames_over_passes).
     std::function<void()> minimize_friends() {
         return [this] { friends_window()->minimize_window(); };
@@ -147,12 +154,12 @@ TEST_F(OverlayHostTest, RefusedHellosLeaveTheHostWaitingForTheRightGame) {
 // rasterised by the items themselves, which must hear of the new pixel ratio.
 TEST_F(OverlayHostTest, AWindowGivenANewScaleDrawsAsOneOpenedAtIt) {
     const OverlayWindowSpec spec{OverlayWindowKind::Friends, 1, {}, 340, 600, 300};
-    auto rescaled = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    auto rescaled = OverlayHostWindow::create(engine, spec, std::make_unique<social::FriendsWindowState>());
     rescaled->set_scale(1.0F);
     ASSERT_TRUE(rescaled->render_pending());
     rescaled->set_scale(2.0F);
     ASSERT_TRUE(rescaled->render_pending());
-    auto fresh = OverlayHostWindow::create(engine, spec, std::make_unique<ui::FriendsWindowState>());
+    auto fresh = OverlayHostWindow::create(engine, spec, std::make_unique<social::FriendsWindowState>());
     fresh->set_scale(2.0F);
     ASSERT_TRUE(fresh->render_pending());
     ASSERT_EQ(rescaled->image().size(), QSize(680, 1200));
@@ -184,7 +191,7 @@ TEST_F(OverlayHostTest, ChatAndProfileWindowsKeepTheirLimitsAndNeverReuseIds) {
     auto game = connect_game();
     game->send({orvek::OpenFriends{}});
     ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
-    auto* friends = static_cast<ui::FriendsWindowState*>(host->window_state(1));
+    auto* friends = static_cast<social::FriendsWindowState*>(host->window_state(1));
     for (int i = 0; i < 9; ++i) friends->open_chat(QStringLiteral("c%1").arg(i));
     for (int i = 0; i < 5; ++i) friends->open_profile(QStringLiteral("p%1").arg(i));
     ASSERT_TRUE(wait_until([&] { return game->messages_of<orvek::WindowOpened>().size() == 1 + 8 + 4; }));
@@ -214,7 +221,7 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     auto game = connect_game();
     game->send({orvek::OpenFriends{}});
     ASSERT_TRUE(wait_until([&] { return host->window_state(1) != nullptr; }));
-    static_cast<ui::FriendsWindowState*>(host->window_state(1))->open_profile(QStringLiteral("u2"));
+    static_cast<social::FriendsWindowState*>(host->window_state(1))->open_profile(QStringLiteral("u2"));
     ASSERT_TRUE(wait_until([&] { return !sdk_server.received_of<orvek::GetProfile>().empty(); }));
     EXPECT_EQ(sdk_server.received_of<orvek::GetProfile>().front().target, "u2");
 
@@ -225,7 +232,7 @@ TEST_F(OverlayHostTest, ACommentTypedInAProfileWindowReachesTheLauncher) {
     profile.comments = {{"c1", "u3", "bia", "Bia", "gg", "2020-01-01T00:00:00Z", false}};
     sdk_server.send({orvek::Profile{1, profile}});
     ASSERT_TRUE(wait_until([&] {
-        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        auto* state = static_cast<OverlayWindowState*>(host->window_state(2));
         return state && state->profile_display_name() == "Amiga" && state->profile_comment_count() == 1;
     }));
 
@@ -457,7 +464,7 @@ TEST_F(OverlayHostTest, AProfileWithManyMutualFriendsScrollsSidewaysUnderTheGame
     }
     sdk_server.send({orvek::Profile{1, profile}});
     ASSERT_TRUE(wait_until([&] {
-        auto* state = static_cast<ui::OverlayWindowState*>(host->window_state(2));
+        auto* state = static_cast<OverlayWindowState*>(host->window_state(2));
         return state && state->mutual_friend_count() == 30;
     }));
     QQuickItem* area = nullptr;
@@ -738,4 +745,4 @@ TEST(OverlayHostRows, FriendsSortByPresenceThenName) {
 }
 
 }  // namespace
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

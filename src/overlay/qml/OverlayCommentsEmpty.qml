@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Overlay
 
 // The notice that stands for the comment rows while the profile has none.
 PlainLabel {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Overlay
 
 // The friends the viewer and the profile's owner share: a heading with their number and one line of
 // chips that share the section's width. The line never wraps: chips shrink to their minimum widths,

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Overlay
 
 // The bio under the identity row: a dark rounded box, the text wrapped at the box's width.
 Rectangle {

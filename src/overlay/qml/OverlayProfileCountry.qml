@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Overlay
 
 // The country after the display name: a bullet and the country, in the name line's last cell.
 PlainLabel {

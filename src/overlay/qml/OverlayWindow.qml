@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Overlay
 
 // The in-game overlay's profile window, rendered off-screen by the overlay host: a frameless,
 // transparent window around OverlayWindowRoot.

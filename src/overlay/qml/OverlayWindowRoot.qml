@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Overlay
 
 // The overlay profile window's content: title bar, profile header and a scrolling area with
 // the mutual friends and the profile comments.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The chat window on the desktop: a frameless, transparent window around ChatWindowRoot, resizable at
 // its edges.

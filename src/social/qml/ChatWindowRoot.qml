@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Social
 
 // The chat window's content: the header with the partner and the window buttons, the message list,
 // the typing strip and the composer, with the report popup over everything. An Item, so the overlay

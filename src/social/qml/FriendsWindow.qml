@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Social
 
 // The friends window on the desktop: a frameless, transparent window around FriendsWindowRoot,
 // resizable at its edges.

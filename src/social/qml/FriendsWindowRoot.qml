@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Social
 
 // The friends window's content: title bar, the own header with the status menu, the search bar,
 // the notice bar, the friend list and the add-friend bar. An Item, so the overlay host can render

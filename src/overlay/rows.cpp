@@ -1,11 +1,11 @@
-#include "app/overlay_host/rows.hpp"
+#include "overlay/rows.hpp"
 
 #include "json/date_time.hpp"
 #include "ui/row_builders.hpp"
 
 #include <algorithm>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -124,4 +124,4 @@ QList<ui::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkP
     return rows;
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

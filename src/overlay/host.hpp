@@ -22,7 +22,7 @@
 class QQmlEngine;
 class QQuickWindow;
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 struct HostShared;
 class HostState;
@@ -82,4 +82,4 @@ private:
     bool m_running = false;
 };
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

@@ -1,5 +1,7 @@
 #pragma once
 
+// An interface header: the overlay host makes and fills this state to show the chat window in a game.
+
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -9,7 +11,7 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::social {
 
 // The one-to-one chat window's whole interface: the partner shown, the conversation and the callbacks
 // its hosts serve (the launcher's chat handler, or the overlay host in a game). The QML root receives
@@ -29,7 +31,7 @@ class ChatWindowState : public QObject {
     /// What the partner plays, shown while `friend_status` is "in_game" (the launcher writes the game id).
     HP_PROPERTY(QString, friend_game_name)
     /// The conversation, oldest first; new messages are appended.
-    HP_MODEL(ChatMessageItem, messages)
+    HP_MODEL(ui::ChatMessageItem, messages)
     /// The history is being fetched: the empty state stays hidden.
     HP_PROPERTY(bool, loading_history, false)
     HP_PROPERTY(bool, friend_is_typing, false)
@@ -60,4 +62,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::social

@@ -22,7 +22,7 @@ class QQuickItem;
 class QQuickRenderControl;
 class QQuickWindow;
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 enum class OverlayWindowKind { Friends, Chat, Profile };
 
@@ -166,4 +166,4 @@ private:
     Qt::KeyboardModifiers m_modifiers;
 };
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

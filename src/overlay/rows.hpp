@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 // The first character upper-cased by the Unicode rules (possibly several characters); "?" when empty.
 QString uppercase_initial(std::string_view text);
@@ -41,4 +41,4 @@ ui::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& messag
 QList<ui::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
                                                    std::chrono::system_clock::time_point now);
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

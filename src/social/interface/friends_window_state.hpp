@@ -1,5 +1,7 @@
 #pragma once
 
+// An interface header: the overlay host makes and fills this state to show the friends window in a game.
+
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
@@ -10,7 +12,7 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::social {
 
 // The friends window's whole interface: the own account and presence, the accepted friends and the
 // callbacks its hosts serve (the launcher's friends handler, or the overlay host in a game). The QML
@@ -21,7 +23,7 @@ class FriendsWindowState : public QObject {
     QML_UNCREATABLE("created by the friends window's hosts")
 
     /// The accepted friends, in the order the host gives them; the window never filters or sorts.
-    HP_MODEL(FriendItem, friends)
+    HP_MODEL(ui::FriendItem, friends)
     /// The number the list header shows; set together with `friends`.
     HP_PROPERTY(int, friend_count, 0)
     /// Friends whose status is not "offline"; nothing in the window shows it.
@@ -72,4 +74,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::social

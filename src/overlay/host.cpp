@@ -1,15 +1,14 @@
-#include "app/overlay_host/host.hpp"
+#include "overlay/host.hpp"
 
-#include "app/overlay_host.hpp"
-
-#include "app/overlay_host/rows.hpp"
-#include "app/overlay_host/window.hpp"
 #include "base/module_logger.hpp"
 #include "json/utf8.hpp"
 #include "orvek/protocol.hpp"
-#include "ui/chat_window_state.hpp"
-#include "ui/friends_window_state.hpp"
-#include "ui/overlay_window_state.hpp"
+#include "overlay/overlay_window_state.hpp"
+#include "overlay/rows.hpp"
+#include "overlay/run_host.hpp"
+#include "overlay/window.hpp"
+#include "social/interface/chat_window_state.hpp"
+#include "social/interface/friends_window_state.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/style.hpp"
 
@@ -41,7 +40,7 @@
 #include <variant>
 #include <vector>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -345,10 +344,10 @@ public:
         return static_cast<std::size_t>(
             std::count_if(windows.begin(), windows.end(), [kind](const auto& w) { return w->kind() == kind; }));
     }
-    ui::FriendsWindowState* friends_window() {
+    social::FriendsWindowState* friends_window() {
         auto* window = find(1);
         return window && window->kind() == OverlayWindowKind::Friends
-                   ? static_cast<ui::FriendsWindowState*>(window->state())
+                   ? static_cast<social::FriendsWindowState*>(window->state())
                    : nullptr;
     }
 
@@ -437,7 +436,7 @@ public:
     void refresh_chat_windows(const std::string& user_id) {
         for (auto& window : windows) {
             if (window->kind() != OverlayWindowKind::Chat || stdtext(window->key()) != user_id) continue;
-            auto* w = static_cast<ui::ChatWindowState*>(window->state());
+            auto* w = static_cast<social::ChatWindowState*>(window->state());
             w->set_friend_user_id(qtext(user_id));
             if (const auto* entry = friend_of(user_id)) {
                 w->set_friend_name(qtext(entry->display_name));
@@ -463,7 +462,7 @@ public:
         const orvek::SdkProfile& p = held->second;
         for (auto& window : windows) {
             if (window->kind() != OverlayWindowKind::Profile || stdtext(window->key()) != user_id) continue;
-            auto* w = static_cast<ui::OverlayWindowState*>(window->state());
+            auto* w = static_cast<OverlayWindowState*>(window->state());
             w->set_profile_user_id(qtext(p.user_id));
             w->set_profile_account_id(p.account_id.value_or(0));
             w->set_profile_username(qtext(p.username));
@@ -509,7 +508,7 @@ public:
             send({orvek::WindowRaise{1}});
             return;
         }
-        auto state = std::make_unique<ui::FriendsWindowState>();
+        auto state = std::make_unique<social::FriendsWindowState>();
         auto* w = state.get();
         w->on_send_friend_request().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
         w->on_set_presence_status().set_handler([this](const QString&) { commands.emplace_back(LauncherOnly{}); });
@@ -647,7 +646,7 @@ public:
             return;
         }
         if (count(OverlayWindowKind::Chat) >= kMaxChatWindows) return;
-        auto state = std::make_unique<ui::ChatWindowState>();
+        auto state = std::make_unique<social::ChatWindowState>();
         auto* w = state.get();
         const std::uint32_t id = next_window_id++;
         w->on_hide_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });
@@ -678,7 +677,7 @@ public:
             return;
         }
         if (count(OverlayWindowKind::Profile) >= kMaxProfileWindows) return;
-        auto state = std::make_unique<ui::OverlayWindowState>();
+        auto state = std::make_unique<OverlayWindowState>();
         auto* w = state.get();
         const std::uint32_t id = next_window_id++;
         w->on_close_window().set_handler([this, id] { commands.emplace_back(CloseWindowCommand{id}); });
@@ -875,9 +874,9 @@ void OverlayHost::leave() {
     emit finished();
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay
 
-namespace halvenport {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -910,11 +909,11 @@ std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
 
-    overlay_host::OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
-    QObject::connect(&host, &overlay_host::OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
+    OverlayHost host(engine, {.endpoint = *endpoint, .token = *token, .sdk = *sdk});
+    QObject::connect(&host, &OverlayHost::finished, &app, [] { QCoreApplication::quit(); });
     if (auto started = host.start(); !started) return std::unexpected(started.error());
     QGuiApplication::exec();
     return {};
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::overlay

@@ -1,4 +1,4 @@
-#include "app/overlay_host/window.hpp"
+#include "overlay/window.hpp"
 
 #include "base/module_logger.hpp"
 #include "orvek/protocol.hpp"
@@ -23,7 +23,7 @@
 #include <limits>
 #include <new>
 
-namespace halvenport::overlay_host {
+namespace halvenport::overlay {
 
 namespace {
 
@@ -404,4 +404,4 @@ void OverlayHostWindow::dispatch(const orvek::GameMessage& message) {
         message.value);
 }
 
-}  // namespace halvenport::overlay_host
+}  // namespace halvenport::overlay

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::overlay {
 
 // The in-game overlay's profile window: what the overlay host writes and the callbacks through
 // which the window asks the host to act. The QML root receives it as `win`. UI thread only.
@@ -28,9 +28,9 @@ class OverlayWindowState : public QObject {
     HP_PROPERTY(QString, profile_game_id)
     /// Shown as " • #<n>" after the user name while above 0.
     HP_PROPERTY(int, profile_account_id, 0)
-    HP_MODEL(FriendItem, mutual_friends)
+    HP_MODEL(ui::FriendItem, mutual_friends)
     HP_PROPERTY(int, mutual_friend_count, 0)
-    HP_MODEL(ProfileCommentItem, profile_comments)
+    HP_MODEL(ui::ProfileCommentItem, profile_comments)
     HP_PROPERTY(int, profile_comment_count, 0)
     /// Selects the dark scheme of the standard controls each time it becomes true.
     HP_PROPERTY(bool, dark_mode, false)
@@ -52,4 +52,4 @@ private:
     QAbstractItemModel* empty_model() const { return ::halvenport::ui::empty_model(); }
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::overlay

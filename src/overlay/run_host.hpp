@@ -3,10 +3,10 @@
 #include <expected>
 #include <string>
 
-namespace halvenport {
+namespace halvenport::overlay {
 
 // Runs this process as the overlay host that renders the in-game overlay for a game (the host
-// itself is in overlay_host/host.hpp); returns when the game has left.
+// itself is in host.hpp); returns when the game has left.
 std::expected<void, std::string> run_overlay_ui_host(int argc, char** argv);
 
-}  // namespace halvenport
+}  // namespace halvenport::overlay
