@@ -56,7 +56,9 @@ public:
 
 class Updater;
 
-// A new, hidden updater window whose buttons call `updater`; the error says why not.
+// A new, hidden updater window whose buttons call `updater`; the error says why not. The updater keeps
+// each view until its window is gone and destroys the ones left when it goes, so a view may hold on
+// to `updater`.
 using UpdaterWindowFactory = std::function<std::expected<std::unique_ptr<UpdaterView>, std::string>(Updater& updater)>;
 
 struct UpdaterEnv {
