@@ -30,6 +30,7 @@
 #include "social/social_windows.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
+#include "system/updater_window.hpp"
 #include "ui/account_state.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
@@ -153,7 +154,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
         (void)core::write_game_desktop_entry(id, name, directory);
     };
     areas.update_commands = install_system_services(services);
-    updater::install_updater_services(services.update);
+    updater::install_updater_services(services.update, &system::create_updater_window);
     return areas;
 }
 

@@ -2,7 +2,6 @@
 
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
-#include "base/ui_post.hpp"
 #include "base/unique_fd.hpp"
 #include "core/desktop_entries.hpp"
 
@@ -25,13 +24,8 @@ namespace {
 
 constexpr auto setup_install_log = base::module_logger<"halvenport::setup_install">;
 
-void post_stage(const QPointer<ui::SetupWizardWindowState>& wizard, float progress, const char* status,
-                std::chrono::milliseconds pause) {
-    base::post_to_ui([wizard, progress, text = QString::fromUtf8(status)] {
-        if (wizard.isNull()) return;
-        wizard->set_install_progress(progress);
-        wizard->set_install_status(text);
-    });
+void report_stage(const SetupStageReport& report, float progress, const char* status, std::chrono::milliseconds pause) {
+    if (report) report(progress, status);
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
 }
 
@@ -86,9 +80,9 @@ fs::path install_launcher_copy(const std::optional<fs::path>& source, const fs::
 }
 
 std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions& options,
-                                                       QPointer<ui::SetupWizardWindowState> wizard,
+                                                       const SetupStageReport& report,
                                                        std::chrono::milliseconds pause) {
-    post_stage(wizard, 0.15F, "Criando diretórios de instalação e biblioteca...", pause);
+    report_stage(report, 0.15F, "Criando diretórios de instalação e biblioteca...", pause);
     std::error_code ec;
     // A blank path would create nothing and still count as done.
     if (options.library_folder.empty())
@@ -103,7 +97,7 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
     const fs::path installed = core::installed_launcher_path();
     if (integrate) fs::create_directories(installed.parent_path(), ec);
 
-    post_stage(wizard, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
+    report_stage(report, 0.40F, "Instalando executável do Halvenport no sistema...", pause);
     std::optional<fs::path> source = core::running_appimage();
     if (!source) {
         if (auto exe = base::current_executable()) source = *exe;
@@ -115,23 +109,23 @@ std::expected<fs::path, std::string> run_setup_install(const SetupInstallOptions
 
     // The entries' failures do not fail the installation: the launcher runs without them.
     if (options.desktop_shortcut) {
-        post_stage(wizard, 0.65F, "Criando atalho na Área de Trabalho...", pause);
+        report_stage(report, 0.65F, "Criando atalho na Área de Trabalho...", pause);
         (void)core::create_desktop_shortcut(launcher);
     } else {
         core::remove_desktop_shortcuts();
     }
     if (options.menu_entry) {
-        post_stage(wizard, 0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar...", pause);
+        report_stage(report, 0.80F, "Criando atalho no Menu de Aplicativos / Menu Iniciar...", pause);
         (void)core::create_menu_entry(launcher);
     } else {
         core::remove_menu_entry();
     }
-    post_stage(wizard, 0.92F,
-               options.autostart ? "Ativando a inicialização automática com o sistema..."
-                                 : "Desativando a inicialização automática com o sistema...",
-               pause);
+    report_stage(report, 0.92F,
+                 options.autostart ? "Ativando a inicialização automática com o sistema..."
+                                   : "Desativando a inicialização automática com o sistema...",
+                 pause);
     (void)core::set_autostart(launcher, options.autostart);
-    post_stage(wizard, 1.0F, "Instalação concluída com sucesso!", pause);
+    report_stage(report, 1.0F, "Instalação concluída com sucesso!", pause);
     return launcher;
 }
 

@@ -2,17 +2,15 @@
 
 // The setup wizard's installation: the game library folder, the launcher copied into the user's bin
 // directory, its icon and the desktop, menu and autostart entries the wizard's options ask for. Runs
-// on a blocking-pool thread and reports each stage to the wizard by posting to the UI thread.
-
-#include "ui/setup_wizard_window_state.hpp"
-
-#include <QPointer>
+// on a blocking-pool thread and reports each stage on that thread; showing it is the caller's.
 
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvenport {
 
@@ -23,12 +21,15 @@ struct SetupInstallOptions {
     bool autostart = true;
 };
 
-// Runs the installation. Each stage is posted to `wizard` as (progress, status) and followed by
-// `pause`, so the user can read it. Only the library folder can fail the step: the error reads
+// A stage of the installation: its progress (0 to 1) and its status line.
+using SetupStageReport = std::function<void(float progress, std::string_view status)>;
+
+// Runs the installation. Each stage goes to `report` and is followed by `pause`, so the user can
+// read it. Only the library folder can fail the step: the error reads
 // "Não foi possível criar o diretório da biblioteca de jogos: " and the system's reason. Returns the
 // launcher executable the entries now start.
 std::expected<std::filesystem::path, std::string> run_setup_install(
-    const SetupInstallOptions& options, QPointer<ui::SetupWizardWindowState> wizard,
+    const SetupInstallOptions& options, const SetupStageReport& report,
     std::chrono::milliseconds pause = std::chrono::milliseconds(120));
 
 // Puts `source` at `target` and returns what the entries should start: `target` when the copy is in

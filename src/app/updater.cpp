@@ -7,27 +7,22 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/signature.hpp"
-#include "ui/main_window.hpp"
-#include "ui/updater_window_state.hpp"
 
 #include <fmt/format.h>
 
-#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace halvenport::updater {
 
 namespace {
 
 constexpr auto updater_log = base::module_logger<"halvenport::updater">;
-
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void show_restored(QQuickWindow& window) {
     if (window.visibility() == QWindow::Minimized) window.showNormal();
@@ -44,22 +39,37 @@ std::string download_status_text(const core::updater::Progress& progress) {
     return fmt::format("Baixando atualização: {} de {} ({}%)", progress.done_text, progress.total_text, percent);
 }
 
-struct Updater::Shared {
-    UpdaterEnv env;
-    // The one updater window the UI thread keeps; released when the user leaves it or a new one opens.
-    QPointer<ui::UpdaterWindowState> current;
+// A window this updater made, with what its buttons need.
+struct Updater::Window {
+    std::shared_ptr<UpdaterView> view;
+    core::LauncherUpdate update;
+    bool from_main_window = true;
 };
 
-Updater::Updater(UpdaterEnv env) : m_shared(std::make_shared<Shared>(Shared{std::move(env), {}})) {}
+struct Updater::Shared {
+    UpdaterEnv env;
+    // Every window made whose window may still exist: their buttons reach this updater until then.
+    std::vector<Window> windows;
+    // The one updater window the UI thread keeps; released when the user leaves it or a new one opens.
+    std::shared_ptr<UpdaterView> current;
+
+    Window* find(const UpdaterView& view) {
+        const auto found =
+            std::ranges::find_if(windows, [&view](const Window& made) { return made.view.get() == &view; });
+        return found == windows.end() ? nullptr : &*found;
+    }
+};
+
+Updater::Updater(UpdaterEnv env) : m_shared(std::make_shared<Shared>(Shared{std::move(env), {}, {}})) {}
 
 Updater::~Updater() = default;
 
 bool Updater::updater_window_open() const {
-    return !m_shared->current.isNull();
+    return m_shared->current != nullptr && m_shared->current->is_open();
 }
 
-ui::UpdaterWindowState* Updater::current_window() const {
-    return m_shared->current.data();
+UpdaterView* Updater::current_window() const {
+    return updater_window_open() ? m_shared->current.get() : nullptr;
 }
 
 void Updater::bring_main_window_back(bool from_main_window) {
@@ -74,10 +84,10 @@ void Updater::bring_main_window_back(bool from_main_window) {
 void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_main_window) {
     auto token = core::updater::RunToken::acquire();
     if (!token) {
-        if (ui::UpdaterWindowState* running = m_shared->current.data(); running && running->window()) {
+        if (UpdaterView* running = current_window()) {
             updater_log().info({{"version", update.version}},
                                "A launcher update is already running; showing its window");
-            show_restored(*running->window());
+            running->raise();
         } else {
             updater_log().info({{"version", update.version}},
                                "A launcher update is already running in the background; not opening another updater");
@@ -85,78 +95,68 @@ void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_
         }
         return;
     }
-    auto created =
-        m_shared->env.create_window
-            ? m_shared->env.create_window()
-            : std::expected<ui::UpdaterWindowState*, std::string>(std::unexpected(std::string("no window factory")));
+    // Windows that are gone take no more clicks.
+    std::erase_if(m_shared->windows, [](const Window& made) { return !made.view->is_open(); });
+    auto created = m_shared->env.create_window ? m_shared->env.create_window(*this)
+                                               : std::expected<std::unique_ptr<UpdaterView>, std::string>(
+                                                     std::unexpected(std::string("no window factory")));
     if (!created) {
         updater_log().error("Falha ao criar UpdaterWindow: {}", created.error());
         bring_main_window_back(from_main_window);
         return;
     }
-    const QPointer<ui::UpdaterWindowState> window = *created;
-    window->set_update_version(utf8(update.version));
-    window->set_heading_text(QStringLiteral("Atualizando o Halvenport"));
-    window->set_download_status_text(QStringLiteral("Iniciando download dos arquivos da nova versão..."));
-    window->set_restart_notice(QStringLiteral("O launcher será reiniciado automaticamente após a instalação."));
-    window->set_download_progress(0.0);
-    window->set_update_failed(false);
+    const std::shared_ptr<UpdaterView> view = std::move(*created);
+    view->show_update(update.version, "Atualizando o Halvenport",
+                      "O launcher será reiniciado automaticamente após a instalação.");
+    view->show_started("Iniciando download dos arquivos da nova versão...");
+    m_shared->windows.push_back({view, update, from_main_window});
 
-    const std::weak_ptr<Shared> weak = m_shared;
-    QThread* const ui_thread = m_shared->env.ui_thread;
-    window->on_open_launcher().set_handler([this, weak, window, ui_thread, from_main_window] {
-        if (QThread::currentThread() != ui_thread || weak.expired()) return;
-        leave(window, from_main_window);
-    });
-    window->on_retry_update().set_handler([this, weak, window, ui_thread, update] {
-        if (QThread::currentThread() != ui_thread || weak.expired() || window.isNull()) return;
-        auto again = core::updater::RunToken::acquire();
-        if (!again) {
-            updater_log().info({{"version", update.version}},
-                               "A launcher update is already running; the retry starts nothing");
-            return;
-        }
-        window->set_update_failed(false);
-        window->set_download_progress(0.0);
-        window->set_download_status_text(QStringLiteral("Reiniciando download..."));
-        start_run(std::move(*again), update, window);
-    });
-
-    start_run(std::move(*token), update, window);
-    if (QQuickWindow* shown = window->window()) show_restored(*shown);
-    const QPointer<ui::UpdaterWindowState> previous = m_shared->current;
-    m_shared->current = window;
-    if (previous && previous != window) {
-        if (QQuickWindow* old = previous->window()) old->hide();
-        previous->deleteLater();
-    }
+    start_run(std::move(*token), update, view);
+    view->raise();
+    const std::shared_ptr<UpdaterView> previous = std::exchange(m_shared->current, view);
+    if (previous && previous != view) previous->close();
 }
 
-void Updater::leave(QPointer<ui::UpdaterWindowState> window, bool from_main_window) {
-    if (m_shared->current == window) m_shared->current = nullptr;
-    if (window) {
-        if (QQuickWindow* shown = window->window()) shown->hide();
-        // The click that got here is still being delivered by this window.
-        window->deleteLater();
-    }
+void Updater::open_launcher(const UpdaterView& view) {
+    if (QThread::currentThread() != m_shared->env.ui_thread) return;
+    const Window* made = m_shared->find(view);
+    if (made == nullptr) return;
+    const bool from_main_window = made->from_main_window;
+    if (m_shared->current == made->view) m_shared->current = nullptr;
+    made->view->close();
     bring_main_window_back(from_main_window);
 }
 
+void Updater::retry_update(const UpdaterView& view) {
+    if (QThread::currentThread() != m_shared->env.ui_thread) return;
+    const Window* made = m_shared->find(view);
+    if (made == nullptr || !made->view->is_open()) return;
+    auto again = core::updater::RunToken::acquire();
+    if (!again) {
+        updater_log().info({{"version", made->update.version}},
+                           "A launcher update is already running; the retry starts nothing");
+        return;
+    }
+    made->view->show_started("Reiniciando download...");
+    start_run(std::move(*again), made->update, made->view);
+}
+
 void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
-                        QPointer<ui::UpdaterWindowState> window) {
+                        const std::shared_ptr<UpdaterView>& view) {
     const UpdaterEnv& env = m_shared->env;
     QThread* const ui_thread = env.ui_thread;
-    auto on_progress = [window, ui_thread](const core::updater::Progress& progress) {
-        base::post_to_ui([window, ui_thread, progress] {
-            if (QThread::currentThread() != ui_thread || window.isNull()) return;
-            window->set_download_progress(static_cast<double>(progress.fraction));
-            window->set_download_status_text(utf8(download_status_text(progress)));
+    const std::weak_ptr<UpdaterView> weak = view;
+    auto on_progress = [weak, ui_thread](const core::updater::Progress& progress) {
+        base::post_to_ui([weak, ui_thread, progress] {
+            if (QThread::currentThread() != ui_thread) return;
+            if (const auto target = weak.lock())
+                target->show_progress(static_cast<double>(progress.fraction), download_status_text(progress));
         });
     };
     if (env.runtime == nullptr || !env.install) return;
     env.runtime->spawn([](InstallRun install, core::updater::RunToken run, core::LauncherUpdate copy,
                           std::function<void(const core::updater::Progress&)> progress,
-                          QPointer<ui::UpdaterWindowState> target, QThread* thread,
+                          std::weak_ptr<UpdaterView> target, QThread* thread,
                           std::function<void(std::string_view)> shutdown) -> asio::awaitable<void> {
         std::vector<std::string> no_extra_args;
         auto result = co_await install(std::move(run), std::move(copy), std::move(no_extra_args), std::move(progress));
@@ -166,11 +166,10 @@ void Updater::start_run(core::updater::RunToken token, const core::LauncherUpdat
             co_return;
         }
         base::post_to_ui([target, thread, text = result.error().message()] {
-            if (QThread::currentThread() != thread || target.isNull()) return;
-            target->set_update_failed(true);
-            target->set_error_text(QStringLiteral("Erro ao atualizar: ") + utf8(text));
+            if (QThread::currentThread() != thread) return;
+            if (const auto shown = target.lock()) shown->show_failure("Erro ao atualizar: " + text);
         });
-    }(env.install, std::move(token), update, std::move(on_progress), window, ui_thread, env.request_shutdown));
+    }(env.install, std::move(token), update, std::move(on_progress), weak, ui_thread, env.request_shutdown));
 }
 
 asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_background(core::LauncherUpdate update,
@@ -193,27 +192,13 @@ asio::awaitable<std::expected<void, api::RequestError>> Updater::install_in_back
     co_return result;
 }
 
-std::expected<ui::UpdaterWindowState*, std::string> create_updater_window(QQuickWindow* main_window) {
-    QQmlEngine* engine = main_window == nullptr ? nullptr : qmlEngine(main_window);
-    if (engine == nullptr) return std::unexpected(std::string("no QML engine"));
-    auto* state = new ui::UpdaterWindowState(engine);
-    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
-    // The window's layout belongs to the system area's QML module.
-    auto created = ui::create_window(*engine, QStringLiteral("qrc:/Halvenport/System/qml/UpdaterWindow.qml"), state);
-    if (!created) {
-        delete state;
-        return std::unexpected(created.error());
-    }
-    state->attach_window(created->release());
-    return state;
-}
-
 // ---------------------------------------------------------------------------------------------------
 
 namespace {
 
 // Made on first use, from the lifecycle that start-up has set by then.
 struct LazyUpdater {
+    UpdaterWindowMaker make_window;
     std::mutex mutex;
     std::unique_ptr<Updater> updater;
     std::optional<api::HttpClient> check_client;
@@ -238,7 +223,11 @@ struct LazyUpdater {
         env.ui_thread = context.ui_thread;
         env.runtime = context.runtime;
         env.main_window = main_qwindow;
-        env.create_window = [main_qwindow] { return create_updater_window(main_qwindow.data()); };
+        env.create_window = [main_qwindow, make = make_window](Updater& owner) {
+            return make ? make(main_qwindow.data(), owner)
+                        : std::expected<std::unique_ptr<UpdaterView>, std::string>(
+                              std::unexpected(std::string("no window factory")));
+        };
         env.install = [client = api::make_http_client({.low_speed_time = std::chrono::seconds(30),
                                                        .user_agent = "Halvenport/" + std::string(kVersion),
                                                        .redirects_stay_outside = true})](
@@ -261,8 +250,9 @@ struct LazyUpdater {
 
 }  // namespace
 
-void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update) {
+void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update, UpdaterWindowMaker make_window) {
     auto lazy = std::make_shared<LazyUpdater>();
+    lazy->make_window = std::move(make_window);
     update->check_launcher_version = [lazy]() -> asio::awaitable<handlers::VersionCheckResult> {
         co_return co_await core::updater::check_launcher_version(lazy->version_client(),
                                                                  std::string(core::updater::builtin_version_url()),

@@ -23,11 +23,6 @@
 class QQuickWindow;
 class QThread;
 
-namespace halvenport::ui {
-class MainWindow;
-class UpdaterWindowState;
-}  // namespace halvenport::ui
-
 namespace halvenport::updater {
 
 namespace asio = boost::asio;
@@ -37,21 +32,46 @@ using InstallRun = std::function<asio::awaitable<std::expected<void, api::Reques
     core::updater::RunToken, core::LauncherUpdate, std::vector<std::string> extra_args,
     std::function<void(const core::updater::Progress&)> on_progress)>;
 
+// The updater window as the updater drives it; its buttons call the updater that made it
+// (`Updater::open_launcher`, `Updater::retry_update`). UI thread only; once the window is gone every
+// call does nothing.
+class UpdaterView {
+public:
+    virtual ~UpdaterView() = default;
+
+    // The header: the version being installed, the heading and the notice under the progress.
+    virtual void show_update(std::string_view version, std::string_view heading, std::string_view restart_notice) = 0;
+    // A run starts: the progress block, empty, with `status` under the bar.
+    virtual void show_started(std::string_view status) = 0;
+    virtual void show_progress(double fraction, std::string_view status) = 0;
+    // The failure actions with `error`; the progress keeps its last report.
+    virtual void show_failure(std::string_view error) = 0;
+    // Shows the window, restored when minimised, in front.
+    virtual void raise() = 0;
+    // Hides the window and lets it go once the event being delivered (the click on it) is done.
+    virtual void close() = 0;
+    // The window still exists.
+    virtual bool is_open() const = 0;
+};
+
+class Updater;
+
+// A new, hidden updater window whose buttons call `updater`; the error says why not. The updater keeps
+// each view until its window is gone and destroys the ones left when it goes, so a view may hold on
+// to `updater`.
+using UpdaterWindowFactory = std::function<std::expected<std::unique_ptr<UpdaterView>, std::string>(Updater& updater)>;
+
 struct UpdaterEnv {
     QThread* ui_thread = nullptr;
     base::Runtime* runtime = nullptr;
     // The main window that leaving an updater opened from it brings back; none: the primary window is
     // shown instead.
     std::optional<QPointer<QQuickWindow>> main_window;
-    // A new, hidden updater window; the error says why not.
-    std::function<std::expected<ui::UpdaterWindowState*, std::string>()> create_window;
+    UpdaterWindowFactory create_window;
     InstallRun install;
     std::function<void(std::string_view reason)> request_shutdown;
     std::function<void()> show_primary_window;
 };
-
-// A new, hidden updater window on the main window's QML engine.
-std::expected<ui::UpdaterWindowState*, std::string> create_updater_window(QQuickWindow* main_window);
 
 // "Baixando atualização: 12.0 MB de 24.0 MB (50%)": the percentage rounded half away from zero.
 std::string download_status_text(const core::updater::Progress& progress);
@@ -70,7 +90,13 @@ public:
     void open_updater_window(const core::LauncherUpdate& update, bool from_main_window = true);
     // An updater window is kept and shown.
     bool updater_window_open() const;
-    ui::UpdaterWindowState* current_window() const;
+    UpdaterView* current_window() const;
+
+    // The window's buttons, from `view`, one of the windows this updater made. "ABRIR LAUNCHER" and
+    // the close button leave the window; "TENTAR NOVAMENTE" starts its run again unless another
+    // run goes on. Off the UI thread: nothing.
+    void open_launcher(const UpdaterView& view);
+    void retry_update(const UpdaterView& view);
 
     // The install without a window (the tray's, with "--silent" when `silent`); on success the
     // process is asked to quit.
@@ -79,17 +105,21 @@ public:
 
 private:
     void start_run(core::updater::RunToken token, const core::LauncherUpdate& update,
-                   QPointer<ui::UpdaterWindowState> window);
-    void leave(QPointer<ui::UpdaterWindowState> window, bool from_main_window);
+                   const std::shared_ptr<UpdaterView>& view);
     void bring_main_window_back(bool from_main_window);
 
+    struct Window;
     struct Shared;
     std::shared_ptr<Shared> m_shared;
 };
 
+// Makes the updater window on `main_window`'s QML engine, its buttons calling `updater`.
+using UpdaterWindowMaker = std::function<std::expected<std::unique_ptr<UpdaterView>, std::string>(
+    QQuickWindow* main_window, Updater& updater)>;
+
 // Fills the self-update members of `update`: the check against the built-in address, the background
-// install and the updater window. They reach the lifecycle's main window, runtime and quit path, and
-// make their HTTP clients, on first use.
-void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update);
+// install and the updater window, made by `make_window`. They reach the lifecycle's main window,
+// runtime and quit path, and make their HTTP clients, on first use.
+void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update, UpdaterWindowMaker make_window);
 
 }  // namespace halvenport::updater

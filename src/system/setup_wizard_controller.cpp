@@ -1,6 +1,5 @@
 #include "system/setup_wizard_controller.hpp"
 
-#include "app/setup_install.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
@@ -27,7 +26,6 @@ namespace {
 constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::handlers::setup_wizard">;
 
 using ui::path_text;
-using ui::SetupWizardWindowState;
 
 // Stores what the wizard installed, under one lock with the save.
 void store_choices(core::Locked<core::AppState>& app_state, const fs::path& library, bool menu_entry, bool autostart,
@@ -47,6 +45,17 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
 }
 
 }  // namespace
+
+SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
+    return [wizard = std::move(wizard)](float progress, std::string_view status) {
+        base::post_to_ui(
+            [wizard, progress, text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))] {
+                if (wizard.isNull()) return;
+                wizard->set_install_progress(progress);
+                wizard->set_install_status(text);
+            });
+    };
+}
 
 // What one installation needs, shared by its task and its blocking job (held by pointer: the
 // coroutine frame keeps only a shared_ptr of it). The controller is reached only on the UI thread.
@@ -129,7 +138,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
     std::expected<fs::path, std::string> result = std::unexpected(std::string());
     try {
         // A named job: a lambda made inside a co_await expression is destroyed twice by GCC 12.
-        auto install = [job] { return run_setup_install(job->options, job->wizard, job->stage_pause); };
+        auto install = [job] { return run_setup_install(job->options, post_stages_to(job->wizard), job->stage_pause); };
         result = co_await job->runtime->run_blocking(std::move(install));
     } catch (const std::exception& error) {
         result = std::unexpected(std::string(error.what()));

@@ -6,13 +6,15 @@
 // main or the login window.
 
 #include "app/session.hpp"
+#include "app/setup_install.hpp"
 #include "base/runtime.hpp"
 #include "core/app_state.hpp"
 #include "core/config.hpp"
 #include "system/library_folders.hpp"
+#include "system/setup_wizard_window_state.hpp"
 #include "ui/file_chooser.hpp"
-#include "ui/setup_wizard_window_state.hpp"
 
+#include <QPointer>
 #include <QQmlEngine>
 
 #include <chrono>
@@ -21,6 +23,10 @@
 #include <string_view>
 
 namespace halvenport::system {
+
+// The installation's stages as `wizard` shows them: posted to the UI thread from the installing
+// thread, and dropped once the wizard is gone.
+SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard);
 
 // What the wizard calls outside itself.
 struct SetupWizardLinks {
@@ -46,7 +52,7 @@ public:
     void open();
 
     // The wizard once made, or null.
-    ui::SetupWizardWindowState* window() const { return m_window.get(); }
+    SetupWizardWindowState* window() const { return m_window.get(); }
 
 private:
     struct Installation;
@@ -67,7 +73,7 @@ private:
     base::Runtime& m_runtime;
     LibraryFolders& m_library;
     SetupWizardLinks m_links;
-    std::unique_ptr<ui::SetupWizardWindowState> m_window;
+    std::unique_ptr<SetupWizardWindowState> m_window;
 };
 
 }  // namespace halvenport::system

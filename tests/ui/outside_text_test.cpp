@@ -14,13 +14,13 @@
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
+#include "system/setup_wizard_window_state.hpp"
 #include "system/system_info_window_state.hpp"
+#include "system/updater_window_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/setup_wizard_window_state.hpp"
-#include "ui/updater_window_state.hpp"
 
 #include <QHostAddress>
 #include <QMetaProperty>
@@ -207,7 +207,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
     }
     {
         // The folder, the install path and the failure show on the later steps.
-        SetupWizardWindowState state;
+        halvenport::system::SetupWizardWindowState state;
         fill(&state);
         QmlHarness harness;
         QQuickWindow* window =
@@ -218,7 +218,7 @@ TEST_F(OutsideText, TheSecondaryWindowsShowPlainText) {
         }
     }
     {
-        UpdaterWindowState state;
+        halvenport::system::UpdaterWindowState state;
         expect_window_plain("qrc:/Halvenport/System/qml/UpdaterWindow.qml", state);
     }
     {

@@ -13,16 +13,16 @@
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
+#include "system/setup_wizard_window_state.hpp"
 #include "system/system_info_window_state.hpp"
+#include "system/updater_window_state.hpp"
 #include "ui/account_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
-#include "ui/updater_window_state.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCursor>
@@ -449,7 +449,7 @@ bool wait_for_width(QQuickWindow* window, const char* item_name, QObject* target
 
 // The updater while it downloads half of a 24 MB build, and after the download failed.
 bool shoot_updater(const QDir& out) {
-    UpdaterWindowState state;
+    halvenport::system::UpdaterWindowState state;
     state.set_update_version(QStringLiteral("0.4.0"));
     state.set_download_progress(0.5);
     state.set_download_status_text(QStringLiteral("Baixando atualização: 12.0 MB de 24.0 MB (50%)"));
@@ -1617,7 +1617,7 @@ int main(int argc, char** argv) {
     }
     {
         // The setup wizard's four steps, and a failed installation.
-        SetupWizardWindowState state;
+        halvenport::system::SetupWizardWindowState state;
         QmlHarness harness;
         auto* window =
             harness.load_window(QStringLiteral("qrc:/Halvenport/System/qml/SetupWizardWindow.qml"), &state, {760, 540});

@@ -3,7 +3,7 @@
 
 #include "qml_harness.hpp"
 
-#include "ui/setup_wizard_window_state.hpp"
+#include "system/setup_wizard_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,7 +65,7 @@ protected:
         harness.settle();
     }
 
-    SetupWizardWindowState state;
+    halvenport::system::SetupWizardWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -4,7 +4,7 @@
 #include "qml_harness.hpp"
 
 #include "system/about_window_state.hpp"
-#include "ui/updater_window_state.hpp"
+#include "system/updater_window_state.hpp"
 
 #include <QQuickItem>
 
@@ -29,7 +29,7 @@ protected:
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     QString text(const char* name) { return item(name)->property("text").toString(); }
 
-    UpdaterWindowState state;
+    halvenport::system::UpdaterWindowState state;
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -12,11 +12,11 @@
 #include "desktop_fixture.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
+#include "system/setup_wizard_window_state.hpp"
 #include "test_env.hpp"
 #include "ui/account_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
-#include "ui/setup_wizard_window_state.hpp"
 #include "ui/style.hpp"
 
 #include <QQuickWindow>
@@ -41,10 +41,10 @@ namespace fs = std::filesystem;
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
 namespace sy = halvenport::system;
+using halvenport::system::SetupWizardWindowState;
 using halvenport::test::ScopedEnv;
 using halvenport::test::TempDir;
 using halvenport::test::wait_until;
-using halvenport::ui::SetupWizardWindowState;
 
 using Stage = std::pair<float, std::string>;
 
@@ -137,8 +137,8 @@ protected:
         fs::create_directories(desktop.home() / "Desktop");
         desktop.name_desktop(desktop.home() / "Desktop");
         SetupWizardWindowState w;
-        const auto result =
-            halvenport::run_setup_install({root / "games", true, true, true}, &w, std::chrono::milliseconds(0));
+        const auto result = halvenport::run_setup_install({root / "games", true, true, true}, sy::post_stages_to(&w),
+                                                          std::chrono::milliseconds(0));
         bool ok = result.has_value() && *result == appimage() && fs::is_directory(root / "games");
         for (const fs::path& written : {bin_home(), desktop.applications(), desktop.autostart(), desktop.theme(),
                                         desktop.home() / "Desktop" / "Halvenport.desktop"}) {
@@ -204,8 +204,8 @@ TEST_F(SetupWizardTest, InstallPostsTheStagesTheOptionsAskFor) {
         SetupWizardWindowState w;
         std::vector<Stage> stages;
         record_stages(w, stages);
-        const auto result = halvenport::run_setup_install({root / "games", c.desktop, c.menu, c.autostart}, &w,
-                                                          std::chrono::milliseconds(0));
+        const auto result = halvenport::run_setup_install({root / "games", c.desktop, c.menu, c.autostart},
+                                                          sy::post_stages_to(&w), std::chrono::milliseconds(0));
         ASSERT_TRUE(result.has_value()) << result.error();
         EXPECT_EQ(*result, installed());
         ASSERT_TRUE(wait_until([&] { return stages.size() == c.stages.size(); }));
@@ -222,8 +222,8 @@ TEST_F(SetupWizardTest, TheOptionsCreateOrRemoveTheShortcutTheMenuEntryAndTheAut
     const fs::path autostart = desktop.autostart() / "halvenport.desktop";
     const auto run = [&](bool on) {
         SetupWizardWindowState w;
-        const auto result =
-            halvenport::run_setup_install({root / "games", on, on, on}, &w, std::chrono::milliseconds(0));
+        const auto result = halvenport::run_setup_install({root / "games", on, on, on}, sy::post_stages_to(&w),
+                                                          std::chrono::milliseconds(0));
         ASSERT_TRUE(result.has_value()) << result.error();
     };
 
@@ -248,8 +248,8 @@ TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWit
     SetupWizardWindowState w;
     std::vector<Stage> stages;
     record_stages(w, stages);
-    const auto result =
-        halvenport::run_setup_install({root / "plain-file" / "games"}, &w, std::chrono::milliseconds(0));
+    const auto result = halvenport::run_setup_install({root / "plain-file" / "games"}, sy::post_stages_to(&w),
+                                                      std::chrono::milliseconds(0));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(),
               "Não foi possível criar o diretório da biblioteca de jogos: Not a directory (os error 20)");
@@ -262,7 +262,8 @@ TEST_F(SetupWizardTest, ALibraryFolderThatCannotBeMadeFailsAfterTheFirstStageWit
 TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCopyWhenItFails) {
     // From an AppImage: copied as halvenport.AppImage, executable.
     SetupWizardWindowState w;
-    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, &w, std::chrono::milliseconds(0)).has_value());
+    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, sy::post_stages_to(&w), std::chrono::milliseconds(0))
+                    .has_value());
     EXPECT_EQ(halvenport::test::read_text(installed()), "#!/bin/sh\necho halvenport\n");
     EXPECT_EQ(fs::status(installed()).permissions() & fs::perms::all, static_cast<fs::perms>(0755));
 
@@ -302,7 +303,8 @@ TEST_F(SetupWizardTest, ASideBySideProfileCopiesNothingAndWritesNoEntry) {
 TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {
     auto w = std::make_unique<SetupWizardWindowState>();
     QPointer<SetupWizardWindowState> weak(w.get());
-    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, weak, std::chrono::milliseconds(0)).has_value());
+    ASSERT_TRUE(halvenport::run_setup_install({root / "games"}, sy::post_stages_to(weak), std::chrono::milliseconds(0))
+                    .has_value());
     w.reset();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_TRUE(weak.isNull());

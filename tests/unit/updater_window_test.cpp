@@ -1,6 +1,7 @@
 // The updater window, the update commands with the launcher-update button, and the About window, on
 // real off-screen windows; the install run and the version check are stand-ins the cases script.
 
+#include "system/updater_window.hpp"
 #include "app/updater.hpp"
 #include "base/runtime.hpp"
 #include "base/version.hpp"
@@ -14,7 +15,6 @@
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/style.hpp"
-#include "ui/updater_window_state.hpp"
 #include "ui/web_links.hpp"
 
 #include <gtest/gtest.h>
@@ -38,10 +38,16 @@ namespace sy = halvenport::system;
 namespace up = halvenport::updater;
 using halvenport::api::RequestError;
 using halvenport::system::AboutWindowState;
+using halvenport::system::UpdaterWindowState;
 using halvenport::test::wait_until;
-using halvenport::ui::UpdaterWindowState;
 
 using InstallResult = std::expected<void, RequestError>;
+
+// The state of the updater's current window, or null.
+UpdaterWindowState* current_state(const up::Updater& updater) {
+    const auto* view = dynamic_cast<sy::UpdaterWindow*>(updater.current_window());
+    return view == nullptr ? nullptr : view->state();
+}
 
 class UpdaterWindowTest : public ::testing::Test {
 protected:
@@ -66,7 +72,9 @@ protected:
         made.ui_thread = QThread::currentThread();
         made.runtime = &runtime;
         if (with_main_window) made.main_window = QPointer<QQuickWindow>(&main_window->window());
-        made.create_window = [this] { return up::create_updater_window(&main_window->window()); };
+        made.create_window = [this](up::Updater& owner) {
+            return sy::create_updater_window(&main_window->window(), owner);
+        };
         made.install =
             [this](
                 hc::updater::RunToken token, hc::LauncherUpdate requested, std::vector<std::string> extra,
@@ -119,7 +127,7 @@ TEST_F(UpdaterWindowTest, StartProgressFailureRetryAndRestart) {
     }
     main_window->window().hide();
     updater.open_updater_window(update);
-    UpdaterWindowState* w = updater.current_window();
+    UpdaterWindowState* w = current_state(updater);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(updater.updater_window_open());
     EXPECT_TRUE(w->window()->isVisible());
@@ -165,7 +173,7 @@ TEST_F(UpdaterWindowTest, LeavingBringsTheMainWindowBackOrThePrimaryWindow) {
         up::Updater updater(env(c.with_main_window));
         main_window->window().hide();
         updater.open_updater_window(update, c.from_main_window);
-        const QPointer<UpdaterWindowState> w = updater.current_window();
+        const QPointer<UpdaterWindowState> w = current_state(updater);
         ASSERT_FALSE(w.isNull());
         if (c.by_close_button)
             w->close_requested();
@@ -183,7 +191,9 @@ TEST_F(UpdaterWindowTest, LeavingBringsTheMainWindowBackOrThePrimaryWindow) {
 
 TEST_F(UpdaterWindowTest, AWindowThatCannotBeMadeBringsTheMainWindowBack) {
     auto broken = env();
-    broken.create_window = [] { return std::expected<UpdaterWindowState*, std::string>(std::unexpected("no engine")); };
+    broken.create_window = [](up::Updater&) {
+        return std::expected<std::unique_ptr<up::UpdaterView>, std::string>(std::unexpected("no engine"));
+    };
     up::Updater updater(std::move(broken));
     halvenport::test::LogCapture logs;
     main_window->window().hide();
@@ -198,10 +208,10 @@ TEST_F(UpdaterWindowTest, ASecondRequestWhileARunGoesOnStartsNothing) {
     hold = true;
     up::Updater updater(env());
     updater.open_updater_window(update);
-    UpdaterWindowState* first = updater.current_window();
+    UpdaterWindowState* first = current_state(updater);
     ASSERT_TRUE(wait_until([&] { return run_count() == 1; }));
     updater.open_updater_window(hc::LauncherUpdate{.version = "0.5.0"});
-    EXPECT_EQ(updater.current_window(), first);
+    EXPECT_EQ(current_state(updater), first);
     EXPECT_EQ(first->update_version(), "0.4.0");
 
     // The window was left, but its run goes on: a new request brings the main window back.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The first-run setup wizard: fixed 760 × 540, no system frame, a transparent background so the
 // rounded card is the visible outline.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The setup wizard's frame: the rounded card with the step list on the left, the title strip with
 // minimize and close, the one page of `current_step` and the footer with that step's buttons. The

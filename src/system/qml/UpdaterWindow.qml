@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The self-update window: fixed 520 × 330, no system frame, a transparent background so the rounded
 // frame is the visible outline.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // The updater's content: the header with the product mark, the version badge and the close button;
 // the logo, heading and status line between two spacers; and at the bottom either the download

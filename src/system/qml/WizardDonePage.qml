@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // Step 4: the launcher is installed; a summary of the choices and whether to open it now.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // Step 3: the running installation's status line and bar, or its failure once `install_error`
 // holds any text (the bar then stays where it was and turns red).

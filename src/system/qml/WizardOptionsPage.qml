@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.System
 
 // Step 2: the game library folder (typed or picked), where the launcher goes, and the four options.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.System
 
 // Step 1: the greeting, the terms of use and their acceptance row, which alone enables "Próximo".
 Item {

@@ -8,7 +8,7 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::system {
 
 // The first-run setup wizard's whole interface: what its four pages show and edit, and the five
 // callbacks the setup-wizard handler serves. The pages keep nothing of their own, so everything that
@@ -59,4 +59,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::system

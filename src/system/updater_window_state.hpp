@@ -8,10 +8,10 @@
 #include <QQuickWindow>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::system {
 
-// The self-update window's whole interface: the updater fills the properties from the install's
-// reports and serves the two callbacks. A new one is made for every update. UI thread only.
+// The self-update window's whole interface: its view fills the properties from the updater's calls
+// and hands the two callbacks to the updater. A new one is made for every update. UI thread only.
 class UpdaterWindowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,4 +49,4 @@ private:
     QPointer<QQuickWindow> m_window;
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::system
