@@ -23,10 +23,10 @@
 #include "core/config.hpp"
 #include "core/instance.hpp"
 #include "launcher.hpp"
+#include "library/library_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/application.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/style.hpp"
 

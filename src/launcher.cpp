@@ -15,6 +15,7 @@
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
 #include "library/library_controller.hpp"
+#include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
 #include "main_window_links.hpp"
@@ -35,7 +36,6 @@
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "web_pages.hpp"
 #include "window_callbacks.hpp"
@@ -243,11 +243,11 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .social = svc.social,
                     .update = svc.update,
                     .select_game =
-                        [library = QPointer<ui::LibraryState>(&win.library())](const std::string& game_id) {
+                        [library = QPointer<library::LibraryState>(&win.library())](const std::string& game_id) {
                             if (library) library->invoke_select_game(QString::fromStdString(game_id));
                         },
                     .run_game_action =
-                        [library = QPointer<ui::LibraryState>(&win.library())] {
+                        [library = QPointer<library::LibraryState>(&win.library())] {
                             if (library) library->run_game_action();
                         },
                     .stop_event_loop = [] { QCoreApplication::quit(); },
@@ -259,7 +259,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
         account::desktop_window_host(context->main_window_handle));
     window::register_toast_callbacks(win, *context, svc.game);
-    areas.invite_join->library = &win.library();
+    auto library_focus = library::make_library_page_focus(win.library());
+    areas.invite_join->library = library_focus;
+    ui::keep_with(win, std::move(library_focus));
     register_store_callbacks(
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });

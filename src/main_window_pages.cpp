@@ -1,18 +1,18 @@
 #include "main_window_pages.hpp"
 
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
 
 namespace halvenport {
 
 ui::MainWindowPages make_main_window_pages() {
     ui::MainWindowPages pages{.account = new ui::AccountState,
-                              .library = new ui::LibraryState,
-                              .downloads = new ui::DownloadsState,
+                              .library = new library::LibraryState,
+                              .downloads = new library::DownloadsState,
                               .store = new store::StoreState,
                               .friends = new social::FriendsState,
                               .profile = new profile::ProfileState,

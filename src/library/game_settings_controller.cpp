@@ -13,9 +13,9 @@
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -67,7 +67,7 @@ const QString kSizePending = QStringLiteral("Calculando...");
 // One game's window, its callbacks' shared data, and the order of its branch switches.
 class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
-    GameWindow(std::string game_id, GameSettingsWindowState* window, ui::LibraryState* library,
+    GameWindow(std::string game_id, GameSettingsWindowState* window, LibraryState* library,
                std::shared_ptr<const GameSettingsHost> host, handlers::HandlerContext context,
                core::secrets::Vault* vault)
         : m_game_id(std::move(game_id)),
@@ -121,7 +121,7 @@ private:
     std::string m_game_id;
     QThread* m_thread;
     QPointer<GameSettingsWindowState> m_window;
-    QPointer<ui::LibraryState> m_library;
+    QPointer<LibraryState> m_library;
     std::shared_ptr<const GameSettingsHost> m_host;
     handlers::HandlerContext m_context;
     core::secrets::Vault* m_vault;
@@ -367,7 +367,7 @@ void GameWindow::verify() {
         w.set_maintenance_notice(refused);
         return;
     }
-    ui::LibraryState* library = m_library.data();
+    LibraryState* library = m_library.data();
     if (library == nullptr) return;
     if (m_host->show_library_page) m_host->show_library_page();
     library->invoke_select_game(utf8(m_game_id));
@@ -381,7 +381,7 @@ void GameWindow::move() {
         w.set_maintenance_notice(refused);
         return;
     }
-    ui::LibraryState* library = m_library.data();
+    LibraryState* library = m_library.data();
     if (library == nullptr) return;
     library->invoke_open_move_install(utf8(m_game_id));
     if (m_host->raise_main_window) m_host->raise_main_window();
@@ -548,7 +548,7 @@ void GameWindow::apply_branch_change(const std::string& name) {
 // ---------------------------------------------------------------------------------------------------
 // The controller
 
-GameSettingsController::GameSettingsController(ui::LibraryState& library, GameSettingsHost host,
+GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsHost host,
                                                handlers::HandlerContext context, core::secrets::Vault& vault)
     : m_library(library),
       m_host(std::make_shared<const GameSettingsHost>(std::move(host))),

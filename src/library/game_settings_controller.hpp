@@ -22,14 +22,11 @@
 
 class QQmlEngine;
 
-namespace halvenport::ui {
-class LibraryState;
-}
-
 namespace halvenport::library {
 
 class GameSettingsWindowState;
 class GameWindow;
+class LibraryState;
 
 // What the properties windows reach of the main window they belong to.
 struct GameSettingsHost {
@@ -46,7 +43,7 @@ struct GameSettingsHost {
 class GameSettingsController {
 public:
     // `vault` keeps the beta access codes.
-    GameSettingsController(ui::LibraryState& library, GameSettingsHost host, handlers::HandlerContext context,
+    GameSettingsController(LibraryState& library, GameSettingsHost host, handlers::HandlerContext context,
                            core::secrets::Vault& vault);
     // Destroys the windows it made (before the QML engine that holds them goes).
     ~GameSettingsController();
@@ -68,7 +65,7 @@ public:
 private:
     std::shared_ptr<GameWindow> find_usable(const std::string& game_id) const;
 
-    ui::LibraryState& m_library;
+    LibraryState& m_library;
     std::shared_ptr<const GameSettingsHost> m_host;
     handlers::HandlerContext m_context;
     core::secrets::Vault& m_vault;

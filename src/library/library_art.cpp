@@ -1,13 +1,13 @@
 #include "library/library_art.hpp"
 
+#include "library/library_state.hpp"
 #include "ui/images.hpp"
-#include "ui/library_state.hpp"
 
 #include <QPointer>
 
 namespace halvenport::library {
 
-LibraryArt::LibraryArt(ui::LibraryState& library, const ui::GadgetListModel<ui::StoreGameItem>& store_games,
+LibraryArt::LibraryArt(LibraryState& library, const ui::GadgetListModel<ui::StoreGameItem>& store_games,
                        ui::ImageLoader* images)
     : m_library(library), m_store_games(store_games), m_images(images) {
     // The store's pictures land in its rows one at a time; the library borrows each as it arrives.
@@ -58,7 +58,7 @@ void LibraryArt::apply() {
     m_hero_game = selected;
     m_library.set_selected_game_hero(store_row->hero_url.isEmpty() ? store_row->banner_image : ui::ImageRef{});
     if (m_images == nullptr) return;
-    const QPointer<ui::LibraryState> library(&m_library);
+    const QPointer<LibraryState> library(&m_library);
     m_images->request(hero_url, ui::kHeroBound, [library, selected](const ui::ImageRef& image) {
         if (library.isNull() || library->selected_game_id() != selected) return;
         library->set_selected_game_hero(image);

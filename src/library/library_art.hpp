@@ -15,15 +15,16 @@
 
 namespace halvenport::ui {
 class ImageLoader;
-class LibraryState;
 }  // namespace halvenport::ui
 
 namespace halvenport::library {
 
+class LibraryState;
+
 class LibraryArt {
 public:
     // `images` may be null: no hero is loaded then.
-    LibraryArt(ui::LibraryState& library, const ui::GadgetListModel<ui::StoreGameItem>& store_games,
+    LibraryArt(LibraryState& library, const ui::GadgetListModel<ui::StoreGameItem>& store_games,
                ui::ImageLoader* images);
     ~LibraryArt();
     LibraryArt(const LibraryArt&) = delete;
@@ -35,7 +36,7 @@ public:
     void apply();
 
 private:
-    ui::LibraryState& m_library;
+    LibraryState& m_library;
     const ui::GadgetListModel<ui::StoreGameItem>& m_store_games;
     ui::ImageLoader* m_images;
     // The game whose hero was last asked for, so repeated calls leave a shown hero alone.

@@ -15,11 +15,11 @@
 #include "core/safe_paths.hpp"
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "library/storage_controller.hpp"
 #include "ui/bind.hpp"
-#include "ui/downloads_state.hpp"
 #include "ui/images.hpp"
-#include "ui/library_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
@@ -66,7 +66,7 @@ CardView card(std::string_view status, std::string_view detail, std::string_view
     return {qtext(status), qtext(detail), qtext(action), qtext(label), enabled};
 }
 
-void write_card_to(ui::LibraryState& library, const CardView& view) {
+void write_card_to(LibraryState& library, const CardView& view) {
     library.set_status_text(view.status);
     library.set_status_detail_text(view.detail);
     library.set_selected_game_action(view.action);
@@ -104,7 +104,7 @@ bool has_linux(const api::GameEntry& game) {
 
 }  // namespace
 
-LibraryController::LibraryController(ui::LibraryState& library, ui::DownloadsState& downloads, HandlerContext context,
+LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, HandlerContext context,
                                      LibraryLinks links)
     : m_library(&library), m_downloads(&downloads), m_context(std::move(context)), m_links(std::move(links)) {
     m_activity = m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
@@ -194,7 +194,7 @@ void LibraryController::post(std::weak_ptr<LibraryController> owner, F job) {
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-void build_library_list(ui::LibraryState& library, ui::DownloadsState& downloads, core::AppState& state) {
+void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : state.catalog) {
@@ -727,7 +727,7 @@ asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryContr
     post(owner, [serial, outcome](LibraryController& self) { self.apply_outcome(serial, outcome); });
 }
 
-StatusLines write_download_progress(ui::DownloadsState& downloads, const core::DownloadProgress& e,
+StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& e,
                                     std::uint64_t peak_bps) {
     downloads.set_download_progress(e.fraction);
     downloads.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
@@ -1099,7 +1099,7 @@ void LibraryController::refresh_catalog() {
 
 namespace {
 
-void clear_game_achievements(ui::LibraryState& library) {
+void clear_game_achievements(LibraryState& library) {
     library.achievement_rows().set_rows({});
     library.set_achievements_total(0);
     library.set_achievements_unlocked(0);
@@ -1111,7 +1111,7 @@ void LibraryController::refresh_achievements() {
     std::shared_ptr<const Session> session = m_context.sessions->current();
     const std::string selected =
         m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
-    const QPointer<ui::LibraryState> library = m_library;
+    const QPointer<LibraryState> library = m_library;
     if (!session || session->token().empty() || selected.empty()) {
         base::post_to_ui([library] {
             if (!library.isNull()) clear_game_achievements(*library);
@@ -1119,7 +1119,7 @@ void LibraryController::refresh_achievements() {
         return;
     }
     auto task = [](SharedAppState state, std::shared_ptr<SessionSource> sessions, std::shared_ptr<const Session> asked,
-                   QPointer<ui::LibraryState> target, ui::ImageLoader* loader, api::ApiClient api,
+                   QPointer<LibraryState> target, ui::ImageLoader* loader, api::ApiClient api,
                    std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(api, asked->token(), game_id);
         // The rows and each icon belong to the game and the session they were asked for.

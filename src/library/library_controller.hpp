@@ -35,13 +35,13 @@
 #include <vector>
 
 namespace halvenport::ui {
-class DownloadsState;
 class ImageLoader;
-class LibraryState;
 }  // namespace halvenport::ui
 
 namespace halvenport::library {
 
+class DownloadsState;
+class LibraryState;
 class StorageController;
 
 // One game's card state; the numbers are the shared state's install state.
@@ -148,16 +148,16 @@ struct StatusLines {
     QString status;
     QString detail;
 };
-StatusLines write_download_progress(ui::DownloadsState& downloads, const core::DownloadProgress& event,
+StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& event,
                                     std::uint64_t peak_bps);
 
 // Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
 // selected game's properties, without a controller's cards or art. The caller holds the shared-state lock.
-void build_library_list(ui::LibraryState& library, ui::DownloadsState& downloads, core::AppState& state);
+void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:
-    LibraryController(ui::LibraryState& library, ui::DownloadsState& downloads, handlers::HandlerContext context,
+    LibraryController(LibraryState& library, DownloadsState& downloads, handlers::HandlerContext context,
                       LibraryLinks links);
     ~LibraryController();
     LibraryController(const LibraryController&) = delete;
@@ -261,8 +261,8 @@ private:
     void write_cancelled_download();
     void show_cancelled(const std::string& game_id, std::string_view detail);
 
-    QPointer<ui::LibraryState> m_library;
-    QPointer<ui::DownloadsState> m_downloads;
+    QPointer<LibraryState> m_library;
+    QPointer<DownloadsState> m_downloads;
     handlers::HandlerContext m_context;
     LibraryLinks m_links;
     std::unique_ptr<LibraryArt> m_art;

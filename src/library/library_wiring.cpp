@@ -1,8 +1,33 @@
 #include "library/library_wiring.hpp"
 
+#include "library/library_state.hpp"
+
+#include <QPointer>
+
 #include <utility>
 
 namespace halvenport::library {
+
+namespace {
+
+class PageFocus final : public LibraryPageFocus {
+public:
+    explicit PageFocus(LibraryState& library) : m_library(&library) {}
+
+    void select_game(const std::string& game_id) override {
+        if (m_library) m_library->invoke_select_game(QString::fromStdString(game_id));
+    }
+    void show_status(const QString& text, const QString& detail) override {
+        if (!m_library) return;
+        m_library->set_status_text(text);
+        m_library->set_status_detail_text(detail);
+    }
+
+private:
+    QPointer<LibraryState> m_library;
+};
+
+}  // namespace
 
 std::shared_ptr<LibraryController> LibraryMade::controller() const {
     return m_controller.lock();
@@ -12,13 +37,17 @@ void LibraryMade::made(const std::shared_ptr<LibraryController>& controller) {
     m_controller = controller;
 }
 
-std::shared_ptr<LibraryController> make_library_controller(ui::LibraryState& library, ui::DownloadsState& downloads,
+std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
                                                            const handlers::HandlerContext& context, LibraryLinks links,
                                                            LibraryMade& made) {
     auto controller = std::make_shared<LibraryController>(library, downloads, context, std::move(links));
     controller->connect();
     made.made(controller);
     return controller;
+}
+
+std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library) {
+    return std::make_shared<PageFocus>(library);
 }
 
 std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices& library) {

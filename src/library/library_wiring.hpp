@@ -4,16 +4,15 @@
 // the composition root makes on the main window's library and downloads pages.
 
 #include "app/services.hpp"
+#include "library/interface/library_page_focus.hpp"
 #include "library/library_controller.hpp"
 
 #include <memory>
 
-namespace halvenport::ui {
+namespace halvenport::library {
+
 class DownloadsState;
 class LibraryState;
-}  // namespace halvenport::ui
-
-namespace halvenport::library {
 
 // The library controller made last, which the slice's members reach.
 class LibraryMade {
@@ -29,9 +28,12 @@ private:
 
 // Makes the library controller on the library and downloads pages with `links`, connected to them, and
 // records it in `made`; whoever holds the pages keeps it.
-std::shared_ptr<LibraryController> make_library_controller(ui::LibraryState& library, ui::DownloadsState& downloads,
+std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
                                                            const handlers::HandlerContext& context, LibraryLinks links,
                                                            LibraryMade& made);
+
+// The library page as joining a friend's game sees it; it holds the page weakly.
+std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library);
 
 // Fills the library slice's members. Returns where they find the controller the composition root makes.
 std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices& library);

@@ -1,11 +1,11 @@
 #include "library/session_card.hpp"
 
 #include "app/net_bridge/bridge.hpp"
-#include "ui/library_state.hpp"
+#include "library/library_state.hpp"
 
 namespace halvenport::library {
 
-SessionCard::SessionCard(ui::LibraryState& library) : m_library(&library) {}
+SessionCard::SessionCard(LibraryState& library) : m_library(&library) {}
 
 void SessionCard::select_game(const std::string& game_id) {
     if (m_library) m_library->invoke_select_game(QString::fromStdString(game_id));
@@ -14,7 +14,7 @@ void SessionCard::select_game(const std::string& game_id) {
 void SessionCard::show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
                                      const core::SharedAppState& state) {
     if (!m_library) return;
-    ui::LibraryState& library = *m_library;
+    LibraryState& library = *m_library;
     // Uninstall and move stay unavailable for the selected game while it launches or runs.
     const std::string selected = library.selected_game_id().toStdString();
     library.set_selected_game_running(

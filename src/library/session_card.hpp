@@ -9,16 +9,14 @@
 
 #include <string>
 
-namespace halvenport::ui {
-class LibraryState;
-}
-
 namespace halvenport::library {
+
+class LibraryState;
 
 // Over the library page; does nothing once the page is gone. UI thread only.
 class SessionCard final : public game_session::SessionView {
 public:
-    explicit SessionCard(ui::LibraryState& library);
+    explicit SessionCard(LibraryState& library);
 
     void select_game(const std::string& game_id) override;
     void show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
@@ -28,7 +26,7 @@ public:
     void show_hosting(const std::string& game_id);
 
 private:
-    QPointer<ui::LibraryState> m_library;
+    QPointer<LibraryState> m_library;
 };
 
 }  // namespace halvenport::library

@@ -9,8 +9,8 @@
 #include "core/library.hpp"
 #include "core/safe_paths.hpp"
 #include "library/library_controller.hpp"
+#include "library/library_state.hpp"
 #include "ui/bind.hpp"
-#include "ui/library_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/window_part.hpp"
 
@@ -92,7 +92,7 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
 
 namespace {
 
-void write_folder_label(ui::LibraryState& library, const core::AppState& state) {
+void write_folder_label(LibraryState& library, const core::AppState& state) {
     // Without a selected game the detail page shows no folder.
     library.set_library_folder_label(state.selected_game_id.empty()
                                          ? QString()
@@ -101,13 +101,13 @@ void write_folder_label(ui::LibraryState& library, const core::AppState& state) 
 
 }  // namespace
 
-void write_library_folders(ui::LibraryState& library, const core::AppState& state) {
+void write_library_folders(LibraryState& library, const core::AppState& state) {
     library.library_folder_rows().set_rows(build_library_folder_items(state));
     write_folder_label(library, state);
 }
 
-StorageController::StorageController(ui::LibraryState& library, HandlerContext context,
-                                     std::shared_ptr<ui::Toasts> toasts, std::weak_ptr<LibraryController> owner)
+StorageController::StorageController(LibraryState& library, HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
+                                     std::weak_ptr<LibraryController> owner)
     : m_library(&library), m_context(std::move(context)), m_toasts(std::move(toasts)), m_owner(std::move(owner)) {}
 
 void StorageController::connect() {
@@ -226,7 +226,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
 // Copies on the blocking pool, records the new location under the lock, then hands the result and the
 // move's record to the UI loop (the record ends there, after the library has dropped the old paths).
 asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageController> owner, HandlerContext context,
-                                                   QPointer<ui::LibraryState> library, core::MovePlan plan,
+                                                   QPointer<LibraryState> library, core::MovePlan plan,
                                                    core::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {

@@ -24,12 +24,9 @@
 #include <memory>
 #include <string>
 
-namespace halvenport::ui {
-class LibraryState;
-}
-
 namespace halvenport::library {
 
+class LibraryState;
 class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
@@ -38,12 +35,12 @@ QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& st
 
 // Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
 // holds the shared-state lock.
-void write_library_folders(ui::LibraryState& library, const core::AppState& state);
+void write_library_folders(LibraryState& library, const core::AppState& state);
 
 class StorageController : public std::enable_shared_from_this<StorageController> {
 public:
     // A finished move shows its toast through `toasts` (none without) and tells `owner` the files moved.
-    StorageController(ui::LibraryState& library, handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
+    StorageController(LibraryState& library, handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
                       std::weak_ptr<LibraryController> owner);
 
     // Serves the move-install dialog's `open_move_install` and `confirm_move_install`, and removes, on
@@ -66,10 +63,10 @@ private:
     void files_moved(const std::string& game_id);
 
     static boost::asio::awaitable<void> move_task(std::weak_ptr<StorageController> owner,
-                                                  handlers::HandlerContext context, QPointer<ui::LibraryState> library,
+                                                  handlers::HandlerContext context, QPointer<LibraryState> library,
                                                   core::MovePlan plan, core::ContentActivity::Ticket ticket);
 
-    QPointer<ui::LibraryState> m_library;
+    QPointer<LibraryState> m_library;
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::weak_ptr<LibraryController> m_owner;

@@ -6,7 +6,6 @@
 #include "base/ui_post.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
-#include "ui/library_state.hpp"
 
 namespace halvenport::social::invite_join {
 
@@ -18,10 +17,8 @@ constexpr std::string_view kP2pPrefix = "p2p:";
 
 // Connects to the friend through the bridge, then starts the game towards the local address.
 // Selects a joined game on the library page it was accepted on, while that page exists.
-std::function<void(const std::string&)> selecting_on(ui::LibraryState& library) {
-    return [library = QPointer<ui::LibraryState>(&library)](const std::string& game_id) {
-        if (library) library->invoke_select_game(QString::fromStdString(game_id));
-    };
+std::function<void(const std::string&)> selecting_on(const std::shared_ptr<library::LibraryPageFocus>& library) {
+    return [library](const std::string& game_id) { library->select_game(game_id); };
 }
 
 boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext context, JoinServices services,
@@ -52,14 +49,14 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(ui::LibraryState& library, const handlers::HandlerContext& context, const JoinServices& services,
+void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library,
+                       const handlers::HandlerContext& context, const JoinServices& services,
                        const handlers::PendingGameInvite& invite) {
     const auto dir = context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
-        library.set_status_text(QStringLiteral("Jogo não instalado"));
-        library.set_status_detail_text(
-            QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
+        library->show_status(QStringLiteral("Jogo não instalado"),
+                             QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
         return;
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
@@ -85,8 +82,8 @@ std::shared_ptr<JoinTarget> install_invite_join_services(
     auto target = std::make_shared<JoinTarget>();
     game->join_game_session = [toasts, target, self = handlers::weakly(game), bridge = handlers::weakly(bridge)](
                                   const handlers::HandlerContext& context, const handlers::PendingGameInvite& invite) {
-        if (ui::LibraryState* library = target->library.data())
-            join_game_session(*library, context, {toasts, self.lock(), bridge.lock()}, invite);
+        if (auto library = target->library.lock())
+            join_game_session(library, context, {toasts, self.lock(), bridge.lock()}, invite);
     };
     return target;
 }

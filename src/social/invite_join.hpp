@@ -5,18 +5,13 @@
 
 #include "app/context.hpp"
 #include "app/services.hpp"
+#include "library/interface/library_page_focus.hpp"
 #include "ui/toasts.hpp"
-
-#include <QPointer>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace halvenport::ui {
-class LibraryState;
-}
 
 namespace halvenport::social::invite_join {
 
@@ -31,15 +26,16 @@ struct JoinServices {
     std::shared_ptr<const handlers::BridgeServices> bridge;
 };
 
-// Joins the game of an accepted invitation, already taken out of the pending slot; a game that is not
-// installed is told on `library`'s status line. On the UI thread.
-void join_game_session(ui::LibraryState& library, const handlers::HandlerContext& context, const JoinServices& services,
+// Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
+// `library`; a game that is not installed is told on its status line. On the UI thread.
+void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library,
+                       const handlers::HandlerContext& context, const JoinServices& services,
                        const handlers::PendingGameInvite& invite);
 
 // The library page that joining tells a missing game on, which the composition root gives once the main
 // window exists; until then a missing game is not joined and not told.
 struct JoinTarget {
-    QPointer<ui::LibraryState> library;
+    std::weak_ptr<library::LibraryPageFocus> library;
 };
 
 // Fills `game`'s join_game_session, which tells a missing game on the returned target's page.

@@ -16,6 +16,11 @@
 #include <functional>
 #include <memory>
 
+namespace halvenport::library {
+class DownloadsState;
+class LibraryState;
+}  // namespace halvenport::library
+
 namespace halvenport::profile {
 class ProfileState;
 }  // namespace halvenport::profile
@@ -32,14 +37,12 @@ namespace halvenport::ui {
 
 class ImageLoader;
 class AccountState;
-class LibraryState;
-class DownloadsState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
 struct MainWindowPages {
     AccountState* account = nullptr;
-    LibraryState* library = nullptr;
-    DownloadsState* downloads = nullptr;
+    library::LibraryState* library = nullptr;
+    library::DownloadsState* downloads = nullptr;
     store::StoreState* store = nullptr;
     social::FriendsState* friends = nullptr;
     profile::ProfileState* profile = nullptr;
@@ -118,10 +121,10 @@ public:
     // The pages, for the handlers.
     AccountState& account() { return *m_pages.account; }
     const AccountState& account() const { return *m_pages.account; }
-    LibraryState& library() { return *m_pages.library; }
-    const LibraryState& library() const { return *m_pages.library; }
-    DownloadsState& downloads() { return *m_pages.downloads; }
-    const DownloadsState& downloads() const { return *m_pages.downloads; }
+    library::LibraryState& library() { return *m_pages.library; }
+    const library::LibraryState& library() const { return *m_pages.library; }
+    library::DownloadsState& downloads() { return *m_pages.downloads; }
+    const library::DownloadsState& downloads() const { return *m_pages.downloads; }
     store::StoreState& store() { return *m_pages.store; }
     const store::StoreState& store() const { return *m_pages.store; }
     social::FriendsState& friends() { return *m_pages.friends; }

@@ -2,8 +2,8 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>

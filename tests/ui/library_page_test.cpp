@@ -1,8 +1,8 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>

@@ -5,7 +5,9 @@
 #include "qml_harness.hpp"
 
 #include "account/login_window_state.hpp"
+#include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/library_state.hpp"
 #include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
@@ -18,8 +20,6 @@
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QHostAddress>

@@ -4,9 +4,9 @@
 
 #include "core/activity.hpp"
 #include "core/library.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "qml_harness.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
 
 #include <QtQuickTest/quicktest.h>
 #include <QQuickItem>

@@ -5,6 +5,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
 #include "main_window_pages.hpp"
@@ -14,7 +15,6 @@
 #include "social/presence.hpp"
 #include "test_env.hpp"
 #include "ui/account_state.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>

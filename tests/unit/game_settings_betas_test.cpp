@@ -7,8 +7,8 @@
 #include "config_fixtures.hpp"
 
 #include "demo_branches.hpp"
+#include "library/library_state.hpp"
 #include "secret_service_bus.hpp"
-#include "ui/library_state.hpp"
 
 using namespace halvenport::test;
 using halvenport::testing::json_reply;

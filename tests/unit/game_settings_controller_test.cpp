@@ -5,7 +5,7 @@
 
 #include "base/format.hpp"
 #include "base/paths.hpp"
-#include "ui/library_state.hpp"
+#include "library/library_state.hpp"
 
 #include <QGuiApplication>
 

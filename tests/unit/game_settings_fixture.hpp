@@ -7,8 +7,8 @@
 #include "handler_context_fixture.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/library_state.hpp"
 #include "library_fixture.hpp"
-#include "ui/library_state.hpp"
 
 #include <QQuickWindow>
 

@@ -9,6 +9,7 @@
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
+#include "library/library_state.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
@@ -16,7 +17,6 @@
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QBuffer>

@@ -5,10 +5,11 @@
 #include "base/runtime.hpp"
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
+#include "library/library_state.hpp"
+#include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(window.library(), context,
+        ij::join_game_session(library_page, context,
                               {std::make_shared<RecordingToasts>(toasts), services.game, services.bridge},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
@@ -88,6 +89,8 @@ protected:
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
     halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
+        halvenport::library::make_library_page_focus(window.library());
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hh::Services services = hh::Services::placeholders();
     hh::HandlerContext context;

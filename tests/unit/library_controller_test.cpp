@@ -3,9 +3,9 @@
 #include "library_fixture.hpp"
 
 #include "core/library.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "qml_harness.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
 
 #include <QQuickItem>
 
@@ -204,7 +204,7 @@ TEST_F(LibraryController, DeepVerificationFindsACorruptedFileAndOffersItsDownloa
 TEST_F(LibraryController, TheGamesMenusFileCheckRunsTheLibrarysVerificationOnTheLibraryPage) {
     install();
     std::vector<std::string> shown;
-    QObject::connect(&win().library(), &halvenport::ui::LibraryState::status_text_changed,
+    QObject::connect(&win().library(), &halvenport::library::LibraryState::status_text_changed,
                      [&] { shown.push_back(status()); });
     win().set_current_page(0);
     win().set_open_menu(4);
@@ -246,7 +246,7 @@ TEST_F(LibraryController, UninstallRemovesTheGameDirectoryAndRebuildsTheList) {
     install();
     // The card's own check soon replaces the success text, so every text shown is kept.
     std::vector<std::string> shown;
-    QObject::connect(&win().library(), &halvenport::ui::LibraryState::status_text_changed,
+    QObject::connect(&win().library(), &halvenport::library::LibraryState::status_text_changed,
                      [&] { shown.push_back(status()); });
     win().library().uninstall_game();
     ASSERT_TRUE(wait_for([&] { return !fs::exists(game_dir()); }));

@@ -3,11 +3,11 @@
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "core/realtime_messages.hpp"
+#include "library/library_state.hpp"
 #include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>

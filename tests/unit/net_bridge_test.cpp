@@ -5,13 +5,13 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 #include "fake_backend.hpp"
 #include "fake_ice.hpp"
+#include "library/library_state.hpp"
 #include "library/session_card.hpp"
 #include "main_window_pages.hpp"
 #include "net_bridge_support.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>

@@ -3,8 +3,8 @@
 #include "social/presence.hpp"
 
 #include "account_views.hpp"
+#include "library/library_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/library_state.hpp"
 #include "window_toasts.hpp"
 
 #include "recording_connection.hpp"

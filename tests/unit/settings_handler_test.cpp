@@ -6,11 +6,11 @@
 #include "base/process.hpp"
 #include "core/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
+#include "library/library_state.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
-#include "ui/library_state.hpp"
 
 #include <QQuickWindow>
 

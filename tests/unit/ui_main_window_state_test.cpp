@@ -1,10 +1,10 @@
+#include "library/downloads_state.hpp"
+#include "library/library_state.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/account_state.hpp"
-#include "ui/downloads_state.hpp"
-#include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QSignalSpy>
@@ -48,8 +48,8 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
         const QMetaObject* type;
     } cases[] = {
         {"account", &state.account(), &AccountState::staticMetaObject},
-        {"library", &state.library(), &LibraryState::staticMetaObject},
-        {"downloads", &state.downloads(), &DownloadsState::staticMetaObject},
+        {"library", &state.library(), &halvenport::library::LibraryState::staticMetaObject},
+        {"downloads", &state.downloads(), &halvenport::library::DownloadsState::staticMetaObject},
         {"store", &state.store(), &halvenport::store::StoreState::staticMetaObject},
         {"friends", &state.friends(), &halvenport::social::FriendsState::staticMetaObject},
         {"profile", &state.profile(), &halvenport::profile::ProfileState::staticMetaObject},

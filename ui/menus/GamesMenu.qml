@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The "Games" menu (open_menu 4): the library and store pages, and the file check and installation
 // folder of the game selected in the library (the library's handlers decide what can be done).

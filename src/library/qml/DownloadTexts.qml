@@ -1,5 +1,5 @@
 import QtQml
-import Halvenport
+import Halvenport.Library
 
 // The downloads page's texts as its blocks show them: empty rates and sizes read as their zero
 // texts, and the remaining time gives way to the phase while verifying, decompressing, paused or done.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "CONCLUÍDOS RECENTEMENTE": the games whose download finished, each with "JOGAR".
 DownloadsListSection {

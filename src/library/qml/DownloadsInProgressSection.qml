@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "EM ANDAMENTO": the download running or paused now, with its status lines, progress and the cancel
 // button.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Library
 
 // The downloads page: one scrolling column of blocks (summary card, the download in progress or the
 // empty state, the queue, the recently completed games). Every text comes ready-made from the window;

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "AGUARDANDO NA FILA": the queued games, each with "BAIXAR AGORA".
 DownloadsListSection {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The downloads page's first block: title, status subtitle and the pause and resume button, then the
 // network rate (with the peak), disk rate, total progress and remaining time.

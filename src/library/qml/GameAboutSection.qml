@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "SOBRE O JOGO": the selected game's description, wrapped between words.
 Rectangle {

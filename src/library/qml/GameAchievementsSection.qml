@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // "CONQUISTAS": progress of the selected game's achievements, one row per achievement (the first six
 // until the list is expanded) and the toggle when there are more than six.

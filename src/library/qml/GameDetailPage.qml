@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Library
 
 // The selected game's detail view: a 52 px header, a scrolling body (banner, information column and
 // action card, then install panel, achievements and about beside the hub and statistics cards) and a

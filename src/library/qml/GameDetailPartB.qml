@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The big title of the information column, shown while the banner art is not loaded.
 PlainLabel {

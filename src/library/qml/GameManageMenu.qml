@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The manage bar of the detail page: "Abrir Pasta Local" always, then, for an installed game, verify,
 // move (with two or more library folders), uninstall and the library-folder chip, on one line: the

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The context menu of one game of the library list, placed at (menu_x, menu_y) of the page. A
 // transparent overlay over the whole page closes it on any press outside the frame; every entry

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The library page: a 240 px list column ("SUA BIBLIOTECA" and one row per owned game) and the
 // detail area (the selected game's detail page, or the empty state without games). Right-click

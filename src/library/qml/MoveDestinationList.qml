@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The library folders a game can move to, one clickable row each; the notice when there is none.
 BoxLayout {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Library
 
 // The move-installation dialog: where the game lives now, the library folders it can move to, and the
 // progress banner while its files move. It shows what the handlers put in the window and raises two

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::library {
 
 // The download under way as the downloads page, the bottom bar's download widget and the detail
 // page's progress bar show it, the queue and recently completed lists, and their callbacks.
@@ -36,9 +36,9 @@ class DownloadsState : public QObject {
     /// fails, and hidden when a deep check starts; a pause leaves it.
     HP_PROPERTY(bool, show_download_progress, false)
     /// The downloads page's queue and recently completed lists; their counts are set apart from them.
-    HP_MODEL(DownloadListItem, download_queue)
+    HP_MODEL(ui::DownloadListItem, download_queue)
     HP_PROPERTY(int, download_queue_count, 0)
-    HP_MODEL(DownloadListItem, completed_downloads)
+    HP_MODEL(ui::DownloadListItem, completed_downloads)
     HP_PROPERTY(int, completed_download_count, 0)
 
     // --- callbacks (the page raises them, handler modules serve them)
@@ -51,4 +51,4 @@ public:
     explicit DownloadsState(QObject* parent = nullptr) : QObject(parent) {}
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::library

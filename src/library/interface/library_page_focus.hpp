@@ -1,0 +1,22 @@
+#pragma once
+
+// What joining a friend's game asks of the library page: the joined game selected, and a line on the
+// page's status card when the game cannot be joined.
+
+#include <QString>
+
+#include <string>
+
+namespace halvenport::library {
+
+class LibraryPageFocus {
+public:
+    virtual ~LibraryPageFocus() = default;
+
+    // Selects `game_id` on the page, as a click on its row does; nothing once the page is gone. UI thread.
+    virtual void select_game(const std::string& game_id) = 0;
+    // Shows `text` and `detail` on the page's status card; nothing once the page is gone. UI thread.
+    virtual void show_status(const QString& text, const QString& detail) = 0;
+};
+
+}  // namespace halvenport::library
