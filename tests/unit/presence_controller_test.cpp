@@ -4,6 +4,7 @@
 
 #include "account_views.hpp"
 #include "ui/account_state.hpp"
+#include "ui/bind.hpp"
 #include "ui/library_state.hpp"
 #include "window_toasts.hpp"
 
@@ -43,8 +44,10 @@ protected:
         });
         slot->with([this](auto& held) { held = connection; });
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, window.account(), halvenport::auth::main_window_presence(window),
+            context, halvenport::auth::main_window_presence(window),
             std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
+        window.account().on_set_presence_status().set_handler(
+            halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
     }
 
     void run_game(std::optional<std::string> rich_presence) {
