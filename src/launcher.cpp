@@ -1,5 +1,6 @@
 #include "launcher.hpp"
 
+#include "account/account_state.hpp"
 #include "account/inbox.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
@@ -31,7 +32,6 @@
 #include "social/social_windows.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
-#include "ui/account_state.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"

@@ -1,5 +1,6 @@
 #include "window_callbacks.hpp"
 
+#include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
@@ -10,7 +11,6 @@
 #include "social/friends_state.hpp"
 #include "social/presence.hpp"
 #include "social/reports.hpp"
-#include "ui/account_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/library_state.hpp"

@@ -1,12 +1,12 @@
 #include "account/main_window_user.hpp"
 
+#include "account/account_state.hpp"
 #include "app/social_windows.hpp"
-#include "ui/account_state.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::account {
 
-MainWindowSignedInUser::MainWindowSignedInUser(ui::AccountState& account,
+MainWindowSignedInUser::MainWindowSignedInUser(AccountState& account,
                                                std::weak_ptr<const handlers::AvatarServices> avatar,
                                                std::weak_ptr<const handlers::SocialServices> social)
     : m_account(&account), m_avatar(std::move(avatar)), m_social(std::move(social)) {}

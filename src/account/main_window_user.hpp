@@ -11,17 +11,15 @@
 #include <memory>
 #include <string>
 
-namespace halvenport::ui {
-class AccountState;
-}  // namespace halvenport::ui
-
 namespace halvenport::account {
+
+class AccountState;
 
 // The signed-in user in the account state and in the friends window while it is shown; the picture
 // loads through `avatar`. Does nothing once the account state is gone. UI thread.
 class MainWindowSignedInUser final : public SignedInUser {
 public:
-    MainWindowSignedInUser(ui::AccountState& account, std::weak_ptr<const handlers::AvatarServices> avatar,
+    MainWindowSignedInUser(AccountState& account, std::weak_ptr<const handlers::AvatarServices> avatar,
                            std::weak_ptr<const handlers::SocialServices> social);
 
     void show_display_name(const std::string& display_name) override;
@@ -30,7 +28,7 @@ public:
     void show_presence_status(const std::string& status) override;
 
 private:
-    QPointer<ui::AccountState> m_account;
+    QPointer<AccountState> m_account;
     std::weak_ptr<const handlers::AvatarServices> m_avatar;
     std::weak_ptr<const handlers::SocialServices> m_social;
 };

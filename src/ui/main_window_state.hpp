@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace halvenport::account {
+class AccountState;
+}  // namespace halvenport::account
+
 namespace halvenport::profile {
 class ProfileState;
 }  // namespace halvenport::profile
@@ -31,13 +35,12 @@ class StoreState;
 namespace halvenport::ui {
 
 class ImageLoader;
-class AccountState;
 class LibraryState;
 class DownloadsState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
 struct MainWindowPages {
-    AccountState* account = nullptr;
+    account::AccountState* account = nullptr;
     LibraryState* library = nullptr;
     DownloadsState* downloads = nullptr;
     store::StoreState* store = nullptr;
@@ -116,8 +119,8 @@ public:
     explicit MainWindowState(MainWindowPages pages, QObject* parent = nullptr);
 
     // The pages, for the handlers.
-    AccountState& account() { return *m_pages.account; }
-    const AccountState& account() const { return *m_pages.account; }
+    account::AccountState& account() { return *m_pages.account; }
+    const account::AccountState& account() const { return *m_pages.account; }
     LibraryState& library() { return *m_pages.library; }
     const LibraryState& library() const { return *m_pages.library; }
     DownloadsState& downloads() { return *m_pages.downloads; }

@@ -4,8 +4,8 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window_state.hpp"
 

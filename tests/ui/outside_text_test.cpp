@@ -4,6 +4,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "profile/profile_state.hpp"
@@ -12,7 +13,6 @@
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/system_info_window_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/chat_window_state.hpp"
 #include "ui/downloads_state.hpp"
 #include "ui/friends_window_state.hpp"

@@ -1,3 +1,4 @@
+#include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "main_window_pages.hpp"
@@ -5,7 +6,6 @@
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 

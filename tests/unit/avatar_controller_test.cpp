@@ -3,6 +3,7 @@
 #include "profile/avatar_controller.hpp"
 #include "main_window_pages.hpp"
 
+#include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
@@ -13,7 +14,6 @@
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 

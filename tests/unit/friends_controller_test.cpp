@@ -6,6 +6,7 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 
+#include "account/account_state.hpp"
 #include "api/client_factory.hpp"
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
@@ -20,7 +21,6 @@
 #include "social/presence.hpp"
 #include "social/social_services.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/friends_window_state.hpp"
 #include "ui/library_state.hpp"
 #include "ui/main_window.hpp"

@@ -1,7 +1,7 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
+#include "account/account_state.hpp"
 #include "main_window_pages.hpp"
-#include "ui/account_state.hpp"
 #include "ui/images.hpp"
 
 #include "account/main_window_user.hpp"

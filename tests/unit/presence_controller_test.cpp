@@ -2,8 +2,8 @@
 #include "main_window_pages.hpp"
 #include "social/presence.hpp"
 
+#include "account/account_state.hpp"
 #include "account_views.hpp"
-#include "ui/account_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/library_state.hpp"
 #include "window_toasts.hpp"

@@ -8,12 +8,12 @@
 #include "social/friends_panel.hpp"
 #include "social/social_events.hpp"
 
+#include "account/account_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // A reply on its way while the user switches accounts or signs out: nothing of the account that asked
 // reaches the next one, and nothing of it stays on screen.
 
+#include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "app/session_tasks.hpp"
@@ -14,7 +15,6 @@
 #include "social/friends.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/account_state.hpp"
 #include "web_pages.hpp"
 
 #include "account/login_window_state.hpp"

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 import Halvenport.Store
 
 // The four hover drop-downs under the top bar's store, library, community and profile tabs.
