@@ -1,9 +1,9 @@
 #include "account_views.hpp"
 
+#include "account/account_state.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"

@@ -1,6 +1,8 @@
 #include "launcher.hpp"
 
+#include "account/account_state.hpp"
 #include "account/inbox.hpp"
+#include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
@@ -32,7 +34,6 @@
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
 #include "system/updater_window.hpp"
-#include "ui/account_state.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
@@ -110,10 +111,12 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>()};
     areas.store = store::install_store_services(*services.store);
-    profile::install_avatar_picture_services(*services.avatar, win.account(), win.profile(),
-                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
-                                                 return window.isNull() ? nullptr : window->image_loader();
-                                             });
+    profile::install_avatar_picture_services(
+        *services.avatar,
+        std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+        win.profile(), [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
+            return window.isNull() ? nullptr : window->image_loader();
+        });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
     areas.account = auth::install_account_services(
@@ -125,9 +128,12 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     session_subscribers->push_back(
         [events =
              social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
-         toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+         toasts, avatar = handlers::weakly(services.avatar), social = handlers::weakly(services.social)](
+            const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
             if (ui::MainWindowState* shown = context.main_window.data(); shown != nullptr && context.on_ui_thread())
-                events->attach(shown->friends(), shown->account(), toasts);
+                events->attach(shown->friends(),
+                               std::make_shared<account::MainWindowSignedInUser>(shown->account(), avatar, social),
+                               toasts);
             events->subscribe(session, context);
         });
     session_subscribers->push_back(
@@ -265,7 +271,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_store_callbacks(
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });
-    profile::register_profile_callbacks(win.profile(), win.account(), *context, toasts, svc.avatar, svc.social);
+    profile::register_profile_callbacks(
+        win.profile(), std::make_shared<account::MainWindowSignedInUser>(win.account(), svc.avatar, svc.social),
+        *context, toasts, svc.avatar);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);

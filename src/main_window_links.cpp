@@ -1,5 +1,6 @@
 #include "main_window_links.hpp"
 
+#include "account/account_state.hpp"
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
 #include "library/library_controller.hpp"
@@ -16,7 +17,6 @@
 #include "system/setup_wizard_controller.hpp"
 #include "system/system_info_controller.hpp"
 #include "system/system_windows.hpp"
-#include "ui/account_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"

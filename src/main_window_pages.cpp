@@ -1,16 +1,16 @@
 #include "main_window_pages.hpp"
 
+#include "account/account_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/account_state.hpp"
 
 namespace halvenport {
 
 ui::MainWindowPages make_main_window_pages() {
-    ui::MainWindowPages pages{.account = new ui::AccountState,
+    ui::MainWindowPages pages{.account = new account::AccountState,
                               .library = new library::LibraryState,
                               .downloads = new library::DownloadsState,
                               .store = new store::StoreState,

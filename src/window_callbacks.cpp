@@ -1,5 +1,6 @@
 #include "window_callbacks.hpp"
 
+#include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "app/lifecycle.hpp"
 #include "app/session_tasks.hpp"
@@ -11,6 +12,7 @@
 #include "social/friends_state.hpp"
 #include "social/presence.hpp"
 #include "social/reports.hpp"
+#include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -257,9 +259,11 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 
-    ui::keep_with(win, std::make_shared<social::PresenceController>(
-                           context, win.account(), auth::main_window_presence(win),
-                           std::make_shared<toast::DirectToasts>(win), services.bridge, services.session_tasks.social));
+    const auto presence = std::make_shared<social::PresenceController>(context, auth::main_window_presence(win),
+                                                                       std::make_shared<toast::DirectToasts>(win),
+                                                                       services.bridge, services.session_tasks.social);
+    win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
+    ui::keep_with(win, presence);
     win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
                                                                                    const QString& target_id,
                                                                                    const QString& reason) {

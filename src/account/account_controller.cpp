@@ -1,5 +1,6 @@
 #include "account/account_controller.hpp"
 
+#include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
 #include "api/routes.hpp"
@@ -7,7 +8,6 @@
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/saved_accounts.hpp"
-#include "ui/account_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -210,7 +210,7 @@ void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::con
 
 }  // namespace
 
-std::shared_ptr<AccountController> AccountController::create(ui::AccountState& account,
+std::shared_ptr<AccountController> AccountController::create(AccountState& account,
                                                              const handlers::HandlerContext& context,
                                                              AccountLinks links, WindowHost host) {
     auto controller = std::make_shared<AccountController>(account, context, std::move(links), std::move(host));
@@ -218,8 +218,8 @@ std::shared_ptr<AccountController> AccountController::create(ui::AccountState& a
     return controller;
 }
 
-AccountController::AccountController(ui::AccountState& account, const handlers::HandlerContext& context,
-                                     AccountLinks links, WindowHost host)
+AccountController::AccountController(AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
+                                     WindowHost host)
     : m_account(account), m_context(context), m_links(std::move(links)), m_host(std::move(host)) {}
 
 void AccountController::connect() {

@@ -16,12 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::ui {
-class AccountState;
-}  // namespace halvenport::ui
-
 namespace halvenport::account {
 
+class AccountState;
 class LoginWindowState;
 
 // How the login window and the main window are shown and hidden; tests stand in for the window system.
@@ -68,10 +65,10 @@ class AccountController : public std::enable_shared_from_this<AccountController>
 public:
     // Makes the controller and puts it into the account area's callback slots (registering again
     // replaces them).
-    static std::shared_ptr<AccountController> create(ui::AccountState& account, const handlers::HandlerContext& context,
+    static std::shared_ptr<AccountController> create(AccountState& account, const handlers::HandlerContext& context,
                                                      AccountLinks links, WindowHost host);
 
-    AccountController(ui::AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
+    AccountController(AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
                       WindowHost host);
 
     // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
@@ -116,7 +113,7 @@ private:
     void submit_login(const QString& login, const QString& password);
     void submit_registration(const QString& username, const QString& email, const QString& password);
 
-    ui::AccountState& m_account;
+    AccountState& m_account;
     handlers::HandlerContext m_context;
     AccountLinks m_links;
     WindowHost m_host;

@@ -1,9 +1,9 @@
 #include "profile/avatar_pictures.hpp"
 
+#include "account/interface/signed_in_user.hpp"
 #include "app/services.hpp"
 #include "core/remote_image.hpp"
 #include "profile/profile_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/images.hpp"
 #include "ui/qt_text.hpp"
 
@@ -23,12 +23,11 @@ bool avatar_allowed(const std::string& url) {
 
 }  // namespace
 
-void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, const std::string& avatar_url) {
+void load_user_avatar_image(ui::ImageLoader* loader, std::shared_ptr<account::SignedInUser> user,
+                            const std::string& avatar_url) {
     if (loader == nullptr || !avatar_allowed(avatar_url)) return;
     loader->request(ui::qtext(avatar_url), ui::kAvatarBound,
-                    [area = QPointer<ui::AccountState>(&account)](const ui::ImageRef& image) {
-                        if (!area.isNull()) area->set_avatar_image(image);
-                    });
+                    [user = std::move(user)](const ui::ImageRef& image) { user->show_avatar_image(image); });
 }
 
 void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, const std::string& avatar_url,
@@ -41,11 +40,10 @@ void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, cons
                     });
 }
 
-void install_avatar_picture_services(handlers::AvatarServices& avatar, ui::AccountState& account, ProfileState& page,
-                                     std::function<ui::ImageLoader*()> loader) {
-    avatar.load_user_avatar_image = [area = QPointer<ui::AccountState>(&account),
-                                     loader](const std::string& avatar_url) {
-        if (!area.isNull()) load_user_avatar_image(loader(), *area, avatar_url);
+void install_avatar_picture_services(handlers::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
+                                     ProfileState& page, std::function<ui::ImageLoader*()> loader) {
+    avatar.load_user_avatar_image = [user = std::move(user), loader](const std::string& avatar_url) {
+        load_user_avatar_image(loader(), user, avatar_url);
     };
     avatar.load_profile_avatar_image = [shown = QPointer<ProfileState>(&page), loader](const std::string& avatar_url,
                                                                                        const std::string& user_id) {

@@ -4,14 +4,18 @@
 // come through the main window's image loader (ui/images.hpp). UI thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace halvenport::account {
+class SignedInUser;
+}  // namespace halvenport::account
 
 namespace halvenport::handlers {
 struct AvatarServices;
 }
 
 namespace halvenport::ui {
-class AccountState;
 class ImageLoader;
 }  // namespace halvenport::ui
 
@@ -19,16 +23,17 @@ namespace halvenport::profile {
 
 class ProfileState;
 
-// The signed-in user's avatar into the account area's avatar_image through `loader` (none: nothing);
-// only under the https API base's avatar route.
-void load_user_avatar_image(ui::ImageLoader* loader, ui::AccountState& account, const std::string& avatar_url);
+// The signed-in user's avatar shown on `user` through `loader` (none: nothing); only under the https
+// API base's avatar route.
+void load_user_avatar_image(ui::ImageLoader* loader, std::shared_ptr<account::SignedInUser> user,
+                            const std::string& avatar_url);
 // A profile's avatar into the page's profile_avatar_image, dropped when another profile is on show by then.
 void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, const std::string& avatar_url,
                                const std::string& user_id);
 
-// Fills the avatar slice: the pictures go into `account` and `page` through the loader `loader`
+// Fills the avatar slice: the pictures go to `user` and into `page` through the loader `loader`
 // returns when one is asked for, and the image cache is pruned and pointed at the API base.
-void install_avatar_picture_services(handlers::AvatarServices& avatar, ui::AccountState& account, ProfileState& page,
-                                     std::function<ui::ImageLoader*()> loader);
+void install_avatar_picture_services(handlers::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
+                                     ProfileState& page, std::function<ui::ImageLoader*()> loader);
 
 }  // namespace halvenport::profile

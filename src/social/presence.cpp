@@ -4,8 +4,6 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
-#include "ui/account_state.hpp"
-#include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::social {
@@ -63,17 +61,15 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
     });
 }
 
-PresenceController::PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
-                                       std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts,
+PresenceController::PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
+                                       std::shared_ptr<ui::Toasts> toasts,
                                        std::shared_ptr<const handlers::BridgeServices> bridge,
                                        std::shared_ptr<const handlers::SocialServices> social)
     : m_context(context),
       m_view(std::move(view)),
       m_toasts(std::move(toasts)),
       m_bridge(std::move(bridge)),
-      m_social(std::move(social)) {
-    account.on_set_presence_status().set_handler(ui::bind(this, &PresenceController::choose));
-}
+      m_social(std::move(social)) {}
 
 void PresenceController::choose(const QString& chosen) {
     const std::string key = chosen.toStdString();

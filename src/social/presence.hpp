@@ -13,10 +13,6 @@
 #include <memory>
 #include <string>
 
-namespace halvenport::ui {
-class AccountState;
-}
-
 namespace halvenport::social {
 
 // The effective presence for the shared state as it is now.
@@ -39,15 +35,14 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
                              std::shared_ptr<PresenceView> view,
                              std::shared_ptr<const handlers::SocialServices> social = nullptr);
 
-// Serves the account state's `set_presence_status`: the status the user chose in a menu is kept in the
-// state, saved for "online", "away" and "invisible", published, shown on `view`, and confirmed through
-// `toasts` (the composition root gives toasts without a desktop notification: the user just chose it).
-// UI thread.
+// Serves the status the user chose in a menu (the composition root routes the account popup's
+// `set_presence_status` to `choose`): it is kept in the state, saved for "online", "away" and
+// "invisible", published, shown on `view`, and confirmed through `toasts` (the composition root gives
+// toasts without a desktop notification: the user just chose it). UI thread.
 class PresenceController {
 public:
-    PresenceController(const handlers::HandlerContext& context, ui::AccountState& account,
-                       std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts,
-                       std::shared_ptr<const handlers::BridgeServices> bridge,
+    PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
+                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::BridgeServices> bridge,
                        std::shared_ptr<const handlers::SocialServices> social = nullptr);
     PresenceController(const PresenceController&) = delete;
     PresenceController& operator=(const PresenceController&) = delete;

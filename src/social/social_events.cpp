@@ -1,5 +1,6 @@
 #include "social/social_events.hpp"
 
+#include "account/interface/signed_in_user.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
@@ -9,7 +10,6 @@
 #include "social/conversation.hpp"
 #include "social/friends.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -113,9 +113,10 @@ SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> socia
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
       m_after(std::move(after)) {}
 
-void SocialEvents::attach(FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts) {
+void SocialEvents::attach(FriendsState& panel, std::shared_ptr<account::SignedInUser> user,
+                          std::shared_ptr<ui::Toasts> toasts) {
     m_panel = &panel;
-    m_account = &account;
+    m_user = std::move(user);
     m_toasts = std::move(toasts);
 }
 
@@ -196,7 +197,7 @@ void SocialEvents::friend_request_accepted(const Live& live, const core::ws::Fri
 
 void SocialEvents::apply_own_presence(const handlers::HandlerContext& context, const std::string& status,
                                       bool offline) {
-    if (m_account) m_account->write_presence_status(qtext(status));
+    if (m_user) m_user->show_presence_status(status);
     if (handlers::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
     context.app_state->with([&](core::AppState& state) {
         state.config.offline_mode = offline;

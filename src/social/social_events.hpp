@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::ui {
-class AccountState;
-}  // namespace halvenport::ui
+namespace halvenport::account {
+class SignedInUser;
+}  // namespace halvenport::account
 
 namespace halvenport::social {
 
@@ -43,9 +43,9 @@ public:
     SocialEvents(std::shared_ptr<const handlers::SocialServices> social, std::shared_ptr<Conversations> conversations,
                  ui::UiTimer after = ui::qt_ui_timer());
 
-    // Where the messages land: the main window's friends panel, the account's own presence and its
-    // toasts; until then only the shared state and the social windows change.
-    void attach(FriendsState& panel, ui::AccountState& account, std::shared_ptr<ui::Toasts> toasts);
+    // Where the messages land: the main window's friends panel, the signed-in user's own presence and
+    // its toasts; until then only the shared state and the social windows change.
+    void attach(FriendsState& panel, std::shared_ptr<account::SignedInUser> user, std::shared_ptr<ui::Toasts> toasts);
 
     // Subscribes to `session`'s messages, before its connection opens: the friend filter as the gate,
     // then each kind. The handlers run on the connection's task and never wait; what they post to the
@@ -88,7 +88,7 @@ private:
     std::shared_ptr<Conversations> m_conversations;
     ui::UiTimer m_after;
     QPointer<FriendsState> m_panel;
-    QPointer<ui::AccountState> m_account;
+    std::shared_ptr<account::SignedInUser> m_user;
     std::shared_ptr<ui::Toasts> m_toasts;
 };
 

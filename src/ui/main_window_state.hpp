@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace halvenport::account {
+class AccountState;
+}  // namespace halvenport::account
+
 namespace halvenport::library {
 class DownloadsState;
 class LibraryState;
@@ -36,11 +40,10 @@ class StoreState;
 namespace halvenport::ui {
 
 class ImageLoader;
-class AccountState;
 
 // The main window's page states, made by the composition root: the shell knows them only by name.
 struct MainWindowPages {
-    AccountState* account = nullptr;
+    account::AccountState* account = nullptr;
     library::LibraryState* library = nullptr;
     library::DownloadsState* downloads = nullptr;
     store::StoreState* store = nullptr;
@@ -119,8 +122,8 @@ public:
     explicit MainWindowState(MainWindowPages pages, QObject* parent = nullptr);
 
     // The pages, for the handlers.
-    AccountState& account() { return *m_pages.account; }
-    const AccountState& account() const { return *m_pages.account; }
+    account::AccountState& account() { return *m_pages.account; }
+    const account::AccountState& account() const { return *m_pages.account; }
     library::LibraryState& library() { return *m_pages.library; }
     const library::LibraryState& library() const { return *m_pages.library; }
     library::DownloadsState& downloads() { return *m_pages.downloads; }

@@ -1,7 +1,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
-#include "ui/account_state.hpp"
+#include "account/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QQuickItem>

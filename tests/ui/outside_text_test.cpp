@@ -4,6 +4,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
@@ -19,7 +20,6 @@
 #include "system/setup_wizard_window_state.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QHostAddress>

@@ -3,8 +3,8 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "profile/profile_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"

@@ -3,6 +3,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
@@ -18,7 +19,6 @@
 #include "system/setup_wizard_window_state.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"

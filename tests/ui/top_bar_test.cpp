@@ -1,10 +1,10 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_state.hpp"
 #include "library/downloads_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 

@@ -1,10 +1,11 @@
+#include "account/account_state.hpp"
+#include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 
@@ -94,8 +95,10 @@ protected:
             win, context,
             {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
-        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
-                                            services.social);
+        profile::register_profile_callbacks(
+            win.profile(),
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
+            recorded, services.avatar);
         window::register_toast_callbacks(win, context, services.game);
     }
 

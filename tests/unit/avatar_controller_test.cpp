@@ -3,6 +3,8 @@
 #include "profile/avatar_controller.hpp"
 #include "main_window_pages.hpp"
 
+#include "account/account_state.hpp"
+#include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
@@ -12,7 +14,6 @@
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -53,7 +54,7 @@ protected:
         ui::keep_with(win.profile(),
                       profile::AvatarController::create(
                           win.profile(), context,
-                          {recorded, std::make_shared<profile::MainWindowSignedInUser>(
+                          {recorded, std::make_shared<account::MainWindowSignedInUser>(
                                          win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
         QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });

@@ -1,10 +1,12 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
+#include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 
+#include "account/account_state.hpp"
 #include "api/client_factory.hpp"
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
@@ -21,7 +23,6 @@
 #include "social/presence.hpp"
 #include "social/social_services.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
@@ -433,8 +434,10 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 }
 
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
-    profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
-                                        services.social);
+    profile::register_profile_callbacks(
+        win.profile(),
+        std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
+        recorded, services.avatar);
     social::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

@@ -1,10 +1,10 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
+#include "account/account_state.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
-#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"

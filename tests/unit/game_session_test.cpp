@@ -1,5 +1,6 @@
 #include "app/game_session.hpp"
 
+#include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -14,7 +15,6 @@
 #include "run_task.hpp"
 #include "social/presence.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>

@@ -1,9 +1,10 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
+#include "account/account_state.hpp"
 #include "main_window_pages.hpp"
-#include "ui/account_state.hpp"
 #include "ui/images.hpp"
 
+#include "account/main_window_user.hpp"
 #include "api/client_factory.hpp"
 #include "app/remote_images.hpp"
 #include "core/remote_image.hpp"
@@ -127,8 +128,11 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     backend.route("GET", "/api/avatars/u1.png", picture(png_of(64, 64), std::chrono::milliseconds(150)));
     backend.route("GET", "/media/elsewhere.png", picture(png_of(64, 64)));
 
-    profile::load_user_avatar_image(win.image_loader(), win.account(), backend.tls_base_url() + "/media/elsewhere.png");
-    profile::load_user_avatar_image(win.image_loader(), win.account(), backend.tls_base_url() + "/api/avatars/me.png");
+    const auto user = std::make_shared<account::MainWindowSignedInUser>(
+        win.account(), std::weak_ptr<const handlers::AvatarServices>(),
+        std::weak_ptr<const handlers::SocialServices>());
+    profile::load_user_avatar_image(win.image_loader(), user, backend.tls_base_url() + "/media/elsewhere.png");
+    profile::load_user_avatar_image(win.image_loader(), user, backend.tls_base_url() + "/api/avatars/me.png");
     ASSERT_TRUE(test::wait_until([&] { return win.account().avatar_image().width != 0; }));
     EXPECT_EQ(win.account().avatar_image().size(), QSize(256, 256));
     EXPECT_TRUE(backend.requests_to("/media/elsewhere.png").empty());

@@ -1,10 +1,10 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
+#include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "realtime.hpp"
-#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"

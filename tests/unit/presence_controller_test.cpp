@@ -2,9 +2,10 @@
 #include "main_window_pages.hpp"
 #include "social/presence.hpp"
 
+#include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "library/library_state.hpp"
-#include "ui/account_state.hpp"
+#include "ui/bind.hpp"
 #include "window_toasts.hpp"
 
 #include "recording_connection.hpp"
@@ -43,8 +44,10 @@ protected:
         });
         slot->with([this](auto& held) { held = connection; });
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, window.account(), halvenport::auth::main_window_presence(window),
+            context, halvenport::auth::main_window_presence(window),
             std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
+        window.account().on_set_presence_status().set_handler(
+            halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
     }
 
     void run_game(std::optional<std::string> rich_presence) {

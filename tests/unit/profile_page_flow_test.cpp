@@ -1,12 +1,13 @@
 // The profile page on the real main window against the demo world: the tab shows the own profile, a
 // friend tile opens the friend's, and comments posted and deleted from the page come back with the
 // reloaded profile.
+#include "account/account_state.hpp"
+#include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
-#include "ui/account_state.hpp"
 #include "window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"
@@ -59,8 +60,10 @@ protected:
             win, context,
             {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
-        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
-                                            services.social);
+        profile::register_profile_callbacks(
+            win.profile(),
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
+            recorded, services.avatar);
         window::register_main_window_callbacks(
             win, context, {recorded, services.library, services.bridge, SessionTaskServices::of(services)});
     }

@@ -1,4 +1,5 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
+#include "account/main_window_user.hpp"
 #include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "main_window_pages.hpp"
@@ -7,12 +8,12 @@
 #include "social/friends_panel.hpp"
 #include "social/social_events.hpp"
 
+#include "account/account_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -147,7 +148,10 @@ protected:
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
         friends.list = window.friends().friend_rows().rows();
         const auto recorded = std::make_shared<RecordingToasts>(toasts);
-        social_events->attach(window.friends(), window.account(), recorded);
+        social_events->attach(window.friends(),
+                              std::make_shared<halvenport::account::MainWindowSignedInUser>(
+                                  window.account(), services.avatar, services.social),
+                              recorded);
         halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations);
         social_events->subscribe(session, context);
         halvenport::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);

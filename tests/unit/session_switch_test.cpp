@@ -1,6 +1,8 @@
 // A reply on its way while the user switches accounts or signs out: nothing of the account that asked
 // reaches the next one, and nothing of it stays on screen.
 
+#include "account/account_state.hpp"
+#include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
@@ -13,7 +15,6 @@
 #include "social/friends.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/account_state.hpp"
 #include "web_pages.hpp"
 
 #include "account/login_window_state.hpp"
@@ -70,8 +71,10 @@ public:
             win, context,
             {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
             std::move(host));
-        profile::register_profile_callbacks(win.profile(), win.account(), context, recorded, services.avatar,
-                                            services.social);
+        profile::register_profile_callbacks(
+            win.profile(),
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
+            recorded, services.avatar);
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path); });

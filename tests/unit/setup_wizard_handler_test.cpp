@@ -6,6 +6,7 @@
 #include "main_window_pages.hpp"
 #include "system/setup_wizard_controller.hpp"
 
+#include "account/account_state.hpp"
 #include "app/setup_install.hpp"
 #include "base/process.hpp"
 #include "core/config.hpp"
@@ -14,7 +15,6 @@
 #include "recording_file_chooser.hpp"
 #include "system/setup_wizard_window_state.hpp"
 #include "test_env.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"

@@ -1,10 +1,10 @@
+#include "account/account_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
-#include "ui/account_state.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QSignalSpy>
@@ -47,7 +47,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
         QObject* part;
         const QMetaObject* type;
     } cases[] = {
-        {"account", &state.account(), &AccountState::staticMetaObject},
+        {"account", &state.account(), &halvenport::account::AccountState::staticMetaObject},
         {"library", &state.library(), &halvenport::library::LibraryState::staticMetaObject},
         {"downloads", &state.downloads(), &halvenport::library::DownloadsState::staticMetaObject},
         {"store", &state.store(), &halvenport::store::StoreState::staticMetaObject},
@@ -71,7 +71,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
 
 TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
     MainWindowState state{halvenport::make_main_window_pages()};
-    QSignalSpy spy(&state.account(), &AccountState::wallet_text_changed);
+    QSignalSpy spy(&state.account(), &halvenport::account::AccountState::wallet_text_changed);
     state.account().set_wallet_text(QStringLiteral("R$ 0,00"));
     EXPECT_EQ(spy.size(), 0);
     state.account().set_wallet_text(QStringLiteral("R$ 12,50"));

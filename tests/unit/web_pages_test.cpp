@@ -3,9 +3,9 @@
 // the demo world's backend on 127.0.0.1.
 
 #include "web_pages.hpp"
+#include "account/account_state.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
-#include "ui/account_state.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The account drop-down under the user badge (open_menu 8): the signed-in user with their presence,
 // then the own profile, switching account, ending the session and ending every session. Each entry

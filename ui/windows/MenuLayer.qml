@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 import Halvenport.Library
 import Halvenport.Menus
 import Halvenport.Social

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Halvenport
+import Halvenport.Account
 
 // The main window's account popup: a dimmed backdrop over the page area (the top 38 px stay
 // uncovered) and a 440 px panel centred on it, holding the tabs and the sign-in or create-account

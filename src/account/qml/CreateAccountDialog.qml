@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The account popup's create-account page: nick, e-mail and password go to `create_account` as
 // typed; the invite code is the window's `create_account_invite_code`, so it outlives the page.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The signed-in account in the account popup: avatar, name, "@user • e-mail", the own presence,
 // and "Fechar", "Trocar de Conta" and "Sair da Conta" (no confirmation).

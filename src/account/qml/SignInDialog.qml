@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 
 // The account popup's sign-in page. The button hands both texts, as typed, to `sign_in`; Enter
 // submits nothing. Errors and the busy state come back through the window.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Account
 import Halvenport.Profile
 
 // The profile page: the sign-in prompt while nobody is signed in, else the profile view; above either,

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QString>
 
-namespace halvenport::ui {
+namespace halvenport::account {
 
 // The signed-in user as the top bar and the account popup show it, the account popup's own state
 // (sign in, create account, switch account) and the session callbacks they raise.
@@ -24,7 +24,7 @@ class AccountState : public QObject {
     HP_PROPERTY(QString, user_email)
     HP_PROPERTY(int, friend_code, 0)
     /// Upper-case initial of the user; the brand initial while signed out.
-    HP_PROPERTY(QString, avatar_letter, brand_initial())
+    HP_PROPERTY(QString, avatar_letter, ui::brand_initial())
     HP_PROPERTY(halvenport::ui::ImageRef, avatar_image)
     /// Own presence key shown by the top bar. Written with write_presence_status: the name
     /// set_presence_status belongs to the callback that applies a presence the user chose.
@@ -57,4 +57,4 @@ public:
     void invoke_set_presence_status(const QString& presence_key) { set_presence_status(presence_key); }
 };
 
-}  // namespace halvenport::ui
+}  // namespace halvenport::account
