@@ -8,6 +8,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace halvenport::account::inbox {
 
@@ -27,16 +31,42 @@ ui::TopBarState* reachable(const WindowHandle& handle) {
     return handle.top_bar.data();
 }
 
+// The session a load was asked for: its answer reaches the feed only while that session is still the
+// current one, so nothing of an account left behind shows in the next one's inbox.
+struct Asker {
+    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<const Session> session;
+
+    bool current() const { return sessions->is_current(session.get()); }
+    // Says so when it is not: the reply is dropped.
+    bool still_current() const {
+        if (current()) return true;
+        inbox_log().info("Inbox: a reply for a session that has ended was dropped");
+        return false;
+    }
+};
+
+// The request and its asker for the current session; none offline or signed out.
+std::optional<std::pair<InboxSession, Asker>> ask(const handlers::HandlerContext& context) {
+    auto request = current_api_session(context);
+    if (!request) return std::nullopt;
+    return std::pair{std::move(*request), Asker{context.sessions, context.sessions->current()}};
+}
+
 std::uint64_t not_negative(std::int64_t count) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0));
 }
 
-// A panel's load ended (either way): the indicator goes, the rows follow the feed, the badge is read.
-void post_load_end(const InboxFeed& feed, const WindowHandle& window, bool notifications) {
-    feed.post([feed, window, notifications] {
+// A panel's load ended (either way): the indicator goes; while its session lasts, `store` puts what
+// came into the feed, the rows follow the feed and the badge is read.
+void post_load_end(const InboxFeed& feed, const WindowHandle& window, const Asker& asker, bool notifications,
+                   std::function<void()> store) {
+    feed.post([feed, window, asker, notifications, store = std::move(store)] {
         ui::TopBarState* bar = reachable(window);
+        if (bar != nullptr) bar->set_inbox_loading(false);
+        if (!asker.still_current()) return;
+        store();
         if (bar == nullptr) return;
-        bar->set_inbox_loading(false);
         feed.refresh_notification_models(*bar);
         if (notifications)
             bar->set_unread_notification_count(0);
@@ -49,36 +79,46 @@ void post_load_end(const InboxFeed& feed, const WindowHandle& window, bool notif
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-asio::awaitable<void> notifications_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+asio::awaitable<void> notifications_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
     auto page = co_await core::inbox::fetch_notifications_page(session);
+    std::optional<std::vector<api::NotificationItem>> items;
     if (!page)
         inbox_log().warn("Inbox: notifications not loaded: {}", page.error().detailed());
     else
-        feed.replace_notification_items(page->items);
-    post_load_end(feed, window, true);
-    if (!page || page->unread <= 0) co_return;
+        items = page->items;
+    post_load_end(feed, window, asker, true, [feed, items = std::move(items)]() mutable {
+        if (items) feed.replace_notification_items(std::move(*items));
+    });
+    if (!page || page->unread <= 0 || !asker.current()) co_return;
     auto marked = co_await core::inbox::mark_notifications_read(std::move(session));
     // Through the UI loop, after the load's rows: the panel shows what was unread when it opened.
     if (marked)
-        feed.post([feed]() mutable { feed.mark_all_notifications_read(); });
+        feed.post([feed, asker]() mutable {
+            if (asker.current()) feed.mark_all_notifications_read();
+        });
     else
         inbox_log().warn("Inbox: mark-read failed: {}", marked.error().detailed());
 }
 
-asio::awaitable<void> platform_notices_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+asio::awaitable<void> platform_notices_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
     auto page = co_await core::inbox::fetch_announcements_page(session);
     std::uint64_t unread = 0;
+    std::optional<std::vector<api::AnnouncementItem>> items;
     if (!page) {
         inbox_log().warn("Inbox: announcements not loaded: {}", page.error().detailed());
     } else {
         unread = not_negative(page->unread);
-        feed.replace_announcement_items(page->items, unread);
+        items = page->items;
     }
-    post_load_end(feed, window, false);
-    if (unread == 0) co_return;
+    post_load_end(feed, window, asker, false, [feed, items = std::move(items), unread]() mutable {
+        if (items) feed.replace_announcement_items(std::move(*items), unread);
+    });
+    if (unread == 0 || !asker.current()) co_return;
     auto marked = co_await core::inbox::mark_announcements_read(std::move(session));
     if (marked)
-        feed.post([feed]() mutable { feed.reset_unread_announcements(); });
+        feed.post([feed, asker]() mutable {
+            if (asker.current()) feed.reset_unread_announcements();
+        });
     else
         inbox_log().warn("Inbox: announcements mark-read failed: {}", marked.error().detailed());
 }
@@ -88,7 +128,7 @@ asio::awaitable<void> clear_task(InboxSession session) {
     if (!cleared) inbox_log().warn("Inbox: clear failed: {}", cleared.error().detailed());
 }
 
-asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window, InboxFeed feed) {
+asio::awaitable<void> load_inbox_task(InboxSession session, Asker asker, WindowHandle window, InboxFeed feed) {
     auto [notifications, announcements] =
         co_await (core::inbox::fetch_notifications_page(session) && core::inbox::fetch_announcements_page(session));
     std::optional<std::vector<api::NotificationItem>> notification_items;
@@ -104,9 +144,11 @@ asio::awaitable<void> load_inbox_task(InboxSession session, WindowHandle window,
     } else {
         inbox_log().warn("Inbox: announcements not loaded: {}", announcements.error().detailed());
     }
-    const auto notice_badge =
-        feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);
-    feed.post([feed, window, notice_badge] {
+    feed.post([feed, window, asker, notification_items = std::move(notification_items),
+               announcement_items = std::move(announcement_items), unread]() mutable {
+        if (!asker.still_current()) return;
+        const auto notice_badge =
+            feed.store_loaded_inbox(std::move(notification_items), std::move(announcement_items), unread);
         ui::TopBarState* bar = reachable(window);
         if (bar == nullptr) return;
         feed.refresh_notification_models(*bar);
@@ -123,13 +165,14 @@ void start_panel_load(const handlers::HandlerContext& context, const WindowHandl
     ui::TopBarState* bar = reachable(window);
     if (bar == nullptr) return;
     feed.refresh_notification_models(*bar);
-    auto session = current_api_session(context);
-    if (!session) return;
+    auto asked = ask(context);
+    if (!asked) return;
+    auto& [session, asker] = *asked;
     bar->set_inbox_loading(notifications ? feed.notifications_empty() : feed.announcements_empty());
     if (notifications)
-        context.runtime->spawn(notifications_task(std::move(*session), window, feed));
+        context.runtime->spawn(notifications_task(std::move(session), std::move(asker), window, feed));
     else
-        context.runtime->spawn(platform_notices_task(std::move(*session), window, feed));
+        context.runtime->spawn(platform_notices_task(std::move(session), std::move(asker), window, feed));
 }
 
 }  // namespace
@@ -158,9 +201,9 @@ void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerC
 }
 
 void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window) {
-    auto session = current_api_session(context);
-    if (!session) return;
-    context.runtime->spawn(load_inbox_task(std::move(*session), window, std::move(feed)));
+    auto asked = ask(context);
+    if (!asked) return;
+    context.runtime->spawn(load_inbox_task(std::move(asked->first), std::move(asked->second), window, std::move(feed)));
 }
 
 void install_inbox_services(handlers::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {

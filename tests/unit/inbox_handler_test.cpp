@@ -221,6 +221,31 @@ TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNot
     EXPECT_EQ(requests("POST", "/api/notifications/read"), 0u) << "the initial load marks nothing read";
 }
 
+// Loads still on their way when the account changes answer for the previous account: the next
+// account's inbox stays empty, the indicator goes, and nothing is marked read for either.
+TEST_F(InboxHandlers, LoadsAnsweredAfterAnAccountSwitchLeaveTheNextAccountsInboxEmpty) {
+    halvenport::testing::ReplyHold held;
+    auto notifications = json_reply(200, R"({"items":[{"id":"n9","kind":"purchase","title":"t",)"
+                                         R"("created_at":"2026-01-01T00:00:00Z"}],"unread":1})");
+    notifications.hold = held;
+    backend.route("GET", "/api/notifications", notifications);
+    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
+    win.set_open_menu(7);
+    EXPECT_TRUE(top_bar().inbox_loading());
+    ASSERT_TRUE(wait_until([&] { return requests("GET", "/api/notifications") == 2; }));
+
+    context.sessions->replace(context.new_session({backend.base_url(), "other-token", "u-other"}));
+    feed.clear_inbox_feed(top_bar());
+    held.release();
+    ASSERT_TRUE(wait_until([&] { return logs.count("Inbox: a reply for a session that has ended was dropped") == 2; }));
+    EXPECT_EQ(top_bar().notification_rows().size(), 0);
+    EXPECT_EQ(top_bar().unread_notification_count(), 0);
+    EXPECT_EQ(top_bar().unread_notice_count(), 0);
+    EXPECT_FALSE(top_bar().inbox_loading());
+    EXPECT_TRUE(feed.notifications_empty());
+    EXPECT_EQ(requests("POST", "/api/notifications/read"), 0u);
+}
+
 TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBoth) {
     auto services = hh::Services::placeholders();
     halvenport::account::inbox::install_inbox_services(*services.inbox, feed, win.top_bar());
