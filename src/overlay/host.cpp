@@ -520,7 +520,7 @@ public:
         social::Conversation& conversation = conversation_of(user_id);
         const QString id = qtext(message.id);
         if (std::ranges::any_of(conversation.messages(), [&](const auto& row) { return row.id == id; })) return;
-        const ui::ChatMessageItem row = sdk_chat_message_to_item(message);
+        const auto row = sdk_chat_message_to_item(message);
         if (message.is_me)
             conversation.add_sent(row);
         else
