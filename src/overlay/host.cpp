@@ -8,6 +8,7 @@
 #include "overlay/run_host.hpp"
 #include "overlay/window.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/conversation.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "ui/qt_log.hpp"
 #include "ui/style.hpp"
@@ -298,7 +299,8 @@ public:
     std::vector<std::unique_ptr<OverlayHostWindow>> windows;
     std::vector<orvek::SdkFriend> friends;
     std::optional<orvek::SdkUser> user;
-    std::map<std::string, std::vector<orvek::SdkChatMessage>> histories;
+    // One per friend the SDK has told of chat with: a history or a message. The chat windows bind them.
+    std::map<std::string, std::unique_ptr<social::Conversation>> conversations;
     std::map<std::string, orvek::SdkProfile> profiles;
     std::map<std::string, std::uint32_t> unread;
     std::map<std::string, bool> typing;
@@ -444,13 +446,6 @@ public:
                 w->set_friend_status(qtext(entry->status));
                 w->set_friend_game_name(qtext(entry->game_id.value_or("")));
             }
-            if (auto history = histories.find(user_id); history != histories.end()) {
-                QList<ui::ChatMessageItem> rows;
-                for (const auto& message : history->second) rows.push_back(sdk_chat_message_to_item(message));
-                w->messages().set_rows(rows);
-                w->set_loading_history(false);
-                w->chat_window_scroll_to_bottom();
-            }
             const auto flag = typing.find(user_id);
             w->set_friend_is_typing(flag != typing.end() && flag->second);
         }
@@ -485,10 +480,51 @@ public:
 
     static QString ui_avatar_letter(const std::string& username);
 
-    void append_chat_message(const std::string& user_id, const orvek::SdkChatMessage& message) {
-        auto& history = histories[user_id];
-        if (std::any_of(history.begin(), history.end(), [&](const auto& m) { return m.id == message.id; })) return;
-        history.push_back(message);
+    social::Conversation* find_conversation(const std::string& user_id) const {
+        const auto found = conversations.find(user_id);
+        return found == conversations.end() ? nullptr : found->second.get();
+    }
+
+    // The conversation with `user_id`, made on first use and bound then to its open chat window.
+    social::Conversation& conversation_of(const std::string& user_id) {
+        if (auto* held = find_conversation(user_id)) return *held;
+        auto& slot = conversations[user_id];
+        slot = std::make_unique<social::Conversation>(qtext(user_id));
+        for (auto& window : windows)
+            if (window->kind() == OverlayWindowKind::Chat && stdtext(window->key()) == user_id)
+                bind_chat(*static_cast<social::ChatWindowState*>(window->state()), *slot);
+        return *slot;
+    }
+
+    // The chat window shows every row of the conversation, the newest in view.
+    static void show_conversation(social::ChatWindowState& w, const social::Conversation& conversation) {
+        w.messages().set_rows(conversation.messages());
+        w.set_loading_history(false);
+        w.chat_window_scroll_to_bottom();
+    }
+
+    // The chat window follows the conversation: a history replaces its rows, a message is added.
+    static void bind_chat(social::ChatWindowState& w, social::Conversation& conversation) {
+        QObject::connect(&conversation, &social::Conversation::history_loaded, &w,
+                         [window = &w, conversation = &conversation] { show_conversation(*window, *conversation); });
+        QObject::connect(&conversation, &social::Conversation::message_added, &w,
+                         [window = &w](const ui::ChatMessageItem& row, bool) {
+                             window->messages().append(row);
+                             window->set_loading_history(false);
+                             window->chat_window_scroll_to_bottom();
+                         });
+    }
+
+    // A message the SDK told of, added to its conversation unless it is there already.
+    void add_chat_message(const std::string& user_id, const orvek::SdkChatMessage& message) {
+        social::Conversation& conversation = conversation_of(user_id);
+        const QString id = qtext(message.id);
+        if (std::ranges::any_of(conversation.messages(), [&](const auto& row) { return row.id == id; })) return;
+        const auto row = sdk_chat_message_to_item(message);
+        if (message.is_me)
+            conversation.add_sent(row);
+        else
+            conversation.receive(row);
     }
 
     bool has_chat_window(const std::string& user_id) {
@@ -594,13 +630,11 @@ public:
             if (window->kind() == OverlayWindowKind::Profile) request_profile(window->key());
     }
     void handle_server_message(const orvek::ChatHistory& m) {
-        histories[m.user_id] = m.messages;
-        refresh_chat_windows(m.user_id);
+        QList<ui::ChatMessageItem> rows;
+        for (const auto& message : m.messages) rows.push_back(sdk_chat_message_to_item(message));
+        conversation_of(m.user_id).set_history(std::move(rows));
     }
-    void handle_server_message(const orvek::ChatSent& m) {
-        append_chat_message(m.message.recipient_id, m.message);
-        refresh_chat_windows(m.message.recipient_id);
-    }
+    void handle_server_message(const orvek::ChatSent& m) { add_chat_message(m.message.recipient_id, m.message); }
     void handle_server_message(const orvek::ChatReceived& m) {
         const auto& message = m.message;
         const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
@@ -609,7 +643,7 @@ public:
             ++unread[message.sender_id];
             refresh_friends_window();
         }
-        append_chat_message(partner, message);
+        add_chat_message(partner, message);
         refresh_chat_windows(partner);
     }
     void handle_server_message(const orvek::Typing& m) {
@@ -660,10 +694,16 @@ public:
         const auto* entry = friend_of(user_id);
         w->set_friend_name(entry ? qtext(entry->display_name) : QStringLiteral("Amigo"));
         w->set_overlay_mode(true);
-        w->set_loading_history(!histories.contains(user_id));
+        social::Conversation* conversation = find_conversation(user_id);
+        w->set_loading_history(conversation == nullptr);
         open_window(OverlayHostWindow::create(
             engine, {OverlayWindowKind::Chat, id, c.user_id, 440, 540, 380, options.image_byte_limit},
             std::move(state)));
+        if (auto* opened = find(OverlayWindowKind::Chat, c.user_id); opened && conversation) {
+            auto& shown = *static_cast<social::ChatWindowState*>(opened->state());
+            show_conversation(shown, *conversation);
+            bind_chat(shown, *conversation);
+        }
         unread.erase(user_id);
         refresh_chat_windows(user_id);
         refresh_friends_window();

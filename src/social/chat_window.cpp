@@ -127,7 +127,7 @@ void ChatWindowController::send_message(const QString& text) {
     QPointer<ChatWindowState> window = m_windows->chat_window;
     if (!window) return;
     const QString peer = window->friend_user_id();
-    Conversation& conversation = m_conversations->get(m_context, peer);
+    SessionConversation& conversation = m_conversations->get(m_context, peer);
     if (m_shown == window) bind(conversation);
     if (!conversation.send(text, m_toasts, window_log())) return;
     queue_typing(m_context, peer, false);
@@ -171,7 +171,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         clear_unread_count(friends->friends(), peer.user_id);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
-    Conversation& conversation = m_conversations->get(m_context, peer.user_id);
+    SessionConversation& conversation = m_conversations->get(m_context, peer.user_id);
     bind(conversation);
     conversation.load(window_log());
 }

@@ -51,45 +51,25 @@ QString peer_key(const QString& peer_id) {
 
 }  // namespace
 
-Conversation::Conversation(handlers::HandlerContext context, std::weak_ptr<const Session> session, QString peer_id)
-    : m_context(std::move(context)), m_session(std::move(session)), m_peer_id(std::move(peer_id)) {}
-
-void Conversation::fetch(ConversationLog log, std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
-    auto session = m_session.lock();
-    if (!session) return;
-    m_context.runtime->spawn(
-        load_task(m_context, std::move(session), m_peer_id.toStdString(), std::move(log), std::move(apply)));
-}
-
-void Conversation::load(ConversationLog log) {
+void Conversation::start_history() {
     m_messages.clear();
     emit history_started();
-    fetch(std::move(log), [self = QPointer<Conversation>(this)](std::optional<QList<ui::ChatMessageItem>> rows) {
-        if (!self) return;
-        if (rows) self->m_messages = std::move(*rows);
-        emit self->history_loaded(rows.has_value());
-    });
 }
 
-bool Conversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
-    auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, typed);
-    if (!own) return false;
-    m_context.runtime->spawn(send_task(m_context, std::move(toasts), std::move(own->session), m_peer_id.toStdString(),
-                                       std::move(own->content), std::move(log)));
-    m_messages.push_back(own->row);
-    emit message_added(own->row, true);
-    return true;
+void Conversation::set_history(std::optional<QList<ui::ChatMessageItem>> rows) {
+    const bool loaded = rows.has_value();
+    if (rows) m_messages = std::move(*rows);
+    emit history_loaded(loaded);
+}
+
+void Conversation::add_sent(const ui::ChatMessageItem& row) {
+    m_messages.push_back(row);
+    emit message_added(row, true);
 }
 
 void Conversation::receive(const ui::ChatMessageItem& row) {
     m_messages.push_back(row);
     emit message_added(row, false);
-}
-
-void Conversation::mark_read(ConversationLog log, std::function<void()> read) {
-    fetch(std::move(log), [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
-        if (rows && read) read();
-    });
 }
 
 void Conversation::watch(QObject& view, std::function<bool()> on_screen) {
@@ -105,19 +85,53 @@ bool Conversation::on_screen() const {
     return std::ranges::any_of(m_watchers, [](const auto& watcher) { return watcher.first && watcher.second(); });
 }
 
-Conversation& Conversations::get(const handlers::HandlerContext& context, const QString& peer_id) {
+SessionConversation::SessionConversation(handlers::HandlerContext context, std::weak_ptr<const Session> session,
+                                         QString peer_id)
+    : Conversation(std::move(peer_id)), m_context(std::move(context)), m_session(std::move(session)) {}
+
+void SessionConversation::fetch(ConversationLog log,
+                                std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
+    auto session = m_session.lock();
+    if (!session) return;
+    m_context.runtime->spawn(
+        load_task(m_context, std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
+}
+
+void SessionConversation::load(ConversationLog log) {
+    start_history();
+    fetch(std::move(log), [self = QPointer<SessionConversation>(this)](std::optional<QList<ui::ChatMessageItem>> rows) {
+        if (self) self->set_history(std::move(rows));
+    });
+}
+
+bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
+    auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, typed);
+    if (!own) return false;
+    m_context.runtime->spawn(send_task(m_context, std::move(toasts), std::move(own->session), peer_id().toStdString(),
+                                       std::move(own->content), std::move(log)));
+    add_sent(own->row);
+    return true;
+}
+
+void SessionConversation::mark_read(ConversationLog log, std::function<void()> read) {
+    fetch(std::move(log), [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
+        if (rows && read) read();
+    });
+}
+
+SessionConversation& Conversations::get(const handlers::HandlerContext& context, const QString& peer_id) {
     std::shared_ptr<const Session> session = context.sessions->current();
     if (session.get() != m_key || (session && m_session.expired())) {
         m_conversations.clear();
         m_key = session.get();
         m_session = session;
     }
-    std::unique_ptr<Conversation>& slot = m_conversations[peer_key(peer_id)];
-    if (!slot) slot = std::make_unique<Conversation>(context, session, peer_id);
+    std::unique_ptr<SessionConversation>& slot = m_conversations[peer_key(peer_id)];
+    if (!slot) slot = std::make_unique<SessionConversation>(context, session, peer_id);
     return *slot;
 }
 
-Conversation* Conversations::find(const Session* session, const QString& peer_id) const {
+SessionConversation* Conversations::find(const Session* session, const QString& peer_id) const {
     if (session == nullptr || session != m_key || m_session.expired()) return nullptr;
     const auto found = m_conversations.find(peer_key(peer_id));
     return found == m_conversations.end() ? nullptr : found->second.get();

@@ -37,7 +37,7 @@ public:
         p.set_chat_peer_avatar_letter(peer.letter);
         p.set_chat_peer_presence(peer.status);
         p.set_chat_peer_code(peer.account_id);
-        Conversation& conversation = m_conversations->get(m_context, user_id);
+        SessionConversation& conversation = m_conversations->get(m_context, user_id);
         bind(conversation);
         conversation.load(panel_log());
         p.set_chat_open(true);
@@ -48,7 +48,7 @@ public:
 
     void send_chat_message(const QString& user_id, const QString& text) {
         if (!m_context.on_ui_thread() || !m_panel) return;
-        Conversation& conversation = m_conversations->get(m_context, user_id);
+        SessionConversation& conversation = m_conversations->get(m_context, user_id);
         bind(conversation);
         conversation.send(text, m_toasts, panel_log());
     }

@@ -260,7 +260,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
                                           const core::ws::DirectMessage& message, const std::string& time) {
     const QString sender = qtext(message.sender_id);
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
-    Conversation* conversation = m_conversations->find(context.sessions->current().get(), sender);
+    SessionConversation* conversation = m_conversations->find(context.sessions->current().get(), sender);
     const bool read = conversation != nullptr && conversation->on_screen();
     if (conversation != nullptr) conversation->receive(chat_messages::pushed_row(message, qtext(time)));
     if (read) {

@@ -1,0 +1,64 @@
+#pragma once
+
+// An interface header: the overlay host's chat windows bind this same model, fed from the game SDK.
+
+#include "ui/row_types.hpp"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace halvenport::social {
+
+// One conversation with a friend, the one model every view of it binds to (the chat window, the main
+// window's friends panel and the overlay's chat window): the rows in the order they came, the history
+// that replaces them, and the messages sent and received since. It does not reach the backend: its
+// owner feeds it (the signed-in session's HTTP on the desktop, the SDK in the overlay host). The views
+// subscribe to its signals. UI thread only.
+class Conversation : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Conversation(QString peer_id) : m_peer_id(std::move(peer_id)) {}
+
+    const QString& peer_id() const { return m_peer_id; }
+    // Every row in the order it came: the loaded history, then what was sent and received since.
+    const QList<ui::ChatMessageItem>& messages() const { return m_messages; }
+
+    // The rows go and a history is on its way.
+    void start_history();
+    // The history's answer: the rows become `rows` when there are any, else stay.
+    void set_history(std::optional<QList<ui::ChatMessageItem>> rows);
+    // Adds the user's own message at the end.
+    void add_sent(const ui::ChatMessageItem& row);
+    // Adds a message the friend sent at the end.
+    void receive(const ui::ChatMessageItem& row);
+
+    // A view that shows this conversation says whether it is on screen now; the watch ends with the
+    // view or with unwatch.
+    void watch(QObject& view, std::function<bool()> on_screen);
+    void unwatch(QObject& view);
+    // Whether any watching view has it on screen: a message arriving then is read at once.
+    bool on_screen() const;
+
+signals:
+    // The rows went and the history is being loaded.
+    void history_started();
+    // The history's answer: the rows are the history when `loaded`, else unchanged.
+    void history_loaded(bool loaded);
+    // A row was added at the end: the user's own (`own`) or the friend's.
+    void message_added(const halvenport::ui::ChatMessageItem& row, bool own);
+
+private:
+    QString m_peer_id;
+    QList<ui::ChatMessageItem> m_messages;
+    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
+};
+
+}  // namespace halvenport::social
