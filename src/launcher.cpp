@@ -146,7 +146,10 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     const auto card = std::make_shared<library::SessionCard>(win.library());
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge, card});
-    sdk_server::install_sdk_services(services.game, toasts, services.bridge);
+    sdk_server::install_sdk_services(services.game, toasts, services.bridge,
+                                     [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+                                         if (shown) shown->show_user_profile(QString::fromStdString(user_id));
+                                     });
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game,
                                         [card](const std::string& game_id) { card->show_hosting(game_id); });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
@@ -234,7 +237,6 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 25. The lifecycle.
     init_lifecycle({.ui_thread = context->ui_thread,
-                    .main_window = &win,
                     .main_qwindow = &main_window.window(),
                     .app_state = app_state,
                     .realtime = context->realtime,
@@ -248,14 +250,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .library = svc.library,
                     .social = svc.social,
                     .update = svc.update,
-                    .select_game =
-                        [library = QPointer<library::LibraryState>(&win.library())](const std::string& game_id) {
-                            if (library) library->invoke_select_game(QString::fromStdString(game_id));
-                        },
+                    .launch_requested = window::show_launch_request(win),
                     .run_game_action =
                         [library = QPointer<library::LibraryState>(&win.library())] {
                             if (library) library->run_game_action();
                         },
+                    .update_offered = window::show_update_offer(win),
                     .stop_event_loop = [] { QCoreApplication::quit(); },
                     .started_after_update = args.updated});
 

@@ -332,4 +332,25 @@ void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerC
     });
 }
 
+std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const std::string& game_id) {
+        if (weak.isNull()) return false;
+        weak->invoke_refresh_all(weak->current_page());
+        weak->library().invoke_select_game(QString::fromStdString(game_id));
+        return true;
+    };
+}
+
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const core::LauncherUpdate& update) {
+        if (weak.isNull()) return false;
+        ui::TopBarState& top_bar = weak->top_bar();
+        top_bar.set_launcher_update_available(true);
+        top_bar.set_launcher_update_busy(false);
+        top_bar.set_launcher_update_label(
+            QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
+        return true;
+    };
+}
+
 }  // namespace halvenport::window
