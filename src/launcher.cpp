@@ -25,6 +25,7 @@
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
 #include "realtime.hpp"
+#include "session_reports.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/invite_join.hpp"
@@ -154,7 +155,6 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                         [card](const std::string& game_id) { card->show_hosting(game_id); });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
-    profile::install_profile_services(services, win.profile());
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -219,16 +219,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                    {},
                                    {}});
         });
-    const auto session_tasks = SessionTaskServices::of(svc);
+    const auto session_reports = make_session_reports(win, svc, areas.store, context->app_state);
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {
-        spawn_catalog_task(*context, session_tasks);
+        spawn_catalog_task(*context, session_reports);
     } else {
         const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
         svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
-        spawn_inventory_task(*context, session_tasks, session);
-        spawn_session_restore_task(*context, session_tasks, session);
+        spawn_inventory_task(*context, session_reports, session);
+        spawn_session_restore_task(*context, session_reports, session);
     }
 
     // 23-24. The tray, and whether to start hidden in it.
@@ -260,9 +260,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
+    window::register_main_window_callbacks(win, *context,
+                                           {toasts, svc.library, svc.bridge, session_reports, svc.social});
     areas.account->controller = auth::register_main_window_auth_callbacks(
-        win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
+        win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
         account::desktop_window_host(context->main_window_handle));
     window::register_toast_callbacks(win, *context, svc.game);
     auto library_focus = library::make_library_page_focus(win.library());

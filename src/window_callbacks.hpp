@@ -86,7 +86,8 @@ struct MainWindowServices {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::BridgeServices> bridge;
-    SessionTaskServices session_tasks;
+    std::shared_ptr<SessionReports> session_reports;
+    std::shared_ptr<const handlers::SocialServices> social;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
