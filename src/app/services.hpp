@@ -29,10 +29,6 @@ class Session;
 struct SessionAccount;
 }  // namespace halvenport
 
-namespace halvenport::ui {
-class MainWindowState;
-}
-
 namespace halvenport::handlers {
 
 struct HandlerContext;
