@@ -175,7 +175,8 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
     auto views = std::make_shared<MainWindowSessionViews>(win, context, services);
     auto controller = account::AccountController::create(
         win.account(), context,
-        {services.account, services.inbox, services.session_tasks, services.social, std::move(views)}, std::move(host));
+        {services.account, services.inbox, services.session_reports, services.social, std::move(views)},
+        std::move(host));
     ui::keep_with(win.account(), controller);
     return controller;
 }

@@ -24,7 +24,7 @@ struct AuthServices {
     std::shared_ptr<const handlers::AccountServices> account;
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::InboxServices> inbox;
-    SessionTaskServices session_tasks;
+    std::shared_ptr<SessionReports> session_reports;
     std::shared_ptr<const handlers::SocialServices> social;
 };
 

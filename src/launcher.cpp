@@ -25,6 +25,7 @@
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_links.hpp"
 #include "realtime.hpp"
+#include "session_reports.hpp"
 #include "social/chat_window.hpp"
 #include "social/friends.hpp"
 #include "social/invite_join.hpp"
@@ -146,12 +147,14 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     const auto card = std::make_shared<library::SessionCard>(win.library());
     game_session::install_game_session_services(*services.game,
                                                 {toasts, services.account, services.library, services.bridge, card});
-    sdk_server::install_sdk_services(services.game, toasts, services.bridge);
+    sdk_server::install_sdk_services(services.game, toasts, services.bridge,
+                                     [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+                                         if (shown) shown->show_user_profile(QString::fromStdString(user_id));
+                                     });
     net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game,
                                         [card](const std::string& game_id) { card->show_hosting(game_id); });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
-    profile::install_profile_services(services, win.profile());
     services.update->install_desktop_integration = &core::install_desktop_integration;
     services.update->refresh_game_desktop_entries = &core::refresh_game_desktop_entries;
     // The install has finished either way; a missing entry only means no menu shortcut.
@@ -216,16 +219,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                    {},
                                    {}});
         });
-    const auto session_tasks = SessionTaskServices::of(svc);
+    const auto session_reports = make_session_reports(win, svc, areas.store, context->app_state);
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {
-        spawn_catalog_task(*context, session_tasks);
+        spawn_catalog_task(*context, session_reports);
     } else {
         const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
         svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
-        spawn_inventory_task(*context, session_tasks, session);
-        spawn_session_restore_task(*context, session_tasks, session);
+        spawn_inventory_task(*context, session_reports, session);
+        spawn_session_restore_task(*context, session_reports, session);
     }
 
     // 23-24. The tray, and whether to start hidden in it.
@@ -234,7 +237,6 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 25. The lifecycle.
     init_lifecycle({.ui_thread = context->ui_thread,
-                    .main_window = &win,
                     .main_qwindow = &main_window.window(),
                     .app_state = app_state,
                     .realtime = context->realtime,
@@ -248,21 +250,20 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .library = svc.library,
                     .social = svc.social,
                     .update = svc.update,
-                    .select_game =
-                        [library = QPointer<library::LibraryState>(&win.library())](const std::string& game_id) {
-                            if (library) library->invoke_select_game(QString::fromStdString(game_id));
-                        },
+                    .launch_requested = window::show_launch_request(win),
                     .run_game_action =
                         [library = QPointer<library::LibraryState>(&win.library())] {
                             if (library) library->run_game_action();
                         },
+                    .update_offered = window::show_update_offer(win),
                     .stop_event_loop = [] { QCoreApplication::quit(); },
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    window::register_main_window_callbacks(win, *context, {toasts, svc.library, svc.bridge, session_tasks});
+    window::register_main_window_callbacks(win, *context,
+                                           {toasts, svc.library, svc.bridge, session_reports, svc.social});
     areas.account->controller = auth::register_main_window_auth_callbacks(
-        win, *context, {svc.account, svc.library, svc.inbox, session_tasks, svc.social},
+        win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
         account::desktop_window_host(context->main_window_handle));
     window::register_toast_callbacks(win, *context, svc.game);
     auto library_focus = library::make_library_page_focus(win.library());

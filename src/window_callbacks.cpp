@@ -247,12 +247,14 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
         if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
     };
     deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
-    deps.reload_store_page = [context, tasks = services.session_tasks] { spawn_catalog_task(context, tasks); };
+    deps.reload_store_page = [context, reports = services.session_reports] { spawn_catalog_task(context, reports); };
     deps.rebuild_library_list = [context, library = services.library] {
         if (context.main_window.isNull()) return;
         context.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
     };
-    deps.reload_profile_page = [context, tasks = services.session_tasks] { spawn_profile_reload_task(context, tasks); };
+    deps.reload_profile_page = [context, reports = services.session_reports] {
+        spawn_profile_reload_task(context, reports);
+    };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
         slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
@@ -261,7 +263,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
 
     const auto presence = std::make_shared<social::PresenceController>(context, auth::main_window_presence(win),
                                                                        std::make_shared<toast::DirectToasts>(win),
-                                                                       services.bridge, services.session_tasks.social);
+                                                                       services.bridge, services.social);
     win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
     ui::keep_with(win, presence);
     win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
@@ -330,6 +332,27 @@ void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerC
             w.invoke_refresh_all(1);
         }
     });
+}
+
+std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const std::string& game_id) {
+        if (weak.isNull()) return false;
+        weak->invoke_refresh_all(weak->current_page());
+        weak->library().invoke_select_game(QString::fromStdString(game_id));
+        return true;
+    };
+}
+
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const core::LauncherUpdate& update) {
+        if (weak.isNull()) return false;
+        ui::TopBarState& top_bar = weak->top_bar();
+        top_bar.set_launcher_update_available(true);
+        top_bar.set_launcher_update_busy(false);
+        top_bar.set_launcher_update_label(
+            QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
+        return true;
+    };
 }
 
 }  // namespace halvenport::window

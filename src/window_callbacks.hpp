@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "core/launcher_update.hpp"
 #include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
 
@@ -85,7 +86,8 @@ struct MainWindowServices {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const handlers::LibraryServices> library;
     std::shared_ptr<const handlers::BridgeServices> bridge;
-    SessionTaskServices session_tasks;
+    std::shared_ptr<SessionReports> session_reports;
+    std::shared_ptr<const handlers::SocialServices> social;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
@@ -101,5 +103,10 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
 // the library (purchase); the second drops an offered invitation. Both hide the toast.
 void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                               std::shared_ptr<const handlers::GameServices> game);
+
+// What the lifecycle reports, shown on `win` while it exists: a launch request's game selected on
+// refreshed pages, and a found launcher update on the top bar. Each is false once the window is gone.
+std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win);
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win);
 
 }  // namespace halvenport::window

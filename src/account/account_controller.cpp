@@ -116,7 +116,7 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
     });
     const auto session =
         start_session(context, task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
-    spawn_inventory_task(context, task.links.session_tasks, session);
+    spawn_inventory_task(context, task.links.session_reports, session);
     base::post_to_ui([controller = task.controller, sessions = context.sessions, session, snapshot] {
         if (!ui::detail::on_ui_thread() || !sessions->is_current(session.get())) return;
         if (auto held = controller.lock()) held->dialog_signed_in(snapshot);
@@ -279,8 +279,8 @@ void AccountController::complete_sign_in(const std::string& token, const api::Au
     const auto session = start_session(m_context, m_links, api_url, token, user, snapshot.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
     if (!snapshot.offline_mode) m_links.inbox->load_inbox(m_context);
-    spawn_catalog_task(m_context, m_links.session_tasks);
-    spawn_inventory_task(m_context, m_links.session_tasks, session);
+    spawn_catalog_task(m_context, m_links.session_reports);
+    spawn_inventory_task(m_context, m_links.session_reports, session);
     m_links.views->refresh_friends();
 }
 

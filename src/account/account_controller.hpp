@@ -54,7 +54,7 @@ public:
 struct AccountLinks {
     std::shared_ptr<const handlers::AccountServices> account;
     std::shared_ptr<const handlers::InboxServices> inbox;
-    SessionTaskServices session_tasks;
+    std::shared_ptr<SessionReports> session_reports;
     std::shared_ptr<const handlers::SocialServices> social;
     std::shared_ptr<SessionViews> views;
 };

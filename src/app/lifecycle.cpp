@@ -4,7 +4,6 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -124,10 +123,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     window.show();
     window.raise();
     window.requestActivate();
-    if (!game_id || m_context.main_window.isNull()) return;
-
-    m_context.main_window->invoke_refresh_all(m_context.main_window->current_page());
-    m_context.select_game(*game_id);
+    if (!game_id || !m_context.launch_requested(*game_id)) return;
     if (m_context.runtime == nullptr) return;
     m_context.runtime->spawn(
         [](std::chrono::milliseconds delay, std::function<void()> run_game_action) -> asio::awaitable<void> {
@@ -204,12 +200,7 @@ void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update
     }
     base::post_to_ui([this, update, is_new] {
         if (install_update_in_background(update)) return;
-        if (m_context.main_window.isNull()) return;
-        ui::TopBarState& top_bar = m_context.main_window->top_bar();
-        top_bar.set_launcher_update_available(true);
-        top_bar.set_launcher_update_busy(false);
-        top_bar.set_launcher_update_label(
-            QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
+        if (!m_context.update_offered(update)) return;
         if (is_new) {
             m_context.toasts->show({.kind = "info",
                                     .icon = product_initial(),

@@ -22,10 +22,6 @@
 class QQuickWindow;
 class QThread;
 
-namespace halvenport::ui {
-class MainWindowState;
-}
-
 namespace halvenport {
 
 // Moves the launcher between shown, background and quitting: closing the main window keeps the
@@ -37,7 +33,6 @@ public:
 
     struct Context {
         QThread* ui_thread = nullptr;
-        QPointer<ui::MainWindowState> main_window;
         QPointer<QQuickWindow> main_qwindow;
         core::SharedAppState app_state;
         core::SharedSlot<core::RealtimeConnectionPtr> realtime;
@@ -54,9 +49,16 @@ public:
         std::shared_ptr<const handlers::LibraryServices> library;
         std::shared_ptr<const handlers::SocialServices> social;
         std::shared_ptr<const handlers::UpdateServices> update;
-        // The library page: a launch request selects its game there, then runs the game's action.
-        std::function<void(const std::string& game_id)> select_game = [](const std::string&) {};
+        // A launch request brought the main window up for a game: its pages are refreshed and the
+        // library page selects the game; the game's action runs shortly after. False while there is
+        // no main window (nor an action then).
+        std::function<bool(const std::string& game_id)> launch_requested = [](const std::string&) { return false; };
         std::function<void()> run_game_action = [] {};
+        // A launcher update was found that is not installed in the background: shown on the main
+        // window, which then also gets the toast; false while there is no main window.
+        std::function<bool(const core::LauncherUpdate&)> update_offered = [](const core::LauncherUpdate&) {
+            return false;
+        };
         // Stops the UI event loop (QCoreApplication::quit in the launcher).
         std::function<void()> stop_event_loop;
         // True when the process was started with --updated.

@@ -29,10 +29,6 @@ class Session;
 struct SessionAccount;
 }  // namespace halvenport
 
-namespace halvenport::ui {
-class MainWindowState;
-}
-
 namespace halvenport::handlers {
 
 struct HandlerContext;
@@ -81,10 +77,6 @@ struct AccountServices {
     std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
                                            const std::string& persona_status)>
         open_session;
-    // The session's inventory on the profile page: its rows, its count and the founder flag.
-    std::function<void(const std::vector<api::InventoryItem>&)> show_inventory_rows;
-    // Shows a fetched profile on the profile page.
-    std::function<void(const api::FullProfileData&)> show_profile;
     // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
     std::function<void(const HandlerContext&)> sync_effective_presence;
 };
@@ -121,7 +113,6 @@ struct SocialServices {
 
 // The store.
 struct StoreServices {
-    std::function<void(std::vector<api::StoreGame>, std::vector<std::string> owned_ids)> install_catalog;
     // Reloads the account's owned games and wallet after a purchase notice.
     std::function<void()> schedule_owned_games_refresh;
 };

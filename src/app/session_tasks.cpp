@@ -12,10 +12,10 @@ namespace asio = boost::asio;
 
 namespace {
 
-void post_catalog(const SessionTaskServices& services, std::vector<api::StoreGame> games,
+void post_catalog(const std::shared_ptr<SessionReports>& reports, std::vector<api::StoreGame> games,
                   std::vector<std::string> owned) {
-    base::post_to_ui([store = services.store, games = std::move(games), owned = std::move(owned)]() mutable {
-        store->install_catalog(std::move(games), std::move(owned));
+    base::post_to_ui([reports, games = std::move(games), owned = std::move(owned)]() mutable {
+        reports->catalog_loaded(std::move(games), std::move(owned));
     });
 }
 
@@ -26,23 +26,23 @@ std::vector<std::string> owned_game_ids(core::AppState& state) {
 }
 
 // The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
-asio::awaitable<void> catalog_task(handlers::HandlerContext context, SessionTaskServices services) {
+asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports) {
     auto games = co_await api::fetch_store_catalog(context.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(services, std::move(*games), context.app_state->with(owned_game_ids));
+    post_catalog(reports, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
-asio::awaitable<void> inventory_task(handlers::HandlerContext context, SessionTaskServices services,
+asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
                                      std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
     // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
     // account this one's items or founder flag.
-    handlers::post_while_current(
-        context, session, [account = services.account, cache = context.inventory_cache, items = std::move(*items)] {
-            cache->with([&](auto& cached) { cached = items; });
-            account->show_inventory_rows(items);
-        });
+    handlers::post_while_current(context, session,
+                                 [reports, cache = context.inventory_cache, items = std::move(*items)] {
+                                     cache->with([&](auto& cached) { cached = items; });
+                                     reports->inventory_loaded(items);
+                                 });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -59,24 +59,21 @@ std::optional<core::config::LauncherConfig> store_user_if_current(const handlers
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
-asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, SessionTaskServices services,
+asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
                                           std::shared_ptr<const Session> session) {
     auto user = co_await api::validate_session(session->account(), session->token());
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
-    handlers::post_while_current(context, session, [account = services.account, config = *config] {
-        account->apply_user_to_main_window(config, true, false);
-    });
+    handlers::post_while_current(context, session, [reports, config = *config] { reports->user_refreshed(config); });
     if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
-        handlers::post_while_current(context, session, [account = services.account, profile = std::move(*profile)] {
-            account->show_profile(profile);
-        });
+        handlers::post_while_current(context, session,
+                                     [reports, profile = std::move(*profile)] { reports->profile_loaded(profile); });
     }
-    co_await inventory_task(std::move(context), std::move(services), std::move(session));
+    co_await inventory_task(std::move(context), std::move(reports), std::move(session));
 }
 
-asio::awaitable<void> session_restore_task(handlers::HandlerContext context, SessionTaskServices services,
+asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
                                            std::shared_ptr<const Session> session) {
     auto user = co_await api::refresh_owned_games(session->account(), session->token());
     if (!user) {
@@ -88,8 +85,7 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
             (void)core::config::save_config(state.config);
             return state.config;
         });
-        base::post_to_ui(
-            [account = services.account, config] { account->apply_user_to_main_window(config, false, false); });
+        base::post_to_ui([reports, config] { reports->session_rejected(config); });
         co_return;
     }
 
@@ -105,10 +101,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
         return state.config;
     });
     if (!config) co_return;
-    handlers::post_to_session_window(context, session, [services, app_state = context.app_state, config = *config] {
-        services.account->apply_user_to_main_window(config, true, false);
-        app_state->with([&](core::AppState& state) { services.library->build_library_model(state); });
-    });
+    handlers::post_to_session_window(context, session,
+                                     [reports, config = *config] { reports->session_restored(config); });
 
     // The store again, with the owned games marked.
     context.runtime->spawn(catalog_task(
@@ -117,13 +111,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, Ses
             fresh.api_main = session->main();
             return fresh;
         }(),
-        services));
-    services.inbox->load_inbox(context);
-    if (!context.main_window.isNull()) {
-        // Friends are refreshed from the UI thread, where the panel lives.
-        handlers::post_to_session_window(
-            context, session, [context, social = services.social] { social->spawn_friends_refresh(context); });
-    }
+        reports));
+    reports->restore_finished(context, std::move(session));
 }
 
 }  // namespace
@@ -133,26 +122,27 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
                                [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
-    context.runtime->spawn(catalog_task(context, services));
+void spawn_catalog_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports) {
+    context.runtime->spawn(catalog_task(context, reports));
 }
 
-void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services) {
+void spawn_profile_reload_task(const handlers::HandlerContext& context,
+                               const std::shared_ptr<SessionReports>& reports) {
     auto session = context.sessions->current();
     if (!session) return;
-    context.runtime->spawn(profile_reload_task(context, services, std::move(session)));
+    context.runtime->spawn(profile_reload_task(context, reports, std::move(session)));
 }
 
-void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(inventory_task(context, services, std::move(session)));
+    context.runtime->spawn(inventory_task(context, reports, std::move(session)));
 }
 
-void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                                 std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(session_restore_task(context, services, std::move(session)));
+    context.runtime->spawn(session_restore_task(context, reports, std::move(session)));
 }
 
 }  // namespace halvenport

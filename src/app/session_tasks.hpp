@@ -4,38 +4,48 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace halvenport {
 
-// Where the session tasks show what they fetched.
-struct SessionTaskServices {
-    std::shared_ptr<const handlers::AccountServices> account;
-    std::shared_ptr<const handlers::LibraryServices> library;
-    std::shared_ptr<const handlers::StoreServices> store;
-    std::shared_ptr<const handlers::InboxServices> inbox;
-    std::shared_ptr<const handlers::SocialServices> social;
+// What the session tasks report once it happened, each on the UI thread unless told otherwise;
+// the composition root shows it in the areas. Nothing is reported for a session no longer current.
+class SessionReports {
+public:
+    virtual ~SessionReports() = default;
 
-    // The slices of `services` the session tasks call.
-    static SessionTaskServices of(const handlers::Services& services) {
-        return {services.account, services.library, services.store, services.inbox, services.social};
-    }
+    // The store catalogue, with the ids of the games the account owned once it was in.
+    virtual void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) = 0;
+    // The profile page's reload fetched the account again and stored it in `config`.
+    virtual void user_refreshed(const core::config::LauncherConfig& config) = 0;
+    virtual void profile_loaded(const api::FullProfileData& profile) = 0;
+    // The session's inventory, already cached.
+    virtual void inventory_loaded(const std::vector<api::InventoryItem>& items) = 0;
+    // The stored session was accepted and its user stored in `config` (the selection moved to an
+    // owned game when it was not one); the session's window is still there.
+    virtual void session_restored(const core::config::LauncherConfig& config) = 0;
+    // Then, on the task's thread, once the store is fetched again: the restored session's inbox and
+    // friends are due.
+    virtual void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) = 0;
+    // The stored session was refused and signed out: `config` has no token and no user.
+    virtual void session_rejected(const core::config::LauncherConfig& config) = 0;
 };
 
-// The store catalogue for a signed-out start: fetched, then installed on the main window.
-void spawn_catalog_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
+// The store catalogue for a signed-out start: fetched, then reported.
+void spawn_catalog_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports);
 
 // The profile page's reload while signed in: the account, its profile and its inventory.
-void spawn_profile_reload_task(const handlers::HandlerContext& context, const SessionTaskServices& services);
+void spawn_profile_reload_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports);
 
-// The session's inventory: fetched, then cached and shown with the founder flag while the session is
-// still the current one.
-void spawn_inventory_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+// The session's inventory: fetched, then cached and reported while the session is still the current
+// one.
+void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session);
 
-// Validates the stored session: on success refreshes the user, the selection, the library, the store,
-// the inbox and the friends; on any failure signs out and drops the realtime connection. Nothing of it
-// applies once another session is current.
-void spawn_session_restore_task(const handlers::HandlerContext& context, const SessionTaskServices& services,
+// Validates the stored session: on success stores the user and the selection and fetches the store
+// again; on any failure signs out and drops the realtime connection. Nothing of it applies once
+// another session is current.
+void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                                 std::shared_ptr<const Session> session);
 
 // True when an item of the inventory is the founder badge (the id is compared exactly).

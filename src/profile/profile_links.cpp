@@ -1,7 +1,6 @@
 #include "profile/profile_links.hpp"
 
 #include "app/context.hpp"
-#include "app/session_tasks.hpp"
 #include "profile/avatar_controller.hpp"
 #include "profile/inventory_controller.hpp"
 #include "profile/profile_controller.hpp"
@@ -15,22 +14,6 @@ MainWindowAvatarImages::MainWindowAvatarImages(std::weak_ptr<const handlers::Ava
 
 void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, const std::string& user_id) {
     if (const auto avatar = m_avatar.lock()) avatar->load_profile_avatar_image(avatar_url, user_id);
-}
-
-void install_profile_services(const handlers::Services& services, ProfileState& page) {
-    const std::weak_ptr<const handlers::AvatarServices> avatar = services.avatar;
-    const QPointer<ProfileState> shown = &page;
-    services.account->show_profile = [avatar, shown](const api::FullProfileData& profile) {
-        if (shown.isNull()) return;
-        MainWindowAvatarImages images(avatar);
-        show_profile(*shown, profile, images);
-    };
-    services.account->show_inventory_rows = [shown](const std::vector<api::InventoryItem>& items) {
-        if (shown.isNull()) return;
-        show_inventory_rows(*shown, items);
-        shown->set_inventory_count(static_cast<int>(items.size()));
-        shown->set_founder_reward_claimed(has_founder_badge(items));
-    };
 }
 
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,

@@ -27,9 +27,6 @@ private:
     std::weak_ptr<const handlers::AvatarServices> m_avatar;
 };
 
-// Fills the account slice's profile members: showing a profile and the inventory on `page`.
-void install_profile_services(const handlers::Services& services, ProfileState& page);
-
 // Makes the profile page's controllers, kept with `page`: the profile, its comments, the inventory
 // and the user's picture; their toasts go through `toasts`, the profile pictures through `avatar`, and
 // a new display name or picture of the user also reaches `user`.

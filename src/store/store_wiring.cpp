@@ -16,9 +16,6 @@ StoreControllers make_store_controllers(StoreState& state, StoreLinks links, Sto
 
 std::shared_ptr<StoreMade> install_store_services(handlers::StoreServices& store) {
     auto made = std::make_shared<StoreMade>();
-    store.install_catalog = [made](std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) {
-        if (auto controller = made->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
-    };
     store.schedule_owned_games_refresh = [made] {
         if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();
     };

@@ -5,6 +5,7 @@
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
+#include "session_reports.hpp"
 #include "social/friends_state.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
@@ -67,7 +68,6 @@ protected:
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
         install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
-        services.store->install_catalog = [](auto, auto) {};
         // The library's part is not under test here.
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -93,7 +93,8 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
+            {services.account, services.library, services.inbox,
+             make_session_reports(win, services, nullptr, context.app_state), services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),

@@ -5,6 +5,7 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
+#include "session_reports.hpp"
 #include "social/friends_state.hpp"
 #include "window_callbacks.hpp"
 
@@ -431,7 +432,9 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
 
     // The main window's callback posts the same body.
     window::register_main_window_callbacks(
-        win, context, {recorded, services.library, services.bridge, SessionTaskServices::of(services)});
+        win, context,
+        {recorded, services.library, services.bridge,
+         halvenport::make_session_reports(win, services, nullptr, context.app_state), services.social});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);

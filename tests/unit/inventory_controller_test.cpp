@@ -13,6 +13,7 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
+#include "session_reports.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -185,10 +186,9 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     Services services = Services::placeholders();
     install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
-    const SessionTaskServices tasks{services.account, services.library, services.store, services.inbox,
-                                    services.social};
+    const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
-    spawn_inventory_task(context, tasks, context.sessions->current());
+    spawn_inventory_task(context, reports, context.sessions->current());
     ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
     EXPECT_FALSE(win.profile().founder_reward_claimed());
 
@@ -203,9 +203,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
                               make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later,
-                         {restarted_services.account, restarted_services.library, restarted_services.store,
-                          restarted_services.inbox, restarted_services.social},
+    spawn_inventory_task(later, make_session_reports(restarted, restarted_services, nullptr, later.app_state),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());

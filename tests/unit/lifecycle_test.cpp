@@ -9,6 +9,7 @@
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
 #include "ui/main_window_state.hpp"
+#include "window_callbacks.hpp"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -63,7 +64,6 @@ protected:
 
     Lifecycle::Context context(bool has_tray) {
         return {.ui_thread = QThread::currentThread(),
-                .main_window = &state,
                 .main_qwindow = &window,
                 .app_state = app_state,
                 .realtime = realtime,
@@ -77,8 +77,13 @@ protected:
                 .library = services.library,
                 .social = services.social,
                 .update = services.update,
-                .select_game = [this](const std::string& game_id) { selected.push_back(game_id); },
+                .launch_requested =
+                    [this](const std::string& game_id) {
+                        selected.push_back(game_id);
+                        return true;
+                    },
                 .run_game_action = [this] { ++actions; },
+                .update_offered = halvenport::window::show_update_offer(state),
                 .stop_event_loop = [this] { ++stops; },
                 .now = [this] { return now; },
                 .realtime_grace = 10ms,
@@ -104,7 +109,7 @@ protected:
     std::vector<halvenport::ui::Toast> toasts;
     int login_windows = 0;
     int social_windows_hidden = 0;
-    // What the library page was asked: the games selected and the actions run.
+    // What launch requests asked: the games selected and the actions run.
     std::vector<std::string> selected;
     int actions = 0;
     std::atomic<int> checks = 0;

@@ -5,6 +5,7 @@
 #include "launcher.hpp"
 #include "main_window_pages.hpp"
 #include "realtime.hpp"
+#include "session_reports.hpp"
 #include "window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"
@@ -59,7 +60,6 @@ protected:
         services = Services::placeholders();
         install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
                                   make_main_window_toasts(main_window->state(), services));
-        services.store->install_catalog = [](auto, auto) {};
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
 
@@ -71,7 +71,8 @@ protected:
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context,
-            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
+            {services.account, services.library, services.inbox,
+             make_session_reports(main_window->state(), services, nullptr, context.app_state), services.social},
             std::move(host));
         window::register_toast_callbacks(main_window->state(), context, services.game);
     }

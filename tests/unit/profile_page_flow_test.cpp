@@ -8,6 +8,7 @@
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
+#include "session_reports.hpp"
 #include "window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"
@@ -40,7 +41,6 @@ protected:
         testing::install_demo_world(backend);
         services = Services::placeholders();
         install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
-        services.store->install_catalog = [](auto, auto) {};
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
@@ -58,14 +58,17 @@ protected:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
+            {services.account, services.library, services.inbox,
+             make_session_reports(win, services, nullptr, context.app_state), services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
             recorded, services.avatar);
         window::register_main_window_callbacks(
-            win, context, {recorded, services.library, services.bridge, SessionTaskServices::of(services)});
+            win, context,
+            {recorded, services.library, services.bridge,
+             make_session_reports(win, services, nullptr, context.app_state), services.social});
     }
 
     ~ProfilePageFlow() override {

@@ -14,12 +14,10 @@
 #include "core/presence.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
-#include "main_window_pages.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -187,7 +185,6 @@ protected:
         return {.runtime = test_runtime().executor(),
                 .app_state = app_state,
                 .sessions = sessions,
-                .main_window = &window,
                 .services = services,
                 .clients = clients};
     }
@@ -267,7 +264,6 @@ protected:
     std::shared_ptr<handlers::GameServices> game_services;
     std::shared_ptr<handlers::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
-    ui::MainWindowState window{halvenport::make_main_window_pages()};
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {
         std::lock_guard lock(mutex);
@@ -769,14 +765,13 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
                                             services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
-        install_sdk_services(services.game, toasts, services.bridge);
+        install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
         c.remove(services);
         auto app_state = std::make_shared<core::Locked<core::AppState>>();
         auto [sender, receiver] = OutgoingChannel::make();
         {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
                                                 .app_state = app_state,
-                                                .main_window = {},
                                                 .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},
                                      .game_id = "emberfold",
@@ -814,7 +809,8 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge);
+    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
+                         [](const std::string&) {});
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.social,
                                         launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
@@ -859,7 +855,8 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     handlers::Services launcher = handlers::Services::placeholders();
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge);
+    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
+                         [](const std::string&) {});
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
                                         [forward = launcher.game->forward_realtime_event_to_games](

@@ -12,6 +12,7 @@
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
+#include "session_reports.hpp"
 #include "social/friends.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
@@ -69,7 +70,8 @@ public:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context,
-            {services.account, services.library, services.inbox, SessionTaskServices::of(services), services.social},
+            {services.account, services.library, services.inbox,
+             make_session_reports(win, services, areas.store, context.app_state), services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
@@ -161,10 +163,8 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     const std::vector<Case> cases = {
         {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
          [](SessionSwitch& t) {
-             spawn_inventory_task(
-                 t.context,
-                 {t.services.account, t.services.library, t.services.store, t.services.inbox, t.services.social},
-                 t.first);
+             spawn_inventory_task(t.context, make_session_reports(t.win, t.services, nullptr, t.context.app_state),
+                                  t.first);
          },
          1,
          [](SessionSwitch& t) {

@@ -6,6 +6,7 @@
 #include "account/account_state.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
+#include "session_reports.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 
@@ -71,7 +72,8 @@ protected:
                                                {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                 services.library,
                                                 services.bridge,
-                                                {services.account, services.library, services.store, services.inbox}});
+                                                make_session_reports(win, services, nullptr, context.app_state),
+                                                {}});
     }
 
     ~MenuPages() override {

@@ -1,5 +1,6 @@
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
+#include "session_reports.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 
@@ -213,11 +214,13 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
-    window::register_main_window_callbacks(state, context,
-                                           {std::make_shared<halvenport::testing::RecordingToasts>(),
-                                            services.library,
-                                            services.bridge,
-                                            {services.account, services.library, services.store, services.inbox}});
+    window::register_main_window_callbacks(
+        state, context,
+        {std::make_shared<halvenport::testing::RecordingToasts>(),
+         services.library,
+         services.bridge,
+         halvenport::make_session_reports(state, services, nullptr, context.app_state),
+         {}});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);

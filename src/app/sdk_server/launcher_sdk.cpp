@@ -27,11 +27,13 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
                           const std::shared_ptr<ui::Toasts>& toasts,
-                          const std::shared_ptr<const handlers::BridgeServices>& bridge) {
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                          std::function<void(const std::string& user_id)> profile_requested) {
     auto& services = *game;
-    services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game),
-                                        bridge = handlers::weakly(bridge)](const handlers::HandlerContext& context) {
-        spawn_sdk_server_thread(context, {toasts, self.lock(), bridge.lock()});
+    services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game), bridge = handlers::weakly(bridge),
+                                        profile_requested =
+                                            std::move(profile_requested)](const handlers::HandlerContext& context) {
+        spawn_sdk_server_thread(context, {toasts, self.lock(), bridge.lock(), profile_requested});
     };
     services.sdk_game_connected = &sdk_games_connected;
     services.drop_sdk_connections = &drop_sdk_connections;

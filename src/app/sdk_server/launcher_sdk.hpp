@@ -7,6 +7,7 @@
 #include "core/realtime_messages.hpp"
 #include "orvek/protocol.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,10 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 
 // Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,
 // whether a game is connected, and the typing, presence and invitation messages games send. Games'
-// requests reach `toasts` and `bridge`.
+// requests reach `toasts` and `bridge`; a request to show a profile is handed to `profile_requested`.
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
                           const std::shared_ptr<ui::Toasts>& toasts,
-                          const std::shared_ptr<const handlers::BridgeServices>& bridge);
+                          const std::shared_ptr<const handlers::BridgeServices>& bridge,
+                          std::function<void(const std::string& user_id)> profile_requested);
 
 }  // namespace halvenport::sdk_server

@@ -11,7 +11,6 @@
 #include "base/ui_post.hpp"
 #include "core/chat.hpp"
 #include "core/friends.hpp"
-#include "ui/main_window_state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 
@@ -188,9 +187,9 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::ShowProfile& request) const {
-        base::post_to_ui([target = std::move(request.target), main_window = c.server.main_window] {
+        base::post_to_ui([target = std::move(request.target), requested = c.server.services.profile_requested] {
             restore_from_tray(std::nullopt);
-            if (main_window) main_window->show_user_profile(QString::fromStdString(target));
+            requested(target);
         });
         return true;
     }

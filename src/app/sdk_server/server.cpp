@@ -268,7 +268,6 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,
                              .sessions = handler_context.sessions,
-                             .main_window = handler_context.main_window,
                              .services = std::move(services),
                              .clients = handler_context.clients};
     const std::string path = core::instance::sdk_socket_path();

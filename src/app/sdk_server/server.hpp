@@ -13,20 +13,15 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <QPointer>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace halvenport::ui {
-class MainWindowState;
-}
 
 namespace halvenport::handlers {
 struct HandlerContext;
@@ -41,6 +36,9 @@ struct SdkServices {
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<const handlers::GameServices> game;
     std::shared_ptr<const handlers::BridgeServices> bridge;
+    // A game asked to show a user's profile; called on the UI thread once the launcher is back from
+    // the tray.
+    std::function<void(const std::string& user_id)> profile_requested = [](const std::string&) {};
 };
 
 // What the listener hands every connection.
@@ -49,7 +47,6 @@ struct SdkServerContext {
     core::SharedAppState app_state;
     // The signed-in session; a game connects only while there is one.
     std::shared_ptr<const SessionSource> sessions;
-    QPointer<ui::MainWindowState> main_window;
     SdkServices services;
     // The launcher's clients, made at start-up.
     api::Clients clients;

@@ -1,0 +1,88 @@
+#include "session_reports.hpp"
+
+#include "profile/profile_controller.hpp"
+#include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
+#include "store/store_wiring.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace halvenport {
+
+namespace {
+
+class MainWindowSessionReports final : public SessionReports {
+public:
+    MainWindowSessionReports(ui::MainWindowState& win, const handlers::Services& services,
+                             std::shared_ptr<const store::StoreMade> store, core::SharedAppState app_state)
+        : m_profile(&win.profile()),
+          m_account(services.account),
+          m_library(services.library),
+          m_inbox(services.inbox),
+          m_social(services.social),
+          m_avatar(services.avatar),
+          m_store(std::move(store)),
+          m_app_state(std::move(app_state)) {}
+
+    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) override {
+        if (!m_store) return;
+        if (auto controller = m_store->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
+    }
+
+    void user_refreshed(const core::config::LauncherConfig& config) override {
+        m_account->apply_user_to_main_window(config, true, false);
+    }
+
+    void profile_loaded(const api::FullProfileData& profile) override {
+        if (m_profile.isNull()) return;
+        profile::MainWindowAvatarImages images(m_avatar);
+        profile::show_profile(*m_profile, profile, images);
+    }
+
+    void inventory_loaded(const std::vector<api::InventoryItem>& items) override {
+        if (m_profile.isNull()) return;
+        profile::show_inventory_rows(*m_profile, items);
+        m_profile->set_inventory_count(static_cast<int>(items.size()));
+        m_profile->set_founder_reward_claimed(has_founder_badge(items));
+    }
+
+    void session_restored(const core::config::LauncherConfig& config) override {
+        m_account->apply_user_to_main_window(config, true, false);
+        m_app_state->with([&](core::AppState& state) { m_library->build_library_model(state); });
+    }
+
+    void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
+        m_inbox->load_inbox(context);
+        if (context.main_window.isNull()) return;
+        // Friends are refreshed from the UI thread, where the panel lives.
+        handlers::post_to_session_window(context, std::move(session),
+                                         [context, social = m_social] { social->spawn_friends_refresh(context); });
+    }
+
+    void session_rejected(const core::config::LauncherConfig& config) override {
+        m_account->apply_user_to_main_window(config, false, false);
+    }
+
+private:
+    QPointer<profile::ProfileState> m_profile;
+    std::shared_ptr<const handlers::AccountServices> m_account;
+    std::shared_ptr<const handlers::LibraryServices> m_library;
+    std::shared_ptr<const handlers::InboxServices> m_inbox;
+    std::shared_ptr<const handlers::SocialServices> m_social;
+    std::weak_ptr<const handlers::AvatarServices> m_avatar;
+    std::shared_ptr<const store::StoreMade> m_store;
+    core::SharedAppState m_app_state;
+};
+
+}  // namespace
+
+std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const handlers::Services& services,
+                                                     std::shared_ptr<const store::StoreMade> store,
+                                                     core::SharedAppState app_state) {
+    return std::make_shared<MainWindowSessionReports>(win, services, std::move(store), std::move(app_state));
+}
+
+}  // namespace halvenport
