@@ -9,7 +9,7 @@
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
 #include "realtime.hpp"
-#include "social/presence.hpp"
+#include "social/presence_controller.hpp"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
-#include "social/presence.hpp"
+#include "social/presence_controller.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"

@@ -8,7 +8,7 @@
 #include "core/social.hpp"
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
-#include "social/friends.hpp"
+#include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"

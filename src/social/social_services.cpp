@@ -1,6 +1,6 @@
 #include "social/social_services.hpp"
 
-#include "social/friends.hpp"
+#include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 
 #include <QPointer>

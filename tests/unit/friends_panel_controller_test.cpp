@@ -15,7 +15,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
-#include "social/friends.hpp"
+#include "social/friends_controller.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_services.hpp"
 #include "ui/main_window_state.hpp"

@@ -13,7 +13,7 @@
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "run_task.hpp"
-#include "social/presence.hpp"
+#include "social/presence_controller.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 

@@ -1,6 +1,6 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
+#include "social/presence_controller.hpp"
 #include "main_window_pages.hpp"
-#include "social/presence.hpp"
 
 #include "account/account_state.hpp"
 #include "account_views.hpp"

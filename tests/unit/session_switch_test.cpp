@@ -13,7 +13,7 @@
 #include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
 #include "session_reports.hpp"
-#include "social/friends.hpp"
+#include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "web_pages.hpp"

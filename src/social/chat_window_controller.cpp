@@ -1,4 +1,4 @@
-#include "social/chat_window.hpp"
+#include "social/chat_window_controller.hpp"
 
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"

@@ -1,4 +1,4 @@
-#include "social/friends.hpp"
+#include "social/friends_controller.hpp"
 
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"

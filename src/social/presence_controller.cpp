@@ -1,4 +1,4 @@
-#include "social/presence.hpp"
+#include "social/presence_controller.hpp"
 
 #include "app/social_windows.hpp"
 #include "base/module_logger.hpp"
