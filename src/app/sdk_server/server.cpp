@@ -169,16 +169,16 @@ void write_sdk_line(OutgoingChannel::Receiver receiver, std::shared_ptr<Stream> 
     }
 }
 
-// What the handshake copies out of the shared state.
-struct SessionSnapshot {
+// What the handshake copies out of the shared state: the running game's session and its user.
+struct GameSessionSnapshot {
     std::optional<std::string> ipc_token;
     std::optional<std::string> game_id;
     std::optional<std::uint32_t> app_id;
     std::optional<api::AuthUserInfo> user;
 };
 
-SessionSnapshot snapshot(core::AppState& state) {
-    SessionSnapshot copy;
+GameSessionSnapshot snapshot(core::AppState& state) {
+    GameSessionSnapshot copy;
     if (state.running_game) {
         // An empty token can match nothing: it stands for a session that has none.
         if (!state.running_game->ipc_token.empty()) copy.ipc_token = state.running_game->ipc_token;
@@ -297,7 +297,7 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     const auto* hello = first ? std::get_if<orvek::Hello>(&first->value) : nullptr;
     if (!hello) return reject_sdk_connection(fd, "expected hello");
     if (hello->protocol != orvek::kProtocolVersion) return reject_sdk_connection(fd, "unsupported protocol version");
-    const SessionSnapshot session = context.app_state->with(snapshot);
+    const GameSessionSnapshot session = context.app_state->with(snapshot);
     if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
         return reject_sdk_connection(fd, "invalid session");
     }
