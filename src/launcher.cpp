@@ -123,8 +123,8 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
-    social::install_presence_services(*services.account, services.bridge, auth::main_window_presence(win),
-                                      services.social);
+    const auto sync_presence =
+        social::make_presence_sync(services.bridge, auth::main_window_presence(win), services.social);
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
         [events =
@@ -145,8 +145,17 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.
     const auto card = std::make_shared<library::SessionCard>(win.library());
-    game_session::install_game_session_services(*services.game,
-                                                {toasts, services.account, services.library, services.bridge, card});
+    // A game's start and exit change the presence; its exit may have unlocked achievements.
+    game_session::install_game_session_services(
+        *services.game, {.toasts = toasts,
+                         .game_started = sync_presence,
+                         .game_exited =
+                             [sync_presence, library = areas.library](const handlers::HandlerContext& context) {
+                                 sync_presence(context);
+                                 if (auto controller = library->controller()) controller->refresh_achievements();
+                             },
+                         .bridge = services.bridge,
+                         .view = card});
     sdk_server::install_sdk_services(services.game, toasts, services.bridge,
                                      [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
                                          if (shown) shown->show_user_profile(QString::fromStdString(user_id));

@@ -160,8 +160,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     services.bridge->end_game_networking();
     if (account)
         context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, account, std::move(claim)));
-    services.account->sync_effective_presence(context);
-    services.library->refresh_game_achievements(context);
+    services.game_exited(context);
 
     base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
     post_launch_status(context, services, game_id, {"Pronto para jogar", "", kPlay});
@@ -254,7 +253,7 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
     }
     game_session_log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
                             "Game console output is written to the game log");
-    services.account->sync_effective_presence(context);
+    services.game_started(context);
     post_launch_status(context, services, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 

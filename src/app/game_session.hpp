@@ -59,13 +59,15 @@ struct SessionClock {
     };
 };
 
-// The other areas a game session reaches: toasts, the presence, the game's achievements and the
-// network bridge that ends with the game.
+// What a game session reaches: toasts and the network bridge that ends with the game, and whom it
+// tells that the game's process started or exited (the presence, the game's achievements).
 struct SessionServices {
     // The main window's toast.
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const handlers::AccountServices> account;
-    std::shared_ptr<const handlers::LibraryServices> library;
+    // The game's process runs (on the session's task) or has exited and its session is over (on the
+    // watch thread).
+    std::function<void(const handlers::HandlerContext&)> game_started;
+    std::function<void(const handlers::HandlerContext&)> game_exited;
     std::shared_ptr<const handlers::BridgeServices> bridge;
     // The library page the session's card is on.
     std::shared_ptr<SessionView> view;

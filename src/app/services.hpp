@@ -77,8 +77,6 @@ struct AccountServices {
     std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
                                            const std::string& persona_status)>
         open_session;
-    // Sends the presence the user chose, or "in game" while a game runs, and updates the account area.
-    std::function<void(const HandlerContext&)> sync_effective_presence;
 };
 
 // The library, downloads and storage pages and what they show of each game.
@@ -86,8 +84,6 @@ struct LibraryServices {
     std::function<void(core::AppState&)> build_library_model;
     std::function<void()> refresh_catalog;
     std::function<void(core::AppState&)> refresh_library_folder_models;
-    // Reloads the achievements of the selected game (after a session ends).
-    std::function<void(const HandlerContext&)> refresh_game_achievements;
     // Whether the content engine is at work that a restart would cut short: a download that is not
     // paused, or the selected game's files being checked.
     std::function<bool()> content_busy;

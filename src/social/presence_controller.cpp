@@ -98,15 +98,13 @@ void PresenceController::choose(const QString& chosen) {
     }
 }
 
-void install_presence_services(handlers::AccountServices& account,
-                               const std::shared_ptr<const handlers::BridgeServices>& bridge,
-                               std::shared_ptr<PresenceView> view,
-                               const std::shared_ptr<const handlers::SocialServices>& social) {
-    account.sync_effective_presence =
-        [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge), view = std::move(view),
-         social = std::weak_ptr<const handlers::SocialServices>(social)](const handlers::HandlerContext& context) {
-            if (auto held = bridge.lock()) sync_effective_presence(context, *held, view, social.lock());
-        };
+std::function<void(const handlers::HandlerContext&)> make_presence_sync(
+    const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
+    const std::shared_ptr<const handlers::SocialServices>& social) {
+    return [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge), view = std::move(view),
+            social = std::weak_ptr<const handlers::SocialServices>(social)](const handlers::HandlerContext& context) {
+        if (auto held = bridge.lock()) sync_effective_presence(context, *held, view, social.lock());
+    };
 }
 
 }  // namespace halvenport::social

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,10 +58,10 @@ private:
     std::shared_ptr<const handlers::SocialServices> m_social;
 };
 
-// Fills `account`'s sync_effective_presence, which shows the presence on `view`.
-void install_presence_services(handlers::AccountServices& account,
-                               const std::shared_ptr<const handlers::BridgeServices>& bridge,
-                               std::shared_ptr<PresenceView> view,
-                               const std::shared_ptr<const handlers::SocialServices>& social = nullptr);
+// Sends the presence the user chose, or "in game" while a game runs, and shows it on `view`; holds
+// the slices weakly.
+std::function<void(const handlers::HandlerContext&)> make_presence_sync(
+    const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
+    const std::shared_ptr<const handlers::SocialServices>& social = nullptr);
 
 }  // namespace halvenport::social

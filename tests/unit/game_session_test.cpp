@@ -6,6 +6,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
@@ -26,6 +27,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -86,9 +88,9 @@ protected:
 
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
-        halvenport::social::install_presence_services(*m_services.account, m_services.bridge,
-                                                      halvenport::auth::main_window_presence(m_window));
-        halvenport::library::install_library_services(*m_services.library);
+        m_sync_presence =
+            halvenport::social::make_presence_sync(m_services.bridge, halvenport::auth::main_window_presence(m_window));
+        m_library = halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
         m_context.main_window = &m_window;
@@ -148,7 +150,15 @@ protected:
         gs::request_game_launch(m_context, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
-        return {m_recording_toasts, m_services.account, m_services.library, m_services.bridge, m_card};
+        return {.toasts = m_recording_toasts,
+                .game_started = m_sync_presence,
+                .game_exited =
+                    [sync_presence = m_sync_presence, library = m_library](const hh::HandlerContext& context) {
+                        sync_presence(context);
+                        if (auto controller = library->controller()) controller->refresh_achievements();
+                    },
+                .bridge = m_services.bridge,
+                .view = m_card};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -177,6 +187,8 @@ protected:
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
     hh::Services m_services = hh::Services::placeholders();
+    std::function<void(const hh::HandlerContext&)> m_sync_presence;
+    std::shared_ptr<halvenport::library::LibraryMade> m_library;
     hh::HandlerContext m_context;
     std::vector<std::string> m_toasts;
     std::shared_ptr<RecordingToastMessages> m_recording_toasts = std::make_shared<RecordingToastMessages>(m_toasts);
