@@ -1,6 +1,8 @@
 #include "launcher.hpp"
 
+#include "account/account_controller.hpp"
 #include "account/account_state.hpp"
+#include "account/account_wiring.hpp"
 #include "account/inbox.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
@@ -255,10 +257,21 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
                     .toasts = toasts,
-                    .account = svc.account,
-                    .library = svc.library,
-                    .social = svc.social,
                     .update = svc.update,
+                    .sign_in_wanted =
+                        [account = svc.account] {
+                            if (account->show_login_window) account->show_login_window();
+                        },
+                    .quit_begun =
+                        [social = svc.social, login = areas.account] {
+                            social->hide_social_windows();
+                            if (const auto held = login->controller.lock()) held->hide_login_window();
+                        },
+                    .content_busy =
+                        [library = areas.library] {
+                            const auto controller = library->controller();
+                            return controller && controller->content_busy();
+                        },
                     .launch_requested = window::show_launch_request(win),
                     .run_game_action =
                         [library = QPointer<library::LibraryState>(&win.library())] {

@@ -51,9 +51,6 @@ std::shared_ptr<AccountMade> install_login_window_services(handlers::AccountServ
     account.show_login_window = [made] {
         if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();
     };
-    account.hide_login_window = [made] {
-        if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->hide_login_window();
-    };
     return made;
 }
 

@@ -54,8 +54,7 @@ void Lifecycle::request_shutdown(std::string_view reason) {
 
     if (on_ui_thread()) {
         if (!m_context.main_qwindow.isNull()) m_context.main_qwindow->hide();
-        m_context.social->hide_social_windows();
-        m_context.account->hide_login_window();
+        m_context.quit_begun();
     }
 
     const bool game_running =
@@ -114,7 +113,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
         m_context.sessions && m_context.sessions->current() &&
         m_context.app_state->with([](core::AppState& state) { return state.config.auth_user.has_value(); });
     if (!signed_in) {
-        m_context.account->show_login_window();
+        m_context.sign_in_wanted();
         return;
     }
     if (!on_ui_thread() || m_context.main_qwindow.isNull()) return;
@@ -187,7 +186,7 @@ bool Lifecycle::is_launcher_update_pending() {
     // A game that is starting counts too: its cloud-save sync runs, then the launcher spawns it.
     const bool game_running = m_context.app_state->with(
         [](core::AppState& state) { return state.running_game.has_value() || state.launching_game.has_value(); });
-    return game_running || m_context.library->content_busy();
+    return game_running || m_context.content_busy();
 }
 
 void Lifecycle::store_pending_launcher_update(const core::LauncherUpdate& update) {

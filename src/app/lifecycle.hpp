@@ -45,10 +45,14 @@ public:
         base::Runtime* runtime = nullptr;
         // The main window's toast.
         std::shared_ptr<ui::Toasts> toasts;
-        std::shared_ptr<const handlers::AccountServices> account;
-        std::shared_ptr<const handlers::LibraryServices> library;
-        std::shared_ptr<const handlers::SocialServices> social;
         std::shared_ptr<const handlers::UpdateServices> update;
+        // A restore found no one signed in: the login window is wanted instead of the main window.
+        std::function<void()> sign_in_wanted = [] {};
+        // The quit began, on the UI thread: the windows besides the main one go.
+        std::function<void()> quit_begun = [] {};
+        // Whether the content engine is at work that a restart would cut short: a download that is
+        // not paused, or the selected game's files being checked.
+        std::function<bool()> content_busy = [] { return false; };
         // A launch request brought the main window up for a game: its pages are refreshed and the
         // library page selects the game; the game's action runs shortly after. False while there is
         // no main window (nor an action then).

@@ -71,7 +71,6 @@ struct AccountServices {
     // The account area and the own profile from the configuration's user, or their signed-out defaults.
     std::function<void(const core::config::LauncherConfig&, bool online, bool in_game)> apply_user_to_main_window;
     std::function<void()> show_login_window;
-    std::function<void()> hide_login_window;
     // Makes the session of a signed-in account with its realtime connection, whose messages reach the
     // realtime handling; it becomes the current one when the caller hands it to the session source.
     std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
@@ -84,9 +83,6 @@ struct LibraryServices {
     std::function<void(core::AppState&)> build_library_model;
     std::function<void()> refresh_catalog;
     std::function<void(core::AppState&)> refresh_library_folder_models;
-    // Whether the content engine is at work that a restart would cut short: a download that is not
-    // paused, or the selected game's files being checked.
-    std::function<bool()> content_busy;
 };
 
 // The friends and chat windows.

@@ -61,10 +61,6 @@ std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices&
     library.refresh_catalog = [made] {
         if (auto controller = made->controller()) controller->refresh_catalog();
     };
-    library.content_busy = [made] {
-        auto controller = made->controller();
-        return controller && controller->content_busy();
-    };
     return made;
 }
 

@@ -123,13 +123,13 @@ TEST_F(LibraryController, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) 
     EXPECT_TRUE(win().downloads().download_active());
     EXPECT_TRUE(win().downloads().show_download_progress());
     EXPECT_EQ(win().downloads().download_game_name(), "Emberfold");
-    EXPECT_TRUE(services.library->content_busy()) << "a running download keeps a launcher update waiting";
+    EXPECT_TRUE(library_made->controller()->content_busy()) << "a running download keeps a launcher update waiting";
 
     win().library().run_game_action();  // the primary button pauses the running download
     EXPECT_EQ(status(), "Download pausado");
     EXPECT_EQ(label(), "RETOMAR");
     EXPECT_TRUE(win().downloads().download_paused());
-    EXPECT_FALSE(services.library->content_busy()) << "a paused download does not";
+    EXPECT_FALSE(library_made->controller()->content_busy()) << "a paused download does not";
     EXPECT_FALSE(win().downloads().download_active());
     EXPECT_TRUE(win().downloads().show_download_progress());
     ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
@@ -140,7 +140,7 @@ TEST_F(LibraryController, PauseResumeAndCancelAStalledDownloadRemoveTheStaging) 
     EXPECT_EQ(status(), "Iniciando download...");
     EXPECT_TRUE(win().downloads().download_active());
     EXPECT_FALSE(win().downloads().download_paused());
-    EXPECT_TRUE(services.library->content_busy());
+    EXPECT_TRUE(library_made->controller()->content_busy());
 
     win().downloads().cancel_download();
     EXPECT_EQ(status(), "Download cancelado");

@@ -34,14 +34,10 @@ using halvenport::testing::RecordingToasts;
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(hh::Services::placeholders()) {
-        services.account->show_login_window = [this] { ++login_windows; };
-        services.account->hide_login_window = [] {};
-        services.social->hide_social_windows = [this] { ++social_windows_hidden; };
         services.update->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
         };
-        services.library->content_busy = [this] { return content_busy; };
         services.update->updater_window_open = [] { return false; };
         services.update->open_updater_window = [](const hc::LauncherUpdate&, bool) {};
         services.update->install_launcher_update =
@@ -73,10 +69,10 @@ protected:
                 .has_tray = has_tray,
                 .runtime = &runtime,
                 .toasts = std::make_shared<RecordingToasts>(toasts),
-                .account = services.account,
-                .library = services.library,
-                .social = services.social,
                 .update = services.update,
+                .sign_in_wanted = [this] { ++login_windows; },
+                .quit_begun = [this] { ++social_windows_hidden; },
+                .content_busy = [this] { return content_busy; },
                 .launch_requested =
                     [this](const std::string& game_id) {
                         selected.push_back(game_id);
