@@ -162,8 +162,13 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                      [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
                                          if (shown) shown->show_user_profile(QString::fromStdString(user_id));
                                      });
-    net_bridge::install_bridge_services(*services.bridge, std::move(bridge), services.social, services.game,
-                                        [card](const std::string& game_id) { card->show_hosting(game_id); });
+    net_bridge::install_bridge_services(
+        *services.bridge, std::move(bridge), services.game,
+        [card](const std::string& game_id) { card->show_hosting(game_id); },
+        [social = handlers::weakly(services.social)] {
+            if (const auto held = social.lock(); held && held->mark_friends_window_hosting)
+                held->mark_friends_window_hosting();
+        });
     overlay_host::install_overlay_host_services(*services.game, overlay_host::launcher_overlay_host_options());
     account::inbox::install_inbox_services(*services.inbox, areas.inbox, win.top_bar());
     services.update->install_desktop_integration = &core::install_desktop_integration;
@@ -214,7 +219,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
-    const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config, svc);
+    const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config);
     context->main_window = &win;
     context->main_window_handle = &main_window;
     win.use_image_loader(

@@ -124,7 +124,6 @@ struct AvatarServices {
     std::function<void(const std::string& avatar_url)> load_user_avatar_image;
     std::function<void(const std::string& avatar_url, const std::string& user_id)> load_profile_avatar_image;
     std::function<void()> prune_image_cache;
-    std::function<void(const std::string& api_url)> set_image_base_url;
 };
 
 // The game session and the games talking to the launcher over the SDK.

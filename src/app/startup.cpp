@@ -10,6 +10,7 @@
 #include "base/unique_fd.hpp"
 #include "core/hosting.hpp"
 #include "core/instance.hpp"
+#include "core/remote_image.hpp"
 
 #include <QThread>
 
@@ -96,8 +97,7 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
 }
 
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config,
-                                                               const handlers::Services& services) {
+                                                               const core::config::LauncherConfig& config) {
     // 21. The remaining shared handles.
     auto context = std::make_shared<handlers::HandlerContext>();
     context->ui_thread = QThread::currentThread();
@@ -109,7 +109,7 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     context->clients = api::make_clients();
     context->api_main = api::api_client_for(config.api_url, context->clients.main);
     context->api_account = api::api_client_for(config.api_url, context->clients.account);
-    services.avatar->set_image_base_url(config.api_url);
+    core::remote_image::set_image_base_url(config.api_url);
     context->api_social = api::api_client_for(config.api_url, context->clients.social);
     context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
     context->social_state = std::make_shared<core::Locked<core::SocialState>>();

@@ -51,8 +51,7 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
 // The shared handles of `app_state`: clients, the session source, the slots; the window's members are
 // left for the caller.
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config,
-                                                               const handlers::Services& services);
+                                                               const core::config::LauncherConfig& config);
 
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
 // mode); the caller shows its user and starts its restore.

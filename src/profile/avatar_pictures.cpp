@@ -50,7 +50,6 @@ void install_avatar_picture_services(handlers::AvatarServices& avatar, std::shar
         if (!shown.isNull()) load_profile_avatar_image(loader(), *shown, avatar_url, user_id);
     };
     avatar.prune_image_cache = [] { remote::prune_image_cache(); };
-    avatar.set_image_base_url = [](const std::string& api_url) { remote::set_image_base_url(api_url); };
 }
 
 }  // namespace halvenport::profile

@@ -106,8 +106,7 @@ protected:
             return true;
         };
         // The launcher's wiring, with the built executable as the host's program.
-        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
-                                            services.game);
+        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         install_overlay_host_services(*services.game, {.program = test::build::halvenport_exe,
                                                        .sdk_endpoint = sdk_socket(),
                                                        .endpoint_path = [dir = dir.path()](std::string_view id) {

@@ -123,8 +123,7 @@ protected:
         drop_sdk_connections();
         auto recording = handlers::Services::placeholders();
         // The join's answer comes from a bridge that was never started.
-        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.social,
-                                            recording.game);
+        net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.game);
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
             std::lock_guard lock(mutex);
             hosted.push_back(game_id + " " + address);
@@ -762,8 +761,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = handlers::Services::placeholders();
-        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.social,
-                                            services.game);
+        net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
         install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
         c.remove(services);
@@ -811,8 +809,7 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     handlers::Services launcher = handlers::Services::placeholders();
     install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
                          [](const std::string&) {});
-    net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.social,
-                                        launcher.game);
+    net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
     EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
     EXPECT_EQ(joining.line(), R"({"type":"hosting_state","hosting":true})");

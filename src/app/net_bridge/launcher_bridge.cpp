@@ -43,24 +43,24 @@ RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
                 }};
 }
 
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
-                          std::weak_ptr<const handlers::SocialServices> social, HostingStarted hosting_started) {
-    bridge.set_on_hosting_reported([hosting_started = std::move(hosting_started), social](const std::string& game_id) {
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context, HostingStarted hosting_started,
+                          HostingReported hosting_reported) {
+    bridge.set_on_hosting_reported([hosting_started = std::move(hosting_started),
+                                    hosting_reported = std::move(hosting_reported)](const std::string& game_id) {
         if (hosting_started) base::post_to_ui([hosting_started, game_id] { hosting_started(game_id); });
-        if (auto services = social.lock(); services && services->mark_friends_window_hosting)
-            services->mark_friends_window_hosting();
+        if (hosting_reported) hosting_reported();
     });
     bridge.init(context.runtime->executor(), context.sessions, realtime_link(context.realtime),
                 context.clients.short_limit);
 }
 
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
-                             const std::shared_ptr<const handlers::SocialServices>& social,
-                             const std::shared_ptr<const handlers::GameServices>& game,
-                             HostingStarted hosting_started) {
-    services.init_net_bridge = [bridge, social = handlers::weakly(social),
-                                hosting_started = std::move(hosting_started)](const handlers::HandlerContext& context) {
-        init_launcher_bridge(*bridge, context, social, hosting_started);
+                             const std::shared_ptr<const handlers::GameServices>& game, HostingStarted hosting_started,
+                             HostingReported hosting_reported) {
+    services.init_net_bridge = [bridge, hosting_started = std::move(hosting_started),
+                                hosting_reported =
+                                    std::move(hosting_reported)](const handlers::HandlerContext& context) {
+        init_launcher_bridge(*bridge, context, hosting_started, hosting_reported);
     };
     // The overlay host is a separate process: it hears of the hosted world from the SDK server.
     services.register_hosted_game = [bridge, game = handlers::weakly(game)](const std::string& game_id,

@@ -13,21 +13,23 @@ namespace halvenport::net_bridge {
 
 // Told on the UI thread that a game of this launcher hosts the world of `game_id`.
 using HostingStarted = std::function<void(const std::string& game_id)>;
+// Told at once, on the bridge's thread, that a game of this launcher reported a hosted world.
+using HostingReported = std::function<void()>;
 
 // The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
-// hosting marks for the worlds games report: `hosting_started` (the main window's) and the friends
-// window's.
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context,
-                          std::weak_ptr<const handlers::SocialServices> social, HostingStarted hosting_started);
+// hosting marks for the worlds games report: `hosting_started` (the main window's) and
+// `hosting_reported` (the friends window's).
+void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context, HostingStarted hosting_started,
+                          HostingReported hosting_reported);
 
 // Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming
 // signals, joining a friend's world and the end of a game's networking, which also ends the game's SDK
 // connections and overlay host through `game` (the bridge itself knows nothing of either); a hosted
-// world is told to the connected games through `game` too, and to `hosting_started` (none: not shown).
+// world is told to the connected games through `game` too, and to `hosting_started` and
+// `hosting_reported` (none: not shown).
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
-                             const std::shared_ptr<const handlers::SocialServices>& social,
                              const std::shared_ptr<const handlers::GameServices>& game,
-                             HostingStarted hosting_started = {});
+                             HostingStarted hosting_started = {}, HostingReported hosting_reported = {});
 
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);
