@@ -48,12 +48,11 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
 
 SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
     return [wizard = std::move(wizard)](float progress, std::string_view status) {
-        base::post_to_ui(
-            [wizard, progress, text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))] {
-                if (wizard.isNull()) return;
-                wizard->set_install_progress(progress);
-                wizard->set_install_status(text);
-            });
+        base::post_to_ui([wizard, progress, text = ui::qtext(status)] {
+            if (wizard.isNull()) return;
+            wizard->set_install_progress(progress);
+            wizard->set_install_status(text);
+        });
     };
 }
 

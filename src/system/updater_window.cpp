@@ -2,19 +2,12 @@
 
 #include "system/windows.hpp"
 #include "ui/main_window.hpp"
+#include "ui/qt_text.hpp"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
 
 namespace halvenport::system {
-
-namespace {
-
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 UpdaterWindow::UpdaterWindow(UpdaterWindowState& state, updater::Updater& updater) : m_state(&state) {
     // The updater outlives its views, and a view takes its handlers away when it goes.
@@ -30,28 +23,28 @@ UpdaterWindow::~UpdaterWindow() {
 
 void UpdaterWindow::show_update(std::string_view version, std::string_view heading, std::string_view restart_notice) {
     if (m_state.isNull()) return;
-    m_state->set_update_version(utf8(version));
-    m_state->set_heading_text(utf8(heading));
-    m_state->set_restart_notice(utf8(restart_notice));
+    m_state->set_update_version(ui::qtext(version));
+    m_state->set_heading_text(ui::qtext(heading));
+    m_state->set_restart_notice(ui::qtext(restart_notice));
 }
 
 void UpdaterWindow::show_started(std::string_view status) {
     if (m_state.isNull()) return;
     m_state->set_update_failed(false);
     m_state->set_download_progress(0.0);
-    m_state->set_download_status_text(utf8(status));
+    m_state->set_download_status_text(ui::qtext(status));
 }
 
 void UpdaterWindow::show_progress(double fraction, std::string_view status) {
     if (m_state.isNull()) return;
     m_state->set_download_progress(fraction);
-    m_state->set_download_status_text(utf8(status));
+    m_state->set_download_status_text(ui::qtext(status));
 }
 
 void UpdaterWindow::show_failure(std::string_view error) {
     if (m_state.isNull()) return;
     m_state->set_update_failed(true);
-    m_state->set_error_text(utf8(error));
+    m_state->set_error_text(ui::qtext(error));
 }
 
 void UpdaterWindow::raise() {
