@@ -34,6 +34,7 @@
 #include "social/presence_controller.hpp"
 #include "social/social_services.hpp"
 #include "social/social_windows.hpp"
+#include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
 #include "system/updater_window.hpp"
@@ -49,6 +50,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThread>
+
+#include <functional>
 
 namespace halvenport {
 
@@ -131,9 +134,10 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
     session_subscribers->push_back(
         [events =
              social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
-         toasts, avatar = handlers::weakly(services.avatar), social = handlers::weakly(services.social)](
-            const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
-            if (ui::MainWindowState* shown = context.main_window.data(); shown != nullptr && context.on_ui_thread())
+         shown = QPointer<ui::MainWindowState>(&win), toasts, avatar = handlers::weakly(services.avatar),
+         social = handlers::weakly(services.social)](const std::shared_ptr<const Session>& session,
+                                                     const handlers::HandlerContext& context) {
+            if (!shown.isNull() && context.on_ui_thread())
                 events->attach(shown->friends(),
                                std::make_shared<account::MainWindowSignedInUser>(shown->account(), avatar, social),
                                toasts);
@@ -141,8 +145,9 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
         });
     session_subscribers->push_back(
         realtime::while_alive(&realtime::subscribe_game_events, toasts, services.game, services.bridge));
-    session_subscribers->push_back(
-        realtime::while_alive(&realtime::subscribe_notice_events, toasts, services.store, services.inbox));
+    session_subscribers->push_back(realtime::while_alive(
+        std::bind_front(&realtime::subscribe_notice_events, QPointer<const store::StoreState>(&win.store())), toasts,
+        services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.
@@ -178,7 +183,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
                                                    const std::string& directory) {
         (void)core::write_game_desktop_entry(id, name, directory);
     };
-    areas.update_commands = install_system_services(services);
+    areas.update_commands = install_system_services(win, services);
     updater::install_updater_services(services.update, &system::create_updater_window);
     return areas;
 }
@@ -220,8 +225,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config);
-    context->main_window = &win;
-    context->main_window_handle = &main_window;
+    context->window_lifetime = &win;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -291,7 +295,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                            {toasts, svc.library, svc.bridge, session_reports, svc.social});
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
-        account::desktop_window_host(context->main_window_handle));
+        account::desktop_window_host(&main_window));
     window::register_toast_callbacks(win, *context, svc.game);
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
@@ -313,11 +317,11 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_system_info_callbacks(win, *context);
     register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
     ui::keep_with(win, make_friends_controller(win, *context, svc.social, {toasts, svc.game, svc.bridge},
-                                               social::desktop_friends_window_host(context->main_window_handle),
-                                               areas.social_windows, areas.conversations));
-    auto chat = std::make_shared<social::ChatWindowController>(
-        *context, win.friends(), toasts, social::desktop_chat_window_host(context->main_window_handle),
-        areas.social_windows, areas.conversations);
+                                               social::desktop_friends_window_host(&main_window), areas.social_windows,
+                                               areas.conversations));
+    auto chat = std::make_shared<social::ChatWindowController>(*context, win.friends(), toasts,
+                                                               social::desktop_chat_window_host(&main_window),
+                                                               areas.social_windows, areas.conversations);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -118,8 +118,8 @@ private:
 };
 
 // The engine the main window runs in, where the secondary windows are made.
-QQmlEngine* window_engine(const HandlerContext& context) {
-    return context.main_window_handle != nullptr ? qmlEngine(&context.main_window_handle->window()) : nullptr;
+QQmlEngine* window_engine(const ui::MainWindowState& win) {
+    return win.window() != nullptr ? qmlEngine(win.window()) : nullptr;
 }
 
 // The main window's toast, kept with the main window for the controllers it serves.
@@ -221,8 +221,8 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
     links.account = std::make_shared<WindowAccount>(win, account);
     links.library = std::make_shared<WindowLibrary>(win, library);
     links.open_web_app_page = std::move(open_web_app_page);
-    links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win), handle = context.main_window_handle] {
-        return handle != nullptr && handle->window().isVisible() && !window.isNull() &&
+    links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win)] {
+        return !window.isNull() && window->window() != nullptr && window->window()->isVisible() &&
                window->current_page() == kStorePage;
     };
     store::StoreControllers made_now = store::make_store_controllers(win.store(), std::move(links), made);
@@ -245,7 +245,7 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
 void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                  const handlers::Services& services, std::shared_ptr<ui::Toasts> toasts) {
     auto controller = std::make_shared<system::SettingsController>(
-        window_engine(context), context.app_state, window_toasts(win, std::move(toasts)),
+        window_engine(win), context.app_state, window_toasts(win, std::move(toasts)),
         main_window_library(win, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
                               .open_setup_wizard = [update = handlers::weakly(services.update), context] {
@@ -258,29 +258,31 @@ void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext&
 
 void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
     auto controller =
-        std::make_shared<system::SystemInfoController>(window_engine(context), *context.runtime, context.app_state);
+        std::make_shared<system::SystemInfoController>(window_engine(win), *context.runtime, context.app_state);
     win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
     ui::keep_with(win, std::move(controller));
 }
 
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handlers::Services& services) {
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
+                                                                    const handlers::Services& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
-    services.update->open_setup_wizard = [wizard, account = handlers::weakly(services.account),
+    services.update->open_setup_wizard = [wizard, window = QPointer<ui::MainWindowState>(&main_window),
+                                          account = handlers::weakly(services.account),
                                           library = handlers::weakly(services.library)](const HandlerContext& context) {
         auto controller = wizard->lock();
         if (!controller) {
-            ui::MainWindowState* win = context.main_window.data();
+            ui::MainWindowState* win = window.data();
             if (win == nullptr) return;
-            auto show = [handle = context.main_window_handle] {
+            auto show = [window] {
                 if (auto* life = lifecycle()) {
                     life->show_primary_window(std::nullopt);
-                } else if (handle != nullptr) {
-                    ui::bring_to_front(handle->window());
+                } else if (!window.isNull() && window->window() != nullptr) {
+                    ui::bring_to_front(*window->window());
                 }
             };
             controller = std::make_shared<system::SetupWizardController>(
-                window_engine(context), context.app_state, *context.runtime, main_window_library(*win, library),
+                window_engine(*win), context.app_state, *context.runtime, main_window_library(*win, library),
                 system::SetupWizardLinks{
                     .file_chooser = context.file_chooser,
                     .sessions = context.sessions,
@@ -307,7 +309,7 @@ void register_about_window_callbacks(ui::MainWindowState& win, const HandlerCont
         system::update_links(services.update));
     commands.commands = made;
     auto about =
-        std::make_shared<system::AboutController>(window_engine(context), context.pending_update,
+        std::make_shared<system::AboutController>(window_engine(win), context.pending_update,
                                                   system::AboutLinks{.commands = made,
                                                                      .open_system_info =
                                                                          [weak = QPointer<ui::MainWindowState>(&win)] {

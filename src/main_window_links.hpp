@@ -69,9 +69,10 @@ void register_settings_callbacks(ui::MainWindowState& win, const handlers::Handl
 // the window.
 void register_system_info_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
 
-// Fills the update slice's members that open the setup wizard and run the update commands; they reach
-// the other slices through `services`, and the commands through the returned record.
-std::shared_ptr<system::UpdateCommandsMade> install_system_services(const handlers::Services& services);
+// Fills the update slice's members that open the setup wizard on `main_window` and run the update
+// commands; they reach the other slices through `services`, and the commands through the returned record.
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
+                                                                    const handlers::Services& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
 // and the About window's controller, kept with the window; the commands tell their answers through

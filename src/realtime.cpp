@@ -4,9 +4,9 @@
 #include "core/presence.hpp"
 #include "social/social_events.hpp"
 #include "store/store_state.hpp"
-#include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
+#include <QPointer>
 #include <QThread>
 
 namespace halvenport::realtime {
@@ -31,13 +31,13 @@ struct RealtimeContext : HandlerContext {
 // Runs `job` on the UI thread with the main window's store page, unless the window is gone or the
 // session ended by then.
 template <class F>
-void post_to_store_page(const RealtimeContext& context, F job) {
-    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
+void post_to_store_page(const RealtimeContext& context, QPointer<const store::StoreState> page, F job) {
+    base::post_to_ui([page = std::move(page), ui_thread = context.ui_thread, sessions = context.sessions,
                       session = context.session, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        if (QThread::currentThread() != ui_thread || page.isNull()) return;
         const auto held = session.lock();
         if (!held || !sessions->is_current(held.get())) return;
-        job(weak->store());
+        job(*page);
     });
 }
 
@@ -107,15 +107,17 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
         });
 }
 
-void subscribe_notice_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
+void subscribe_notice_events(QPointer<const store::StoreState> store_page,
+                             const std::shared_ptr<const Session>& session, const HandlerContext& handles,
                              std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
                              std::shared_ptr<const InboxServices> inbox) {
     namespace ws = core::ws;
     on<ws::Notification>(
-        session, handles, [toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
+        session, handles,
+        [store_page, toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
-                post_to_store_page(context, [toasts, store, item](const store::StoreState& page) {
+                post_to_store_page(context, store_page, [toasts, store, item](const store::StoreState& page) {
                     if (!page.checkout_open()) {
                         ui::Toast toast =
                             plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");

@@ -8,11 +8,17 @@
 #include "app/services.hpp"
 #include "core/realtime_messages.hpp"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
+
+namespace halvenport::store {
+class StoreState;
+}
 
 namespace halvenport::realtime {
 
@@ -48,8 +54,9 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
                            std::shared_ptr<const handlers::BridgeServices> bridge);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
-// games); a platform error is told in a toast.
-void subscribe_notice_events(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
+// games, and is told in a toast unless `store_page` shows its checkout); a platform error is told in a toast.
+void subscribe_notice_events(QPointer<const store::StoreState> store_page,
+                             const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
                              std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::StoreServices> store,
                              std::shared_ptr<const handlers::InboxServices> inbox);
 

@@ -249,7 +249,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
     deps.reload_store_page = [context, reports = services.session_reports] { spawn_catalog_task(context, reports); };
     deps.rebuild_library_list = [context, library = services.library] {
-        if (context.main_window.isNull()) return;
+        if (context.window_lifetime.isNull()) return;
         context.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
     };
     deps.reload_profile_page = [context, reports = services.session_reports] {

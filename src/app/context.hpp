@@ -24,8 +24,6 @@ class QThread;
 
 namespace halvenport::ui {
 class FileChooser;
-class MainWindow;
-class MainWindowState;
 }  // namespace halvenport::ui
 
 namespace halvenport::handlers {
@@ -43,8 +41,9 @@ struct PendingGameInvite {
 // need. The calls into other areas are not here: a registration receives the service slices it uses.
 struct HandlerContext {
     QThread* ui_thread = nullptr;
-    QPointer<ui::MainWindowState> main_window;
-    ui::MainWindow* main_window_handle = nullptr;  // the window itself; lives as long as the process
+    // Null once the main window is gone: jobs posted to show something on it look here first (a test's
+    // window may go before the jobs it posted).
+    QPointer<QObject> window_lifetime;
     core::SharedAppState app_state;
     core::SharedSlot<core::RealtimeConnectionPtr> realtime;
     // The signed-in session: replaced on an account switch, cleared on sign-out.
@@ -91,7 +90,7 @@ void post_while_current(const HandlerContext& context, std::shared_ptr<const Ses
 // exists: what it shows is on that window.
 template <class F>
 void post_to_session_window(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([weak = context.main_window, ui_thread = context.ui_thread, sessions = context.sessions,
+    base::post_to_ui([weak = context.window_lifetime, ui_thread = context.ui_thread, sessions = context.sessions,
                       session = std::move(session), job = std::move(job)]() mutable {
         if (QThread::currentThread() != ui_thread || weak.isNull() || !sessions->is_current(session.get())) return;
         job();

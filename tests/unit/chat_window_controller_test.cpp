@@ -489,15 +489,14 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     HandlerContext desktop = context;
-    desktop.main_window = &main_state;
-    desktop.main_window_handle = created->get();
+    desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, {recorded, services.game, services.bridge},
-        social::desktop_friends_window_host(desktop.main_window_handle), windows, conversations);
+    const auto desktop_friends =
+        make_friends_controller(main_state, desktop, services.social, {recorded, services.game, services.bridge},
+                                social::desktop_friends_window_host(created->get()), windows, conversations);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, main_state.friends(), recorded, social::desktop_chat_window_host(desktop.main_window_handle), windows,
+        desktop, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
         conversations);
     social::serve_chat_window(*services.social, desktop_chat);
 

@@ -471,10 +471,9 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     HandlerContext desktop = context;
-    desktop.main_window = &main_state;
-    desktop.main_window_handle = created->get();
+    desktop.window_lifetime = &main_state;
     const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, links(), social::desktop_friends_window_host(desktop.main_window_handle),
+        main_state, desktop, services.social, links(), social::desktop_friends_window_host(created->get()),
         std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>());
 
     main_state.friends().open_friends_window();

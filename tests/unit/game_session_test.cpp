@@ -93,7 +93,7 @@ protected:
         m_library = halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
-        m_context.main_window = &m_window;
+        m_context.window_lifetime = &m_window;
         m_context.app_state = m_state;
         m_context.realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>(m_connection);
         m_context.runtime = &m_runtime;

@@ -21,7 +21,7 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
                                                          const std::string& api_url) {
     handlers::HandlerContext context;
     context.ui_thread = QThread::currentThread();
-    context.main_window = &win;
+    context.window_lifetime = &win;
     context.app_state = std::make_shared<core::Locked<core::AppState>>();
     context.app_state->with([&](core::AppState& s) { s.config.api_url = api_url; });
     context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();

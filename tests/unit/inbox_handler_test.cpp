@@ -13,6 +13,7 @@
 #include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         demo = halvenport::testing::install_demo_world(backend);
         context.ui_thread = QThread::currentThread();
-        context.main_window = &win;
+        context.window_lifetime = &win;
         context.app_state = state;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
@@ -257,7 +258,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     const halvenport::realtime::SessionSubscribers subscribers{
         [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
-            halvenport::realtime::subscribe_notice_events(made, handles,
+            halvenport::realtime::subscribe_notice_events(&win.store(), made, handles,
                                                           std::make_shared<halvenport::testing::RecordingToasts>(),
                                                           services.store, services.inbox);
         }};

@@ -62,7 +62,7 @@ protected:
         window.library().on_select_game().set_handler(
             [this](const QString& id) { selected.push_back(id.toStdString()); });
         context.ui_thread = QThread::currentThread();
-        context.main_window = &window;
+        context.window_lifetime = &window;
         context.app_state = state;
         context.runtime = &runtime;
         state->with([this](hc::AppState& s) { s.config.install_dir = dir.path().string(); });

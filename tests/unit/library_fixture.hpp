@@ -85,8 +85,7 @@ protected:
         };
 
         context.ui_thread = QThread::currentThread();
-        context.main_window = &win();
-        context.main_window_handle = main_window.get();
+        context.window_lifetime = &win();
         context.app_state = state;
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.content_activity = std::make_shared<hc::ContentActivity>();

@@ -64,7 +64,6 @@ protected:
         services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
-        context.main_window_handle = main_window.get();
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

@@ -34,7 +34,7 @@ protected:
     PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
         context.ui_thread = QThread::currentThread();
-        context.main_window = &window;
+        context.window_lifetime = &window;
         context.app_state = state;
         context.realtime = slot;
         state->with([this](hc::AppState& s) {

@@ -133,7 +133,7 @@ protected:
         };
         context.ui_thread = QThread::currentThread();
         context.runtime = &runtime;
-        context.main_window = &window;
+        context.window_lifetime = &window;
         context.app_state = state;
         context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
         context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
@@ -155,7 +155,8 @@ protected:
         halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations);
         social_events->subscribe(session, context);
         halvenport::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
-        halvenport::realtime::subscribe_notice_events(session, context, recorded, services.store, services.inbox);
+        halvenport::realtime::subscribe_notice_events(&window.store(), session, context, recorded, services.store,
+                                                      services.inbox);
         context.sessions->replace(session);
     }
 

@@ -81,8 +81,7 @@ protected:
         main_window = std::move(*created);
 
         context.ui_thread = QThread::currentThread();
-        context.main_window = &main_window->state();
-        context.main_window_handle = main_window.get();
+        context.window_lifetime = &main_window->state();
         context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
         context.app_state->with([&](hc::AppState& s) {
             s.config.install_dir = root / "default-games";

@@ -210,7 +210,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };
     hh::HandlerContext context;
     context.ui_thread = QThread::currentThread();
-    context.main_window = &state;
+    context.window_lifetime = &state;
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
     context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
