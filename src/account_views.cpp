@@ -1,7 +1,9 @@
 #include "account_views.hpp"
 
 #include "account/account_state.hpp"
+#include "account/interface/account_services.hpp"
 #include "library/library_state.hpp"
+#include "profile/interface/avatar_services.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "ui/kept_by.hpp"
@@ -102,8 +104,8 @@ std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& 
 }
 
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const handlers::InboxServices& inbox,
-                               const handlers::AvatarServices& avatar) {
+                               bool in_game, const account::InboxServices& inbox,
+                               const profile::AvatarServices& avatar) {
     if (!config.auth_user) {
         inbox.clear_inbox_feed();
         win.account().set_avatar_image({});
@@ -181,8 +183,8 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
     return controller;
 }
 
-std::shared_ptr<account::AccountMade> install_account_services(
-    const std::shared_ptr<handlers::AccountServices>& account, const AccountLinks& links, ui::MainWindowState& win) {
+std::shared_ptr<account::AccountMade> install_account_services(const std::shared_ptr<account::AccountServices>& account,
+                                                               const AccountLinks& links, ui::MainWindowState& win) {
     auto made = account::install_login_window_services(*account);
     // Read when called: a slice filled after this one is the one these reach.
     account->apply_user_to_main_window = [links, weak = QPointer<ui::MainWindowState>(&win)](

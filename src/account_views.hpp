@@ -6,9 +6,13 @@
 
 #include "account/account_controller.hpp"
 #include "account/account_wiring.hpp"
+#include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "library/interface/library_services.hpp"
+#include "profile/interface/avatar_services.hpp"
 #include "realtime.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/presence_controller.hpp"
 
 #include <memory>
@@ -21,17 +25,17 @@ namespace halvenport::auth {
 
 // What sign-in, sign-out and the account area call in the other areas.
 struct AuthServices {
-    std::shared_ptr<const handlers::AccountServices> account;
-    std::shared_ptr<const handlers::LibraryServices> library;
-    std::shared_ptr<const handlers::InboxServices> inbox;
+    std::shared_ptr<const account::AccountServices> account;
+    std::shared_ptr<const library::LibraryServices> library;
+    std::shared_ptr<const account::InboxServices> inbox;
     std::shared_ptr<SessionReports> session_reports;
-    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<const social::SocialServices> social;
 };
 
 // The slices the account slice's members reach, held weakly (services.hpp).
 struct AccountLinks {
-    std::weak_ptr<const handlers::InboxServices> inbox;
-    std::weak_ptr<const handlers::AvatarServices> avatar;
+    std::weak_ptr<const account::InboxServices> inbox;
+    std::weak_ptr<const profile::AvatarServices> avatar;
     // What subscribes to each session the account opens; the composition root fills it.
     std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 };
@@ -40,8 +44,8 @@ struct AccountLinks {
 // the signed-out defaults.
 // A signed-out window's inbox is emptied; a user's avatar picture is loaded.
 void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const handlers::InboxServices& inbox,
-                               const handlers::AvatarServices& avatar);
+                               bool in_game, const account::InboxServices& inbox,
+                               const profile::AvatarServices& avatar);
 
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
@@ -58,7 +62,7 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
 // data); the user is shown in `win`. The members reach the slices of `links` when they are called, so
 // the other slices may be filled before or after, and the account controller through the returned
 // record.
-std::shared_ptr<account::AccountMade> install_account_services(
-    const std::shared_ptr<handlers::AccountServices>& account, const AccountLinks& links, ui::MainWindowState& win);
+std::shared_ptr<account::AccountMade> install_account_services(const std::shared_ptr<account::AccountServices>& account,
+                                                               const AccountLinks& links, ui::MainWindowState& win);
 
 }  // namespace halvenport::auth

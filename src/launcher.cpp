@@ -18,6 +18,7 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
+#include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
@@ -32,8 +33,8 @@
 #include "social/friends_controller.hpp"
 #include "social/invite_join.hpp"
 #include "social/presence_controller.hpp"
-#include "social/social_services.hpp"
 #include "social/social_windows.hpp"
+#include "social/social_wiring.hpp"
 #include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
@@ -90,11 +91,27 @@ private:
     QPointer<ui::MainWindowState> m_win;
 };
 
+// The stored sign-in as the current session (its realtime connection queued to disconnect in offline
+// mode); the caller shows its user and starts its restore.
+std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContext& context,
+                                                   const core::config::LauncherConfig& config,
+                                                   const account::AccountServices& account) {
+    // The stored sign-in: its session is current at once, and the restore task checks it.
+    std::shared_ptr<const Session> session = account.open_session(
+        context,
+        SessionAccount{config.api_url, *config.auth_token, config.auth_user ? config.auth_user->id : std::string()},
+        config.persona_status);
+    if (const auto connection = session->realtime(); connection && config.offline_mode)
+        (void)connection->queue_disconnect();
+    context.sessions->replace(session);
+    return session;
+}
+
 }  // namespace
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
-    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
     social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
     std::shared_ptr<social::Conversations> conversations) {
     auto controller =
@@ -105,14 +122,14 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     return controller;
 }
 
-std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services) {
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services) {
     return std::make_shared<toast::WindowToasts>(win, [game = handlers::weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
 }
 
-InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>()};
@@ -189,7 +206,10 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const handler
 }
 
 void RunningLauncher::stop() {
-    launcher = {};
+    memory_trim.reset();
+    tray.reset();
+    services = {};
+    context.reset();
     bridge = {};
     main_window.reset();
 }
@@ -208,10 +228,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
-    handlers::Services services = handlers::Services::placeholders();
+    LauncherServices services = LauncherServices{};
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
-    const handlers::Services& svc = services;
+    const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
     const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
@@ -245,7 +265,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     if (!config.auth_token) {
         spawn_catalog_task(*context, session_reports);
     } else {
-        const std::shared_ptr<const Session> session = open_stored_session(*context, config, svc);
+        const std::shared_ptr<const Session> session = open_stored_session(*context, config, *svc.account);
         svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
         spawn_inventory_task(*context, session_reports, session);
         spawn_session_restore_task(*context, session_reports, session);
@@ -359,7 +379,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 34. The hourly check, in every case.
     life.spawn_periodic_update_check();
 
-    running.launcher = Launcher{context, std::move(services), std::move(tray.tray), std::make_shared<MemoryTrim>()};
+    running.context = context;
+    running.services = std::move(services);
+    running.tray = std::move(tray.tray);
+    running.memory_trim = std::make_shared<MemoryTrim>();
     return running;
 }
 

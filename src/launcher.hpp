@@ -6,17 +6,23 @@
 #include "account/inbox_feed.hpp"
 #include "app/args.hpp"
 #include "app/net_bridge/bridge.hpp"
-#include "app/services.hpp"
 #include "app/startup.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
+#include "launcher_services.hpp"
 #include "ui/main_window.hpp"
+#include "ui/toasts.hpp"
 
 #include <expected>
 #include <memory>
 #include <string>
 
 class QQmlEngine;
+
+namespace halvenport {
+class MemoryTrim;
+class Tray;
+}  // namespace halvenport
 
 namespace halvenport::social {
 class Conversations;
@@ -68,19 +74,19 @@ struct InstalledAreas {
 
 // The main window's one toast, made once by the root and handed to every area that tells the user
 // something; the desktop hears of each toast too while no game of `services` is connected.
-std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const handlers::Services& services);
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services);
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
 // show goes into `win`. The members read the other slices when they are called, so a member replaced
 // afterwards (a test's fake) is the one the others reach.
-InstalledAreas install_launcher_services(ui::MainWindowState& win, const handlers::Services& services,
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `social`'s friends members.
 std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
-    const std::shared_ptr<handlers::SocialServices>& social, const social::SocialLinks& links,
+    const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
     social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
     std::shared_ptr<social::Conversations> conversations);
 
@@ -88,7 +94,11 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 struct RunningLauncher {
     std::unique_ptr<ui::MainWindow> main_window;
     net_bridge::NetBridgePtr bridge;
-    Launcher launcher;
+    // What start-up built that lives until the event loop ends.
+    std::shared_ptr<handlers::HandlerContext> context;
+    LauncherServices services;
+    std::shared_ptr<Tray> tray;
+    std::shared_ptr<MemoryTrim> memory_trim;
 
     // Once the event loop has ended: start-up's parts first, then the bridge, then the window.
     void stop();

@@ -3,6 +3,7 @@
 #include "account/account_state.hpp"
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
+#include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
@@ -82,7 +83,7 @@ private:
 // The account area as the store sees it: the main window's account.
 class WindowAccount final : public account::AccountView {
 public:
-    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account)
+    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account)
         : m_win(&win), m_account(std::move(account)) {}
 
     void show_user(const core::config::LauncherConfig& config) override {
@@ -95,13 +96,13 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    std::weak_ptr<const handlers::AccountServices> m_account;
+    std::weak_ptr<const account::AccountServices> m_account;
 };
 
 // The library and the window's image loader as the store sees them.
 class WindowLibrary final : public library::LibraryRefresh {
 public:
-    WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const handlers::LibraryServices> library)
+    WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(&win), m_library(std::move(library)) {}
 
     void rebuild_library(core::AppState& state) override {
@@ -114,7 +115,7 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    std::weak_ptr<const handlers::LibraryServices> m_library;
+    std::weak_ptr<const library::LibraryServices> m_library;
 };
 
 // The engine the main window runs in, where the secondary windows are made.
@@ -132,7 +133,7 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 // The library area's folder rows and the main window's library views, over the library slice.
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
-    MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const handlers::LibraryServices> library)
+    MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(win), m_library(std::move(library)) {}
 
     QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) override {
@@ -150,11 +151,11 @@ public:
 
 private:
     ui::MainWindowState& m_win;
-    std::weak_ptr<const handlers::LibraryServices> m_library;
+    std::weak_ptr<const library::LibraryServices> m_library;
 };
 
 system::LibraryFolders& main_window_library(ui::MainWindowState& win,
-                                            std::weak_ptr<const handlers::LibraryServices> library) {
+                                            std::weak_ptr<const library::LibraryServices> library) {
     auto made = std::make_shared<MainWindowLibrary>(win, std::move(library));
     ui::keep_with(win, made);
     return *made;
@@ -208,8 +209,8 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
 }
 
 void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, store::StoreMade& made,
-                              const std::shared_ptr<const handlers::AccountServices>& account,
-                              const std::shared_ptr<const handlers::LibraryServices>& library,
+                              const std::shared_ptr<const account::AccountServices>& account,
+                              const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
                               std::function<void(std::string_view path)> open_web_app_page) {
     store::StoreLinks links;
@@ -231,7 +232,7 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
 }
 
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
-    ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account, std::function<void()> show) {
+    ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show) {
     return [weak = QPointer<ui::MainWindowState>(&win), account = std::move(account),
             show = std::move(show)](const core::config::LauncherConfig& config) {
         if (weak.isNull()) return;
@@ -243,7 +244,7 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
 }
 
 void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                 const handlers::Services& services, std::shared_ptr<ui::Toasts> toasts) {
+                                 const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts) {
     auto controller = std::make_shared<system::SettingsController>(
         window_engine(win), context.app_state, window_toasts(win, std::move(toasts)),
         main_window_library(win, handlers::weakly(services.library)),
@@ -264,7 +265,7 @@ void register_system_info_callbacks(ui::MainWindowState& win, const HandlerConte
 }
 
 std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
-                                                                    const handlers::Services& services) {
+                                                                    const LauncherServices& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
     services.update->open_setup_wizard = [wizard, window = QPointer<ui::MainWindowState>(&main_window),
@@ -302,7 +303,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
 }
 
 void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
-                                     const handlers::Services& services, system::UpdateCommandsMade& commands,
+                                     const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
         win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), context.pending_update, context.runtime,

@@ -4,9 +4,9 @@
 // to them: the areas' controllers take their page states and these adapters, and the main window keeps
 // them. The window's top bar, its menus and its page switches are written here, not in an area.
 
-#include "app/services.hpp"
 #include "core/config.hpp"
 #include "core/secrets.hpp"
+#include "launcher_services.hpp"
 #include "library/game_settings_controller.hpp"
 #include "ui/toasts.hpp"
 
@@ -50,20 +50,20 @@ void register_library_callbacks(ui::MainWindowState& win, const handlers::Handle
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
 // `toasts`, and the web app's pages open through `open_web_app_page`.
 void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context, store::StoreMade& made,
-                              const std::shared_ptr<const handlers::AccountServices>& account,
-                              const std::shared_ptr<const handlers::LibraryServices>& library,
+                              const std::shared_ptr<const account::AccountServices>& account,
+                              const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
                               std::function<void(std::string_view path)> open_web_app_page);
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.
 std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
-    ui::MainWindowState& win, std::weak_ptr<const handlers::AccountServices> account, std::function<void()> show);
+    ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show);
 
 // Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
 // tells its answers through `toasts`.
 void register_settings_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                                 const handlers::Services& services, std::shared_ptr<ui::Toasts> toasts);
+                                 const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts);
 
 // Serves the main window's `open_system_info`: the system information window's controller, kept with
 // the window.
@@ -72,13 +72,13 @@ void register_system_info_callbacks(ui::MainWindowState& win, const handlers::Ha
 // Fills the update slice's members that open the setup wizard on `main_window` and run the update
 // commands; they reach the other slices through `services`, and the commands through the returned record.
 std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
-                                                                    const handlers::Services& services);
+                                                                    const LauncherServices& services);
 
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
 // and the About window's controller, kept with the window; the commands tell their answers through
 // `toasts`.
 void register_about_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                                     const handlers::Services& services, system::UpdateCommandsMade& commands,
+                                     const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts);
 
 }  // namespace halvenport

@@ -1,8 +1,10 @@
 #include "realtime.hpp"
 
+#include "account/interface/account_services.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "social/social_events.hpp"
+#include "store/interface/store_services.hpp"
 #include "store/store_state.hpp"
 #include "ui/qt_text.hpp"
 
@@ -11,12 +13,12 @@
 
 namespace halvenport::realtime {
 
+using account::InboxServices;
 using handlers::BridgeServices;
 using handlers::GameServices;
 using handlers::HandlerContext;
-using handlers::InboxServices;
 using handlers::PendingGameInvite;
-using handlers::StoreServices;
+using store::StoreServices;
 
 namespace {
 

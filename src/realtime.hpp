@@ -4,9 +4,12 @@
 // root makes for the services and areas it connects (games and P2P, the game invitation, the notices).
 // The social area subscribes to its own messages.
 
+#include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 #include "app/services.hpp"
 #include "core/realtime_messages.hpp"
+#include "store/interface/store_services.hpp"
+#include "ui/toasts.hpp"
 
 #include <QPointer>
 
@@ -57,7 +60,7 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
 // games, and is told in a toast unless `store_page` shows its checkout); a platform error is told in a toast.
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                              const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
-                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::StoreServices> store,
-                             std::shared_ptr<const handlers::InboxServices> inbox);
+                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const store::StoreServices> store,
+                             std::shared_ptr<const account::InboxServices> inbox);
 
 }  // namespace halvenport::realtime

@@ -1,5 +1,6 @@
 #include "session_reports.hpp"
 
+#include "launcher_services.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -16,7 +17,7 @@ namespace {
 
 class MainWindowSessionReports final : public SessionReports {
 public:
-    MainWindowSessionReports(ui::MainWindowState& win, const handlers::Services& services,
+    MainWindowSessionReports(ui::MainWindowState& win, const LauncherServices& services,
                              std::shared_ptr<const store::StoreMade> store, core::SharedAppState app_state)
         : m_profile(&win.profile()),
           m_account(services.account),
@@ -68,18 +69,18 @@ public:
 
 private:
     QPointer<profile::ProfileState> m_profile;
-    std::shared_ptr<const handlers::AccountServices> m_account;
-    std::shared_ptr<const handlers::LibraryServices> m_library;
-    std::shared_ptr<const handlers::InboxServices> m_inbox;
-    std::shared_ptr<const handlers::SocialServices> m_social;
-    std::weak_ptr<const handlers::AvatarServices> m_avatar;
+    std::shared_ptr<const account::AccountServices> m_account;
+    std::shared_ptr<const library::LibraryServices> m_library;
+    std::shared_ptr<const account::InboxServices> m_inbox;
+    std::shared_ptr<const social::SocialServices> m_social;
+    std::weak_ptr<const profile::AvatarServices> m_avatar;
     std::shared_ptr<const store::StoreMade> m_store;
     core::SharedAppState m_app_state;
 };
 
 }  // namespace
 
-std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const handlers::Services& services,
+std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store,
                                                      core::SharedAppState app_state) {
     return std::make_shared<MainWindowSessionReports>(win, services, std::move(store), std::move(app_state));

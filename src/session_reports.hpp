@@ -6,6 +6,7 @@
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
 #include "core/app_state.hpp"
+#include "launcher_services.hpp"
 
 #include <memory>
 
@@ -21,7 +22,7 @@ namespace halvenport {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), the library list is built from `app_state`.
-std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const handlers::Services& services,
+std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store,
                                                      core::SharedAppState app_state);
 

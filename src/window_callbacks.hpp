@@ -7,6 +7,8 @@
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
 #include "core/launcher_update.hpp"
+#include "library/interface/library_services.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
 
@@ -84,10 +86,10 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 // page reloads.
 struct MainWindowServices {
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const handlers::LibraryServices> library;
+    std::shared_ptr<const library::LibraryServices> library;
     std::shared_ptr<const handlers::BridgeServices> bridge;
     std::shared_ptr<SessionReports> session_reports;
-    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<const social::SocialServices> social;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads

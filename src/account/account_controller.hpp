@@ -4,8 +4,10 @@
 // window's account dialogs, session activation, the login window with the remembered accounts,
 // account switching and sign-out.
 
+#include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
+#include "social/interface/social_services.hpp"
 
 #include <QPointer>
 #include <QString>
@@ -52,10 +54,10 @@ public:
 
 // The slices sign-in and sign-out call.
 struct AccountLinks {
-    std::shared_ptr<const handlers::AccountServices> account;
-    std::shared_ptr<const handlers::InboxServices> inbox;
+    std::shared_ptr<const account::AccountServices> account;
+    std::shared_ptr<const account::InboxServices> inbox;
     std::shared_ptr<SessionReports> session_reports;
-    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<const social::SocialServices> social;
     std::shared_ptr<SessionViews> views;
 };
 

@@ -1,5 +1,6 @@
 #include "account/account_wiring.hpp"
 
+#include "account/interface/account_services.hpp"
 #include "account/login_window_state.hpp"
 #include "app/lifecycle.hpp"
 #include "base/module_logger.hpp"
@@ -46,7 +47,7 @@ WindowHost desktop_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-std::shared_ptr<AccountMade> install_login_window_services(handlers::AccountServices& account) {
+std::shared_ptr<AccountMade> install_login_window_services(account::AccountServices& account) {
     auto made = std::make_shared<AccountMade>();
     account.show_login_window = [made] {
         if (const auto held = made->controller.lock(); held && ui::detail::on_ui_thread()) held->show_login_window();

@@ -4,6 +4,7 @@
 // account slice's login window members, which reach the controller the composition root makes.
 
 #include "account/account_controller.hpp"
+#include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 
 #include <memory>
@@ -25,6 +26,6 @@ struct AccountMade {
 
 // Fills `account`'s login window members; they reach the controller through the returned record, and
 // do nothing before it is made or off the UI thread.
-std::shared_ptr<AccountMade> install_login_window_services(handlers::AccountServices& account);
+std::shared_ptr<AccountMade> install_login_window_services(account::AccountServices& account);
 
 }  // namespace halvenport::account

@@ -1,5 +1,6 @@
 #include "account/inbox.hpp"
 
+#include "account/interface/account_services.hpp"
 #include "base/module_logger.hpp"
 #include "ui/top_bar_state.hpp"
 
@@ -206,7 +207,7 @@ void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const I
     context.runtime->spawn(load_inbox_task(std::move(asked->first), std::move(asked->second), window, std::move(feed)));
 }
 
-void install_inbox_services(handlers::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
+void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
     inbox.load_inbox = [feed, window](const handlers::HandlerContext& context) { load_inbox(context, feed, window); };
     inbox.clear_inbox_feed = [feed, window]() mutable {

@@ -6,6 +6,7 @@
 // failures are logged (target halvenport::handlers::inbox) and the panels show what the feed holds.
 
 #include "account/inbox_feed.hpp"
+#include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 #include "core/inbox.hpp"
 
@@ -30,6 +31,6 @@ void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerC
 void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window);
 
 // Fills the inbox slice with this module over `feed`, shown in `top_bar`.
-void install_inbox_services(handlers::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar);
+void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar);
 
 }  // namespace halvenport::account::inbox

@@ -1,14 +1,15 @@
 #include "account/main_window_user.hpp"
 
 #include "account/account_state.hpp"
-#include "app/social_windows.hpp"
+#include "profile/interface/avatar_services.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::account {
 
 MainWindowSignedInUser::MainWindowSignedInUser(AccountState& account,
-                                               std::weak_ptr<const handlers::AvatarServices> avatar,
-                                               std::weak_ptr<const handlers::SocialServices> social)
+                                               std::weak_ptr<const profile::AvatarServices> avatar,
+                                               std::weak_ptr<const social::SocialServices> social)
     : m_account(&account), m_avatar(std::move(avatar)), m_social(std::move(social)) {}
 
 void MainWindowSignedInUser::show_display_name(const std::string& display_name) {
@@ -16,7 +17,7 @@ void MainWindowSignedInUser::show_display_name(const std::string& display_name) 
     // A friends window shown now keeps its own copy of the name; a hidden one reads it again when shown.
     const auto social = m_social.lock();
     if (!social || !social->friends_window) return;
-    if (handlers::FriendsWindowView* friends = social->friends_window())
+    if (social::FriendsWindowView* friends = social->friends_window())
         friends->set_own_display_name(ui::qtext(display_name));
 }
 

@@ -4,7 +4,8 @@
 // account::SignedInUser.
 
 #include "account/interface/signed_in_user.hpp"
-#include "app/services.hpp"
+#include "profile/interface/avatar_services.hpp"
+#include "social/interface/social_services.hpp"
 
 #include <QPointer>
 
@@ -19,8 +20,8 @@ class AccountState;
 // loads through `avatar`. Does nothing once the account state is gone. UI thread.
 class MainWindowSignedInUser final : public SignedInUser {
 public:
-    MainWindowSignedInUser(AccountState& account, std::weak_ptr<const handlers::AvatarServices> avatar,
-                           std::weak_ptr<const handlers::SocialServices> social);
+    MainWindowSignedInUser(AccountState& account, std::weak_ptr<const profile::AvatarServices> avatar,
+                           std::weak_ptr<const social::SocialServices> social);
 
     void show_display_name(const std::string& display_name) override;
     void show_avatar(const std::string& avatar_url) override;
@@ -29,8 +30,8 @@ public:
 
 private:
     QPointer<AccountState> m_account;
-    std::weak_ptr<const handlers::AvatarServices> m_avatar;
-    std::weak_ptr<const handlers::SocialServices> m_social;
+    std::weak_ptr<const profile::AvatarServices> m_avatar;
+    std::weak_ptr<const social::SocialServices> m_social;
 };
 
 }  // namespace halvenport::account

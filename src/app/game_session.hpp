@@ -7,6 +7,7 @@
 #include "app/context.hpp"
 #include "app/services.hpp"
 #include "core/app_state.hpp"
+#include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

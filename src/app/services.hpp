@@ -1,16 +1,14 @@
 #pragma once
 
-// Calls between the areas of the launcher: the shell, the handlers that wire the windows, and the
-// services below them.
+// The services below the windows that the areas and the composition root call: the game session, the
+// network bridge and the self-update.
 
-#include "api/records/account.hpp"
 #include "api/records/store.hpp"
 #include "api/request_error.hpp"
 #include "core/app_state.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
 #include "core/realtime_messages.hpp"
-#include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -24,17 +22,10 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport {
-class Session;
-struct SessionAccount;
-}  // namespace halvenport
-
 namespace halvenport::handlers {
 
 struct HandlerContext;
 struct PendingGameInvite;
-class ChatWindowView;
-class FriendsWindowView;
 
 // What the game session needs to start a game the library has installed.
 struct GameSessionRequest {
@@ -60,71 +51,11 @@ struct OverlayHostAddress {
     std::string token;
 };
 
-// The calls between areas, one interface per area that owns the behaviour. The area's module fills
-// its members when it is installed; Services::placeholders lists those no module of this build fills
-// yet, and tests put recording fakes in. A registration receives the slices it calls as shared
-// pointers and reads a member when it calls it, so the order in which modules are installed does not
-// matter.
-
-// The signed-in account, the login window and the session's realtime connection.
-struct AccountServices {
-    // The account area and the own profile from the configuration's user, or their signed-out defaults.
-    std::function<void(const core::config::LauncherConfig&, bool online, bool in_game)> apply_user_to_main_window;
-    std::function<void()> show_login_window;
-    // Makes the session of a signed-in account with its realtime connection, whose messages reach the
-    // realtime handling; it becomes the current one when the caller hands it to the session source.
-    std::function<std::shared_ptr<Session>(const HandlerContext&, const SessionAccount& account,
-                                           const std::string& persona_status)>
-        open_session;
-};
-
-// The library, downloads and storage pages and what they show of each game.
-struct LibraryServices {
-    std::function<void(core::AppState&)> build_library_model;
-    std::function<void()> refresh_catalog;
-    std::function<void(core::AppState&)> refresh_library_folder_models;
-};
-
-// The friends and chat windows.
-struct SocialServices {
-    // Hides the friends and chat windows (the quit path).
-    std::function<void()> hide_social_windows;
-    // The open chat and friends windows (social_windows.hpp), or null while they are closed.
-    std::function<ChatWindowView*()> chat_window;
-    std::function<FriendsWindowView*()> friends_window;
-    // Marks the open friends window as hosting; callable from any thread.
-    std::function<void()> mark_friends_window_hosting;
-    // The friend list, blocked users and unread counts of the session into the main window (the
-    // session start-up's refresh: no friends window).
-    std::function<void(const HandlerContext&)> spawn_friends_refresh;
-    // The same after a realtime friend event, also into the friends window while it is shown.
-    std::function<void(const HandlerContext&)> refresh_friends_after_event;
-    // Opens (or raises) the chat window with a friend.
-    std::function<void(const std::string& user_id)> open_chat_window;
-};
-
-// The store.
-struct StoreServices {
-    // Reloads the account's owned games and wallet after a purchase notice.
-    std::function<void()> schedule_owned_games_refresh;
-};
-
-// The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
-struct InboxServices {
-    std::function<void(const HandlerContext&)> load_inbox;
-    std::function<void()> clear_inbox_feed;
-    std::function<void(const api::NotificationItem&)> push_notification_item;
-    std::function<void(const api::AnnouncementItem&)> push_announcement_item;
-};
-
-// Avatar pictures and the image cache.
-struct AvatarServices {
-    // Loads an avatar picture in the background into avatar_image, or profile_avatar_image of the
-    // profile with that user id; an empty address loads nothing.
-    std::function<void(const std::string& avatar_url)> load_user_avatar_image;
-    std::function<void(const std::string& avatar_url, const std::string& user_id)> load_profile_avatar_image;
-    std::function<void()> prune_image_cache;
-};
+// The app's own services, one slice each: the game session, the network bridge and the self-update.
+// Their modules fill the members when they are installed, and tests put recording fakes in. A
+// registration receives the slices it calls as shared pointers and reads a member when it calls it, so
+// the order in which modules are installed does not matter. The areas declare what they serve in their
+// own interface/ folders.
 
 // The game session and the games talking to the launcher over the SDK.
 struct GameServices {
@@ -214,20 +145,11 @@ std::weak_ptr<const Slice> weakly(const std::shared_ptr<Slice>& slice) {
     return slice;
 }
 
-// Every slice, for the start-up code that builds them and hands each module the ones it uses.
-struct Services {
-    std::shared_ptr<AccountServices> account = std::make_shared<AccountServices>();
-    std::shared_ptr<LibraryServices> library = std::make_shared<LibraryServices>();
-    std::shared_ptr<SocialServices> social = std::make_shared<SocialServices>();
-    std::shared_ptr<StoreServices> store = std::make_shared<StoreServices>();
-    std::shared_ptr<InboxServices> inbox = std::make_shared<InboxServices>();
-    std::shared_ptr<AvatarServices> avatar = std::make_shared<AvatarServices>();
+// The app's slices, for the start-up code that builds them and hands each module the ones it uses.
+struct AppServices {
     std::shared_ptr<GameServices> game = std::make_shared<GameServices>();
     std::shared_ptr<BridgeServices> bridge = std::make_shared<BridgeServices>();
     std::shared_ptr<UpdateServices> update = std::make_shared<UpdateServices>();
-
-    // Fresh slices; the members that no module of this build fills are set to their placeholder.
-    static Services placeholders();
 };
 
 }  // namespace halvenport::handlers

@@ -66,7 +66,7 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
 
 core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
                                         const core::config::LauncherConfig& config,
-                                        const handlers::Services& services) {
+                                        const handlers::AppServices& services) {
     // 14. The games the launcher knows before it fetches the catalogue.
     std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
 
@@ -120,20 +120,6 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     return context;
 }
 
-std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContext& context,
-                                                   const core::config::LauncherConfig& config,
-                                                   const handlers::Services& services) {
-    // The stored sign-in: its session is current at once, and the restore task checks it.
-    std::shared_ptr<const Session> session = services.account->open_session(
-        context,
-        SessionAccount{config.api_url, *config.auth_token, config.auth_user ? config.auth_user->id : std::string()},
-        config.persona_status);
-    if (const auto connection = session->realtime(); connection && config.offline_mode)
-        (void)connection->queue_disconnect();
-    context.sessions->replace(session);
-    return session;
-}
-
 StartedTray start_tray(const LaunchArguments& args) {
     // 23-24. The tray, and whether to start hidden in it.
     StartedTray started;
@@ -154,7 +140,7 @@ StartedTray start_tray(const LaunchArguments& args) {
     return started;
 }
 
-void start_background_work(const handlers::HandlerContext& context, const handlers::Services& services) {
+void start_background_work(const handlers::HandlerContext& context, const handlers::AppServices& services) {
     // 28. Background threads: games' SDK connections, the network bridge, a second start's
     // commands and the legacy hosting notices.
     services.game->spawn_sdk_server_thread(context);

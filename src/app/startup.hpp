@@ -29,35 +29,21 @@ enum class FirstWindow {
 
 FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
-class Tray;
-class MemoryTrim;
-
-// Everything start-up built that lives until the event loop ends.
-struct Launcher {
-    std::shared_ptr<handlers::HandlerContext> context;
-    handlers::Services services;
-    std::shared_ptr<Tray> tray;
-    std::shared_ptr<MemoryTrim> memory_trim;
-};
-
 // The start-up steps without a window, in the order the composition root calls them between its
 // window steps.
 
 // The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
 // state with its first selection.
 core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
-                                        const core::config::LauncherConfig& config, const handlers::Services& services);
+                                        const core::config::LauncherConfig& config,
+                                        const handlers::AppServices& services);
 
 // The shared handles of `app_state`: clients, the session source, the slots; the window's members are
 // left for the caller.
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
                                                                const core::config::LauncherConfig& config);
 
-// The stored sign-in as the current session (its realtime connection queued to disconnect in offline
-// mode); the caller shows its user and starts its restore.
-std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContext& context,
-                                                   const core::config::LauncherConfig& config,
-                                                   const handlers::Services& services);
+class Tray;
 
 struct StartedTray {
     std::shared_ptr<Tray> tray;  // null when there is no tray icon
@@ -69,6 +55,6 @@ StartedTray start_tray(const LaunchArguments& args);
 
 // Background threads: games' SDK connections, the network bridge, a second start's commands and the
 // legacy hosting notices.
-void start_background_work(const handlers::HandlerContext& context, const handlers::Services& services);
+void start_background_work(const handlers::HandlerContext& context, const handlers::AppServices& services);
 
 }  // namespace halvenport

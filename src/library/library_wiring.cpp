@@ -1,5 +1,6 @@
 #include "library/library_wiring.hpp"
 
+#include "library/interface/library_services.hpp"
 #include "library/library_state.hpp"
 
 #include <QPointer>
@@ -50,7 +51,7 @@ std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library)
     return std::make_shared<PageFocus>(library);
 }
 
-std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices& library) {
+std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library) {
     auto made = std::make_shared<LibraryMade>();
     library.build_library_model = [made](core::AppState& state) {
         if (auto controller = made->controller()) controller->build_model(state);

@@ -3,8 +3,8 @@
 // The library area in today's service slices: the slice's members reach the library controller that
 // the composition root makes on the main window's library and downloads pages.
 
-#include "app/services.hpp"
 #include "library/interface/library_page_focus.hpp"
+#include "library/interface/library_services.hpp"
 #include "library/library_controller.hpp"
 
 #include <memory>
@@ -36,6 +36,6 @@ std::shared_ptr<LibraryController> make_library_controller(LibraryState& library
 std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library);
 
 // Fills the library slice's members. Returns where they find the controller the composition root makes.
-std::shared_ptr<LibraryMade> install_library_services(handlers::LibraryServices& library);
+std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library);
 
 }  // namespace halvenport::library

@@ -1,8 +1,8 @@
 #include "profile/avatar_pictures.hpp"
 
 #include "account/interface/signed_in_user.hpp"
-#include "app/services.hpp"
 #include "core/remote_image.hpp"
+#include "profile/interface/avatar_services.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/images.hpp"
 #include "ui/qt_text.hpp"
@@ -40,7 +40,7 @@ void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, cons
                     });
 }
 
-void install_avatar_picture_services(handlers::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
+void install_avatar_picture_services(profile::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
                                      ProfileState& page, std::function<ui::ImageLoader*()> loader) {
     avatar.load_user_avatar_image = [user = std::move(user), loader](const std::string& avatar_url) {
         load_user_avatar_image(loader(), user, avatar_url);

@@ -11,10 +11,6 @@ namespace halvenport::account {
 class SignedInUser;
 }  // namespace halvenport::account
 
-namespace halvenport::handlers {
-struct AvatarServices;
-}
-
 namespace halvenport::ui {
 class ImageLoader;
 }  // namespace halvenport::ui
@@ -22,6 +18,7 @@ class ImageLoader;
 namespace halvenport::profile {
 
 class ProfileState;
+struct AvatarServices;
 
 // The signed-in user's avatar shown on `user` through `loader` (none: nothing); only under the https
 // API base's avatar route.
@@ -33,7 +30,7 @@ void load_profile_avatar_image(ui::ImageLoader* loader, ProfileState& page, cons
 
 // Fills the avatar slice: the pictures go to `user` and into `page` through the loader `loader`
 // returns when one is asked for, and the image cache is pruned and pointed at the API base.
-void install_avatar_picture_services(handlers::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
+void install_avatar_picture_services(profile::AvatarServices& avatar, std::shared_ptr<account::SignedInUser> user,
                                      ProfileState& page, std::function<ui::ImageLoader*()> loader);
 
 }  // namespace halvenport::profile

@@ -2,6 +2,7 @@
 
 #include "app/context.hpp"
 #include "profile/avatar_controller.hpp"
+#include "profile/interface/avatar_services.hpp"
 #include "profile/inventory_controller.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_state.hpp"
@@ -9,7 +10,7 @@
 
 namespace halvenport::profile {
 
-MainWindowAvatarImages::MainWindowAvatarImages(std::weak_ptr<const handlers::AvatarServices> avatar)
+MainWindowAvatarImages::MainWindowAvatarImages(std::weak_ptr<const profile::AvatarServices> avatar)
     : m_avatar(std::move(avatar)) {}
 
 void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, const std::string& user_id) {
@@ -18,7 +19,7 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
                                 const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                                const std::weak_ptr<const handlers::AvatarServices>& avatar) {
+                                const std::weak_ptr<const profile::AvatarServices>& avatar) {
     ui::keep_with(page, ProfileController::create(page, context,
                                                   {toasts, std::make_shared<MainWindowAvatarImages>(avatar), user}));
     ui::keep_with(page, InventoryController::create(page, context, toasts));

@@ -4,8 +4,8 @@
 // reach of the account area and the image cache through the service slices.
 
 #include "account/interface/signed_in_user.hpp"
-#include "app/services.hpp"
 #include "profile/avatar_images.hpp"
+#include "profile/interface/avatar_services.hpp"
 
 #include <QPointer>
 
@@ -19,12 +19,12 @@ class ProfileState;
 // The profile page's pictures through the avatar slice's loader.
 class MainWindowAvatarImages final : public AvatarImages {
 public:
-    explicit MainWindowAvatarImages(std::weak_ptr<const handlers::AvatarServices> avatar);
+    explicit MainWindowAvatarImages(std::weak_ptr<const profile::AvatarServices> avatar);
 
     void load_profile_avatar(const std::string& avatar_url, const std::string& user_id) override;
 
 private:
-    std::weak_ptr<const handlers::AvatarServices> m_avatar;
+    std::weak_ptr<const profile::AvatarServices> m_avatar;
 };
 
 // Makes the profile page's controllers, kept with `page`: the profile, its comments, the inventory
@@ -32,6 +32,6 @@ private:
 // a new display name or picture of the user also reaches `user`.
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
                                 const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                                const std::weak_ptr<const handlers::AvatarServices>& avatar);
+                                const std::weak_ptr<const profile::AvatarServices>& avatar);
 
 }  // namespace halvenport::profile

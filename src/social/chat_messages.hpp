@@ -6,13 +6,13 @@
 // out.
 
 #include "api/records/social.hpp"
-#include "app/services.hpp"
 #include "app/session.hpp"
 #include "core/app_state.hpp"
 #include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
 #include "ui/row_types.hpp"
+#include "ui/toasts.hpp"
 
 #include <QList>
 #include <QString>

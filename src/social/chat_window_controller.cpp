@@ -5,6 +5,7 @@
 #include "social/conversation.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/main_window.hpp"
@@ -39,7 +40,7 @@ void queue_typing(const handlers::HandlerContext& context, const QString& peer, 
 }  // namespace
 
 // What the realtime handler changes in the shown window.
-class ChatWindowController::StateView final : public handlers::ChatWindowView {
+class ChatWindowController::StateView final : public social::ChatWindowView {
 public:
     StateView(ChatWindowState& state, QString username) : m_state(&state), m_username(std::move(username)) {}
     QString peer_id() const override { return m_state ? m_state->friend_user_id() : QString(); }
@@ -99,7 +100,7 @@ ChatWindowController::~ChatWindowController() {
     unbind();
 }
 
-handlers::ChatWindowView* ChatWindowController::view() const {
+social::ChatWindowView* ChatWindowController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
@@ -222,11 +223,11 @@ void ChatWindowController::unbind() {
     conversation->unwatch(*window);
 }
 
-void serve_chat_window(handlers::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller) {
+void serve_chat_window(social::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller) {
     social.open_chat_window = [weak = std::weak_ptr(controller)](const std::string& user_id) {
         if (auto held = weak.lock()) held->open(user_id);
     };
-    social.chat_window = [weak = std::weak_ptr(controller)]() -> handlers::ChatWindowView* {
+    social.chat_window = [weak = std::weak_ptr(controller)]() -> social::ChatWindowView* {
         auto held = weak.lock();
         return held ? held->view() : nullptr;
     };

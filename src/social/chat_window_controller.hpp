@@ -6,8 +6,8 @@
 // reaches it through SocialServices::chat_window for presence and typing marks.
 
 #include "app/context.hpp"
-#include "app/social_windows.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
@@ -61,7 +61,7 @@ public:
     ChatWindowState* shown() const { return m_shown.data(); }
 
     // What the realtime handler changes in the shown window, else null.
-    handlers::ChatWindowView* view() const;
+    social::ChatWindowView* view() const;
 
 private:
     class StateView;
@@ -96,6 +96,6 @@ private:
 };
 
 // Serves `social`'s open_chat_window and chat_window from `controller`, held weakly.
-void serve_chat_window(handlers::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller);
+void serve_chat_window(social::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller);
 
 }  // namespace halvenport::social

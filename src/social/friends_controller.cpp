@@ -11,6 +11,7 @@
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friends_window_state.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/bind.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
@@ -218,7 +219,7 @@ void copy_code_into(const handlers::HandlerContext& context,
 }  // namespace
 
 // What the friends window shows through the realtime handler.
-class FriendsController::StateView final : public handlers::FriendsWindowView {
+class FriendsController::StateView final : public social::FriendsWindowView {
 public:
     explicit StateView(FriendsWindowState& state) : m_state(&state) {}
     QList<ui::FriendItem> rows() const override {
@@ -325,7 +326,7 @@ FriendsWindowState* FriendsController::friends_window() const {
     return m_windows->friends_window.data();
 }
 
-handlers::FriendsWindowView* FriendsController::view() const {
+social::FriendsWindowView* FriendsController::view() const {
     return m_shown ? m_view.get() : nullptr;
 }
 
@@ -572,9 +573,9 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
         run_friend_join(m_context, m_services, m_toasts, m_links, friend_user_id, std::move(game_id), username));
 }
 
-void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {
+void serve_friends(social::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {
     const std::weak_ptr<FriendsController> weak = controller;
-    social.friends_window = [weak]() -> handlers::FriendsWindowView* {
+    social.friends_window = [weak]() -> social::FriendsWindowView* {
         const auto held = weak.lock();
         return held ? held->view() : nullptr;
     };

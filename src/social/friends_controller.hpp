@@ -5,8 +5,8 @@
 // the own code); game invitations and joining a friend's world; the friends window itself.
 
 #include "app/context.hpp"
-#include "app/social_windows.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/main_window_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
@@ -64,7 +64,7 @@ FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window);
 
 // What the friends controller calls in the other areas.
 struct FriendsServices {
-    std::shared_ptr<const handlers::SocialServices> social;
+    std::shared_ptr<const social::SocialServices> social;
     std::shared_ptr<const handlers::GameServices> game;
     std::shared_ptr<const handlers::BridgeServices> bridge;
 };
@@ -97,7 +97,7 @@ public:
     // The friends window while it is shown, else null.
     FriendsWindowState* shown() const { return m_shown.data(); }
     // What the realtime handler changes in the shown window, else null.
-    handlers::FriendsWindowView* view() const;
+    social::FriendsWindowView* view() const;
 
     // Marks the shown friends window as hosting a world (UI thread; elsewhere nothing).
     void mark_shown_window_hosting();
@@ -163,6 +163,6 @@ private:
 
 // Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,
 // refresh_friends_after_event and hide_social_windows from `controller`, held weakly.
-void serve_friends(handlers::SocialServices& social, const std::shared_ptr<FriendsController>& controller);
+void serve_friends(social::SocialServices& social, const std::shared_ptr<FriendsController>& controller);
 
 }  // namespace halvenport::social

@@ -1,9 +1,9 @@
 #include "social/presence_controller.hpp"
 
-#include "app/social_windows.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
 namespace halvenport::social {
@@ -30,8 +30,7 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
 }
 
 void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
-                             std::shared_ptr<PresenceView> view,
-                             std::shared_ptr<const handlers::SocialServices> social) {
+                             std::shared_ptr<PresenceView> view, std::shared_ptr<const social::SocialServices> social) {
     auto [chosen, line] = context.app_state->with([](core::AppState& state) {
         return std::pair{state.presence_status, effective_presence(state)};
     });
@@ -56,7 +55,7 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
     });
     if (!social) return;
     base::post_to_ui([social = std::move(social), effective = line.status, chosen, hosting] {
-        if (handlers::FriendsWindowView* friends = social->friends_window())
+        if (social::FriendsWindowView* friends = social->friends_window())
             friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
     });
 }
@@ -64,7 +63,7 @@ void sync_effective_presence(const handlers::HandlerContext& context, const hand
 PresenceController::PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
                                        std::shared_ptr<ui::Toasts> toasts,
                                        std::shared_ptr<const handlers::BridgeServices> bridge,
-                                       std::shared_ptr<const handlers::SocialServices> social)
+                                       std::shared_ptr<const social::SocialServices> social)
     : m_context(context),
       m_view(std::move(view)),
       m_toasts(std::move(toasts)),
@@ -100,9 +99,9 @@ void PresenceController::choose(const QString& chosen) {
 
 std::function<void(const handlers::HandlerContext&)> make_presence_sync(
     const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
-    const std::shared_ptr<const handlers::SocialServices>& social) {
+    const std::shared_ptr<const social::SocialServices>& social) {
     return [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge), view = std::move(view),
-            social = std::weak_ptr<const handlers::SocialServices>(social)](const handlers::HandlerContext& context) {
+            social = std::weak_ptr<const social::SocialServices>(social)](const handlers::HandlerContext& context) {
         if (auto held = bridge.lock()) sync_effective_presence(context, *held, view, social.lock());
     };
 }

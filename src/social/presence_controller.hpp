@@ -5,6 +5,7 @@
 
 #include "app/context.hpp"
 #include "core/realtime_messages.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ public:
 // (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
 void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
                              std::shared_ptr<PresenceView> view,
-                             std::shared_ptr<const handlers::SocialServices> social = nullptr);
+                             std::shared_ptr<const social::SocialServices> social = nullptr);
 
 // Serves the status the user chose in a menu (the composition root routes the account popup's
 // `set_presence_status` to `choose`): it is kept in the state, saved for "online", "away" and
@@ -44,7 +45,7 @@ class PresenceController {
 public:
     PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
                        std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::BridgeServices> bridge,
-                       std::shared_ptr<const handlers::SocialServices> social = nullptr);
+                       std::shared_ptr<const social::SocialServices> social = nullptr);
     PresenceController(const PresenceController&) = delete;
     PresenceController& operator=(const PresenceController&) = delete;
 
@@ -55,13 +56,13 @@ private:
     std::shared_ptr<PresenceView> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<const handlers::BridgeServices> m_bridge;
-    std::shared_ptr<const handlers::SocialServices> m_social;
+    std::shared_ptr<const social::SocialServices> m_social;
 };
 
 // Sends the presence the user chose, or "in game" while a game runs, and shows it on `view`; holds
 // the slices weakly.
 std::function<void(const handlers::HandlerContext&)> make_presence_sync(
     const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
-    const std::shared_ptr<const handlers::SocialServices>& social = nullptr);
+    const std::shared_ptr<const social::SocialServices>& social = nullptr);
 
 }  // namespace halvenport::social

@@ -10,6 +10,7 @@
 #include "social/conversation.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -107,7 +108,7 @@ private:
     std::weak_ptr<const Session> m_session;
 };
 
-SocialEvents::SocialEvents(std::shared_ptr<const handlers::SocialServices> social,
+SocialEvents::SocialEvents(std::shared_ptr<const social::SocialServices> social,
                            std::shared_ptr<Conversations> conversations, ui::UiTimer after)
     : m_social(std::move(social)),
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
@@ -198,7 +199,7 @@ void SocialEvents::friend_request_accepted(const Live& live, const core::ws::Fri
 void SocialEvents::apply_own_presence(const handlers::HandlerContext& context, const std::string& status,
                                       bool offline) {
     if (m_user) m_user->show_presence_status(status);
-    if (handlers::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
+    if (social::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
     context.app_state->with([&](core::AppState& state) {
         state.config.offline_mode = offline;
         (void)core::config::save_config(state.config);
@@ -207,13 +208,13 @@ void SocialEvents::apply_own_presence(const handlers::HandlerContext& context, c
 
 // The open chat window follows its peer's presence, the open friends window and the panel their rows'.
 void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update) {
-    if (handlers::ChatWindowView* chat = m_social->chat_window()) {
+    if (social::ChatWindowView* chat = m_social->chat_window()) {
         const bool by_id = !update.user_id.empty() && chat->peer_id() == qtext(update.user_id);
         const bool by_name = !update.username.empty() &&
                              core::equals_ignoring_ascii_case(update.username, chat->peer_username().toStdString());
         if (by_id || by_name) chat->set_peer_presence(qtext(update.status), qtext(update.current_game_id.value_or("")));
     }
-    if (handlers::FriendsWindowView* friends = m_social->friends_window()) {
+    if (social::FriendsWindowView* friends = m_social->friends_window()) {
         auto rows = friends->rows();
         if (apply_presence_to_rows(rows, update)) {
             const int online = online_friend_count(rows);
@@ -252,7 +253,7 @@ void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpd
 
 void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
     m_after(delay, [social = m_social] {
-        if (handlers::ChatWindowView* chat = social->chat_window()) chat->scroll_to_bottom();
+        if (social::ChatWindowView* chat = social->chat_window()) chat->scroll_to_bottom();
     });
 }
 
@@ -279,7 +280,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
         matched = true;
     }
     if (matched) panel.friend_rows().set_rows(rows);
-    if (handlers::FriendsWindowView* friends = m_social->friends_window()) {
+    if (social::FriendsWindowView* friends = m_social->friends_window()) {
         // The friends window lists accepted friends only.
         auto accepted = ui::accepted_friend_items(rows);
         const int online = online_friend_count(accepted);
@@ -295,7 +296,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
 
 void SocialEvents::clear_unread(const QString& user_id) {
     if (m_panel) clear_unread_count(m_panel->friend_rows(), user_id);
-    handlers::FriendsWindowView* friends = m_social->friends_window();
+    social::FriendsWindowView* friends = m_social->friends_window();
     if (friends == nullptr) return;
     auto rows = friends->rows();
     if (!clear_unread_count(rows, user_id)) return;
@@ -318,7 +319,7 @@ void SocialEvents::user_typing(const Live& live, const core::ws::UserTyping& typ
 }
 
 void SocialEvents::apply_typing_change(const std::string& user_id, bool typing) {
-    handlers::ChatWindowView* chat = m_social->chat_window();
+    social::ChatWindowView* chat = m_social->chat_window();
     if (chat == nullptr || chat->peer_id() != qtext(user_id)) return;
     chat->set_peer_typing(typing);
     scroll_chat_later(std::chrono::milliseconds(30));
@@ -327,7 +328,7 @@ void SocialEvents::apply_typing_change(const std::string& user_id, bool typing) 
     m_after(std::chrono::seconds(4), [self = weak_from_this(), id = qtext(user_id)] {
         const auto held = self.lock();
         if (!held) return;
-        handlers::ChatWindowView* still_open = held->m_social->chat_window();
+        social::ChatWindowView* still_open = held->m_social->chat_window();
         if (still_open == nullptr || still_open->peer_id() != id) return;
         still_open->set_peer_typing(false);
         held->scroll_chat_later(std::chrono::milliseconds(30));

@@ -6,9 +6,9 @@
 // windows, a friend's conversation and the toasts change in closures on the UI thread.
 
 #include "app/context.hpp"
-#include "app/social_windows.hpp"
 #include "core/realtime_messages.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
 
@@ -40,7 +40,7 @@ class SocialEvents : public std::enable_shared_from_this<SocialEvents> {
 public:
     // `social` reaches the open chat and friends windows; a friend's message goes to its conversation
     // in `conversations`; `after` runs the delayed scrolls and ends the typing marks.
-    SocialEvents(std::shared_ptr<const handlers::SocialServices> social, std::shared_ptr<Conversations> conversations,
+    SocialEvents(std::shared_ptr<const social::SocialServices> social, std::shared_ptr<Conversations> conversations,
                  ui::UiTimer after = ui::qt_ui_timer());
 
     // Where the messages land: the main window's friends panel, the signed-in user's own presence and
@@ -84,7 +84,7 @@ private:
     // A conversation on screen was read: the friend's unread count goes from the friend lists.
     void clear_unread(const QString& user_id);
 
-    std::shared_ptr<const handlers::SocialServices> m_social;
+    std::shared_ptr<const social::SocialServices> m_social;
     std::shared_ptr<Conversations> m_conversations;
     ui::UiTimer m_after;
     QPointer<FriendsState> m_panel;

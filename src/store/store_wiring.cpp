@@ -1,4 +1,5 @@
 #include "store/store_wiring.hpp"
+#include "store/interface/store_services.hpp"
 
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ StoreControllers make_store_controllers(StoreState& state, StoreLinks links, Sto
     return {std::move(controller), std::move(checkout)};
 }
 
-std::shared_ptr<StoreMade> install_store_services(handlers::StoreServices& store) {
+std::shared_ptr<StoreMade> install_store_services(store::StoreServices& store) {
     auto made = std::make_shared<StoreMade>();
     store.schedule_owned_games_refresh = [made] {
         if (auto controller = made->controller.lock()) controller->schedule_owned_games_refresh();

@@ -3,8 +3,8 @@
 // The store area in today's service slices: the slice's members reach the store controller that the
 // composition root makes on the main window's store page.
 
-#include "app/services.hpp"
 #include "store/checkout_controller.hpp"
+#include "store/interface/store_services.hpp"
 #include "store/store_controller.hpp"
 
 #include <memory>
@@ -30,6 +30,6 @@ StoreControllers make_store_controllers(StoreState& state, StoreLinks links, Sto
 
 // Fills the store slice's members, which reach the controller `make_store_controllers` records in the
 // returned record.
-std::shared_ptr<StoreMade> install_store_services(handlers::StoreServices& store);
+std::shared_ptr<StoreMade> install_store_services(store::StoreServices& store);
 
 }  // namespace halvenport::store

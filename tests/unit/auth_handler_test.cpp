@@ -1,6 +1,7 @@
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -64,7 +65,7 @@ class AuthHandler : public ::testing::Test {
 protected:
     AuthHandler() {
         testing::install_demo_world(backend);
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
         install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
@@ -139,7 +140,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    Services services;
+    LauncherServices services;
     HandlerContext context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;

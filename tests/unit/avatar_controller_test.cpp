@@ -8,11 +8,13 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "profile/interface/avatar_services.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
+#include "social/interface/social_services.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -51,11 +53,12 @@ protected:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.file_chooser = chooser;
         avatar_services->load_user_avatar_image = [this](const std::string& url) { loads.push_back(url); };
-        ui::keep_with(win.profile(),
-                      profile::AvatarController::create(
-                          win.profile(), context,
-                          {recorded, std::make_shared<account::MainWindowSignedInUser>(
-                                         win.account(), avatar_services, std::weak_ptr<const SocialServices>())}));
+        ui::keep_with(
+            win.profile(),
+            profile::AvatarController::create(
+                win.profile(), context,
+                {recorded, std::make_shared<account::MainWindowSignedInUser>(
+                               win.account(), avatar_services, std::weak_ptr<const social::SocialServices>())}));
         QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {
@@ -94,7 +97,7 @@ protected:
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     HandlerContext context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
-    std::shared_ptr<AvatarServices> avatar_services = std::make_shared<AvatarServices>();
+    std::shared_ptr<profile::AvatarServices> avatar_services = std::make_shared<profile::AvatarServices>();
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);

@@ -2,6 +2,7 @@
 // typing notices, the realtime events the open window receives, reports and hiding.
 
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
@@ -9,7 +10,6 @@
 #include "social/friends_state.hpp"
 #include "window_callbacks.hpp"
 
-#include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
@@ -20,9 +20,10 @@
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
-#include "social/social_services.hpp"
+#include "social/social_wiring.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -51,7 +52,7 @@ class ChatWindowController : public ::testing::Test {
 protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
@@ -141,7 +142,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    Services services;
+    LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;

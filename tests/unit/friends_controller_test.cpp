@@ -3,12 +3,12 @@
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 
 #include "account/account_state.hpp"
 #include "api/client_factory.hpp"
-#include "app/social_windows.hpp"
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
@@ -20,8 +20,9 @@
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friends_window_state.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/presence_controller.hpp"
-#include "social/social_services.hpp"
+#include "social/social_wiring.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -57,7 +58,7 @@ class FriendsController : public ::testing::Test {
 protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
@@ -125,7 +126,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    Services services;
+    LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;

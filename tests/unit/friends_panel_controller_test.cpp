@@ -2,6 +2,7 @@
 // an off-screen main window with the real handlers behind it.
 #include "account/account_state.hpp"
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
@@ -17,7 +18,7 @@
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
 #include "social/interface/friends_window_state.hpp"
-#include "social/social_services.hpp"
+#include "social/social_wiring.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -44,7 +45,7 @@ class FriendsPanelController : public ::testing::Test {
 protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
@@ -102,7 +103,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    Services services;
+    LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
     HandlerContext context;

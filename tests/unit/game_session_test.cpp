@@ -6,6 +6,7 @@
 #include "base/runtime.hpp"
 #include "core/cloud_sync.hpp"
 #include "fake_backend.hpp"
+#include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
@@ -186,7 +187,7 @@ protected:
     halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
-    hh::Services m_services = hh::Services::placeholders();
+    halvenport::LauncherServices m_services = halvenport::LauncherServices{};
     std::function<void(const hh::HandlerContext&)> m_sync_presence;
     std::shared_ptr<halvenport::library::LibraryMade> m_library;
     hh::HandlerContext m_context;

@@ -2,6 +2,8 @@
 // failures, stale targets, library art and achievement icons.
 #include "account/account_state.hpp"
 #include "main_window_pages.hpp"
+#include "profile/interface/avatar_services.hpp"
+#include "social/interface/social_services.hpp"
 #include "ui/images.hpp"
 
 #include "account/main_window_user.hpp"
@@ -129,8 +131,8 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     backend.route("GET", "/media/elsewhere.png", picture(png_of(64, 64)));
 
     const auto user = std::make_shared<account::MainWindowSignedInUser>(
-        win.account(), std::weak_ptr<const handlers::AvatarServices>(),
-        std::weak_ptr<const handlers::SocialServices>());
+        win.account(), std::weak_ptr<const halvenport::profile::AvatarServices>(),
+        std::weak_ptr<const halvenport::social::SocialServices>());
     profile::load_user_avatar_image(win.image_loader(), user, backend.tls_base_url() + "/media/elsewhere.png");
     profile::load_user_avatar_image(win.image_loader(), user, backend.tls_base_url() + "/api/avatars/me.png");
     ASSERT_TRUE(test::wait_until([&] { return win.account().avatar_image().width != 0; }));

@@ -4,6 +4,7 @@
 #include "account/inbox.hpp"
 #include "account_views.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_services.hpp"
 #include "realtime.hpp"
 
 #include "api/client_factory.hpp"
@@ -248,7 +249,7 @@ TEST_F(InboxHandlers, LoadsAnsweredAfterAnAccountSwitchLeaveTheNextAccountsInbox
 }
 
 TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBoth) {
-    auto services = hh::Services::placeholders();
+    auto services = halvenport::LauncherServices{};
     halvenport::account::inbox::install_inbox_services(*services.inbox, feed, win.top_bar());
     halvenport::auth::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar},
                                                win);

@@ -1,6 +1,7 @@
 // The inventory controller against the demo world: choosing an item, the founder claim and its
 // outcomes, and replies that arrive for a session that is no longer the stored one.
 #include "profile/inventory_controller.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 
 #include "app/session_tasks.hpp"
@@ -184,7 +185,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // The whole path through the demo world: the pack is claimed, and the inventory load of a later
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
-    Services services = Services::placeholders();
+    LauncherServices services = halvenport::LauncherServices{};
     install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
     const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
@@ -198,7 +199,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
 
     // The later start has a window and services of its own.
     ui::MainWindowState restarted{halvenport::make_main_window_pages()};
-    Services restarted_services = Services::placeholders();
+    LauncherServices restarted_services = halvenport::LauncherServices{};
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());

@@ -1,5 +1,6 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
 #include "social/invite_join.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 
 #include "base/runtime.hpp"
@@ -92,7 +93,7 @@ protected:
     std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
         halvenport::library::make_library_page_focus(window.library());
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
-    hh::Services services = hh::Services::placeholders();
+    halvenport::LauncherServices services = halvenport::LauncherServices{};
     hh::HandlerContext context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<std::string> connects;

@@ -3,6 +3,7 @@
 // A signed-in user with the demo catalogue, the real main window off-screen and the library controller
 // over the real content engine, against the fake backend that serves the published game.
 
+#include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
@@ -73,7 +74,7 @@ protected:
             s.selected_game_id = kGame;
         });
 
-        services = hh::Services::placeholders();
+        services = halvenport::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
         services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
             launches.push_back(request);
@@ -204,7 +205,7 @@ protected:
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
-    hh::Services services;
+    halvenport::LauncherServices services;
     std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};

@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "core/realtime_messages.hpp"
+#include "launcher_services.hpp"
 #include "library/library_state.hpp"
 #include "main_window_pages.hpp"
 #include "qt_wait.hpp"
@@ -33,7 +34,7 @@ using halvenport::testing::RecordingToasts;
 
 class LifecycleTest : public ::testing::Test {
 protected:
-    LifecycleTest() : services(hh::Services::placeholders()) {
+    LifecycleTest() : services(halvenport::LauncherServices{}) {
         services.update->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
@@ -87,7 +88,7 @@ protected:
     }
 
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    hh::Services services;
+    halvenport::LauncherServices services;
     halvenport::ui::MainWindowState state{halvenport::make_main_window_pages()};
     QQuickWindow window;
     hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();

@@ -3,6 +3,7 @@
 #include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "realtime.hpp"
 #include "session_reports.hpp"
@@ -57,7 +58,7 @@ protected:
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
                                   make_main_window_toasts(main_window->state(), services));
         services.library->build_library_model = [](core::AppState&) {};
@@ -135,7 +136,7 @@ protected:
     testing::DemoSession demo;
     QQmlEngine engine;
     std::unique_ptr<ui::MainWindow> main_window;
-    Services services;
+    LauncherServices services;
     HandlerContext context;
     std::vector<std::string> shutdowns;
     std::shared_ptr<account::AccountController> controller;

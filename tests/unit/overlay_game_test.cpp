@@ -12,6 +12,7 @@
 #include "build_paths.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
+#include "launcher_services.hpp"
 #include "orvek/protocol.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
@@ -247,7 +248,7 @@ protected:
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();
-    handlers::Services services;
+    halvenport::LauncherServices services;
     std::shared_ptr<ui::Toasts> toasts = std::make_shared<NoToasts>();
 
 private:

@@ -1,5 +1,6 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
 #include "social/presence_controller.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 
 #include "account/account_state.hpp"
@@ -66,7 +67,7 @@ protected:
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> slot = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
-    hh::Services services = hh::Services::placeholders();
+    halvenport::LauncherServices services = halvenport::LauncherServices{};
     hh::HandlerContext context;
     bool hosting = false;
     // Serves the window's presence choice, made once the context is complete.

@@ -5,6 +5,7 @@
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
@@ -39,7 +40,7 @@ class ProfilePageFlow : public ::testing::Test {
 protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -115,7 +116,7 @@ protected:
     base::Runtime runtime;
     testing::FakeBackend backend;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    Services services;
+    LauncherServices services;
     HandlerContext context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;

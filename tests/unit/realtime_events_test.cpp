@@ -1,11 +1,12 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
-#include "app/social_windows.hpp"
 #include "base/runtime.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "realtime.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/social_events.hpp"
 
 #include "account/account_state.hpp"
@@ -35,7 +36,7 @@ namespace hh = halvenport::handlers;
 namespace ui = halvenport::ui;
 using namespace std::chrono_literals;
 
-class FakeChatWindow : public hh::ChatWindowView {
+class FakeChatWindow : public halvenport::social::ChatWindowView {
 public:
     QString peer_id() const override { return id; }
     QString peer_username() const override { return username; }
@@ -55,7 +56,7 @@ public:
     int scrolls = 0;
 };
 
-class FakeFriendsWindow : public hh::FriendsWindowView {
+class FakeFriendsWindow : public halvenport::social::FriendsWindowView {
 public:
     QList<ui::FriendItem> rows() const override { return list; }
     void set_rows(QList<ui::FriendItem> rows, int online_count) override {
@@ -125,10 +126,10 @@ protected:
         services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
         services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
         // The windows outlive the test: the handler's own timers may still fire after it.
-        services.social->chat_window = [windows = windows]() -> hh::ChatWindowView* {
+        services.social->chat_window = [windows = windows]() -> halvenport::social::ChatWindowView* {
             return windows->chat_open ? &windows->chat : nullptr;
         };
-        services.social->friends_window = [windows = windows]() -> hh::FriendsWindowView* {
+        services.social->friends_window = [windows = windows]() -> halvenport::social::FriendsWindowView* {
             return windows->friends_open ? &windows->friends : nullptr;
         };
         context.ui_thread = QThread::currentThread();
@@ -210,7 +211,7 @@ protected:
     halvenport::base::Runtime runtime;
     ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
-    hh::Services services = hh::Services::placeholders();
+    halvenport::LauncherServices services = halvenport::LauncherServices{};
     hh::HandlerContext context;
     // The signed-in session whose connection the messages arrive on.
     std::shared_ptr<halvenport::Session> session =

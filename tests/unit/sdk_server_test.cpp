@@ -14,6 +14,7 @@
 #include "core/presence.hpp"
 #include "core/runner.hpp"
 #include "fake_backend.hpp"
+#include "launcher_services.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
@@ -121,7 +122,7 @@ class SdkServerTest : public ::testing::Test {
 protected:
     SdkServerTest() {
         drop_sdk_connections();
-        auto recording = handlers::Services::placeholders();
+        auto recording = halvenport::LauncherServices{};
         // The join's answer comes from a bridge that was never started.
         net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.game);
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
@@ -731,7 +732,7 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
 TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     struct Case {
         const char* service;
-        std::function<void(handlers::Services&)> remove;
+        std::function<void(halvenport::LauncherServices&)> remove;
         orvek::ClientMessage request;
         orvek::ServerMessage answer;
     };
@@ -760,7 +761,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     const api::Clients clients = api::make_clients();
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
-        auto services = handlers::Services::placeholders();
+        auto services = halvenport::LauncherServices{};
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
         install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
@@ -806,7 +807,7 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
 
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
-    handlers::Services launcher = handlers::Services::placeholders();
+    halvenport::LauncherServices launcher = halvenport::LauncherServices{};
     install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
                          [](const std::string&) {});
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
@@ -851,7 +852,7 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
-    handlers::Services launcher = handlers::Services::placeholders();
+    halvenport::LauncherServices launcher = halvenport::LauncherServices{};
     install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
                          [](const std::string&) {});
     auto connection =

@@ -7,6 +7,7 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "launcher_services.hpp"
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
@@ -50,7 +51,7 @@ class SessionSwitch : public ::testing::Test {
 public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
-        services = Services::placeholders();
+        services = halvenport::LauncherServices{};
         const InstalledAreas areas =
             install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
@@ -131,7 +132,7 @@ public:
     testing::DemoSession demo;
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    Services services;
+    LauncherServices services;
     HandlerContext context;
     std::shared_ptr<const Session> first;
     std::unique_ptr<account::LoginWindowState> login_state;

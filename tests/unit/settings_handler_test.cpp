@@ -1,6 +1,7 @@
 // The settings window against the real main window and configuration: opening fills it, the save
 // stores what was typed and hides it, and the folder actions go through a recording file chooser.
 
+#include "library/interface/library_services.hpp"
 #include "system/settings_controller.hpp"
 
 #include "base/process.hpp"
@@ -23,7 +24,8 @@ using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
-    MainWindowFolders(MainWindowState& win, const hh::LibraryServices& library) : win(win), library(library) {}
+    MainWindowFolders(MainWindowState& win, const halvenport::library::LibraryServices& library)
+        : win(win), library(library) {}
     QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
         return halvenport::library::build_library_folder_items(state);
     }
@@ -31,7 +33,7 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
     void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
-    const hh::LibraryServices& library;
+    const halvenport::library::LibraryServices& library;
 };
 
 class SettingsController : public LibraryFixture {

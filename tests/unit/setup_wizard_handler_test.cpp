@@ -1,6 +1,7 @@
 // The setup wizard's controller and its installation step, with the real wizard window off-screen, a
 // home and XDG directories of the test's own and the launcher "running" from an AppImage there.
 
+#include "account/interface/account_services.hpp"
 #include "handler_context_fixture.hpp"
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
@@ -171,7 +172,8 @@ protected:
     hh::HandlerContext context;
     std::shared_ptr<halvenport::test::RecordingFileChooser> chooser =
         std::make_shared<halvenport::test::RecordingFileChooser>();
-    std::shared_ptr<hh::AccountServices> account = std::make_shared<hh::AccountServices>();
+    std::shared_ptr<halvenport::account::AccountServices> account =
+        std::make_shared<halvenport::account::AccountServices>();
     std::vector<std::string> calls;
     RecordingLibrary library{calls};
     sy::SetupWizardLinks links;

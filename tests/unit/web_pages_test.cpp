@@ -4,6 +4,7 @@
 
 #include "web_pages.hpp"
 #include "account/account_state.hpp"
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
 #include "session_reports.hpp"
@@ -136,7 +137,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession session;
     MainWindowState win{halvenport::make_main_window_pages()};
-    Services services = Services::placeholders();
+    LauncherServices services = halvenport::LauncherServices{};
     HandlerContext context;
     std::vector<std::string> writes;
     bool watching = false;

@@ -1,3 +1,4 @@
+#include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
 #include "session_reports.hpp"
@@ -205,7 +206,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     namespace hh = halvenport::handlers;
     namespace hc = halvenport::core;
     MainWindowState state{halvenport::make_main_window_pages()};
-    hh::Services services = hh::Services::placeholders();
+    halvenport::LauncherServices services = halvenport::LauncherServices{};
     int rebuilt = 0;
     services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };
     hh::HandlerContext context;

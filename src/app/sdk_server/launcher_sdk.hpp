@@ -6,6 +6,7 @@
 #include "app/services.hpp"
 #include "core/realtime_messages.hpp"
 #include "orvek/protocol.hpp"
+#include "ui/toasts.hpp"
 
 #include <functional>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "app/session.hpp"
 #include "core/app_state.hpp"
 #include "core/shared.hpp"
+#include "ui/toasts.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 

@@ -1,18 +1,19 @@
-#include "social/social_services.hpp"
+#include "social/social_wiring.hpp"
 
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/social_services.hpp"
 
 #include <QPointer>
 
 namespace halvenport::social {
 
-std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
+std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<social::SocialServices>& social,
                                                       FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations) {
     // Before the registrations: no friends window, and a realtime friend event refreshes the panel.
-    social->friends_window = []() -> handlers::FriendsWindowView* { return nullptr; };
+    social->friends_window = []() -> social::FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
     social->spawn_friends_refresh = [panel = QPointer<FriendsState>(&panel)](const handlers::HandlerContext& context) {
@@ -29,7 +30,7 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<hand
         };
 
     social->open_chat_window = [](const std::string&) {};
-    social->chat_window = []() -> handlers::ChatWindowView* { return nullptr; };
+    social->chat_window = []() -> social::ChatWindowView* { return nullptr; };
 
     return std::make_shared<SocialEvents>(social, conversations);
 }

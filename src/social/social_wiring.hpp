@@ -6,6 +6,7 @@
 #include "app/context.hpp"
 #include "app/services.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_services.hpp"
 #include "social/social_events.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
@@ -29,7 +30,7 @@ struct SocialLinks {
 // friends and chat windows both controllers share, which the quit path hides. Returns the social area's events, which
 // the composition root subscribes to each new session and attaches to the main window's views; they hand a friend's
 // message to its conversation in `conversations`.
-std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<handlers::SocialServices>& social,
+std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<social::SocialServices>& social,
                                                       FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations);

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the other areas and the composition root call of the account area: the signed-in account on
+// the main window, the login window, the session's opening, and the inbox feed.
+
+#include "api/records/social.hpp"
+#include "core/app_state.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace halvenport {
+class Session;
+struct SessionAccount;
+}  // namespace halvenport
+
+namespace halvenport::handlers {
+struct HandlerContext;
+}  // namespace halvenport::handlers
+
+namespace halvenport::account {
+
+// The signed-in account, the login window and the session's realtime connection.
+struct AccountServices {
+    // The account area and the own profile from the configuration's user, or their signed-out defaults.
+    std::function<void(const core::config::LauncherConfig&, bool online, bool in_game)> apply_user_to_main_window;
+    std::function<void()> show_login_window;
+    // Makes the session of a signed-in account with its realtime connection, whose messages reach the
+    // realtime handling; it becomes the current one when the caller hands it to the session source.
+    std::function<std::shared_ptr<Session>(const handlers::HandlerContext&, const SessionAccount& account,
+                                           const std::string& persona_status)>
+        open_session;
+};
+
+// The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
+struct InboxServices {
+    std::function<void(const handlers::HandlerContext&)> load_inbox;
+    std::function<void()> clear_inbox_feed;
+    std::function<void(const api::NotificationItem&)> push_notification_item;
+    std::function<void(const api::AnnouncementItem&)> push_announcement_item;
+};
+
+}  // namespace halvenport::account

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the other areas and the composition root call of the social area: its windows and the friend
+// list's refreshes.
+
+#include "ui/row_types.hpp"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace halvenport::handlers {
+struct HandlerContext;
+}  // namespace halvenport::handlers
+
+namespace halvenport::social {
+
+// The chat window and the friends window as realtime events change them. Their controllers implement
+// these views; the realtime handling reaches an open window through SocialServices::chat_window and
+// SocialServices::friends_window (null while closed). Every call runs on the UI thread.
+class ChatWindowView {
+public:
+    virtual ~ChatWindowView() = default;
+    virtual QString peer_id() const = 0;
+    virtual QString peer_username() const = 0;
+    virtual void set_peer_presence(const QString& status, const QString& game_id) = 0;
+    virtual void set_peer_typing(bool typing) = 0;
+    // Shows the newest message.
+    virtual void scroll_to_bottom() = 0;
+};
+
+class FriendsWindowView {
+public:
+    virtual ~FriendsWindowView() = default;
+    virtual QList<ui::FriendItem> rows() const = 0;
+    // Replaces the whole list with its online count.
+    virtual void set_rows(QList<ui::FriendItem> rows, int online_count) = 0;
+    // The effective own presence key (a realtime echo of the user's own presence).
+    virtual void set_status_key(const QString& status) = 0;
+    // The effective key, the chosen key and whether the user hosts a world (the presence sync).
+    virtual void set_own_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
+    // The own name and its avatar letter (the profile saved with a new display name).
+    virtual void set_own_display_name(const QString& display_name) = 0;
+};
+
+// The friends and chat windows.
+struct SocialServices {
+    // Hides the friends and chat windows (the quit path).
+    std::function<void()> hide_social_windows;
+    // The open chat and friends windows, or null while they are closed.
+    std::function<ChatWindowView*()> chat_window;
+    std::function<FriendsWindowView*()> friends_window;
+    // Marks the open friends window as hosting; callable from any thread.
+    std::function<void()> mark_friends_window_hosting;
+    // The friend list, blocked users and unread counts of the session into the main window (the
+    // session start-up's refresh: no friends window).
+    std::function<void(const handlers::HandlerContext&)> spawn_friends_refresh;
+    // The same after a realtime friend event, also into the friends window while it is shown.
+    std::function<void(const handlers::HandlerContext&)> refresh_friends_after_event;
+    // Opens (or raises) the chat window with a friend.
+    std::function<void(const std::string& user_id)> open_chat_window;
+};
+
+}  // namespace halvenport::social
