@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
-#include <thread>
 
 namespace halvenport::core::p2p {
 namespace {
@@ -33,7 +33,10 @@ protected:
         // Watchers and waits still running end before the runtime does.
         friend_signals->close();
         sent->close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once nothing of a session runs, the factory (and this look's copy) holds each agent alone.
+        EXPECT_TRUE(halvenport::test::poll_until([&] {
+            return std::ranges::all_of(factory.agents(), [](const auto& agent) { return agent.use_count() == 2; });
+        }));
     }
 
     std::future<Result> start(NegotiationRole role, std::chrono::milliseconds timeout = 5s,
