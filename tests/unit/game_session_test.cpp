@@ -344,10 +344,16 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
     EXPECT_FALSE(launched());
     EXPECT_FALSE(m_window.library().selected_game_running());
 
+    // The cloud saves are held back, so the start cannot fail before the launch is looked at.
+    halvenport::testing::ReplyHold cloud;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = cloud;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
     auto broken = request();
     broken.exec = "missing.x86_64";
     gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
     EXPECT_TRUE(launched());
+    cloud.release();
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
     EXPECT_FALSE(launched());
     EXPECT_FALSE(m_window.library().selected_game_running());
