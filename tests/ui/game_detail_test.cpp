@@ -125,7 +125,8 @@ TEST_F(GameDetailView, PrimaryButtonColourAndLabelFollowTheAction) {
         state.library().set_selected_game_action_label(QStringLiteral("RÓTULO"));
         state.library().set_selected_game_action_enabled(c.enabled);
         harness.settle();
-        QTest::qWait(200);  // the colour fades over 150 ms
+        // The colour fades into the new one.
+        (void)QTest::qWaitFor([&] { return colour_of(in_detail("primaryButton")) == QColor(c.colour); }, 2000);
         EXPECT_EQ(colour_of(in_detail("primaryButton")), QColor(c.colour)) << c.action << c.enabled;
         EXPECT_EQ(colour_of(in_detail("primaryLabel")), QColor(c.label_colour)) << c.action;
         EXPECT_EQ(in_detail("primaryLabel")->property("text").toString(), "RÓTULO");

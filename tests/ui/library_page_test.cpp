@@ -49,6 +49,14 @@ protected:
         return out;
     }
 
+    // The colour a row's fade runs to, which its Behavior sets as soon as the binding changes.
+    static QColor fade_target(QQuickItem* row) {
+        for (QObject* child : row->children())
+            if (child->inherits("QQuickBehavior")) return child->property("targetValue").value<QColor>();
+        ADD_FAILURE() << "the row has no colour fade";
+        return {};
+    }
+
     MainWindowState state{halvenport::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
@@ -202,9 +210,12 @@ TEST_F(LibraryPageView, HoverFadesTheRowBackground) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return row->property("color").value<QColor>() == QColor("#1b1b1b"); }, 2000));
     harness.hover({600, 400});
     EXPECT_TRUE(QTest::qWaitFor([&] { return row->property("color").value<QColor>().alpha() == 0; }, 2000));
-    harness.hover(centre_of(rows()[0]));
-    QTest::qWait(200);
-    EXPECT_EQ(rows()[0]->property("color").value<QColor>(), QColor("#222222")) << "selection wins over hover";
+    auto* selected_row = rows()[0];
+    harness.hover(centre_of(selected_row));
+    ASSERT_TRUE(find(selected_row, QStringLiteral("area"))->property("containsMouse").toBool());
+    // The hover has been seen: a colour it brought would be where the row's fade is heading now.
+    EXPECT_EQ(fade_target(selected_row), QColor("#222222")) << "selection wins over hover";
+    EXPECT_EQ(selected_row->property("color").value<QColor>(), QColor("#222222"));
 }
 
 TEST_F(LibraryPageView, PageAndDetailReadTheLibraryStateOfTheWindow) {

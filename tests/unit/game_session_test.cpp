@@ -74,6 +74,23 @@ struct RecordingToastMessages final : halvenport::ui::Toasts {
     std::vector<std::string>& messages;
 };
 
+// The library's card for the session, with the titles the session showed on it, on the UI thread.
+struct WatchedCard final : gs::SessionView {
+    explicit WatchedCard(std::shared_ptr<gs::SessionView> card) : card(std::move(card)) {}
+    void select_game(const std::string& game_id) override { card->select_game(game_id); }
+    void show_launch_status(const std::string& game_id, const gs::LaunchStatus& status,
+                            const hc::SharedAppState& state) override {
+        shown_titles.push_back(status.title);
+        card->show_launch_status(game_id, status, state);
+    }
+    void show_last_played(const std::string& game_id, const std::string& playtime) override {
+        card->show_last_played(game_id, playtime);
+    }
+
+    std::shared_ptr<gs::SessionView> card;
+    std::vector<std::string> shown_titles;
+};
+
 class GameSessionTest : public ::testing::Test {
 protected:
     GameSessionTest() {
@@ -159,7 +176,7 @@ protected:
                         if (auto controller = library->controller()) controller->refresh_achievements();
                     },
                 .bridge = m_services.bridge,
-                .view = m_card};
+                .view = m_watched_card};
     }
     bool busy() {
         return m_state->with([](hc::AppState& s) {
@@ -196,6 +213,7 @@ protected:
     std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
         std::make_shared<halvenport::testing::RecordingConnection>();
     int m_networking_ends = 0;
+    std::shared_ptr<WatchedCard> m_watched_card = std::make_shared<WatchedCard>(m_card);
 };
 
 TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsRecordedWhileItRuns) {
@@ -307,7 +325,8 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
     }
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
     gs::request_game_launch(m_context, session_services(), request(), session_of(1s));
-    QThread::msleep(100);
+    // The guard decides before it returns: a launch it took would be on record now.
+    EXPECT_FALSE(m_state->with([](hc::AppState& s) { return s.launching_game.has_value(); }));
     EXPECT_FALSE(game_started());
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
 }
@@ -326,10 +345,16 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
     EXPECT_FALSE(launched());
     EXPECT_FALSE(m_window.library().selected_game_running());
 
+    // The cloud saves are held back, so the start cannot fail before the launch is looked at.
+    halvenport::testing::ReplyHold cloud;
+    auto no_saves = halvenport::testing::error_reply(404, "not found");
+    no_saves.hold = cloud;
+    m_backend.route("GET", "/api/cloud/nebula", no_saves);
     auto broken = request();
     broken.exec = "missing.x86_64";
     gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
     EXPECT_TRUE(launched());
+    cloud.release();
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
     EXPECT_FALSE(launched());
     EXPECT_FALSE(m_window.library().selected_game_running());
@@ -341,9 +366,11 @@ TEST_F(GameSessionTest, AnotherSelectedGameKeepsItsOwnCard) {
     m_window.library().set_selected_game_id(QStringLiteral("other"));
     m_window.library().set_status_text(QStringLiteral("Não instalado"));
     std::ofstream(m_dir / "quit") << "";
-    ASSERT_TRUE(wait_until([this] { return !busy(); }));
-    QThread::msleep(50);
-    QCoreApplication::processEvents();
+    // The session's last word to the card is that the game is ready again.
+    ASSERT_TRUE(wait_until([this] {
+        return !m_watched_card->shown_titles.empty() && m_watched_card->shown_titles.back() == "Pronto para jogar";
+    }));
+    EXPECT_FALSE(busy());
     EXPECT_EQ(m_window.library().status_text(), "Não instalado");
 }
 

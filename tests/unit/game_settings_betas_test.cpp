@@ -75,8 +75,8 @@ TEST_F(GameSettingsBetas, WithoutASessionTheTabAsksToSignInAndSendsNothing) {
     backend.clear_requests();
     w->refresh_betas();
     EXPECT_EQ(w->beta_status(), "Entre na sua conta para ver as betas.");
+    // A fetch marks the tab busy before it goes, and only its answer, through the UI loop, clears it.
     EXPECT_FALSE(w->betas_busy());
-    drain();
     EXPECT_TRUE(backend.requests_to("/api/content/emberfold/branches").empty());
 }
 

@@ -4,18 +4,20 @@
 #include "syscall_faults.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
+#include <mutex>
 
 namespace fs = std::filesystem;
 using namespace halvenport::core::instance;
@@ -41,15 +43,29 @@ protected:
         auto listener = take_instance_listener();
         EXPECT_TRUE(listener);
         listener_fd = listener->fd();
-        return std::async(std::launch::async, [l = std::move(*listener)]() mutable {
+        return std::async(std::launch::async, [this, l = std::move(*listener)]() mutable {
             std::vector<InstanceCommand> received;
-            serve_instance_commands(std::move(l), [&](InstanceCommand c) { received.push_back(std::move(c)); });
+            serve_instance_commands(std::move(l), [&](InstanceCommand c) {
+                {
+                    std::lock_guard lock(m_served_mutex);
+                    m_served.push_back(c);
+                }
+                received.push_back(std::move(c));
+            });
             return received;
         });
     }
 
+    // Whether the served listener has taken `command` yet.
+    bool has_served(const InstanceCommand& command) {
+        std::lock_guard lock(m_served_mutex);
+        return std::ranges::find(m_served, command) != m_served.end();
+    }
+
     static constexpr InstanceTiming kFast{.tries = 3, .tries_after_update = 5, .pause = 10ms};
     fs::path m_dir;
+    std::mutex m_served_mutex;
+    std::vector<InstanceCommand> m_served;
 };
 
 }  // namespace
@@ -103,7 +119,8 @@ TEST_F(InstanceSocket, SecondStartHandsItsCommandOverAndTheFirstServesIt) {
     ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_EQ(acquire_single_instance({.launch_id = "after-silent"}, kFast), InstanceOutcome::handed_over);
 
-    std::this_thread::sleep_for(100ms);
+    // The listener takes its clients in turn: once the last one is served, so is every earlier one.
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"after-silent"}); }));
     shutdown(listener_fd, SHUT_RDWR);
     const auto commands = served.get();
     close(silent);
@@ -154,7 +171,9 @@ TEST_F(InstanceSocket, AfterAnUpdateTheNewStartWaitsForTheOldOneToLeave) {
     ASSERT_EQ(acquire_single_instance({}, kFast), InstanceOutcome::owner);
     auto old_launcher = take_instance_listener();
     auto leaving = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(20ms);
+        // It leaves once the new start has found it there: a connection waits on its listener.
+        pollfd found{old_launcher->fd(), POLLIN, 0};
+        (void)poll(&found, 1, 20'000);
         old_launcher.reset();
     });
     EXPECT_EQ(acquire_single_instance({.updated = true}, {.tries = 3, .tries_after_update = 500, .pause = 10ms}),
@@ -166,9 +185,11 @@ TEST_F(InstanceSocket, AfterAnUpdateAnOldLauncherThatStaysGetsTheCommandOnTheLas
     int listener_fd = -1;
     auto served = serve_kept_listener(listener_fd);
     EXPECT_EQ(acquire_single_instance({.updated = true}, kFast), InstanceOutcome::handed_over);
-    std::this_thread::sleep_for(50ms);
+    // A later start's command is served after whatever the updated start handed over.
+    EXPECT_EQ(acquire_single_instance({.launch_id = "later"}, kFast), InstanceOutcome::handed_over);
+    EXPECT_TRUE(halvenport::test::poll_until([&] { return has_served({"later"}); }));
     shutdown(listener_fd, SHUT_RDWR);
-    EXPECT_EQ(served.get(), std::vector<InstanceCommand>{InstanceCommand{}});
+    EXPECT_EQ(served.get(), (std::vector<InstanceCommand>{InstanceCommand{}, InstanceCommand{"later"}}));
 }
 
 TEST_F(InstanceSocket, UnreachableEndpointFailsAfterItsTries) {

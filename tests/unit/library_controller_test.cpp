@@ -280,7 +280,7 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
 
     win().library().uninstall_game();
     context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
-    drain();
+    ASSERT_TRUE(run_posted_jobs());
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
     EXPECT_EQ(context.content_activity->moving_game(), kGame);  // nothing else may touch the files meanwhile
@@ -316,7 +316,9 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
 
     win().library().uninstall_game();
     win().library().check_game_files();
-    drain();
+    // Both are refused before they start: a started one holds the game's record from its first step.
+    EXPECT_FALSE(context.content_activity->moving_game().has_value());
+    EXPECT_FALSE(context.content_activity->verifying_game().has_value());
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_EQ(status(), "Todos os arquivos atualizados!");
     win().library().open_move_install(QString::fromLatin1(kGame));

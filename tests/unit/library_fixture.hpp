@@ -13,6 +13,7 @@
 #include "api/records/account.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
+#include "base/ui_post.hpp"
 #include "core/activity.hpp"
 #include "core/installer.hpp"
 #include "core/manifest.hpp"
@@ -163,6 +164,12 @@ protected:
             QThread::msleep(5);
         }
         return true;
+    }
+    // Runs the UI loop until a job posted now has run, and with it every job posted before it.
+    bool run_posted_jobs() {
+        auto reached = std::make_shared<bool>(false);
+        halvenport::base::post_to_ui([reached] { *reached = true; });
+        return wait_for([&] { return *reached; });
     }
     void drain() {
         for (int i = 0; i < 20; ++i) {

@@ -9,6 +9,7 @@
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
+#include "run_task.hpp"
 #include "ui/main_window_state.hpp"
 #include "window_callbacks.hpp"
 
@@ -210,8 +211,8 @@ TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld
     EXPECT_TRUE(window.isVisible());
     now += 5min;
     life.restore_from_tray(std::nullopt);
-    EXPECT_TRUE(wait_until([&] { return checks == 1; }));
-    QThread::msleep(20);
+    // The runtime's one worker takes its tasks in turn: a check either restore started has run before this.
+    halvenport::testing::run_task(runtime, []() -> boost::asio::awaitable<void> { co_return; }());
     EXPECT_EQ(checks, 1);
 }
 

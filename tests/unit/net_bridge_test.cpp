@@ -104,7 +104,10 @@ protected:
         (void)wait_for([&] {
             return std::ranges::all_of(factory->agents(), [](const auto& agent) { return agent->close_count() > 0; });
         });
-        std::this_thread::sleep_for(100ms);
+        // ...and lets go of it: the factory (and this look's copy) holds each agent alone.
+        EXPECT_TRUE(wait_for([&] {
+            return std::ranges::all_of(factory->agents(), [](const auto& agent) { return agent.use_count() == 2; });
+        }));
         runtime.shutdown(std::chrono::seconds(2));
     }
 

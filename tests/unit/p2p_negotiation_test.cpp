@@ -2,6 +2,7 @@
 
 #include "core/p2p/ice_session.hpp"
 #include "fake_ice.hpp"
+#include "poll.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
 
@@ -10,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
-#include <thread>
 
 namespace halvenport::core::p2p {
 namespace {
@@ -32,7 +33,10 @@ protected:
         // Watchers and waits still running end before the runtime does.
         friend_signals->close();
         sent->close();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once nothing of a session runs, the factory (and this look's copy) holds each agent alone.
+        EXPECT_TRUE(halvenport::test::poll_until([&] {
+            return std::ranges::all_of(factory.agents(), [](const auto& agent) { return agent.use_count() == 2; });
+        }));
     }
 
     std::future<Result> start(NegotiationRole role, std::chrono::milliseconds timeout = 5s,
@@ -173,14 +177,15 @@ TEST_F(Negotiation, TheConnectionGetsOnlyWhatIsLeftOfTheDeadline) {
     const auto before = std::chrono::steady_clock::now();
     auto result = start(JoinerRole{"emberfold"}, 3s);
     ASSERT_TRUE(next_sent().has_value());
-    std::this_thread::sleep_for(400ms);
-    const auto answered = std::chrono::steady_clock::now();
+    // The deadline was set by now; the answer comes on a later tick of the clock.
+    const auto offered = std::chrono::steady_clock::now();
+    ASSERT_TRUE(halvenport::test::poll_until([&] { return std::chrono::steady_clock::now() > offered; }));
     friend_signals->push(answer_from(friend_keys));
     ASSERT_TRUE(result.get().has_value());
     const auto deadline = factory.last_agent()->connect_deadline();
     ASSERT_TRUE(deadline.has_value());
     EXPECT_GE(*deadline, before + 3s);
-    EXPECT_LE(*deadline, answered + 3s - 400ms);
+    EXPECT_LE(*deadline, offered + 3s);
     friend_signals->close();
 }
 

@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace halvenport::core {
 namespace {
@@ -62,6 +61,9 @@ protected:
             if (text != R"({"type":"ping"})") out.push_back(text);
         return out;
     }
+
+    // Whether the connection's task is over: it held the only other references to `received`, in its handler.
+    bool task_over() const { return received.use_count() == 1; }
 
     void TearDown() override { runtime.shutdown(1s); }
 
@@ -163,7 +165,8 @@ TEST_F(PresenceConnection, StopsForGoodWhenTheSessionIsRefused) {
     ASSERT_TRUE(wait_until([&] { return logs.count("recusou a sessão (401)") == 1; }));
     backend.refuse_realtime(0);
     connection->queue_reconnect();
-    std::this_thread::sleep_for(200ms);  // ten retry periods
+    // Nothing is left that could try again.
+    ASSERT_TRUE(wait_until([&] { return task_over(); }));
     EXPECT_EQ(backend.requests_to("/ws").size(), 1u);
     EXPECT_FALSE(connection->connected());
 }
@@ -198,10 +201,16 @@ TEST_F(PresenceConnection, OfflineStartWaitsForReconnect) {
     auto options = fast();
     options.start_disconnected = true;
     auto connection = start("online", options);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(backend.requests_to("/ws").size(), 0u);
+    // Until the reconnect the task only waits for it and drops what else comes; connected already, it would
+    // send this notice once the connection is up.
+    connection->queue_typing("u-2", true);
     connection->queue_reconnect();
     ASSERT_TRUE(wait_until([&] { return connection->connected(); }));
+    connection->queue_typing("u-3", true);
+    ASSERT_TRUE(wait_until([&] { return frames().size() == 2; }));
+    EXPECT_EQ(backend.requests_to("/ws").size(), 1u);
+    EXPECT_EQ(frames(), (std::vector<std::string>{R"({"type":"set_presence","status":"online"})",
+                                                  R"({"type":"typing","target_user_id":"u-3","is_typing":true})"}));
 }
 
 TEST_F(PresenceConnection, ReleasingTheHandleEndsTheConnection) {
@@ -209,7 +218,7 @@ TEST_F(PresenceConnection, ReleasingTheHandleEndsTheConnection) {
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     connection.reset();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(wait_until([&] { return task_over(); }));
     EXPECT_EQ(backend.realtime_handshakes(), 1u);
 }
 
