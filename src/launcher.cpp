@@ -132,14 +132,14 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, co
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
-                         .conversations = std::make_shared<social::Conversations>()};
+                         .conversations = std::make_shared<social::Conversations>(),
+                         .signed_in_user = std::make_shared<account::MainWindowSignedInUser>(
+                             win.account(), services.avatar, services.social)};
     areas.store = store::install_store_services(*services.store);
-    profile::install_avatar_picture_services(
-        *services.avatar,
-        std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
-        win.profile(), [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
-            return window.isNull() ? nullptr : window->image_loader();
-        });
+    profile::install_avatar_picture_services(*services.avatar, areas.signed_in_user, win.profile(),
+                                             [window = QPointer<ui::MainWindowState>(&win)]() -> ui::ImageLoader* {
+                                                 return window.isNull() ? nullptr : window->image_loader();
+                                             });
     // Each area subscribes to every session the account opens, in this order.
     const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
     areas.account = auth::install_account_services(
@@ -151,13 +151,9 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     session_subscribers->push_back(
         [events =
              social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
-         shown = QPointer<ui::MainWindowState>(&win), toasts, avatar = handlers::weakly(services.avatar),
-         social = handlers::weakly(services.social)](const std::shared_ptr<const Session>& session,
-                                                     const handlers::HandlerContext& context) {
-            if (!shown.isNull() && context.on_ui_thread())
-                events->attach(shown->friends(),
-                               std::make_shared<account::MainWindowSignedInUser>(shown->account(), avatar, social),
-                               toasts);
+         shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
+         toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+            if (!shown.isNull() && context.on_ui_thread()) events->attach(shown->friends(), user, toasts);
             events->subscribe(session, context);
         });
     session_subscribers->push_back(
@@ -228,7 +224,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
-    LauncherServices services = LauncherServices{};
+    LauncherServices services;
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
     const LauncherServices& svc = services;
@@ -323,9 +319,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_store_callbacks(
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });
-    profile::register_profile_callbacks(
-        win.profile(), std::make_shared<account::MainWindowSignedInUser>(win.account(), svc.avatar, svc.social),
-        *context, toasts, svc.avatar);
+    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);

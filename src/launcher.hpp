@@ -34,7 +34,8 @@ struct SocialWindows;
 
 namespace halvenport::account {
 struct AccountMade;
-}
+class SignedInUser;
+}  // namespace halvenport::account
 
 namespace halvenport::social::invite_join {
 struct JoinTarget;
@@ -63,6 +64,8 @@ struct InstalledAreas {
     // realtime messages.
     std::shared_ptr<social::Conversations> conversations;
     std::shared_ptr<account::AccountMade> account;
+    // The signed-in user as the main window shows it, which the profile and social areas change.
+    std::shared_ptr<account::SignedInUser> signed_in_user;
     std::shared_ptr<library::LibraryMade> library;
     std::shared_ptr<store::StoreMade> store;
     // The library page where joining a friend's game tells that the game is missing.

@@ -166,10 +166,7 @@ system::LibraryFolders& main_window_library(ui::MainWindowState& win,
 library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
     const QPointer<ui::MainWindowState> window(&win);
     return {
-        .engine = [window]() -> QQmlEngine* {
-            QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
-            return main_window != nullptr ? qmlEngine(main_window) : nullptr;
-        },
+        .engine = [window]() -> QQmlEngine* { return window.isNull() ? nullptr : window_engine(*window); },
         // Page 1 is the library.
         .show_library_page =
             [window] {
@@ -177,13 +174,7 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
             },
         .raise_main_window =
             [window] {
-                QQuickWindow* main_window = window.isNull() ? nullptr : window->window();
-                if (main_window == nullptr) return;
-                if (main_window->isVisible() && main_window->visibility() == QWindow::Minimized)
-                    main_window->showNormal();
-                main_window->show();
-                main_window->raise();
-                main_window->requestActivate();
+                if (!window.isNull() && window->window() != nullptr) ui::bring_to_front(*window->window());
             },
         .branch_changed = {},
     };

@@ -57,7 +57,6 @@ public:
 
     void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
         m_inbox->load_inbox(context);
-        if (context.window_lifetime.isNull()) return;
         // Friends are refreshed from the UI thread, where the panel lives.
         handlers::post_to_session_window(context, std::move(session),
                                          [context, social = m_social] { social->spawn_friends_refresh(context); });

@@ -12,6 +12,7 @@
 #include "social/friends_state.hpp"
 #include "social/presence_controller.hpp"
 #include "social/reports.hpp"
+#include "system/launcher_update.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -346,11 +347,7 @@ std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWind
 std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win) {
     return [weak = QPointer<ui::MainWindowState>(&win)](const core::LauncherUpdate& update) {
         if (weak.isNull()) return false;
-        ui::TopBarState& top_bar = weak->top_bar();
-        top_bar.set_launcher_update_available(true);
-        top_bar.set_launcher_update_busy(false);
-        top_bar.set_launcher_update_label(
-            QStringLiteral("Atualizar (v%1)").arg(QString::fromStdString(update.version)));
+        system::show_update_found(weak->top_bar(), update);
         return true;
     };
 }

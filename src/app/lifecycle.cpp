@@ -4,6 +4,7 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
+#include "ui/window_raise.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -117,11 +118,7 @@ void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
         return;
     }
     if (!on_ui_thread() || m_context.main_qwindow.isNull()) return;
-    QQuickWindow& window = *m_context.main_qwindow;
-    if (window.isVisible() && window.visibility() == QWindow::Minimized) window.showNormal();
-    window.show();
-    window.raise();
-    window.requestActivate();
+    ui::bring_to_front(*m_context.main_qwindow);
     if (!game_id || !m_context.launch_requested(*game_id)) return;
     if (m_context.runtime == nullptr) return;
     m_context.runtime->spawn(

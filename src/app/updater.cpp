@@ -7,6 +7,7 @@
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/signature.hpp"
+#include "ui/window_raise.hpp"
 
 #include <fmt/format.h>
 
@@ -23,13 +24,6 @@ namespace halvenport::updater {
 namespace {
 
 constexpr auto updater_log = base::module_logger<"halvenport::updater">;
-
-void show_restored(QQuickWindow& window) {
-    if (window.visibility() == QWindow::Minimized) window.showNormal();
-    window.show();
-    window.raise();
-    window.requestActivate();
-}
 
 }  // namespace
 
@@ -78,7 +72,7 @@ void Updater::bring_main_window_back(bool from_main_window) {
         if (env.show_primary_window) env.show_primary_window();
         return;
     }
-    if (QQuickWindow* window = env.main_window->data()) show_restored(*window);
+    if (QQuickWindow* window = env.main_window->data()) ui::bring_to_front(*window);
 }
 
 void Updater::open_updater_window(const core::LauncherUpdate& update, bool from_main_window) {

@@ -56,10 +56,10 @@ void LauncherUpdateCommands::hide_main_window() {
     if (QQuickWindow* window = m_main_window.data()) window->hide();
 }
 
-void LauncherUpdateCommands::show_update_found(const core::LauncherUpdate& update) {
-    m_top_bar.set_launcher_update_available(true);
-    m_top_bar.set_launcher_update_busy(false);
-    m_top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(ui::qtext(update.version)));
+void show_update_found(ui::TopBarState& top_bar, const core::LauncherUpdate& update) {
+    top_bar.set_launcher_update_available(true);
+    top_bar.set_launcher_update_busy(false);
+    top_bar.set_launcher_update_label(QStringLiteral("Atualizar (v%1)").arg(ui::qtext(update.version)));
 }
 
 void LauncherUpdateCommands::open_updater(const core::LauncherUpdate& update) {
@@ -76,7 +76,7 @@ asio::awaitable<void> LauncherUpdateCommands::update_now_check(std::weak_ptr<Lau
         const core::LauncherUpdate found = **result;
         if (slot) slot->with([&](std::optional<core::LauncherUpdate>& held) { held = found; });
         post_to_commands(weak, [found](LauncherUpdateCommands& self) {
-            self.show_update_found(found);
+            show_update_found(self.m_top_bar, found);
             self.open_updater(found);
         });
         co_return;

@@ -20,6 +20,9 @@
 
 namespace halvenport::system {
 
+// The launcher-update button offers `update`.
+void show_update_found(ui::TopBarState& top_bar, const core::LauncherUpdate& update);
+
 struct LauncherUpdateLinks {
     // The version check and the updater window.
     std::shared_ptr<const handlers::UpdateServices> update;
@@ -47,7 +50,6 @@ public:
 
 private:
     void hide_main_window();
-    void show_update_found(const core::LauncherUpdate& update);
     void open_updater(const core::LauncherUpdate& update);
 
     static boost::asio::awaitable<void> update_now_check(std::weak_ptr<LauncherUpdateCommands> weak,

@@ -29,13 +29,6 @@ std::expected<std::unique_ptr<QQuickWindow>, std::string> create_window(QQmlEngi
     return std::unique_ptr<QQuickWindow>(window);
 }
 
-void bring_to_front(QQuickWindow& window) {
-    if (window.visibility() == QWindow::Minimized) window.showNormal();
-    window.show();
-    window.raise();
-    window.requestActivate();
-}
-
 MainWindow::MainWindow(std::unique_ptr<MainWindowState> state, std::unique_ptr<QQuickWindow> window)
     : m_state(std::move(state)), m_window(std::move(window)) {
     m_state->attach_window(m_window.get());

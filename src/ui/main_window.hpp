@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/main_window_state.hpp"
+#include "ui/window_raise.hpp"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -51,8 +52,5 @@ std::expected<State*, std::string> create_state_window(MainWindow* main_window, 
     state->attach_window(window->release());
     return state.release();
 }
-
-// Shows a window and brings it to the front, restoring it first when it is minimised.
-void bring_to_front(QQuickWindow& window);
 
 }  // namespace halvenport::ui
