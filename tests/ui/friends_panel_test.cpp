@@ -128,10 +128,12 @@ TEST_F(FriendsPanelView, TheCardIsCentredOverTheBackdropWhoseClickClosesWhileThe
     harness.click({100, 400});
     EXPECT_EQ(calls, std::vector<QString>{"close"});
 
-    // Too low and too narrow: the card keeps its size, 24 px from the backdrop's top and left.
+    // Too low and too narrow: the card keeps its width from 24 px off the backdrop's left, and is as
+    // high as the backdrop less 24 px above and below; the page inside fills it.
     panel->setSize({600, 600});
     harness.settle();
-    EXPECT_EQ(window_rect(item("friendsPanelCard")), QRectF(24, 38 + 24, 620, 620));
+    EXPECT_EQ(window_rect(item("friendsPanelCard")), QRectF(24, 38 + 24, 620, 600 - 38 - 48));
+    EXPECT_EQ(window_rect(item("friendsListView")), window_rect(item("friendsPanelCard")));
 }
 
 TEST_F(FriendsPanelView, TheViewPicksThePageAndAnyOtherValueLeavesTheCardEmpty) {

@@ -348,54 +348,163 @@ TEST_F(GameDetailView, OptionsMenuEntriesFollowTheInstallStateAndCloseBeforeRais
     EXPECT_EQ(calls.size(), 4);
 }
 
-// From the window's minimum size up, the manage bar and the compatibility row each keep one line inside
-// the information column, which never runs under the action card.
-TEST(GameDetailInfoColumn, EveryButtonAndChipLiesOnItsRowsLineInsideTheColumnFromTheMinimumSizeUp) {
-    for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 900}}) {
+// From the window's minimum size up, the page is as wide as the window and scrolls only down: every
+// button and chip of the information column lies inside it, left of the whole action card, and the
+// compatibility row and the manage bar keep one line while it holds them and wrap where it does not.
+TEST(GameDetailFit, EveryButtonAndChipLiesInsideTheWindowAndNothingScrollsSideways) {
+    enum class Install { kNone, kDefaultFolder, kSecondFolder };
+    struct Case {
+        QSize size;
+        Install install;
+    };
+    std::vector<Case> cases;
+    for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1280, 800}})
+        for (const Install install : {Install::kNone, Install::kDefaultFolder, Install::kSecondFolder})
+            cases.push_back({size, install});
+    for (const Case& c : cases) {
+        const bool installed = c.install != Install::kNone;
+        const QString label = QStringLiteral("%1 x %2, %3")
+                                  .arg(c.size.width())
+                                  .arg(c.size.height())
+                                  .arg(c.install == Install::kNone            ? "not installed"
+                                       : c.install == Install::kDefaultFolder ? "installed"
+                                                                              : "in the second folder");
+        SCOPED_TRACE(label.toStdString());
         MainWindowState state{halvenport::make_main_window_pages()};
         QmlHarness harness;
-        QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, size);
+        QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, c.size);
         ASSERT_NE(window, nullptr);
         LibraryGameItem row;
         row.id = QStringLiteral("emberfold");
         row.title = QStringLiteral("Emberfold");
-        row.status = QStringLiteral("Instalado");
+        row.status = installed ? QStringLiteral("Instalado") : QStringLiteral("Não instalado");
         row.available = true;
         row.selected = true;
-        state.library().library_games().set_rows({row});
-        state.library().set_library_has_games(true);
-        state.library().set_selected_game_title(row.title);
-        state.library().set_selected_game_installed(true);
-        state.library().set_selected_game_supports_linux(true);
-        state.library().set_selected_game_supports_macos(true);
-        state.library().set_selected_game_last_played(QStringLiteral("12h 30m"));
-        state.library().set_library_folder_label(QStringLiteral("Biblioteca Padrão"));
+        auto& library = state.library();
+        library.library_games().set_rows({row});
+        library.set_library_has_games(true);
+        library.set_selected_game_title(row.title);
+        library.set_selected_game_version(QStringLiteral("1.4.2"));
+        library.set_selected_game_developer(QStringLiteral("Orvek Studios"));
+        library.set_selected_game_description(QStringLiteral("Um mundo procedural de exploração e construção."));
+        library.set_selected_game_installed(installed);
+        library.set_selected_game_supports_windows(true);
+        library.set_selected_game_supports_linux(true);
+        library.set_selected_game_supports_macos(true);
+        library.set_selected_game_last_played(QStringLiteral("12h 30m"));
+        library.set_selected_game_action_label(installed ? QStringLiteral("JOGAR") : QStringLiteral("INSTALAR"));
         LibraryFolderItem first;
         first.label = QStringLiteral("Biblioteca Padrão");
         LibraryFolderItem second;
         second.label = QStringLiteral("SSD Externo");
-        state.library().library_folder_rows().set_rows({first, second});
+        if (c.install == Install::kSecondFolder)
+            library.library_folder_rows().set_rows({first, second});
+        else
+            library.library_folder_rows().set_rows({first});
+        if (installed)
+            library.set_library_folder_label(c.install == Install::kSecondFolder ? second.label : first.label);
         harness.settle();
 
         QQuickItem* detail = find(window->contentItem(), QStringLiteral("gameDetailPage"));
-        ASSERT_NE(detail, nullptr) << size.width();
-        const QRectF column = window_rect(find(detail, QStringLiteral("infoColumn")));
-        EXPECT_LE(column.right(), window_rect(find(detail, QStringLiteral("actionCard"))).left()) << size.width();
-        for (const char* name :
-             {"openFolderButton", "gameManageVerifyItem", "gameManageMoveItem", "gameManageUninstallItem",
-              "gameManageIconItem", "badgeWindows", "badgeLinux", "badgeMacos", "playtimeChip"}) {
+        ASSERT_NE(detail, nullptr);
+        const auto rect = [detail](const char* name) {
             QQuickItem* item = find(detail, QString::fromLatin1(name));
-            ASSERT_NE(item, nullptr) << name;
-            const QRectF rect = window_rect(item);
-            EXPECT_GT(rect.width(), 0) << name;
-            EXPECT_GE(rect.left(), column.left()) << name << " at " << size.width();
-            EXPECT_LE(rect.right(), column.right()) << name << " at " << size.width();
+            return item == nullptr ? QRectF() : window_rect(item);
+        };
+        QQuickItem* scroll = find(detail, QStringLiteral("scroll"));
+        EXPECT_LE(scroll->property("contentWidth").toReal(), scroll->width());
+        EXPECT_LE(rect("content").right(), c.size.width());
+
+        const QRectF column = rect("infoColumn");
+        const QRectF card = rect("actionCard");
+        EXPECT_GE(card.width(), 260);
+        EXPECT_LE(column.right(), card.left());
+        EXPECT_LE(card.right(), c.size.width());
+        for (const char* name : {"pillText", "studioLine", "headerTitle", "checkUpdatesButton", "primaryButton"}) {
+            EXPECT_GT(rect(name).width(), 0) << name;
+            EXPECT_GE(rect(name).left(), 0) << name;
+            EXPECT_LE(rect(name).right(), c.size.width()) << name;
         }
-        EXPECT_EQ(find(detail, QStringLiteral("gameManageMenu"))->height(), 34) << size.width();
-        EXPECT_EQ(window_rect(find(detail, QStringLiteral("playtimeChip"))).y(),
-                  window_rect(find(detail, QStringLiteral("compatibilityRow"))).y())
-            << size.width();
+        EXPECT_LE(rect("pillText").right(), card.right()) << "the pill is whole";
+
+        // Each row: its pieces inside the column, none over another; on one line exactly while the
+        // column can widen to hold it beside the card at its minimum, wrapped otherwise.
+        const double room = detail->width() - 64 - 24 - 260;
+        const auto check_row = [&](const char* row_name, std::vector<const char*> names, double extra_gap) {
+            double one_line = extra_gap + 10.0 * (names.size() - 1);
+            std::vector<QRectF> placed;
+            for (const char* name : names) {
+                const QRectF piece = rect(name);
+                ASSERT_GT(piece.width(), 0) << name;
+                EXPECT_GE(piece.left(), column.left()) << name;
+                EXPECT_LE(piece.right(), column.right()) << name;
+                for (const QRectF& other : placed) EXPECT_FALSE(piece.intersects(other)) << name;
+                placed.push_back(piece);
+                one_line += piece.width();
+            }
+            const auto lowest = std::ranges::max(placed, {}, [](const QRectF& r) { return r.bottom(); });
+            if (one_line <= room) {
+                for (const QRectF& piece : placed) EXPECT_EQ(piece.y(), placed.front().y()) << row_name;
+            } else {
+                EXPECT_GT(lowest.y(), placed.front().y()) << row_name << " wraps";
+                EXPECT_EQ(card.width(), 260) << row_name << " wraps only beside the card at its minimum";
+            }
+            EXPECT_EQ(rect(row_name).bottom(), lowest.bottom()) << row_name << " holds its lines";
+        };
+        // The play-time chip stands 14 px after the last badge.
+        check_row("compatibilityRow",
+                  {"compatibilityLabel", "badgeWindows", "badgeLinux", "badgeMacos", "playtimeChip"}, 4);
+        if (installed && c.install == Install::kSecondFolder)
+            check_row("gameManageMenu",
+                      {"openFolderButton", "gameManageVerifyItem", "gameManageMoveItem", "gameManageUninstallItem",
+                       "gameManageIconItem"},
+                      0);
+        else if (installed)
+            check_row("gameManageMenu",
+                      {"openFolderButton", "gameManageVerifyItem", "gameManageUninstallItem", "gameManageIconItem"}, 0);
+        else
+            check_row("gameManageMenu", {"openFolderButton"}, 0);
+        if (installed) {
+            QQuickItem* chip = find(detail, QStringLiteral("gameManageIconItem"));
+            ASSERT_NE(chip, nullptr);
+            EXPECT_EQ(find(chip, QStringLiteral("label"))->property("text").toString(),
+                      c.install == Install::kSecondFolder ? second.label : first.label);
+            EXPECT_FALSE(find(chip, QStringLiteral("label"))->property("truncated").toBool());
+        }
     }
+}
+
+// The action card takes its 38 % share while the information column's rows fit beside it, and never
+// less than 260 px: a folder name too long for the column is shortened inside the chip.
+TEST(GameDetailFit, TheInformationColumnWidensForTheManageBarWhileTheCardKeepsItsMinimum) {
+    MainWindowState state{halvenport::make_main_window_pages()};
+    QmlHarness harness;
+    QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 800});
+    ASSERT_NE(window, nullptr);
+    LibraryGameItem row;
+    row.id = QStringLiteral("emberfold");
+    row.title = QStringLiteral("Emberfold");
+    row.available = true;
+    state.library().library_games().set_rows({row});
+    state.library().set_library_has_games(true);
+    harness.settle();
+    QQuickItem* detail = find(window->contentItem(), QStringLiteral("gameDetailPage"));
+    ASSERT_NE(detail, nullptr);
+    // Not installed, the row and the bar leave the card its 38 % of what the 32 px insets and the
+    // 24 px gap leave of the 1040 px page.
+    const double share = (1040 - 64 - 24) * 38.0 / 100;
+    EXPECT_DOUBLE_EQ(window_rect(find(detail, QStringLiteral("actionCard"))).width(), share);
+
+    state.library().set_selected_game_installed(true);
+    state.library().set_library_folder_label(QString(120, QLatin1Char('w')));
+    harness.settle();
+    // A folder name wider than the column: the card at its minimum, the chip shortened to the column.
+    const QRectF column = window_rect(find(detail, QStringLiteral("infoColumn")));
+    EXPECT_EQ(window_rect(find(detail, QStringLiteral("actionCard"))).width(), 260);
+    QQuickItem* chip = find(detail, QStringLiteral("gameManageIconItem"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_LE(window_rect(chip).right(), column.right());
+    EXPECT_TRUE(find(chip, QStringLiteral("label"))->property("truncated").toBool());
 }
 
 }  // namespace

@@ -1045,8 +1045,8 @@ int main(int argc, char** argv) {
     }
     {
         // The selected game in the library: before its install, downloading, installed with its
-        // achievements and with its options menu open; installed with every manage button at the
-        // window's default and minimum sizes.
+        // achievements and with its options menu open; before its install and installed with every
+        // manage button at the window's default and minimum sizes.
         const auto library = [](bool downloading, bool installed) {
             return [=](MainWindowState& state) {
                 state.account().set_signed_in(true);
@@ -1091,6 +1091,7 @@ int main(int argc, char** argv) {
                               {"library_downloading.png", size, library(true, false)},
                               {"library_installed.png", size, library(false, true), {}, nullptr, "scroll"},
                               {"library_options_menu.png", size, library(false, true), options_menu},
+                              {"library_ready_to_install_default_size.png", {1040, 640}, library(false, false)},
                               {"library_installed_default_size.png", {1040, 640}, every_button},
                               {"library_installed_minimum_size.png", {980, 580}, every_button}});
     }
@@ -1516,9 +1517,13 @@ int main(int argc, char** argv) {
     {
         // The main window's friends panel: a request, a friend hosting a world (with "Entrar") and the
         // blocked users unfolded; a block waiting for its confirmation; a request the user sent; the
-        // user offline; no friends at all; then a conversation.
+        // user offline; no friends at all; then a conversation, also at the window's default size.
         const auto panel = [](const char* presence, FriendsRows rows) {
             return [=](MainWindowState& state) { fill_friends_panel(state, QString::fromLatin1(presence), rows); };
+        };
+        const auto chat = [](MainWindowState& state) {
+            fill_friends_panel(state, QStringLiteral("online"), FriendsRows::kAll);
+            fill_panel_chat(state);
         };
         const QSize size{1280, 922};
         ok &= shoot_all(
@@ -1530,10 +1535,8 @@ int main(int argc, char** argv) {
              {"friends_panel_outgoing_request.png", size, panel("online", FriendsRows::kWithOutgoing)},
              {"friends_panel_offline.png", size, panel("offline", FriendsRows::kAll)},
              {"friends_panel_empty.png", size, panel("online", FriendsRows::kNone)},
-             {"friends_panel_chat.png", size, [](MainWindowState& state) {
-                  fill_friends_panel(state, QStringLiteral("online"), FriendsRows::kAll);
-                  fill_panel_chat(state);
-              }}});
+             {"friends_panel_chat.png", size, chat},
+             {"friends_panel_chat_default_size.png", {1040, 640}, chat}});
     }
     {
         // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,60 @@ TEST_F(FriendsPanelInWindow, ReopeningForgetsTheArmedBlockAndTheFold) {
     ASSERT_NE(panel(), nullptr);
     EXPECT_EQ(panel()->property("block_confirm_user_id").toString(), "");
     EXPECT_FALSE(panel()->property("blocked_list_expanded").toBool());
+}
+
+// From the window's minimum size up, the card lies between the top bar and the bottom bar: the list
+// scrolls down to the blocked users, and a message typed into the conversation's field is sent.
+TEST_F(FriendsPanelInWindow, TheCardFitsBetweenTheBarsSoTheBlockedUsersAndTheMessageFieldAreReached) {
+    ASSERT_TRUE(wait_until([&] { return win.friends().blocked_user_rows().count() == 1; }));
+    int sent = 0;
+    for (const QSize size : {QSize{980, 580}, QSize{1040, 640}, QSize{1366, 768}}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        window->resize(size);
+        win.friends().set_friends_panel_open(true);
+        harness.settle();
+        const QRectF top_bar = ui::testing::window_rect(item("topBar"));
+        const QRectF bottom_bar = ui::testing::window_rect(item("bottomBar"));
+        const auto between_the_bars = [&](const char* name) {
+            QQuickItem* at = item(name);
+            if (at == nullptr) return ::testing::AssertionFailure() << name << " is missing";
+            const QRectF rect = ui::testing::window_rect(at);
+            if (rect.top() < top_bar.bottom() || rect.bottom() > bottom_bar.top() || rect.right() > size.width())
+                return ::testing::AssertionFailure() << name << " lies outside the room between the bars";
+            return ::testing::AssertionSuccess();
+        };
+        EXPECT_TRUE(between_the_bars("friendsPanelCard"));
+
+        // The list scrolls down to "Usuários bloqueados", which unfolds on a click.
+        auto* list = item("friendListArea")->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(list, nullptr);
+        list->setProperty("contentY", std::max(0.0, list->property("contentHeight").toReal() - list->height()));
+        harness.settle();
+        EXPECT_TRUE(between_the_bars("blockedUsersHeader"));
+        click(item("blockedUsersHeader"));
+        harness.settle();
+        EXPECT_TRUE(panel()->property("blocked_list_expanded").toBool());
+        list->setProperty("contentY", 0.0);
+        harness.settle();
+
+        // The conversation's field and button lie above the bottom bar, and what is typed there is sent.
+        click(find(row_of("Amiga"), QStringLiteral("avatar")));
+        ASSERT_TRUE(wait_until([&] { return !win.friends().chat_loading(); }));
+        harness.settle();
+        EXPECT_TRUE(between_the_bars("chatComposerField"));
+        EXPECT_TRUE(between_the_bars("chatSendButton"));
+        const QString text = QStringLiteral("oi em %1").arg(size.width());
+        harness.type(item("chatComposerField"), text);
+        QTest::keyClick(window, Qt::Key_Return);
+        ++sent;
+        // Each round opens the history once and sends once.
+        ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/chat/u-2").size() == 2u * sent; }));
+        EXPECT_EQ(nlohmann::json::parse(backend.requests_to("/api/chat/u-2").back().body).at("content"),
+                  text.toStdString());
+        click(item("backButton"));
+        click(item("listCloseButton"));
+        ASSERT_EQ(panel(), nullptr);
+    }
 }
 
 TEST_F(FriendsPanelInWindow, UnblockingTheLastUserTakesTheHeaderAndLeavesTheOpenList) {

@@ -65,7 +65,11 @@ Item {
             spacing: 12
             PlainLabel {
                 objectName: "headerTitle"
+                // A long title is shortened before it reaches "Verificar Updates".
+                width: Math.max(0, Math.min(implicitWidth, header.width - 24 - 12 - version_chip.width - 24
+                                                           - updates_button.width - 24))
                 height: 52
+                elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
                 text: detail.library.selected_game_title
                 font.pixelSize: Theme.font_heading
@@ -73,6 +77,7 @@ Item {
                 color: Theme.text_bright
             }
             Rectangle {
+                id: version_chip
                 objectName: "versionChip"
                 anchors.verticalCenter: parent.verticalCenter
                 width: chip_text.implicitWidth + 16
@@ -91,6 +96,7 @@ Item {
             }
         }
         Rectangle {
+            id: updates_button
             objectName: "checkUpdatesButton"
             anchors.right: parent.right
             anchors.rightMargin: 24
@@ -134,24 +140,24 @@ Item {
             id: scroll
             objectName: "scroll"
             anchors.fill: parent
-            // The action card and the side column keep 260 px and the information column its one-line
-            // rows; narrower views scroll sideways.
-            contentWidth: Math.max(scroll.width, 64 + 24 + 260 + Math.max(312, content.info_minimum))
+            // The page is as wide as the view: it scrolls only down.
+            contentWidth: scroll.width
             contentHeight: content.height
+            flickableDirection: Flickable.VerticalFlick
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            ScrollBar.horizontal: ScrollBar {}
 
             Column {
                 id: content
                 objectName: "content"
-                width: scroll.contentWidth
+                width: scroll.width
                 spacing: 24
                 bottomPadding: 24
                 readonly property real inner_width: Math.max(0, width - 64)
-                // The compatibility row and the manage bar each stay on one line.
-                readonly property real info_minimum: Math.max(compatibility_row.implicitWidth,
-                                                              manage_slot.item ? (manage_slot.item as Item).implicitWidth : 0)
+                // The information column widens, down to the action card's 260 px, so that the
+                // compatibility row and the manage bar stay on one line; short of that they wrap.
+                readonly property real info_minimum: Math.max(compatibility_row.one_line_width,
+                                                              manage_slot.item ? (manage_slot.item as GameManageMenu).one_line_width : 0)
                 readonly property real side_width: Math.max(260, Math.min((inner_width - 24) * 38 / 100,
                                                                           inner_width - 24 - info_minimum))
                 readonly property real main_width: Math.max(0, inner_width - 24 - side_width)
@@ -200,11 +206,17 @@ Item {
                             font.pixelSize: Theme.font_large
                             color: Theme.text_muted
                         }
-                        Row {
+                        Flow {
                             id: compatibility_row
                             objectName: "compatibilityRow"
+                            width: parent.width
                             spacing: 10
+                            readonly property real one_line_width: compatibility_label.width + badge_windows.width
+                                                                   + badge_linux.width + badge_macos_slot.width
+                                                                   + playtime_chip.width + 4 * spacing
                             PlainLabel {
+                                id: compatibility_label
+                                objectName: "compatibilityLabel"
                                 height: 24
                                 verticalAlignment: Text.AlignVCenter
                                 text: "Compatibilidade:"
@@ -213,6 +225,7 @@ Item {
                                 color: Theme.text_dim
                             }
                             PlatformBadge {
+                                id: badge_windows
                                 objectName: "badgeWindows"
                                 label: "WINDOWS"
                                 show_icon: true
@@ -220,21 +233,30 @@ Item {
                                 active: detail.library.selected_game_supports_windows
                             }
                             PlatformBadge {
+                                id: badge_linux
                                 objectName: "badgeLinux"
                                 label: "LINUX"
                                 show_icon: true
                                 icon: "qrc:/Halvenport/icons/linux.svg"
                                 active: detail.library.selected_game_supports_linux
                             }
-                            PlatformBadge {
-                                objectName: "badgeMacos"
-                                label: "MACOS"
-                                show_icon: true
-                                icon: "qrc:/Halvenport/icons/apple.svg"
-                                active: detail.library.selected_game_supports_macos
+                            // The play-time chip stands 4 px further off; the extra room trails the
+                            // badge, so a chip wrapped onto the next line starts at its edge.
+                            Item {
+                                id: badge_macos_slot
+                                width: badge_macos.width + 4
+                                height: badge_macos.height
+                                PlatformBadge {
+                                    id: badge_macos
+                                    objectName: "badgeMacos"
+                                    label: "MACOS"
+                                    show_icon: true
+                                    icon: "qrc:/Halvenport/icons/apple.svg"
+                                    active: detail.library.selected_game_supports_macos
+                                }
                             }
-                            Item { width: 4; height: 1 }
                             Rectangle {
+                                id: playtime_chip
                                 objectName: "playtimeChip"
                                 width: playtime_row.implicitWidth + 16
                                 height: 24
@@ -460,12 +482,16 @@ Item {
             y: detail.downloads.show_download_progress ? 26 : 10
             height: 96 - y - 12
 
+            // Long status lines are shortened before they reach the buttons.
             Column {
                 objectName: "statusColumn"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, parent.width - button_group.width - 24)
                 spacing: 4
                 PlainLabel {
                     objectName: "statusTitle"
+                    width: parent.width
+                    elide: Text.ElideRight
                     text: detail.library.status_text
                     font.pixelSize: Theme.font_title
                     font.weight: Theme.weight_semibold
@@ -474,8 +500,10 @@ Item {
                 Loader {
                     objectName: "slot9PartE"
                     active: detail.library.status_detail_text !== ""
+                    width: parent.width
                     sourceComponent: PlainLabel {
                         objectName: "statusDetail"
+                        elide: Text.ElideRight
                         text: detail.library.status_detail_text
                         font.pixelSize: Theme.font_body
                         color: Theme.text_muted
@@ -484,6 +512,7 @@ Item {
             }
 
             Row {
+                id: button_group
                 objectName: "buttonGroup"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter

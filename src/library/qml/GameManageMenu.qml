@@ -3,9 +3,10 @@ import Halvenport
 import Halvenport.Library
 
 // The manage bar of the detail page: "Abrir Pasta Local" always, then, for an installed game, verify,
-// move (with two or more library folders), uninstall and the library-folder chip, on one line: the
-// detail page widens its information column to the bar's width.
-Row {
+// move (with two or more library folders), uninstall and the library-folder chip. The buttons keep
+// their widths: the detail page widens its information column to the bar's one line while the window
+// has room, and where it has not the bar wraps onto the next line.
+Flow {
     id: bar
     objectName: "gameManageMenu"
     required property LibraryState library
@@ -13,7 +14,50 @@ Row {
     readonly property int folder_count: folders.count
     // Launching or running: the game's files must stay where they are.
     readonly property bool running: library.selected_game_running
+    // The width of the bar on one line, the chip with its whole label.
+    readonly property real one_line_width: {
+        const present = [open_folder.width, verify_loader.width, move_loader.width, uninstall_loader.width,
+                         chip_loader.item ? (chip_loader.item as Item).implicitWidth : 0].filter(w => w > 0)
+        return present.reduce((sum, w) => sum + w, 0) + (present.length - 1) * spacing
+    }
     spacing: 10
+
+    // The library folder holding the game, without input.
+    component FolderChip: Rectangle {
+        id: chip
+        property string label
+        property real max_width
+        objectName: "gameManageIconItem"
+        // A label longer than the bar is shortened rather than pushing the chip out of it.
+        implicitWidth: chip_label.implicitWidth + 38
+        width: Math.min(implicitWidth, max_width)
+        height: 34
+        radius: Theme.radius_medium
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+        SvgIcon {
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: 12
+            height: 12
+            source: "qrc:/Halvenport/icons/folder.svg"
+            color: Theme.text_dim
+            Accessible.role: Accessible.Graphic
+        }
+        PlainLabel {
+            id: chip_label
+            objectName: "label"
+            x: 28
+            width: Math.max(0, chip.width - 38)
+            height: 34
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: chip.label
+            font.pixelSize: Theme.font_small
+            color: Theme.text_muted
+        }
+    }
 
     Repeater {
         id: folders
@@ -22,6 +66,7 @@ Row {
     }
 
     GameManageButton {
+        id: open_folder
         objectName: "openFolderButton"
         width: 180
         label: "Abrir Pasta Local"
@@ -29,6 +74,7 @@ Row {
         onClicked: bar.library.open_game_folder()
     }
     Loader {
+        id: verify_loader
         objectName: "verifyItemLoader"
         active: bar.installed
         sourceComponent: GameManageButton {
@@ -43,6 +89,7 @@ Row {
         }
     }
     Loader {
+        id: move_loader
         objectName: "moveItemLoader"
         active: bar.installed && bar.folder_count >= 2
         sourceComponent: GameManageButton {
@@ -58,6 +105,7 @@ Row {
         }
     }
     Loader {
+        id: uninstall_loader
         objectName: "uninstallItemLoader"
         active: bar.installed
         sourceComponent: GameManageButton {
@@ -74,38 +122,12 @@ Row {
         }
     }
     Loader {
+        id: chip_loader
         objectName: "folderChipLoader"
         active: bar.installed && bar.library.library_folder_label !== ""
-        sourceComponent: Rectangle {
-            objectName: "gameManageIconItem"
-            width: chip_row.implicitWidth + 20
-            height: 34
-            radius: Theme.radius_medium
-            color: Theme.surface
-            border.width: 1
-            border.color: Theme.border
-            Row {
-                id: chip_row
-                x: 10
-                height: 34
-                spacing: 6
-                SvgIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 12
-                    height: 12
-                    source: "qrc:/Halvenport/icons/folder.svg"
-                    color: Theme.text_dim
-                    Accessible.role: Accessible.Graphic
-                }
-                PlainLabel {
-                    objectName: "label"
-                    height: 34
-                    verticalAlignment: Text.AlignVCenter
-                    text: bar.library.library_folder_label
-                    font.pixelSize: Theme.font_small
-                    color: Theme.text_muted
-                }
-            }
+        sourceComponent: FolderChip {
+            label: bar.library.library_folder_label
+            max_width: bar.width
         }
     }
 }

@@ -35,9 +35,6 @@ Item {
         field.text = ""
     }
 
-    width: 620
-    height: 620
-
     // A growing column or a resized area keeps the end in view while the messages follow it; only a
     // move of the content itself (the user scrolling) decides whether they still do.
     Connections {

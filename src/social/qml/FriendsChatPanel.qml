@@ -3,7 +3,9 @@ import Halvenport
 import Halvenport.Social
 
 // The friends panel over the page area: a dimmed backdrop (a click on it closes the panel) and a
-// 620 x 620 card showing the friend list or a conversation, as the panel's state chooses. It holds
+// card 620 wide and up to 620 high showing the friend list or a conversation, as the panel's state
+// chooses. A short page area gets a shorter card, whose lists scroll, so that all of it, the
+// message field with it, stays above the bottom bar. It holds
 // what both pages share (the armed block, the blocked list's fold) and forwards every request of
 // its pages to the state's callback of the same name; the presence change and a user's profile go
 // to the window as signals.
@@ -24,7 +26,9 @@ Item {
     // The user id whose block button waits for its second click; one for the whole panel.
     property string block_confirm_user_id: ""
     property bool blocked_list_expanded: false
-    readonly property real card_top: 24 + Math.max(0, backdrop.height - 48 - 620) / 2
+    // 24 px of backdrop stay above and below the card when it has to be shorter.
+    readonly property real card_height: Math.max(0, Math.min(620, backdrop.height - 48))
+    readonly property real card_top: 24 + Math.max(0, backdrop.height - 48 - card_height) / 2
 
     // The own presence the user chose on the offline notice.
     signal set_presence_status(string key)
@@ -71,13 +75,13 @@ Item {
             x: 24
             y: friends_panel.card_top
             width: backdrop.width - 48
-            height: 620
+            height: friends_panel.card_height
 
             Rectangle {
                 objectName: "friendsPanelCard"
                 x: Math.max(0, backdrop.width - 48 - 620) / 2
                 width: 620
-                height: 620
+                height: friends_panel.card_height
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border_strong
@@ -91,11 +95,13 @@ Item {
                 }
                 Loader {
                     objectName: "friendsListViewLoader"
+                    anchors.fill: parent
                     active: friends_panel.friends.friends_panel_view === 0
                     sourceComponent: FriendsListView { panel: friends_panel; friends: friends_panel.friends }
                 }
                 Loader {
                     objectName: "chatViewLoader"
+                    anchors.fill: parent
                     active: friends_panel.friends.friends_panel_view === 1
                     sourceComponent: ChatView { panel: friends_panel; friends: friends_panel.friends }
                 }

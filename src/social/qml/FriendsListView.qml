@@ -14,9 +14,6 @@ Item {
     required property var panel
     required property FriendsState friends
 
-    width: 620
-    height: 620
-
     BoxLayout {
         objectName: "listColumn"
         anchors.fill: parent
