@@ -166,8 +166,13 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         EXPECT_EQ(state.current_page(), c.page);
         EXPECT_TRUE(holds_focus(holder)) << "Tab stays inside";
 
-        // A click outside a menu closes it, so each button gets the dialog open afresh.
+        // A click outside a menu closes it, so each button gets the dialog open afresh (over its page
+        // made anew, should a click have changed the page).
         for (const char* button : {"downloadStatusWidget", "addGameButton", "friendsButton"}) {
+            state.set_current_page(c.page);
+            harness.settle();
+            page = modal_test_page(window->contentItem(), c.page);
+            ASSERT_NE(page, nullptr);
             c.open(state, page);
             harness.settle();
             harness.click_item(item(button));
