@@ -165,6 +165,8 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         }
         EXPECT_EQ(state.current_page(), c.page);
         EXPECT_TRUE(holds_focus(holder)) << "Tab stays inside";
+        harness.hover(centre_of(item("addGameButton")));
+        EXPECT_EQ(colour_of(item("addGameLabel")), QColor("#a3a3a3")) << "the bottom bar does not light up";
 
         // A click outside a menu closes it, so each button gets the dialog open afresh (over its page
         // made anew, should a click have changed the page).

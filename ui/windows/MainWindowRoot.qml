@@ -226,8 +226,6 @@ Item {
                 objectName: "bottomBar"
                 BoxLayout.minimum: 50
                 BoxLayout.maximum: 50
-                // Under an open dialog, panel or menu the bar does nothing: the page stays as the dialog found it.
-                enabled: ModalLayer.open_count === 0
                 downloads_page_active: root.win.current_page === 4
                 download_active: root.downloads.download_active
                 download_paused: root.downloads.download_paused
@@ -245,6 +243,16 @@ Item {
                     root.downloads.open_downloads_page()
                 }
                 onOpen_friends: root.friends.open_friends_panel()
+
+                // Under an open dialog, panel or menu the bar does nothing, and does not light up under the
+                // pointer either: the page stays as the dialog found it.
+                MouseArea {
+                    objectName: "bottomBarBlocker"
+                    anchors.fill: parent
+                    visible: ModalLayer.open_count > 0
+                    hoverEnabled: true
+                    acceptedButtons: Qt.AllButtons
+                }
             }
         }
     }
