@@ -8,6 +8,7 @@
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_state.hpp"
+#include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
