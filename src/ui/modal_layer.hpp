@@ -48,7 +48,7 @@ private:
 class ModalLayer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(ModalLayerAttached)
+    QML_ATTACHED(halvenport::ui::ModalLayerAttached)
 
 public:
     explicit ModalLayer(QQuickItem* parent = nullptr);
