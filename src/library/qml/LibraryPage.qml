@@ -148,13 +148,13 @@ Item {
                 menu_x: library_page.options_menu_x
                 menu_y: library_page.options_menu_y
                 onClose_requested: library_page.options_menu_open = false
-                ModalLayer { onClose_requested: library_page.options_menu_open = false }
                 // Closing the menu ends the scope of its handlers, so the page is held before.
                 onOpen_page: page => {
                     const host = library_page
                     host.options_menu_open = false
                     host.open_page(page)
                 }
+                ModalLayer { onClose_requested: library_page.options_menu_open = false }
             }
         }
     }
