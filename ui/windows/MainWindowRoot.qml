@@ -160,6 +160,7 @@ Item {
                             width: root.win.page_area_width
                             height: root.win.page_area_height
                             account: root.account
+                            ModalLayer { onClose_requested: root.account.hide_account_dialog() }
                         }
                     }
                     // Modal over the page tabs and the page: only the menu row above stays live.
@@ -168,6 +169,7 @@ Item {
                         y: top_bar.menu_row_height - top_bar.height
                         active: root.store.checkout_open
                         sourceComponent: CheckoutDialog {
+                            id: checkout
                             width: root.width
                             height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
                             store: root.store
@@ -179,6 +181,7 @@ Item {
                                 root.library.select_game(game_id)
                                 root.win.refresh_all(1)
                             }
+                            ModalLayer { onClose_requested: checkout.cancel_checkout() }
                         }
                     }
                     Loader {
@@ -200,15 +203,19 @@ Item {
                                 profile.open_profile(user_id)
                                 w.current_page = 3
                             }
+                            ModalLayer { onClose_requested: root.friends.close_friends_panel() }
                         }
                     }
                     Loader {
                         objectName: "moveInstallDialogLoader"
                         active: root.library.move_install_open
                         sourceComponent: MoveInstallDialog {
+                            id: move_dialog
                             width: root.win.page_area_width
                             height: root.win.page_area_height
                             library: root.library
+                            // While a move runs the dialog offers no way out.
+                            ModalLayer { onClose_requested: if (!move_dialog.busy) move_dialog.request_close() }
                         }
                     }
                 }
@@ -236,6 +243,16 @@ Item {
                     root.downloads.open_downloads_page()
                 }
                 onOpen_friends: root.friends.open_friends_panel()
+
+                // Under an open dialog, panel or menu the bar does nothing, and does not light up under the
+                // pointer either: the page stays as the dialog found it.
+                MouseArea {
+                    objectName: "bottomBarBlocker"
+                    anchors.fill: parent
+                    visible: ModalLayer.open_count > 0
+                    hoverEnabled: true
+                    acceptedButtons: Qt.AllButtons
+                }
             }
         }
     }

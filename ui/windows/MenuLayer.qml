@@ -7,7 +7,7 @@ import Halvenport.Social
 import Halvenport.Store
 
 // The topmost layer of the main window while a drop-down is open (open_menu > 0): a click anywhere
-// outside the open drop-down closes it, and is not passed on. It shows at most one drop-down, the one
+// outside the open drop-down closes it, and is not passed on; so does Escape. It shows at most one drop-down, the one
 // open_menu names: the menu-bar menus 1 to 5, then the panels 6 to 8. Each opening creates it anew,
 // and it fades itself in.
 Item {
@@ -25,6 +25,7 @@ Item {
         anchors.fill: parent
         onClicked: menu_layer.win.open_menu = 0
     }
+    ModalLayer { onClose_requested: menu_layer.win.open_menu = 0 }
 
     Loader {
         objectName: "launcherMenuLoader"

@@ -12,6 +12,9 @@ Item {
 
     required property GameSettingsWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_window() }
+
     width: 760
     height: 540
 

@@ -154,6 +154,7 @@ Item {
                     host.options_menu_open = false
                     host.open_page(page)
                 }
+                ModalLayer { onClose_requested: library_page.options_menu_open = false }
             }
         }
     }

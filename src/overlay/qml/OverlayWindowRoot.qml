@@ -11,6 +11,9 @@ Item {
 
     required property OverlayWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_window() }
+
     // Presence: avatar border, status text and status colour.
     readonly property color presence_border: Theme.presence_color(win.profile_status)
     readonly property string status_text: win.profile_status === "in_game"

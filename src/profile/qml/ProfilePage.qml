@@ -81,7 +81,11 @@ Item {
         Loader {
             objectName: "editProfileDialogLoader"
             active: root.edit_dialog_open
-            sourceComponent: EditProfileDialog { page: root }
+            sourceComponent: EditProfileDialog {
+                id: edit_dialog
+                page: root
+                ModalLayer { onClose_requested: edit_dialog.close() }
+            }
         }
         Loader {
             objectName: "profileReportMenuLoader"

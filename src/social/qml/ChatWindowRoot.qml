@@ -12,6 +12,9 @@ Item {
 
     required property ChatWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.hide_window() }
+
     readonly property string presence_text: win.friend_status === "in_game"
                                             ? (win.friend_game_name === "" ? "Em jogo" : "Em jogo: " + win.friend_game_name)
                                             : win.friend_status === "online" ? "Online"

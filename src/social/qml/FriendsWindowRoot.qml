@@ -12,6 +12,9 @@ Item {
 
     required property FriendsWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_window() }
+
     readonly property string own_status_text: win.presence_status === "in_game"
                                               ? (win.selected_status === "away" ? "Em jogo (Ausente)" : "Em jogo")
                                               : win.presence_status === "online" ? "Disponível"
@@ -507,6 +510,7 @@ Item {
         sourceComponent: FriendsStatusMenu {
             selected_status: root.win.selected_status
             onChosen: key => root.choose_status(key)
+            ModalLayer { onClose_requested: root.win.status_menu_open = false }
         }
     }
 }

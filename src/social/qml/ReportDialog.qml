@@ -13,6 +13,8 @@ Item {
 
     readonly property real card_width: Math.min(width - 24, 340)
 
+    ModalLayer { onClose_requested: dialog.cancel_requested() }
+
     Rectangle {
         objectName: "report_backdrop"
         anchors.fill: parent

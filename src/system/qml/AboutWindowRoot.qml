@@ -11,6 +11,9 @@ Item {
 
     required property AboutWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_window() }
+
     width: 500
     height: 600
 

@@ -12,6 +12,9 @@ Item {
 
     required property SettingsWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_settings() }
+
     width: 740
     height: 620
 

@@ -10,6 +10,10 @@ Item {
     objectName: "setupWizardWindowRoot"
 
     required property SetupWizardWindowState win
+
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.cancel_setup() }
+
     readonly property int step: win.current_step
 
     width: 760

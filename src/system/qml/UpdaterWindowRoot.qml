@@ -11,6 +11,9 @@ Item {
 
     required property UpdaterWindowState win
 
+    // Escape with nothing open inside closes the window as its close button does.
+    ModalLayer { onClose_requested: root.win.close_requested() }
+
     width: 520
     height: 330
 
