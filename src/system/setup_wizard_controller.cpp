@@ -32,8 +32,11 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
                    bool auto_update) {
     app_state.with([&](core::AppState& state) {
         core::config::LauncherConfig& config = state.config;
+        // The folder becomes the library's default one, as a folder typed in the settings does, so the
+        // first install goes there.
         config.install_dir = library;
-        (void)core::set_default_library_folder(config, library);
+        if (auto used = core::use_as_default_library_folder(config, library); !used)
+            setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", used.error());
         config.start_with_system = autostart;
         config.auto_update = auto_update;
         config.menu_shortcut = menu_entry;

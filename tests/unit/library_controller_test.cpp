@@ -3,9 +3,12 @@
 #include "library_fixture.hpp"
 
 #include "core/library.hpp"
+#include "desktop_fixture.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
+#include "library/storage_controller.hpp"
 #include "qml_harness.hpp"
+#include "system/setup_wizard_controller.hpp"
 
 #include <QQuickItem>
 
@@ -84,6 +87,77 @@ TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadS
     EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
     EXPECT_EQ(label(), "INSTALAR");
+}
+
+// A first start with its own home: the launcher copy the wizard installs is a small file there.
+class FirstRunWizard : public LibraryAfterSetup {
+protected:
+    FirstRunWizard() { halvenport::test::write_file_bytes(launcher_file(), "#!/bin/sh\n"); }
+
+    // The library area as the wizard reaches it in the launcher.
+    struct WizardLibrary final : halvenport::system::LibraryFolders {
+        explicit WizardLibrary(const halvenport::library::LibraryServices& services) : services(services) {}
+        QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+            return lib::build_library_folder_items(state);
+        }
+        void refresh_folder_rows(hc::AppState& state) override { services.refresh_library_folder_models(state); }
+        void set_status_text(const QString&) override {}
+        void refresh_catalog() override { services.refresh_catalog(); }
+        const halvenport::library::LibraryServices& services;
+    };
+
+    fs::path launcher_file() const { return root / "Halvenport-x86_64.AppImage"; }
+
+    DesktopHome desktop;
+    ScopedEnv appimage{"APPIMAGE", launcher_file().c_str()};
+};
+
+// The folder typed in the wizard becomes a library folder and the default one, as a folder typed in
+// the settings does: the first install after the first sign-in goes there.
+TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
+    context.app_state->with([&](hc::AppState& state) {
+        // As the first start's load leaves the configuration: one default folder at the old place.
+        state.config.library_folders = {{library(), "Principal", true}};
+        state.config.setup_completed = false;
+    });
+    WizardLibrary folders(*services.library);
+    std::vector<std::string> handed_over;
+    auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
+        &engine, context.app_state, runtime, folders,
+        halvenport::system::SetupWizardLinks{
+            .show_login_window = [&] { handed_over.emplace_back("login window"); },
+            .request_shutdown = [&](std::string_view reason) { handed_over.emplace_back(reason); },
+            .stage_pause = std::chrono::milliseconds(0)});
+    wizard->open();
+    halvenport::system::SetupWizardWindowState& w = *wizard->window();
+    w.set_library_folder(QStringLiteral("jogos"));
+    w.start_installation(w.library_folder(), false, false, false, true);
+    ASSERT_TRUE(wait_for([&] { return w.current_step() == 4 || !w.install_error().isEmpty(); }));
+    ASSERT_EQ(w.current_step(), 4) << w.install_error().toStdString();
+    w.finish_setup(true);  // "Concluir"
+    EXPECT_EQ(handed_over, std::vector<std::string>{"login window"});
+
+    const fs::path chosen = desktop.home() / "jogos";
+    const auto config = context.app_state->with([](hc::AppState& state) { return state.config; });
+    EXPECT_EQ(config.install_dir, chosen);
+    EXPECT_EQ(config.library_folders,
+              (std::vector<hc::config::LibraryFolder>{{library(), "Principal", false}, {chosen, "jogos", true}}));
+    const auto rows = win().library().library_folder_rows().rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].path.toStdString(), chosen.string());
+    EXPECT_TRUE(rows[1].is_default);
+    EXPECT_FALSE(rows[0].is_default);
+
+    context.app_state->with([&](hc::AppState& state) {
+        // As the first sign-in lists the user's games.
+        state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+        state.selected_game_id = kGame;
+        services.library->build_library_model(state);
+    });
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
+    EXPECT_FALSE(fs::exists(game_dir()));
 }
 
 TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
