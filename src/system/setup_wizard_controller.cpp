@@ -92,12 +92,18 @@ void SetupWizardController::open() {
     SetupWizardWindowState& w = *m_window;
     const core::config::LauncherConfig config = m_app_state->with([](core::AppState& s) { return s.config; });
     w.set_library_folder(path_text(config.install_dir));
-    w.set_option_start_with_system(config.start_with_system);
+    // A side-by-side profile leaves the desktop alone and runs from where it is: its wizard offers
+    // none of that, so the summary tells what was done.
+    const bool integrate = core::desktop_integration_enabled();
+    w.set_desktop_integration(integrate);
+    if (!integrate) w.set_option_desktop_shortcut(false);
+    w.set_option_start_with_system(integrate && config.start_with_system);
     w.set_option_auto_update(config.auto_update);
-    w.set_option_menu_shortcut(config.menu_shortcut);
+    w.set_option_menu_shortcut(integrate && config.menu_shortcut);
     w.set_install_error({});
     w.set_install_progress(0);
-    w.set_launcher_install_path(path_text(core::user_bin_dir()));
+    w.set_launcher_install_path(
+        path_text(integrate ? core::user_bin_dir() : core::launcher_executable_path().parent_path()));
     w.set_current_step(1);
     if (w.window() != nullptr) ui::bring_to_front(*w.window());
     setup_wizard_controller_log().info("Setup wizard shown");
