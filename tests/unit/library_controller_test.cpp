@@ -397,10 +397,53 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     EXPECT_EQ(status(), "Todos os arquivos atualizados!");
     win().library().open_move_install(QString::fromLatin1(kGame));
     win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
-    ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].title, "Jogo em execução");
-    EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
+    // The check and the move are each refused with the toast.
+    ASSERT_EQ(toasts.size(), 2u);
+    for (const auto& toast : toasts) {
+        EXPECT_EQ(toast.title, "Jogo em execução");
+        EXPECT_EQ(toast.message, "Feche o jogo para continuar.");
+    }
     EXPECT_TRUE(fs::is_empty(second));
+}
+
+// The file check of a running game, from its context menu and from the Games menu, is refused as its
+// install, update and move are: the toast says why, and nothing is checked.
+TEST_F(LibraryController, AFileCheckOfARunningGameIsRefusedWithTheRunningGameToast) {
+    install();
+    context.app_state->with([&](hc::AppState& state) { state.running_game = hc::RunningGame{.game_id = kGame}; });
+    QQuickItem* root = main_window->window().contentItem();
+    const auto choose = [&](const char* entry_name) {
+        QQuickItem* entry = halvenport::ui::testing::find(root, QString::fromLatin1(entry_name));
+        ASSERT_NE(entry, nullptr) << entry_name;
+        ASSERT_TRUE(QMetaObject::invokeMethod(entry, "clicked"));
+    };
+    const auto open_context_menu = [&] {
+        win().set_current_page(1);
+        QCoreApplication::processEvents();
+        QQuickItem* page = halvenport::ui::testing::find(root, QStringLiteral("libraryPage"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("options_menu_game_id", QString::fromLatin1(kGame));
+        page->setProperty("options_menu_game_name", QStringLiteral("Emberfold"));
+        page->setProperty("options_menu_game_installed", true);
+        page->setProperty("options_menu_open", true);
+    };
+    const auto open_games_menu = [&] {
+        win().set_current_page(0);
+        win().set_open_menu(4);
+    };
+    const std::pair<std::function<void()>, const char*> entry_points[] = {{open_context_menu, "gameOptionsVerifyItem"},
+                                                                          {open_games_menu, "checkFilesEntry"}};
+    for (const auto& [open_menu, entry] : entry_points) {
+        SCOPED_TRACE(entry);
+        toasts.clear();
+        open_menu();
+        choose(entry);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].title, "Jogo em execução");
+        EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
+        EXPECT_FALSE(context.content_activity->verifying_game().has_value());
+        EXPECT_NE(label(), "VERIFICANDO");
+    }
 }
 
 // The files of a game that is starting stay as they are: its install (as an update or a repair would)
