@@ -142,8 +142,9 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     EXPECT_EQ(config.install_dir, chosen);
     EXPECT_EQ(config.library_folders,
               (std::vector<hc::config::LibraryFolder>{{library(), "Principal", false}, {chosen, "jogos", true}}));
+    // The rows are measured on the runtime and arrive afterwards.
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
     const auto rows = win().library().library_folder_rows().rows();
-    ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].path.toStdString(), chosen.string());
     EXPECT_TRUE(rows[1].is_default);
     EXPECT_FALSE(rows[0].is_default);
