@@ -152,16 +152,19 @@ std::expected<void, std::string> remove_library_folder(LauncherConfig& config, c
 }
 
 std::expected<void, std::string> set_default_library_folder(LauncherConfig& config, const fs::path& path) {
-    bool matched = false;
-    for (auto& folder : config.library_folders) {
-        folder.is_default = !matched && same_folder(folder.path, path);
-        if (folder.is_default) {
-            matched = true;
-            config.install_dir = folder.path;
-        }
-    }
-    if (!matched) return std::unexpected(std::string(kFolderNotFoundText));
+    const auto chosen = std::ranges::find_if(
+        config.library_folders, [&](const LibraryFolder& folder) { return same_folder(folder.path, path); });
+    // An unknown folder leaves the default where it was.
+    if (chosen == config.library_folders.end()) return std::unexpected(std::string(kFolderNotFoundText));
+    for (auto& folder : config.library_folders) folder.is_default = &folder == &*chosen;
+    config.install_dir = chosen->path;
     return {};
+}
+
+std::expected<void, std::string> use_as_default_library_folder(LauncherConfig& config, const fs::path& path) {
+    if (set_default_library_folder(config, path)) return {};
+    if (auto added = add_library_folder(config, path, std::nullopt); !added) return added;
+    return set_default_library_folder(config, path);
 }
 
 std::expected<MovePlan, std::string> plan_move(const LauncherConfig& config, std::string_view game_id,

@@ -49,8 +49,14 @@ std::expected<void, std::string> add_library_folder(config::LauncherConfig& conf
                                                     std::optional<std::string> label);
 std::expected<void, std::string> remove_library_folder(config::LauncherConfig& config,
                                                        const std::filesystem::path& path);
+// Marks the configured folder at `path` as the default one and points install_dir at it; an unknown
+// folder fails with kFolderNotFoundText and changes nothing.
 std::expected<void, std::string> set_default_library_folder(config::LauncherConfig& config,
                                                             const std::filesystem::path& path);
+// The same, adding the folder first (as add_library_folder does) when it is not one yet: what a folder
+// typed in the settings or chosen in the setup wizard becomes.
+std::expected<void, std::string> use_as_default_library_folder(config::LauncherConfig& config,
+                                                               const std::filesystem::path& path);
 
 // Resolves where a move goes, under the caller's lock. Equal paths give an empty plan (nothing to do).
 struct MovePlan {

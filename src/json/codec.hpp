@@ -553,26 +553,29 @@ requires(std::integral<I> && !std::same_as<I, bool> && !std::same_as<I, char>) s
     }
 };
 
+// A number as a double, integers included; a magnitude past the double range reads as `overflow` says.
+inline bool read_double(Reader& r, double& out, Overflow overflow = Overflow::fail) {
+    const int c = detail::begin_value(r);
+    if (c != '-' && !(c >= '0' && c <= '9')) return c >= 0 && r.invalid_type("f64");
+    Number number;
+    if (!r.parse_number(number, overflow)) return false;
+    switch (number.type) {
+        case Number::Type::unsigned_integer:
+            out = static_cast<double>(number.u);
+            break;
+        case Number::Type::signed_integer:
+            out = static_cast<double>(number.i);
+            break;
+        case Number::Type::floating:
+            out = number.f;
+            break;
+    }
+    return true;
+}
+
 template <>
 struct Kind<double> {
-    static bool read(Reader& r, double& out) {
-        const int c = detail::begin_value(r);
-        if (c != '-' && !(c >= '0' && c <= '9')) return c >= 0 && r.invalid_type("f64");
-        Number number;
-        if (!r.parse_number(number)) return false;
-        switch (number.type) {
-            case Number::Type::unsigned_integer:
-                out = static_cast<double>(number.u);
-                break;
-            case Number::Type::signed_integer:
-                out = static_cast<double>(number.i);
-                break;
-            case Number::Type::floating:
-                out = number.f;
-                break;
-        }
-        return true;
-    }
+    static bool read(Reader& r, double& out) { return read_double(r, out); }
     static void write(Writer& w, double value) { w.floating(value); }
 };
 

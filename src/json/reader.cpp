@@ -349,7 +349,7 @@ bool Reader::parse_unicode_escape(std::string& scratch) {
     return true;
 }
 
-bool Reader::parse_number(Number& out) {
+bool Reader::parse_number(Number& out, Overflow overflow) {
     const std::size_t start = m_pos;
     const bool negative = peek() == '-';
     if (negative) eat();
@@ -376,7 +376,8 @@ bool Reader::parse_number(Number& out) {
         return error("invalid number");
     }
     const int next = peek();
-    if (next == '.' || next == 'e' || next == 'E' || overflowed) return parse_number_tail(out, negative, start);
+    if (next == '.' || next == 'e' || next == 'E' || overflowed)
+        return parse_number_tail(out, negative, start, overflow);
     if (!negative) {
         out.type = Number::Type::unsigned_integer;
         out.u = significand;
@@ -393,7 +394,7 @@ bool Reader::parse_number(Number& out) {
     return true;
 }
 
-bool Reader::parse_number_tail(Number& out, bool negative, std::size_t start) {
+bool Reader::parse_number_tail(Number& out, bool negative, std::size_t start, Overflow overflow) {
     if (peek() == '.') {
         eat();
         bool any_digit = false;
@@ -414,8 +415,10 @@ bool Reader::parse_number_tail(Number& out, bool negative, std::size_t start) {
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec == std::errc::result_out_of_range) {
-        if (magnitude_overflows(digits)) return error("number out of range");
-        value = negative ? -0.0 : 0.0;
+        const bool overflows = magnitude_overflows(digits);
+        if (overflows && overflow == Overflow::fail) return error("number out of range");
+        const double magnitude = overflows ? std::numeric_limits<double>::infinity() : 0.0;
+        value = negative ? -magnitude : magnitude;
     } else if (ec != std::errc{} || !std::isfinite(value)) {
         return error("number out of range");
     }

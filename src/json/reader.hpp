@@ -35,6 +35,12 @@ struct Number {
     std::string describe() const;
 };
 
+// How a number whose magnitude is past the double range reads.
+enum class Overflow : std::uint8_t {
+    fail,      // "number out of range"
+    infinity,  // the infinity of its sign, for a field that narrows its value and checks it afterwards
+};
+
 // Shortest text that reads back as the same double, positional, with ".0" when it has no fraction.
 std::string format_float_for_message(double value);
 // A string as error messages quote it: "\"...\"" with \" \\ \t \r \n and \u{x} escapes.
@@ -86,7 +92,7 @@ public:
     // Reads a whole string value (peek must be '"') into `out`.
     bool read_string_into(std::string& out);
     // A number; the cursor is on '-' or a digit.
-    bool parse_number(Number& out);
+    bool parse_number(Number& out, Overflow overflow = Overflow::fail);
     // Skips one well-formed value of any kind without recursion.
     bool ignore_value();
     // Reads the ':' between a key and its value.
@@ -117,7 +123,7 @@ private:
     bool parse_escape(std::string& scratch);
     bool parse_unicode_escape(std::string& scratch);
     bool decode_hex_escape(std::uint16_t& out);
-    bool parse_number_tail(Number& out, bool negative, std::size_t start);
+    bool parse_number_tail(Number& out, bool negative, std::size_t start, Overflow overflow);
     bool ignore_string();
     bool ignore_number();
 

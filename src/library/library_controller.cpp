@@ -652,19 +652,7 @@ void LibraryController::start_game_download() {
 
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
     if (!alive()) return;
-    // A game that is starting or running keeps its files as they are: no install, update or repair.
-    if (m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); })) {
-        library_controller_log().info({{"game_id", game_id}}, "Download not started: the game is starting or running");
-        if (m_links.toasts)
-            m_links.toasts->show(ui::Toast{"warning",
-                                           "!",
-                                           std::string(core::kGameRunningTitle),
-                                           std::string(core::kCloseGameToContinueText),
-                                           "",
-                                           {},
-                                           {}});
-        return;
-    }
+    if (refused_while_running(game_id, "Download")) return;
     if (auto created = core::create_staging(prepared->layout); !created) {
         show(game_id, InstallState::Failed,
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
@@ -937,13 +925,26 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
     }
 }
 
+bool LibraryController::refused_while_running(const std::string& game_id, std::string_view step) {
+    if (!m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); }))
+        return false;
+    library_controller_log().info({{"game_id", game_id}}, "{} not started: the game is starting or running", step);
+    if (m_links.toasts)
+        m_links.toasts->show(ui::Toast{"warning",
+                                       "!",
+                                       std::string(core::kGameRunningTitle),
+                                       std::string(core::kCloseGameToContinueText),
+                                       "",
+                                       {},
+                                       {}});
+    return true;
+}
+
 void LibraryController::check_game_files() {
     const std::string game_id = selected_id();
     if (game_id.empty()) return;
     if (is_download_game(game_id)) return;
-    const bool launched =
-        m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); });
-    if (launched) return;
+    if (refused_while_running(game_id, "File check")) return;
     // Chosen from a menu over another page, the check is shown where its texts are: the library page.
     m_links.host->show_page(kLibraryPage);
     update_game_card(true);

@@ -255,6 +255,9 @@ private:
     void apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event);
     void apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome);
     void begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared);
+    // A game that is starting or running keeps its files as they are: `step` (an install, an update, a
+    // repair or a check) is refused with the "Jogo em execução" toast. True when refused.
+    bool refused_while_running(const std::string& game_id, std::string_view step);
     void play(const std::string& game_id);
     void pause_running();
     void write_stopped_rates();

@@ -140,12 +140,10 @@ void SettingsController::save(const QString& server_url, const QString& install_
         config.install_dir = fs::path(install_dir.toStdString());
         // A typed directory that is no library folder yet becomes one, so the default the window shows
         // next time is the one just saved.
-        if (!core::set_default_library_folder(config, config.install_dir) && !config.install_dir.empty()) {
-            if (auto added = core::add_library_folder(config, config.install_dir, std::nullopt); !added)
-                settings_controller_log().warn({{"error", added.error()}},
+        if (!config.install_dir.empty()) {
+            if (auto used = core::use_as_default_library_folder(config, config.install_dir); !used)
+                settings_controller_log().warn({{"error", used.error()}},
                                                "The typed library folder could not be added");
-            else
-                (void)core::set_default_library_folder(config, config.install_dir);
         }
         config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;

@@ -32,8 +32,11 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
                    bool auto_update) {
     app_state.with([&](core::AppState& state) {
         core::config::LauncherConfig& config = state.config;
+        // The folder becomes the library's default one, as a folder typed in the settings does, so the
+        // first install goes there.
         config.install_dir = library;
-        (void)core::set_default_library_folder(config, library);
+        if (auto used = core::use_as_default_library_folder(config, library); !used)
+            setup_wizard_controller_log().warn("The chosen library folder could not be added: {}", used.error());
         config.start_with_system = autostart;
         config.auto_update = auto_update;
         config.menu_shortcut = menu_entry;
@@ -89,12 +92,18 @@ void SetupWizardController::open() {
     SetupWizardWindowState& w = *m_window;
     const core::config::LauncherConfig config = m_app_state->with([](core::AppState& s) { return s.config; });
     w.set_library_folder(path_text(config.install_dir));
-    w.set_option_start_with_system(config.start_with_system);
+    // A side-by-side profile leaves the desktop alone and runs from where it is: its wizard offers
+    // none of that, so the summary tells what was done.
+    const bool integrate = core::desktop_integration_enabled();
+    w.set_desktop_integration(integrate);
+    if (!integrate) w.set_option_desktop_shortcut(false);
+    w.set_option_start_with_system(integrate && config.start_with_system);
     w.set_option_auto_update(config.auto_update);
-    w.set_option_menu_shortcut(config.menu_shortcut);
+    w.set_option_menu_shortcut(integrate && config.menu_shortcut);
     w.set_install_error({});
     w.set_install_progress(0);
-    w.set_launcher_install_path(path_text(core::user_bin_dir()));
+    w.set_launcher_install_path(
+        path_text(integrate ? core::user_bin_dir() : core::launcher_executable_path().parent_path()));
     w.set_current_step(1);
     if (w.window() != nullptr) ui::bring_to_front(*w.window());
     setup_wizard_controller_log().info("Setup wizard shown");

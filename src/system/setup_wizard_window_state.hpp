@@ -25,6 +25,9 @@ class SetupWizardWindowState : public QObject {
     HP_PROPERTY(QString, library_folder)
     /// The folder the launcher's executable is installed to.
     HP_PROPERTY(QString, launcher_install_path)
+    /// False in a side-by-side profile, which copies no launcher and writes no entry: the shortcut,
+    /// menu entry and autostart options show unchecked and cannot be changed.
+    HP_PROPERTY(bool, desktop_integration, true)
     HP_PROPERTY(bool, option_desktop_shortcut, true)
     HP_PROPERTY(bool, option_menu_shortcut, true)
     HP_PROPERTY(bool, option_start_with_system, true)

@@ -1634,6 +1634,17 @@ int main(int argc, char** argv) {
         state.set_current_step(2);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("setup_wizard_options.png")));
+        // A side-by-side profile's options: no desktop entries, the launcher stays where it runs.
+        state.set_desktop_integration(false);
+        state.set_option_desktop_shortcut(false);
+        state.set_option_menu_shortcut(false);
+        state.set_launcher_install_path(QStringLiteral("/home/marina/Downloads"));
+        harness.settle();
+        ok &= save(window, out.filePath(QStringLiteral("setup_wizard_options_profile.png")));
+        state.set_desktop_integration(true);
+        state.set_option_desktop_shortcut(true);
+        state.set_option_menu_shortcut(true);
+        state.set_launcher_install_path(QStringLiteral("/home/marina/.local/bin"));
         state.set_current_step(3);
         state.set_install_progress(0.4);
         state.set_install_status(QStringLiteral("Instalando executável do Halvenport no sistema..."));

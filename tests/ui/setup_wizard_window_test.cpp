@@ -255,6 +255,44 @@ TEST_F(SetupWizardWindowView, TermsTypedFolderAndOptionsSurviveGoingBackAndForth
     EXPECT_EQ(text_of("installLocation"), "O Halvenport será instalado em: /home/u/.local/bin");
 }
 
+// Without desktop integration (a side-by-side profile) the shortcut, menu and autostart rows show
+// unchecked and take no click, so the installation and the done page say what was done.
+TEST_F(SetupWizardWindowView, WithoutDesktopIntegrationItsRowsAreUncheckedAndDisabled) {
+    state.set_desktop_integration(false);
+    state.set_option_desktop_shortcut(false);
+    state.set_option_menu_shortcut(false);
+    state.set_option_start_with_system(false);
+    state.set_library_folder("/srv/jogos");
+    show_step(2);
+    for (const char* row : {"desktopShortcutRow", "menuShortcutRow", "startWithSystemRow"}) {
+        SCOPED_TRACE(row);
+        click(row);
+        EXPECT_FALSE(item(row)->isEnabled());
+        EXPECT_LT(item(row)->opacity(), 1.0);
+        EXPECT_EQ(item_in(row, "checkMark"), nullptr);
+        EXPECT_EQ(colour_of(item_in(row, "checkBox")), QColor("#151515"));
+    }
+    // Updates are the launcher's own: that row stays.
+    click("autoUpdateRow");
+    EXPECT_TRUE(item("autoUpdateRow")->isEnabled());
+    EXPECT_FALSE(state.option_desktop_shortcut());
+    EXPECT_FALSE(state.option_menu_shortcut());
+    EXPECT_FALSE(state.option_start_with_system());
+    EXPECT_FALSE(state.option_auto_update());
+    click("installButton");
+    EXPECT_EQ(raised, QStringList{"start_installation [/srv/jogos] 0 0 0 0"});
+    show_step(4);
+    EXPECT_EQ(text_of("summaryStartup"), "Iniciar com o computador: não");
+
+    state.set_desktop_integration(true);
+    show_step(2);
+    for (const char* row : {"desktopShortcutRow", "menuShortcutRow", "startWithSystemRow"}) {
+        click(row);
+        EXPECT_EQ(item(row)->opacity(), 1.0) << row;
+        EXPECT_NE(item_in(row, "checkMark"), nullptr) << row;
+    }
+}
+
 TEST_F(SetupWizardWindowView, TheInstallingPageShowsStatusOrFailureAndKeepsTheBarInsideItsTrack) {
     show_step(3);
     struct Case {

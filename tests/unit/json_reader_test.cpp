@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "json/value.hpp"
@@ -199,6 +201,31 @@ TEST(JsonRead, ATextCapCutsEveryTextMemberAtACodePoint) {
     EXPECT_EQ(capped->renamed, "abc");
     // Without the option every text is read whole.
     EXPECT_EQ(read_json_record<Probe>(body)->text, "abcçdef");
+}
+
+// A field that narrows its value and checks it afterwards reads a number past the double range as an
+// infinity; every other field refuses it.
+TEST(JsonRead, OverflowReadsAsAnInfinityOnlyWhenAskedFor) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {{"1e999", inf},      {"-1e999", -inf}, {"1" + std::string(400, '0'), inf},
+                 {"-2.5E+400", -inf}, {"1e-999", 0.0},  {"-1e39", -1e39},
+                 {"12", 12.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Reader reader(c.text);
+        double read = 0.0;
+        ASSERT_TRUE(read_double(reader, read, Overflow::infinity));
+        EXPECT_EQ(read, c.value);
+        Reader strict(c.text);
+        EXPECT_EQ(read_double(strict, read), !std::isinf(c.value));
+    }
+    Reader strict("1e999");
+    double read = 0.0;
+    ASSERT_FALSE(read_double(strict, read));
+    EXPECT_EQ(strict.take_error().to_string(), "number out of range at line 1 column 5");
 }
 
 TEST(JsonRead, TinyFloatsUnderflowToZero) {

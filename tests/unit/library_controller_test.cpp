@@ -3,9 +3,12 @@
 #include "library_fixture.hpp"
 
 #include "core/library.hpp"
+#include "desktop_fixture.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
+#include "library/storage_controller.hpp"
 #include "qml_harness.hpp"
+#include "system/setup_wizard_controller.hpp"
 
 #include <QQuickItem>
 
@@ -84,6 +87,78 @@ TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadS
     EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
     EXPECT_EQ(label(), "INSTALAR");
+}
+
+// A first start with its own home: the launcher copy the wizard installs is a small file there.
+class FirstRunWizard : public LibraryAfterSetup {
+protected:
+    FirstRunWizard() { halvenport::test::write_file_bytes(launcher_file(), "#!/bin/sh\n"); }
+
+    // The library area as the wizard reaches it in the launcher.
+    struct WizardLibrary final : halvenport::system::LibraryFolders {
+        explicit WizardLibrary(const halvenport::library::LibraryServices& services) : services(services) {}
+        QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+            return lib::build_library_folder_items(state);
+        }
+        void refresh_folder_rows(hc::AppState& state) override { services.refresh_library_folder_models(state); }
+        void set_status_text(const QString&) override {}
+        void refresh_catalog() override { services.refresh_catalog(); }
+        const halvenport::library::LibraryServices& services;
+    };
+
+    fs::path launcher_file() const { return root / "Halvenport-x86_64.AppImage"; }
+
+    DesktopHome desktop;
+    ScopedEnv appimage{"APPIMAGE", launcher_file().c_str()};
+};
+
+// The folder typed in the wizard becomes a library folder and the default one, as a folder typed in
+// the settings does: the first install after the first sign-in goes there.
+TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
+    context.app_state->with([&](hc::AppState& state) {
+        // As the first start's load leaves the configuration: one default folder at the old place.
+        state.config.library_folders = {{library(), "Principal", true}};
+        state.config.setup_completed = false;
+    });
+    WizardLibrary folders(*services.library);
+    std::vector<std::string> handed_over;
+    auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
+        &engine, context.app_state, runtime, folders,
+        halvenport::system::SetupWizardLinks{
+            .show_login_window = [&] { handed_over.emplace_back("login window"); },
+            .request_shutdown = [&](std::string_view reason) { handed_over.emplace_back(reason); },
+            .stage_pause = std::chrono::milliseconds(0)});
+    wizard->open();
+    halvenport::system::SetupWizardWindowState& w = *wizard->window();
+    w.set_library_folder(QStringLiteral("jogos"));
+    w.start_installation(w.library_folder(), false, false, false, true);
+    ASSERT_TRUE(wait_for([&] { return w.current_step() == 4 || !w.install_error().isEmpty(); }));
+    ASSERT_EQ(w.current_step(), 4) << w.install_error().toStdString();
+    w.finish_setup(true);  // "Concluir"
+    EXPECT_EQ(handed_over, std::vector<std::string>{"login window"});
+
+    const fs::path chosen = desktop.home() / "jogos";
+    const auto config = context.app_state->with([](hc::AppState& state) { return state.config; });
+    EXPECT_EQ(config.install_dir, chosen);
+    EXPECT_EQ(config.library_folders,
+              (std::vector<hc::config::LibraryFolder>{{library(), "Principal", false}, {chosen, "jogos", true}}));
+    // The rows are measured on the runtime and arrive afterwards.
+    ASSERT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
+    const auto rows = win().library().library_folder_rows().rows();
+    EXPECT_EQ(rows[1].path.toStdString(), chosen.string());
+    EXPECT_TRUE(rows[1].is_default);
+    EXPECT_FALSE(rows[0].is_default);
+
+    context.app_state->with([&](hc::AppState& state) {
+        // As the first sign-in lists the user's games.
+        state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+        state.selected_game_id = kGame;
+        services.library->build_library_model(state);
+    });
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
+    EXPECT_FALSE(fs::exists(game_dir()));
 }
 
 TEST_F(LibraryController, PrimaryButtonInstallsTheGameAndTheCardOffersPlay) {
@@ -323,10 +398,53 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     EXPECT_EQ(status(), "Todos os arquivos atualizados!");
     win().library().open_move_install(QString::fromLatin1(kGame));
     win().library().confirm_move_install(QString::fromLatin1(kGame), QString::fromStdString(second.string()));
-    ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].title, "Jogo em execução");
-    EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
+    // The check and the move are each refused with the toast.
+    ASSERT_EQ(toasts.size(), 2u);
+    for (const auto& toast : toasts) {
+        EXPECT_EQ(toast.title, "Jogo em execução");
+        EXPECT_EQ(toast.message, "Feche o jogo para continuar.");
+    }
     EXPECT_TRUE(fs::is_empty(second));
+}
+
+// The file check of a running game, from its context menu and from the Games menu, is refused as its
+// install, update and move are: the toast says why, and nothing is checked.
+TEST_F(LibraryController, AFileCheckOfARunningGameIsRefusedWithTheRunningGameToast) {
+    install();
+    context.app_state->with([&](hc::AppState& state) { state.running_game = hc::RunningGame{.game_id = kGame}; });
+    QQuickItem* root = main_window->window().contentItem();
+    const auto choose = [&](const char* entry_name) {
+        QQuickItem* entry = halvenport::ui::testing::find(root, QString::fromLatin1(entry_name));
+        ASSERT_NE(entry, nullptr) << entry_name;
+        ASSERT_TRUE(QMetaObject::invokeMethod(entry, "clicked"));
+    };
+    const auto open_context_menu = [&] {
+        win().set_current_page(1);
+        QCoreApplication::processEvents();
+        QQuickItem* page = halvenport::ui::testing::find(root, QStringLiteral("libraryPage"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("options_menu_game_id", QString::fromLatin1(kGame));
+        page->setProperty("options_menu_game_name", QStringLiteral("Emberfold"));
+        page->setProperty("options_menu_game_installed", true);
+        page->setProperty("options_menu_open", true);
+    };
+    const auto open_games_menu = [&] {
+        win().set_current_page(0);
+        win().set_open_menu(4);
+    };
+    const std::pair<std::function<void()>, const char*> entry_points[] = {{open_context_menu, "gameOptionsVerifyItem"},
+                                                                          {open_games_menu, "checkFilesEntry"}};
+    for (const auto& [open_menu, entry] : entry_points) {
+        SCOPED_TRACE(entry);
+        toasts.clear();
+        open_menu();
+        choose(entry);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].title, "Jogo em execução");
+        EXPECT_EQ(toasts[0].message, "Feche o jogo para continuar.");
+        EXPECT_FALSE(context.content_activity->verifying_game().has_value());
+        EXPECT_NE(label(), "VERIFICANDO");
+    }
 }
 
 // The files of a game that is starting stay as they are: its install (as an update or a repair would)

@@ -111,7 +111,10 @@ TEST_F(LibraryFolders, SetDefaultMatchesComponentWise) {
     EXPECT_FALSE(m_config.library_folders[0].is_default);
     EXPECT_TRUE(m_config.library_folders[1].is_default);
     EXPECT_EQ(m_config.install_dir, m_root / "b");
+    // An unknown folder leaves the default where it was.
     EXPECT_EQ(set_default_library_folder(m_config, m_root / "zzz").error(), kFolderNotFoundText);
+    EXPECT_TRUE(m_config.library_folders[1].is_default);
+    EXPECT_EQ(m_config.install_dir, m_root / "b");
 }
 
 TEST_F(LibraryFolders, MoveCopiesChecksThenRemovesTheSourceAndRecordsTheLocation) {

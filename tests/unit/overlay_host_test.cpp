@@ -447,6 +447,30 @@ TEST_F(OverlayHostTest, InputWithAValueOutOfRangeIsDroppedAndTheConnectionStays)
     EXPECT_FALSE(game->ended());
 }
 
+// A number past even the double range is an infinity like any other: every input kind that carries
+// one is dropped, and the friends window then opens on the same connection.
+TEST_F(OverlayHostTest, InputWithANumberPastTheDoubleRangeIsDroppedAndTheConnectionStays) {
+    start_host();
+    auto game = connect_game();
+    const char* kinds[] = {R"({"type":"pointer_move","window":1,"x":N,"y":5})",
+                           R"({"type":"pointer_down","window":1,"x":5,"y":N,"button":"left"})",
+                           R"({"type":"pointer_up","window":1,"x":N,"y":5,"button":"left"})",
+                           R"({"type":"scroll","window":1,"x":N,"y":5,"dx":0,"dy":3})",
+                           R"({"type":"scroll","window":1,"x":5,"y":5,"dx":N,"dy":0})",
+                           R"({"type":"scroll","window":1,"x":5,"y":5,"dx":0,"dy":N})"};
+    for (const char* kind : kinds) {
+        for (const char* number : {"1e999", "-1e999"}) {
+            std::string json = kind;
+            json.replace(json.find('N'), 1, number);
+            game->send_json(json);
+        }
+    }
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return host->quick_window(1) != nullptr; }));
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(game->ended());
+}
+
 // A profile with more mutual friends than the window is wide scrolls sideways under the game's wheel
 // (how far is the toolkit's wheel handling; a negative amount goes right).
 TEST_F(OverlayHostTest, AProfileWithManyMutualFriendsScrollsSidewaysUnderTheGamesWheel) {

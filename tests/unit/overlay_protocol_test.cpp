@@ -157,6 +157,17 @@ TEST(OverlayProtocolWrite, NumbersThatAreNotFiniteNeverGoOutAndOverlargeOnesRead
     EXPECT_EQ(read.y, -kInf);
     EXPECT_EQ(read.dx, 0.25F);
     EXPECT_EQ(read.dy, -kInf);
+    // Past the double range as well, in any f32 field and in the array form too.
+    const auto pointer = parse_game_message(R"(["pointer_down",1,1e999,-1e999,"left"])");
+    ASSERT_TRUE(pointer) << pointer.error();
+    EXPECT_EQ(std::get<PointerDown>(pointer->value).x, kInf);
+    EXPECT_EQ(std::get<PointerDown>(pointer->value).y, -kInf);
+    const auto hello =
+        parse_game_message(R"({"type":"hello","protocol":1,"token":"t","scale":1)" + std::string(400, '0') + "}");
+    ASSERT_TRUE(hello) << hello.error();
+    EXPECT_EQ(std::get<OverlayHello>(hello->value).scale, kInf);
+    // A u32 field stays an integer.
+    EXPECT_FALSE(parse_game_message(R"({"type":"pointer_exit","window":1e999})"));
 }
 
 struct ReadCase {

@@ -150,6 +150,38 @@ protected:
         return ok;
     }
 
+    // The wizard as a side-by-side profile opens it, from a configuration that asks for every entry,
+    // and its installation with what the options page then hands over; says on stderr what is wrong.
+    bool profile_wizard_offers_no_desktop_integration() {
+        ScopedEnv profile("HALVENPORT_PROFILE", "teste");
+        context.app_state->with([](hc::AppState& s) {
+            s.config.start_with_system = true;
+            s.config.menu_shortcut = true;
+        });
+        SetupWizardWindowState& w = open();
+        const std::pair<const char*, bool> shown[] = {{"desktop integration", w.desktop_integration()},
+                                                      {"desktop shortcut", w.option_desktop_shortcut()},
+                                                      {"menu entry", w.option_menu_shortcut()},
+                                                      {"autostart", w.option_start_with_system()}};
+        bool ok = true;
+        for (const auto& [what, on] : shown) {
+            if (on) std::cerr << what << " is offered\n";
+            ok = ok && !on;
+        }
+        if (w.launcher_install_path().toStdString() != appimage().parent_path().string()) {
+            std::cerr << "the launcher is said to go to " << w.launcher_install_path().toStdString() << "\n";
+            ok = false;
+        }
+        install(w, QString::fromStdString((root / "games").string()), w.option_desktop_shortcut(),
+                w.option_menu_shortcut(), w.option_start_with_system(), w.option_auto_update());
+        const auto stored = config();
+        if (w.current_step() != 4 || stored.start_with_system || stored.menu_shortcut) {
+            std::cerr << "stored: autostart " << stored.start_with_system << ", menu " << stored.menu_shortcut << "\n";
+            ok = false;
+        }
+        return ok;
+    }
+
     // Installs through the wizard's own callback and waits for the outcome.
     void install(SetupWizardWindowState& w, const QString& folder, bool desktop = true, bool menu = true,
                  bool start = true, bool update = true) {
@@ -299,6 +331,13 @@ TEST_F(SetupWizardTest, TheLauncherCopyGoesThroughATemporaryFileAndKeepsTheOldCo
 TEST_F(SetupWizardTest, ASideBySideProfileCopiesNothingAndWritesNoEntry) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(profile_install_leaves_the_desktop_alone() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Its wizard shows the shortcut, the menu entry and the autostart unchecked, and where the launcher
+// already runs, so what it stores and sums up is what was done. In a fresh process, as above.
+TEST_F(SetupWizardTest, ASideBySideProfilesWizardOffersNoDesktopIntegration) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(profile_wizard_offers_no_desktop_integration() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {

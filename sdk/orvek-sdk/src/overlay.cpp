@@ -14,14 +14,14 @@
 #include "decode.hpp"
 #include "orvek/line_io.hpp"
 
-// The overlay's f32 fields: read as a double and narrowed, integers accepted too.
+// The overlay's f32 fields: any JSON number, integers too, read as a double and narrowed.
 template <>
 struct halvenport::json::Kind<float> {
     static bool read(Reader& r, float& out) {
         double wide = 0.0;
-        if (!Kind<double>::read(r, wide)) return false;
-        // A number past the float range becomes an infinity (the host drops such input), never an
-        // out-of-range conversion.
+        // A number past the float range, the double range too, becomes an infinity: the host drops
+        // such input and keeps the connection. Never an out-of-range conversion.
+        if (!read_double(r, wide, Overflow::infinity)) return false;
         constexpr double kLargest = std::numeric_limits<float>::max();
         out = wide > kLargest    ? std::numeric_limits<float>::infinity()
               : wide < -kLargest ? -std::numeric_limits<float>::infinity()

@@ -13,6 +13,8 @@ Rectangle {
 
     implicitHeight: hint === "" ? 32 : 44
     height: implicitHeight
+    // A disabled row takes no click and shows it.
+    opacity: enabled ? 1.0 : 0.45
     radius: Theme.radius_medium
     color: area.containsMouse ? Theme.control : Theme.transparent
     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Linear } }

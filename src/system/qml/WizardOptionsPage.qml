@@ -105,6 +105,7 @@ Item {
         WizardOptionRow {
             objectName: "desktopShortcutRow"
             width: parent.width
+            enabled: page.win.desktop_integration
             label: "Atalho na Área de Trabalho"
             checked: page.win.option_desktop_shortcut
             onToggled: page.win.option_desktop_shortcut = !page.win.option_desktop_shortcut
@@ -112,6 +113,7 @@ Item {
         WizardOptionRow {
             objectName: "menuShortcutRow"
             width: parent.width
+            enabled: page.win.desktop_integration
             label: "Atalho no Menu Iniciar / Menu de Aplicativos"
             checked: page.win.option_menu_shortcut
             onToggled: page.win.option_menu_shortcut = !page.win.option_menu_shortcut
@@ -121,6 +123,7 @@ Item {
         WizardOptionRow {
             objectName: "startWithSystemRow"
             width: parent.width
+            enabled: page.win.desktop_integration
             label: "Iniciar o Halvenport com o computador"
             hint: "Abre em segundo plano, sem mostrar a janela."
             checked: page.win.option_start_with_system
