@@ -471,6 +471,53 @@ TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
     EXPECT_EQ(label(), "INSTALAR");
 }
 
+// Without a session the catalogue's public manifest is fetched even with a beta chosen: the public install's
+// number stays its floor, and the install is marked as public, so its stored copy still verifies it offline.
+TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFloorAndMarker) {
+    publish_version = "2.0.0";
+    publish_sequence = 5;
+    publish();
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+    install();
+    context.app_state->with([](hc::AppState& s) { s.config.game_settings[kGame].branch = "beta"; });
+
+    auto look_again = [&](const std::string& expected) {
+        win().library().select_game("the-gloam");
+        ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return status() == expected; })) << status();
+    };
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, an older build\n");
+    publish_version = "1.0.0";
+    publish_sequence = 4;
+    publish();
+    look_again("Falha na conexão com o servidor");
+    EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+
+    write_file_bytes(root / "src" / "README.txt", "Emberfold, a newer build\n");
+    publish_version = "2.1.0";
+    publish_sequence = 6;
+    publish();
+    look_again("1 arquivos pendentes para download");
+    install();
+    const auto marker = hc::read_installed_marker(game_dir());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->version, "2.1.0");
+    EXPECT_EQ(marker->sequence, 6u);
+    EXPECT_FALSE(marker->branch.has_value()) << *marker->branch;
+
+    // Without the server, the deep check verifies against the stored copy the marker vouches for.
+    write_file_bytes(game_dir() / "README.txt", "tampered\n");
+    context.app_state->with([](hc::AppState& s) {
+        s.config.server_url = "http://127.0.0.1:1/cdn/";
+        s.config.api_url = "http://127.0.0.1:1";
+    });
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
+}
+
 TEST_F(LibraryController, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
     const fs::path bin = root / "bin";
     const fs::path record = root / "opened.txt";
