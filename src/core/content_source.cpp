@@ -93,7 +93,6 @@ private:
 std::optional<ContentSource> choose_content_source(const api::GameEntry& game, const ContentSourceInputs& inputs) {
     ContentSource source;
     source.game_id = game.id;
-    source.sequence_floor = manifest_sequence_floor(inputs.installed, inputs.branch);
     if (inputs.content_api && !inputs.content_api->token.empty() && !inputs.offline_mode && game.app_id) {
         source.mode = ContentSource::Mode::Signed;
         source.api = inputs.content_api;
@@ -102,15 +101,18 @@ std::optional<ContentSource> choose_content_source(const api::GameEntry& game, c
             source.branch = inputs.branch;
             source.access_code = inputs.access_code;
         }
-        return source;
-    }
-    if (auto url = api::platform_manifest_url(game, inputs.server_url)) {
+    } else if (auto url = api::platform_manifest_url(game, inputs.server_url)) {
+        // The catalogue's manifest is the public version, whichever branch is chosen.
         source.mode = ContentSource::Mode::Plain;
         source.manifest_url = std::move(*url);
         source.files_base_url = inputs.server_url;
-        return source;
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // The floor belongs to the branch whose manifest is fetched, not to the one chosen: offline, a chosen
+    // beta still fetches the public version, which may not go below the public install.
+    source.sequence_floor = manifest_sequence_floor(inputs.installed, source.branch.value_or(""));
+    return source;
 }
 
 asio::awaitable<std::expected<AcceptedManifest, ManifestFetchError>> fetch_manifest(

@@ -40,6 +40,8 @@ struct ContentSource {
     // Signed mode.
     std::optional<ContentApiClient> api;
     std::string app_id;
+    // The branch whose manifest is fetched (none: the public version, as plain mode always fetches). The
+    // signature must name it, the sequence floor is its own, and the install's marker names it.
     std::optional<std::string> branch;
     std::optional<std::string> access_code;
     // A manifest with a lower publisher sequence number is refused (an older build served again).

@@ -101,6 +101,17 @@ std::uint64_t file_size(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
+// The size of the regular file `relative` below the directories' root; none when there is none there.
+std::optional<std::uint64_t> size_below(OpenDirectories& dirs, std::string_view relative) {
+    auto dir = dirs.directory(parent_of(relative), false);
+    if (!dir) return std::nullopt;
+    struct stat st {};
+    const std::string leaf(leaf_of(relative));
+    if (::fstatat((*dir)->get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 // Hashes the first `size` bytes of a descriptor (the part of a resumed download already on disk).
 bool hash_prefix(int fd, std::uint64_t size, Sha256& hash) {
     auto buffer = thread_io_buffer();
@@ -309,6 +320,9 @@ private:
         return object_size <= kSmallObjectSize ? *m_small_slots : *m_transfer_slots;
     }
     static asio::awaitable<void> ticker(std::weak_ptr<InstallRun> weak);
+    std::vector<std::uint64_t> measure_staged();
+    std::uint64_t staged_resume_point(const ManifestFile& f);
+    void count_resumed(const ManifestFile& f, std::uint64_t bytes);
     Step finish_staged(const ManifestFile& file);
     void record_stop(Stop stop);
 
@@ -329,6 +343,9 @@ private:
     std::size_t m_next_pack = 0;
     // Staging held nothing when the run began: no file needs looking for there.
     bool m_fresh_staging = false;
+    // By file index: what staging held of the file when the run began, counted as done from the start
+    // until its task has judged those bytes (count_resumed).
+    std::vector<std::uint64_t> m_resumed;
     std::atomic<std::uint64_t> m_network{0};
     std::mutex m_mutex;
     std::optional<Stop> m_stop;
@@ -430,7 +447,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         }
         if (tee && tee->pushed() != offset) tee->mark_broken();
         ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET);
-        m_meter.add_done(offset);
+        count_resumed(file, offset);
         if (offset == expected_size) co_return Step{};
 
         std::uint64_t written = offset;
@@ -849,6 +866,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_zstd(std::size_t in
     }
     int transport_failures = 0;
     if (staged == 0 && f.object_size <= kSmallObjectSize) {
+        count_resumed(f, 0);
         // Small objects come into memory, and decompression runs on while the next transfer starts.
         auto fetched = co_await fetch_small(f);
         if (!fetched) co_return std::unexpected(std::move(fetched.error()));
@@ -1068,7 +1086,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_frames(std::size_t 
         if (start->object > 0)
             downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
                                    "Resuming at a frame end: {} of {} object bytes", start->object, f.object_size);
-        m_meter.add_done(start->object);
+        count_resumed(f, start->object);
         std::uint64_t received = start->object;
         m_context.runtime->spawn_blocking([self = shared_from_this(), stream, index] {
             self->decode_frames(self->file(index), *stream);
@@ -1227,8 +1245,8 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
     std::vector<std::size_t> empty;
     for (std::size_t i = 0; i < pack.files.size(); ++i) {
         const ManifestFile& f = file(pack.files[i]);
+        count_resumed(f, kept[i] ? f.object_size : 0);
         if (kept[i]) {
-            m_meter.add_done(f.object_size);
             m_meter.file_finished();
         } else if (f.object_size == 0) {
             empty.push_back(pack.files[i]);
@@ -1571,7 +1589,8 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         remove_file_below(partial, part);
         return false;
     };
-    count(resumed->bytes);
+    counted = share(resumed->bytes);
+    count_resumed(f, counted);
     if (resumed->blocks > 0)
         downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
                                "Delta update resumed after {} blocks", resumed->blocks);
@@ -1654,7 +1673,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_file(std::size_t in
         const OwnedFd& fd = *staged;
         auto digest = co_await blocking([&] { return sha256_fd(fd.get()); });
         if (digest && to_hex(*digest) == f.sha256) {
-            m_meter.add_done(f.object_size);
+            count_resumed(f, f.object_size);
             co_return false;
         }
         remove_file_below(complete, f.path);
@@ -1695,6 +1714,56 @@ asio::awaitable<void> InstallRun::worker(bool small_only) {
     }
 }
 
+// Blocking: what staging holds of each pending file from an earlier run, in the object bytes the progress
+// counts, judged by sizes alone: a file in complete/ of its full size counts whole, a partial one up to
+// where its transfer resumes. So a resumed download reports what it has from its first event on.
+std::vector<std::uint64_t> InstallRun::measure_staged() {
+    std::vector<std::uint64_t> staged(m_job.accepted.manifest.files.size(), 0);
+    for (auto index : m_job.pending) {
+        const ManifestFile& f = file(index);
+        if (size_below(*m_complete_dirs, f.path) == f.size)
+            staged[index] = f.object_size;
+        else if (!f.packed())
+            staged[index] = staged_resume_point(f);
+    }
+    return staged;
+}
+
+std::uint64_t InstallRun::staged_resume_point(const ManifestFile& f) {
+    const auto up_to = [](std::optional<std::uint64_t> size, std::uint64_t limit) {
+        return size && *size <= limit ? *size : 0;
+    };
+    const auto part = size_below(*m_partial_dirs, InstallLayout::part_name(f.path));
+    if (!f.zstd()) return up_to(part, f.size);
+    if (auto object = size_below(*m_partial_dirs, InstallLayout::zst_part_name(f.path)))
+        return up_to(object, f.object_size);
+    if (f.frame_size && f.object_size > kSmallObjectSize) {
+        // The last frame end recorded whose bytes reached the file.
+        auto ends = m_partial_dirs->open(InstallLayout::frames_name(f.path), O_RDONLY);
+        const std::uint64_t records = ends ? file_size(ends->get()) / sizeof(FrameEnd) : 0;
+        FrameEnd end;
+        if (records == 0 ||
+            ::pread(ends->get(), &end, sizeof end, static_cast<off_t>((records - 1) * sizeof end)) != sizeof end)
+            return 0;
+        return end.object <= f.object_size && end.file <= up_to(part, f.size) ? end.object : 0;
+    }
+    // A file rebuilt from blocks counts its share of the object (an estimate until its blocks are checked).
+    if (f.chunks.empty() || f.size == 0) return 0;
+    const double share = static_cast<double>(up_to(part, f.size)) / static_cast<double>(f.size);
+    return std::min(f.object_size, static_cast<std::uint64_t>(share * static_cast<double>(f.object_size)));
+}
+
+// A file's task has judged what staging held of it: `bytes` of it stand. The count made at the start is
+// settled once; a later call (a transfer resumed within this run) counts its bytes afresh.
+void InstallRun::count_resumed(const ManifestFile& f, std::uint64_t bytes) {
+    const auto index = static_cast<std::size_t>(&f - m_job.accepted.manifest.files.data());
+    const std::uint64_t counted = index < m_resumed.size() ? std::exchange(m_resumed[index], 0) : 0;
+    if (bytes >= counted)
+        m_meter.add_done(bytes - counted);
+    else
+        m_meter.undo_done(counted - bytes);
+}
+
 // Holds the run only while it ticks: the run, and the clients and buffers it holds, go when the install
 // ends rather than at the next tick, so that what they free is there to give back to the system then.
 asio::awaitable<void> InstallRun::ticker(std::weak_ptr<InstallRun> weak) {
@@ -1719,6 +1788,14 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_fresh_staging = !staging_has_files(layout);
     m_partial_dirs = std::make_unique<OpenDirectories>(layout.partial_dir());
     m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
+    // What the download had before this run counts from the first event on, and what it showed stays.
+    if (!m_fresh_staging) {
+        m_resumed = co_await blocking([this] { return measure_staged(); });
+        std::uint64_t staged = 0;
+        for (auto bytes : m_resumed) staged += bytes;
+        m_meter.add_done(staged);
+    }
+    m_meter.hold_at_least(m_context.shown_bytes);
 
     take_packed_files();
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));

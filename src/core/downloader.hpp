@@ -47,6 +47,7 @@ struct InstallJob {
     AcceptedManifest accepted;
     // Indices into accepted.manifest.files of the files to fetch (from check_local_files).
     std::vector<std::size_t> pending;
+    // The branch the accepted manifest was fetched for (none: the public version), for the marker.
     std::optional<std::string> branch;
 };
 
@@ -69,6 +70,9 @@ struct InstallContext {
     // these waits until one of them is both fetched and unpacked, so a game of a few dozen MiB of small
     // files (a dozen packs) should not need a second round.
     unsigned parallel_packs = 16;
+    // What the download's progress showed when its previous run stopped (a resume): this run's reports
+    // never go below it.
+    std::uint64_t shown_bytes = 0;
 };
 
 struct InstallOutcome {

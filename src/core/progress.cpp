@@ -6,6 +6,11 @@
 
 namespace halvenport::core {
 
+float download_fraction(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) return 1.0f;
+    return static_cast<float>(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
+}
+
 std::string format_download_size(std::uint64_t bytes) {
     constexpr double kKiB = 1024.0;
     constexpr double kMiB = kKiB * 1024.0;
@@ -53,6 +58,11 @@ void ProgressMeter::undo_done(std::uint64_t bytes) {
     m_done -= std::min(m_done, bytes);
 }
 
+void ProgressMeter::hold_at_least(std::uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_shown = std::max(m_shown, std::min(m_total, bytes));
+}
+
 void ProgressMeter::file_finished() {
     std::lock_guard lock(m_mutex);
     m_files_finished = std::min(m_file_count, m_files_finished + 1);
@@ -76,16 +86,16 @@ DownloadProgress ProgressMeter::build_locked(Clock::time_point now) {
         event.network_bps = static_cast<std::uint64_t>(static_cast<double>(m_network - oldest.network) / span);
         event.disk_bps = static_cast<std::uint64_t>(static_cast<double>(m_disk - oldest.disk) / span);
     }
-    event.done_bytes = m_done;
+    m_shown = std::max(m_shown, m_done);
+    event.done_bytes = m_shown;
     event.total_bytes = m_total;
     if (m_phase == DownloadPhase::Verifying) {
         event.fraction =
             m_file_count == 0 ? 1.0f : static_cast<float>(m_files_finished) / static_cast<float>(m_file_count);
     } else {
-        event.fraction =
-            m_total == 0 ? 1.0f : static_cast<float>(static_cast<double>(m_done) / static_cast<double>(m_total));
+        event.fraction = download_fraction(m_shown, m_total);
     }
-    if (event.network_bps > 0) event.remaining_secs = (m_total - m_done) / event.network_bps;
+    if (event.network_bps > 0) event.remaining_secs = (m_total - m_shown) / event.network_bps;
     event.file_index = m_file_index;
     event.file_count = m_file_count;
     event.current_file = m_current_file;

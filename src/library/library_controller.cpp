@@ -352,8 +352,6 @@ void LibraryController::update_game_card(bool deep) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
                 source_inputs.access_code = settings->second.branch_code_fallback;
-            if (!settings->second.branch.empty() && settings->second.branch != "default")
-                inputs.branch = settings->second.branch;
         }
         inputs.plain_client = m_context.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
@@ -456,15 +454,8 @@ asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryContr
         }
     });
 
-    auto prepared = std::make_shared<Prepared>(Prepared{game_id,
-                                                        inputs.title,
-                                                        inputs.app_id,
-                                                        *inputs.source,
-                                                        std::move(*accepted),
-                                                        *inputs.layout,
-                                                        {},
-                                                        0,
-                                                        inputs.branch});
+    auto prepared = std::make_shared<Prepared>(
+        Prepared{game_id, inputs.title, inputs.app_id, *inputs.source, std::move(*accepted), *inputs.layout, {}, 0});
     std::uint64_t total = 0;
     for (const auto& file : prepared->accepted.manifest.files) total += file.size;
     const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
@@ -670,16 +661,21 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         m_download->paused = true;
         show(m_download->game_id, InstallState::Paused, paused_card());
     }
+    // Resuming the same files, the download goes on from what its progress showed: it never steps back.
+    const bool resumed =
+        m_download && m_download->game_id == game_id && same_download_files(*m_download->prepared, *prepared);
+    const std::uint64_t shown = resumed ? m_download->shown_bytes : 0;
 
     const std::uint64_t serial = m_next_serial++;
     const QString name = QString::fromStdString(
         !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
     m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
+    m_download->shown_bytes = shown;
 
     m_downloads->set_download_pending(true);
     m_downloads->set_download_active(true);
     m_downloads->set_download_paused(false);
-    m_downloads->set_download_progress(0.0);
+    m_downloads->set_download_progress(core::download_fraction(shown, prepared->pending_bytes));
     m_downloads->set_download_game_name(name);
     m_downloads->set_download_status_text({});
     m_downloads->set_download_rate_text(kZeroRate);
@@ -688,14 +684,14 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     m_downloads->set_download_peak_rate(kZeroRate);
     m_downloads->set_download_phase_text({});
     m_downloads->set_download_eta_text({});
-    m_downloads->set_download_done_size(QStringLiteral("0 B"));
-    m_downloads->set_download_total_size(qtext(core::format_download_size(prepared->pending_bytes)));
+    write_download_sizes(*m_downloads, shown, prepared->pending_bytes);
     if (selected_id() == game_id) m_downloads->set_show_download_progress(true);
     show(game_id, InstallState::Downloading,
          card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
     library_controller_log().info({{"game_id", game_id}}, "Starting game download");
 
-    core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->branch};
+    // The marker names the branch of the manifest fetched, which offline is the public one whatever is chosen.
+    core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->source.branch};
     core::InstallContext context;
     context.runtime = m_context.runtime;
     context.handle = handle;
@@ -706,6 +702,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
         post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
     };
+    context.shown_bytes = shown;
     m_context.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
 }
 
@@ -715,9 +712,23 @@ asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryContr
     post(owner, [serial, outcome](LibraryController& self) { self.apply_outcome(serial, outcome); });
 }
 
+bool same_download_files(const Prepared& a, const Prepared& b) {
+    return a.layout.game_dir() == b.layout.game_dir() && a.pending == b.pending && a.accepted.bytes == b.accepted.bytes;
+}
+
+void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, std::uint64_t total_bytes) {
+    const QString done = qtext(core::format_download_size(done_bytes));
+    const QString total = qtext(core::format_download_size(total_bytes));
+    downloads.set_download_done_size(done);
+    downloads.set_download_total_size(total);
+    downloads.set_download_amount_text(done + QStringLiteral(" / ") + total);
+}
+
 StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& e,
                                     std::uint64_t peak_bps) {
+    // The bar and the byte counts show the same event in every phase.
     downloads.set_download_progress(e.fraction);
+    write_download_sizes(downloads, e.done_bytes, e.total_bytes);
     downloads.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
     if (e.phase != core::DownloadPhase::Downloading) {
         const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
@@ -741,9 +752,6 @@ StatusLines write_download_progress(DownloadsState& downloads, const core::Downl
     downloads.set_download_network_rate(qtext(network));
     downloads.set_download_rate_text(qtext(network));
     downloads.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
-    downloads.set_download_done_size(qtext(done));
-    downloads.set_download_total_size(qtext(total));
-    downloads.set_download_amount_text(qtext(fmt::format("{} / {}", done, total)));
     downloads.set_download_eta_text(qtext(eta));
     downloads.set_download_phase_text({});
     const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
@@ -755,6 +763,7 @@ StatusLines write_download_progress(DownloadsState& downloads, const core::Downl
 void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {
     if (!alive() || !m_download || m_download->serial != serial || m_download->paused) return;
     m_download->peak = std::max(m_download->peak, event.network_bps);
+    m_download->shown_bytes = event.done_bytes;
     m_downloads->set_download_active(true);
     const StatusLines lines = write_download_progress(*m_downloads, event, m_download->peak);
     if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);

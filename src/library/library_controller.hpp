@@ -109,7 +109,6 @@ struct Prepared {
     core::InstallLayout layout;
     std::vector<std::size_t> pending;
     std::uint64_t pending_bytes = 0;
-    std::optional<std::string> branch;
 };
 
 struct GameCard {
@@ -130,7 +129,6 @@ struct PrepareInputs {
     api::HttpClient plain_client;  // a plain source's manifests
     std::optional<core::InstallLayout> layout;
     std::optional<std::string> installed_version;
-    std::optional<std::string> branch;
     bool deep = false;
 };
 
@@ -150,6 +148,10 @@ struct StatusLines {
 };
 StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& event,
                                     std::uint64_t peak_bps);
+// The done and total sizes of the active download, from the one byte count its progress follows.
+void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, std::uint64_t total_bytes);
+// Whether two preparations fetch the same files of the same manifest into the same place (a resume).
+bool same_download_files(const Prepared& a, const Prepared& b);
 
 // Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
 // selected game's properties, without a controller's cards or art. The caller holds the shared-state lock.
@@ -214,6 +216,8 @@ private:
         bool paused = false;
         bool resume_when_stopped = false;
         std::uint64_t peak = 0;
+        // The done bytes its progress shows, which a resume goes on from.
+        std::uint64_t shown_bytes = 0;
     };
 
     void select_game(const QString& id_text);

@@ -264,5 +264,42 @@ TEST(ProgressMeterTest, ThrottlesEventsAndMeasuresRatesOverTheWindow) {
     EXPECT_FLOAT_EQ(events.back().fraction, 0.25f);
 }
 
+// The bar and the byte counts are one count: every event's fraction is its done bytes over its total, and
+// that count starts at what a resumed download showed and never goes down, even when counted bytes are
+// taken back (a transfer thrown away is earned again before the count moves on).
+TEST(ProgressMeterTest, ReportsOneCountThatStartsWhereItWasHeldAndNeverGoesDown) {
+    using namespace std::chrono_literals;
+    ProgressMeter::Clock::time_point now{};
+    std::vector<DownloadProgress> events;
+    ProgressMeter meter(
+        1000, 2, [&](const DownloadProgress& e) { events.push_back(e); }, [&] { return now; });
+    meter.hold_at_least(300);
+    enum class Op { Add, Undo, Hold };
+    struct Step {
+        Op op;
+        std::uint64_t bytes;
+        std::uint64_t shown;
+    };
+    const Step steps[] = {
+        {Op::Add, 0, 300},   {Op::Add, 200, 300},  {Op::Add, 150, 350},  {Op::Undo, 250, 350}, {Op::Add, 100, 350},
+        {Op::Add, 180, 380}, {Op::Hold, 200, 380}, {Op::Hold, 500, 500}, {Op::Add, 400, 780},  {Op::Add, 500, 1000},
+    };
+    for (const auto& step : steps) {
+        if (step.op == Op::Add) meter.add_done(step.bytes);
+        if (step.op == Op::Undo) meter.undo_done(step.bytes);
+        if (step.op == Op::Hold) meter.hold_at_least(step.bytes);
+        now += 100ms;
+        meter.tick();
+        ASSERT_FALSE(events.empty());
+        const auto& e = events.back();
+        EXPECT_EQ(e.done_bytes, step.shown);
+        EXPECT_EQ(e.total_bytes, 1000u);
+        EXPECT_FLOAT_EQ(e.fraction, download_fraction(e.done_bytes, e.total_bytes));
+        EXPECT_FLOAT_EQ(e.fraction, static_cast<float>(step.shown) / 1000.0f);
+    }
+    EXPECT_EQ(events.size(), std::size(steps));
+    EXPECT_FLOAT_EQ(download_fraction(0, 0), 1.0f);
+}
+
 }  // namespace
 }  // namespace halvenport::core

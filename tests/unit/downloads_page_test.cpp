@@ -190,6 +190,71 @@ TEST_F(DownloadsPage, EachPhaseOfTheProgressEventsShowsItsTexts) {
     }
 }
 
+// The bar, its percentage and the byte counts show one event, whatever its phase: a decompressing or
+// verifying event moves the sizes with the bar.
+TEST_F(DownloadsPage, TheBarAndTheSizesShowTheSameEventInEveryPhase) {
+    win().downloads().open_downloads_page();
+    win().downloads().set_download_active(true);
+    constexpr std::uint64_t kMiB = 1u << 20;
+    struct Case {
+        hc::DownloadPhase phase;
+        std::uint64_t done;
+        std::string percent, sizes;
+    };
+    const Case cases[] = {
+        {hc::DownloadPhase::Downloading, 3 * kMiB / 2, "19% concluído", "1.5 MB / 8.0 MB"},
+        {hc::DownloadPhase::Decompressing, 9 * kMiB / 2, "56% concluído", "4.5 MB / 8.0 MB"},
+        {hc::DownloadPhase::Verifying, 13 * kMiB / 2, "81% concluído", "6.5 MB / 8.0 MB"},
+        {hc::DownloadPhase::Downloading, 8 * kMiB, "100% concluído", "8.0 MB / 8.0 MB"},
+    };
+    for (const Case& c : cases) {
+        hc::DownloadProgress e;
+        e.phase = c.phase;
+        e.done_bytes = c.done;
+        e.total_bytes = 8 * kMiB;
+        e.fraction = hc::download_fraction(e.done_bytes, e.total_bytes);
+        lib::write_download_progress(win().downloads(), e, 0);
+        settle();
+        EXPECT_EQ(text("percentText"), c.percent) << c.sizes;
+        EXPECT_TRUE(text("sizeLine").starts_with(c.sizes)) << text("sizeLine");
+        const std::string of = c.sizes.substr(0, c.sizes.find(" / ")) + " de 8.0 MB";
+        EXPECT_EQ(text("value", "progressCell"), of);
+    }
+}
+
+// Paused and resumed, the download goes on from what its bar showed instead of starting again from
+// zero: the bar never steps back within one download.
+TEST_F(DownloadsPage, AResumedDownloadGoesOnFromWhatItsBarShowed) {
+    std::uint64_t object = 0;
+    for (const auto& file : publication.manifest.files)
+        if (file.path == "data/world.pak") object = file.object_size;
+    ASSERT_GT(object, 1000u);
+    // The object holding the world file stops one byte short of its end, in every run.
+    publish({.stall_after = object - 1});
+    win().downloads().open_downloads_page();
+    std::vector<double> shown;
+    const auto following = QObject::connect(&win().downloads(), &lib::DownloadsState::download_progress_changed,
+                                            [&] { shown.push_back(win().downloads().download_progress()); });
+    win().library().run_game_action();
+    ASSERT_TRUE(wait_for([&] { return win().downloads().download_progress() >= 0.5; }))
+        << win().downloads().download_progress();
+    const double before = win().downloads().download_progress();
+    const QString done_before = win().downloads().download_done_size();
+
+    click("downloadPauseButton");
+    ASSERT_TRUE(wait_for([&] { return !context.content_activity->downloading_game(); }));
+    click("downloadPauseButton");
+    EXPECT_TRUE(win().downloads().download_active());
+    EXPECT_GE(win().downloads().download_progress(), before);
+    EXPECT_EQ(win().downloads().download_done_size(), done_before);
+    EXPECT_NE(text("percentText"), "0% concluído");
+    // The resumed run reports, and its bar stays where the paused one left it or goes on.
+    ASSERT_TRUE(wait_for([&] { return status() != "Iniciando download..."; })) << status();
+    EXPECT_GE(win().downloads().download_progress(), before);
+    QObject::disconnect(following);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]) << "report " << i;
+}
+
 TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
     win().downloads().open_downloads_page();
     settle();

@@ -715,6 +715,81 @@ TEST_F(InstallPipeline, PauseKeepsStagingAndCancelRemovesIt) {
     EXPECT_FALSE(fs::exists(layout().staging_dir()));
 }
 
+// A resumed download reports what staging holds from its first event on, though its files are reached one
+// by one, and the run after a pause starts from what the paused one showed; in every event the fraction is
+// the done bytes over the total, and the done bytes never go down.
+TEST_F(InstallPipeline, AResumedRunCountsWhatIsStagedFromItsFirstEventAndNeverStepsBack) {
+    m_options.zstd_from = 1u << 30;
+    m_options.chunks_from = 1u << 30;
+    test::write_synthetic_file(source("1.0.0") / "a.bin", 700'000, 1, false);
+    test::write_synthetic_file(source("1.0.0") / "b.bin", 500'000, 2, false);
+    test::write_synthetic_file(source("1.0.0") / "c.bin", 20'000, 3, false);
+    test::write_synthetic_file(source("1.0.0") / "d.bin", 30'000, 4, false);
+    auto v1 = publish("1.0.0");
+    // An earlier run left c.bin verified and the starts of a.bin and b.bin.
+    ASSERT_TRUE(create_staging(layout()).has_value());
+    fs::create_directories(layout().complete_dir());
+    fs::copy_file(source("1.0.0") / "c.bin", layout().complete_dir() / "c.bin");
+    const auto a = test::read_file_bytes(source("1.0.0") / "a.bin");
+    const auto b = test::read_file_bytes(source("1.0.0") / "b.bin");
+    test::write_file_bytes(layout().partial_dir() / InstallLayout::part_name("a.bin"), a.substr(0, 300'000));
+    test::write_file_bytes(layout().partial_dir() / InstallLayout::part_name("b.bin"), b.substr(0, 150'000));
+    constexpr std::uint64_t kStaged = 20'000 + 300'000 + 150'000;
+    // One transfer of a large file at a time, and a.bin's holds: b.bin waits its turn all the run long.
+    const auto a_object = object_path(v1, "a.bin");
+    m_backend.put_object(a_object, a, testing::ObjectFaults{.stall_after = 10'000});
+
+    struct Events {
+        std::mutex mutex;
+        std::vector<DownloadProgress> seen;
+    };
+    auto run = [&](api::DownloadHandle download, std::uint64_t shown, std::size_t pause_after) {
+        auto events = std::make_shared<Events>();
+        auto accepted =
+            accept_manifest("emberfold", "", v1.manifest_bytes, v1.signature, test::dev_public_key(), "0.3.19");
+        EXPECT_TRUE(accepted.has_value());
+        std::vector<std::size_t> all(accepted->manifest.files.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        InstallContext context{&m_runtime,
+                               download,
+                               api::HttpClient(),
+                               std::make_shared<PlainObjectLocator>(m_backend.base_url() + "/cdn"),
+                               [events, pause_after, flag = download.pause](const DownloadProgress& e) {
+                                   std::lock_guard lock(events->mutex);
+                                   events->seen.push_back(e);
+                                   if (events->seen.size() == pause_after) flag->store(true);
+                               },
+                               1};
+        context.shown_bytes = shown;
+        InstallJob job{layout(), std::move(*accepted), all, std::nullopt};
+        auto outcome = testing::run_task(m_runtime, run_install(std::move(job), std::move(context)));
+        std::lock_guard lock(events->mutex);
+        return Run{outcome, events->seen};
+    };
+    auto expect_one_count_from = [](const std::vector<DownloadProgress>& events, std::uint64_t from) {
+        std::uint64_t before = from;
+        for (const auto& e : events) {
+            EXPECT_FLOAT_EQ(e.fraction, download_fraction(e.done_bytes, e.total_bytes));
+            EXPECT_GE(e.done_bytes, before);
+            before = e.done_bytes;
+        }
+    };
+
+    auto paused = run(handle(), 0, 3);
+    ASSERT_EQ(paused.outcome.kind, InstallOutcome::Kind::Paused) << paused.outcome.message;
+    ASSERT_GE(paused.events.size(), 3u);
+    EXPECT_EQ(paused.events.front().total_bytes, 1'250'000u);
+    expect_one_count_from(paused.events, kStaged);
+
+    // Resumed: storage answers again, and the run goes on from what the paused one showed.
+    m_backend.put_object(a_object, a);
+    const std::uint64_t shown = paused.events.back().done_bytes;
+    auto resumed = run(handle(), shown, 0);
+    ASSERT_EQ(resumed.outcome.kind, InstallOutcome::Kind::Finished) << resumed.outcome.message;
+    expect_one_count_from(resumed.events, shown);
+    expect_installed("1.0.0");
+}
+
 // A partial file longer than the object storage now serves: the ranged request is refused with 416, and
 // the transfer starts once more from zero; a second 416 ends the run instead of looping.
 TEST_F(InstallPipeline, ARangeTheObjectCannotSatisfyRestartsTheTransferOnceFromZero) {
@@ -1281,8 +1356,13 @@ TEST_F(ManifestFetch, AnOlderSignedManifestIsRefusedOnceANewerOneIsInstalled) {
     EXPECT_EQ(older.error().detail_text, "Manifesto inválido.");
     EXPECT_TRUE(fetch_signed_as(7, installed, "").has_value());
     EXPECT_EQ(fetch_signed_as(8, installed, "")->sequence, 8u);
-    // Another branch starts from its own number; an install from before the numbers updates.
-    EXPECT_TRUE(fetch_signed_as(1, installed, "beta").has_value());
+    // The public manifest keeps the public floor with a beta chosen (storage serves only the public one);
+    // a public manifest over a beta's install starts from its own number; an install from before the
+    // numbers updates.
+    EXPECT_FALSE(fetch_signed_as(1, installed, "beta").has_value());
+    auto beta_install = *installed;
+    beta_install.branch = "beta";
+    EXPECT_TRUE(fetch_signed_as(1, beta_install, "").has_value());
     auto unnumbered = *installed;
     unnumbered.sequence.reset();
     EXPECT_TRUE(fetch_signed_as(1, unnumbered, "").has_value());
@@ -1310,6 +1390,49 @@ TEST_F(ManifestFetch, AGenuineBetaManifestServedAsThePublicOneIsRefused) {
     auto accepted = fetch(source);
     ASSERT_TRUE(accepted.has_value()) << accepted.error().detail_text;
     EXPECT_EQ(accepted->sequence, 40u);
+}
+
+// With public 2.0.0 installed, public 1.0.0 served again is refused whichever branch is chosen: signed in,
+// a beta asks for the beta, whose name the older public signature does not carry; offline, the public
+// manifest is fetched whatever the choice, so the public install's number is its floor.
+TEST_F(ManifestFetch, AnOlderPublicManifestIsRefusedInBothModesWhicheverBranchIsChosen) {
+    test::write_synthetic_file(source("2.0.0") / "emberfold.x86_64", 20'000, 1, false);
+    m_options.sequence = 2;
+    const auto v2 = publish("2.0.0");
+    ASSERT_EQ(install(v2, handle()).outcome.kind, InstallOutcome::Kind::Finished);
+    const auto installed = read_installed_marker(game_dir());
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->sequence, 2u);
+    EXPECT_FALSE(installed->branch.has_value());
+
+    test::write_synthetic_file(source("1.0.0") / "emberfold.x86_64", 10'000, 1, false);
+    m_options.sequence = 1;
+    const auto v1 = publish("1.0.0");
+    (void)signed_source(v1);  // the content service hands out the older public manifest
+
+    struct Case {
+        bool offline;
+        std::string branch;
+        std::string_view refusal;
+    };
+    for (const auto& c : {Case{false, "", "Manifesto inválido."}, Case{false, "beta", kSignatureMismatchError},
+                          Case{true, "", "Manifesto inválido."}, Case{true, "beta", "Manifesto inválido."}}) {
+        SCOPED_TRACE(std::string(c.offline ? "offline" : "signed in") + ", branch '" + c.branch + "'");
+        ContentSourceInputs inputs;
+        inputs.server_url = m_backend.base_url() + "/cdn/";
+        inputs.content_api =
+            new_content_api_client(m_backend.base_url(), api::make_http_client(), api::SessionToken("session-token"));
+        inputs.offline_mode = c.offline;
+        inputs.branch = c.branch;
+        inputs.installed = installed;
+        const auto source = choose_content_source(catalogue_entry(1002, v1.manifest_object), inputs);
+        ASSERT_TRUE(source.has_value());
+        EXPECT_EQ(source->mode, c.offline ? ContentSource::Mode::Plain : ContentSource::Mode::Signed);
+        auto fetched = fetch(*source);
+        ASSERT_FALSE(fetched.has_value()) << "version " << fetched->manifest.version << " accepted";
+        EXPECT_EQ(fetched.error().status_text, "Falha na conexão com o servidor");
+        EXPECT_EQ(fetched.error().detail_text, c.refusal);
+    }
 }
 
 // Installs made before the branch was bound kept a signature over the first statement beside their copy:

@@ -19,7 +19,31 @@ namespace {
 
 using namespace halvenport::test;
 
-class LibraryController : public LibraryFixture {};
+class LibraryController : public LibraryFixture {
+protected:
+    // Installs what is published as `version` under the publisher `sequence`.
+    void install_published(const std::string& version, std::uint64_t sequence) {
+        publish_version = version;
+        publish_sequence = sequence;
+        publish();
+        win().library().check_game_files();
+        ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
+        install();
+    }
+    // Publishes `version` under `sequence` with another README, and lets the card look at the game again
+    // (another game selected and back) until its status reads `expected`.
+    void publish_and_look_again(const std::string& version, std::uint64_t sequence, const std::string& readme,
+                                const std::string& expected) {
+        write_file_bytes(root / "src" / "README.txt", readme);
+        publish_version = version;
+        publish_sequence = sequence;
+        publish();
+        win().library().select_game("the-gloam");
+        ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
+        win().library().select_game(kGame);
+        ASSERT_TRUE(wait_for([&] { return status() == expected; })) << status();
+    }
+};
 
 TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedCard) {
     const auto& rows = win().library().library_games().rows();
@@ -559,34 +583,44 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
 // An older signed manifest of the installed game is refused: the card keeps the installed game playable
 // and names the refusal, and nothing of the older build is fetched; a newer one is offered as usual.
 TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
-    publish_sequence = 5;
-    publish();
-    win().library().check_game_files();
-    ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
-    install();
+    install_published("1.0.0", 5);
     ASSERT_EQ(hc::read_installed_marker(game_dir())->sequence, 5u);
 
-    auto look_again = [&](const std::string& expected) {
-        win().library().select_game("the-gloam");
-        ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
-        win().library().select_game(kGame);
-        ASSERT_TRUE(wait_for([&] { return status() == expected; })) << status();
-    };
-    write_file_bytes(root / "src" / "README.txt", "Emberfold, an older build\n");
-    publish_version = "0.9.0";
-    publish_sequence = 4;
-    publish();
-    look_again("Falha na conexão com o servidor");
+    publish_and_look_again("0.9.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
     EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
     EXPECT_EQ(label(), "JOGAR");
     EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
 
-    write_file_bytes(root / "src" / "README.txt", "Emberfold, a newer build\n");
-    publish_version = "1.1.0";
-    publish_sequence = 6;
-    publish();
-    look_again("1 arquivos pendentes para download");
+    publish_and_look_again("1.1.0", 6, "Emberfold, a newer build\n", "1 arquivos pendentes para download");
     EXPECT_EQ(label(), "INSTALAR");
+}
+
+// Without a session the catalogue's public manifest is fetched even with a beta chosen: the public install's
+// number stays its floor, and the install is marked as public, so its stored copy still verifies it offline.
+TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFloorAndMarker) {
+    install_published("2.0.0", 5);
+    context.app_state->with([](hc::AppState& s) { s.config.game_settings[kGame].branch = "beta"; });
+
+    publish_and_look_again("1.0.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
+    EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
+    EXPECT_EQ(read_file_bytes(game_dir() / "README.txt"), "Emberfold\n");
+
+    publish_and_look_again("2.1.0", 6, "Emberfold, a newer build\n", "1 arquivos pendentes para download");
+    install();
+    const auto marker = hc::read_installed_marker(game_dir());
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_EQ(marker->version, "2.1.0");
+    EXPECT_EQ(marker->sequence, 6u);
+    EXPECT_FALSE(marker->branch.has_value()) << *marker->branch;
+
+    // Without the server, the deep check verifies against the stored copy the marker vouches for.
+    write_file_bytes(game_dir() / "README.txt", "tampered\n");
+    context.app_state->with([](hc::AppState& s) {
+        s.config.server_url = "http://127.0.0.1:1/cdn/";
+        s.config.api_url = "http://127.0.0.1:1";
+    });
+    win().library().check_game_files();
+    ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
 }
 
 TEST_F(LibraryController, OpenFolderCreatesTheDirectoryAndHandsItToXdgOpen) {
