@@ -210,13 +210,22 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
             if (presses.press()) w.toggle_maximize_window();
         }));
 
+    // The countdown runs only while a toast is shown: at rest the UI thread sleeps.
     auto* countdown = new QTimer(&win);
     countdown->setInterval(kToastTick);
     auto tick = on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
         if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
     });
     QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
-    countdown->start();
+    // The timer is the window's child, so the window outlives every call.
+    auto follow_toast = [countdown, shown = &win] {
+        if (!shown->toast_visible())
+            countdown->stop();
+        else if (!countdown->isActive())
+            countdown->start();
+    };
+    QObject::connect(&win, &ui::MainWindowState::toast_visible_changed, countdown, follow_toast);
+    follow_toast();
 
     win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
         w.set_current_page(page);

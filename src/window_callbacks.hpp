@@ -78,8 +78,8 @@ struct WindowDeps {
     std::function<void(const std::string&)> open_url = &ui::open_url;
 };
 
-// Connects the window-wide callbacks of `win` and starts its toast countdown (a timer owned by
-// the window). Window-system members of `deps` left empty act on `win`'s attached window.
+// Connects the window-wide callbacks of `win` and its toast countdown (a timer owned by the window that
+// runs only while a toast is shown). Window-system members of `deps` left empty act on `win`'s attached window.
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
