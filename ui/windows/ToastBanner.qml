@@ -73,7 +73,22 @@ Rectangle {
                 color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.16)
                 border.width: 1
                 border.color: banner.accent
+                // A pictograph draws from the icon set (no emoji font needed), a letter as text; screen
+                // readers hear the character either way.
+                readonly property string symbol_source: Hp.symbol_icon(banner.icon)
+                SvgIcon {
+                    objectName: "toastIconSymbol"
+                    visible: badge.symbol_source.length > 0
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    source: badge.symbol_source
+                    color: Theme.text_bright
+                    Accessible.name: banner.icon
+                }
                 PlainLabel {
+                    objectName: "toastIconText"
+                    visible: badge.symbol_source.length === 0
                     anchors.centerIn: parent
                     text: banner.icon
                     color: Theme.text_bright
