@@ -1,8 +1,8 @@
 import QtQuick
 import Halvenport
 
-// The main window's toast: a card in the lower right corner above the bottom bar. `remaining` is the
-// share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):
+// The main window's toast: a card the window places at the top right of its page area. `remaining` is
+// the share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):
 // the line along the bottom edge shrinks with it, and the card fades out over its last second.
 Rectangle {
     id: banner
