@@ -75,7 +75,8 @@ struct WindowDeps {
 
     // Drops the invitation offered in an expiring toast.
     std::function<void()> clear_pending_game_invite;
-    std::function<void(const std::string&)> open_url = &ui::open_url;
+    // Opens a store link in the browser; nothing when left empty.
+    std::function<void(const std::string&)> open_url;
 };
 
 // Connects the window-wide callbacks of `win` and its toast countdown (a timer owned by the window that
