@@ -23,6 +23,7 @@
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/web_links.hpp"
+#include "window_toasts.hpp"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -177,6 +178,8 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
                 if (!window.isNull() && window->window() != nullptr) ui::bring_to_front(*window->window());
             },
         .branch_changed = {},
+        // The properties window's folder buttons answer the user's click: the toast alone.
+        .toasts = std::make_shared<toast::DirectToasts>(win),
     };
 }
 
@@ -236,21 +239,31 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
 
 void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
                                  const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts) {
+    auto open_folder = [runtime = context.runtime, toasts](const std::string& folder) {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
+    };
     auto controller = std::make_shared<system::SettingsController>(
         window_engine(win), context.app_state, window_toasts(win, std::move(toasts)),
         main_window_library(win, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
-                              .open_setup_wizard = [update = handlers::weakly(services.update), context] {
-                                  const auto held = update.lock();
-                                  if (held && held->open_setup_wizard) held->open_setup_wizard(context);
-                              }});
+                              .open_setup_wizard =
+                                  [update = handlers::weakly(services.update), context] {
+                                      const auto held = update.lock();
+                                      if (held && held->open_setup_wizard) held->open_setup_wizard(context);
+                                  },
+                              .open_folder = std::move(open_folder)});
     win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
     ui::keep_with(win, std::move(controller));
 }
 
 void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
-    auto controller =
-        std::make_shared<system::SystemInfoController>(window_engine(win), *context.runtime, context.app_state);
+    // The saved report's folder answers the user's click: the toast alone tells a failure.
+    auto open_folder = [runtime = context.runtime,
+                        toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& folder) {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
+    };
+    auto controller = std::make_shared<system::SystemInfoController>(window_engine(win), *context.runtime,
+                                                                     context.app_state, std::move(open_folder));
     win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
     ui::keep_with(win, std::move(controller));
 }
@@ -300,6 +313,11 @@ void register_about_window_callbacks(ui::MainWindowState& win, const HandlerCont
         win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), context.pending_update, context.runtime,
         system::update_links(services.update));
     commands.commands = made;
+    // The About window's links answer the user's click: the toast alone tells a failure.
+    auto open_page = [runtime = context.runtime,
+                      toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
+    };
     auto about =
         std::make_shared<system::AboutController>(window_engine(win), context.pending_update,
                                                   system::AboutLinks{.commands = made,
@@ -308,7 +326,7 @@ void register_about_window_callbacks(ui::MainWindowState& win, const HandlerCont
                                                                              if (!weak.isNull())
                                                                                  weak->open_system_info();
                                                                          },
-                                                                     .open_url = &ui::open_url});
+                                                                     .open_url = std::move(open_page)});
     win.on_open_about_window().set_handler(ui::bind(about, &system::AboutController::open));
     ui::keep_with(win, std::move(made));
     ui::keep_with(win, std::move(about));

@@ -15,12 +15,12 @@ namespace {
 
 constexpr auto web_pages_log = base::module_logger<"halvenport::handlers::window">;
 
-// On the UI thread.
-void open_page(base::Runtime* runtime, const std::string& address, std::function<void(bool opened)> done) {
-    if (done)
-        ui::open_url_and_report(runtime, address, std::move(done));
-    else
-        ui::open_url(address);
+// On the UI thread. A failure names the page without its sign-in code, which is never shown.
+void open_page(base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts, std::string address,
+               std::string page_address, std::string title, std::function<void()> opened) {
+    ui::open_on_desktop(runtime, std::move(toasts),
+                        {ui::DesktopItem::web_page, std::move(address), std::move(title), std::move(page_address)},
+                        std::move(opened));
 }
 
 }  // namespace
@@ -34,29 +34,33 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
 }
 
 void open_web_app_with_sso(const handlers::HandlerContext& context, std::string_view path,
-                           std::function<void(bool opened)> done) {
+                           std::shared_ptr<ui::Toasts> toasts, std::string title, std::function<void()> opened) {
     const auto session = context.sessions->current();
     std::string page_address = std::string(ui::kWebAppBase) + std::string(path);
     if (!session || session->token().empty() || context.runtime == nullptr) {
-        open_page(context.runtime, page_address, std::move(done));
+        open_page(context.runtime, std::move(toasts), page_address, page_address, std::move(title), std::move(opened));
         return;
     }
     context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address),
-                                             context.runtime, std::move(done)));
+                                             context.runtime, std::move(toasts), std::move(title), std::move(opened)));
 }
 
 boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
-                                               base::Runtime* runtime, std::function<void(bool opened)> done) {
+                                               base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
+                                               std::string title, std::function<void()> opened) {
     auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(ui::kWebAppBase));
     std::string address;
     if (code) {
         address = signed_in_address(page_address, *code);
     } else {
         web_pages_log().warn("SSO para o site falhou ({}); abrindo sem login", code.error().detailed());
-        address = std::move(page_address);
+        address = page_address;
     }
-    base::post_to_ui([runtime, address = std::move(address), done = std::move(done)]() mutable {
-        open_page(runtime, address, std::move(done));
+    base::post_to_ui([runtime, toasts = std::move(toasts), address = std::move(address),
+                      page_address = std::move(page_address), title = std::move(title),
+                      opened = std::move(opened)]() mutable {
+        open_page(runtime, std::move(toasts), std::move(address), std::move(page_address), std::move(title),
+                  std::move(opened));
     });
 }
 

@@ -6,10 +6,12 @@
 #include "api/api_client.hpp"
 #include "api/session_token.hpp"
 #include "app/context.hpp"
+#include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,14 +22,17 @@ namespace halvenport::web_pages {
 std::string signed_in_address(std::string_view page_address, std::string_view code);
 
 // Opens the web app's page at `path` (beginning with "/"): signed out at once, signed in after asking
-// the backend for a code. Without a code the page opens signed out. With `done`, xdg-open is waited
-// for and `done` learns on the UI thread whether the page opened; without it nothing reports back.
+// the backend for a code. Without a code the page opens signed out. The page opens as every web page
+// does (ui::open_on_desktop): a failure shows on `toasts` under `title` with the page's address without
+// its code, and `opened` runs once the browser took it.
 void open_web_app_with_sso(const handlers::HandlerContext& context, std::string_view path,
-                           std::function<void(bool opened)> done = {});
+                           std::shared_ptr<ui::Toasts> toasts, std::string title = "Halvenport",
+                           std::function<void()> opened = {});
 
 // Asks for the code, then posts the opening of the page to the UI thread. The code never reaches a
-// log line: a failure is logged with its error only.
+// log line or a toast: a failure is logged with its error only.
 boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
-                                               base::Runtime* runtime, std::function<void(bool opened)> done);
+                                               base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
+                                               std::string title, std::function<void()> opened);
 
 }  // namespace halvenport::web_pages

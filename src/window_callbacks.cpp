@@ -60,6 +60,14 @@ private:
     std::function<void()> m_on_close;
 };
 
+// The launcher's logs folder, made when missing (a failure shows when it is opened).
+std::string logs_folder() {
+    const std::filesystem::path dir = base::logs_dir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir.string();
+}
+
 // The window-system members left empty act on the window the state is attached to.
 void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) {
     auto qwindow = [weak]() -> QQuickWindow* { return weak.isNull() ? nullptr : weak->window(); };
@@ -92,14 +100,12 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // the window is gone; only the toast needs it.
 void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
     const QPointer<ui::MainWindowState> weak = &win;
-    auto show_kind = [weak, context](const std::string& kind, const std::string& icon, const std::string& title,
-                                     const std::string& message, const std::string& detail) {
+    auto show = [weak, context](const std::string& icon, const std::string& title, const std::string& message,
+                                const std::string& detail) {
         if (!context.on_ui_thread() || weak.isNull()) return;
         toast::show_direct_toast(
-            *weak, ui::Toast{.kind = kind, .icon = icon, .title = title, .message = message, .detail = detail});
+            *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
     };
-    auto show = [show_kind](const std::string& icon, const std::string& title, const std::string& message,
-                            const std::string& detail) { show_kind("system", icon, title, message, detail); };
 
     win.on_open_recent_players().set_handler([show] {
         show("J", "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
@@ -108,22 +114,21 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers
     win.on_open_server_browser().set_handler([show] {
         show("S", "SERVIDORES", "Navegador de Servidores Orvek", "Buscando servidores dedicados oficiais na rede...");
     });
-    // The support and report entries say the page or folder opened, so they wait for xdg-open's answer.
-    win.on_open_support().set_handler([show, show_kind, context] {
-        web_pages::open_web_app_with_sso(context, "/support", [show, show_kind](bool opened) {
-            if (opened)
-                show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
-                     "Abra um ticket e acompanhe as respostas por lá.");
-            else
-                show_kind("error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.",
-                          std::string(ui::kWebAppBase) + "/support");
+    // Each entry's toast says the page or folder opened, so it waits for xdg-open's answer; a failure
+    // is told the way every opening tells it.
+    const auto toasts = std::make_shared<toast::DirectToasts>(win);
+    win.on_open_support().set_handler([show, context, toasts] {
+        web_pages::open_web_app_with_sso(context, "/support", toasts, "SUPORTE ORVEK", [show] {
+            show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
+                 "Abra um ticket e acompanhe as respostas por lá.");
         });
     });
     // The three legal entries open the same page of the web store and differ in their toasts.
-    auto legal_page = [show](std::string icon, std::string title, std::string message) {
-        return [show, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
-            ui::open_url(std::string(ui::kWebStoreBase) + "/sobre");
-            show(icon, title, message, std::string(ui::kWebStoreBase) + "/sobre");
+    auto legal_page = [show, context, toasts](std::string icon, std::string title, std::string message) {
+        return [show, context, toasts, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
+            const std::string address = std::string(ui::kWebStoreBase) + "/sobre";
+            ui::open_on_desktop(context.runtime, toasts, {ui::DesktopItem::web_page, address, title},
+                                [show, icon, title, message, address] { show(icon, title, message, address); });
         };
     };
     win.on_open_privacy_policy().set_handler(
@@ -132,19 +137,12 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers
         legal_page("L", "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais."));
     win.on_open_subscriber_agreement().set_handler(
         legal_page("A", "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador."));
-    win.on_open_system_report().set_handler([show, show_kind, context] {
-        const std::filesystem::path dir = base::logs_dir();
-        std::error_code ignored;
-        std::filesystem::create_directories(dir, ignored);
-        auto report = [show, show_kind, dir](bool opened) {
-            if (opened)
-                show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
-                     "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
-            else
-                show_kind("error", "R", "RELATÓRIO DO SISTEMA",
-                          "Não foi possível abrir a pasta de logs e diagnósticos.", dir.string());
-        };
-        ui::open_url_and_report(context.runtime, dir.string(), std::move(report));
+    win.on_open_system_report().set_handler([show, context, toasts] {
+        ui::open_on_desktop(context.runtime, toasts, {ui::DesktopItem::folder, logs_folder(), "RELATÓRIO DO SISTEMA"},
+                            [show] {
+                                show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+                                     "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+                            });
     });
 }
 
@@ -210,13 +208,22 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
             if (presses.press()) w.toggle_maximize_window();
         }));
 
+    // The countdown runs only while a toast is shown: at rest the UI thread sleeps.
     auto* countdown = new QTimer(&win);
     countdown->setInterval(kToastTick);
     auto tick = on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
         if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
     });
     QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
-    countdown->start();
+    // The timer is the window's child, so the window outlives every call.
+    auto follow_toast = [countdown, shown = &win] {
+        if (!shown->toast_visible())
+            countdown->stop();
+        else if (!countdown->isActive())
+            countdown->start();
+    };
+    QObject::connect(&win, &ui::MainWindowState::toast_visible_changed, countdown, follow_toast);
+    follow_toast();
 
     win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
         w.set_current_page(page);
@@ -236,7 +243,7 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     }));
 
     win.on_open_link().set_handler([shared](const QString& address) {
-        if (ui::is_openable_store_link(address)) shared->open_url(address.toStdString());
+        if (ui::is_openable_store_link(address) && shared->open_url) shared->open_url(address.toStdString());
     });
 }
 
@@ -258,6 +265,10 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     };
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
         slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    };
+    deps.open_url = [runtime = context.runtime,
+                     toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
@@ -294,10 +305,11 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
         on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
     win.library().on_close_move_install().set_handler(
         on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
-    win.on_open_logs_directory().set_handler([] {
-        launcher_log().info("Opening logs directory from Help menu");
-        base::open_logs_dir();
-    });
+    win.on_open_logs_directory().set_handler(
+        [runtime = context.runtime, toasts = std::make_shared<toast::DirectToasts>(win)] {
+            launcher_log().info("Opening logs directory from Help menu");
+            ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder()});
+        });
     win.on_request_restore().set_handler([] {
         launcher_log().info("Handling request_instance_restore callback");
         restore_from_tray(std::nullopt);

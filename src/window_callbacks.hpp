@@ -75,11 +75,12 @@ struct WindowDeps {
 
     // Drops the invitation offered in an expiring toast.
     std::function<void()> clear_pending_game_invite;
-    std::function<void(const std::string&)> open_url = &ui::open_url;
+    // Opens a store link in the browser; nothing when left empty.
+    std::function<void(const std::string&)> open_url;
 };
 
-// Connects the window-wide callbacks of `win` and starts its toast countdown (a timer owned by
-// the window). Window-system members of `deps` left empty act on `win`'s attached window.
+// Connects the window-wide callbacks of `win` and its toast countdown (a timer owned by the window that
+// runs only while a toast is shown). Window-system members of `deps` left empty act on `win`'s attached window.
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the

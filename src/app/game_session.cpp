@@ -123,7 +123,8 @@ asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices
         cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
-        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.", "");
+        post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
+                         "Eles continuam neste computador e serão enviados na próxima sessão.");
     } else if (*result) {
         game_session_log().info({{"game_id", game_id},
                                  {"uploaded", std::to_string((*result)->uploaded)},

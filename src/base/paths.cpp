@@ -1,6 +1,5 @@
 #include "base/paths.hpp"
 
-#include "base/process.hpp"
 #include "base/text.hpp"
 
 #include <pwd.h>
@@ -105,13 +104,6 @@ fs::path game_log_path(std::string_view game_id) {
     }
     name += ".log";
     return logs_dir() / "games" / name;
-}
-
-void open_logs_dir() {
-    const fs::path dir = logs_dir();
-    std::error_code ignored;
-    fs::create_directories(dir, ignored);
-    (void)spawn_detached({"xdg-open", dir.string()});
 }
 
 }  // namespace halvenport::base

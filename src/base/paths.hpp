@@ -34,7 +34,4 @@ std::filesystem::path logs_dir();
 // The log file of one game: <logs>/games/<sanitised id>.log; creates nothing.
 std::filesystem::path game_log_path(std::string_view game_id);
 
-// Creates the logs directory and opens it in the desktop's file manager, detached.
-void open_logs_dir();
-
 }  // namespace halvenport::base

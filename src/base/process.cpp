@@ -85,13 +85,21 @@ void use_null_device(posix_spawn_file_actions_t& actions) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 }
 
-// Waits for the child on a thread of its own, which touches nothing else and may outlive main (a game
-// the launcher started keeps running after it quits).
+// Collects the child's exit status on the calling thread.
 void reap(pid_t pid) {
-    ::pthread_setname_np(::pthread_self(), "child-reaper");
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+// Collects it on a thread of its own, which touches nothing else and may outlive main (a game the
+// launcher started keeps running after it quits). Only this thread carries the reaper's name: a caller
+// that waits itself keeps its own.
+void reap_in_background(pid_t pid) {
+    std::thread([pid] {
+        ::pthread_setname_np(::pthread_self(), "child-reaper");
+        reap(pid);
+    }).detach();
 }
 
 }  // namespace
@@ -101,7 +109,7 @@ std::expected<int, std::error_code> spawn_detached(const std::vector<std::string
         if (streams == ChildStreams::null_device) use_null_device(actions);
     });
     if (!pid) return std::unexpected(pid.error());
-    std::thread([pid = *pid] { reap(pid); }).detach();
+    reap_in_background(*pid);
     return *pid;
 }
 
@@ -114,7 +122,7 @@ std::expected<int, std::error_code> spawn_detached_with_env(const std::vector<st
     auto pid = spawn_process(
         argv, [](posix_spawn_file_actions_t&) {}, env.data());
     if (!pid) return std::unexpected(pid.error());
-    std::thread([pid = *pid] { reap(pid); }).detach();
+    reap_in_background(*pid);
     return *pid;
 }
 
@@ -154,7 +162,7 @@ std::expected<void, std::error_code> spawn_with_input(const std::vector<std::str
         close(pipe_fds[1]);
         return std::unexpected(pid.error());
     }
-    std::thread([pid = *pid] { reap(pid); }).detach();
+    reap_in_background(*pid);
     write_all_without_sigpipe(pipe_fds[1], input);
     close(pipe_fds[1]);
     return {};

@@ -293,9 +293,10 @@ std::string system_info_to_text(const std::vector<SystemInfoSection>& sections) 
     return text;
 }
 
-std::string save_system_info(std::string_view text) {
+std::expected<std::string, std::string> save_system_info(std::string_view text) {
     const auto failed = [](const std::error_code& error) {
-        return fmt::format("Não foi possível salvar: {} (os error {})", error.message(), error.value());
+        return std::unexpected(
+            fmt::format("Não foi possível salvar: {} (os error {})", error.message(), error.value()));
     };
     const fs::path dir = base::logs_dir();
     std::error_code ec;
@@ -309,7 +310,6 @@ std::string save_system_info(std::string_view text) {
         out.flush();
         if (!out) return failed(std::error_code(errno, std::generic_category()));
     }
-    base::open_logs_dir();
     return "Salvo em " + path_text(file);
 }
 

@@ -6,6 +6,7 @@
 // the report can be built from a fixture tree.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,9 +37,9 @@ std::vector<SystemInfoSection> build_system_info(std::string_view version, const
 // "== title ==", one "label: value" line per row, an empty line after each section.
 std::string system_info_to_text(const std::vector<SystemInfoSection>& sections);
 
-// Writes the text as "informacoes-do-sistema.txt" in the logs directory and opens that directory;
-// returns the line the window shows: "Salvo em {path}" or "Não foi possível salvar: {error}".
-std::string save_system_info(std::string_view text);
+// Writes the text as "informacoes-do-sistema.txt" in the logs directory; the line the window shows:
+// "Salvo em {path}", or "Não foi possível salvar: {error}" as the error.
+std::expected<std::string, std::string> save_system_info(std::string_view text);
 
 // --- The readers (each gives nothing instead of failing) ---
 

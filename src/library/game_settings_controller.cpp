@@ -191,10 +191,10 @@ std::uint64_t installed_size(const fs::path& dir) {
     return total;
 }
 
-void open_in_file_manager(const fs::path& dir) {
+void open_in_file_manager(base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts, const fs::path& dir) {
     std::error_code ignored;
     fs::create_directories(dir, ignored);
-    ui::open_url(dir.string());
+    ui::open_on_desktop(runtime, std::move(toasts), {ui::DesktopItem::folder, dir.string()});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -225,7 +225,7 @@ void GameWindow::minimize_window() {
 
 void GameWindow::open_logs_folder() {
     const fs::path log_file = base::game_log_path(m_game_id);
-    if (log_file.has_parent_path()) open_in_file_manager(log_file.parent_path());
+    if (log_file.has_parent_path()) open_in_file_manager(m_context.runtime, m_host->toasts, log_file.parent_path());
 }
 
 QString GameWindow::notice() const {
@@ -358,7 +358,7 @@ void GameWindow::browse_local_files() {
     const fs::path dir = m_context.app_state->with(
         [&](core::AppState& state) { return core::game_install_dir(state.config, m_game_id); });
     std::error_code ec;
-    open_in_file_manager(fs::absolute(dir, ec));
+    open_in_file_manager(m_context.runtime, m_host->toasts, fs::absolute(dir, ec));
 }
 
 void GameWindow::verify() {

@@ -10,6 +10,7 @@
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/secrets.hpp"
+#include "ui/toasts.hpp"
 
 #include <QString>
 
@@ -38,6 +39,8 @@ struct GameSettingsHost {
     std::function<void()> raise_main_window;
     // The library shows what a branch switch of that game changes.
     std::function<void(const std::string& game_id)> branch_changed;
+    // The main window's toast, which tells a folder that could not be opened; none without.
+    std::shared_ptr<ui::Toasts> toasts;
 };
 
 class GameSettingsController {
@@ -82,7 +85,8 @@ QString maintenance_notice(const core::AppState& state, const core::ContentActiv
 // and sockets are left out, and so is whatever cannot be read; a missing directory is 0.
 std::uint64_t installed_size(const std::filesystem::path& dir);
 
-// Creates the folder (failures ignored) and hands it to xdg-open, without waiting.
-void open_in_file_manager(const std::filesystem::path& dir);
+// Creates the folder (a failure shows when it is opened) and opens it as every folder opens
+// (ui::open_on_desktop), a failure told on `toasts`.
+void open_in_file_manager(base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts, const std::filesystem::path& dir);
 
 }  // namespace halvenport::library

@@ -1023,7 +1023,7 @@ void LibraryController::open_game_folder() {
         m_context.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
     std::error_code ec;
     fs::create_directories(dir, ec);
-    ui::open_url(fs::absolute(dir, ec).string());
+    ui::open_on_desktop(m_context.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
 }
 
 void LibraryController::start_launcher_update() {

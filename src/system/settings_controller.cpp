@@ -1,7 +1,6 @@
 #include "system/settings_controller.hpp"
 
 #include "base/module_logger.hpp"
-#include "base/process.hpp"
 #include "base/text.hpp"
 #include "core/config.hpp"
 #include "core/desktop_entries.hpp"
@@ -195,7 +194,7 @@ void SettingsController::open_folder(const QString& path) {
     const fs::path dir(path.toStdString());
     std::error_code ignored;
     fs::create_directories(dir, ignored);
-    (void)base::spawn_detached({"xdg-open", dir.string()});
+    if (m_links.open_folder) m_links.open_folder(dir.string());
 }
 
 void SettingsController::remove_folder(const QString& path) {

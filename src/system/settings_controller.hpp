@@ -27,6 +27,8 @@ struct SettingsLinks {
     std::shared_ptr<ui::FileChooser> file_chooser;
     // The setup wizard, which the window's button opens.
     std::function<void()> open_setup_wizard;
+    // Opens a library folder on the desktop (ui::open_on_desktop, a failure told in the main window).
+    std::function<void(const std::string& folder)> open_folder;
 };
 
 class SettingsController : public std::enable_shared_from_this<SettingsController> {

@@ -52,8 +52,9 @@ void post_to_window(std::weak_ptr<SystemInfoController> weak, F apply) {
 
 }  // namespace
 
-SystemInfoController::SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state)
-    : m_engine(engine), m_runtime(runtime), m_app_state(std::move(app_state)) {}
+SystemInfoController::SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state,
+                                           std::function<void(const std::string& folder)> open_folder)
+    : m_engine(engine), m_runtime(runtime), m_app_state(std::move(app_state)), m_open_folder(std::move(open_folder)) {}
 
 void SystemInfoController::open() {
     if (!m_window) {
@@ -109,8 +110,12 @@ void SystemInfoController::start_collection() {
 
 void SystemInfoController::save_report() {
     m_runtime.spawn_blocking([weak = weak_from_this(), text = m_window->report_text().toStdString()] {
-        const std::string outcome = core::save_system_info(text);
-        post_to_window(weak, [outcome](SystemInfoWindowState& w) { w.set_status_text(qtext(outcome)); });
+        const auto saved = core::save_system_info(text);
+        post_to_window(weak, [weak, saved](SystemInfoWindowState& w) {
+            w.set_status_text(qtext(saved ? *saved : saved.error()));
+            const auto self = weak.lock();
+            if (saved && self && self->m_open_folder) self->m_open_folder(base::logs_dir().string());
+        });
     });
 }
 

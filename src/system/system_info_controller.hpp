@@ -1,8 +1,8 @@
 #pragma once
 
 // The system information window: made on first use and kept; every opening and "Atualizar" build a
-// new report on the blocking pool, and "Salvar em arquivo" writes it there too. A report that arrives
-// while the window is hidden still goes into it.
+// new report on the blocking pool, and "Salvar em arquivo" writes it there too, then opens its folder. A
+// report that arrives while the window is hidden still goes into it.
 
 #include "base/runtime.hpp"
 #include "core/app_state.hpp"
@@ -10,15 +10,18 @@
 
 #include <QQmlEngine>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace halvenport::system {
 
 class SystemInfoController : public std::enable_shared_from_this<SystemInfoController> {
 public:
     // The window is made on `engine`; reports are built on `runtime`'s blocking pool from the library
-    // folders of `app_state`.
-    SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state);
+    // folders of `app_state`. A saved report's folder opens through `open_folder` (on the UI thread).
+    SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state,
+                         std::function<void(const std::string& folder)> open_folder);
 
     // Creates the window when needed, starts a collection and shows it.
     void open();
@@ -37,6 +40,7 @@ private:
     QQmlEngine* m_engine;
     base::Runtime& m_runtime;
     core::SharedAppState m_app_state;
+    std::function<void(const std::string& folder)> m_open_folder;
     std::unique_ptr<SystemInfoWindowState> m_window;
 };
 

@@ -4,6 +4,7 @@
 
 #include "ui/image_cache.hpp"
 #include "ui/inbox_rows.hpp"
+#include "ui/symbol_icons.hpp"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -32,6 +33,10 @@ QString Hp::percent(double fraction) const {
 
 int Hp::grapheme_count(const QString& text) const {
     return ::halvenport::ui::grapheme_count(text);
+}
+
+QString Hp::symbol_icon(const QString& symbol) const {
+    return symbol_icon_source(symbol);
 }
 
 QPalette dark_palette() {

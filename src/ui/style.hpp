@@ -26,7 +26,8 @@ void apply_app_style();
 // provider over the shared image cache.
 void prepare_ui_engine(QQmlEngine& engine);
 
-// QML helpers: `Hp.rgba("#000000cc")`, `Hp.percent(0.456)`, `Hp.grapheme_count(body)`.
+// QML helpers: `Hp.rgba("#000000cc")`, `Hp.percent(0.456)`, `Hp.grapheme_count(body)`,
+// `Hp.symbol_icon("🎮")`.
 class Hp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,6 +41,8 @@ public:
     Q_INVOKABLE QString percent(double fraction) const;
     // User-perceived characters of `text` (grapheme clusters), never UTF-16 units as JavaScript counts.
     Q_INVOKABLE int grapheme_count(const QString& text) const;
+    // The SVG that draws a pictograph shown as an icon; "" when it is drawn as text (symbol_icon_source).
+    Q_INVOKABLE QString symbol_icon(const QString& symbol) const;
 };
 
 }  // namespace halvenport::ui

@@ -4,6 +4,7 @@
 #include "base/process.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
+#include "ui/window_part.hpp"
 
 namespace halvenport::ui {
 
@@ -28,24 +29,38 @@ bool is_openable_store_link(const QString& address) {
     return true;
 }
 
-void open_url(const std::string& target) {
-    if (auto started = base::spawn_detached({"xdg-open", target}); !started)
-        web_links_log().debug("xdg-open could not be started: {}", started.error().message());
+Toast open_failure_toast(const DesktopOpening& opening) {
+    return Toast{.kind = "error",
+                 .icon = brand_initial().toStdString(),
+                 .title = opening.title,
+                 .message = opening.item == DesktopItem::folder ? "Não foi possível abrir a pasta."
+                                                                : "Não foi possível abrir o navegador.",
+                 .detail = opening.shown_target.empty() ? opening.target : opening.shown_target};
 }
 
-void open_url_and_report(base::Runtime* runtime, const std::string& target, std::function<void(bool opened)> done) {
+void open_on_desktop(base::Runtime* runtime, std::shared_ptr<Toasts> toasts, DesktopOpening opening,
+                     std::function<void()> opened) {
+    auto answer = [toasts = std::move(toasts), opening, opened = std::move(opened)](bool started_and_done) {
+        if (started_and_done) {
+            if (opened) opened();
+        } else if (toasts) {
+            toasts->show(open_failure_toast(opening));
+        }
+    };
     if (runtime == nullptr) {
-        done(base::spawn_detached({"xdg-open", target}).has_value());
+        const auto started = base::spawn_detached({"xdg-open", opening.target});
+        if (!started) web_links_log().warn("xdg-open could not be started: {}", started.error().message());
+        answer(started.has_value());
         return;
     }
-    runtime->spawn_blocking([target, done = std::move(done)]() mutable {
+    runtime->spawn_blocking([target = opening.target, answer = std::move(answer)]() mutable {
         const auto status = base::run_for_exit_status({"xdg-open", target});
         if (!status)
             web_links_log().warn("xdg-open could not be started: {}", status.error().message());
         else if (*status != 0)
             web_links_log().warn("xdg-open failed with status {}", *status);
-        const bool opened = status && *status == 0;
-        base::post_to_ui([done = std::move(done), opened] { done(opened); });
+        const bool done = status && *status == 0;
+        base::post_to_ui([answer = std::move(answer), done] { answer(done); });
     });
 }
 

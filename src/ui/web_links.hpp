@@ -2,9 +2,12 @@
 
 // The studio's web addresses and the one way the launcher hands an address or a folder to the desktop.
 
+#include "ui/toasts.hpp"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,13 +29,27 @@ std::string about_link_address(std::string_view key);
 // Store links come from the backend: only https addresses without any white space are opened.
 bool is_openable_store_link(const QString& address);
 
-// Opens an address or folder with the desktop's default handler, without waiting for it;
-// a failure to start is ignored.
-void open_url(const std::string& target);
+// What an opening hands to the desktop, for the sentence its failure shows.
+enum class DesktopItem { folder, web_page };
 
-// The same for a caller that tells the user the outcome: xdg-open runs on `runtime`'s blocking pool
-// and `done` gets, on the UI thread, whether it started and exited with status 0. Without a runtime
-// (start-up, tests) only whether it started is known, and `done` is called at once.
-void open_url_and_report(base::Runtime* runtime, const std::string& target, std::function<void(bool opened)> done);
+// One folder or web page to open, and the title of the toast that tells its failure.
+struct DesktopOpening {
+    DesktopItem item = DesktopItem::folder;
+    std::string target;
+    std::string title = "Halvenport";
+    // What the failure names in place of `target`, when that carries a secret (a one-time sign-in code).
+    std::string shown_target;
+};
+
+// The toast that tells `opening` failed: "Não foi possível abrir a pasta." or "Não foi possível abrir o
+// navegador.", with the folder or the address as its detail.
+Toast open_failure_toast(const DesktopOpening& opening);
+
+// The one way the launcher opens a folder or a web page: xdg-open runs on `runtime`'s blocking pool and is
+// waited for; when it cannot start or exits with a failure, `toasts` shows open_failure_toast, else
+// `opened` runs. Both on the UI thread. Without a runtime (start-up, tests) only whether it started is
+// known, and the answer comes at once. On the UI thread.
+void open_on_desktop(base::Runtime* runtime, std::shared_ptr<Toasts> toasts, DesktopOpening opening,
+                     std::function<void()> opened = {});
 
 }  // namespace halvenport::ui

@@ -112,6 +112,30 @@ void fill_detail(MainWindowState& state) {
     state.library().set_selected_game_action_label(QStringLiteral("INSTALAR"));
 }
 
+// A toast as the window shows it, with its buttons when it has an accept label.
+struct ShownToast {
+    const char* kind;
+    const char* icon;
+    const char* title;
+    const char* message;
+    const char* detail;
+    const char* accept;
+    const char* decline;
+};
+
+void show_toast(MainWindowState& state, const ShownToast& toast) {
+    state.set_toast_kind(QString::fromUtf8(toast.kind));
+    state.set_toast_icon(QString::fromUtf8(toast.icon));
+    state.set_toast_title(QString::fromUtf8(toast.title));
+    state.set_toast_message(QString::fromUtf8(toast.message));
+    state.set_toast_detail(QString::fromUtf8(toast.detail));
+    state.set_toast_actions_visible(*toast.accept != '\0');
+    state.set_toast_accept_label(QString::fromUtf8(toast.accept));
+    state.set_toast_decline_label(QString::fromUtf8(toast.decline));
+    state.set_toast_opacity(1.0);
+    state.set_toast_visible(true);
+}
+
 void fill_achievements(MainWindowState& state) {
     QList<AchievementItem> rows;
     const char* names[] = {"Primeiro Voo", "Corredor Orbital",  "Coletor",           "Sem Arranhões",
@@ -1574,6 +1598,47 @@ int main(int argc, char** argv) {
         store.set_checkout_done(true);
         harness.settle();
         ok &= save(window, out.filePath(QStringLiteral("checkout_succeeded.png")));
+    }
+    {
+        // Toasts at the default window size: the cloud saves' failure over the library's INSTALAR row, the
+        // purchase behind the checkout's success (the dialog keeps its buttons), then over the store page
+        // once the checkout closed, its gamepad drawn from the icon set.
+        const auto comment = [](MainWindowState& state) {
+            state.account().set_signed_in(true);
+            fill_detail(state);
+            show_toast(state, {"system", "☁", "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
+                               "Eles continuam neste computador e serão enviados na próxima sessão.", "", ""});
+        };
+        const ShownToast purchase{"system",
+                                  "🎮",
+                                  "JOGO ADQUIRIDO COM SUCESSO",
+                                  "O jogo foi vinculado à sua conta Orvek Studios!",
+                                  "Acesse a aba Biblioteca para instalar e jogar.",
+                                  "IR PARA BIBLIOTECA",
+                                  "FECHAR"};
+        const QList<StoreGameItem> rows = store_shelf_games();
+        const auto bought = [&rows, purchase](bool checkout_open) {
+            return [=](MainWindowState& state) {
+                state.set_current_page(0);
+                sign_in_demo(state);
+                state.store().store_games().set_rows(rows);
+                state.store().set_store_game_id(rows.first().id);
+                state.store().set_store_game_detail(with_page_blocks(rows.first()));
+                state.store().set_store_game_owned(true);
+                state.store().set_store_view(1);
+                state.store().set_checkout_game_id(rows.first().id);
+                state.store().set_checkout_title(rows.first().title);
+                state.store().set_checkout_price_text(rows.first().price_text);
+                state.store().set_checkout_price_cents(rows.first().price_cents);
+                state.store().set_checkout_loaded(true);
+                state.store().set_checkout_done(true);
+                state.store().set_checkout_open(checkout_open);
+                show_toast(state, purchase);
+            };
+        };
+        ok &= shoot_all(out, {{"toast_over_library_default_size.png", {1040, 640}, comment},
+                              {"toast_purchase_behind_checkout.png", {1040, 640}, bought(true)},
+                              {"toast_purchase_default_size.png", {1040, 640}, bought(false)}});
     }
     {
         // The community page signed in (friends in a game, online, away and offline; the catalogue with

@@ -65,7 +65,9 @@ protected:
             ++library_builds;
         };
         store::StoreLinks links = testing::store_links(context, stand_ins);
-        links.open_web_app_page = [this](std::string_view page) { web_pages::open_web_app_with_sso(context, page); };
+        links.open_web_app_page = [this](std::string_view page) {
+            web_pages::open_web_app_with_sso(context, page, nullptr);
+        };
         store_controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
         checkout = std::make_shared<store::CheckoutController>(win.store(), store_controller);
         checkout->connect();

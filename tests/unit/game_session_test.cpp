@@ -14,6 +14,7 @@
 #include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
+#include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
@@ -66,13 +67,6 @@ gs::SessionClock session_of(std::chrono::seconds length) {
                 },
             .sleep = [](std::chrono::seconds) { std::this_thread::sleep_for(5ms); }};
 }
-
-// The main window's toast as the game session sees it: the messages shown.
-struct RecordingToastMessages final : halvenport::ui::Toasts {
-    explicit RecordingToastMessages(std::vector<std::string>& messages) : messages(messages) {}
-    void show(const halvenport::ui::Toast& toast) override { messages.push_back(toast.message); }
-    std::vector<std::string>& messages;
-};
 
 // The library's card for the session, with the titles the session showed on it, on the UI thread.
 struct WatchedCard final : gs::SessionView {
@@ -208,8 +202,8 @@ protected:
     std::function<void(const hh::HandlerContext&)> m_sync_presence;
     std::shared_ptr<halvenport::library::LibraryMade> m_library;
     hh::HandlerContext m_context;
-    std::vector<std::string> m_toasts;
-    std::shared_ptr<RecordingToastMessages> m_recording_toasts = std::make_shared<RecordingToastMessages>(m_toasts);
+    std::shared_ptr<halvenport::testing::RecordingToasts> m_recording_toasts =
+        std::make_shared<halvenport::testing::RecordingToasts>();
     std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
         std::make_shared<halvenport::testing::RecordingConnection>();
     int m_networking_ends = 0;
@@ -296,7 +290,7 @@ TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
     end_game();
     QThread::msleep(100);
     EXPECT_TRUE(reported_seconds().empty());
-    EXPECT_TRUE(m_toasts.empty());
+    EXPECT_TRUE(m_recording_toasts->shown.empty());
     EXPECT_TRUE(m_backend.requests().empty());
 }
 
@@ -329,6 +323,31 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
     EXPECT_FALSE(m_state->with([](hc::AppState& s) { return s.launching_game.has_value(); }));
     EXPECT_FALSE(game_started());
     m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
+}
+
+// A failed sync before or after the game tells the user what became of the saves.
+TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
+    m_backend.route("GET", "/api/cloud/nebula", halvenport::testing::error_reply(500, "down"));
+    sign_in();
+    launch();
+    ASSERT_TRUE(wait_until([this] { return game_started(); }));
+    end_game();
+    ASSERT_TRUE(wait_until([this] { return m_recording_toasts->shown.size() == 2; }));
+    const struct {
+        const char* message;
+        const char* detail;
+    } expected[] = {
+        {"Não foi possível baixar seus saves da nuvem.", "O jogo vai abrir com os saves deste computador."},
+        {"Não foi possível enviar seus saves para a nuvem.",
+         "Eles continuam neste computador e serão enviados na próxima sessão."},
+    };
+    const auto shown = m_recording_toasts->shown;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(shown[i].title, "SAVES NA NUVEM") << i;
+        EXPECT_EQ(shown[i].icon, "☁") << i;
+        EXPECT_EQ(shown[i].message, expected[i].message) << i;
+        EXPECT_EQ(shown[i].detail, expected[i].detail) << i;
+    }
 }
 
 // From the request on (the cloud saves come first) the game counts as running for everything that would

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +11,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 namespace hb = halvenport::base;
 namespace fs = std::filesystem;
@@ -27,6 +30,13 @@ int run_shell(const std::string& command) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The name the calling thread carries.
+std::string own_thread_name() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
 }
 
 }  // namespace
@@ -79,4 +89,31 @@ TEST(WriteFileAtomically, ReplacesContentAndForcesTheMode) {
 
     EXPECT_FALSE(hb::write_file_atomically(dir / "missing" / "x", dir / "missing" / "x.tmp", "", 0600));
     fs::remove_all(dir);
+}
+
+// The helpers that wait for their child on the caller's thread leave its name alone: the UI thread
+// must not show up as the reaper in top, crash reports and the log.
+TEST(WaitingForAChild, KeepsTheCallersThreadName) {
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"run_capture", [] { (void)hb::run_capture({"true"}); }},
+        {"run_for_exit_status", [] { (void)hb::run_for_exit_status({"true"}); }},
+        {"run_quietly, ended by its limit",
+         [] {
+             (void)hb::run_quietly({"sleep", "30"}, std::chrono::milliseconds(0));
+         }},
+        {"spawn_detached", [] { (void)hb::spawn_detached({"true"}); }},
+    };
+    for (const auto& c : cases) {
+        std::string after;
+        std::thread caller([&] {
+            pthread_setname_np(pthread_self(), "hp-caller");
+            c.run();
+            after = own_thread_name();
+        });
+        caller.join();
+        EXPECT_EQ(after, "hp-caller") << c.what;
+    }
 }

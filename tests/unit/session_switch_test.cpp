@@ -80,7 +80,7 @@ public:
             recorded, services.avatar);
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded,
-            [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path); });
+            [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path, nullptr); });
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));

@@ -17,6 +17,7 @@
 #include "test_env.hpp"
 #include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
+#include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 
 #include <QCoreApplication>
@@ -232,6 +233,9 @@ protected:
         path_env.emplace("PATH", ((dir / "bin").string() + ":" + (path ? path : "")).c_str());
         window::WindowDeps deps;
         deps.ui_thread = context.ui_thread;
+        deps.open_url = [](const std::string& address) {
+            ui::open_on_desktop(nullptr, nullptr, {ui::DesktopItem::web_page, address});
+        };
         window::register_window_callbacks(win, std::move(deps));
         win.set_current_page(0);
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 1400});

@@ -166,7 +166,8 @@ TEST(SystemInfoReport, TextFormEndsWithAnEmptyLine) {
     EXPECT_EQ(core::system_info_to_text(sections), "== A ==\nx: 1\ny: 2\n\n== B ==\nz: 3\n\n");
 }
 
-TEST(SystemInfoSave, WritesTheFileOverAnEarlierOneAndOpensTheLogsDirectory) {
+// The window opens the logs folder after a save, as every folder opens; saving opens nothing itself.
+TEST(SystemInfoSave, WritesTheFileOverAnEarlierOne) {
     test::DesktopHome home;
     TempDir logs;
     ScopedEnv logs_env("HALVENPORT_LOGS_DIR", (logs.path() / "logs").c_str());
@@ -174,8 +175,7 @@ TEST(SystemInfoSave, WritesTheFileOverAnEarlierOneAndOpensTheLogsDirectory) {
     EXPECT_EQ(core::save_system_info("first\n"), "Salvo em " + file.string());
     EXPECT_EQ(core::save_system_info("== A ==\nx: 1\n\n"), "Salvo em " + file.string());
     EXPECT_EQ(read_text(file), "== A ==\nx: 1\n\n");
-    EXPECT_TRUE(test::poll_until([&] { return home.calls().size() == 2; }, std::chrono::seconds(30)));
-    EXPECT_EQ(home.calls().front(), "xdg-open " + (logs.path() / "logs").string());
+    EXPECT_TRUE(home.calls().empty());
 }
 
 // Root ignores permissions, so the failing directory lies below a regular file.
@@ -183,7 +183,8 @@ TEST(SystemInfoSave, ADirectoryBelowAFileFailsWithTheSystemsText) {
     TempDir dir;
     std::ofstream(dir.path() / "file") << "x";
     ScopedEnv logs_env("HALVENPORT_LOGS_DIR", (dir.path() / "file" / "logs").c_str());
-    EXPECT_EQ(core::save_system_info("text"), "Não foi possível salvar: Not a directory (os error 20)");
+    EXPECT_EQ(core::save_system_info("text"),
+              std::unexpected(std::string("Não foi possível salvar: Not a directory (os error 20)")));
 }
 
 }  // namespace

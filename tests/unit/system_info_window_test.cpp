@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
-        controller = std::make_shared<SystemInfoController>(&engine, runtime, context.app_state);
+        controller = std::make_shared<SystemInfoController>(
+            &engine, runtime, context.app_state, [this](const std::string& folder) { opened.push_back(folder); });
         win().on_open_system_info().set_handler(halvenport::ui::bind(controller, &SystemInfoController::open));
     }
 
@@ -48,6 +49,8 @@ protected:
     }
 
     std::shared_ptr<SystemInfoController> controller;
+    // The folders the window opened.
+    std::vector<std::string> opened;
     DesktopHome home;
     ScopedEnv logs{"HALVENPORT_LOGS_DIR", (root_dir / "logs").c_str()};
 };
@@ -122,6 +125,7 @@ TEST_F(SystemInfoWindow, SavingReportsWhereTheFileWent) {
     ASSERT_TRUE(wait_for([&] { return !window.status_text().isEmpty(); }));
     EXPECT_EQ(window.status_text().toStdString(), "Salvo em " + file.string());
     EXPECT_EQ(read_text(file), window.report_text().toStdString());
+    EXPECT_EQ(opened, std::vector<std::string>{(root / "logs").string()}) << "the saved report's folder opens";
 }
 
 }  // namespace

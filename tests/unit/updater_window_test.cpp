@@ -457,7 +457,11 @@ protected:
             &engine, pending_update,
             sy::AboutLinks{.commands = commands,
                            .open_system_info = [this] { win().open_system_info(); },
-                           .open_url = &halvenport::ui::open_url});
+                           .open_url =
+                               [](const std::string& address) {
+                                   halvenport::ui::open_on_desktop(nullptr, nullptr,
+                                                                   {halvenport::ui::DesktopItem::web_page, address});
+                               }});
     }
 
     AboutWindowState* open() {

@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -75,6 +76,8 @@ protected:
                                                 services.bridge,
                                                 make_session_reports(win, services, nullptr, context.app_state),
                                                 {}});
+        // The help menu's logs folder.
+        window::register_shell_callbacks(win, context);
     }
 
     ~MenuPages() override {
@@ -204,45 +207,99 @@ TEST_F(MenuPages, HelpAndNoticeEntriesOpenTheirPageAndShowTheirToastWithoutNotif
     EXPECT_FALSE(fs::exists(notified_file()));
 }
 
-// The entries whose toast says the page or folder opened say so only when xdg-open succeeded; the
-// other links are handed over without waiting, their toast unchanged.
-TEST_F(MenuPages, AFailedXdgOpenTurnsTheSupportAndReportToastsIntoErrors) {
+// Every opening waits for xdg-open: a failure replaces the entry's toast with the one every opening
+// shows, naming the folder or the page (never its sign-in code).
+TEST_F(MenuPages, AFailedXdgOpenSaysWhichFolderOrPageCouldNotOpen) {
     write_stub(dir / "bin" / "xdg-open", opened_file(), 3);
     const std::string support = std::string(halvenport::ui::kWebAppBase) + "/support";
     const std::string store_about = std::string(halvenport::ui::kWebStoreBase) + "/sobre";
+    const std::string logs = (dir / "logs").string();
+    const std::string folder = "Não foi possível abrir a pasta.";
+    const std::string browser = "Não foi possível abrir o navegador.";
     const struct {
         const char* name;
-        void (MainWindowState::*entry)();
+        std::function<void()> open;
         bool signed_in;
         std::vector<std::string> toast;  // kind, icon, title, message, detail
     } cases[] = {
         {"support signed out",
-         &MainWindowState::open_support,
+         [this] { win.open_support(); },
          false,
-         {"error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.", support}},
+         {"error", "O", "SUPORTE ORVEK", browser, support}},
         {"system report",
-         &MainWindowState::open_system_report,
+         [this] { win.open_system_report(); },
          false,
-         {"error", "R", "RELATÓRIO DO SISTEMA", "Não foi possível abrir a pasta de logs e diagnósticos.",
-          (dir / "logs").string()}},
+         {"error", "O", "RELATÓRIO DO SISTEMA", folder, logs}},
+        {"logs folder", [this] { win.open_logs_directory(); }, false, {"error", "O", "Halvenport", folder, logs}},
         {"privacy policy",
-         &MainWindowState::open_privacy_policy,
+         [this] { win.open_privacy_policy(); },
          false,
-         {"system", "P", "POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador.", store_about}},
-        {"support signed in",
-         &MainWindowState::open_support,
-         true,
-         {"error", "?", "SUPORTE ORVEK", "Não foi possível abrir o navegador.", support}},
+         {"error", "O", "POLÍTICA DE PRIVACIDADE", browser, store_about}},
+        {"store link",
+         [this] { win.open_link(QStringLiteral("https://discord.gg/emberfold")); },
+         false,
+         {"error", "O", "Halvenport", browser, "https://discord.gg/emberfold"}},
+        {"support signed in", [this] { win.open_support(); }, true, {"error", "O", "SUPORTE ORVEK", browser, support}},
     };
     std::size_t opened_count = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.signed_in) sign_in();
         watch_toast_writes();
-        (win.*c.entry)();
+        c.open();
         ASSERT_TRUE(wait_until([&] { return win.toast_visible(); }));
         EXPECT_EQ(toast(), c.toast);
         opened(++opened_count);
+    }
+}
+
+// The one way every folder and page opens: xdg-open waited for on the blocking pool, a failure to start
+// or a failed exit told once with the sentence of its kind, a success only to the caller.
+TEST_F(MenuPages, OpeningOnTheDesktopTellsEachFailureByItsKind) {
+    const std::string folder = (dir / "jogos").string();
+    const std::string page = "https://store.orvekstudios.com/sobre";
+    const struct {
+        const char* name;
+        int status;  // of xdg-open; -1: no xdg-open on PATH
+        ui::DesktopOpening opening;
+        std::vector<std::string> toast;  // kind, icon, title, message, detail; none after a success
+    } cases[] = {
+        {"folder opened", 0, {ui::DesktopItem::folder, folder}, {}},
+        {"folder refused",
+         4,
+         {ui::DesktopItem::folder, folder},
+         {"error", "O", "Halvenport", "Não foi possível abrir a pasta.", folder}},
+        {"page refused",
+         1,
+         {ui::DesktopItem::web_page, page, "LINKS"},
+         {"error", "O", "LINKS", "Não foi possível abrir o navegador.", page}},
+        {"page with a secret",
+         1,
+         {ui::DesktopItem::web_page, page + "?_sso_code=segredo", "LINKS", page},
+         {"error", "O", "LINKS", "Não foi possível abrir o navegador.", page}},
+        {"no xdg-open",
+         -1,
+         {ui::DesktopItem::folder, folder},
+         {"error", "O", "Halvenport", "Não foi possível abrir a pasta.", folder}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "bin" / "xdg-open");
+        if (c.status >= 0) write_stub(dir / "bin" / "xdg-open", opened_file(), c.status);
+        // Without the stub, PATH holds only its folder: nothing answers to the name.
+        std::optional<test::ScopedEnv> bare_path;
+        if (c.status < 0) bare_path.emplace("PATH", (dir / "bin").c_str());
+        auto toasts = std::make_shared<halvenport::testing::RecordingToasts>();
+        int successes = 0;
+        ui::open_on_desktop(&runtime, toasts, c.opening, [&] { ++successes; });
+        ASSERT_TRUE(wait_until([&] { return successes > 0 || !toasts->shown.empty(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(successes, c.toast.empty() ? 1 : 0);
+        ASSERT_EQ(toasts->shown.size(), c.toast.empty() ? 0u : 1u);
+        if (c.toast.empty()) continue;
+        const ui::Toast& shown = toasts->shown.front();
+        EXPECT_EQ((std::vector<std::string>{shown.kind, shown.icon, shown.title, shown.message, shown.detail}),
+                  c.toast);
     }
 }
 
@@ -278,9 +335,9 @@ TEST_F(MenuPages, SupportSignedOutOpensAtOnceWithoutAskingForACode) {
 TEST_F(MenuPages, SignedInTheCodeJoinsThePageAddressAfterItsQueryOrAsOne) {
     sign_in();
     const std::string base(halvenport::ui::kWebAppBase);
-    web_pages::open_web_app_with_sso(context, "/support");
+    web_pages::open_web_app_with_sso(context, "/support", nullptr);
     ASSERT_EQ(opened(1).size(), 1u);
-    web_pages::open_web_app_with_sso(context, "/wallet?comprar=emberfold");
+    web_pages::open_web_app_with_sso(context, "/wallet?comprar=emberfold", nullptr);
     const auto addresses = opened(2);
     EXPECT_EQ(addresses[0], base + "/support?_sso_code=sso-u-1-1");
     EXPECT_EQ(addresses[1], base + "/wallet?comprar=emberfold&_sso_code=sso-u-1-2");
@@ -321,7 +378,7 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
         // A session's API base is the one it signed in with.
         halvenport::testing::follow_config_session(context);
         if (c.reply) backend.route("POST", "/api/auth/sso/code", *c.reply);
-        web_pages::open_web_app_with_sso(context, "/support");
+        web_pages::open_web_app_with_sso(context, "/support", nullptr);
         EXPECT_EQ(opened(++count).back(), page);
         EXPECT_EQ(log.count("SSO para o site falhou ("), count);
         EXPECT_EQ(log.count("; abrindo sem login"), count);

@@ -140,6 +140,22 @@ TEST_F(WindowHandler, ToastCountdownHidesOnTheSixtyFirstTickAndDropsThePendingIn
     EXPECT_EQ(calls, (Calls{"drop invite"}));
 }
 
+TEST_F(WindowHandler, ToastCountdownRunsOnlyWhileAToastIsShown) {
+    auto* timer = state.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive());
+    state.set_toast_visible(true);
+    EXPECT_TRUE(timer->isActive());
+    // A dismissed toast and an expired one both stop it.
+    state.set_toast_visible(false);
+    EXPECT_FALSE(timer->isActive());
+    state.set_toast_visible(true);
+    state.set_toast_opacity(1.0 / 60.0);
+    tick();
+    EXPECT_FALSE(state.toast_visible());
+    EXPECT_FALSE(timer->isActive());
+}
+
 TEST_F(WindowHandler, ANewToastGetsTheFullTimeAgain) {
     state.set_toast_visible(true);
     for (int i = 0; i < 25; ++i) tick();

@@ -153,6 +153,30 @@ Item {
                             onOpen_library: root.win.current_page = 1
                         }
                     }
+                    // The toast: at the top right of the page area, clear of the pages' action rows at the
+                    // bottom (the library's play and install row, the store's buy line), and below the dialogs
+                    // and panels that follow, so it never covers their buttons.
+                    Loader {
+                        objectName: "toastLoader"
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.rightMargin: 16
+                        anchors.topMargin: 12
+                        active: root.win.toast_visible
+                        sourceComponent: ToastBanner {
+                            kind: root.win.toast_kind
+                            title: root.win.toast_title
+                            message: root.win.toast_message
+                            detail: root.win.toast_detail
+                            icon: root.win.toast_icon
+                            actions_visible: root.win.toast_actions_visible
+                            accept_label: root.win.toast_accept_label
+                            decline_label: root.win.toast_decline_label
+                            remaining: root.win.toast_opacity
+                            onAccept: root.win.join_game_session()
+                            onDecline: root.win.dismiss_toast()
+                        }
+                    }
                     Loader {
                         objectName: "accountSwitcherLoader"
                         active: root.account.account_dialog_open
@@ -283,27 +307,6 @@ Item {
                 account: root.account
                 library: root.library
                 store: root.store
-            }
-        }
-        Loader {
-            objectName: "toastLoader"
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.rightMargin: 16
-            anchors.bottomMargin: 66
-            active: root.win.toast_visible
-            sourceComponent: ToastBanner {
-                kind: root.win.toast_kind
-                title: root.win.toast_title
-                message: root.win.toast_message
-                detail: root.win.toast_detail
-                icon: root.win.toast_icon
-                actions_visible: root.win.toast_actions_visible
-                accept_label: root.win.toast_accept_label
-                decline_label: root.win.toast_decline_label
-                remaining: root.win.toast_opacity
-                onAccept: root.win.join_game_session()
-                onDecline: root.win.dismiss_toast()
             }
         }
     }

@@ -1,8 +1,8 @@
 import QtQuick
 import Halvenport
 
-// The main window's toast: a card in the lower right corner above the bottom bar. `remaining` is the
-// share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):
+// The main window's toast: a card the window places at the top right of its page area. `remaining` is
+// the share of the toast's life left (1 when shown, counted down by the window handler every 200 ms):
 // the line along the bottom edge shrinks with it, and the card fades out over its last second.
 Rectangle {
     id: banner
@@ -73,7 +73,22 @@ Rectangle {
                 color: Qt.rgba(banner.accent.r, banner.accent.g, banner.accent.b, 0.16)
                 border.width: 1
                 border.color: banner.accent
+                // A pictograph draws from the icon set (no emoji font needed), a letter as text; screen
+                // readers hear the character either way.
+                readonly property string symbol_source: Hp.symbol_icon(banner.icon)
+                SvgIcon {
+                    objectName: "toastIconSymbol"
+                    visible: badge.symbol_source.length > 0
+                    anchors.centerIn: parent
+                    width: 18
+                    height: 18
+                    source: badge.symbol_source
+                    color: Theme.text_bright
+                    Accessible.name: banner.icon
+                }
                 PlainLabel {
+                    objectName: "toastIconText"
+                    visible: badge.symbol_source.length === 0
                     anchors.centerIn: parent
                     text: banner.icon
                     color: Theme.text_bright

@@ -1,0 +1,233 @@
+// The main window's toast banner: its icon, drawn from our SVG set for a pictograph and as text for a
+// letter, and its place in the window, where it never covers the page's action row or a dialog's buttons.
+#include "main_window_pages.hpp"
+#include "qml_harness.hpp"
+
+#include "account/account_state.hpp"
+#include "library/library_state.hpp"
+#include "store/store_state.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/svg_icon.hpp"
+#include "ui/symbol_icons.hpp"
+
+#include <QAccessible>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace halvenport::ui;
+using namespace halvenport::ui::testing;
+
+// Whether the fonts the launcher installs draw every character of `text` by themselves, in the
+// regular and the bold face (the toast's icon letter is bold). Presentation selectors draw nothing.
+bool bundled_fonts_cover(const QString& text) {
+    for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setWeight(weight);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        if (QFontInfo(font).family() != QStringLiteral("DejaVu Sans")) return false;
+        const QFontMetrics metrics(font);
+        for (const uint c : text.toUcs4())
+            if (c != 0xFE0F && c != 0xFE0E && !metrics.inFontUcs4(c)) return false;
+    }
+    return true;
+}
+
+QString accessible_name(QQuickItem* item) {
+    QAccessibleInterface* node = item == nullptr ? nullptr : QAccessible::queryAccessibleInterface(item);
+    return node == nullptr ? QStringLiteral("<none>") : node->text(QAccessible::Name);
+}
+
+// Visible texts below `root` holding a character the bundled fonts do not draw.
+QStringList texts_outside_the_fonts(QQuickItem* root) {
+    QStringList found;
+    if (!root->isVisible()) return found;
+    const QString text = root->property("text").toString();
+    if (!text.isEmpty() && !bundled_fonts_cover(text)) found << text;
+    for (QQuickItem* child : root->childItems()) found << texts_outside_the_fonts(child);
+    return found;
+}
+
+// Every icon value the program hands to a toast (kind aside) or shows as a button's sign.
+TEST(SymbolIcons, EveryIconShownDrawsFromTheIconSetOrTheBundledFonts) {
+    const char* const icons[] = {
+        // toasts: purchase, join, achievement, join and connection errors, cloud saves, invitation sent,
+        // wishlist, presence, payment, notices and the letters of the help pages and the brand
+        "🎮", "🏆", "❌", "☁", "✉️", "♥", "✓", "X", "$", "!", "?", "O", "H", "J", "S", "P", "L", "A", "R",
+        // button signs drawn as text or icon
+        "⛔", "✕", "✔", "▾", "▸", "←", "↗", "›", "♡"};
+    for (const char* icon : icons) {
+        const QString value = QString::fromUtf8(icon);
+        const QString source = symbol_icon_source(value);
+        if (source.isEmpty()) {
+            EXPECT_TRUE(bundled_fonts_cover(value)) << icon << " is drawn as text the bundled fonts lack";
+            continue;
+        }
+        EXPECT_TRUE(QFile::exists(source.mid(3))) << icon << " " << source.toStdString();
+        EXPECT_FALSE(SvgIcon::render(QUrl(source), {24, 24}, Qt::white).isNull()) << icon;
+    }
+    // Letters and the symbols the fonts have stay text.
+    for (const char* text : {"O", "!", "✓", "♥"}) EXPECT_EQ(symbol_icon_source(QString::fromUtf8(text)), "") << text;
+}
+
+TEST(ToastBannerView, PictographsDrawFromTheIconSetAndLettersStayText) {
+    const struct {
+        const char* icon;
+        const char* drawn;  // the SVG drawn, or "" for text
+    } cases[] = {{"🎮", "gamepad"},   {"🏆", "trophy"}, {"❌", "x"}, {"☁", "cloud"},
+                 {"✉️", "mail"}, {"O", ""},       {"!", ""}};
+    for (const auto& c : cases) {
+        QmlHarness harness;
+        QQuickItem* banner = harness.load(QStringLiteral("ToastBanner"),
+                                          {{QStringLiteral("icon"), QString::fromUtf8(c.icon)},
+                                           {QStringLiteral("title"), QStringLiteral("JOGO ADQUIRIDO COM SUCESSO")},
+                                           {QStringLiteral("message"), QStringLiteral("O jogo foi vinculado.")}});
+        ASSERT_NE(banner, nullptr);
+        QQuickItem* symbol = find(banner, QStringLiteral("toastIconSymbol"));
+        QQuickItem* letter = find(banner, QStringLiteral("toastIconText"));
+        ASSERT_NE(symbol, nullptr);
+        ASSERT_NE(letter, nullptr);
+        const bool drawn = *c.drawn != '\0';
+        EXPECT_EQ(symbol->isVisible(), drawn) << c.icon;
+        EXPECT_EQ(letter->isVisible(), !drawn) << c.icon;
+        if (drawn) {
+            EXPECT_EQ(symbol->property("source").toUrl(),
+                      QUrl(QStringLiteral("qrc:/Halvenport/icons/%1.svg").arg(QLatin1String(c.drawn))))
+                << c.icon;
+            EXPECT_EQ(accessible_name(symbol), QString::fromUtf8(c.icon)) << c.icon;
+        }
+        EXPECT_EQ(texts_outside_the_fonts(banner), QStringList()) << c.icon;
+    }
+}
+
+// A toast as the window shows it: a friend's comment (no buttons), the wishlist's answer, or the
+// purchase with its two buttons.
+void show_toast(MainWindowState& state, const char* kind, const char* icon, const char* title, bool actions) {
+    state.set_toast_kind(QString::fromUtf8(kind));
+    state.set_toast_icon(QString::fromUtf8(icon));
+    state.set_toast_title(QString::fromUtf8(title));
+    state.set_toast_message(QStringLiteral("Algo aconteceu enquanto você jogava."));
+    state.set_toast_detail(QStringLiteral("Veja mais na sua conta."));
+    state.set_toast_actions_visible(actions);
+    state.set_toast_accept_label(QStringLiteral("IR PARA BIBLIOTECA"));
+    state.set_toast_decline_label(QStringLiteral("FECHAR"));
+    state.set_toast_visible(true);
+}
+
+void library_game(MainWindowState& state, const char* action, const char* label, bool installed) {
+    state.account().set_signed_in(true);
+    LibraryGameItem game;
+    game.id = QStringLiteral("nebula-drift");
+    game.title = QStringLiteral("Nebula Drift");
+    game.available = true;
+    game.selected = true;
+    state.library().library_games().set_rows({game});
+    state.library().set_library_has_games(true);
+    state.library().set_library_count(1);
+    state.library().set_selected_game_id(game.id);
+    state.library().set_selected_game_title(game.title);
+    state.library().set_selected_game_installed(installed);
+    state.library().set_status_text(QStringLiteral("Pronto para instalar"));
+    state.library().set_selected_game_action(QString::fromUtf8(action));
+    state.library().set_selected_game_action_label(QString::fromUtf8(label));
+}
+
+void store_game(MainWindowState& state) {
+    state.set_current_page(0);
+    state.account().set_signed_in(true);
+    StoreGameItem game;
+    game.id = QStringLiteral("emberfold");
+    game.title = QStringLiteral("Emberfold");
+    game.price_cents = 4990;
+    game.price_text = QStringLiteral("R$ 49,90");
+    game.supports_linux = true;
+    state.store().store_games().set_rows({game});
+    state.store().set_store_game_id(game.id);
+    state.store().set_store_game_detail(game);
+    state.store().set_store_view(1);
+}
+
+// At the default window size the toast lies clear of the page's action row and of a dialog's buttons,
+// and a click on them while it shows reaches them.
+TEST(ToastPlacement, ActionButtonsTakeAClickWhileAToastShows) {
+    const struct {
+        const char* scene;
+        std::function<void(MainWindowState&, std::vector<std::string>&)> fill;
+        const char* button;
+        const char* reached;
+    } cases[] = {
+        {"library INSTALAR under a comment",
+         [](MainWindowState& state, std::vector<std::string>& calls) {
+             library_game(state, "download", "INSTALAR", false);
+             state.library().on_run_game_action().set_handler([&calls] { calls.push_back("game action"); });
+             show_toast(state, "friend", "A", "NOVO COMENTÁRIO", false);
+         },
+         "primaryButton", "game action"},
+        {"library JOGAR under an achievement",
+         [](MainWindowState& state, std::vector<std::string>& calls) {
+             library_game(state, "play", "JOGAR", true);
+             state.library().on_run_game_action().set_handler([&calls] { calls.push_back("game action"); });
+             show_toast(state, "system", "🏆", "CONQUISTA DESBLOQUEADA", false);
+         },
+         "primaryButton", "game action"},
+        {"store buy box under the wishlist's answer",
+         [](MainWindowState& state, std::vector<std::string>& calls) {
+             store_game(state);
+             state.store().on_open_store_game().set_handler(
+                 [&calls](const QString& id) { calls.push_back("checkout " + id.toStdString()); });
+             show_toast(state, "system", "♥", "LISTA DE DESEJOS", false);
+         },
+         "StoreGameBuyButtonArea", "checkout emberfold"},
+        {"checkout VER NA BIBLIOTECA under the purchase toast",
+         [](MainWindowState& state, std::vector<std::string>& calls) {
+             store_game(state);
+             state.store().set_checkout_game_id(QStringLiteral("emberfold"));
+             state.store().set_checkout_title(QStringLiteral("Emberfold"));
+             state.store().set_checkout_loaded(true);
+             state.store().set_checkout_open(true);
+             state.store().set_checkout_done(true);
+             state.store().on_close_checkout().set_handler([&calls] { calls.push_back("close checkout"); });
+             show_toast(state, "system", "🎮", "JOGO ADQUIRIDO COM SUCESSO", true);
+         },
+         "checkoutLibraryArea", "close checkout"},
+    };
+    for (const auto& c : cases) {
+        MainWindowState state{halvenport::make_main_window_pages()};
+        std::vector<std::string> calls;
+        c.fill(state, calls);
+        QmlHarness harness;
+        QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1040, 640});
+        ASSERT_NE(window, nullptr) << c.scene;
+        harness.settle();
+        QQuickItem* toast = find(window->contentItem(), QStringLiteral("toastBanner"));
+        QQuickItem* button = find(window->contentItem(), QString::fromLatin1(c.button));
+        ASSERT_NE(toast, nullptr) << c.scene;
+        ASSERT_NE(button, nullptr) << c.scene;
+        // A page that scrolls is scrolled as a user would to reach the button: until it shows whole at the
+        // bottom of the page area, above the bottom bar.
+        if (QQuickItem* page = find(window->contentItem(), QStringLiteral("storeGamePage"));
+            page != nullptr && window_rect(button).bottom() > 640 - 50) {
+            auto* flickable = page->property("contentItem").value<QQuickItem*>();
+            ASSERT_NE(flickable, nullptr);
+            flickable->setProperty("contentY", window_rect(button).bottom() - (640 - 50) + 12);
+            harness.settle();
+        }
+        const QRectF button_rect = window_rect(button);
+        EXPECT_TRUE(QRectF(0, 0, 1040, 640).contains(button_rect)) << c.scene;
+        EXPECT_FALSE(window_rect(toast).intersects(button_rect)) << c.scene;
+        harness.click(centre_of(button));
+        EXPECT_EQ(calls, std::vector<std::string>{c.reached}) << c.scene;
+    }
+}
+
+}  // namespace
