@@ -1,5 +1,6 @@
 #include "session_reports.hpp"
 
+#include "app/session_posts.hpp"
 #include "launcher_services.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_links.hpp"
@@ -58,8 +59,8 @@ public:
     void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
         m_inbox->load_inbox(context);
         // Friends are refreshed from the UI thread, where the panel lives.
-        handlers::post_to_session_window(context, std::move(session),
-                                         [context, social = m_social] { social->spawn_friends_refresh(context); });
+        post_while_current(context.window_lifetime, std::move(session),
+                           [context, social = m_social] { social->spawn_friends_refresh(context); });
     }
 
     void session_rejected(const core::config::LauncherConfig& config) override {

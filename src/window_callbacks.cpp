@@ -3,6 +3,7 @@
 #include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "app/lifecycle.hpp"
+#include "app/session_posts.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
@@ -259,6 +260,12 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     deps.clear_pending_game_invite = [slot = context.pending_invite] {
         slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
+    // The profile page shown while an account signs in shows that account's profile.
+    ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
+                           context.sessions, QPointer<ui::MainWindowState>(&win),
+                           [reload = deps.reload_profile_page](ui::MainWindowState& w, const auto& current) {
+                               if (current && w.current_page() == 3) reload();
+                           })));
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 

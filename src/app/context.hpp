@@ -75,28 +75,6 @@ struct HandlerContext {
     std::shared_ptr<Session> new_session(SessionAccount account) const;
 };
 
-// Runs `job` on the UI thread, only while `session` is still the current session: a reply for a
-// session that ended shows nothing.
-template <class F>
-void post_while_current(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
-        job();
-    });
-}
-
-// Runs `job` on the UI thread, only while `session` is still the current session and the main window
-// exists: what it shows is on that window.
-template <class F>
-void post_to_session_window(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([weak = context.window_lifetime, ui_thread = context.ui_thread, sessions = context.sessions,
-                      session = std::move(session), job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || weak.isNull() || !sessions->is_current(session.get())) return;
-        job();
-    });
-}
-
 // Process-wide cells for code that does not receive the context.
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
 

@@ -4,10 +4,10 @@
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
-#include "profile/post_while_current.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
@@ -83,7 +83,7 @@ asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
 }
 
 void set_uploading(const AvatarTask& task, bool busy) {
-    post_while_current(task.controller, task.context.sessions, task.session,
+    post_while_current(task.controller, task.session,
                        [busy](AvatarController& controller) { controller.set_uploading(busy); });
 }
 
@@ -178,6 +178,11 @@ void AvatarController::connect() {
     const auto self = shared_from_this();
     m_page.on_change_avatar().set_handler(ui::bind(self, &AvatarController::change_avatar));
     m_page.on_remove_avatar().set_handler(ui::bind(self, &AvatarController::remove_avatar));
+    // A picture on its way for the account that signed out no longer holds the page busy.
+    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+                                         [](AvatarController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.set_uploading(false);
+                                         });
 }
 
 void AvatarController::change_avatar() {

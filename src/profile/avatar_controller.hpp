@@ -58,6 +58,7 @@ private:
     ProfileState& m_page;
     handlers::HandlerContext m_context;
     AvatarLinks m_links;
+    SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

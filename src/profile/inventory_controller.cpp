@@ -3,6 +3,7 @@
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
@@ -71,6 +72,21 @@ void InventoryController::connect() {
     const auto self = shared_from_this();
     m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
     m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
+    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+                                         [](InventoryController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.clear_account();
+                                         });
+}
+
+void InventoryController::clear_account() {
+    m_context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
+    m_page.inventory_rows().clear();
+    m_page.set_inventory_count(0);
+    m_page.set_founder_reward_claimed(false);
+    m_page.set_founder_reward_status(QString());
+    m_page.set_inventory_detail_open(false);
+    m_page.set_inventory_selected_index(-1);
+    m_page.set_inventory_item_detail({});
 }
 
 void InventoryController::load_inventory(int index) {

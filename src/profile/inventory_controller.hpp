@@ -35,10 +35,13 @@ private:
     void connect();
     void load_inventory(int index);
     void redeem_founder_pack();
+    // The inventory of the account that signed out, cached and shown.
+    void clear_account();
 
     ProfileState& m_page;
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
+    SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

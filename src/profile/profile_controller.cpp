@@ -3,10 +3,10 @@
 #include "account/interface/signed_in_user.hpp"
 #include "api/requests.hpp"
 #include "api/routes.hpp"
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "profile/avatar_images.hpp"
-#include "profile/post_while_current.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -40,7 +40,7 @@ struct ProfileTask {
 
     template <class F>
     void post(F job) const {
-        post_while_current(controller, context.sessions, session, std::move(job));
+        post_while_current(controller, session, std::move(job));
     }
 };
 
@@ -171,6 +171,20 @@ void ProfileController::connect() {
     m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
     m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
     m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
+    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+                                         [](ProfileController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.clear_account();
+                                         });
+}
+
+void ProfileController::clear_account() {
+    m_page.profile_recent_games().clear();
+    m_page.set_profile_playtime_text(QString());
+    m_page.set_profile_avatar_image({});
+    m_page.set_profile_avatar_url(QString());
+    m_page.set_profile_email(QString());
+    m_page.set_profile_account_id(0);
+    m_page.set_profile_presence(QStringLiteral("offline"));
 }
 
 void ProfileController::show(const api::FullProfileData& profile) {

@@ -60,10 +60,13 @@ private:
                       const QString& avatar_url);
     void submit_comment(const QString& content);
     void delete_comment(const QString& comment_id);
+    // What the page showed of the account that signed out: its profile's own parts.
+    void clear_account();
 
     ProfileState& m_page;
     handlers::HandlerContext m_context;
     ProfileLinks m_links;
+    SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

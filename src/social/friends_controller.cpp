@@ -3,6 +3,7 @@
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
@@ -44,14 +45,6 @@ void post_ui(const handlers::HandlerContext& context, F job) {
     });
 }
 
-// Runs `job` on the UI thread of `context` while `session` is still the current one.
-template <class F>
-void post_ui_for(const handlers::HandlerContext& context, const std::shared_ptr<const Session>& session, F job) {
-    post_ui(context, [sessions = context.sessions, session, job = std::move(job)]() mutable {
-        if (sessions->is_current(session.get())) job();
-    });
-}
-
 std::optional<api::AuthUserInfo> signed_in_user(const handlers::HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
 }
@@ -71,13 +64,13 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     const api::ApiClient social = session->short_limit();
     auto friends = co_await core::friends::fetch_friends(main, token);
     auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main, token));
-    post_ui_for(context, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
+    post_while_current(no_owner, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
         if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
     });
     const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        post_ui_for(context, session, [target] {
+        post_while_current(no_owner, session, [target] {
             if (target.panel) target.panel->set_friends_loading(false);
             if (target.friends_window) target.friends_window->set_friends_loading(false);
         });
@@ -100,23 +93,23 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     if (!current) co_return;
     QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
-    post_ui_for(context, session,
-                [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
-                 online]() mutable {
-                    if (target.panel) {
-                        FriendsState& panel = *target.panel;
-                        panel.friend_rows().set_rows(std::move(rows));
-                        panel.set_friends_count(accepted);
-                        panel.set_incoming_request_count(incoming);
-                        panel.set_friends_loading(false);
-                    }
-                    if (target.friends_window) {
-                        target.friends_window->friends().set_rows(std::move(accepted_rows));
-                        target.friends_window->set_friend_count(accepted);
-                        target.friends_window->set_online_count(online);
-                        target.friends_window->set_friends_loading(false);
-                    }
-                });
+    post_while_current(no_owner, session,
+                       [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
+                        online]() mutable {
+                           if (target.panel) {
+                               FriendsState& panel = *target.panel;
+                               panel.friend_rows().set_rows(std::move(rows));
+                               panel.set_friends_count(accepted);
+                               panel.set_incoming_request_count(incoming);
+                               panel.set_friends_loading(false);
+                           }
+                           if (target.friends_window) {
+                               target.friends_window->friends().set_rows(std::move(accepted_rows));
+                               target.friends_window->set_friend_count(accepted);
+                               target.friends_window->set_online_count(online);
+                               target.friends_window->set_friends_loading(false);
+                           }
+                       });
 }
 
 // ---- friend actions
@@ -156,7 +149,7 @@ asio::awaitable<void> action_task(handlers::HandlerContext context, Action actio
     const std::string target = action.first;
     auto result = co_await run_action(session->account(), session->token(), std::move(action));
     const QString text = qtext(result ? *result : result.error().message());
-    post_ui_for(context, session, [refresh, from_friends_window, text] {
+    post_while_current(no_owner, session, [refresh, from_friends_window, text] {
         if (from_friends_window) {
             if (refresh.friends_window) refresh.friends_window->set_action_message(text);
         } else if (refresh.panel) {
@@ -339,8 +332,43 @@ SyncTarget FriendsController::both() const {
     return {m_panel, m_windows->friends_window};
 }
 
+void FriendsController::leave_account() {
+    if (m_shown) window_close();
+    if (!m_windows->chat_window.isNull())
+        if (QQuickWindow* window = m_windows->chat_window->window()) window->hide();
+    if (m_context.social_state)
+        m_context.social_state->with([](core::SocialState& social) {
+            social.friends.clear();
+            social.loaded = false;
+        });
+    if (m_context.pending_invite)
+        m_context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    m_context.last_chat_sender->with([](std::string& id) { id.clear(); });
+    if (m_panel.isNull()) return;
+    FriendsState& friends = *m_panel;
+    friends.friend_rows().clear();
+    friends.set_friends_count(0);
+    friends.set_incoming_request_count(0);
+    friends.blocked_user_rows().clear();
+    friends.set_friends_loading(false);
+    friends.set_friend_request_status(QString());
+    friends.set_friends_panel_view(0);
+    friends.set_chat_open(false);
+    friends.chat_messages().clear();
+    friends.set_chat_peer_id(QString());
+    friends.set_chat_peer_name(QString());
+    friends.set_chat_peer_avatar_letter(QString());
+    friends.set_chat_peer_presence(QString());
+    friends.set_chat_peer_code(0);
+    friends.set_chat_loading(false);
+}
+
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
+    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+                                         [](FriendsController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.leave_account();
+                                         });
     FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));

@@ -120,6 +120,9 @@ private:
     class StateView;
 
     void connect_panel();
+    // Nothing of the account that signed out stays: its friends, its conversation, its invitation and
+    // its windows.
+    void leave_account();
     void register_window_callbacks(FriendsWindowState& window);
     void set_shown(FriendsWindowState* window);
     // The own data, the sign-in rule and a fresh list each time the window opens.
@@ -159,6 +162,7 @@ private:
     // The friends window while it is shown (from an opening to the next closing), with its view.
     QPointer<FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
+    SessionSource::Subscription m_session_change;
 };
 
 // Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,

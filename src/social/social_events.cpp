@@ -1,6 +1,7 @@
 #include "social/social_events.hpp"
 
 #include "account/interface/signed_in_user.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
@@ -131,13 +132,7 @@ void SocialEvents::on(RealtimeEvents& events, const Subscription& subscription,
 
 template <class F>
 void SocialEvents::post(const Live& live, F job) {
-    base::post_to_ui([self = std::weak_ptr<SocialEvents>(live.self), ui_thread = live.context.ui_thread,
-                      sessions = live.context.sessions, session = live.session, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread) return;
-        const auto held = session.lock();
-        if (!held || !sessions->is_current(held.get())) return;
-        if (const auto events = self.lock()) job(*events);
-    });
+    post_while_current(std::weak_ptr<SocialEvents>(live.self), live.session, std::move(job));
 }
 
 void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {

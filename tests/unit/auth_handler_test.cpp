@@ -7,7 +7,10 @@
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
 #include "session_reports.hpp"
+#include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/social_wiring.hpp"
+#include "ui/kept_by.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 
@@ -68,7 +71,8 @@ protected:
         services = halvenport::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        const InstalledAreas areas =
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         // The library's part is not under test here.
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -102,6 +106,19 @@ protected:
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
             recorded, services.avatar);
         window::register_toast_callbacks(win, context, services.game);
+        // The friends panel, whose controller clears it on a sign-out.
+        social::FriendsWindowHost friends_host;
+        friends_host.create = [](std::string& error) -> social::FriendsWindowState* {
+            error = "no friends window in these tests";
+            return nullptr;
+        };
+        friends_host.show = [](social::FriendsWindowState&) {};
+        friends_host.hide = [](social::FriendsWindowState&) {};
+        friends_host.minimize = [](social::FriendsWindowState&) {};
+        friends_host.restore_launcher = [] {};
+        ui::keep_with(win, halvenport::make_friends_controller(
+                               win, context, services.social, {recorded, services.game, services.bridge},
+                               std::move(friends_host), areas.social_windows, areas.conversations));
     }
 
     ~AuthHandler() override {

@@ -194,8 +194,10 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     // Signed out: no row and no request.
     context.app_state->with([](core::AppState& s) { s.config.auth_token.reset(); });
     testing::follow_config_session(context);
+    const int shown = f.chat_messages().count();
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));
-    EXPECT_EQ(f.chat_messages().count(), 1);
+    EXPECT_EQ(f.chat_messages().count(), shown);
+    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 2u);
 }
 
 TEST_F(FriendsPanelController, EachFailedSendShowsOneToastAndKeepsItsRow) {
