@@ -319,7 +319,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_store_callbacks(
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [handles = *context](std::string_view path) { web_pages::open_web_app_with_sso(handles, path); });
-    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar);
+    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
+                                        *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);

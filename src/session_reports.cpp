@@ -26,6 +26,7 @@ public:
           m_inbox(services.inbox),
           m_social(services.social),
           m_avatar(services.avatar),
+          m_inventory(services.inventory),
           m_store(std::move(store)),
           m_app_state(std::move(app_state)) {}
 
@@ -45,10 +46,7 @@ public:
     }
 
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override {
-        if (m_profile.isNull()) return;
-        profile::show_inventory_rows(*m_profile, items);
-        m_profile->set_inventory_count(static_cast<int>(items.size()));
-        m_profile->set_founder_reward_claimed(has_founder_badge(items));
+        if (m_inventory->show_inventory) m_inventory->show_inventory(items);
     }
 
     void session_restored(const core::config::LauncherConfig& config) override {
@@ -74,6 +72,7 @@ private:
     std::shared_ptr<const account::InboxServices> m_inbox;
     std::shared_ptr<const social::SocialServices> m_social;
     std::weak_ptr<const profile::AvatarServices> m_avatar;
+    std::shared_ptr<const profile::InventoryServices> m_inventory;
     std::shared_ptr<const store::StoreMade> m_store;
     core::SharedAppState m_app_state;
 };

@@ -55,7 +55,6 @@ struct HandlerContext {
     api::ApiClient api_short;
     // Every HTTP client, made at start-up; the four above use its main, account, social and short ones.
     api::Clients clients;
-    std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
     std::shared_ptr<core::Locked<core::SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
     core::SharedSlot<PendingGameInvite> pending_invite;

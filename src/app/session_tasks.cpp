@@ -33,17 +33,13 @@ asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::shared
     post_catalog(reports, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
-asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
-                                     std::shared_ptr<const Session> session) {
+asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
-    // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
+    // Kept and shown on the UI thread, where sign-out clears them: a late reply must not give the next
     // account this one's items or founder flag.
     post_while_current(std::move(reports), std::move(session),
-                       [cache = context.inventory_cache, items = std::move(*items)](SessionReports& shown) {
-                           cache->with([&](auto& cached) { cached = items; });
-                           shown.inventory_loaded(items);
-                       });
+                       [items = std::move(*items)](SessionReports& shown) { shown.inventory_loaded(items); });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -71,7 +67,7 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
         post_while_current(reports, session,
                            [profile = std::move(*profile)](SessionReports& shown) { shown.profile_loaded(profile); });
     }
-    co_await inventory_task(std::move(context), std::move(reports), std::move(session));
+    co_await inventory_task(std::move(reports), std::move(session));
 }
 
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
@@ -137,7 +133,7 @@ void spawn_profile_reload_task(const handlers::HandlerContext& context,
 void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(inventory_task(context, reports, std::move(session)));
+    context.runtime->spawn(inventory_task(reports, std::move(session)));
 }
 
 void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,

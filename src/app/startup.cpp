@@ -105,7 +105,6 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     context->sessions = std::make_shared<SessionSource>(context->realtime);
     handlers::realtime_connection_cell().fill(context->realtime);
-    context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
     context->clients = api::make_clients();
     context->api_main = api::api_client_for(config.api_url, context->clients.main);
     context->api_account = api::api_client_for(config.api_url, context->clients.account);

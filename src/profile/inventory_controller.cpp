@@ -4,6 +4,7 @@
 #include "api/routes.hpp"
 #include "api/status.hpp"
 #include "app/session_posts.hpp"
+#include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
@@ -78,8 +79,17 @@ void InventoryController::connect() {
                                          });
 }
 
+void InventoryController::show_items(std::vector<api::InventoryItem> items) {
+    m_items = std::move(items);
+    QList<ui::InventoryRow> rows;
+    for (const auto& item : m_items) rows.push_back(ui::build_inventory_row(item));
+    m_page.inventory_rows().set_rows(std::move(rows));
+    m_page.set_inventory_count(static_cast<int>(m_items.size()));
+    m_page.set_founder_reward_claimed(has_founder_badge(m_items));
+}
+
 void InventoryController::clear_account() {
-    m_context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
+    m_items.clear();
     m_page.inventory_rows().clear();
     m_page.set_inventory_count(0);
     m_page.set_founder_reward_claimed(false);
@@ -90,12 +100,10 @@ void InventoryController::clear_account() {
 }
 
 void InventoryController::load_inventory(int index) {
-    m_context.inventory_cache->with([&](const std::vector<api::InventoryItem>& items) {
-        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-        m_page.set_inventory_selected_index(index);
-        m_page.set_inventory_item_detail(ui::build_inventory_row(items[static_cast<std::size_t>(index)]));
-        m_page.set_inventory_detail_open(true);
-    });
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return;
+    m_page.set_inventory_selected_index(index);
+    m_page.set_inventory_item_detail(ui::build_inventory_row(m_items[static_cast<std::size_t>(index)]));
+    m_page.set_inventory_detail_open(true);
 }
 
 void InventoryController::redeem_founder_pack() {
@@ -129,7 +137,7 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
                                            std::nullopt, std::nullopt});
             return;
         }
-        self->m_context.inventory_cache->with([&](std::vector<api::InventoryItem>& cache) { cache = *claimed; });
+        self->m_items = *claimed;
         self->m_toasts->show(ui::Toast{"system", icon, std::string(kFounderToastTitle),
                                        "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
                                        "", std::nullopt, std::nullopt});
@@ -141,6 +149,13 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         profile.set_founder_reward_status(
             QStringLiteral("Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário."));
     });
+}
+
+void serve_inventory(InventoryServices& inventory, const std::shared_ptr<InventoryController>& controller) {
+    inventory.show_inventory =
+        [weak = std::weak_ptr<InventoryController>(controller)](const std::vector<api::InventoryItem>& items) {
+            if (const auto held = weak.lock()) held->show_items(items);
+        };
 }
 
 }  // namespace halvenport::profile

@@ -3,11 +3,13 @@
 // The profile's inventory: opening one item's detail and claiming the founder pack.
 
 #include "app/context.hpp"
+#include "profile/interface/inventory_services.hpp"
 #include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace halvenport::profile {
 
@@ -23,6 +25,12 @@ public:
 
     InventoryController(ProfileState& page, const handlers::HandlerContext& context,
                         std::shared_ptr<ui::Toasts> toasts);
+
+    // The signed-in account's items, kept and shown on the page: the rows, their count and the
+    // founder mark.
+    void show_items(std::vector<api::InventoryItem> items);
+    // The items kept, whose details the page opens.
+    const std::vector<api::InventoryItem>& items() const { return m_items; }
 
     // The claim itself: POST claim-starter for `session`, then the items into the cache and the page, or
     // the refusal into the status and an error toast. A reply that arrives once another session is
@@ -41,7 +49,12 @@ private:
     ProfileState& m_page;
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
+    // The signed-in account's items as last fetched or claimed.
+    std::vector<api::InventoryItem> m_items;
     SessionSource::Subscription m_session_change;
 };
+
+// Serves `inventory` from `controller`, held weakly.
+void serve_inventory(InventoryServices& inventory, const std::shared_ptr<InventoryController>& controller);
 
 }  // namespace halvenport::profile

@@ -147,12 +147,6 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items) {
-    QList<ui::InventoryRow> rows;
-    for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
-    page.inventory_rows().set_rows(std::move(rows));
-}
-
 std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page,
                                                              const handlers::HandlerContext& context,
                                                              ProfileLinks links) {

@@ -24,9 +24,6 @@ class AvatarImages;
 // Fills the page from a fetched profile; its picture loads through `images`.
 void show_profile(ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
 
-// The inventory's rows from the account's items.
-void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items);
-
 // What the profile page's callbacks reach beyond the context.
 struct ProfileLinks {
     std::shared_ptr<ui::Toasts> toasts;

@@ -19,10 +19,13 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
                                 const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                                const std::weak_ptr<const profile::AvatarServices>& avatar) {
+                                const std::weak_ptr<const profile::AvatarServices>& avatar,
+                                profile::InventoryServices& inventory) {
     ui::keep_with(page, ProfileController::create(page, context,
                                                   {toasts, std::make_shared<MainWindowAvatarImages>(avatar), user}));
-    ui::keep_with(page, InventoryController::create(page, context, toasts));
+    const auto items = InventoryController::create(page, context, toasts);
+    serve_inventory(inventory, items);
+    ui::keep_with(page, items);
     ui::keep_with(page, AvatarController::create(page, context, {toasts, std::move(user)}));
 }
 

@@ -104,7 +104,7 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
+            recorded, services.avatar, *services.inventory);
         window::register_toast_callbacks(win, context, services.game);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;

@@ -65,7 +65,7 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
+            recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
             win, context,
             {recorded, services.library, services.bridge,

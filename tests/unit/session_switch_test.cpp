@@ -78,7 +78,7 @@ public:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
+            recorded, services.avatar, *services.inventory);
         social::FriendsWindowHost friends_host;
         friends_host.create = [this](std::string&) {
             friends_window = std::make_unique<social::FriendsWindowState>();
@@ -187,7 +187,8 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
              EXPECT_EQ(t.win.profile().inventory_count(), 0);
              EXPECT_EQ(t.win.profile().inventory_rows().size(), 0);
              EXPECT_FALSE(t.win.profile().founder_reward_claimed()) << "the founder flag of the previous account";
-             EXPECT_TRUE(t.context.inventory_cache->copy().empty());
+             t.win.profile().load_inventory(0);
+             EXPECT_FALSE(t.win.profile().inventory_detail_open()) << "an item of the previous account is kept";
          }},
         {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
