@@ -57,23 +57,20 @@ asio::awaitable<ClaimResult> send_claim(const Session& session) {
 
 }  // namespace
 
-std::shared_ptr<InventoryController> InventoryController::create(ProfileState& page,
-                                                                 const handlers::HandlerContext& context,
-                                                                 std::shared_ptr<ui::Toasts> toasts) {
-    auto controller = std::make_shared<InventoryController>(page, context, std::move(toasts));
+std::shared_ptr<InventoryController> InventoryController::create(ProfileState& page, InventoryLinks links) {
+    auto controller = std::make_shared<InventoryController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-InventoryController::InventoryController(ProfileState& page, const handlers::HandlerContext& context,
-                                         std::shared_ptr<ui::Toasts> toasts)
-    : m_page(page), m_context(context), m_toasts(std::move(toasts)) {}
+InventoryController::InventoryController(ProfileState& page, InventoryLinks links)
+    : m_page(page), m_links(std::move(links)) {}
 
 void InventoryController::connect() {
     const auto self = shared_from_this();
     m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
     m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
-    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
                                          [](InventoryController& held, const std::shared_ptr<const Session>& current) {
                                              if (!current) held.clear_account();
                                          });
@@ -107,24 +104,23 @@ void InventoryController::load_inventory(int index) {
 }
 
 void InventoryController::redeem_founder_pack() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
     m_page.set_founder_reward_status(QStringLiteral("Resgatando Pacote de Fundador..."));
-    m_context.runtime->spawn(claim_founder_pack(weak_from_this(), m_context, std::move(session)));
+    m_links.runtime->spawn(claim_founder_pack(weak_from_this(), std::move(session)));
 }
 
 asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<InventoryController> controller,
-                                                              handlers::HandlerContext context,
                                                               std::shared_ptr<const Session> session) {
     ClaimResult claimed = co_await send_claim(*session);
     if (!claimed) inventory_controller_log().warn("Founder pack claim failed: {}", claimed.error());
     // The reply belongs to the session that asked: after a sign-out or an account switch the items
     // would land on the other account. Checked on the UI thread, the one that signs out.
-    base::post_to_ui([controller, sessions = context.sessions, session, claimed = std::move(claimed)] {
+    base::post_to_ui([controller, session, claimed = std::move(claimed)] {
         if (!ui::detail::on_ui_thread()) return;
         const auto self = controller.lock();
         if (!self) return;
-        if (!sessions->is_current(session.get())) {
+        if (!session->is_current()) {
             inventory_controller_log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }
@@ -133,14 +129,15 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         if (!claimed) {
             // The page shows no status line: the refusal reaches the user as a toast.
             profile.set_founder_reward_status(ui::qtext(claimed.error()));
-            self->m_toasts->show(ui::Toast{"error", icon, std::string(kFounderToastTitle), claimed.error(), "",
-                                           std::nullopt, std::nullopt});
+            self->m_links.toasts->show(ui::Toast{"error", icon, std::string(kFounderToastTitle), claimed.error(), "",
+                                                 std::nullopt, std::nullopt});
             return;
         }
         self->m_items = *claimed;
-        self->m_toasts->show(ui::Toast{"system", icon, std::string(kFounderToastTitle),
-                                       "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
-                                       "", std::nullopt, std::nullopt});
+        self->m_links.toasts->show(
+            ui::Toast{"system", icon, std::string(kFounderToastTitle),
+                      "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!", "", std::nullopt,
+                      std::nullopt});
         QList<ui::InventoryRow> rows;
         for (const auto& item : *claimed) rows.push_back(ui::build_inventory_row(item));
         profile.inventory_rows().set_rows(rows);

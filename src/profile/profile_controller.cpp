@@ -35,7 +35,7 @@ std::string utf8(const QString& value) {
 // What a profile task carries: the controller to answer, held weakly, and the session that asked.
 struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
-    handlers::HandlerContext context;
+    core::SharedAppState app_state;
     std::shared_ptr<const Session> session;
 
     template <class F>
@@ -96,9 +96,8 @@ asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_na
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
-    const handlers::HandlerContext& context = task.context;
-    context.app_state->with([&](core::AppState& state) {
-        if (!state.config.auth_user || !context.sessions->is_current(task.session.get())) return;
+    task.app_state->with([&](core::AppState& state) {
+        if (!state.config.auth_user || !task.session->is_current()) return;
         api::AuthUserInfo& user = *state.config.auth_user;
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
@@ -147,16 +146,14 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page,
-                                                             const handlers::HandlerContext& context,
-                                                             ProfileLinks links) {
-    auto controller = std::make_shared<ProfileController>(page, context, std::move(links));
+std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileLinks links) {
+    auto controller = std::make_shared<ProfileController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-ProfileController::ProfileController(ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links)
-    : m_page(page), m_context(context), m_links(std::move(links)) {}
+ProfileController::ProfileController(ProfileState& page, ProfileLinks links)
+    : m_page(page), m_links(std::move(links)) {}
 
 void ProfileController::connect() {
     const auto self = shared_from_this();
@@ -165,7 +162,7 @@ void ProfileController::connect() {
     m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
     m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
     m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
-    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
                                          [](ProfileController& held, const std::shared_ptr<const Session>& current) {
                                              if (!current) held.clear_account();
                                          });
@@ -186,39 +183,41 @@ void ProfileController::show(const api::FullProfileData& profile) {
 }
 
 void ProfileController::open_profile(const QString& user_id) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, utf8(user_id), false));
+    m_links.runtime->spawn(
+        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, utf8(user_id), false));
 }
 
 void ProfileController::refresh_profile() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session || session->user_id().empty()) return;
     std::string user_id = session->user_id();
-    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, std::move(user_id), true));
+    m_links.runtime->spawn(
+        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, std::move(user_id), true));
 }
 
 // The fourth text is not sent: the avatar has its own upload.
 void ProfileController::save_profile(const QString& display_name, const QString& bio, const QString& country,
                                      const QString&) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(save_profile_task({weak_from_this(), m_context, std::move(session)}, utf8(display_name),
-                                               utf8(bio), utf8(country)));
+    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                             utf8(display_name), utf8(bio), utf8(country)));
 }
 
 void ProfileController::submit_comment(const QString& content) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(
-        comment_task({weak_from_this(), m_context, std::move(session)}, utf8(m_page.profile_user_id()), utf8(content)));
+    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                        utf8(m_page.profile_user_id()), utf8(content)));
 }
 
 void ProfileController::delete_comment(const QString& comment_id) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(delete_comment_task({weak_from_this(), m_context, std::move(session)},
-                                                 utf8(m_page.profile_user_id()), utf8(comment_id)));
+    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                               utf8(m_page.profile_user_id()), utf8(comment_id)));
 }
 
 void ProfileController::saved(const api::FullProfileData& profile) {

@@ -41,7 +41,7 @@ protected:
     InventoryController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        controller = profile::InventoryController::create(win.profile(), context, recorded);
+        controller = profile::InventoryController::create(win.profile(), {&runtime, context.sessions, recorded});
         ui::keep_with(win.profile(), controller);
     }
     ~InventoryController() override { runtime.shutdown(2s); }
@@ -173,8 +173,8 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
                                         R"("rarity":"legendary","acquired_at":""}]})");
     });
     sign_in(demo.token);
-    testing::run_task(
-        runtime, profile::InventoryController::claim_founder_pack(controller, context, context.sessions->current()));
+    testing::run_task(runtime,
+                      profile::InventoryController::claim_founder_pack(controller, context.sessions->current()));
     drain_posts();
     EXPECT_EQ(claims(), 1u);
     EXPECT_EQ(controller->items(), theirs);
@@ -207,7 +207,8 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
-    const auto restarted_inventory = profile::InventoryController::create(restarted.profile(), later, recorded);
+    const auto restarted_inventory =
+        profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
     spawn_inventory_task(later, make_session_reports(restarted, restarted_services, nullptr, later.app_state),
