@@ -334,8 +334,8 @@ SyncTarget FriendsController::both() const {
 
 void FriendsController::leave_account() {
     if (m_shown) window_close();
-    if (!m_windows->chat_window.isNull())
-        if (QQuickWindow* window = m_windows->chat_window->window()) window->hide();
+    // The chat window too, and a friends window hidden without its close.
+    hide_windows();
     if (m_context.social_state)
         m_context.social_state->with([](core::SocialState& social) {
             social.friends.clear();
