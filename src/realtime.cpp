@@ -69,7 +69,8 @@ void on(const std::shared_ptr<const Session>& session, const HandlerContext& han
 
 }  // namespace
 
-void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
+void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
+                           const std::shared_ptr<const Session>& session, const HandlerContext& handles,
                            std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
                            std::shared_ptr<const BridgeServices> bridge) {
     session->events().on_every(holding_source_weakly<core::WsServerNotification>(
@@ -78,8 +79,8 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
             bridge->handle_p2p_signal(message);
         }));
     on<core::ws::GameInvite>(
-        session, handles, [toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
-            context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
+        session, handles, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+            account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
                 slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                          invite.connect_string};
             });

@@ -257,8 +257,9 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     deps.reload_profile_page = [context, reports = services.session_reports] {
         spawn_profile_reload_task(context, reports);
     };
-    deps.clear_pending_game_invite = [slot = context.pending_invite] {
-        slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    deps.clear_pending_game_invite = [account = services.social_account] {
+        if (account)
+            account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
     // The profile page shown while an account signs in shows that account's profile.
     ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
@@ -312,28 +313,29 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
 }
 
 void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                              std::shared_ptr<const handlers::GameServices> game) {
+                              std::shared_ptr<const handlers::GameServices> game,
+                              std::shared_ptr<social::SocialAccount> account) {
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_dismiss_toast().set_handler([weak, context] {
+    win.on_dismiss_toast().set_handler([weak, context, account] {
         if (!context.on_ui_thread() || weak.isNull()) return;
         if (weak->toast_kind() == QStringLiteral("invite"))
-            context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
+            account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
         weak->set_toast_visible(false);
     });
-    win.on_join_game_session().set_handler([weak, context, game] {
+    win.on_join_game_session().set_handler([weak, context, game, account] {
         if (!context.on_ui_thread() || weak.isNull()) return;
         ui::MainWindowState& w = *weak;
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();
         if (kind == QStringLiteral("invite")) {
-            auto invite = context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) {
+            auto invite = account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& slot) {
                 auto taken = std::move(slot);
                 slot.reset();
                 return taken;
             });
             if (invite) game->join_game_session(context, *invite);
         } else if (kind == QStringLiteral("chat")) {
-            const std::string sender = context.last_chat_sender->copy();
+            const std::string sender = account->last_chat_sender.copy();
             if (sender.empty()) return;
             w.friends().open_panel_chat(ui::qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {

@@ -55,11 +55,7 @@ struct HandlerContext {
     api::ApiClient api_short;
     // Every HTTP client, made at start-up; the four above use its main, account, social and short ones.
     api::Clients clients;
-    std::shared_ptr<core::Locked<core::SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
-    core::SharedSlot<PendingGameInvite> pending_invite;
-    // The sender of the last direct message shown as a toast, whose conversation "RESPONDER" opens.
-    std::shared_ptr<core::Locked<std::string>> last_chat_sender = std::make_shared<core::Locked<std::string>>();
     // What the content engine is doing (the download, a verification, a move), shared by the library,
     // downloads and storage handlers.
     std::shared_ptr<core::ContentActivity> content_activity;

@@ -84,7 +84,7 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     const int incoming = count("pending_incoming");
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
-    const bool current = context.social_state->with([&](core::SocialState& state) {
+    const bool current = target.account->friends.with([&](core::SocialState& state) {
         if (!context.sessions->is_current(session.get())) return false;
         state.friends = std::move(*friends);
         state.loaded = true;
@@ -291,10 +291,11 @@ std::shared_ptr<FriendsController> FriendsController::create(const handlers::Han
                                                              std::shared_ptr<MainWindowLinks> links,
                                                              FriendsServices services, FriendsWindowHost host,
                                                              std::shared_ptr<SocialWindows> windows,
-                                                             std::shared_ptr<Conversations> conversations) {
-    auto controller =
-        std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links), std::move(services),
-                                            std::move(host), std::move(windows), std::move(conversations));
+                                                             std::shared_ptr<Conversations> conversations,
+                                                             std::shared_ptr<SocialAccount> account) {
+    auto controller = std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links),
+                                                          std::move(services), std::move(host), std::move(windows),
+                                                          std::move(conversations), std::move(account));
     controller->connect_panel();
     return controller;
 }
@@ -303,7 +304,8 @@ FriendsController::FriendsController(const handlers::HandlerContext& context, Fr
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
                                      FriendsServices services, FriendsWindowHost host,
                                      std::shared_ptr<SocialWindows> windows,
-                                     std::shared_ptr<Conversations> conversations)
+                                     std::shared_ptr<Conversations> conversations,
+                                     std::shared_ptr<SocialAccount> account)
     : m_context(context),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
@@ -311,7 +313,8 @@ FriendsController::FriendsController(const handlers::HandlerContext& context, Fr
       m_services(std::move(services)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
-      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()) {}
+      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+      m_account(account ? std::move(account) : std::make_shared<SocialAccount>()) {}
 
 FriendsController::~FriendsController() = default;
 
@@ -329,21 +332,19 @@ void FriendsController::set_shown(FriendsWindowState* window) {
 }
 
 SyncTarget FriendsController::both() const {
-    return {m_panel, m_windows->friends_window};
+    return {m_account, m_panel, m_windows->friends_window};
 }
 
 void FriendsController::leave_account() {
     if (m_shown) window_close();
     // The chat window too, and a friends window hidden without its close.
     hide_windows();
-    if (m_context.social_state)
-        m_context.social_state->with([](core::SocialState& social) {
-            social.friends.clear();
-            social.loaded = false;
-        });
-    if (m_context.pending_invite)
-        m_context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
-    m_context.last_chat_sender->with([](std::string& id) { id.clear(); });
+    m_account->friends.with([](core::SocialState& social) {
+        social.friends.clear();
+        social.loaded = false;
+    });
+    m_account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
     if (m_panel.isNull()) return;
     FriendsState& friends = *m_panel;
     friends.friend_rows().clear();
@@ -378,7 +379,7 @@ void FriendsController::connect_panel() {
     panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
     panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
     panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
-    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations);
+    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations, m_account);
     panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
 }
 
@@ -448,7 +449,8 @@ void FriendsController::window_send_friend_request(const QString& typed) {
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_panel, window}, true)) return;
+    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_account, m_panel, window}, true))
+        return;
     if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));
 }
 
@@ -513,7 +515,7 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
         return;
     }
-    spawn_friends_refresh(m_context, {m_panel, &w}, session);
+    spawn_friends_refresh(m_context, {m_account, m_panel, &w}, session);
 }
 
 void FriendsController::show_friends_window() {
@@ -540,13 +542,13 @@ void FriendsController::refresh_panel() {
     auto session = m_context.sessions->current();
     if (!session || !m_panel) return;
     m_panel->set_friends_loading(true);
-    spawn_friends_refresh(m_context, {m_panel, nullptr}, std::move(session));
+    spawn_friends_refresh(m_context, {m_account, m_panel, nullptr}, std::move(session));
 }
 
 void FriendsController::refresh_after_event() {
     auto session = m_context.sessions->current();
-    if (!session || !m_context.social_state) return;
-    spawn_friends_refresh(m_context, {m_panel, m_shown}, std::move(session));
+    if (!session) return;
+    spawn_friends_refresh(m_context, {m_account, m_panel, m_shown}, std::move(session));
 }
 
 void FriendsController::invite_friend_to_game(const std::string& username) {
@@ -587,7 +589,7 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
 
 void FriendsController::join_friend_game_session(const std::string& friend_user_id, std::string game_id) {
     if (game_id.empty()) game_id = "emberfold";
-    const auto [shown, username] = m_context.social_state->with([&](core::SocialState& state) {
+    const auto [shown, username] = m_account->friends.with([&](core::SocialState& state) {
         const auto found = std::ranges::find(state.friends, friend_user_id, &api::FriendEntry::user_id);
         if (found == state.friends.end()) return std::pair<std::string, std::string>{"Amigo", ""};
         return std::pair{found->display_name.empty() ? found->username : found->display_name, found->username};

@@ -66,9 +66,9 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller =
-            make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
-                                    std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations);
+        controller = make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
+                                             std::move(host), std::make_shared<social::SocialWindows>(),
+                                             areas.conversations, areas.social_account);
         window::register_shell_callbacks(win, context);
     }
 
@@ -80,7 +80,8 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        social::spawn_friends_refresh(context, {&win.friends(), nullptr}, context.sessions->current());
+        social::spawn_friends_refresh(context, {areas.social_account, &win.friends(), nullptr},
+                                      context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }
 

@@ -90,7 +90,8 @@ public:
         friends_host.restore_launcher = [] {};
         friends = halvenport::make_friends_controller(
             win, context, services.social, {recorded, services.game, services.bridge}, std::move(friends_host),
-            areas.social_windows, areas.conversations);
+            areas.social_windows, areas.conversations, areas.social_account);
+        social_account = areas.social_account;
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path); });
@@ -152,6 +153,7 @@ public:
     std::shared_ptr<account::AccountController> controller;
     std::unique_ptr<social::FriendsWindowState> friends_window;
     std::shared_ptr<social::FriendsController> friends;
+    std::shared_ptr<social::SocialAccount> social_account;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
@@ -294,7 +296,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         EXPECT_EQ(profile.profile_playtime_text(), QString());
         EXPECT_EQ(profile.profile_email(), QString());
         EXPECT_EQ(profile.profile_account_id(), 0);
-        EXPECT_TRUE(context.social_state->copy().friends.empty());
+        EXPECT_TRUE(social_account->friends.copy().friends.empty());
     }
 }
 
