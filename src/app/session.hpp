@@ -118,6 +118,8 @@ private:
     // Marks the session ended and hands back its connection, which the caller lets go outside its
     // locks; the token stays for requests already on their way.
     core::RealtimeConnectionPtr end() const;
+    // Set by the source under its lock, so a session checked once a swap is done reads what the source holds.
+    void set_current(bool current) const;
 
     std::string m_api_url;
     api::SessionToken m_token;
@@ -126,9 +128,6 @@ private:
     std::string m_user_id;
     SessionClients m_clients;
     std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();
-    // Set by the source under its lock: the current one is marked before a swap is seen.
-    void set_current(bool current) const;
-
     struct Live {
         core::RealtimeConnectionPtr connection;
         bool ended = false;

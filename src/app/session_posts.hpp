@@ -66,8 +66,8 @@ void run_with_owner(Held& held, F& job, Args&&... args) {
 }  // namespace detail
 
 // Runs `job` (with the owner, or without) on the UI thread, only while `owner` lives and `session` is
-// still the current one: a reply for a session that was replaced or signed out shows nothing. The session is a
-// std::shared_ptr, or a std::weak_ptr where the work must not keep it alive.
+// still the current one: a reply for a session that was replaced or signed out shows nothing. The
+// session is a std::shared_ptr, or a std::weak_ptr where the work must not keep it alive.
 template <class Owner, class SessionPtr, class F>
 void post_while_current(Owner owner, SessionPtr session, F job) {
     base::post_to_ui([owner = std::move(owner), session = std::move(session), job = std::move(job)]() mutable {
