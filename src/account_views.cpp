@@ -5,7 +5,6 @@
 #include "library/library_state.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_state.hpp"
-#include "social/friends_state.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
@@ -18,43 +17,6 @@ namespace halvenport::auth {
 namespace {
 
 using ui::qtext;
-
-// What the main window shows of a signed-in account beyond its user record: the panel's friends,
-// conversation and blocked users, the profile's other pages and the inventory with its founder status.
-void clear_account_views(ui::MainWindowState& win) {
-    profile::ProfileState& profile = win.profile();
-    profile.inventory_rows().clear();
-    profile.set_inventory_count(0);
-    profile.set_founder_reward_claimed(false);
-    profile.set_founder_reward_status(QString());
-    profile.set_inventory_detail_open(false);
-    profile.set_inventory_selected_index(-1);
-    profile.set_inventory_item_detail({});
-    profile.profile_recent_games().clear();
-    profile.set_profile_playtime_text(QString());
-    profile.set_profile_avatar_image({});
-    profile.set_profile_avatar_url(QString());
-    profile.set_profile_email(QString());
-    profile.set_profile_account_id(0);
-    profile.set_profile_presence(QStringLiteral("offline"));
-    profile.set_profile_upload_busy(false);
-    social::FriendsState& friends = win.friends();
-    friends.friend_rows().clear();
-    friends.set_friends_count(0);
-    friends.set_incoming_request_count(0);
-    friends.blocked_user_rows().clear();
-    friends.set_friends_loading(false);
-    friends.set_friend_request_status(QString());
-    friends.set_friends_panel_view(0);
-    friends.set_chat_open(false);
-    friends.chat_messages().clear();
-    friends.set_chat_peer_id(QString());
-    friends.set_chat_peer_name(QString());
-    friends.set_chat_peer_avatar_letter(QString());
-    friends.set_chat_peer_presence(QString());
-    friends.set_chat_peer_code(0);
-    friends.set_chat_loading(false);
-}
 
 // Signing in and out as the rest of the main window sees it.
 class MainWindowSessionViews final : public account::SessionViews {
@@ -71,9 +33,6 @@ public:
     }
     void refresh_friends() override {
         if (!m_win.isNull()) m_services.social->spawn_friends_refresh(m_context);
-    }
-    void clear_account_views() override {
-        if (!m_win.isNull()) auth::clear_account_views(*m_win);
     }
 
 private:
@@ -176,8 +135,7 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
                                                                                 account::WindowHost host) {
     auto views = std::make_shared<MainWindowSessionViews>(win, context, services);
     auto controller = account::AccountController::create(
-        win.account(), context,
-        {services.account, services.inbox, services.session_reports, services.social, std::move(views)},
+        win.account(), context, {services.account, services.inbox, services.session_reports, std::move(views)},
         std::move(host));
     ui::keep_with(win.account(), controller);
     return controller;

@@ -113,11 +113,11 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
     const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
     social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
-    std::shared_ptr<social::Conversations> conversations) {
+    std::shared_ptr<social::Conversations> conversations, std::shared_ptr<social::SocialAccount> account) {
     auto controller =
         social::FriendsController::create(context, win.friends(), links.toasts, std::make_shared<WindowLinks>(win),
                                           {social, links.game.lock(), links.bridge.lock()}, std::move(host),
-                                          std::move(windows), std::move(conversations));
+                                          std::move(windows), std::move(conversations), std::move(account));
     social::serve_friends(*social, controller);
     return controller;
 }
@@ -133,6 +133,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
+                         .social_account = std::make_shared<social::SocialAccount>(),
                          .signed_in_user = std::make_shared<account::MainWindowSignedInUser>(
                              win.account(), services.avatar, services.social)};
     areas.store = store::install_store_services(*services.store);
@@ -149,15 +150,16 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
         social::make_presence_sync(services.bridge, auth::main_window_presence(win), services.social);
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
-        [events =
-             social::install_social_services(services.social, win.friends(), areas.social_windows, areas.conversations),
+        [events = social::install_social_services(services.social, win.friends(), areas.social_windows,
+                                                  areas.conversations, areas.social_account),
          shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
          toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
             if (!shown.isNull() && context.on_ui_thread()) events->attach(shown->friends(), user, toasts);
             events->subscribe(session, context);
         });
     session_subscribers->push_back(
-        realtime::while_alive(&realtime::subscribe_game_events, toasts, services.game, services.bridge));
+        realtime::while_alive(std::bind_front(&realtime::subscribe_game_events, areas.social_account), toasts,
+                              services.game, services.bridge));
     session_subscribers->push_back(realtime::while_alive(
         std::bind_front(&realtime::subscribe_notice_events, QPointer<const store::StoreState>(&win.store())), toasts,
         services.store, services.inbox));
@@ -307,12 +309,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
-    window::register_main_window_callbacks(win, *context,
-                                           {toasts, svc.library, svc.bridge, session_reports, svc.social});
+    window::register_main_window_callbacks(
+        win, *context, {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account});
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
         account::desktop_window_host(&main_window));
-    window::register_toast_callbacks(win, *context, svc.game);
+    window::register_toast_callbacks(win, *context, svc.game, areas.social_account);
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
@@ -320,7 +322,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                              [handles = *context, toasts](std::string_view path) {
                                  web_pages::open_web_app_with_sso(handles, path, toasts, "PAGAMENTO NO NAVEGADOR");
                              });
-    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar);
+    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
+                                        *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);
@@ -333,10 +336,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
     ui::keep_with(win, make_friends_controller(win, *context, svc.social, {toasts, svc.game, svc.bridge},
                                                social::desktop_friends_window_host(&main_window), areas.social_windows,
-                                               areas.conversations));
-    auto chat = std::make_shared<social::ChatWindowController>(*context, win.friends(), toasts,
-                                                               social::desktop_chat_window_host(&main_window),
-                                                               areas.social_windows, areas.conversations);
+                                               areas.conversations, areas.social_account));
+    auto chat = std::make_shared<social::ChatWindowController>(
+        *context, win.friends(), toasts, social::desktop_chat_window_host(&main_window), areas.social_windows,
+        areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -28,6 +28,7 @@ namespace halvenport::social {
 class Conversations;
 class FriendsController;
 struct FriendsWindowHost;
+struct SocialAccount;
 struct SocialLinks;
 struct SocialWindows;
 }  // namespace halvenport::social
@@ -63,6 +64,9 @@ struct InstalledAreas {
     // The conversations of the current session, shared by the chat window, the friends panel and the
     // realtime messages.
     std::shared_ptr<social::Conversations> conversations;
+    // What the social area keeps of the signed-in account: friends, the pending invitation, the last
+    // chat sender.
+    std::shared_ptr<social::SocialAccount> social_account;
     std::shared_ptr<account::AccountMade> account;
     // The signed-in user as the main window shows it, which the profile and social areas change.
     std::shared_ptr<account::SignedInUser> signed_in_user;
@@ -91,7 +95,7 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
     const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
     social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
-    std::shared_ptr<social::Conversations> conversations);
+    std::shared_ptr<social::Conversations> conversations, std::shared_ptr<social::SocialAccount> account);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

@@ -7,6 +7,7 @@
 #include "app/services.hpp"
 #include "library/interface/library_services.hpp"
 #include "profile/interface/avatar_services.hpp"
+#include "profile/interface/inventory_services.hpp"
 #include "social/interface/social_services.hpp"
 #include "store/interface/store_services.hpp"
 
@@ -21,6 +22,7 @@ struct LauncherServices : handlers::AppServices {
     std::shared_ptr<store::StoreServices> store = std::make_shared<store::StoreServices>();
     std::shared_ptr<account::InboxServices> inbox = std::make_shared<account::InboxServices>();
     std::shared_ptr<profile::AvatarServices> avatar = std::make_shared<profile::AvatarServices>();
+    std::shared_ptr<profile::InventoryServices> inventory = std::make_shared<profile::InventoryServices>();
 };
 
 }  // namespace halvenport

@@ -1,6 +1,7 @@
 #include "realtime.hpp"
 
 #include "account/interface/account_services.hpp"
+#include "app/session_posts.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
 #include "social/social_events.hpp"
@@ -34,29 +35,11 @@ struct RealtimeContext : HandlerContext {
 // session ended by then.
 template <class F>
 void post_to_store_page(const RealtimeContext& context, QPointer<const store::StoreState> page, F job) {
-    base::post_to_ui([page = std::move(page), ui_thread = context.ui_thread, sessions = context.sessions,
-                      session = context.session, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || page.isNull()) return;
-        const auto held = session.lock();
-        if (!held || !sessions->is_current(held.get())) return;
-        job(*page);
-    });
-}
-
-// Runs `job` on the UI thread unless the session ended by then; what it shows in checks its own part.
-template <class F>
-void post_while_current(const RealtimeContext& context, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = context.session,
-                      job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread) return;
-        const auto held = session.lock();
-        if (!held || !sessions->is_current(held.get())) return;
-        job();
-    });
+    post_while_current(std::move(page), context.session, std::move(job));
 }
 
 void post_toast(const RealtimeContext& context, const std::shared_ptr<ui::Toasts>& toasts, ui::Toast toast) {
-    post_while_current(context, [toasts, toast = std::move(toast)] { toasts->show(toast); });
+    post_while_current(toasts, context.session, [toast = std::move(toast)](ui::Toasts& shown) { shown.show(toast); });
 }
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -86,7 +69,8 @@ void on(const std::shared_ptr<const Session>& session, const HandlerContext& han
 
 }  // namespace
 
-void subscribe_game_events(const std::shared_ptr<const Session>& session, const HandlerContext& handles,
+void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
+                           const std::shared_ptr<const Session>& session, const HandlerContext& handles,
                            std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
                            std::shared_ptr<const BridgeServices> bridge) {
     session->events().on_every(holding_source_weakly<core::WsServerNotification>(
@@ -95,8 +79,8 @@ void subscribe_game_events(const std::shared_ptr<const Session>& session, const 
             bridge->handle_p2p_signal(message);
         }));
     on<core::ws::GameInvite>(
-        session, handles, [toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
-            context.pending_invite->with([&](std::optional<PendingGameInvite>& slot) {
+        session, handles, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+            account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
                 slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                          invite.connect_string};
             });
@@ -134,13 +118,13 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                            plain_toast("friend", sender_letter(item.actor_username.value_or("")), "NOVO COMENTÁRIO",
                                        item.title, item.body));
             }
-            post_while_current(context, [inbox, item] { inbox->push_notification_item(item); });
+            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_notification_item(item); });
         });
     on<ws::Announcement>(
         session, handles, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
             const api::AnnouncementItem& item = announcement.announcement;
             post_toast(context, toasts, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
-            post_while_current(context, [inbox, item] { inbox->push_announcement_item(item); });
+            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_announcement_item(item); });
         });
     on<ws::Error>(session, handles, [toasts](const RealtimeContext& context, const ws::Error& error) {
         post_toast(context, toasts, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));

@@ -8,6 +8,7 @@
 #include "app/context.hpp"
 #include "app/services.hpp"
 #include "core/realtime_messages.hpp"
+#include "social/interface/social_account.hpp"
 #include "store/interface/store_services.hpp"
 #include "ui/toasts.hpp"
 
@@ -50,9 +51,10 @@ SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> t
 std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status);
 
-// The games and P2P sessions get every accepted message; a game invitation is kept as the pending one
-// and offered in a toast.
-void subscribe_game_events(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
+// The games and P2P sessions get every accepted message; a game invitation is kept as the account's
+// pending one and offered in a toast.
+void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
+                           const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
                            std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::GameServices> game,
                            std::shared_ptr<const handlers::BridgeServices> bridge);
 

@@ -1,5 +1,6 @@
 #include "session_reports.hpp"
 
+#include "app/session_posts.hpp"
 #include "launcher_services.hpp"
 #include "profile/profile_controller.hpp"
 #include "profile/profile_links.hpp"
@@ -25,6 +26,7 @@ public:
           m_inbox(services.inbox),
           m_social(services.social),
           m_avatar(services.avatar),
+          m_inventory(services.inventory),
           m_store(std::move(store)),
           m_app_state(std::move(app_state)) {}
 
@@ -44,10 +46,7 @@ public:
     }
 
     void inventory_loaded(const std::vector<api::InventoryItem>& items) override {
-        if (m_profile.isNull()) return;
-        profile::show_inventory_rows(*m_profile, items);
-        m_profile->set_inventory_count(static_cast<int>(items.size()));
-        m_profile->set_founder_reward_claimed(has_founder_badge(items));
+        if (m_inventory->show_inventory) m_inventory->show_inventory(items);
     }
 
     void session_restored(const core::config::LauncherConfig& config) override {
@@ -58,8 +57,8 @@ public:
     void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
         m_inbox->load_inbox(context);
         // Friends are refreshed from the UI thread, where the panel lives.
-        handlers::post_to_session_window(context, std::move(session),
-                                         [context, social = m_social] { social->spawn_friends_refresh(context); });
+        post_while_current(context.window_lifetime, std::move(session),
+                           [context, social = m_social] { social->spawn_friends_refresh(context); });
     }
 
     void session_rejected(const core::config::LauncherConfig& config) override {
@@ -73,6 +72,7 @@ private:
     std::shared_ptr<const account::InboxServices> m_inbox;
     std::shared_ptr<const social::SocialServices> m_social;
     std::weak_ptr<const profile::AvatarServices> m_avatar;
+    std::shared_ptr<const profile::InventoryServices> m_inventory;
     std::shared_ptr<const store::StoreMade> m_store;
     core::SharedAppState m_app_state;
 };

@@ -3,6 +3,7 @@
 #include "account/account_state.hpp"
 #include "account_views.hpp"
 #include "app/lifecycle.hpp"
+#include "app/session_posts.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
@@ -263,13 +264,20 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     deps.reload_profile_page = [context, reports = services.session_reports] {
         spawn_profile_reload_task(context, reports);
     };
-    deps.clear_pending_game_invite = [slot = context.pending_invite] {
-        slot->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    deps.clear_pending_game_invite = [account = services.social_account] {
+        if (account)
+            account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
     deps.open_url = [runtime = context.runtime,
                      toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
+    // The profile page shown while an account signs in shows that account's profile.
+    ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
+                           context.sessions, QPointer<ui::MainWindowState>(&win),
+                           [reload = deps.reload_profile_page](ui::MainWindowState& w, const auto& current) {
+                               if (current && w.current_page() == 3) reload();
+                           })));
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 
@@ -317,28 +325,29 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
 }
 
 void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                              std::shared_ptr<const handlers::GameServices> game) {
+                              std::shared_ptr<const handlers::GameServices> game,
+                              std::shared_ptr<social::SocialAccount> account) {
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_dismiss_toast().set_handler([weak, context] {
+    win.on_dismiss_toast().set_handler([weak, context, account] {
         if (!context.on_ui_thread() || weak.isNull()) return;
         if (weak->toast_kind() == QStringLiteral("invite"))
-            context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
+            account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
         weak->set_toast_visible(false);
     });
-    win.on_join_game_session().set_handler([weak, context, game] {
+    win.on_join_game_session().set_handler([weak, context, game, account] {
         if (!context.on_ui_thread() || weak.isNull()) return;
         ui::MainWindowState& w = *weak;
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();
         if (kind == QStringLiteral("invite")) {
-            auto invite = context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& slot) {
+            auto invite = account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& slot) {
                 auto taken = std::move(slot);
                 slot.reset();
                 return taken;
             });
             if (invite) game->join_game_session(context, *invite);
         } else if (kind == QStringLiteral("chat")) {
-            const std::string sender = context.last_chat_sender->copy();
+            const std::string sender = account->last_chat_sender.copy();
             if (sender.empty()) return;
             w.friends().open_panel_chat(ui::qtext(sender));
         } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {

@@ -8,6 +8,7 @@
 #include "app/session_tasks.hpp"
 #include "core/launcher_update.hpp"
 #include "library/interface/library_services.hpp"
+#include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
@@ -91,10 +92,12 @@ struct MainWindowServices {
     std::shared_ptr<const handlers::BridgeServices> bridge;
     std::shared_ptr<SessionReports> session_reports;
     std::shared_ptr<const social::SocialServices> social;
+    // Holds the pending invitation the toast's expiry drops.
+    std::shared_ptr<social::SocialAccount> social_account;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
-// and the pending invitation of `context`, then the presence choice and the help and notice entries.
+// and the pending invitation of the social account, then the presence choice and the help and notice entries.
 void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                     MainWindowServices services);
 
@@ -103,9 +106,11 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
-// the library (purchase); the second drops an offered invitation. Both hide the toast.
+// the library (purchase); the second drops an offered invitation. Both hide the toast. The invitation
+// and the chat's sender are the ones `account` keeps.
 void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                              std::shared_ptr<const handlers::GameServices> game);
+                              std::shared_ptr<const handlers::GameServices> game,
+                              std::shared_ptr<social::SocialAccount> account);
 
 // What the lifecycle reports, shown on `win` while it exists: a launch request's game selected on
 // refreshed pages, and a found launcher update on the top bar. Each is false once the window is gone.

@@ -4,6 +4,7 @@
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
 #include "api/routes.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
@@ -117,10 +118,8 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
     const auto session =
         start_session(context, task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
     spawn_inventory_task(context, task.links.session_reports, session);
-    base::post_to_ui([controller = task.controller, sessions = context.sessions, session, snapshot] {
-        if (!ui::detail::on_ui_thread() || !sessions->is_current(session.get())) return;
-        if (auto held = controller.lock()) held->dialog_signed_in(snapshot);
-    });
+    post_while_current(task.controller, session,
+                       [snapshot](AccountController& held) { held.dialog_signed_in(snapshot); });
 }
 
 asio::awaitable<void> dialog_login_task(DialogTask task, std::string login, std::string password) {
@@ -374,15 +373,8 @@ void AccountController::switch_account() {
 void AccountController::leave_session(Leave how) {
     const handlers::HandlerContext& context = m_context;
     const std::shared_ptr<const Session> leaving = context.sessions->current();
+    // The areas hear the change and clear what they kept of this account.
     context.sessions->clear();
-    context.inventory_cache->with([](std::vector<api::InventoryItem>& items) { items.clear(); });
-    // The next account must not inherit this one's friends.
-    context.social_state->with([](core::SocialState& social) {
-        social.friends.clear();
-        social.loaded = false;
-    });
-    context.pending_invite->with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
-    context.last_chat_sender->with([](std::string& id) { id.clear(); });
     auto snapshot = context.app_state->with([&](core::AppState& state) {
         if (how != Leave::switch_account && leaving && state.config.auth_user) {
             spawn_server_logout(context, *leaving, how == Leave::sign_out_everywhere);
@@ -393,10 +385,7 @@ void AccountController::leave_session(Leave how) {
         (void)core::config::save_config(state.config);
         return state.config;
     });
-    // Nothing of this account stays open: its friends and chat windows close.
-    if (m_links.social) m_links.social->hide_social_windows();
     show_login_window();
-    m_links.views->clear_account_views();
     m_account.set_account_dialog_open(false);
     m_account.set_signed_in(false);
     m_links.views->show_user(snapshot, false);

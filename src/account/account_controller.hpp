@@ -7,7 +7,6 @@
 #include "account/interface/account_services.hpp"
 #include "app/context.hpp"
 #include "app/session_tasks.hpp"
-#include "social/interface/social_services.hpp"
 
 #include <QPointer>
 #include <QString>
@@ -47,9 +46,6 @@ public:
     virtual void rebuild_library() = 0;
     // The session's friends, which the realtime filter judges by.
     virtual void refresh_friends() = 0;
-    // What the main window shows of a signed-in account beyond its user record: friends, chat,
-    // the profile's other parts and the inventory.
-    virtual void clear_account_views() = 0;
 };
 
 // The slices sign-in and sign-out call.
@@ -57,7 +53,6 @@ struct AccountLinks {
     std::shared_ptr<const account::AccountServices> account;
     std::shared_ptr<const account::InboxServices> inbox;
     std::shared_ptr<SessionReports> session_reports;
-    std::shared_ptr<const social::SocialServices> social;
     std::shared_ptr<SessionViews> views;
 };
 

@@ -55,12 +55,7 @@ struct HandlerContext {
     api::ApiClient api_short;
     // Every HTTP client, made at start-up; the four above use its main, account, social and short ones.
     api::Clients clients;
-    std::shared_ptr<core::Locked<std::vector<api::InventoryItem>>> inventory_cache;
-    std::shared_ptr<core::Locked<core::SocialState>> social_state;
     core::SharedSlot<core::LauncherUpdate> pending_update;
-    core::SharedSlot<PendingGameInvite> pending_invite;
-    // The sender of the last direct message shown as a toast, whose conversation "RESPONDER" opens.
-    std::shared_ptr<core::Locked<std::string>> last_chat_sender = std::make_shared<core::Locked<std::string>>();
     // What the content engine is doing (the download, a verification, a move), shared by the library,
     // downloads and storage handlers.
     std::shared_ptr<core::ContentActivity> content_activity;
@@ -74,28 +69,6 @@ struct HandlerContext {
     // sessions->replace.
     std::shared_ptr<Session> new_session(SessionAccount account) const;
 };
-
-// Runs `job` on the UI thread, only while `session` is still the current session: a reply for a
-// session that ended shows nothing.
-template <class F>
-void post_while_current(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session = std::move(session),
-                      job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || !sessions->is_current(session.get())) return;
-        job();
-    });
-}
-
-// Runs `job` on the UI thread, only while `session` is still the current session and the main window
-// exists: what it shows is on that window.
-template <class F>
-void post_to_session_window(const HandlerContext& context, std::shared_ptr<const Session> session, F job) {
-    base::post_to_ui([weak = context.window_lifetime, ui_thread = context.ui_thread, sessions = context.sessions,
-                      session = std::move(session), job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread || weak.isNull() || !sessions->is_current(session.get())) return;
-        job();
-    });
-}
 
 // Process-wide cells for code that does not receive the context.
 core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();

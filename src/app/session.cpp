@@ -63,12 +63,20 @@ bool Session::ended() const {
     return m_live.with([](const Live& live) { return live.ended; });
 }
 
-void Session::end() const {
-    core::RealtimeConnectionPtr closing = m_live.with([](Live& live) {
+bool Session::is_current() const {
+    return m_live.with([](const Live& live) { return live.current; });
+}
+
+void Session::set_current(bool current) const {
+    m_live.with([&](Live& live) { live.current = current; });
+}
+
+core::RealtimeConnectionPtr Session::end() const {
+    return m_live.with([](Live& live) {
         live.ended = true;
+        live.current = false;
         return std::exchange(live.connection, nullptr);
     });
-    // Released here, outside the lock: the last handle ends the connection.
 }
 
 SessionSource::SessionSource(core::SharedSlot<core::RealtimeConnectionPtr> realtime)
@@ -87,16 +95,23 @@ bool SessionSource::is_current(const Session* session) const {
 
 bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Session* only_if) {
     std::shared_ptr<const Session> previous;
+    std::shared_ptr<const Session> announced;
     core::RealtimeConnectionPtr dropped;
+    core::RealtimeConnectionPtr moved_out;
     {
         std::lock_guard lock(m_mutex);
         if (only_if != nullptr && m_current.get() != only_if) return false;
         if (m_current == next) return true;
         previous = std::exchange(m_current, std::move(next));
+        announced = m_current;
+        // Under the source's lock, so a reply checked against either session once the swap is done
+        // finds what the source holds.
+        if (previous) dropped = previous->end();
+        if (m_current) m_current->set_current(true);
         if (m_realtime) {
             // Under the source's lock, so the slot never holds another connection than the current session's.
             core::RealtimeConnectionPtr connection = m_current ? m_current->realtime() : nullptr;
-            dropped = m_realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
+            moved_out = m_realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
                 core::RealtimeConnectionPtr old = slot ? std::move(*slot) : nullptr;
                 if (connection)
                     slot = std::move(connection);
@@ -106,7 +121,10 @@ bool SessionSource::swap_current(std::shared_ptr<const Session> next, const Sess
             });
         }
     }
-    if (previous) previous->end();
+    // The previous connection is released here, outside the lock: the last handle ends it.
+    dropped.reset();
+    moved_out.reset();
+    announce(announced);
     return true;
 }
 
@@ -121,6 +139,53 @@ void SessionSource::clear() {
 bool SessionSource::clear_if_current(const Session* session) {
     if (session == nullptr) return false;
     return swap_current(nullptr, session);
+}
+
+SessionSource::Subscription::Subscription(std::weak_ptr<const SessionSource> source, std::uint64_t id)
+    : m_source(std::move(source)), m_id(id) {}
+
+SessionSource::Subscription::Subscription(Subscription&& other) noexcept
+    : m_source(std::move(other.m_source)), m_id(std::exchange(other.m_id, 0)) {}
+
+SessionSource::Subscription& SessionSource::Subscription::operator=(Subscription&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_source = std::move(other.m_source);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+SessionSource::Subscription::~Subscription() {
+    reset();
+}
+
+void SessionSource::Subscription::reset() {
+    if (m_id == 0) return;
+    if (const auto source = m_source.lock()) source->remove_listener(m_id);
+    m_id = 0;
+}
+
+SessionSource::Subscription SessionSource::on_change(Listener listener) const {
+    std::lock_guard lock(m_listeners_mutex);
+    const std::uint64_t id = m_next_listener++;
+    m_listeners.push_back({id, std::make_shared<const Listener>(std::move(listener))});
+    return Subscription(weak_from_this(), id);
+}
+
+void SessionSource::remove_listener(std::uint64_t id) const {
+    std::lock_guard lock(m_listeners_mutex);
+    std::erase_if(m_listeners, [id](const Listening& entry) { return entry.id == id; });
+}
+
+void SessionSource::announce(const std::shared_ptr<const Session>& current) const {
+    std::vector<std::shared_ptr<const Listener>> listeners;
+    {
+        std::lock_guard lock(m_listeners_mutex);
+        for (const Listening& entry : m_listeners) listeners.push_back(entry.listener);
+    }
+    // Without the lock: a listener may subscribe or unsubscribe.
+    for (const auto& listener : listeners) (*listener)(current);
 }
 
 }  // namespace halvenport

@@ -8,7 +8,7 @@
 //   if (!session) return;  // nobody signed in
 //   runtime.spawn(fetch_inventory_task(session, ...));
 //   ...
-//   base::post_to_ui(while_current(context.sessions, session, [items] { show(items); }));
+//   post_while_current(weak_from_this(), session, [items](Controller& self) { self.show(items); });
 //
 // Comparing pointers, not tokens: the same account signed in again is another session, so a reply
 // asked for by the first one does not land in the second.
@@ -20,6 +20,7 @@
 #include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,11 +110,16 @@ public:
 
     // True once the session was replaced or signed out.
     bool ended() const;
+    // Whether the session source holds it as the current one now.
+    bool is_current() const;
 
 private:
     friend class SessionSource;
-    // Closes the connection; the token stays for requests already on their way.
-    void end() const;
+    // Marks the session ended and hands back its connection, which the caller lets go outside its
+    // locks; the token stays for requests already on their way.
+    core::RealtimeConnectionPtr end() const;
+    // Set by the source under its lock, so a session checked once a swap is done reads what the source holds.
+    void set_current(bool current) const;
 
     std::string m_api_url;
     api::SessionToken m_token;
@@ -125,13 +131,36 @@ private:
     struct Live {
         core::RealtimeConnectionPtr connection;
         bool ended = false;
+        bool current = false;
     };
     mutable core::Locked<Live> m_live;
 };
 
-// The current session, which handlers reach; safe from any thread.
-class SessionSource {
+// The current session, which handlers reach; safe from any thread. Each change is announced to the
+// listeners, so every owner of account-bound state clears or reloads its own.
+class SessionSource : public std::enable_shared_from_this<SessionSource> {
 public:
+    // Called after each change with the new current session, or none after a sign-out; on the thread
+    // that made the change, in the order the listeners came. A listener must return at once.
+    using Listener = std::function<void(const std::shared_ptr<const Session>& current)>;
+
+    // Keeps a listener subscribed while it lives; a moved-from or default one holds none.
+    class Subscription {
+    public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription();
+
+    private:
+        friend class SessionSource;
+        Subscription(std::weak_ptr<const SessionSource> source, std::uint64_t id);
+        void reset();
+
+        std::weak_ptr<const SessionSource> m_source;
+        std::uint64_t m_id = 0;
+    };
+
     SessionSource() = default;
     // Also keeps `realtime` holding the current session's connection, for the code that reads it there.
     explicit SessionSource(core::SharedSlot<core::RealtimeConnectionPtr> realtime);
@@ -150,22 +179,28 @@ public:
     // Ends `session` when it is still the current one; true when it was.
     bool clear_if_current(const Session* session);
 
+    // Subscribes `listener` to every change from now on; the source must be held by a shared_ptr.
+    // Changes made on two threads at once may be heard in either order: a listener that posts its work
+    // checks the session is still the current one when it runs.
+    [[nodiscard]] Subscription on_change(Listener listener) const;
+
 private:
     // Makes `next` current (when `only_if` is given, only while it is the current one); false when not.
     bool swap_current(std::shared_ptr<const Session> next, const Session* only_if);
 
+    void remove_listener(std::uint64_t id) const;
+    void announce(const std::shared_ptr<const Session>& current) const;
+
     mutable std::mutex m_mutex;
     std::shared_ptr<const Session> m_current;
     core::SharedSlot<core::RealtimeConnectionPtr> m_realtime;
-};
-
-// `job` wrapped so it runs only while `session` is the current session of `source`; what the job
-// returns is dropped.
-template <class F>
-auto while_current(std::shared_ptr<const SessionSource> source, std::shared_ptr<const Session> session, F job) {
-    return [source = std::move(source), session = std::move(session), job = std::move(job)](auto&&... args) mutable {
-        if (source && source->is_current(session.get())) (void)job(std::forward<decltype(args)>(args)...);
+    struct Listening {
+        std::uint64_t id;
+        std::shared_ptr<const Listener> listener;
     };
-}
+    mutable std::mutex m_listeners_mutex;
+    mutable std::vector<Listening> m_listeners;
+    mutable std::uint64_t m_next_listener = 1;
+};
 
 }  // namespace halvenport

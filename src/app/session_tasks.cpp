@@ -1,6 +1,7 @@
 #include "app/session_tasks.hpp"
 
 #include "api/requests.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 
@@ -32,17 +33,13 @@ asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::shared
     post_catalog(reports, std::move(*games), context.app_state->with(owned_game_ids));
 }
 
-asio::awaitable<void> inventory_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
-                                     std::shared_ptr<const Session> session) {
+asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {
     auto items = co_await api::fetch_inventory(session->account(), session->token());
     if (!items) co_return;
-    // Cached and shown on the UI thread, where sign-out clears both: a late reply must not give the next
+    // Kept and shown on the UI thread, where sign-out clears them: a late reply must not give the next
     // account this one's items or founder flag.
-    handlers::post_while_current(context, session,
-                                 [reports, cache = context.inventory_cache, items = std::move(*items)] {
-                                     cache->with([&](auto& cached) { cached = items; });
-                                     reports->inventory_loaded(items);
-                                 });
+    post_while_current(std::move(reports), std::move(session),
+                       [items = std::move(*items)](SessionReports& shown) { shown.inventory_loaded(items); });
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
@@ -65,12 +62,12 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
-    handlers::post_while_current(context, session, [reports, config = *config] { reports->user_refreshed(config); });
+    post_while_current(reports, session, [config = *config](SessionReports& shown) { shown.user_refreshed(config); });
     if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
-        handlers::post_while_current(context, session,
-                                     [reports, profile = std::move(*profile)] { reports->profile_loaded(profile); });
+        post_while_current(reports, session,
+                           [profile = std::move(*profile)](SessionReports& shown) { shown.profile_loaded(profile); });
     }
-    co_await inventory_task(std::move(context), std::move(reports), std::move(session));
+    co_await inventory_task(std::move(reports), std::move(session));
 }
 
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
@@ -101,8 +98,8 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
         return state.config;
     });
     if (!config) co_return;
-    handlers::post_to_session_window(context, session,
-                                     [reports, config = *config] { reports->session_restored(config); });
+    post_while_current(context.window_lifetime, session,
+                       [reports, config = *config] { reports->session_restored(config); });
 
     // The store again, with the owned games marked.
     context.runtime->spawn(catalog_task(
@@ -136,7 +133,7 @@ void spawn_profile_reload_task(const handlers::HandlerContext& context,
 void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(inventory_task(context, reports, std::move(session)));
+    context.runtime->spawn(inventory_task(reports, std::move(session)));
 }
 
 void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,

@@ -105,16 +105,13 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     context->sessions = std::make_shared<SessionSource>(context->realtime);
     handlers::realtime_connection_cell().fill(context->realtime);
-    context->inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
     context->clients = api::make_clients();
     context->api_main = api::api_client_for(config.api_url, context->clients.main);
     context->api_account = api::api_client_for(config.api_url, context->clients.account);
     core::remote_image::set_image_base_url(config.api_url);
     context->api_social = api::api_client_for(config.api_url, context->clients.social);
     context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
-    context->social_state = std::make_shared<core::Locked<core::SocialState>>();
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
-    context->pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
     return context;

@@ -4,10 +4,10 @@
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
-#include "profile/post_while_current.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
@@ -37,7 +37,7 @@ using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 
 struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
-    handlers::HandlerContext context;
+    core::SharedAppState app_state;
     std::shared_ptr<const Session> session;
 };
 
@@ -83,7 +83,7 @@ asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
 }
 
 void set_uploading(const AvatarTask& task, bool busy) {
-    post_while_current(task.controller, task.context.sessions, task.session,
+    post_while_current(task.controller, task.session,
                        [busy](AvatarController& controller) { controller.set_uploading(busy); });
 }
 
@@ -92,8 +92,8 @@ void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture, its failure or the end of the busy mark would land on the other account.
     if (result) {
-        task.context.app_state->with([&](core::AppState& state) {
-            if (!task.context.sessions->is_current(task.session.get()) || !state.config.auth_user) return;
+        task.app_state->with([&](core::AppState& state) {
+            if (!task.session->is_current() || !state.config.auth_user) return;
             state.config.auth_user->avatar_url = *result;
             (void)core::config::save_config(state.config);
         });
@@ -130,9 +130,9 @@ asio::awaitable<void> delete_avatar(AvatarTask task) {
 
 }  // namespace
 
-std::shared_ptr<const Session> avatar_session(const handlers::HandlerContext& context) {
-    if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return nullptr;
-    return context.sessions->current();
+std::shared_ptr<const Session> avatar_session(const core::SharedAppState& app_state, const SessionSource& sessions) {
+    if (app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return nullptr;
+    return sessions.current();
 }
 
 std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path) {
@@ -164,38 +164,42 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
     return bytes;
 }
 
-std::shared_ptr<AvatarController> AvatarController::create(ProfileState& page, const handlers::HandlerContext& context,
-                                                           AvatarLinks links) {
-    auto controller = std::make_shared<AvatarController>(page, context, std::move(links));
+std::shared_ptr<AvatarController> AvatarController::create(ProfileState& page, AvatarLinks links) {
+    auto controller = std::make_shared<AvatarController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-AvatarController::AvatarController(ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links)
-    : m_page(page), m_context(context), m_links(std::move(links)) {}
+AvatarController::AvatarController(ProfileState& page, AvatarLinks links) : m_page(page), m_links(std::move(links)) {}
 
 void AvatarController::connect() {
     const auto self = shared_from_this();
     m_page.on_change_avatar().set_handler(ui::bind(self, &AvatarController::change_avatar));
     m_page.on_remove_avatar().set_handler(ui::bind(self, &AvatarController::remove_avatar));
+    // A picture on its way for the account that signed out no longer holds the page busy.
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
+                                         [](AvatarController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.set_uploading(false);
+                                         });
 }
 
 void AvatarController::change_avatar() {
-    auto session = avatar_session(m_context);
-    if (!session || !m_context.file_chooser) return;
+    auto session = avatar_session(m_links.app_state, *m_links.sessions);
+    if (!session || !m_links.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
-    m_context.file_chooser->choose(request, [task = AvatarTask{weak_from_this(), m_context, std::move(session)}](
-                                                std::optional<std::filesystem::path> path) mutable {
-        if (!path) return;  // cancelled: nothing to say
-        task.context.runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
-    });
+    m_links.file_chooser->choose(request,
+                                 [task = AvatarTask{weak_from_this(), m_links.app_state, std::move(session)},
+                                  runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
+                                     if (!path) return;  // cancelled: nothing to say
+                                     runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
+                                 });
 }
 
 void AvatarController::remove_avatar() {
-    auto session = avatar_session(m_context);
+    auto session = avatar_session(m_links.app_state, *m_links.sessions);
     if (!session) return;
-    m_context.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_context, std::move(session)}));
+    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.app_state, std::move(session)}));
 }
 
 void AvatarController::set_uploading(bool busy) {
@@ -206,7 +210,7 @@ void AvatarController::finish(const std::shared_ptr<const Session>& session,
                               const std::expected<std::string, std::string>& result) {
     // The change that showed the busy mark has ended, whoever is signed in now.
     m_page.set_profile_upload_busy(false);
-    if (!m_context.sessions->is_current(session.get())) {
+    if (!m_links.sessions->is_current(session.get())) {
         avatar_controller_log().info("Avatar reply dropped: the session changed meanwhile");
         return;
     }

@@ -2,7 +2,10 @@
 
 // The signed-in user's profile picture: choosing a new one and uploading it, or removing it.
 
-#include "app/context.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
+#include "ui/file_chooser.hpp"
 #include "ui/toasts.hpp"
 
 #include <cstdint>
@@ -23,14 +26,20 @@ class ProfileState;
 inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
 
 // The session an avatar change goes to, or none when offline mode is on or nobody is signed in.
-std::shared_ptr<const Session> avatar_session(const handlers::HandlerContext& context);
+std::shared_ptr<const Session> avatar_session(const core::SharedAppState& app_state, const SessionSource& sessions);
 
 // The picture at `path` read whole, or the text the toast shows: a regular file of at most
 // kMaxAvatarBytes, never more read than that and one byte.
 std::expected<std::string, std::string> read_avatar_file(const std::filesystem::path& path);
 
-// What an avatar change tells beyond the page: its failure as a toast, the new picture to the account.
+// What an avatar change reaches: the session it goes to, the chooser of the picture, the stored user,
+// its failure as a toast and the new picture to the account.
 struct AvatarLinks {
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const SessionSource> sessions;
+    core::SharedAppState app_state;
+    // The desktop's file chooser; tests put a recording one in.
+    std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<account::SignedInUser> user;
 };
@@ -40,10 +49,9 @@ struct AvatarLinks {
 class AvatarController : public std::enable_shared_from_this<AvatarController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
-    static std::shared_ptr<AvatarController> create(ProfileState& page, const handlers::HandlerContext& context,
-                                                    AvatarLinks links);
+    static std::shared_ptr<AvatarController> create(ProfileState& page, AvatarLinks links);
 
-    AvatarController(ProfileState& page, const handlers::HandlerContext& context, AvatarLinks links);
+    AvatarController(ProfileState& page, AvatarLinks links);
 
     // The picture's sending state on the page.
     void set_uploading(bool busy);
@@ -56,8 +64,8 @@ private:
     void remove_avatar();
 
     ProfileState& m_page;
-    handlers::HandlerContext m_context;
     AvatarLinks m_links;
+    SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

@@ -3,6 +3,8 @@
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
+#include "app/session_posts.hpp"
+#include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
@@ -55,52 +57,70 @@ asio::awaitable<ClaimResult> send_claim(const Session& session) {
 
 }  // namespace
 
-std::shared_ptr<InventoryController> InventoryController::create(ProfileState& page,
-                                                                 const handlers::HandlerContext& context,
-                                                                 std::shared_ptr<ui::Toasts> toasts) {
-    auto controller = std::make_shared<InventoryController>(page, context, std::move(toasts));
+std::shared_ptr<InventoryController> InventoryController::create(ProfileState& page, InventoryLinks links) {
+    auto controller = std::make_shared<InventoryController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-InventoryController::InventoryController(ProfileState& page, const handlers::HandlerContext& context,
-                                         std::shared_ptr<ui::Toasts> toasts)
-    : m_page(page), m_context(context), m_toasts(std::move(toasts)) {}
+InventoryController::InventoryController(ProfileState& page, InventoryLinks links)
+    : m_page(page), m_links(std::move(links)) {}
 
 void InventoryController::connect() {
     const auto self = shared_from_this();
     m_page.on_load_inventory().set_handler(ui::bind(self, &InventoryController::load_inventory));
     m_page.on_redeem_founder_pack().set_handler(ui::bind(self, &InventoryController::redeem_founder_pack));
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
+                                         [](InventoryController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.clear_account();
+                                         });
+}
+
+void InventoryController::show_items(std::vector<api::InventoryItem> items) {
+    m_items = std::move(items);
+    QList<ui::InventoryRow> rows;
+    for (const auto& item : m_items) rows.push_back(ui::build_inventory_row(item));
+    m_page.inventory_rows().set_rows(std::move(rows));
+    m_page.set_inventory_count(static_cast<int>(m_items.size()));
+    m_page.set_founder_reward_claimed(has_founder_badge(m_items));
+}
+
+void InventoryController::clear_account() {
+    m_items.clear();
+    m_page.inventory_rows().clear();
+    m_page.set_inventory_count(0);
+    m_page.set_founder_reward_claimed(false);
+    m_page.set_founder_reward_status(QString());
+    m_page.set_inventory_detail_open(false);
+    m_page.set_inventory_selected_index(-1);
+    m_page.set_inventory_item_detail({});
 }
 
 void InventoryController::load_inventory(int index) {
-    m_context.inventory_cache->with([&](const std::vector<api::InventoryItem>& items) {
-        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return;
-        m_page.set_inventory_selected_index(index);
-        m_page.set_inventory_item_detail(ui::build_inventory_row(items[static_cast<std::size_t>(index)]));
-        m_page.set_inventory_detail_open(true);
-    });
+    if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return;
+    m_page.set_inventory_selected_index(index);
+    m_page.set_inventory_item_detail(ui::build_inventory_row(m_items[static_cast<std::size_t>(index)]));
+    m_page.set_inventory_detail_open(true);
 }
 
 void InventoryController::redeem_founder_pack() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
     m_page.set_founder_reward_status(QStringLiteral("Resgatando Pacote de Fundador..."));
-    m_context.runtime->spawn(claim_founder_pack(weak_from_this(), m_context, std::move(session)));
+    m_links.runtime->spawn(claim_founder_pack(weak_from_this(), std::move(session)));
 }
 
 asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<InventoryController> controller,
-                                                              handlers::HandlerContext context,
                                                               std::shared_ptr<const Session> session) {
     ClaimResult claimed = co_await send_claim(*session);
     if (!claimed) inventory_controller_log().warn("Founder pack claim failed: {}", claimed.error());
     // The reply belongs to the session that asked: after a sign-out or an account switch the items
     // would land on the other account. Checked on the UI thread, the one that signs out.
-    base::post_to_ui([controller, sessions = context.sessions, session, claimed = std::move(claimed)] {
+    base::post_to_ui([controller, session, claimed = std::move(claimed)] {
         if (!ui::detail::on_ui_thread()) return;
         const auto self = controller.lock();
         if (!self) return;
-        if (!sessions->is_current(session.get())) {
+        if (!session->is_current()) {
             inventory_controller_log().info("Founder pack reply dropped: the session changed meanwhile");
             return;
         }
@@ -109,14 +129,15 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         if (!claimed) {
             // The page shows no status line: the refusal reaches the user as a toast.
             profile.set_founder_reward_status(ui::qtext(claimed.error()));
-            self->m_toasts->show(ui::Toast{"error", icon, std::string(kFounderToastTitle), claimed.error(), "",
-                                           std::nullopt, std::nullopt});
+            self->m_links.toasts->show(ui::Toast{"error", icon, std::string(kFounderToastTitle), claimed.error(), "",
+                                                 std::nullopt, std::nullopt});
             return;
         }
-        self->m_context.inventory_cache->with([&](std::vector<api::InventoryItem>& cache) { cache = *claimed; });
-        self->m_toasts->show(ui::Toast{"system", icon, std::string(kFounderToastTitle),
-                                       "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!",
-                                       "", std::nullopt, std::nullopt});
+        self->m_items = *claimed;
+        self->m_links.toasts->show(
+            ui::Toast{"system", icon, std::string(kFounderToastTitle),
+                      "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!", "", std::nullopt,
+                      std::nullopt});
         QList<ui::InventoryRow> rows;
         for (const auto& item : *claimed) rows.push_back(ui::build_inventory_row(item));
         profile.inventory_rows().set_rows(rows);
@@ -125,6 +146,13 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
         profile.set_founder_reward_status(
             QStringLiteral("Pacote de Fundador resgatado com sucesso! Itens adicionados ao seu inventário."));
     });
+}
+
+void serve_inventory(InventoryServices& inventory, const std::shared_ptr<InventoryController>& controller) {
+    inventory.show_inventory =
+        [weak = std::weak_ptr<InventoryController>(controller)](const std::vector<api::InventoryItem>& items) {
+            if (const auto held = weak.lock()) held->show_items(items);
+        };
 }
 
 }  // namespace halvenport::profile

@@ -3,10 +3,10 @@
 #include "account/interface/signed_in_user.hpp"
 #include "api/requests.hpp"
 #include "api/routes.hpp"
+#include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "profile/avatar_images.hpp"
-#include "profile/post_while_current.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -35,12 +35,12 @@ std::string utf8(const QString& value) {
 // What a profile task carries: the controller to answer, held weakly, and the session that asked.
 struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
-    handlers::HandlerContext context;
+    core::SharedAppState app_state;
     std::shared_ptr<const Session> session;
 
     template <class F>
     void post(F job) const {
-        post_while_current(controller, context.sessions, session, std::move(job));
+        post_while_current(controller, session, std::move(job));
     }
 };
 
@@ -96,9 +96,8 @@ asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_na
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
-    const handlers::HandlerContext& context = task.context;
-    context.app_state->with([&](core::AppState& state) {
-        if (!state.config.auth_user || !context.sessions->is_current(task.session.get())) return;
+    task.app_state->with([&](core::AppState& state) {
+        if (!state.config.auth_user || !task.session->is_current()) return;
         api::AuthUserInfo& user = *state.config.auth_user;
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
@@ -147,22 +146,14 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items) {
-    QList<ui::InventoryRow> rows;
-    for (const auto& item : items) rows.push_back(ui::build_inventory_row(item));
-    page.inventory_rows().set_rows(std::move(rows));
-}
-
-std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page,
-                                                             const handlers::HandlerContext& context,
-                                                             ProfileLinks links) {
-    auto controller = std::make_shared<ProfileController>(page, context, std::move(links));
+std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileLinks links) {
+    auto controller = std::make_shared<ProfileController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-ProfileController::ProfileController(ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links)
-    : m_page(page), m_context(context), m_links(std::move(links)) {}
+ProfileController::ProfileController(ProfileState& page, ProfileLinks links)
+    : m_page(page), m_links(std::move(links)) {}
 
 void ProfileController::connect() {
     const auto self = shared_from_this();
@@ -171,6 +162,20 @@ void ProfileController::connect() {
     m_page.on_save_profile().set_handler(ui::bind(self, &ProfileController::save_profile));
     m_page.on_submit_profile_comment().set_handler(ui::bind(self, &ProfileController::submit_comment));
     m_page.on_delete_profile_comment().set_handler(ui::bind(self, &ProfileController::delete_comment));
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
+                                         [](ProfileController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.clear_account();
+                                         });
+}
+
+void ProfileController::clear_account() {
+    m_page.profile_recent_games().clear();
+    m_page.set_profile_playtime_text(QString());
+    m_page.set_profile_avatar_image({});
+    m_page.set_profile_avatar_url(QString());
+    m_page.set_profile_email(QString());
+    m_page.set_profile_account_id(0);
+    m_page.set_profile_presence(QStringLiteral("offline"));
 }
 
 void ProfileController::show(const api::FullProfileData& profile) {
@@ -178,39 +183,41 @@ void ProfileController::show(const api::FullProfileData& profile) {
 }
 
 void ProfileController::open_profile(const QString& user_id) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, utf8(user_id), false));
+    m_links.runtime->spawn(
+        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, utf8(user_id), false));
 }
 
 void ProfileController::refresh_profile() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session || session->user_id().empty()) return;
     std::string user_id = session->user_id();
-    m_context.runtime->spawn(profile_task({weak_from_this(), m_context, std::move(session)}, std::move(user_id), true));
+    m_links.runtime->spawn(
+        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, std::move(user_id), true));
 }
 
 // The fourth text is not sent: the avatar has its own upload.
 void ProfileController::save_profile(const QString& display_name, const QString& bio, const QString& country,
                                      const QString&) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(save_profile_task({weak_from_this(), m_context, std::move(session)}, utf8(display_name),
-                                               utf8(bio), utf8(country)));
+    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                             utf8(display_name), utf8(bio), utf8(country)));
 }
 
 void ProfileController::submit_comment(const QString& content) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(
-        comment_task({weak_from_this(), m_context, std::move(session)}, utf8(m_page.profile_user_id()), utf8(content)));
+    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                        utf8(m_page.profile_user_id()), utf8(content)));
 }
 
 void ProfileController::delete_comment(const QString& comment_id) {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    m_context.runtime->spawn(delete_comment_task({weak_from_this(), m_context, std::move(session)},
-                                                 utf8(m_page.profile_user_id()), utf8(comment_id)));
+    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+                                               utf8(m_page.profile_user_id()), utf8(comment_id)));
 }
 
 void ProfileController::saved(const api::FullProfileData& profile) {

@@ -2,7 +2,11 @@
 
 // The profile page: showing a user's profile, reloading the own one, editing it, and the comments.
 
-#include "app/context.hpp"
+#include "api/records/account.hpp"
+#include "api/records/store.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>
@@ -24,11 +28,12 @@ class AvatarImages;
 // Fills the page from a fetched profile; its picture loads through `images`.
 void show_profile(ProfileState& page, const api::FullProfileData& profile, AvatarImages& images);
 
-// The inventory's rows from the account's items.
-void show_inventory_rows(ProfileState& page, const std::vector<api::InventoryItem>& items);
-
-// What the profile page's callbacks reach beyond the context.
+// What the profile page's callbacks reach: who is signed in, where the requests run, the stored user,
+// the toasts, the pictures and the account area.
 struct ProfileLinks {
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const SessionSource> sessions;
+    core::SharedAppState app_state;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<AvatarImages> images;
     // The saved display name goes to the account area too.
@@ -40,10 +45,9 @@ struct ProfileLinks {
 class ProfileController : public std::enable_shared_from_this<ProfileController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
-    static std::shared_ptr<ProfileController> create(ProfileState& page, const handlers::HandlerContext& context,
-                                                     ProfileLinks links);
+    static std::shared_ptr<ProfileController> create(ProfileState& page, ProfileLinks links);
 
-    ProfileController(ProfileState& page, const handlers::HandlerContext& context, ProfileLinks links);
+    ProfileController(ProfileState& page, ProfileLinks links);
 
     // Shows a fetched profile on the page.
     void show(const api::FullProfileData& profile);
@@ -60,10 +64,12 @@ private:
                       const QString& avatar_url);
     void submit_comment(const QString& content);
     void delete_comment(const QString& comment_id);
+    // What the page showed of the account that signed out: its profile's own parts.
+    void clear_account();
 
     ProfileState& m_page;
-    handlers::HandlerContext m_context;
     ProfileLinks m_links;
+    SessionSource::Subscription m_session_change;
 };
 
 }  // namespace halvenport::profile

@@ -6,6 +6,7 @@
 #include "account/interface/signed_in_user.hpp"
 #include "profile/avatar_images.hpp"
 #include "profile/interface/avatar_services.hpp"
+#include "profile/interface/inventory_services.hpp"
 
 #include <QPointer>
 
@@ -29,9 +30,11 @@ private:
 
 // Makes the profile page's controllers, kept with `page`: the profile, its comments, the inventory
 // and the user's picture; their toasts go through `toasts`, the profile pictures through `avatar`, and
-// a new display name or picture of the user also reaches `user`.
+// a new display name or picture of the user also reaches `user`. `inventory` is served by the
+// inventory's controller.
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
                                 const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                                const std::weak_ptr<const profile::AvatarServices>& avatar);
+                                const std::weak_ptr<const profile::AvatarServices>& avatar,
+                                profile::InventoryServices& inventory);
 
 }  // namespace halvenport::profile

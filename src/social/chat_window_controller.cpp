@@ -87,13 +87,15 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
 ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
                                            std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
                                            std::shared_ptr<SocialWindows> windows,
-                                           std::shared_ptr<Conversations> conversations, ui::UiTimer after)
+                                           std::shared_ptr<Conversations> conversations,
+                                           std::shared_ptr<SocialAccount> account, ui::UiTimer after)
     : m_context(context),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+      m_account(account ? std::move(account) : std::make_shared<SocialAccount>()),
       m_after(std::move(after)) {}
 
 ChatWindowController::~ChatWindowController() {
@@ -156,7 +158,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         m_windows->chat_window = created;
     }
     ChatWindowState& w = *m_windows->chat_window;
-    const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(*m_context.social_state, friend_user_id);
+    const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, friend_user_id);
     w.set_friend_user_id(peer.user_id);
     w.set_friend_name(peer.name);
     w.set_friend_avatar_letter(peer.letter);

@@ -7,6 +7,7 @@
 
 #include "app/context.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
@@ -49,7 +50,7 @@ public:
     ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
                          std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
                          std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
-                         ui::UiTimer after = ui::qt_ui_timer());
+                         std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
     ChatWindowController(const ChatWindowController&) = delete;
     ChatWindowController& operator=(const ChatWindowController&) = delete;
@@ -85,6 +86,7 @@ private:
     ChatWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;
     std::shared_ptr<Conversations> m_conversations;
+    std::shared_ptr<SocialAccount> m_account;
     ui::UiTimer m_after;
     // The conversation the shown window follows.
     QPointer<Conversation> m_conversation;

@@ -1,5 +1,6 @@
 #include "social/conversation.hpp"
 
+#include "app/session_posts.hpp"
 #include "core/chat.hpp"
 #include "social/chat_messages.hpp"
 #include "ui/qt_text.hpp"
@@ -12,8 +13,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-asio::awaitable<void> load_task(handlers::HandlerContext context, std::shared_ptr<const Session> session,
-                                std::string peer_id, ConversationLog log,
+asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::string peer_id, ConversationLog log,
                                 std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
     auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), peer_id);
     std::optional<QList<ui::ChatMessageItem>> rows;
@@ -21,23 +21,20 @@ asio::awaitable<void> load_task(handlers::HandlerContext context, std::shared_pt
         rows = chat_messages::history_rows(*history);
     else
         log.logger.warn("{}: {}", log.history_failed, history.error().message());
-    handlers::post_while_current(
-        context, std::move(session),
-        [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
+    post_while_current(no_owner, std::move(session),
+                       [apply = std::move(apply), rows = std::move(rows)]() mutable { apply(std::move(rows)); });
 }
 
-asio::awaitable<void> send_task(handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
-                                std::shared_ptr<const Session> session, std::string peer_id, std::string content,
-                                ConversationLog log) {
+asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
+                                std::string peer_id, std::string content, ConversationLog log) {
     auto sent = co_await core::chat::post_chat_message(session->short_limit(), session->token(), std::move(peer_id),
                                                        std::move(content));
     if (sent) co_return;
     const std::string error = sent.error().message();
     log.logger.error("{}: {}", log.send_failed, error);
     // The row stays; without a word the message would look delivered.
-    handlers::post_while_current(context, std::move(session), [toasts = std::move(toasts), error] {
-        if (toasts) toasts->show(chat_messages::send_failure_toast(error));
-    });
+    post_while_current(std::move(toasts), std::move(session),
+                       [error](ui::Toasts& shown) { shown.show(chat_messages::send_failure_toast(error)); });
 }
 
 // The registry's key for a user id: ids that differ only in surrounding white space or ASCII case
@@ -93,8 +90,7 @@ void SessionConversation::fetch(ConversationLog log,
                                 std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
     auto session = m_session.lock();
     if (!session) return;
-    m_context.runtime->spawn(
-        load_task(m_context, std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
+    m_context.runtime->spawn(load_task(std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
 }
 
 void SessionConversation::load(ConversationLog log) {
@@ -107,7 +103,7 @@ void SessionConversation::load(ConversationLog log) {
 bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
     auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, typed);
     if (!own) return false;
-    m_context.runtime->spawn(send_task(m_context, std::move(toasts), std::move(own->session), peer_id().toStdString(),
+    m_context.runtime->spawn(send_task(std::move(toasts), std::move(own->session), peer_id().toStdString(),
                                        std::move(own->content), std::move(log)));
     add_sent(own->row);
     return true;

@@ -3,6 +3,7 @@
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "base/text.hpp"
@@ -44,14 +45,6 @@ void post_ui(const handlers::HandlerContext& context, F job) {
     });
 }
 
-// Runs `job` on the UI thread of `context` while `session` is still the current one.
-template <class F>
-void post_ui_for(const handlers::HandlerContext& context, const std::shared_ptr<const Session>& session, F job) {
-    post_ui(context, [sessions = context.sessions, session, job = std::move(job)]() mutable {
-        if (sessions->is_current(session.get())) job();
-    });
-}
-
 std::optional<api::AuthUserInfo> signed_in_user(const handlers::HandlerContext& context) {
     return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
 }
@@ -71,13 +64,13 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     const api::ApiClient social = session->short_limit();
     auto friends = co_await core::friends::fetch_friends(main, token);
     auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main, token));
-    post_ui_for(context, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
+    post_while_current(no_owner, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
         if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
     });
     const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
-        post_ui_for(context, session, [target] {
+        post_while_current(no_owner, session, [target] {
             if (target.panel) target.panel->set_friends_loading(false);
             if (target.friends_window) target.friends_window->set_friends_loading(false);
         });
@@ -91,7 +84,7 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     const int incoming = count("pending_incoming");
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
-    const bool current = context.social_state->with([&](core::SocialState& state) {
+    const bool current = target.account->friends.with([&](core::SocialState& state) {
         if (!context.sessions->is_current(session.get())) return false;
         state.friends = std::move(*friends);
         state.loaded = true;
@@ -100,23 +93,23 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     if (!current) co_return;
     QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
-    post_ui_for(context, session,
-                [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
-                 online]() mutable {
-                    if (target.panel) {
-                        FriendsState& panel = *target.panel;
-                        panel.friend_rows().set_rows(std::move(rows));
-                        panel.set_friends_count(accepted);
-                        panel.set_incoming_request_count(incoming);
-                        panel.set_friends_loading(false);
-                    }
-                    if (target.friends_window) {
-                        target.friends_window->friends().set_rows(std::move(accepted_rows));
-                        target.friends_window->set_friend_count(accepted);
-                        target.friends_window->set_online_count(online);
-                        target.friends_window->set_friends_loading(false);
-                    }
-                });
+    post_while_current(no_owner, session,
+                       [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
+                        online]() mutable {
+                           if (target.panel) {
+                               FriendsState& panel = *target.panel;
+                               panel.friend_rows().set_rows(std::move(rows));
+                               panel.set_friends_count(accepted);
+                               panel.set_incoming_request_count(incoming);
+                               panel.set_friends_loading(false);
+                           }
+                           if (target.friends_window) {
+                               target.friends_window->friends().set_rows(std::move(accepted_rows));
+                               target.friends_window->set_friend_count(accepted);
+                               target.friends_window->set_online_count(online);
+                               target.friends_window->set_friends_loading(false);
+                           }
+                       });
 }
 
 // ---- friend actions
@@ -156,7 +149,7 @@ asio::awaitable<void> action_task(handlers::HandlerContext context, Action actio
     const std::string target = action.first;
     auto result = co_await run_action(session->account(), session->token(), std::move(action));
     const QString text = qtext(result ? *result : result.error().message());
-    post_ui_for(context, session, [refresh, from_friends_window, text] {
+    post_while_current(no_owner, session, [refresh, from_friends_window, text] {
         if (from_friends_window) {
             if (refresh.friends_window) refresh.friends_window->set_action_message(text);
         } else if (refresh.panel) {
@@ -298,10 +291,11 @@ std::shared_ptr<FriendsController> FriendsController::create(const handlers::Han
                                                              std::shared_ptr<MainWindowLinks> links,
                                                              FriendsServices services, FriendsWindowHost host,
                                                              std::shared_ptr<SocialWindows> windows,
-                                                             std::shared_ptr<Conversations> conversations) {
-    auto controller =
-        std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links), std::move(services),
-                                            std::move(host), std::move(windows), std::move(conversations));
+                                                             std::shared_ptr<Conversations> conversations,
+                                                             std::shared_ptr<SocialAccount> account) {
+    auto controller = std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links),
+                                                          std::move(services), std::move(host), std::move(windows),
+                                                          std::move(conversations), std::move(account));
     controller->connect_panel();
     return controller;
 }
@@ -310,7 +304,8 @@ FriendsController::FriendsController(const handlers::HandlerContext& context, Fr
                                      std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
                                      FriendsServices services, FriendsWindowHost host,
                                      std::shared_ptr<SocialWindows> windows,
-                                     std::shared_ptr<Conversations> conversations)
+                                     std::shared_ptr<Conversations> conversations,
+                                     std::shared_ptr<SocialAccount> account)
     : m_context(context),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
@@ -318,7 +313,8 @@ FriendsController::FriendsController(const handlers::HandlerContext& context, Fr
       m_services(std::move(services)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
-      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()) {}
+      m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+      m_account(account ? std::move(account) : std::make_shared<SocialAccount>()) {}
 
 FriendsController::~FriendsController() = default;
 
@@ -336,11 +332,44 @@ void FriendsController::set_shown(FriendsWindowState* window) {
 }
 
 SyncTarget FriendsController::both() const {
-    return {m_panel, m_windows->friends_window};
+    return {m_account, m_panel, m_windows->friends_window};
+}
+
+void FriendsController::leave_account() {
+    if (m_shown) window_close();
+    // The chat window too, and a friends window hidden without its close.
+    hide_windows();
+    m_account->friends.with([](core::SocialState& social) {
+        social.friends.clear();
+        social.loaded = false;
+    });
+    m_account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
+    if (m_panel.isNull()) return;
+    FriendsState& friends = *m_panel;
+    friends.friend_rows().clear();
+    friends.set_friends_count(0);
+    friends.set_incoming_request_count(0);
+    friends.blocked_user_rows().clear();
+    friends.set_friends_loading(false);
+    friends.set_friend_request_status(QString());
+    friends.set_friends_panel_view(0);
+    friends.set_chat_open(false);
+    friends.chat_messages().clear();
+    friends.set_chat_peer_id(QString());
+    friends.set_chat_peer_name(QString());
+    friends.set_chat_peer_avatar_letter(QString());
+    friends.set_chat_peer_presence(QString());
+    friends.set_chat_peer_code(0);
+    friends.set_chat_loading(false);
 }
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
+    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+                                         [](FriendsController& held, const std::shared_ptr<const Session>& current) {
+                                             if (!current) held.leave_account();
+                                         });
     FriendsState& panel = *m_panel;
     panel.on_send_friend_request().set_handler(ui::bind(self, &FriendsController::panel_send_friend_request));
     panel.on_answer_friend_request().set_handler(ui::bind(self, &FriendsController::panel_answer_friend_request));
@@ -350,7 +379,7 @@ void FriendsController::connect_panel() {
     panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
     panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
     panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
-    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations);
+    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations, m_account);
     panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
 }
 
@@ -420,7 +449,8 @@ void FriendsController::window_send_friend_request(const QString& typed) {
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_panel, window}, true)) return;
+    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_account, m_panel, window}, true))
+        return;
     if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));
 }
 
@@ -485,7 +515,7 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
         return;
     }
-    spawn_friends_refresh(m_context, {m_panel, &w}, session);
+    spawn_friends_refresh(m_context, {m_account, m_panel, &w}, session);
 }
 
 void FriendsController::show_friends_window() {
@@ -512,13 +542,13 @@ void FriendsController::refresh_panel() {
     auto session = m_context.sessions->current();
     if (!session || !m_panel) return;
     m_panel->set_friends_loading(true);
-    spawn_friends_refresh(m_context, {m_panel, nullptr}, std::move(session));
+    spawn_friends_refresh(m_context, {m_account, m_panel, nullptr}, std::move(session));
 }
 
 void FriendsController::refresh_after_event() {
     auto session = m_context.sessions->current();
-    if (!session || !m_context.social_state) return;
-    spawn_friends_refresh(m_context, {m_panel, m_shown}, std::move(session));
+    if (!session) return;
+    spawn_friends_refresh(m_context, {m_account, m_panel, m_shown}, std::move(session));
 }
 
 void FriendsController::invite_friend_to_game(const std::string& username) {
@@ -559,7 +589,7 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
 
 void FriendsController::join_friend_game_session(const std::string& friend_user_id, std::string game_id) {
     if (game_id.empty()) game_id = "emberfold";
-    const auto [shown, username] = m_context.social_state->with([&](core::SocialState& state) {
+    const auto [shown, username] = m_account->friends.with([&](core::SocialState& state) {
         const auto found = std::ranges::find(state.friends, friend_user_id, &api::FriendEntry::user_id);
         if (found == state.friends.end()) return std::pair<std::string, std::string>{"Amigo", ""};
         return std::pair{found->display_name.empty() ? found->username : found->display_name, found->username};

@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/main_window_links.hpp"
 #include "social/social_windows.hpp"
@@ -27,8 +28,10 @@ namespace halvenport::social {
 class FriendsState;
 class FriendsWindowState;
 
-// Where one sync delivers: the main window's panel, and the friends window when one was given.
+// Where one sync delivers: the account's friend list, the main window's panel, and the friends window
+// when one was given.
 struct SyncTarget {
+    std::shared_ptr<SocialAccount> account;
     QPointer<FriendsState> panel;
     QPointer<FriendsWindowState> friends_window;
 };
@@ -80,11 +83,13 @@ public:
                                                      std::shared_ptr<ui::Toasts> toasts,
                                                      std::shared_ptr<MainWindowLinks> links, FriendsServices services,
                                                      FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
-                                                     std::shared_ptr<Conversations> conversations);
+                                                     std::shared_ptr<Conversations> conversations,
+                                                     std::shared_ptr<SocialAccount> account);
     // Use create(): the panel is connected once the controller is shared.
     FriendsController(const handlers::HandlerContext& context, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
                       std::shared_ptr<MainWindowLinks> links, FriendsServices services, FriendsWindowHost host,
-                      std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations);
+                      std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
+                      std::shared_ptr<SocialAccount> account);
     ~FriendsController();
     FriendsController(const FriendsController&) = delete;
     FriendsController& operator=(const FriendsController&) = delete;
@@ -120,6 +125,9 @@ private:
     class StateView;
 
     void connect_panel();
+    // Nothing of the account that signed out stays: its friends, its conversation, its invitation and
+    // its windows.
+    void leave_account();
     void register_window_callbacks(FriendsWindowState& window);
     void set_shown(FriendsWindowState* window);
     // The own data, the sign-in rule and a fresh list each time the window opens.
@@ -156,9 +164,12 @@ private:
     std::shared_ptr<SocialWindows> m_windows;
     // The panel's conversations, shared with the chat window and the realtime messages.
     std::shared_ptr<Conversations> m_conversations;
+    // What the social area keeps of the signed-in account.
+    std::shared_ptr<SocialAccount> m_account;
     // The friends window while it is shown (from an opening to the next closing), with its view.
     QPointer<FriendsWindowState> m_shown;
     std::unique_ptr<StateView> m_view;
+    SessionSource::Subscription m_session_change;
 };
 
 // Serves `social`'s friends_window, mark_friends_window_hosting, spawn_friends_refresh,

@@ -21,16 +21,16 @@ ConversationLog panel_log() {
 class PanelConversation : public std::enable_shared_from_this<PanelConversation> {
 public:
     PanelConversation(FriendsState& panel, const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
-                      std::shared_ptr<Conversations> conversations)
+                      std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account)
         : m_panel(&panel),
           m_context(context),
           m_toasts(std::move(toasts)),
-          m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()) {}
+          m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+          m_account(std::move(account)) {}
 
     void open_chat(const QString& user_id) {
         if (!m_context.on_ui_thread() || !m_panel) return;
-        const chat_messages::ChatPeer peer =
-            chat_messages::find_chat_peer(*m_context.social_state, user_id.toStdString());
+        const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, user_id.toStdString());
         FriendsState& p = *m_panel;
         p.set_chat_peer_id(user_id);
         p.set_chat_peer_name(peer.name);
@@ -104,14 +104,17 @@ private:
     handlers::HandlerContext m_context;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<Conversations> m_conversations;
+    std::shared_ptr<SocialAccount> m_account;
     QPointer<Conversation> m_conversation;
 };
 
 }  // namespace
 
 void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations) {
-    const auto bound = std::make_shared<PanelConversation>(panel, context, std::move(toasts), std::move(conversations));
+                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations,
+                                     std::shared_ptr<SocialAccount> account) {
+    const auto bound = std::make_shared<PanelConversation>(panel, context, std::move(toasts), std::move(conversations),
+                                                           std::move(account));
     panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));
     panel.on_send_chat_message().set_handler(ui::bind(bound, &PanelConversation::send_chat_message));
     ui::keep_with(panel, bound);

@@ -6,6 +6,7 @@
 
 #include "app/context.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_account.hpp"
 #include "ui/toasts.hpp"
 
 #include <memory>
@@ -17,6 +18,7 @@ class FriendsState;
 // Serves the panel's `open_chat` and `send_chat_message` with the conversations of `conversations`;
 // a failed send is told through `toasts`.
 void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations);
+                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations,
+                                     std::shared_ptr<SocialAccount> account);
 
 }  // namespace halvenport::social

@@ -3,6 +3,7 @@
 #include "api/api_error.hpp"
 #include "api/routes.hpp"
 #include "api/status.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 
@@ -46,28 +47,24 @@ void submit_report(const handlers::HandlerContext& context, std::shared_ptr<ui::
     if (!toasts) return;
     auto session = context.sessions->current();
     if (!session) return;
-    context.runtime->spawn(run_report_task(context, std::move(toasts), std::move(session), std::move(target_type),
+    context.runtime->spawn(run_report_task(std::move(toasts), std::move(session), std::move(target_type),
                                            std::move(target_id), std::move(reason)));
 }
 
-asio::awaitable<void> run_report_task(handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
-                                      std::shared_ptr<const Session> session, std::string target_type,
-                                      std::string target_id, std::string reason) {
+asio::awaitable<void> run_report_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
+                                      std::string target_type, std::string target_id, std::string reason) {
     auto sent = co_await send_report(session->main(), session->token(), target_type, target_id, reason);
     if (sent)
         reports_log().info({{"target_type", target_type}, {"reason", reason}}, "Report sent");
     else
         reports_log().warn({{"target_type", target_type}, {"reason", reason}}, "Report failed: {}", sent.error());
-    base::post_to_ui([ui_thread = context.ui_thread, sessions = context.sessions, session, toasts = std::move(toasts),
-                      sent = std::move(sent)] {
-        if (QThread::currentThread() != ui_thread) return;
-        if (!sessions->is_current(session.get())) return;
+    post_while_current(std::move(toasts), std::move(session), [sent = std::move(sent)](ui::Toasts& shown) {
         ui::Toast toast{"system", "!", "DENÚNCIA ENVIADA", "Obrigado. A moderação da Orvek vai analisar.", "", {}, {}};
         if (!sent) {
             toast.title = "DENÚNCIA";
             toast.message = sent.error();
         }
-        toasts->show(toast);
+        shown.show(toast);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "social/social_events.hpp"
 
 #include "account/interface/signed_in_user.hpp"
+#include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
@@ -109,9 +110,11 @@ private:
 };
 
 SocialEvents::SocialEvents(std::shared_ptr<const social::SocialServices> social,
-                           std::shared_ptr<Conversations> conversations, ui::UiTimer after)
+                           std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
+                           ui::UiTimer after)
     : m_social(std::move(social)),
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
+      m_account(account ? std::move(account) : std::make_shared<SocialAccount>()),
       m_after(std::move(after)) {}
 
 void SocialEvents::attach(FriendsState& panel, std::shared_ptr<account::SignedInUser> user,
@@ -131,13 +134,7 @@ void SocialEvents::on(RealtimeEvents& events, const Subscription& subscription,
 
 template <class F>
 void SocialEvents::post(const Live& live, F job) {
-    base::post_to_ui([self = std::weak_ptr<SocialEvents>(live.self), ui_thread = live.context.ui_thread,
-                      sessions = live.context.sessions, session = live.session, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread) return;
-        const auto held = session.lock();
-        if (!held || !sessions->is_current(held.get())) return;
-        if (const auto events = self.lock()) job(*events);
-    });
+    post_while_current(std::weak_ptr<SocialEvents>(live.self), live.session, std::move(job));
 }
 
 void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
@@ -157,7 +154,7 @@ void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, cons
 
 bool SocialEvents::accepts(const handlers::HandlerContext& context, const core::WsServerNotification& message) const {
     const std::string own_id = own_user(context).id;
-    const auto [reason, loaded] = context.social_state->with([&](core::SocialState& social) {
+    const auto [reason, loaded] = m_account->friends.with([&](core::SocialState& social) {
         return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
     });
     if (!reason) return true;
@@ -235,7 +232,7 @@ void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpd
         });
         return;
     }
-    auto previous = live.context.social_state->with(
+    auto previous = m_account->friends.with(
         [&](core::SocialState& social) { return core::apply_presence_update(social.friends, update); });
     post(live, [update](SocialEvents& self) { self.apply_friend_presence(update); });
     if (update.status == "in_game" && previous && core::friend_started_playing(*previous, update.current_game_id)) {
@@ -286,7 +283,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
         const int online = online_friend_count(accepted);
         friends->set_rows(std::move(accepted), online);
     }
-    context.last_chat_sender->with([&](std::string& id) { id = message.sender_id; });
+    m_account->last_chat_sender.with([&](std::string& id) { id = message.sender_id; });
     ui::Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
                                   "Nova mensagem direta recebida");
     toast.accept_label = "RESPONDER";

@@ -8,6 +8,7 @@
 #include "app/context.hpp"
 #include "core/realtime_messages.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
@@ -41,7 +42,7 @@ public:
     // `social` reaches the open chat and friends windows; a friend's message goes to its conversation
     // in `conversations`; `after` runs the delayed scrolls and ends the typing marks.
     SocialEvents(std::shared_ptr<const social::SocialServices> social, std::shared_ptr<Conversations> conversations,
-                 ui::UiTimer after = ui::qt_ui_timer());
+                 std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
 
     // Where the messages land: the main window's friends panel, the signed-in user's own presence and
     // its toasts; until then only the shared state and the social windows change.
@@ -86,6 +87,8 @@ private:
 
     std::shared_ptr<const social::SocialServices> m_social;
     std::shared_ptr<Conversations> m_conversations;
+    // The friend list the messages are judged by, and the sender "RESPONDER" answers.
+    std::shared_ptr<SocialAccount> m_account;
     ui::UiTimer m_after;
     QPointer<FriendsState> m_panel;
     std::shared_ptr<account::SignedInUser> m_user;

@@ -29,10 +29,11 @@ struct SocialLinks {
 // no window opens and none is shown, and the start-up's friend refresh goes to the friends `panel`. `windows` are the
 // friends and chat windows both controllers share, which the quit path hides. Returns the social area's events, which
 // the composition root subscribes to each new session and attaches to the main window's views; they hand a friend's
-// message to its conversation in `conversations`.
+// message to its conversation in `conversations`. `account` is what the area keeps of the signed-in account.
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<social::SocialServices>& social,
                                                       FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
-                                                      const std::shared_ptr<Conversations>& conversations);
+                                                      const std::shared_ptr<Conversations>& conversations,
+                                                      const std::shared_ptr<SocialAccount>& account);
 
 }  // namespace halvenport::social

@@ -1,6 +1,7 @@
 #include "store/store_controller.hpp"
 
 #include "api/requests.hpp"
+#include "app/session_posts.hpp"
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
 #include "store/store_state.hpp"
@@ -210,15 +211,14 @@ void StoreController::schedule_owned_games_refresh() {
             return state.config;
         });
         if (!config) co_return;
-        base::post_to_ui([sessions = links.sessions, asked, weak, config = std::move(*config),
-                          catalog = std::move(catalog)]() mutable {
-            auto held = weak.lock();
-            if (!held || !sessions->is_current(asked.get())) return;
-            held->show_owned_games(config);
-            std::vector<std::string> owned;
-            if (config.auth_user && config.auth_user->owned_game_ids) owned = *config.auth_user->owned_game_ids;
-            if (catalog) held->install_fetched_catalog(*catalog, owned);
-        });
+        post_while_current(weak, asked,
+                           [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {
+                               held.show_owned_games(config);
+                               std::vector<std::string> owned;
+                               if (config.auth_user && config.auth_user->owned_game_ids)
+                                   owned = *config.auth_user->owned_game_ids;
+                               if (catalog) held.install_fetched_catalog(*catalog, owned);
+                           });
     };
     m_links.runtime->spawn(task(m_links, std::move(session), weak_from_this()));
 }

@@ -7,7 +7,10 @@
 #include "profile/profile_state.hpp"
 #include "realtime.hpp"
 #include "session_reports.hpp"
+#include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/social_wiring.hpp"
+#include "ui/kept_by.hpp"
 #include "window_callbacks.hpp"
 #include "window_toasts.hpp"
 
@@ -68,7 +71,7 @@ protected:
         services = halvenport::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         // The library's part is not under test here.
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
@@ -100,8 +103,22 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
-        window::register_toast_callbacks(win, context, services.game);
+            recorded, services.avatar, *services.inventory);
+        window::register_toast_callbacks(win, context, services.game, areas.social_account);
+        // The friends panel, whose controller clears it on a sign-out.
+        social::FriendsWindowHost friends_host;
+        friends_host.create = [](std::string& error) -> social::FriendsWindowState* {
+            error = "no friends window in these tests";
+            return nullptr;
+        };
+        friends_host.show = [](social::FriendsWindowState&) {};
+        friends_host.hide = [](social::FriendsWindowState&) {};
+        friends_host.minimize = [](social::FriendsWindowState&) {};
+        friends_host.restore_launcher = [] {};
+        ui::keep_with(win, halvenport::make_friends_controller(win, context, services.social,
+                                                               {recorded, services.game, services.bridge},
+                                                               std::move(friends_host), areas.social_windows,
+                                                               areas.conversations, areas.social_account));
     }
 
     ~AuthHandler() override {
@@ -141,6 +158,7 @@ protected:
     FakeBackend backend;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
+    InstalledAreas areas;
     HandlerContext context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
@@ -219,7 +237,7 @@ TEST_F(AuthHandler, SignOutEndsTheSessionOnTheServerAndForgetsTheAccount) {
     EXPECT_EQ(win.friends().friends_count(), 0);
     EXPECT_TRUE(config().saved_accounts.empty());
     EXPECT_FALSE(config().auth_token);
-    EXPECT_TRUE(context.social_state->with([](core::SocialState& s) { return s.friends.empty(); }));
+    EXPECT_TRUE(areas.social_account->friends.with([](core::SocialState& s) { return s.friends.empty(); }));
     ASSERT_TRUE(wait_until([&] { return backend.requests_to("/api/auth/logout").size() == 1; }));
     EXPECT_EQ(backend.requests_to("/api/auth/logout").at(0).header("authorization"), "Bearer " + token);
     EXPECT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 0; }));
@@ -310,7 +328,7 @@ TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].message, "amiga convidou você para jogar Mundo!");
     EXPECT_EQ(toasts[0].accept_label, "ACEITAR");
-    const auto invite = context.pending_invite->copy();
+    const auto invite = areas.social_account->pending_invite.copy();
     ASSERT_TRUE(invite);
     EXPECT_EQ(invite->connect_string, "10.0.0.2:7777");
 }

@@ -71,13 +71,13 @@ protected:
         host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
             context, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
-            areas.conversations,
+            areas.conversations, areas.social_account,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
         services.social->spawn_friends_refresh(context);
-        EXPECT_TRUE(
-            wait_until([&] { return context.social_state->with([](core::SocialState& s) { return s.loaded; }); }));
+        EXPECT_TRUE(wait_until(
+            [&] { return areas.social_account->friends.with([](core::SocialState& s) { return s.loaded; }); }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     }
 
@@ -196,7 +196,7 @@ TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
 }
 
 TEST_F(ChatWindowController, AnUnknownIdShowsAmigoOfflineAndStillLoadsThatId) {
-    context.social_state->with([](core::SocialState& s) {
+    areas.social_account->friends.with([](core::SocialState& s) {
         api::FriendEntry nameless;
         nameless.user_id = "u-quiet";
         nameless.username = "quieto";
@@ -334,7 +334,8 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
-    const auto events = std::make_shared<social::SocialEvents>(services.social, areas.conversations, timer);
+    const auto events =
+        std::make_shared<social::SocialEvents>(services.social, areas.conversations, areas.social_account, timer);
     events->apply_typing_change("u-bia", true);
     EXPECT_FALSE(w.friend_is_typing());
     EXPECT_TRUE(jobs.empty());
@@ -493,12 +494,12 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends =
-        make_friends_controller(main_state, desktop, services.social, {recorded, services.game, services.bridge},
-                                social::desktop_friends_window_host(created->get()), windows, conversations);
+    const auto desktop_friends = make_friends_controller(
+        main_state, desktop, services.social, {recorded, services.game, services.bridge},
+        social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
         desktop, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
-        conversations);
+        conversations, areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();

@@ -92,7 +92,8 @@ protected:
         host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
         controller = make_friends_controller(win, context, services.social, links(), std::move(host),
-                                             std::make_shared<social::SocialWindows>(), areas.conversations);
+                                             std::make_shared<social::SocialWindows>(), areas.conversations,
+                                             areas.social_account);
     }
 
     ~FriendsController() override {
@@ -173,7 +174,8 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
     EXPECT_TRUE(bia->is_hosting);
     ASSERT_EQ(win.friends().blocked_user_rows().size(), 1);
     EXPECT_EQ(win.friends().blocked_user_rows().row(0).label, "Troll (@troll)");
-    EXPECT_TRUE(context.social_state->with([](core::SocialState& s) { return s.loaded && s.friends.size() == 4; }));
+    EXPECT_TRUE(
+        areas.social_account->friends.with([](core::SocialState& s) { return s.loaded && s.friends.size() == 4; }));
 
     // A second opening keeps the window and its callbacks, and empties the notice.
     w.set_action_message("velho");
@@ -438,7 +440,7 @@ TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
     profile::register_profile_callbacks(
         win.profile(),
         std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-        recorded, services.avatar);
+        recorded, services.avatar, *services.inventory);
     social::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");
@@ -475,7 +477,7 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = make_friends_controller(
         main_state, desktop, services.social, links(), social::desktop_friends_window_host(created->get()),
-        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>());
+        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>(), areas.social_account);
 
     main_state.friends().open_friends_window();
     social::FriendsWindowState* w = desktop_friends->friends_window();

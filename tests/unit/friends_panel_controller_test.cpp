@@ -67,9 +67,9 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller =
-            make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
-                                    std::move(host), std::make_shared<social::SocialWindows>(), areas.conversations);
+        controller = make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
+                                             std::move(host), std::make_shared<social::SocialWindows>(),
+                                             areas.conversations, areas.social_account);
         window::register_shell_callbacks(win, context);
     }
 
@@ -81,7 +81,8 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        social::spawn_friends_refresh(context, {&win.friends(), nullptr}, context.sessions->current());
+        social::spawn_friends_refresh(context, {areas.social_account, &win.friends(), nullptr},
+                                      context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }
 
@@ -195,8 +196,10 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     // Signed out: no row and no request.
     context.app_state->with([](core::AppState& s) { s.config.auth_token.reset(); });
     testing::follow_config_session(context);
+    const int shown = f.chat_messages().count();
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));
-    EXPECT_EQ(f.chat_messages().count(), 1);
+    EXPECT_EQ(f.chat_messages().count(), shown);
+    EXPECT_EQ(backend.requests_to("/api/chat/u-2").size(), 2u);
 }
 
 TEST_F(FriendsPanelController, EachFailedSendShowsOneToastAndKeepsItsRow) {

@@ -29,9 +29,6 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
     context.api_main = api::new_api_client(api_url);
     context.api_account = api::new_api_client(api_url);
     context.api_short = api::new_api_client(api_url);
-    context.inventory_cache = std::make_shared<core::Locked<std::vector<api::InventoryItem>>>();
-    context.social_state = std::make_shared<core::Locked<core::SocialState>>();
-    context.pending_invite = std::make_shared<core::Slot<handlers::PendingGameInvite>>();
     context.runtime = &runtime;
     return context;
 }

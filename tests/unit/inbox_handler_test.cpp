@@ -255,8 +255,6 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
                                                win);
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
-    context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
-    context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
     const halvenport::realtime::SessionSubscribers subscribers{
         [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
             halvenport::realtime::subscribe_notice_events(&win.store(), made, handles,

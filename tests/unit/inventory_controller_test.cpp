@@ -41,7 +41,7 @@ protected:
     InventoryController() {
         demo = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        controller = profile::InventoryController::create(win.profile(), context, recorded);
+        controller = profile::InventoryController::create(win.profile(), {&runtime, context.sessions, recorded});
         ui::keep_with(win.profile(), controller);
     }
     ~InventoryController() override { runtime.shutdown(2s); }
@@ -72,7 +72,7 @@ protected:
 
 TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListChangeNothing) {
     const std::vector<api::InventoryItem> items = {item("a", "common"), item("b", "legendary")};
-    context.inventory_cache->with([&](auto& cache) { cache = items; });
+    controller->show_items(items);
     profile::ProfileState& profile = win.profile();
     for (int outside : {-1, 2}) {
         profile.load_inventory(outside);
@@ -87,7 +87,7 @@ TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListCh
     EXPECT_TRUE(profile.inventory_detail_open());
 
     // The choice outlives a reload of the list; an index now outside leaves it.
-    context.inventory_cache->with([&](auto& cache) { cache = {items[0]}; });
+    controller->show_items({items[0]});
     profile.load_inventory(1);
     EXPECT_EQ(profile.inventory_selected_index(), 1);
     EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
@@ -114,7 +114,7 @@ TEST_F(InventoryController, ClaimOutcomes) {
     const std::vector<api::InventoryItem> before = {item("a", "rare")};
     for (const Case& c : cases) {
         backend.route("POST", "/api/inventory/claim-starter", c.reply);
-        context.inventory_cache->with([&](auto& cache) { cache = before; });
+        controller->show_items(before);
         win.profile().inventory_rows().set_rows({ui::build_inventory_row(before[0])});
         win.profile().set_inventory_count(1);
         win.profile().set_founder_reward_claimed(false);
@@ -138,14 +138,14 @@ TEST_F(InventoryController, ClaimOutcomes) {
             EXPECT_EQ(toasts[0].icon, ui::brand_initial().toStdString());
             EXPECT_EQ(win.profile().inventory_count(), 0);
             EXPECT_EQ(win.profile().inventory_rows().size(), 0);
-            EXPECT_TRUE(context.inventory_cache->with([](auto& cache) { return cache.empty(); }));
+            EXPECT_TRUE(controller->items().empty());
         } else {
             ASSERT_EQ(toasts.size(), 1u) << c.name;
             EXPECT_EQ(toasts[0].kind, "error") << c.name;
             EXPECT_EQ(toasts[0].title, "RECOMPENSA DE FUNDADOR!") << c.name;
             EXPECT_EQ(toasts[0].message, c.status) << c.name;
             EXPECT_EQ(win.profile().inventory_count(), 1) << c.name;
-            EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), before) << c.name;
+            EXPECT_EQ(controller->items(), before) << c.name;
         }
     }
 }
@@ -166,19 +166,22 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
     backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
         context.app_state->with([](core::AppState& state) { state.config.auth_token = "other-session"; });
         testing::follow_config_session(context);
-        context.inventory_cache->with([&](auto& cache) { cache = theirs; });
+        // The next account's items, shown before the first one's reply is handled.
+        base::post_to_ui([this, theirs] { controller->show_items(theirs); });
         return testing::json_reply(200, R"({"items":[{"id":"f","user_id":"u-1","item_def_id":"founder-badge",)"
                                         R"("name":"Fundador","description":"","item_type":"badge",)"
                                         R"("rarity":"legendary","acquired_at":""}]})");
     });
     sign_in(demo.token);
-    testing::run_task(
-        runtime, profile::InventoryController::claim_founder_pack(controller, context, context.sessions->current()));
+    testing::run_task(runtime,
+                      profile::InventoryController::claim_founder_pack(controller, context.sessions->current()));
     drain_posts();
     EXPECT_EQ(claims(), 1u);
-    EXPECT_EQ(context.inventory_cache->with([](auto& cache) { return cache; }), theirs);
+    EXPECT_EQ(controller->items(), theirs);
     EXPECT_FALSE(win.profile().founder_reward_claimed());
-    EXPECT_EQ(win.profile().inventory_count(), 0);
+    EXPECT_EQ(win.profile().inventory_count(), 1);
+    ASSERT_EQ(win.profile().inventory_rows().size(), 1);
+    EXPECT_EQ(win.profile().inventory_rows().rows()[0], ui::build_inventory_row(theirs[0]));
     EXPECT_TRUE(toasts.empty());
 }
 
@@ -187,6 +190,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     LauncherServices services = halvenport::LauncherServices{};
     install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
+    profile::serve_inventory(*services.inventory, controller);
     const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
     spawn_inventory_task(context, reports, context.sessions->current());
@@ -203,6 +207,9 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    const auto restarted_inventory =
+        profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
+    profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
     spawn_inventory_task(later, make_session_reports(restarted, restarted_services, nullptr, later.app_state),
                          testing::follow_config_session(later));

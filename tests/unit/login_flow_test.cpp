@@ -59,8 +59,9 @@ protected:
         main_window = std::move(*created);
 
         services = halvenport::LauncherServices{};
-        install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
-                                  make_main_window_toasts(main_window->state(), services));
+        const InstalledAreas areas =
+            install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
+                                      make_main_window_toasts(main_window->state(), services));
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
 
@@ -74,7 +75,7 @@ protected:
             {services.account, services.library, services.inbox,
              make_session_reports(main_window->state(), services, nullptr, context.app_state), services.social},
             std::move(host));
-        window::register_toast_callbacks(main_window->state(), context, services.game);
+        window::register_toast_callbacks(main_window->state(), context, services.game, areas.social_account);
     }
 
     void TearDown() override {

@@ -65,7 +65,7 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
+            recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
             win, context,
             {recorded, services.library, services.bridge,
@@ -172,6 +172,26 @@ TEST_F(ProfilePageFlow, ACommentPostedFromTheComposerAppearsAndADeletedOneGoes) 
     harness.click_item(remove);
     ASSERT_TRUE(settled_until([&] { return comment_row(QStringLiteral("Boa partida!")) == nullptr; }));
     EXPECT_EQ(win.profile().profile_comment_count(), before);
+    EXPECT_TRUE(toasts.empty());
+}
+
+// Signing back in while the own profile shows fills the page for the new session, without opening it again.
+TEST_F(ProfilePageFlow, SigningBackInWhileTheOwnProfileShowsReloadsIt) {
+    sign_in_and_show();
+    harness.click_item(item("tab3"));
+    ASSERT_TRUE(settled_until([&] { return win.profile().profile_recent_games().size() == 3 && item("ProfileView"); }));
+    ASSERT_EQ(text_of("profileFriendsTitle"), "AMIGOS (1)");
+
+    win.account().sign_out();
+    ASSERT_TRUE(settled_until([&] { return !win.account().signed_in(); }));
+    EXPECT_EQ(win.profile().profile_recent_games().size(), 0) << "nothing of the account stays on the page";
+
+    controller->login_window()->submit_login(QStringLiteral("demo"), QStringLiteral("demo1234"));
+    ASSERT_TRUE(settled_until([&] { return win.account().signed_in(); }));
+    EXPECT_EQ(win.current_page(), 3);
+    EXPECT_TRUE(settled_until([&] {
+        return win.profile().profile_recent_games().size() == 3 && text_of("profileFriendsTitle") == "AMIGOS (1)";
+    })) << text_of("profileFriendsTitle").toStdString();
     EXPECT_TRUE(toasts.empty());
 }
 

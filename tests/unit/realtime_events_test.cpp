@@ -136,13 +136,11 @@ protected:
         context.runtime = &runtime;
         context.window_lifetime = &window;
         context.app_state = state;
-        context.social_state = std::make_shared<hc::Locked<hc::SocialState>>();
-        context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
         state->with([this](hc::AppState& s) {
             s.config.path_override = dir.path() / "config.json";
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
         });
-        context.social_state->with([](hc::SocialState& social) {
+        account->friends.with([](hc::SocialState& social) {
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
             social.loaded = true;
         });
@@ -153,9 +151,11 @@ protected:
                               std::make_shared<halvenport::account::MainWindowSignedInUser>(
                                   window.account(), services.avatar, services.social),
                               recorded);
-        halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations);
+        halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations,
+                                                            account);
         social_events->subscribe(session, context);
-        halvenport::realtime::subscribe_game_events(session, context, recorded, services.game, services.bridge);
+        halvenport::realtime::subscribe_game_events(account, session, context, recorded, services.game,
+                                                    services.bridge);
         halvenport::realtime::subscribe_notice_events(&window.store(), session, context, recorded, services.store,
                                                       services.inbox);
         context.sessions->replace(session);
@@ -222,8 +222,10 @@ protected:
     std::shared_ptr<halvenport::social::Conversations> conversations =
         std::make_shared<halvenport::social::Conversations>();
     QPointer<halvenport::social::Conversation> followed;
+    // What the social area keeps of the account: the friends the messages are judged by.
+    std::shared_ptr<halvenport::social::SocialAccount> account = std::make_shared<halvenport::social::SocialAccount>();
     std::shared_ptr<halvenport::social::SocialEvents> social_events =
-        std::make_shared<halvenport::social::SocialEvents>(services.social, conversations, timers.timer());
+        std::make_shared<halvenport::social::SocialEvents>(services.social, conversations, account, timers.timer());
     struct Windows {
         // What the chat window's conversation is bound to.
         QObject chat_view;

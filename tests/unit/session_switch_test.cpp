@@ -16,6 +16,8 @@
 #include "session_reports.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friends_window_state.hpp"
+#include "social/social_wiring.hpp"
 #include "store/store_state.hpp"
 #include "web_pages.hpp"
 
@@ -55,7 +57,6 @@ public:
         const InstalledAreas areas =
             install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
-        services.social->hide_social_windows = [this] { ++social_windows_closed; };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = context.api_main.client;
         account::WindowHost host;
@@ -77,7 +78,20 @@ public:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar);
+            recorded, services.avatar, *services.inventory);
+        social::FriendsWindowHost friends_host;
+        friends_host.create = [this](std::string&) {
+            friends_window = std::make_unique<social::FriendsWindowState>();
+            return friends_window.get();
+        };
+        friends_host.show = [](social::FriendsWindowState&) {};
+        friends_host.hide = [this](social::FriendsWindowState&) { ++social_windows_closed; };
+        friends_host.minimize = [](social::FriendsWindowState&) {};
+        friends_host.restore_launcher = [] {};
+        friends = halvenport::make_friends_controller(
+            win, context, services.social, {recorded, services.game, services.bridge}, std::move(friends_host),
+            areas.social_windows, areas.conversations, areas.social_account);
+        social_account = areas.social_account;
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path, nullptr); });
@@ -137,6 +151,9 @@ public:
     std::shared_ptr<const Session> first;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
+    std::unique_ptr<social::FriendsWindowState> friends_window;
+    std::shared_ptr<social::FriendsController> friends;
+    std::shared_ptr<social::SocialAccount> social_account;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
@@ -172,7 +189,8 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
              EXPECT_EQ(t.win.profile().inventory_count(), 0);
              EXPECT_EQ(t.win.profile().inventory_rows().size(), 0);
              EXPECT_FALSE(t.win.profile().founder_reward_claimed()) << "the founder flag of the previous account";
-             EXPECT_TRUE(t.context.inventory_cache->copy().empty());
+             t.win.profile().load_inventory(0);
+             EXPECT_FALSE(t.win.profile().inventory_detail_open()) << "an item of the previous account is kept";
          }},
         {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
@@ -237,6 +255,8 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         first = testing::follow_config_session(context);
+        this->friends->show_friends_window();
+        ASSERT_NE(this->friends->shown(), nullptr);
         social::FriendsState& friends = win.friends();
         friends.friend_rows().set_rows({ui::FriendItem{}});
         friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
@@ -258,7 +278,8 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         const int closed_before = social_windows_closed;
 
         leave(how);
-        EXPECT_EQ(social_windows_closed, closed_before + 1) << "the friends and chat windows close";
+        EXPECT_EQ(social_windows_closed, closed_before + 1) << "the friends window closes";
+        EXPECT_EQ(this->friends->shown(), nullptr);
         EXPECT_EQ(friends.friend_rows().size(), 0);
         EXPECT_EQ(friends.blocked_user_rows().size(), 0);
         EXPECT_FALSE(friends.friends_loading());
@@ -275,7 +296,7 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         EXPECT_EQ(profile.profile_playtime_text(), QString());
         EXPECT_EQ(profile.profile_email(), QString());
         EXPECT_EQ(profile.profile_account_id(), 0);
-        EXPECT_TRUE(context.social_state->copy().friends.empty());
+        EXPECT_TRUE(social_account->friends.copy().friends.empty());
     }
 }
 

@@ -1,11 +1,16 @@
 #include "app/session.hpp"
 
+#include "app/session_posts.hpp"
+
 #include "recording_connection.hpp"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,21 +110,64 @@ TEST(SessionSourceSwitch, EachChangeEndsThePreviousSessionAndMovesTheRealtimeSlo
     EXPECT_FALSE(source->is_current(nullptr));
 }
 
+// Each reply is posted, then the source changes, then the posted jobs run.
 TEST(SessionSourceSwitch, AWrappedReplyRunsOnlyWhileItsSessionIsCurrent) {
     auto source = std::make_shared<SessionSource>();
     const auto first = session_of("u1");
     const auto second = session_of("u2");
-    std::vector<std::string> applied;
+    auto applied = std::make_shared<std::vector<std::string>>();
+    const auto reply = [&](const char* what) {
+        halvenport::post_while_current(applied, first,
+                                       [what](std::vector<std::string>& seen) { seen.push_back(what); });
+        QCoreApplication::processEvents();
+    };
+    reply("before it was current");
     source->replace(first);
-    auto reply = halvenport::while_current(source, first, [&](const std::string& what) { applied.push_back(what); });
     reply("while current");
+    halvenport::post_while_current(applied, first, [](std::vector<std::string>& seen) { seen.push_back("late"); });
     source->replace(second);
+    QCoreApplication::processEvents();
     reply("after a switch");
     source->replace(first);  // back to the very same session object: current again
     reply("back");
     source->clear();
     reply("after sign-out");
-    EXPECT_EQ(applied, (std::vector<std::string>{"while current", "back"}));
+    std::weak_ptr<std::vector<std::string>> gone;
+    {
+        auto owner = std::make_shared<std::vector<std::string>>();
+        gone = owner;
+        source->replace(first);
+        halvenport::post_while_current(gone, first, [&](std::vector<std::string>&) { applied->push_back("gone"); });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*applied, (std::vector<std::string>{"while current", "back"}));
+}
+
+// Every change is told, with the new current session or none; a subscription ends with its handle.
+TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
+    auto source = std::make_shared<SessionSource>();
+    const auto first = session_of("u1");
+    const auto second = session_of("u2");
+    std::vector<std::string> heard;
+    std::optional<SessionSource::Subscription> listening = source->on_change([&](const auto& current) {
+        heard.push_back(current ? current->user_id() : "none");
+        EXPECT_EQ(source->current(), current) << "the listener runs once the change is made";
+    });
+    source->replace(first);
+    source->replace(first);  // no change: nothing to tell
+    source->replace(second);
+    EXPECT_FALSE(source->clear_if_current(first.get()));
+    EXPECT_TRUE(source->clear_if_current(second.get()));
+    source->clear();
+    source->replace(first);
+    source->clear();
+    SessionSource::Subscription moved = std::move(*listening);
+    listening.reset();
+    source->replace(second);
+    EXPECT_EQ(heard, (std::vector<std::string>{"u1", "u2", "none", "u1", "none", "u2"}));
+    moved = {};
+    source->clear();
+    EXPECT_EQ(heard.size(), 6u) << "no listener after its subscription ended";
 }
 
 TEST(SessionRealtimeEvents, TheGateRunsFirstThenSubscribersByKindInOrder) {

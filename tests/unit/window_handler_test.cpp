@@ -229,15 +229,16 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &state;
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
-    context.pending_invite = std::make_shared<hc::Slot<hh::PendingGameInvite>>();
-    context.pending_invite->with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
+    const auto account = std::make_shared<halvenport::social::SocialAccount>();
+    account->pending_invite.with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
     window::register_main_window_callbacks(
         state, context,
         {std::make_shared<halvenport::testing::RecordingToasts>(),
          services.library,
          services.bridge,
          halvenport::make_session_reports(state, services, nullptr, context.app_state),
-         {}});
+         {},
+         account});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);
@@ -249,7 +250,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     ASSERT_NE(timer, nullptr);
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     EXPECT_FALSE(state.toast_visible());
-    EXPECT_FALSE(context.pending_invite->copy().has_value());
+    EXPECT_FALSE(account->pending_invite.copy().has_value());
 }
 
 }  // namespace
