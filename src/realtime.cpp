@@ -104,7 +104,7 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
                 post_to_store_page(context, store_page, [toasts, store, item](const store::StoreState& page) {
-                    if (!page.checkout_open()) {
+                    if (!page.checkout().checkout_open()) {
                         ui::Toast toast =
                             plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
                         toast.accept_label = "IR PARA BIBLIOTECA";

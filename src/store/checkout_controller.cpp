@@ -38,25 +38,26 @@ CheckoutController::CheckoutController(StoreState& state, std::shared_ptr<StoreC
 
 void CheckoutController::connect() {
     const auto self = shared_from_this();
-    m_state.on_open_store_game().set_handler(ui::bind(self, &CheckoutController::open_store_game));
-    m_state.on_close_checkout().set_handler(ui::bind(self, &CheckoutController::close_checkout));
-    m_state.on_purchase_game().set_handler(ui::bind(self, &CheckoutController::purchase_game));
-    m_state.on_open_checkout_in_browser().set_handler(ui::bind(self, &CheckoutController::open_checkout_in_browser));
+    auto& checkout = m_state.checkout();
+    checkout.on_open_store_game().set_handler(ui::bind(self, &CheckoutController::open_store_game));
+    checkout.on_close_checkout().set_handler(ui::bind(self, &CheckoutController::close_checkout));
+    checkout.on_purchase_game().set_handler(ui::bind(self, &CheckoutController::purchase_game));
+    checkout.on_open_checkout_in_browser().set_handler(ui::bind(self, &CheckoutController::open_checkout_in_browser));
 }
 
 void CheckoutController::open_store_game(const QString& game_id) {
-    auto& store = m_state;
-    store.set_checkout_game_id(game_id);
-    store.set_checkout_title(game_id);
+    auto& checkout = m_state.checkout();
+    checkout.set_checkout_game_id(game_id);
+    checkout.set_checkout_title(game_id);
     // A checkout opens clean: another game's price must never stand next to this game's confirm button.
-    store.set_checkout_tagline({});
-    store.set_checkout_price_text({});
-    store.set_checkout_price_cents(0);
-    store.set_checkout_loaded(false);
-    store.set_checkout_error({});
-    store.set_checkout_busy(false);
-    store.set_checkout_done(false);
-    store.set_checkout_open(true);
+    checkout.set_checkout_tagline({});
+    checkout.set_checkout_price_text({});
+    checkout.set_checkout_price_cents(0);
+    checkout.set_checkout_loaded(false);
+    checkout.set_checkout_error({});
+    checkout.set_checkout_busy(false);
+    checkout.set_checkout_done(false);
+    checkout.set_checkout_open(true);
     const StoreLinks& links = m_store->links();
     if (links.runtime == nullptr) return;
     const std::string api_url = links.app_state->with([](core::AppState& state) { return state.config.api_url; });
@@ -77,29 +78,29 @@ void CheckoutController::open_store_game(const QString& game_id) {
 }
 
 void CheckoutController::apply_checkout_game(const QString& game_id, const api::StoreGame& game) {
-    auto& store = m_state;
-    if (!store.checkout_open() || store.checkout_game_id() != game_id) return;
-    store.set_checkout_title(ui::qtext(game.title));
-    store.set_checkout_tagline(ui::qtext(game.tagline));
-    store.set_checkout_price_text(ui::money_text(game.price_cents));
-    store.set_checkout_price_cents(static_cast<int>(game.price_cents));
-    store.set_checkout_loaded(true);
+    auto& checkout = m_state.checkout();
+    if (!checkout.checkout_open() || checkout.checkout_game_id() != game_id) return;
+    checkout.set_checkout_title(ui::qtext(game.title));
+    checkout.set_checkout_tagline(ui::qtext(game.tagline));
+    checkout.set_checkout_price_text(ui::money_text(game.price_cents));
+    checkout.set_checkout_price_cents(static_cast<int>(game.price_cents));
+    checkout.set_checkout_loaded(true);
 }
 
 void CheckoutController::close_checkout() {
-    m_state.set_checkout_open(false);
+    m_state.checkout().set_checkout_open(false);
 }
 
 void CheckoutController::purchase_game(const QString& game_id) {
     const StoreLinks& links = m_store->links();
     auto session = links.sessions ? links.sessions->current() : nullptr;
-    auto& store = m_state;
+    auto& checkout = m_state.checkout();
     if (!session || session->token().empty()) {
-        store.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
+        checkout.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
         return;
     }
-    store.set_checkout_busy(true);
-    store.set_checkout_error({});
+    checkout.set_checkout_busy(true);
+    checkout.set_checkout_error({});
     if (links.runtime == nullptr) return;
 
     auto task = [](std::shared_ptr<const Session> asked, StoreLinks reach, QString id,
@@ -111,8 +112,8 @@ void CheckoutController::purchase_game(const QString& game_id) {
             base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
                 auto held = weak.lock();
                 if (!held) return;
-                held->m_state.set_checkout_busy(false);
-                held->m_state.set_checkout_error(message);
+                held->m_state.checkout().set_checkout_busy(false);
+                held->m_state.checkout().set_checkout_error(message);
             });
             co_return;
         }
@@ -126,7 +127,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
         });
         if (!config) {
             base::post_to_ui([weak] {
-                if (auto held = weak.lock()) held->m_state.set_checkout_busy(false);
+                if (auto held = weak.lock()) held->m_state.checkout().set_checkout_busy(false);
             });
             co_return;
         }
@@ -140,7 +141,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
             auto held = weak.lock();
             if (!held) return;
             if (!sessions->is_current(asked.get())) {
-                held->m_state.set_checkout_busy(false);
+                held->m_state.checkout().set_checkout_busy(false);
                 return;
             }
             held->apply_acquired(id, acquired);
@@ -150,11 +151,11 @@ void CheckoutController::purchase_game(const QString& game_id) {
 }
 
 void CheckoutController::apply_acquired(const QString& game_id, const Acquired& acquired) {
-    auto& store = m_state;
-    store.set_checkout_busy(false);
-    store.set_checkout_done(true);
+    auto& checkout = m_state.checkout();
+    checkout.set_checkout_busy(false);
+    checkout.set_checkout_done(true);
     // Only the store page of the game bought turns to owned; another game's page stays as it is.
-    if (store.store_game_id() == game_id) store.set_store_game_owned(true);
+    if (m_state.store_game_id() == game_id) m_state.set_store_game_owned(true);
     m_store->show_owned_games(acquired.config);
     if (acquired.catalog) m_store->install_fetched_catalog(*acquired.catalog, acquired.owned_ids);
     if (const auto& toasts = m_store->links().toasts) {
@@ -171,7 +172,7 @@ void CheckoutController::apply_acquired(const QString& game_id, const Acquired& 
 void CheckoutController::open_checkout_in_browser(const QString& game_id) {
     const StoreLinks& links = m_store->links();
     if (links.open_web_app_page) links.open_web_app_page(checkout_payment_path(game_id.toStdString()));
-    m_state.set_checkout_open(false);
+    m_state.checkout().set_checkout_open(false);
     if (links.toasts) {
         links.toasts->show(ui::Toast{.kind = "system",
                                      .icon = "$",

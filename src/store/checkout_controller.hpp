@@ -28,7 +28,7 @@ public:
     CheckoutController(const CheckoutController&) = delete;
     CheckoutController& operator=(const CheckoutController&) = delete;
 
-    // Connects the checkout callbacks of the store state; they hold the controller weakly.
+    // Connects the callbacks of the store state's checkout; they hold the controller weakly.
     void connect();
 
     // Opens the dialog for `game_id` with the id as its title and no price, and loads the game's record.

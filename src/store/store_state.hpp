@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/checkout_state.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
+#include "ui/window_part.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -9,13 +11,16 @@
 
 namespace halvenport::store {
 
-// The store page: the catalogue and its filtered views, the opened game, the featured carousel and
-// the checkout dialog.
+// The store page: the catalogue and its filtered views, the opened game and the featured carousel;
+// the checkout dialog's state is a constant property of its own (`checkout`).
 // The main window state holds one, as `win.store`. UI thread only.
 class StoreState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("held by MainWindowState")
+
+    // --- the page's large widgets
+    HP_PART(halvenport::store::CheckoutState, checkout)
 
     /// The whole catalogue in catalogue order; the three views below filter it.
     HP_MODEL(ui::StoreGameItem, store_games)
@@ -36,25 +41,10 @@ class StoreState : public QObject {
     HP_PROPERTY(halvenport::ui::StoreGameItem, featured_game)
     HP_PROPERTY(int, featured_index, 0)
     HP_PROPERTY(int, featured_count, 0)
-    HP_PROPERTY(bool, checkout_open, false)
-    HP_PROPERTY(bool, checkout_busy, false)
-    HP_PROPERTY(bool, checkout_done, false)
-    HP_PROPERTY(QString, checkout_error)
-    HP_PROPERTY(QString, checkout_game_id)
-    HP_PROPERTY(QString, checkout_title)
-    HP_PROPERTY(QString, checkout_tagline)
-    HP_PROPERTY(QString, checkout_price_text)
-    HP_PROPERTY(int, checkout_price_cents, 0)
     /// The web store's address (https, no trailing slash); the game page's review link starts with it.
     HP_PROPERTY(QString, web_store_base)
-    /// The open checkout's game record has arrived; until then the dialog offers no purchase.
-    HP_PROPERTY(bool, checkout_loaded, false)
 
     // --- callbacks (the page raises them, handler modules serve them)
-    HP_CALLBACK_1(open_store_game, QString, game_id)
-    HP_CALLBACK(close_checkout)
-    HP_CALLBACK_1(purchase_game, QString, game_id)
-    HP_CALLBACK_1(open_checkout_in_browser, QString, game_id)
     HP_CALLBACK_1(open_store_details, QString, game_id)
     HP_CALLBACK_1(open_store_game_details, QString, game_id)
     HP_CALLBACK(reset_store_view)

@@ -65,7 +65,7 @@ class MainWindowState : public QObject {
     QML_UNCREATABLE("created by MainWindow")
 
     // --- the frame's large widgets
-    HP_PART(TopBarState, top_bar)
+    HP_PART(halvenport::ui::TopBarState, top_bar)
 
     // --- navigation and window
     /// Page shown: 0 store, 1 library, 2 community, 3 profile, 4 downloads; other values show none.

@@ -13,20 +13,21 @@ inline QString brand_initial() {
 
 }  // namespace halvenport::ui
 
-// The state object of one of the frame's large widgets, owned by the window state and exposed to QML as
-// a constant property of its own type (`win.<name>`); C++ reaches it as `<name>()`.
-#define HP_PART(Type, name)                                            \
-    Q_PROPERTY(halvenport::ui::Type* name READ name##_object CONSTANT) \
-public:                                                                \
-    Type& name() {                                                     \
-        return m_##name;                                               \
-    }                                                                  \
-    const Type& name() const {                                         \
-        return m_##name;                                               \
-    }                                                                  \
-    Type* name##_object() {                                            \
-        return &m_##name;                                              \
-    }                                                                  \
-                                                                       \
-private:                                                               \
+// The state object of one of the frame's or a page's large widgets, owned by the state that holds it and
+// exposed to QML as a constant property of its own type (`win.<name>`, `win.store.<name>`); C++ reaches it
+// as `<name>()`. `Type` is written in full, namespace and all, so QML knows the property's type.
+#define HP_PART(Type, name)                            \
+    Q_PROPERTY(Type* name READ name##_object CONSTANT) \
+public:                                                \
+    Type& name() {                                     \
+        return m_##name;                               \
+    }                                                  \
+    const Type& name() const {                         \
+        return m_##name;                               \
+    }                                                  \
+    Type* name##_object() {                            \
+        return &m_##name;                              \
+    }                                                  \
+                                                       \
+private:                                               \
     Type m_##name;

@@ -24,26 +24,26 @@ using namespace halvenport::ui::testing;
 class CheckoutDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& store = state.store();
-        store.on_close_checkout().set_handler([this] {
+        auto& checkout = state.store().checkout();
+        checkout.on_close_checkout().set_handler([this] {
             raised << QStringLiteral("close_checkout");
-            state.store().set_checkout_open(false);
+            state.store().checkout().set_checkout_open(false);
         });
-        store.on_purchase_game().set_handler([this](const QString& id) { raised << "purchase_game " + id; });
-        store.on_open_checkout_in_browser().set_handler(
+        checkout.on_purchase_game().set_handler([this](const QString& id) { raised << "purchase_game " + id; });
+        checkout.on_open_checkout_in_browser().set_handler(
             [this](const QString& id) { raised << "open_checkout_in_browser " + id; });
         state.library().on_select_game().set_handler([this](const QString& id) { raised << "select_game " + id; });
         state.on_refresh_all().set_handler([this](int page) { raised << "refresh_all " + QString::number(page); });
 
-        store.set_checkout_game_id(QStringLiteral("emberfold"));
-        store.set_checkout_title(QStringLiteral("Emberfold"));
-        store.set_checkout_tagline(QStringLiteral("Sobreviva, construa e explore juntos."));
-        store.set_checkout_price_text(QStringLiteral("R$ 49,90"));
-        store.set_checkout_price_cents(4990);
-        store.set_checkout_loaded(true);
+        checkout.set_checkout_game_id(QStringLiteral("emberfold"));
+        checkout.set_checkout_title(QStringLiteral("Emberfold"));
+        checkout.set_checkout_tagline(QStringLiteral("Sobreviva, construa e explore juntos."));
+        checkout.set_checkout_price_text(QStringLiteral("R$ 49,90"));
+        checkout.set_checkout_price_cents(4990);
+        checkout.set_checkout_loaded(true);
         state.account().set_wallet_cents(15000);
         state.account().set_wallet_text(QStringLiteral("R$ 150,00"));
-        store.set_checkout_open(true);
+        checkout.set_checkout_open(true);
     }
 
     void open(QSize size = {1000, 720}) {
@@ -81,8 +81,8 @@ TEST_F(CheckoutDialog, TheBackdropClosesUnlessBusyTheCloseButtonAlwaysAndTheCard
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + (c.busy ? " busy" : ""));
-        state.store().set_checkout_busy(c.busy);
-        state.store().set_checkout_open(true);
+        state.store().checkout().set_checkout_busy(c.busy);
+        state.store().checkout().set_checkout_open(true);
         harness.settle();
         ASSERT_NE(item("checkoutDialog"), nullptr);
         if (std::string(c.target) == "backdrop") {
@@ -130,7 +130,7 @@ TEST_F(CheckoutDialog, TheBackdropCoversTheTabsAndPageButNotTheMenuRow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         state.set_open_menu(0);
-        state.store().set_checkout_open(true);
+        state.store().checkout().set_checkout_open(true);
         harness.settle();
         harness.click(centre_of(item(c.target)));
         harness.settle();
@@ -143,7 +143,7 @@ TEST_F(CheckoutDialog, TheSuccessStateReplacesThePanelAndLeadsToTheLibrary) {
     open();
     ASSERT_NE(item("checkoutPurchasePanel"), nullptr);
     const double summary_top = rect("checkoutSummary").y() - rect("checkoutCard").y();
-    state.store().set_checkout_done(true);
+    state.store().checkout().set_checkout_done(true);
     harness.settle();
     EXPECT_EQ(item("checkoutPurchasePanel"), nullptr);
     ASSERT_NE(item("checkoutSuccessState"), nullptr);
@@ -171,7 +171,7 @@ TEST_F(CheckoutDialog, ThePriceBadgeIsGreenForFreeAndBlueOtherwise) {
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cents);
-        state.store().set_checkout_price_cents(c.cents);
+        state.store().checkout().set_checkout_price_cents(c.cents);
         harness.settle();
         EXPECT_EQ(colour_of(item("checkoutPriceBadge"), "border.color"), QColor(c.edge));
         EXPECT_EQ(colour_of(item("checkoutPriceText")), QColor(c.text));
@@ -191,7 +191,7 @@ TEST_F(CheckoutDialog, ATaglineOfSpacesIsShownAndAnEmptyOneLeavesNoGap) {
     } cases[] = {{"   ", true}, {"", false}, {"Sobreviva.", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tagline);
-        state.store().set_checkout_tagline(QString::fromUtf8(c.tagline));
+        state.store().checkout().set_checkout_tagline(QString::fromUtf8(c.tagline));
         harness.settle();
         EXPECT_EQ(item("checkoutGameTagline") != nullptr, c.shown);
         const double gap = rect("checkoutSummarySeparator").y() - rect("checkoutTitleRow").bottom();

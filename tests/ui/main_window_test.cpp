@@ -116,7 +116,7 @@ TEST_F(MainWindowView, ComingBackBuildsAFreshPageThatFadesIn) {
 
 TEST_F(MainWindowView, DialogsStackInChildOrderAboveThePage) {
     state.friends().set_friends_panel_open(true);
-    state.store().set_checkout_open(true);
+    state.store().checkout().set_checkout_open(true);
     state.account().set_account_dialog_open(true);
     state.library().set_move_install_open(true);
     harness.settle();
@@ -128,7 +128,7 @@ TEST_F(MainWindowView, DialogsStackInChildOrderAboveThePage) {
     }
     EXPECT_EQ(order, (QStringList{"libraryPage", "accountSwitcher", "checkoutDialog", "friendsChatPanel",
                                   "moveInstallDialog"}));
-    state.store().set_checkout_open(false);
+    state.store().checkout().set_checkout_open(false);
     harness.settle();
     EXPECT_FALSE(exists("checkoutDialog"));
     EXPECT_TRUE(exists("friendsChatPanel"));

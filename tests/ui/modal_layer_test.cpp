@@ -38,9 +38,9 @@ class MainWindowModals : public ::testing::Test {
 protected:
     void SetUp() override {
         // The closes do what the controllers do; what would save or send is only recorded.
-        state.store().on_close_checkout().set_handler([this] {
+        state.store().checkout().on_close_checkout().set_handler([this] {
             raised << QStringLiteral("close_checkout");
-            state.store().set_checkout_open(false);
+            state.store().checkout().set_checkout_open(false);
         });
         state.account().on_hide_account_dialog().set_handler([this] {
             raised << QStringLiteral("hide_account_dialog");
@@ -115,7 +115,7 @@ struct ModalCase {
 
 const ModalCase modal_cases[] = {
     {"checkoutDialog", 0, "storeSearchField",
-     [](MainWindowState& s, QQuickItem*) { s.store().set_checkout_open(true); }},
+     [](MainWindowState& s, QQuickItem*) { s.store().checkout().set_checkout_open(true); }},
     {"accountSwitcher", 0, "storeSearchField",
      [](MainWindowState& s, QQuickItem*) { s.account().set_account_dialog_open(true); }},
     {"friendsChatPanel", 0, "storeSearchField",
@@ -184,7 +184,7 @@ TEST_F(MainWindowModals, KeysAndTheBottomBarReachNothingBehindAnOpenDialog) {
         EXPECT_FALSE(raised.contains("reset_store_view"));
 
         // Closing everything for the next case.
-        state.store().set_checkout_open(false);
+        state.store().checkout().set_checkout_open(false);
         state.account().set_account_dialog_open(false);
         state.friends().set_friends_panel_open(false);
         state.library().set_move_install_open(false);
@@ -208,7 +208,7 @@ struct EscapeCase {
 const EscapeCase escape_cases[] = {
     {"checkoutDialog",
      0,
-     [](MainWindowState& s, QQuickItem*) { s.store().set_checkout_open(true); },
+     [](MainWindowState& s, QQuickItem*) { s.store().checkout().set_checkout_open(true); },
      {"close_checkout"}},
     {"accountSwitcher",
      0,
@@ -265,7 +265,7 @@ TEST_F(MainWindowModals, EscapeClosesTheOpenDialogPanelOrMenuAsItsOwnCloseWould)
 
 TEST_F(MainWindowModals, EscapeClosesTheTopmostFirstAndTheFocusGoesBackWhereItWas) {
     show_page_with_typed_field(0, "storeSearchField");
-    state.store().set_checkout_open(true);
+    state.store().checkout().set_checkout_open(true);
     harness.settle();
     // The user menu opens from the menu row the checkout leaves uncovered.
     state.set_open_menu(8);
@@ -274,11 +274,11 @@ TEST_F(MainWindowModals, EscapeClosesTheTopmostFirstAndTheFocusGoesBackWhereItWa
 
     press(Qt::Key_Escape);
     EXPECT_EQ(state.open_menu(), 0);
-    EXPECT_TRUE(state.store().checkout_open()) << "the checkout under the menu stays";
+    EXPECT_TRUE(state.store().checkout().checkout_open()) << "the checkout under the menu stays";
     EXPECT_TRUE(holds_focus("checkoutDialog"));
 
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state.store().checkout_open());
+    EXPECT_FALSE(state.store().checkout().checkout_open());
     EXPECT_EQ(raised, QStringList{"close_checkout"});
     harness.keys(QStringLiteral("c"));
     EXPECT_EQ(item("storeSearchField")->property("text").toString(), "abc") << "the search has the keyboard again";

@@ -70,7 +70,8 @@ protected:
         ASSERT_NE(window, nullptr);
         store.on_reset_store_view().set_handler(
             [this] { raised << QStringLiteral("reset_store_view %1").arg(state.store().store_view()); });
-        store.on_open_store_game().set_handler([this](QString id) { raised << QStringLiteral("checkout ") + id; });
+        store.checkout().on_open_store_game().set_handler(
+            [this](QString id) { raised << QStringLiteral("checkout ") + id; });
         store.on_toggle_wishlist_entry().set_handler(
             [this](QString id) { raised << QStringLiteral("wishlist ") + id; });
         state.library().on_select_game().set_handler([this](QString id) { raised << QStringLiteral("select ") + id; });

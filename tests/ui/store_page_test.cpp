@@ -352,13 +352,13 @@ TEST_F(StorePage, EveryViewAtTheDefaultSizeIsFreeOfBindingLoops) {
         {"wishlist", [&] { state.store().set_store_view(2); }},
         {"checkout",
          [&] {
-             state.store().set_checkout_title(shown.title);
-             state.store().set_checkout_price_text(shown.price_text);
-             state.store().set_checkout_open(true);
+             state.store().checkout().set_checkout_title(shown.title);
+             state.store().checkout().set_checkout_price_text(shown.price_text);
+             state.store().checkout().set_checkout_open(true);
          }},
         {"community page",
          [&] {
-             state.store().set_checkout_open(false);
+             state.store().checkout().set_checkout_open(false);
              state.set_current_page(2);
          }},
     };

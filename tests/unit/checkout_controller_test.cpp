@@ -95,8 +95,8 @@ protected:
 
     // Confirms and waits for the purchase to end either way.
     void purchase(const char* id) {
-        win.store().purchase_game(QString::fromLatin1(id));
-        ASSERT_TRUE(wait_until([&] { return !win.store().checkout_busy(); }));
+        win.store().checkout().purchase_game(QString::fromLatin1(id));
+        ASSERT_TRUE(wait_until([&] { return !win.store().checkout().checkout_busy(); }));
     }
 
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
@@ -117,69 +117,69 @@ protected:
 };
 
 TEST_F(Checkout, OpeningAnotherGameShowsNothingOfThePreviousPriceUntilItsRecordArrives) {
-    auto& store = win.store();
-    store.open_store_game(QStringLiteral("emberfold"));
-    ASSERT_TRUE(wait_until([&] { return store.checkout_loaded(); }));
-    EXPECT_EQ(store.checkout_title(), "Emberfold");
-    EXPECT_EQ(store.checkout_tagline(), "Sobreviva, construa e explore juntos.");
-    EXPECT_EQ(store.checkout_price_text(), "R$ 49,90");
-    EXPECT_EQ(store.checkout_price_cents(), 4990);
-    store.set_checkout_error(QStringLiteral("antes"));
-    store.set_checkout_done(true);
+    auto& dialog = win.store().checkout();
+    dialog.open_store_game(QStringLiteral("emberfold"));
+    ASSERT_TRUE(wait_until([&] { return dialog.checkout_loaded(); }));
+    EXPECT_EQ(dialog.checkout_title(), "Emberfold");
+    EXPECT_EQ(dialog.checkout_tagline(), "Sobreviva, construa e explore juntos.");
+    EXPECT_EQ(dialog.checkout_price_text(), "R$ 49,90");
+    EXPECT_EQ(dialog.checkout_price_cents(), 4990);
+    dialog.set_checkout_error(QStringLiteral("antes"));
+    dialog.set_checkout_done(true);
 
     backend.route("GET", "/api/store/game/cinder-road",
                   ScriptedReply{.body = game_json("cinder-road", "Cinder Road", 3990), .delay = 300ms});
-    store.open_store_game(QStringLiteral("cinder-road"));
-    EXPECT_TRUE(store.checkout_open());
-    EXPECT_EQ(store.checkout_game_id(), "cinder-road");
-    EXPECT_EQ(store.checkout_title(), "cinder-road") << "the id until the record arrives";
-    EXPECT_EQ(store.checkout_tagline(), "");
-    EXPECT_EQ(store.checkout_price_text(), "");
-    EXPECT_EQ(store.checkout_price_cents(), 0);
-    EXPECT_FALSE(store.checkout_loaded());
-    EXPECT_EQ(store.checkout_error(), "");
-    EXPECT_FALSE(store.checkout_done());
-    ASSERT_TRUE(wait_until([&] { return store.checkout_loaded(); }));
-    EXPECT_EQ(store.checkout_title(), "Cinder Road");
-    EXPECT_EQ(store.checkout_price_text(), "R$ 39,90");
+    dialog.open_store_game(QStringLiteral("cinder-road"));
+    EXPECT_TRUE(dialog.checkout_open());
+    EXPECT_EQ(dialog.checkout_game_id(), "cinder-road");
+    EXPECT_EQ(dialog.checkout_title(), "cinder-road") << "the id until the record arrives";
+    EXPECT_EQ(dialog.checkout_tagline(), "");
+    EXPECT_EQ(dialog.checkout_price_text(), "");
+    EXPECT_EQ(dialog.checkout_price_cents(), 0);
+    EXPECT_FALSE(dialog.checkout_loaded());
+    EXPECT_EQ(dialog.checkout_error(), "");
+    EXPECT_FALSE(dialog.checkout_done());
+    ASSERT_TRUE(wait_until([&] { return dialog.checkout_loaded(); }));
+    EXPECT_EQ(dialog.checkout_title(), "Cinder Road");
+    EXPECT_EQ(dialog.checkout_price_text(), "R$ 39,90");
 }
 
 TEST_F(Checkout, ARecordForAGameTheDialogNoLongerShowsIsDropped) {
-    auto& store = win.store();
+    auto& dialog = win.store().checkout();
     backend.route("GET", "/api/store/game/deep-harbor",
                   ScriptedReply{.body = game_json("deep-harbor", "Deep Harbor", 5990), .delay = 300ms});
-    store.open_store_game(QStringLiteral("deep-harbor"));
-    store.open_store_game(QStringLiteral("lanterns"));
-    ASSERT_TRUE(wait_until([&] { return store.checkout_loaded(); }));
-    EXPECT_EQ(store.checkout_title(), "Lanterns");
-    EXPECT_EQ(store.checkout_price_text(), "R$ 0,00") << "a free game's price is money, not GRÁTIS";
-    EXPECT_EQ(store.checkout_price_cents(), 0);
+    dialog.open_store_game(QStringLiteral("deep-harbor"));
+    dialog.open_store_game(QStringLiteral("lanterns"));
+    ASSERT_TRUE(wait_until([&] { return dialog.checkout_loaded(); }));
+    EXPECT_EQ(dialog.checkout_title(), "Lanterns");
+    EXPECT_EQ(dialog.checkout_price_text(), "R$ 0,00") << "a free game's price is money, not GRÁTIS";
+    EXPECT_EQ(dialog.checkout_price_cents(), 0);
     // The slow record of the first game arrives after the second one's and changes nothing.
-    wait_until([&] { return store.checkout_title() != "Lanterns"; }, 1500ms);
-    EXPECT_EQ(store.checkout_title(), "Lanterns");
-    EXPECT_EQ(store.checkout_game_id(), "lanterns");
+    wait_until([&] { return dialog.checkout_title() != "Lanterns"; }, 1500ms);
+    EXPECT_EQ(dialog.checkout_title(), "Lanterns");
+    EXPECT_EQ(dialog.checkout_game_id(), "lanterns");
 
     // Closing is all close does.
-    store.close_checkout();
-    EXPECT_FALSE(store.checkout_open());
-    EXPECT_EQ(store.checkout_game_id(), "lanterns");
+    dialog.close_checkout();
+    EXPECT_FALSE(dialog.checkout_open());
+    EXPECT_EQ(dialog.checkout_game_id(), "lanterns");
 }
 
 TEST_F(Checkout, AFailedLoadKeepsTheIdAndOffersNoPurchase) {
-    auto& store = win.store();
-    store.open_store_game(QStringLiteral("sem-jogo"));
+    auto& dialog = win.store().checkout();
+    dialog.open_store_game(QStringLiteral("sem-jogo"));
     ASSERT_TRUE(wait_until([&] { return !backend.requests_to("/api/store/game/sem-jogo").empty(); }));
-    wait_until([&] { return store.checkout_loaded(); }, 1000ms);
-    EXPECT_FALSE(store.checkout_loaded());
-    EXPECT_EQ(store.checkout_title(), "sem-jogo");
+    wait_until([&] { return dialog.checkout_loaded(); }, 1000ms);
+    EXPECT_FALSE(dialog.checkout_loaded());
+    EXPECT_EQ(dialog.checkout_title(), "sem-jogo");
 }
 
 TEST_F(Checkout, APurchaseSignedOutAsksToSignInAndSendsNothing) {
-    auto& store = win.store();
-    store.open_store_game(QStringLiteral("lanterns"));
-    store.purchase_game(QStringLiteral("lanterns"));
-    EXPECT_EQ(store.checkout_error(), "Faça login para adquirir jogos.");
-    EXPECT_FALSE(store.checkout_busy());
+    auto& dialog = win.store().checkout();
+    dialog.open_store_game(QStringLiteral("lanterns"));
+    dialog.purchase_game(QStringLiteral("lanterns"));
+    EXPECT_EQ(dialog.checkout_error(), "Faça login para adquirir jogos.");
+    EXPECT_FALSE(dialog.checkout_busy());
     EXPECT_EQ(purchases_sent(), 0u);
 }
 
@@ -197,18 +197,18 @@ TEST_F(Checkout, RefusedAndUnreadableRepliesShowTheirTextAndKeepTheStoredUser) {
     };
     sign_in();
     const auto before = stored_user();
-    auto& store = win.store();
+    auto& dialog = win.store().checkout();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         backend.route("POST", "/api/users/me/games", c.reply);
-        store.open_store_game(QStringLiteral("emberfold"));
-        store.set_checkout_error(QStringLiteral("antes"));
-        store.purchase_game(QStringLiteral("emberfold"));
-        EXPECT_TRUE(store.checkout_busy());
-        EXPECT_EQ(store.checkout_error(), "");
-        ASSERT_TRUE(wait_until([&] { return !store.checkout_busy(); }));
-        EXPECT_EQ(store.checkout_error(), QString::fromUtf8(c.error));
-        EXPECT_FALSE(store.checkout_done());
+        dialog.open_store_game(QStringLiteral("emberfold"));
+        dialog.set_checkout_error(QStringLiteral("antes"));
+        dialog.purchase_game(QStringLiteral("emberfold"));
+        EXPECT_TRUE(dialog.checkout_busy());
+        EXPECT_EQ(dialog.checkout_error(), "");
+        ASSERT_TRUE(wait_until([&] { return !dialog.checkout_busy(); }));
+        EXPECT_EQ(dialog.checkout_error(), QString::fromUtf8(c.error));
+        EXPECT_FALSE(dialog.checkout_done());
         EXPECT_EQ(stored_user(), before);
     }
     EXPECT_TRUE(applied_wallets.empty());
@@ -220,7 +220,7 @@ TEST_F(Checkout, AnUnreachableBackendSaysSo) {
     context.app_state->with([](core::AppState& state) { state.config.api_url = "http://127.0.0.1:1"; });
     sign_in();
     purchase("emberfold");
-    EXPECT_EQ(win.store().checkout_error(), "Não foi possível conectar ao servidor para adquirir o jogo");
+    EXPECT_EQ(win.store().checkout().checkout_error(), "Não foi possível conectar ao servidor para adquirir o jogo");
 }
 
 TEST_F(Checkout, ASuccessWhileTheCatalogueFailsUpdatesAccountLibraryAndOpenPageOnly) {
@@ -232,10 +232,10 @@ TEST_F(Checkout, ASuccessWhileTheCatalogueFailsUpdatesAccountLibraryAndOpenPageO
     store.set_store_game_id(QStringLiteral("the-gloam"));
     backend.route("GET", "/api/store/catalog", json_reply(500, R"({"error":"fora do ar"})"));
 
-    store.open_store_game(QStringLiteral("the-gloam"));
+    store.checkout().open_store_game(QStringLiteral("the-gloam"));
     purchase("the-gloam");
-    EXPECT_EQ(store.checkout_error(), "");
-    EXPECT_TRUE(store.checkout_done());
+    EXPECT_EQ(store.checkout().checkout_error(), "");
+    EXPECT_TRUE(store.checkout().checkout_done());
     EXPECT_TRUE(store.store_game_owned());
     EXPECT_FALSE(store.store_games().rows().at(0).owned) << "the rows wait for the next catalogue";
     EXPECT_EQ(applied_wallets, (std::vector<int>{15000 - 2990}));
@@ -264,7 +264,7 @@ TEST_F(Checkout, ASuccessMarksOwnedRowsWhenTheCatalogueLoadsAndLeavesAnotherGame
     auto& store = win.store();
     store.set_store_game_id(QStringLiteral("emberfold"));
     purchase("pocket-orbit");
-    ASSERT_TRUE(store.checkout_done());
+    ASSERT_TRUE(store.checkout().checkout_done());
     EXPECT_FALSE(store.store_game_owned()) << "the open page shows another game";
     bool orbit_owned = false;
     for (const auto& row : store.store_games().rows())
@@ -291,8 +291,8 @@ TEST_F(Checkout, AnAccountSwitchDuringTheRequestLeavesTheNewAccountsUserAlone) {
     });
     purchase("lanterns");
     EXPECT_EQ(stored_user(), amiga);
-    EXPECT_FALSE(win.store().checkout_done());
-    EXPECT_EQ(win.store().checkout_error(), "");
+    EXPECT_FALSE(win.store().checkout().checkout_done());
+    EXPECT_EQ(win.store().checkout().checkout_error(), "");
     EXPECT_TRUE(applied_wallets.empty());
     EXPECT_EQ(library_builds, 0);
     EXPECT_TRUE(toasts.empty());
@@ -300,10 +300,10 @@ TEST_F(Checkout, AnAccountSwitchDuringTheRequestLeavesTheNewAccountsUserAlone) {
 
 TEST_F(Checkout, PayingInTheBrowserOpensTheWalletPageSignedInAndClosesTheDialog) {
     sign_in();
-    auto& store = win.store();
-    store.open_store_game(QStringLiteral("abc/d?e"));
-    store.open_checkout_in_browser(QStringLiteral("abc/d?e"));
-    EXPECT_FALSE(store.checkout_open());
+    auto& dialog = win.store().checkout();
+    dialog.open_store_game(QStringLiteral("abc/d?e"));
+    dialog.open_checkout_in_browser(QStringLiteral("abc/d?e"));
+    EXPECT_FALSE(dialog.checkout_open());
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "system");
     EXPECT_EQ(toasts[0].icon, "$");

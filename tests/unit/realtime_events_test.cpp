@@ -349,7 +349,7 @@ TEST_F(RealtimeEvents, APurchaseNoticeRefreshesTheOwnedGamesAndToastsUnlessTheCh
         services.inbox->push_notification_item = [&](const halvenport::api::NotificationItem& item) {
             pushed.push_back(item.id);
         };
-        window.store().set_checkout_open(checkout_open);
+        window.store().checkout().set_checkout_open(checkout_open);
         receive({{"type", "notification"},
                  {"notification",
                   {{"id", "n7"},

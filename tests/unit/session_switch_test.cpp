@@ -205,13 +205,13 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
         {"catalogue after a purchase", "GET", "/api/store/catalog", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
              t.backend.route("POST", "/api/users/me/games", testing::json_reply(200, t.demo.user_json));
-             t.win.store().purchase_game(QStringLiteral("emberfold"));
+             t.win.store().checkout().purchase_game(QStringLiteral("emberfold"));
          },
          1,
          [](SessionSwitch& t) {
-             EXPECT_FALSE(t.win.store().checkout_done());
+             EXPECT_FALSE(t.win.store().checkout().checkout_done());
              EXPECT_TRUE(t.toasts.empty()) << t.toasts.front().title;
-             EXPECT_FALSE(t.win.store().checkout_busy());
+             EXPECT_FALSE(t.win.store().checkout().checkout_busy());
          }},
         {"failed avatar change", "DELETE", "/api/users/me/avatar", testing::json_reply(500, "{}"),
          [](SessionSwitch& t) { t.win.profile().remove_avatar(); }, 1,

@@ -191,21 +191,21 @@ Item {
                     Loader {
                         objectName: "checkoutDialogLoader"
                         y: top_bar.menu_row_height - top_bar.height
-                        active: root.store.checkout_open
+                        active: root.store.checkout.checkout_open
                         sourceComponent: CheckoutDialog {
-                            id: checkout
+                            id: checkout_dialog
                             width: root.width
                             height: top_bar.height - top_bar.menu_row_height + root.win.page_area_height
-                            store: root.store
+                            checkout: root.store.checkout
                             wallet_cents: root.account.wallet_cents
                             wallet_text: root.account.wallet_text
                             // The checkout closes first, then the library shows the game.
                             onOpen_in_library: game_id => {
-                                root.store.close_checkout()
+                                root.store.checkout.close_checkout()
                                 root.library.select_game(game_id)
                                 root.win.refresh_all(1)
                             }
-                            ModalLayer { onClose_requested: checkout.cancel_checkout() }
+                            ModalLayer { onClose_requested: checkout_dialog.cancel_checkout() }
                         }
                     }
                     Loader {

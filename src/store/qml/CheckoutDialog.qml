@@ -5,28 +5,28 @@ import Halvenport.Store
 // The purchase dialog: a darkened overlay over all of it (the window places it below the menu row) and,
 // centred on it, a card with the header, the order summary and either the purchase panel or the success
 // state. It reads the
-// store state and the wallet and raises the store's callbacks; it keeps nothing of its own. The backdrop closes it unless a
+// checkout state and the wallet and raises the checkout's callbacks; it keeps nothing of its own. The backdrop closes it unless a
 // purchase is running; the close button always does.
 Item {
     id: dialog
     objectName: "checkoutDialog"
 
-    required property StoreState store
+    required property CheckoutState checkout
     required property int wallet_cents
     required property string wallet_text
 
     // The game bought, to be shown in the library: the window closes the checkout, then selects it.
     signal open_in_library(string game_id)
 
-    readonly property string game_id: store ? store.checkout_game_id : ""
-    readonly property string game_title: store ? store.checkout_title : ""
-    readonly property string game_tagline: store ? store.checkout_tagline : ""
-    readonly property string price_text: store ? store.checkout_price_text : ""
-    readonly property int price_cents: store ? store.checkout_price_cents : 0
-    readonly property string error: store ? store.checkout_error : ""
-    readonly property bool busy: store ? store.checkout_busy : false
-    readonly property bool done: store ? store.checkout_done : false
-    readonly property bool loaded: store ? store.checkout_loaded : false
+    readonly property string game_id: checkout ? checkout.checkout_game_id : ""
+    readonly property string game_title: checkout ? checkout.checkout_title : ""
+    readonly property string game_tagline: checkout ? checkout.checkout_tagline : ""
+    readonly property string price_text: checkout ? checkout.checkout_price_text : ""
+    readonly property int price_cents: checkout ? checkout.checkout_price_cents : 0
+    readonly property string error: checkout ? checkout.checkout_error : ""
+    readonly property bool busy: checkout ? checkout.checkout_busy : false
+    readonly property bool done: checkout ? checkout.checkout_done : false
+    readonly property bool loaded: checkout ? checkout.checkout_loaded : false
 
     // The overlay's height, the room for the card inside its 24 px margins, and the card's height.
     readonly property real overlay_height: height
@@ -35,7 +35,7 @@ Item {
                                                  column.maximum_height)
 
     function cancel_checkout() {
-        if (store) store.close_checkout()
+        if (checkout) checkout.close_checkout()
     }
 
     Rectangle {
@@ -293,8 +293,8 @@ Item {
                                 game_id: dialog.game_id
                                 loaded: dialog.loaded
                                 onCancel_checkout: dialog.cancel_checkout()
-                                onConfirm_purchase: id => dialog.store.purchase_game(id)
-                                onPay_in_browser: id => dialog.store.open_checkout_in_browser(id)
+                                onConfirm_purchase: id => dialog.checkout.purchase_game(id)
+                                onPay_in_browser: id => dialog.checkout.open_checkout_in_browser(id)
                             }
                         }
                     }

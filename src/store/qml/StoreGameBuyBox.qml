@@ -26,7 +26,7 @@ Item {
         if (box.store.store_game_owned) {
             box.context.open_in_library(id)
         } else {
-            box.store.open_store_game(id)
+            box.store.checkout.open_store_game(id)
         }
     }
 
