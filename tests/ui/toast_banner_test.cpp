@@ -183,7 +183,7 @@ TEST(ToastPlacement, ActionButtonsTakeAClickWhileAToastShows) {
         {"store buy box under the wishlist's answer",
          [](MainWindowState& state, std::vector<std::string>& calls) {
              store_game(state);
-             state.store().on_open_store_game().set_handler(
+             state.store().checkout().on_open_store_game().set_handler(
                  [&calls](const QString& id) { calls.push_back("checkout " + id.toStdString()); });
              show_toast(state, "system", "♥", "LISTA DE DESEJOS", false);
          },
@@ -191,12 +191,12 @@ TEST(ToastPlacement, ActionButtonsTakeAClickWhileAToastShows) {
         {"checkout VER NA BIBLIOTECA under the purchase toast",
          [](MainWindowState& state, std::vector<std::string>& calls) {
              store_game(state);
-             state.store().set_checkout_game_id(QStringLiteral("emberfold"));
-             state.store().set_checkout_title(QStringLiteral("Emberfold"));
-             state.store().set_checkout_loaded(true);
-             state.store().set_checkout_open(true);
-             state.store().set_checkout_done(true);
-             state.store().on_close_checkout().set_handler([&calls] { calls.push_back("close checkout"); });
+             state.store().checkout().set_checkout_game_id(QStringLiteral("emberfold"));
+             state.store().checkout().set_checkout_title(QStringLiteral("Emberfold"));
+             state.store().checkout().set_checkout_loaded(true);
+             state.store().checkout().set_checkout_open(true);
+             state.store().checkout().set_checkout_done(true);
+             state.store().checkout().on_close_checkout().set_handler([&calls] { calls.push_back("close checkout"); });
              show_toast(state, "system", "🎮", "JOGO ADQUIRIDO COM SUCESSO", true);
          },
          "checkoutLibraryArea", "close checkout"},
