@@ -429,6 +429,15 @@ public:
         w->set_friends_loading(false);
     }
 
+    // The friend's unread count changed: its row alone changes in the friends window.
+    void show_unread(const std::string& user_id) {
+        auto* w = friends_window();
+        if (w == nullptr) return;
+        const auto count = unread.find(user_id);
+        social::set_unread_count(w->friends(), qtext(user_id),
+                                 count == unread.end() ? 0 : static_cast<int>(count->second));
+    }
+
     const orvek::SdkFriend* friend_of(const std::string& user_id) const {
         for (const auto& entry : friends)
             if (entry.user_id == user_id) return &entry;
@@ -496,23 +505,20 @@ public:
         return *slot;
     }
 
-    // The chat window shows every row of the conversation, the newest in view.
-    static void show_conversation(social::ChatWindowState& w, const social::Conversation& conversation) {
-        w.messages().set_rows(conversation.messages());
+    // The chat window shows the conversation's own rows, the newest in view.
+    static void show_conversation(social::ChatWindowState& w, social::Conversation& conversation) {
+        w.set_messages(&conversation.rows());
         w.set_loading_history(false);
         w.chat_window_scroll_to_bottom();
     }
 
-    // The chat window follows the conversation: a history replaces its rows, a message is added.
+    // The chat window follows the conversation: a history or a message ends the loading and scrolls
+    // to the newest row.
     static void bind_chat(social::ChatWindowState& w, social::Conversation& conversation) {
         QObject::connect(&conversation, &social::Conversation::history_loaded, &w,
                          [window = &w, conversation = &conversation] { show_conversation(*window, *conversation); });
         QObject::connect(&conversation, &social::Conversation::message_added, &w,
-                         [window = &w](const ui::ChatMessageItem& row, bool) {
-                             window->messages().append(row);
-                             window->set_loading_history(false);
-                             window->chat_window_scroll_to_bottom();
-                         });
+                         [window = &w, conversation = &conversation] { show_conversation(*window, *conversation); });
     }
 
     // A message the SDK told of, added to its conversation unless it is there already.
@@ -641,7 +647,7 @@ public:
         typing.erase(partner);
         if (!message.is_me && !has_chat_window(message.sender_id)) {
             ++unread[message.sender_id];
-            refresh_friends_window();
+            show_unread(message.sender_id);
         }
         add_chat_message(partner, message);
         refresh_chat_windows(partner);
@@ -706,7 +712,7 @@ public:
         }
         unread.erase(user_id);
         refresh_chat_windows(user_id);
-        refresh_friends_window();
+        show_unread(user_id);
         (void)orvek::sdk_client_send(options.sdk,
                                      {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
     }

@@ -190,25 +190,21 @@ void ChatWindowController::bind(Conversation& conversation) {
     if (window == nullptr || m_conversation == &conversation) return;
     unbind();
     m_conversation = &conversation;
-    QObject::connect(&conversation, &Conversation::history_started, window, [window] {
-        window->set_loading_history(true);
-        window->messages().clear();
-    });
+    window->set_messages(&conversation.rows());
+    QObject::connect(&conversation, &Conversation::history_started, window,
+                     [window] { window->set_loading_history(true); });
     // A late answer for a friend the window no longer shows cannot come: it follows one conversation.
-    QObject::connect(&conversation, &Conversation::history_loaded, window,
-                     [window, conversation = &conversation, after = m_after](bool loaded) {
-                         if (loaded) window->messages().set_rows(conversation->messages());
-                         window->set_loading_history(false);
-                         if (!loaded) return;
-                         window->chat_window_scroll_to_bottom();
-                         scroll_later(after, 50ms, window);
-                         scroll_later(after, 150ms, window);
-                     });
+    QObject::connect(&conversation, &Conversation::history_loaded, window, [window, after = m_after](bool loaded) {
+        window->set_loading_history(false);
+        if (!loaded) return;
+        window->chat_window_scroll_to_bottom();
+        scroll_later(after, 50ms, window);
+        scroll_later(after, 150ms, window);
+    });
     QObject::connect(&conversation, &Conversation::message_added, window,
-                     [window, after = m_after](const ui::ChatMessageItem& row, bool own) {
+                     [window, after = m_after](const ui::ChatMessageItem&, bool own) {
                          // A message ends its sender's typing mark.
                          if (!own) window->set_friend_is_typing(false);
-                         window->messages().append(row);
                          window->chat_window_scroll_to_bottom();
                          // Again once the new row has its height.
                          scroll_later(after, 40ms, window);
@@ -223,6 +219,8 @@ void ChatWindowController::unbind() {
     if (conversation == nullptr || window == nullptr) return;
     QObject::disconnect(conversation, nullptr, window, nullptr);
     conversation->unwatch(*window);
+    // A hidden window follows no conversation, so its rows do not grow behind the user's back.
+    window->set_messages(nullptr);
 }
 
 void serve_chat_window(social::SocialServices& social, const std::shared_ptr<ChatWindowController>& controller) {

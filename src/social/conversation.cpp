@@ -49,23 +49,23 @@ QString peer_key(const QString& peer_id) {
 }  // namespace
 
 void Conversation::start_history() {
-    m_messages.clear();
+    m_rows.clear();
     emit history_started();
 }
 
 void Conversation::set_history(std::optional<QList<ui::ChatMessageItem>> rows) {
     const bool loaded = rows.has_value();
-    if (rows) m_messages = std::move(*rows);
+    if (rows) m_rows.set_rows(std::move(*rows));
     emit history_loaded(loaded);
 }
 
 void Conversation::add_sent(const ui::ChatMessageItem& row) {
-    m_messages.push_back(row);
+    m_rows.append(row);
     emit message_added(row, true);
 }
 
 void Conversation::receive(const ui::ChatMessageItem& row) {
-    m_messages.push_back(row);
+    m_rows.append(row);
     emit message_added(row, false);
 }
 
@@ -117,7 +117,9 @@ void SessionConversation::mark_read(ConversationLog log, std::function<void()> r
 
 SessionConversation& Conversations::get(const handlers::HandlerContext& context, const QString& peer_id) {
     std::shared_ptr<const Session> session = context.sessions->current();
-    if (session.get() != m_key || (session && m_session.expired())) {
+    // Signed out, the views keep the rows they show (nothing loads or sends then); the next session
+    // starts from none.
+    if (session && (session.get() != m_key || m_session.expired())) {
         m_conversations.clear();
         m_key = session.get();
         m_session = session;
@@ -133,19 +135,23 @@ SessionConversation* Conversations::find(const Session* session, const QString& 
     return found == m_conversations.end() ? nullptr : found->second.get();
 }
 
-bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id) {
-    bool changed = false;
-    for (ui::FriendItem& row : rows) {
-        if (row.user_id != peer_id || row.unread_count == 0) continue;
-        row.unread_count = 0;
-        changed = true;
+std::optional<int> unread_count(const ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
+    const auto found = std::ranges::find(rows.rows(), peer_id, &ui::FriendItem::user_id);
+    if (found == rows.rows().end()) return std::nullopt;
+    return found->unread_count;
+}
+
+void set_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id, int count) {
+    for (int index = 0; index < rows.size(); ++index) {
+        if (rows.row(index).user_id != peer_id || rows.row(index).unread_count == count) continue;
+        ui::FriendItem changed = rows.row(index);
+        changed.unread_count = count;
+        rows.set_row(index, std::move(changed));
     }
-    return changed;
 }
 
 void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
-    QList<ui::FriendItem> copy = rows.rows();
-    if (clear_unread_count(copy, peer_id)) rows.set_rows(std::move(copy));
+    set_unread_count(rows, peer_id, 0);
 }
 
 }  // namespace halvenport::social

@@ -62,7 +62,8 @@ private:
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
-// space trimmed, ASCII case ignored). Another session drops them all. UI thread only.
+// space trimmed, ASCII case ignored). Another session drops them all; signing out alone keeps them,
+// for the views that show them, but no message reaches them. UI thread only.
 class Conversations {
 public:
     // The conversation with `peer_id` in the current session of `context`, made on first use.
@@ -77,9 +78,7 @@ private:
     std::map<QString, std::unique_ptr<SessionConversation>> m_conversations;
 };
 
-// The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0. The
-// list says whether a row changed; the model is replaced only then.
-bool clear_unread_count(QList<ui::FriendItem>& rows, const QString& peer_id);
+// The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0.
 void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
 
 }  // namespace halvenport::social

@@ -223,6 +223,9 @@ public:
         m_state->friends().set_rows(std::move(rows));
         m_state->set_online_count(online_count);
     }
+    void set_unread_count(const QString& user_id, int count) override {
+        if (m_state) social::set_unread_count(m_state->friends(), user_id, count);
+    }
     void set_status_key(const QString& status) override {
         if (m_state) m_state->write_presence_status(status);
     }

@@ -68,32 +68,13 @@ private:
             previous->unwatch(*panel);
         }
         m_conversation = &conversation;
-        QObject::connect(&conversation, &Conversation::history_started, panel, [panel] {
-            panel->set_chat_loading(true);
-            panel->chat_messages().clear();
-        });
+        panel->set_chat_messages(&conversation.rows());
+        QObject::connect(&conversation, &Conversation::history_started, panel,
+                         [panel] { panel->set_chat_loading(true); });
         // A late answer for a conversation the user has left since cannot come: the panel follows one.
         QObject::connect(&conversation, &Conversation::history_loaded, panel,
-                         [panel, conversation = &conversation](bool loaded) {
-                             if (loaded) panel->chat_messages().set_rows(conversation->messages());
-                             panel->set_chat_loading(false);
-                         });
+                         [panel] { panel->set_chat_loading(false); });
         const std::weak_ptr<PanelConversation> weak = weak_from_this();
-        QObject::connect(&conversation, &Conversation::message_added, panel,
-                         [panel, weak](const ui::ChatMessageItem& row, bool own) {
-                             const auto self = weak.lock();
-                             if (!self) return;
-                             ui::ChatMessageItem shown = row;
-                             if (!own) {
-                                 // The friend's message reaches the panel only while it is on screen;
-                                 // the panel offers no report, so it keeps no message id.
-                                 if (!self->showing()) return;
-                                 shown.id.clear();
-                             }
-                             QList<ui::ChatMessageItem> rows = panel->chat_messages().rows();
-                             rows.push_back(std::move(shown));
-                             panel->chat_messages().set_rows(std::move(rows));
-                         });
         conversation.watch(*panel, [weak] {
             const auto self = weak.lock();
             return self && self->showing();

@@ -2,7 +2,7 @@
 
 // The conversation inside the main window's friends panel: opening it (the friend's header, the
 // history) binds the panel to that friend's conversation, and its composer sends there. The panel
-// follows the conversation's rows; a friend's message shows while the conversation is on screen.
+// shows the conversation's own rows: a message is one more row, not a new list.
 
 #include "app/context.hpp"
 #include "social/conversation.hpp"

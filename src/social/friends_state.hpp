@@ -2,6 +2,7 @@
 
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
+#include "ui/shared_gadget_list.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -25,7 +26,7 @@ class FriendsState : public QObject {
     HP_PROPERTY(bool, friends_loading, false)
     HP_PROPERTY(QString, friend_request_status)
     HP_PROPERTY(bool, chat_open, false)
-    HP_MODEL(ui::ChatMessageItem, chat_messages)
+    HP_SHARED_MODEL(ui::ChatMessageItem, chat_messages)
     HP_PROPERTY(QString, chat_peer_id)
     HP_PROPERTY(QString, chat_peer_name)
     HP_PROPERTY(QString, chat_peer_avatar_letter)
@@ -62,6 +63,12 @@ public:
         set_friends_panel_open(true);
         open_chat(user_id);
     }
+    // Puts the keyboard focus in the conversation's message field, for an answer typed at once.
+    void focus_chat_field() { emit chat_field_focus_requested(); }
+
+signals:
+    // The conversation page answers it while it is shown.
+    void chat_field_focus_requested();
 };
 
 }  // namespace halvenport::social

@@ -13,7 +13,6 @@
 #include "social/friends_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/row_builders.hpp"
 
 #include <QThread>
 #include <QTime>
@@ -268,20 +267,11 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
         return;
     }
     if (!m_panel) return;
-    FriendsState& panel = *m_panel;
-    auto rows = panel.friend_rows().rows();
-    bool matched = false;
-    for (auto& row : rows) {
-        if (row.user_id != sender) continue;
-        ++row.unread_count;
-        matched = true;
-    }
-    if (matched) panel.friend_rows().set_rows(rows);
-    if (social::FriendsWindowView* friends = m_social->friends_window()) {
-        // The friends window lists accepted friends only.
-        auto accepted = ui::accepted_friend_items(rows);
-        const int online = online_friend_count(accepted);
-        friends->set_rows(std::move(accepted), online);
+    // One more unread message: the friend's row alone changes, in the panel and in the friends window.
+    if (const std::optional<int> unread = unread_count(m_panel->friend_rows(), sender)) {
+        set_unread_count(m_panel->friend_rows(), sender, *unread + 1);
+        if (social::FriendsWindowView* friends = m_social->friends_window())
+            friends->set_unread_count(sender, *unread + 1);
     }
     m_account->last_chat_sender.with([&](std::string& id) { id = message.sender_id; });
     ui::Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
@@ -293,12 +283,7 @@ void SocialEvents::deliver_direct_message(const handlers::HandlerContext& contex
 
 void SocialEvents::clear_unread(const QString& user_id) {
     if (m_panel) clear_unread_count(m_panel->friend_rows(), user_id);
-    social::FriendsWindowView* friends = m_social->friends_window();
-    if (friends == nullptr) return;
-    auto rows = friends->rows();
-    if (!clear_unread_count(rows, user_id)) return;
-    const int online = online_friend_count(rows);
-    friends->set_rows(std::move(rows), online);
+    if (social::FriendsWindowView* friends = m_social->friends_window()) friends->set_unread_count(user_id, 0);
 }
 
 void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessage& message) {

@@ -699,4 +699,17 @@ TEST_F(ChatPanelView, TheComposerSendsToThePeerOfTheMomentAndEmptiesItsField) {
     EXPECT_EQ(field->property("text").toString(), "");
 }
 
+// Asked to (the chat toast's answer), the conversation puts the keyboard in its message field: what
+// the user types goes there without a click first.
+TEST_F(ChatPanelView, AFocusRequestPutsTheKeyboardInTheMessageField) {
+    QQuickItem* field = item("chatComposerField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->hasActiveFocus());
+    state.friends().focus_chat_field();
+    harness.settle();
+    EXPECT_TRUE(field->hasActiveFocus());
+    harness.keys(QStringLiteral("oi"));
+    EXPECT_EQ(field->property("text").toString(), "oi");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "realtime.hpp"
 #include "session_reports.hpp"
 #include "social/friends_controller.hpp"
+#include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
 #include "social/social_wiring.hpp"
 #include "ui/kept_by.hpp"
@@ -27,6 +28,7 @@
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -331,6 +333,26 @@ TEST_F(AuthHandler, InvitationsFromFriendsBecomeThePendingInvite) {
     const auto invite = areas.social_account->pending_invite.copy();
     ASSERT_TRUE(invite);
     EXPECT_EQ(invite->connect_string, "10.0.0.2:7777");
+}
+
+// "RESPONDER" on a chat toast is for answering: the panel opens on the sender's conversation with
+// the keyboard in its message field.
+TEST_F(AuthHandler, AnsweringAChatToastOpensTheConversationWithTheFocusInItsField) {
+    sign_in_as("demo", "demo1234");
+    ASSERT_TRUE(wait_until([&] { return realtime_connected() && win.friends().friends_count() == 1; }));
+    backend.push_realtime(
+        R"({"type":"direct_message","id":"m-t","sender_id":"u-2","sender_username":"amiga","sender_display_name":"Amiga","sender_avatar_letter":"A","recipient_id":"u-1","content":"oi!","created_at":"2026-12-18T09:30:00Z"})");
+    ASSERT_TRUE(wait_until(
+        [&] { return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; }); }));
+    // The panel's conversation as the launcher serves it.
+    social::register_conversation_callbacks(win.friends(), context, recorded, nullptr);
+    QSignalSpy focus(&win.friends(), &social::FriendsState::chat_field_focus_requested);
+    win.set_toast_kind(QStringLiteral("chat"));
+    win.join_game_session();
+    EXPECT_TRUE(win.friends().friends_panel_open());
+    EXPECT_EQ(win.friends().friends_panel_view(), 1);
+    EXPECT_EQ(win.friends().chat_peer_id(), "u-2");
+    EXPECT_EQ(focus.size(), 1);
 }
 
 TEST_F(AuthHandler, AProfileFillsThePageWithItsRows) {

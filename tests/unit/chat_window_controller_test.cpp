@@ -19,6 +19,7 @@
 #include "recording_toasts.hpp"
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
+#include "social/friends_panel.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
@@ -31,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -377,6 +379,62 @@ TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     // Opening again publishes the window anew.
     open("u-2");
     EXPECT_NE(services.social->chat_window(), nullptr);
+}
+
+// The chat window and the friends panel show the conversation's own rows: a message arriving in it is
+// one row inserted into the list both views bind, never a new list.
+TEST_F(ChatWindowController, AMessageInTheOpenConversationIsOneRowInsertedIntoTheListBothViewsBind) {
+    connect_realtime();
+    social::ChatWindowState& w = open_loaded("u-2");
+    social::FriendsState& panel = win.friends();
+    social::register_conversation_callbacks(panel, context, recorded, areas.conversations);
+    panel.open_panel_chat(QStringLiteral("u-2"));
+    ASSERT_TRUE(wait_until([&] { return !panel.chat_loading(); }));
+    ui::GadgetListModelBase* bound = w.messages_model();
+    EXPECT_EQ(panel.chat_messages_model(), bound) << "one list for both views";
+    const int before = bound->count();
+    QSignalSpy inserted(bound, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(bound, &QAbstractItemModel::modelReset);
+
+    backend.push_realtime_to("u-1", direct_message("m-i", "u-2", "Amiga").dump());
+    ASSERT_TRUE(wait_until([&] { return bound->count() == before + 1; }));
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), before);
+    EXPECT_EQ(inserted[0][2].toInt(), before);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(w.messages().row(before).id, "m-i");
+
+    w.send_message(QStringLiteral("já vou"));
+    EXPECT_EQ(inserted.size(), 2) << "the user's own message is one more row too";
+    EXPECT_EQ(reset.size(), 0);
+}
+
+// A message that counts as unread changes that friend's row alone, in place.
+TEST_F(ChatWindowController, AnUnreadMessageChangesOneFriendRowInPlace) {
+    connect_realtime();
+    social::ChatWindowState& w = open_loaded("u-2");
+    w.hide_window();
+    ui::GadgetListModel<ui::FriendItem>& rows = win.friends().friend_rows();
+    const auto amiga = std::ranges::find(rows.rows(), QString("u-2"), &ui::FriendItem::user_id);
+    ASSERT_NE(amiga, rows.rows().end());
+    const int index = static_cast<int>(amiga - rows.rows().begin());
+    QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+
+    backend.push_realtime_to("u-1", direct_message("m-u", "u-2", "Amiga").dump());
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), index);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), index);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(rows.row(index).unread_count, 1);
+
+    // Reading it is one change of the same row.
+    open_loaded("u-2");
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed[1][0].toModelIndex().row(), index);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(rows.row(index).unread_count, 0);
 }
 
 // What the window shows is read: the friend's unread count goes, and a later sync of the friend list

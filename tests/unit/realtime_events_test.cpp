@@ -64,6 +64,11 @@ public:
         online = online_count;
         ++replaced;
     }
+    void set_unread_count(const QString& user_id, int count) override {
+        for (ui::FriendItem& row : list)
+            if (row.user_id == user_id) row.unread_count = count;
+        ++counted;
+    }
     void set_status_key(const QString& status) override { status_key = status; }
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
     void set_own_display_name(const QString&) override {}
@@ -71,6 +76,8 @@ public:
     QList<ui::FriendItem> list;
     int online = -1;
     int replaced = 0;
+    // How many unread counts were set one row at a time.
+    int counted = 0;
     QString status_key;
 };
 
@@ -293,8 +300,9 @@ TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutATo
     EXPECT_EQ(chat.messages[0].time, "21:07");
     EXPECT_FALSE(chat.messages[0].is_me);
     EXPECT_GE(chat.scrolls, 1);
+    // The panel shows the conversation's own rows: the same row as the chat window.
     ASSERT_EQ(window.friends().chat_messages().rows().size(), 1);
-    EXPECT_EQ(window.friends().chat_messages().rows()[0].id, "");
+    EXPECT_EQ(window.friends().chat_messages().rows()[0], chat.messages[0]);
     EXPECT_EQ(window.friends().friend_rows().rows()[0].unread_count, 0);
     EXPECT_TRUE(toasts.empty());
 }
@@ -313,7 +321,9 @@ TEST_F(RealtimeEvents, AMessageFromAnotherFriendCountsAsUnreadAndToasts) {
     EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
 }
 
-TEST_F(RealtimeEvents, TheFriendsWindowGetsAcceptedRowsOnlyWhenAMessageCountsAsUnread) {
+// The friends window lists accepted friends only: an unread message changes that friend's row
+// there, and the window's list is not replaced by the main window's, which holds requests too.
+TEST_F(RealtimeEvents, AnUnreadMessageChangesTheFriendsRowInTheFriendsWindowOnly) {
     chat_open = false;
     auto pending = row("u9", "rafa", "online");
     pending.friendship_status = "pending_incoming";
@@ -324,8 +334,10 @@ TEST_F(RealtimeEvents, TheFriendsWindowGetsAcceptedRowsOnlyWhenAMessageCountsAsU
     EXPECT_EQ(window.friends().friend_rows().size(), 3) << "the main window keeps the request";
     ASSERT_EQ(friends.list.size(), 2);
     EXPECT_EQ(friends.list[0].user_id, "u2");
+    EXPECT_EQ(friends.list[0].unread_count, 0);
     EXPECT_EQ(friends.list[1].unread_count, 1);
-    EXPECT_EQ(friends.online, 1) << "tiago is offline";
+    EXPECT_EQ(friends.counted, 1);
+    EXPECT_EQ(friends.replaced, 0);
 }
 
 TEST_F(RealtimeEvents, ADisplayNameLikeThePeersDoesNotReachTheConversation) {

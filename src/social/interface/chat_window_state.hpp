@@ -4,6 +4,7 @@
 
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
+#include "ui/shared_gadget_list.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -30,8 +31,9 @@ class ChatWindowState : public QObject {
     HP_PROPERTY(QString, friend_status, QStringLiteral("online"))
     /// What the partner plays, shown while `friend_status` is "in_game" (the launcher writes the game id).
     HP_PROPERTY(QString, friend_game_name)
-    /// The conversation, oldest first; new messages are appended.
-    HP_MODEL(ui::ChatMessageItem, messages)
+    /// The conversation, oldest first; new messages are appended. The hosts point it at the
+    /// conversation's own rows.
+    HP_SHARED_MODEL(ui::ChatMessageItem, messages)
     /// The history is being fetched: the empty state stays hidden.
     HP_PROPERTY(bool, loading_history, false)
     HP_PROPERTY(bool, friend_is_typing, false)

@@ -2,6 +2,7 @@
 
 // An interface header: the overlay host's chat windows bind this same model, fed from the game SDK.
 
+#include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -29,7 +30,9 @@ public:
 
     const QString& peer_id() const { return m_peer_id; }
     // Every row in the order it came: the loaded history, then what was sent and received since.
-    const QList<ui::ChatMessageItem>& messages() const { return m_messages; }
+    const QList<ui::ChatMessageItem>& messages() const { return m_rows.rows(); }
+    // The same rows as the list model the views bind.
+    ui::GadgetListModel<ui::ChatMessageItem>& rows() { return m_rows; }
 
     // The rows go and a history is on its way.
     void start_history();
@@ -57,8 +60,14 @@ signals:
 
 private:
     QString m_peer_id;
-    QList<ui::ChatMessageItem> m_messages;
+    ui::GadgetListModel<ui::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };
+
+// The unread count of the friend's row in a friend list, or nothing when the friend is not listed.
+std::optional<int> unread_count(const ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
+// The friend's unread count in a friend list becomes `count`: each row that changes is one set_row,
+// so the list keeps its delegates.
+void set_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id, int count);
 
 }  // namespace halvenport::social

@@ -58,6 +58,9 @@ Item {
             view.follows_end = true
             view.show_end()
         }
+        function onChat_field_focus_requested() {
+            field.forceActiveFocus()
+        }
     }
 
     BoxLayout {
