@@ -345,7 +345,7 @@ TEST_F(AuthHandler, AnsweringAChatToastOpensTheConversationWithTheFocusInItsFiel
     ASSERT_TRUE(wait_until(
         [&] { return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; }); }));
     // The panel's conversation as the launcher serves it.
-    social::register_conversation_callbacks(win.friends(), context, recorded, nullptr);
+    social::register_conversation_callbacks(win.friends(), context, recorded, nullptr, areas.social_account);
     QSignalSpy focus(&win.friends(), &social::FriendsState::chat_field_focus_requested);
     win.set_toast_kind(QStringLiteral("chat"));
     win.join_game_session();

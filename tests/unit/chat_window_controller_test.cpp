@@ -387,7 +387,7 @@ TEST_F(ChatWindowController, AMessageInTheOpenConversationIsOneRowInsertedIntoTh
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");
     social::FriendsState& panel = win.friends();
-    social::register_conversation_callbacks(panel, context, recorded, areas.conversations);
+    social::register_conversation_callbacks(panel, context, recorded, areas.conversations, areas.social_account);
     panel.open_panel_chat(QStringLiteral("u-2"));
     ASSERT_TRUE(wait_until([&] { return !panel.chat_loading(); }));
     ui::GadgetListModelBase* bound = w.messages_model();
