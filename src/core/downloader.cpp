@@ -6,6 +6,7 @@
 #include "core/io_buffer.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
+#include "core/writeback.hpp"
 #include "core/zstd_stream.hpp"
 
 #include <fcntl.h>
@@ -430,6 +431,9 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         }
         if (tee && tee->pushed() != offset) tee->mark_broken();
         ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET);
+        // The file's own bytes go to the disk as they come; a compressed copy is dropped once decoded.
+        std::optional<WritebackWindow> writeback;
+        if (part == InstallLayout::part_name(file.path)) writeback.emplace(fd.get(), offset);
         m_meter.add_done(offset);
         if (offset == expected_size) co_return Step{};
 
@@ -458,6 +462,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     }
                     m_meter.undo_done(written);
                     written = 0;
+                    if (writeback) writeback.emplace(fd.get());
                     if (hash) *hash = Sha256();
                     if (tee && tee->pushed() != 0) tee->mark_broken();
                     return true;
@@ -474,6 +479,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     write_failed = true;
                     return false;
                 }
+                if (writeback) writeback->wrote(data.size());
                 if (hash) hash->update(data);
                 if (tee) tee->push(std::as_bytes(std::span(data.data(), data.size())));
                 written += data.size();
@@ -488,6 +494,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         co_await acquire(slots);
         auto result = co_await transfer(m_context.handle.client, std::move(request));
         release(slots);
+        if (writeback) writeback->finish();
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (write_failed)
@@ -582,12 +589,14 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
     ZstdStreamDecoder& decoder = reused ? *reused : *own_decoder;
     thread_local Sha256 hash;
     hash.reset();
+    WritebackWindow writeback(out->get());
     int write_error = 0;  // errno of the failed write, before later calls overwrite it
     auto sink = [&](std::span<const std::byte> bytes) {
         if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
             write_error = errno;
             return false;
         }
+        writeback.wrote(bytes.size());
         hash.update(bytes);
         m_meter.add_disk(bytes.size());
         m_meter.tick();
@@ -606,6 +615,7 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
             return false;
         }
     }
+    writeback.finish();
     out->reset();
     bool complete = decoder.finish().has_value();
     if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
@@ -683,6 +693,7 @@ std::expected<bool, std::string> InstallRun::decode_small(const ManifestFile& f,
         remove_file_below(m_job.layout.complete_dir(), f.path);
         return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, cause));
     }
+    start_writeback(out->get());
     m_meter.add_disk(bytes.size());
     // A buffer grown by a file of a few hundred KiB is not kept by the thread.
     if (bytes.capacity() > (64u << 10)) std::vector<std::byte>().swap(bytes);
@@ -930,12 +941,14 @@ struct InstallRun::FrameStream {
 // Blocking: the consumer side of an object of independent frames. A verified file goes to complete/.
 void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
     ZstdStreamDecoder decoder(f.size - stream.start.file);
+    WritebackWindow writeback(stream.part.get(), stream.start.file);
     int write_error = 0;
     auto sink = [&](std::span<const std::byte> bytes) {
         if (!write_all(stream.part.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
             write_error = errno;
             return false;
         }
+        writeback.wrote(bytes.size());
         stream.hash.update(bytes);
         m_meter.add_disk(bytes.size());
         m_meter.tick();
@@ -968,6 +981,7 @@ void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
         stream.pipe.abandon();
         return;
     }
+    writeback.finish();
     stream.part.reset();
     if (auto staged = finish_staged(f); !staged) {
         stream.result = StreamDecode::Result::DiskError;
@@ -1245,15 +1259,16 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
             co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file(nothing.bad[0]).path)));
     }
     m_meter.tick();
-    // A file whose bytes did not check out is fetched once more, alone.
+    // A file whose bytes did not check out marks the pack bad: the files that failed come once more in one
+    // request, from the first of them to the last, and failing again refuses the install. However many
+    // files fail, that is at most the pack fetched twice.
     for (int attempt = 0; !wanted.empty(); ++attempt) {
         std::vector<PackRun> runs;
         if (attempt == 0) {
             runs = plan_pack_runs(pack, wanted);
         } else {
-            for (auto index : wanted)
-                runs.push_back(
-                    PackRun{*file(index).pack_offset, *file(index).pack_offset + file(index).object_size, {index}});
+            const ManifestFile& last = file(wanted.back());
+            runs.push_back(PackRun{*file(wanted.front()).pack_offset, *last.pack_offset + last.object_size, wanted});
         }
         std::vector<std::size_t> bad;
         for (const auto& run : runs) {
@@ -1261,9 +1276,8 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
             if (auto step = co_await stream_pack_run(pack, run, bad); !step) co_return step;
         }
         if (bad.empty()) break;
-        for (auto index : bad)
-            downloader_log().warn({{"path", file(index).path}, {"game_id", m_job.layout.game_id()}},
-                                  "Packed file failed to decode or verify");
+        downloader_log().warn({{"path", file(bad.front()).path}, {"game_id", m_job.layout.game_id()}},
+                              "Packed file failed to decode or verify ({} of the pack's files)", bad.size());
         if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file(bad[0]).path)));
         wanted = std::move(bad);
     }
@@ -1369,6 +1383,7 @@ void InstallRun::unpack_run(PackStream& stream) {
     Sha256 hash;
     std::vector<std::byte> memory;
     std::optional<OwnedFd> part;
+    std::optional<WritebackWindow> writeback;
     const ManifestFile* current = nullptr;
     std::uint64_t produced = 0;
     std::uint64_t counted = 0;
@@ -1390,6 +1405,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             write_error = errno;
             return false;
         }
+        writeback->wrote(bytes.size());
         m_meter.add_disk(bytes.size());
         return true;
     };
@@ -1410,6 +1426,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             }
             (void)::fchmod(opened->get(), gets_exec_mode(f.path) ? 0755 : 0644);
             part.emplace(std::move(*opened));
+            writeback.emplace(part->get());
         }
         return true;
     };
@@ -1443,6 +1460,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             return true;
         }
         if (part) {
+            writeback->finish();
             part.reset();
             if (auto staged = finish_staged(f); !staged) {
                 stream.disk_error = std::move(staged.error().text);
@@ -1461,6 +1479,7 @@ void InstallRun::unpack_run(PackStream& stream) {
                 remove_file_below(m_job.layout.complete_dir(), f.path);
                 return false;
             }
+            start_writeback(out->get());
             m_meter.add_disk(memory.size());
         }
         stream.verified.push_back(index);
@@ -1572,6 +1591,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         return false;
     };
     count(resumed->bytes);
+    WritebackWindow writeback(out.get(), resumed->bytes);
     if (resumed->blocks > 0)
         downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
                                "Delta update resumed after {} blocks", resumed->blocks);
@@ -1592,6 +1612,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
                     const auto& c = f.chunks[plan->steps[k].chunk];
                     if (!copy_range_hashed(old_fd.get(), *plan->steps[k].old_offset, c.size, out.get(), file_hash))
                         return false;
+                    writeback.wrote(c.size);
                     m_meter.add_disk(c.size);
                 }
                 return true;
@@ -1620,6 +1641,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
                     chunk_hash.update(bytes);
                     file_hash.update(bytes);
                     ok = write_all(out.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    if (ok) writeback.wrote(bytes.size());
                     return ok;
                 });
             return fed && ok && decoder.finish() && decoder.produced() == chunk.size &&
@@ -1630,6 +1652,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         count(chunk.size);
         ++s;
     }
+    writeback.finish();
     out.reset();
     if (to_hex(file_hash.finish()) != f.sha256) {
         downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
@@ -1789,10 +1812,14 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         outcome.message = committed.error();
         co_return outcome;
     }
-    downloader_log().info({{"game_id", layout.game_id()},
-                           {"version", m_job.accepted.manifest.version},
-                           {"network_bytes", std::to_string(outcome.network_bytes)}},
-                          "Install finished");
+    outcome.flush_time = committed->flush_time;
+    downloader_log().info(
+        {{"game_id", layout.game_id()},
+         {"version", m_job.accepted.manifest.version},
+         {"network_bytes", std::to_string(outcome.network_bytes)},
+         {"flush_ms",
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.flush_time).count())}},
+        "Install finished");
     outcome.kind = InstallOutcome::Kind::Finished;
     co_return outcome;
 }
