@@ -52,6 +52,13 @@ void record_sync(SyncCall::Kind kind, const Path& path) {
     if (after_flush) after_flush(call);
 }
 
+// A call on one descriptor, forwarded to the C library's and recorded when it succeeded.
+int forward_on_descriptor(int (*real)(int), int fd, SyncCall::Kind kind) {
+    const int result = real(fd);
+    if (result == 0) record_sync(kind, [&] { return descriptor_path(fd); });
+    return result;
+}
+
 }  // namespace
 
 void start_recording_syncs(std::function<void(const SyncCall&)> after_flush) {
@@ -87,27 +94,17 @@ extern "C" int sync_file_range(int fd, off64_t offset, off64_t length, unsigned 
 
 extern "C" int syncfs(int fd) {
     static auto* real = halvenport::test::real_call<int(int)>("syncfs");
-    const int result = real(fd);
-    if (result == 0)
-        halvenport::test::record_sync(SyncCall::Kind::FileSystemFlush,
-                                      [&] { return halvenport::test::descriptor_path(fd); });
-    return result;
+    return halvenport::test::forward_on_descriptor(real, fd, SyncCall::Kind::FileSystemFlush);
 }
 
 extern "C" int fsync(int fd) {
     static auto* real = halvenport::test::real_call<int(int)>("fsync");
-    const int result = real(fd);
-    if (result == 0)
-        halvenport::test::record_sync(SyncCall::Kind::FileFlush, [&] { return halvenport::test::descriptor_path(fd); });
-    return result;
+    return halvenport::test::forward_on_descriptor(real, fd, SyncCall::Kind::FileFlush);
 }
 
 extern "C" int fdatasync(int fd) {
     static auto* real = halvenport::test::real_call<int(int)>("fdatasync");
-    const int result = real(fd);
-    if (result == 0)
-        halvenport::test::record_sync(SyncCall::Kind::FileFlush, [&] { return halvenport::test::descriptor_path(fd); });
-    return result;
+    return halvenport::test::forward_on_descriptor(real, fd, SyncCall::Kind::FileFlush);
 }
 
 extern "C" int rename(const char* from, const char* to) {
