@@ -338,6 +338,8 @@ private:
     std::unique_ptr<Slots> m_transfer_slots;
     std::unique_ptr<Slots> m_small_slots;
     std::unique_ptr<Slots> m_decode_slots;
+    // Small files go to the disk in batches while the run goes on.
+    std::unique_ptr<BatchedFlush> m_small_flush;
     // Staging's folders, each opened once per run.
     std::unique_ptr<OpenDirectories> m_partial_dirs;
     std::unique_ptr<OpenDirectories> m_complete_dirs;
@@ -615,7 +617,10 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
             return false;
         }
     }
-    writeback.finish();
+    if (f.size > kSmallObjectSize)
+        writeback.finish();
+    else
+        m_small_flush->wrote(f.size);
     out->reset();
     bool complete = decoder.finish().has_value();
     if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
@@ -693,7 +698,7 @@ std::expected<bool, std::string> InstallRun::decode_small(const ManifestFile& f,
         remove_file_below(m_job.layout.complete_dir(), f.path);
         return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, cause));
     }
-    start_writeback(out->get());
+    m_small_flush->wrote(bytes.size());
     m_meter.add_disk(bytes.size());
     // A buffer grown by a file of a few hundred KiB is not kept by the thread.
     if (bytes.capacity() > (64u << 10)) std::vector<std::byte>().swap(bytes);
@@ -1479,7 +1484,7 @@ void InstallRun::unpack_run(PackStream& stream) {
                 remove_file_below(m_job.layout.complete_dir(), f.path);
                 return false;
             }
-            start_writeback(out->get());
+            m_small_flush->wrote(memory.size());
             m_meter.add_disk(memory.size());
         }
         stream.verified.push_back(index);
@@ -1742,6 +1747,7 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
     m_fresh_staging = !staging_has_files(layout);
     m_partial_dirs = std::make_unique<OpenDirectories>(layout.partial_dir());
     m_complete_dirs = std::make_unique<OpenDirectories>(layout.complete_dir());
+    m_small_flush = std::make_unique<BatchedFlush>(*m_context.runtime, layout.complete_dir());
 
     take_packed_files();
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));

@@ -1165,9 +1165,11 @@ TEST_F(InstallPipeline, EveryFileIsOnTheDiskBeforeTheMarkerNamesItsVersion) {
         EXPECT_TRUE(std::any_of(calls.begin() + marked, calls.end(), [&](const auto& c) {
             return c.kind == test::SyncCall::Kind::FileFlush && c.path == game;
         }));
-        // Each written file's writeback started in staging, before the flush.
+        // The writeback of each large file of its own object started in staging, before the flush (small
+        // and packed ones go in batches).
         const std::string staging = (fs::canonical(m_root / "library") / kStagingDirName / m_options.game_id).string();
         for (const ManifestFile* f : written) {
+            if (f->packed() || f->size <= (256u << 10)) continue;
             const auto started = std::find_if(calls.begin(), calls.begin() + flushed, [&](const auto& c) {
                 return c.kind == test::SyncCall::Kind::Writeback &&
                        (c.path == staging + "/complete/" + f->path ||
