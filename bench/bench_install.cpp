@@ -1,7 +1,9 @@
 // A 1 GiB synthetic game (four large files, many small ones, zstd objects) installed from the fake
 // backend on loopback, five times, each beside what bounds it on this machine measured in the same
-// run: `zstd -d` of the same objects to /dev/null plus writing the same bytes to new files, and
-// `sha256sum` over the installed files.
+// run: `zstd -d` of the same objects into files plus `sync -f` of them (the fair reference: an install
+// ends with its files on the disk), the older reference of `zstd -d` to /dev/null plus writing the same
+// bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
+// from the disk with its pages dropped from the cache and checked byte for byte.
 #include "content_fixture.hpp"
 
 #include <benchmark/benchmark.h>
@@ -32,8 +34,9 @@ void BM_InstallFromLoopback(benchmark::State& state) {
     const auto library = root / "library";
 
     for (auto _ : state) {
-        std::vector<double> install_mbps, vs_sum, vs_sha256sum, peaks;
+        std::vector<double> install_mbps, vs_fair, vs_sum, vs_sha256sum, flush_share, peaks;
         double bytes = 0;
+        bool exact = true;
         for (int run = 0; run < kRuns; ++run) {
             fs::remove_all(library);
             fs::create_directories(library);
@@ -47,29 +50,50 @@ void BM_InstallFromLoopback(benchmark::State& state) {
                 return;
             }
             auto peak = memory_use().peak;
+            const double flush = std::chrono::duration<double>(outcome.flush_time).count();
             auto files = regular_files_below(library / options.game_id);
             bytes = static_cast<double>(total_size(files));
+            const bool from_disk = verified_from_disk(publication, library);
+            exact = exact && from_disk;
+            double fair = zstd_write_flush_seconds(objects, root / "fair");
             double zstd = zstd_decompress_seconds(objects);
             double write = write_copies_seconds(files, root / "copies");
             double sha256sum = sha256sum_seconds(files);
-            std::printf("run %d: install %.2f s (%.0f MB/s), zstd -d %.2f s + write %.2f s, sha256sum %.2f s\n",
-                        run + 1, seconds, bytes / seconds / 1e6, zstd, write, sha256sum);
+            std::printf(
+                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s), zstd -d to files + sync -f %.2f s "
+                "(%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; read back from the disk: %s\n",
+                run + 1, seconds, bytes / seconds / 1e6, flush, fair, seconds / fair, zstd, write,
+                seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
             install_mbps.push_back(bytes / seconds / 1e6);
+            vs_fair.push_back(seconds / fair);
             vs_sum.push_back(seconds / (zstd + write));
             vs_sha256sum.push_back(sha256sum / seconds);
+            flush_share.push_back(flush / seconds);
             peaks.push_back(static_cast<double>(peak > idle.rss ? peak - idle.rss : 0) / kMiB);
         }
+        auto fair = spread(vs_fair);
         auto sum = spread(vs_sum);
         auto sha = spread(vs_sha256sum);
+        auto share = spread(flush_share);
         state.counters["install_MBps_median"] = spread(install_mbps).median;
-        state.counters["time_vs_zstd_plus_write_min"] = sum.min;
+        state.counters["time_vs_zstd_write_flush_min"] = fair.min;
+        state.counters["time_vs_zstd_write_flush_median"] = fair.median;
+        state.counters["time_vs_zstd_write_flush_max"] = fair.max;
         state.counters["time_vs_zstd_plus_write_median"] = sum.median;
-        state.counters["time_vs_zstd_plus_write_max"] = sum.max;
+        state.counters["commit_flush_share_median"] = share.median;
+        state.counters["commit_flush_share_max"] = share.max;
         state.counters["speed_vs_sha256sum_min"] = sha.min;
         state.counters["speed_vs_sha256sum_median"] = sha.median;
         state.counters["speed_vs_sha256sum_max"] = sha.max;
         state.counters["peak_rss_above_idle_MiB_max"] = spread(peaks).max;
         state.counters["game_MB"] = bytes / 1e6;
+        state.counters["byte_exact_from_disk"] = exact ? 1 : 0;
+        std::printf(
+            "%s; targets: install at most 1.0x zstd -d + write + flush: %s (median %.2fx); commit flush "
+            "under 10%% of the install: %s (median %.1f%%); every install byte-exact from the disk: %s\n",
+            machine_load().c_str(), fair.median <= 1.0 ? "met" : "NOT met", fair.median,
+            share.median < 0.10 ? "met" : "NOT met", share.median * 100, exact ? "yes" : "NO");
+        if (!exact) state.SkipWithError("an install did not read back byte-exact from the disk");
     }
     fs::remove_all(root);
 }

@@ -194,6 +194,48 @@ double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& 
     return seconds;
 }
 
+double zstd_write_flush_seconds(const std::vector<fs::path>& objects, const fs::path& target) {
+    // zstd takes only names it knows as compressed: each object is named through a link ending in .zst.
+    const fs::path links = target / "objects";
+    const fs::path out = target / "out";
+    fs::remove_all(target);
+    fs::create_directories(links);
+    fs::create_directories(out);
+    auto list = fs::temp_directory_path() / "halvenport-bench-zstd-write.list";
+    {
+        std::ofstream names(list, std::ios::binary);
+        std::size_t n = 0;
+        for (const auto& object : objects) {
+            auto link = links / ("object" + std::to_string(n++) + ".zst");
+            fs::create_symlink(object, link);
+            names << link.string() << '\0';
+        }
+    }
+    // Nothing of an earlier run is left to flush in the timed one.
+    if (std::system(("sync -f '" + target.string() + "'").c_str()) != 0) throw std::runtime_error("sync failed");
+    auto start = std::chrono::steady_clock::now();
+    std::string command = "xargs -0 -a '" + list.string() + "' zstd -d -q -f --output-dir-flat '" + out.string() +
+                          "' && sync -f '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("zstd -d to files failed");
+    double seconds = seconds_since(start);
+    fs::remove(list);
+    fs::remove_all(target);
+    return seconds;
+}
+
+bool verified_from_disk(const test::Publication& publication, const fs::path& library) {
+    auto layout = *core::InstallLayout::make(library, publication.manifest.game_id);
+    for (const auto& file : regular_files_below(layout.game_dir())) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+    auto check = core::check_local_files(publication.manifest, layout, std::nullopt, core::CheckDepth::Deep, nullptr,
+                                         nullptr, 4);
+    return check && check->pending.empty();
+}
+
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store) {
     std::vector<fs::path> objects;
     // A pack (frames of many files one after another) is one object, named by each of its files.
@@ -202,6 +244,12 @@ std::vector<fs::path> zstd_objects(const test::Publication& publication, const f
         if (file.zstd() && seen.insert(file.object).second) objects.push_back(store / file.object);
     }
     return objects;
+}
+
+std::string machine_load() {
+    std::string one, five, fifteen;
+    std::ifstream("/proc/loadavg") >> one >> five >> fifteen;
+    return std::to_string(::sysconf(_SC_NPROCESSORS_ONLN)) + " cores, load " + one + " " + five + " " + fifteen;
 }
 
 unsigned thread_count() {

@@ -76,8 +76,20 @@ double zstd_decompress_seconds(const std::vector<fs::path>& objects);
 // 1 MiB writes, no fsync: what an install writes). The copies are removed afterwards, untimed.
 double write_copies_seconds(const std::vector<fs::path>& files, const fs::path& target);
 
+// Seconds `zstd -d` takes to decompress the given objects into new files below `target` (one process)
+// and `sync -f` then takes to flush them to the disk: what an install of those objects cannot beat. The
+// files are removed afterwards, untimed.
+double zstd_write_flush_seconds(const std::vector<fs::path>& objects, const fs::path& target);
+
+// Drops the installed files' pages from the page cache (they were flushed, so nothing is lost) and
+// checks every digest against the manifest from the disk: true when every file is byte-exact.
+bool verified_from_disk(const test::Publication& publication, const fs::path& library);
+
 // The stored objects of a publication's zstd files (each pack once), as files under `store`.
 std::vector<fs::path> zstd_objects(const test::Publication& publication, const fs::path& store);
+
+// The machine the figures come from: "N cores, load A B C" (the load averages over 1, 5 and 15 minutes).
+std::string machine_load();
 
 // Threads of this process right now.
 unsigned thread_count();

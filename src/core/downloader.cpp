@@ -6,6 +6,7 @@
 #include "core/io_buffer.hpp"
 #include "core/patcher.hpp"
 #include "core/safe_paths.hpp"
+#include "core/writeback.hpp"
 #include "core/zstd_stream.hpp"
 
 #include <fcntl.h>
@@ -354,6 +355,8 @@ private:
     std::unique_ptr<Slots> m_transfer_slots;
     std::unique_ptr<Slots> m_small_slots;
     std::unique_ptr<Slots> m_decode_slots;
+    // Small files go to the disk in batches while the run goes on.
+    std::unique_ptr<BatchedFlush> m_small_flush;
     // Staging's folders, each opened once per run.
     std::unique_ptr<OpenDirectories> m_partial_dirs;
     std::unique_ptr<OpenDirectories> m_complete_dirs;
@@ -448,6 +451,9 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         if (tee && tee->pushed() != offset) tee->mark_broken();
         ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET);
         count_resumed(file, offset);
+        // The file's own bytes go to the disk as they come; a compressed copy is dropped once decoded.
+        std::optional<WritebackWindow> writeback;
+        if (part == InstallLayout::part_name(file.path)) writeback.emplace(fd.get(), offset);
         if (offset == expected_size) co_return Step{};
 
         std::uint64_t written = offset;
@@ -475,6 +481,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     }
                     m_meter.undo_done(written);
                     written = 0;
+                    if (writeback) writeback.emplace(fd.get());
                     if (hash) *hash = Sha256();
                     if (tee && tee->pushed() != 0) tee->mark_broken();
                     return true;
@@ -491,6 +498,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
                     write_failed = true;
                     return false;
                 }
+                if (writeback) writeback->wrote(data.size());
                 if (hash) hash->update(data);
                 if (tee) tee->push(std::as_bytes(std::span(data.data(), data.size())));
                 written += data.size();
@@ -505,6 +513,7 @@ asio::awaitable<Step> InstallRun::download_object(const ManifestFile& file, cons
         co_await acquire(slots);
         auto result = co_await transfer(m_context.handle.client, std::move(request));
         release(slots);
+        if (writeback) writeback->finish();
         fd.reset();
         if (auto stop = flag_stop()) co_return std::unexpected(*stop);
         if (write_failed)
@@ -599,12 +608,14 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
     ZstdStreamDecoder& decoder = reused ? *reused : *own_decoder;
     thread_local Sha256 hash;
     hash.reset();
+    WritebackWindow writeback(out->get());
     int write_error = 0;  // errno of the failed write, before later calls overwrite it
     auto sink = [&](std::span<const std::byte> bytes) {
         if (!write_all(out->get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
             write_error = errno;
             return false;
         }
+        writeback.wrote(bytes.size());
         hash.update(bytes);
         m_meter.add_disk(bytes.size());
         m_meter.tick();
@@ -623,6 +634,10 @@ std::expected<bool, std::string> InstallRun::decode_object(const ManifestFile& f
             return false;
         }
     }
+    if (f.size > kSmallObjectSize)
+        writeback.finish();
+    else
+        m_small_flush->wrote(f.size);
     out->reset();
     bool complete = decoder.finish().has_value();
     if (!complete || decoder.produced() != f.size || to_hex(hash.finish()) != f.sha256) {
@@ -700,6 +715,7 @@ std::expected<bool, std::string> InstallRun::decode_small(const ManifestFile& f,
         remove_file_below(m_job.layout.complete_dir(), f.path);
         return std::unexpected(fmt::format("Falha ao gravar {}: {}", f.path, cause));
     }
+    m_small_flush->wrote(bytes.size());
     m_meter.add_disk(bytes.size());
     // A buffer grown by a file of a few hundred KiB is not kept by the thread.
     if (bytes.capacity() > (64u << 10)) std::vector<std::byte>().swap(bytes);
@@ -948,12 +964,14 @@ struct InstallRun::FrameStream {
 // Blocking: the consumer side of an object of independent frames. A verified file goes to complete/.
 void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
     ZstdStreamDecoder decoder(f.size - stream.start.file);
+    WritebackWindow writeback(stream.part.get(), stream.start.file);
     int write_error = 0;
     auto sink = [&](std::span<const std::byte> bytes) {
         if (!write_all(stream.part.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
             write_error = errno;
             return false;
         }
+        writeback.wrote(bytes.size());
         stream.hash.update(bytes);
         m_meter.add_disk(bytes.size());
         m_meter.tick();
@@ -986,6 +1004,7 @@ void InstallRun::decode_frames(const ManifestFile& f, FrameStream& stream) {
         stream.pipe.abandon();
         return;
     }
+    writeback.finish();
     stream.part.reset();
     if (auto staged = finish_staged(f); !staged) {
         stream.result = StreamDecode::Result::DiskError;
@@ -1263,15 +1282,16 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
             co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file(nothing.bad[0]).path)));
     }
     m_meter.tick();
-    // A file whose bytes did not check out is fetched once more, alone.
+    // A file whose bytes did not check out marks the pack bad: the files that failed come once more in one
+    // request, from the first of them to the last, and failing again refuses the install. However many
+    // files fail, that is at most the pack fetched twice.
     for (int attempt = 0; !wanted.empty(); ++attempt) {
         std::vector<PackRun> runs;
         if (attempt == 0) {
             runs = plan_pack_runs(pack, wanted);
         } else {
-            for (auto index : wanted)
-                runs.push_back(
-                    PackRun{*file(index).pack_offset, *file(index).pack_offset + file(index).object_size, {index}});
+            const ManifestFile& last = file(wanted.back());
+            runs.push_back(PackRun{*file(wanted.front()).pack_offset, *last.pack_offset + last.object_size, wanted});
         }
         std::vector<std::size_t> bad;
         for (const auto& run : runs) {
@@ -1279,9 +1299,8 @@ asio::awaitable<Step> InstallRun::fetch_pack(const PackJob& pack) {
             if (auto step = co_await stream_pack_run(pack, run, bad); !step) co_return step;
         }
         if (bad.empty()) break;
-        for (auto index : bad)
-            downloader_log().warn({{"path", file(index).path}, {"game_id", m_job.layout.game_id()}},
-                                  "Packed file failed to decode or verify");
+        downloader_log().warn({{"path", file(bad.front()).path}, {"game_id", m_job.layout.game_id()}},
+                              "Packed file failed to decode or verify ({} of the pack's files)", bad.size());
         if (attempt == 1) co_return std::unexpected(failed(fmt::format("SHA-256 inválido para {}", file(bad[0]).path)));
         wanted = std::move(bad);
     }
@@ -1387,6 +1406,7 @@ void InstallRun::unpack_run(PackStream& stream) {
     Sha256 hash;
     std::vector<std::byte> memory;
     std::optional<OwnedFd> part;
+    std::optional<WritebackWindow> writeback;
     const ManifestFile* current = nullptr;
     std::uint64_t produced = 0;
     std::uint64_t counted = 0;
@@ -1408,6 +1428,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             write_error = errno;
             return false;
         }
+        writeback->wrote(bytes.size());
         m_meter.add_disk(bytes.size());
         return true;
     };
@@ -1428,6 +1449,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             }
             (void)::fchmod(opened->get(), gets_exec_mode(f.path) ? 0755 : 0644);
             part.emplace(std::move(*opened));
+            writeback.emplace(part->get());
         }
         return true;
     };
@@ -1461,6 +1483,7 @@ void InstallRun::unpack_run(PackStream& stream) {
             return true;
         }
         if (part) {
+            writeback->finish();
             part.reset();
             if (auto staged = finish_staged(f); !staged) {
                 stream.disk_error = std::move(staged.error().text);
@@ -1479,6 +1502,7 @@ void InstallRun::unpack_run(PackStream& stream) {
                 remove_file_below(m_job.layout.complete_dir(), f.path);
                 return false;
             }
+            m_small_flush->wrote(memory.size());
             m_meter.add_disk(memory.size());
         }
         stream.verified.push_back(index);
@@ -1591,6 +1615,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
     };
     counted = share(resumed->bytes);
     count_resumed(f, counted);
+    WritebackWindow writeback(out.get(), resumed->bytes);
     if (resumed->blocks > 0)
         downloader_log().debug({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
                                "Delta update resumed after {} blocks", resumed->blocks);
@@ -1611,6 +1636,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
                     const auto& c = f.chunks[plan->steps[k].chunk];
                     if (!copy_range_hashed(old_fd.get(), *plan->steps[k].old_offset, c.size, out.get(), file_hash))
                         return false;
+                    writeback.wrote(c.size);
                     m_meter.add_disk(c.size);
                 }
                 return true;
@@ -1639,6 +1665,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
                     chunk_hash.update(bytes);
                     file_hash.update(bytes);
                     ok = write_all(out.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                    if (ok) writeback.wrote(bytes.size());
                     return ok;
                 });
             return fed && ok && decoder.finish() && decoder.produced() == chunk.size &&
@@ -1649,6 +1676,7 @@ asio::awaitable<std::expected<bool, Stop>> InstallRun::fetch_delta(std::size_t i
         count(chunk.size);
         ++s;
     }
+    writeback.finish();
     out.reset();
     if (to_hex(file_hash.finish()) != f.sha256) {
         downloader_log().warn({{"path", f.path}, {"game_id", m_job.layout.game_id()}},
@@ -1796,6 +1824,7 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         m_meter.add_done(staged);
     }
     m_meter.hold_at_least(m_context.shown_bytes);
+    m_small_flush = std::make_unique<BatchedFlush>(*m_context.runtime, layout.complete_dir());
 
     take_packed_files();
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
@@ -1866,10 +1895,14 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         outcome.message = committed.error();
         co_return outcome;
     }
-    downloader_log().info({{"game_id", layout.game_id()},
-                           {"version", m_job.accepted.manifest.version},
-                           {"network_bytes", std::to_string(outcome.network_bytes)}},
-                          "Install finished");
+    outcome.flush_time = committed->flush_time;
+    downloader_log().info(
+        {{"game_id", layout.game_id()},
+         {"version", m_job.accepted.manifest.version},
+         {"network_bytes", std::to_string(outcome.network_bytes)},
+         {"flush_ms",
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(outcome.flush_time).count())}},
+        "Install finished");
     outcome.kind = InstallOutcome::Kind::Finished;
     co_return outcome;
 }

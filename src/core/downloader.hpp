@@ -9,6 +9,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -82,6 +83,8 @@ struct InstallOutcome {
     std::string message;
     // What the run fetched over the network, for the log and the benchmarks.
     std::uint64_t network_bytes = 0;
+    // How long the commit waited for the game's files to reach the disk, for the log and the benchmarks.
+    std::chrono::nanoseconds flush_time{0};
 };
 
 inline constexpr std::string_view kDownloadCancelledText = "Download cancelado pelo usuário";

@@ -4,6 +4,7 @@
 #include "base/logging.hpp"
 #include "core/safe_paths.hpp"
 #include "core/sha256.hpp"
+#include "core/writeback.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -176,9 +177,9 @@ bool gets_exec_mode(std::string_view path) {
     return true;
 }
 
-std::expected<void, std::string> commit_install(const InstallLayout& layout, const GameManifest& manifest,
-                                                const std::optional<std::vector<std::string>>& previous_paths,
-                                                const InstallMetadata& metadata) {
+std::expected<CommitReport, std::string> commit_install(const InstallLayout& layout, const GameManifest& manifest,
+                                                        const std::optional<std::vector<std::string>>& previous_paths,
+                                                        const InstallMetadata& metadata) {
     const fs::path game_dir = layout.game_dir();
     const fs::path complete = layout.complete_dir();
     auto fail = [&](std::string_view what, std::string_view path, const std::error_code& error) {
@@ -234,6 +235,14 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
         }
     }
 
+    // Every file of the game, and its entry in the game's folders, is on the disk before the marker says
+    // the game is installed: otherwise a power cut could leave files of the right size and wrong bytes.
+    CommitReport report;
+    const auto flush_start = std::chrono::steady_clock::now();
+    if (auto flushed = flush_file_system(game_dir); !flushed)
+        return fail("flush the files of", layout.game_id(), flushed.error());
+    report.flush_time = std::chrono::steady_clock::now() - flush_start;
+
     struct Item {
         std::string_view name;
         const std::string* data;
@@ -246,7 +255,7 @@ std::expected<void, std::string> commit_install(const InstallLayout& layout, con
             return fail("write", name, written.error());
     }
     discard_staging(layout);
-    return {};
+    return report;
 }
 
 std::expected<LocalCheckResult, std::string> check_local_files(const GameManifest& manifest,

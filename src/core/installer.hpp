@@ -4,6 +4,7 @@
 #include "core/progress.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -61,13 +62,19 @@ struct InstallMetadata {
     std::string signature_text;
 };
 
+// What a commit took, for the log and the benchmarks.
+struct CommitReport {
+    // The wait for the game's files to reach the disk.
+    std::chrono::nanoseconds flush_time{0};
+};
+
 // Moves every staged file of `manifest` into the game directory, removes the files that the previously
 // accepted manifest listed and this one does not (and nothing else: saves may live there), sets modes,
-// writes the manifest copy, its signature and finally the install marker, then drops staging.
-// Every file of the manifest must be either staged or already in place.
-std::expected<void, std::string> commit_install(const InstallLayout& layout, const GameManifest& manifest,
-                                                const std::optional<std::vector<std::string>>& previous_paths,
-                                                const InstallMetadata& metadata);
+// waits until all of it is on the disk, writes the manifest copy, its signature and finally the install
+// marker, then drops staging. Every file of the manifest must be either staged or already in place.
+std::expected<CommitReport, std::string> commit_install(const InstallLayout& layout, const GameManifest& manifest,
+                                                        const std::optional<std::vector<std::string>>& previous_paths,
+                                                        const InstallMetadata& metadata);
 
 enum class CheckDepth {
     Quick,  // sizes, plus digests when the installed version differs from the manifest's

@@ -1,6 +1,7 @@
 #include "core/safe_paths.hpp"
 
 #include "base/unique_fd.hpp"
+#include "core/writeback.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,6 +76,7 @@ std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, cons
     if (!in) return std::unexpected(last_error());
     Fd out(::openat(dst_dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 07777));
     if (!out) return std::unexpected(last_error());
+    WritebackWindow writeback(out.get());
     for (;;) {
         ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, 1 << 30, 0);
         if (n < 0 && errno == EINTR) continue;
@@ -92,16 +94,19 @@ std::expected<void, std::error_code> copy_file_at(int src_dir, int dst_dir, cons
                     if (w < 0) return std::unexpected(last_error());
                     done += w;
                 }
+                writeback.wrote(static_cast<std::uint64_t>(r));
                 stats.bytes += static_cast<std::uint64_t>(r);
             }
             break;
         }
         if (n < 0) return std::unexpected(last_error());
         if (n == 0) break;
+        writeback.wrote(static_cast<std::uint64_t>(n));
         stats.bytes += static_cast<std::uint64_t>(n);
     }
     if (::fchmod(out.get(), mode & 07777) != 0) return std::unexpected(last_error());
-    if (::fsync(out.get()) != 0) return std::unexpected(last_error());
+    // The copy is flushed as a whole once every file is in it; this one goes to the disk meanwhile.
+    writeback.finish();
     ++stats.files;
     if (progress && !progress(stats.bytes)) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     return {};
@@ -273,6 +278,7 @@ std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path&
     CopyStats stats;
     if (auto copied = copy_dir_contents(src.get(), dst.get(), stats, progress); !copied)
         return std::unexpected(copied.error());
+    if (auto flushed = flush_file_system(target); !flushed) return std::unexpected(flushed.error());
     return stats;
 }
 

@@ -60,7 +60,8 @@ struct CopyStats {
 using CopyProgress = std::function<bool(std::uint64_t bytes_done)>;
 
 // Copies a directory tree into `target` (which must not exist): regular files with their modes,
-// directories, and symlinks as links (never followed). Other file types are skipped.
+// directories, and symlinks as links (never followed). Other file types are skipped. Returns once the
+// whole copy is on the disk.
 std::expected<CopyStats, std::error_code> copy_tree(const std::filesystem::path& source,
                                                     const std::filesystem::path& target,
                                                     const CopyProgress& progress = {});

@@ -5,11 +5,13 @@
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
+#include "core/safe_paths.hpp"
 #include "core/zstd_stream.hpp"
 #include "fake_backend.hpp"
 #include "poll.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"
+#include "sync_calls.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -1032,34 +1034,86 @@ TEST_F(InstallPipeline, ThePublisherPacksSmallFilesEachReadableAlone) {
     EXPECT_EQ(fs::status(game_dir() / "README.txt").permissions() & fs::perms::all, fs::perms(0644));
 }
 
-// A packed file whose bytes do not check out is fetched once more alone, with a Range request, then
-// refused; the files around it are kept.
-TEST_F(InstallPipeline, ABadPackedFileIsFetchedAgainAloneThenRefused) {
+// Sends the first request for one object to a second copy of it, and every later one to the object.
+class FirstFetchElsewhere final : public ObjectLocator {
+public:
+    FirstFetchElsewhere(std::string base, std::string object, std::string first_copy)
+        : m_plain(std::move(base)), m_object(std::move(object)), m_first_copy(std::move(first_copy)) {}
+    asio::awaitable<std::expected<std::string, std::string>> url_for(const std::string& object_path) override {
+        const bool first = object_path == m_object && !m_sent.exchange(true);
+        co_return co_await m_plain.url_for(first ? m_first_copy : object_path);
+    }
+    asio::awaitable<bool> forget(const std::string&) override { co_return false; }
+
+private:
+    PlainObjectLocator m_plain;
+    std::string m_object;
+    std::string m_first_copy;
+    std::atomic<bool> m_sent{false};
+};
+
+// Packed files whose bytes do not check out mark their pack bad: the files that failed come once more in
+// one request, from the first of them to the last, however many they are; failing again refuses the
+// install, and the files around them are kept.
+TEST_F(InstallPipeline, BadPackedFilesFetchThePackOnceMoreThenRefuse) {
     m_options.pack_below = 1u << 20;
-    write_small_files(source("1.0.0"), 12, 9000);
+    write_small_files(source("1.0.0"), 40, 9000);
     test::write_file_bytes(source("1.0.0") / "README.txt", "Emberfold\n");
     auto v1 = publish("1.0.0");
     ASSERT_EQ(v1.manifest.packs.size(), 1u);
     const auto& pack = v1.manifest.packs[0];
     const auto files = packed_files(v1).at(pack.object);
-    const ManifestFile& victim = files[5];
-    auto body = *m_backend.object("/cdn/" + pack.object);
-    body[*victim.pack_offset + victim.object_size / 2] ^= 0x20;
-    m_backend.put_object("/cdn/" + pack.object, body);
+    const std::string pack_path = "/cdn/" + pack.object;
+    const std::string good = *m_backend.object(pack_path);
 
-    auto run = install(v1, handle());
-    ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
-    EXPECT_EQ(run.outcome.message, "SHA-256 inválido para " + victim.path);
-    std::vector<std::string> ranges;
-    for (const auto& request : m_backend.requests_to("/cdn/" + pack.object))
-        ranges.push_back(std::string(request.header("range").value_or("")));
-    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-" + std::to_string(pack.size - 1),
-                                                "bytes=" + std::to_string(*victim.pack_offset) + "-" +
-                                                    std::to_string(*victim.pack_offset + victim.object_size - 1)}));
-    EXPECT_FALSE(fs::exists(layout().complete_dir() / victim.path));
-    for (const auto& f : files) {
-        if (f.path != victim.path) {
-            EXPECT_EQ(file_digest(layout().complete_dir() / f.path), f.sha256) << f.path;
+    struct Case {
+        std::string name;
+        std::vector<std::size_t> victims;  // positions in the pack
+        bool corrupt_again = true;         // false: only the first reply is corrupt
+    };
+    std::vector<std::size_t> every_other;
+    for (std::size_t i = 1; i < files.size(); i += 2) every_other.push_back(i);
+    const std::vector<Case> cases{
+        {"one file", {5}},
+        {"every other file", every_other},
+        {"every other file, good the second time", every_other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        std::string corrupt = good;
+        for (auto i : c.victims) corrupt[*files[i].pack_offset + files[i].object_size / 2] ^= 0x20;
+        const std::string copy = "corrupt/" + pack.object;
+        m_backend.put_object("/cdn/" + copy, corrupt);
+        m_backend.put_object(pack_path, c.corrupt_again ? corrupt : good);
+        m_backend.clear_requests();
+
+        auto run = install(v1, handle(),
+                           std::make_shared<FirstFetchElsewhere>(m_backend.base_url() + "/cdn", pack.object, copy));
+        const ManifestFile& first = files[c.victims.front()];
+        const ManifestFile& last = files[c.victims.back()];
+        // The whole pack, then the stretch from the first bad file to the last: two requests in all.
+        const auto whole = m_backend.requests_to("/cdn/" + copy);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole[0].header("range"), "bytes=0-" + std::to_string(pack.size - 1));
+        const auto again = m_backend.requests_to(pack_path);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].header("range"), "bytes=" + std::to_string(*first.pack_offset) + "-" +
+                                                std::to_string(*last.pack_offset + last.object_size - 1));
+        if (!c.corrupt_again) {
+            ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+            expect_installed("1.0.0");
+            continue;
+        }
+        ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Interrupted);
+        EXPECT_EQ(run.outcome.message, "SHA-256 inválido para " + first.path);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const bool victim = std::ranges::find(c.victims, i) != c.victims.end();
+            EXPECT_EQ(fs::exists(layout().complete_dir() / files[i].path), !victim) << files[i].path;
+            if (!victim) {
+                EXPECT_EQ(file_digest(layout().complete_dir() / files[i].path), files[i].sha256) << files[i].path;
+            }
         }
     }
 }
@@ -1127,6 +1181,78 @@ TEST_F(InstallPipeline, AnInstallKilledInsideAPackResumesWithoutRefetchingWhatIt
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("range"), "bytes=" + std::to_string(resume_at) + "-" + std::to_string(pack.size - 1));
     EXPECT_EQ(resumed.outcome.network_bytes, pack.size - resume_at);
+}
+
+// Every file of an install or an update is on the disk before the marker names its version: each file's
+// writeback starts once its bytes are written, one flush of the file system waits for them once they
+// are all in place, and only then is the marker written, then its folder flushed.
+TEST_F(InstallPipeline, EveryFileIsOnTheDiskBeforeTheMarkerNamesItsVersion) {
+    m_options.pack_below = 1u << 20;
+    write_version_one();
+    write_small_files(source("1.0.0"), 12, 9000);
+    auto v1 = publish("1.0.0");
+    ASSERT_FALSE(v1.manifest.packs.empty());
+    fs::copy(source("1.0.0"), source("2.0.0"), fs::copy_options::recursive);
+    auto pak = test::read_file_bytes(source("2.0.0") / "data/world.pak");
+    for (std::size_t i = 0; i < 4096; ++i) pak[700'000 + i] = static_cast<char>('A' + i % 7);
+    test::write_file_bytes(source("2.0.0") / "data/world.pak", pak);
+    test::write_file_bytes(source("2.0.0") / "assets/0/asset0.bin", "changed in 2.0.0");
+    auto v2 = publish("2.0.0");
+
+    const std::string game = (fs::canonical(m_root / "library") / m_options.game_id).string();
+    const std::string marker = game + "/" + std::string(kInstalledMarkerName);
+    for (const auto* publication : {&v1, &v2}) {
+        const std::string& version = publication->manifest.version;
+        SCOPED_TRACE(version);
+        // The files this run writes: all of them, then those that changed.
+        std::vector<const ManifestFile*> written;
+        for (const auto& f : publication->manifest.files) {
+            const bool same_as_v1 = publication == &v2 && std::ranges::any_of(v1.manifest.files, [&](const auto& old) {
+                                        return old.path == f.path && old.sha256 == f.sha256;
+                                    });
+            if (!same_as_v1) written.push_back(&f);
+        }
+        ASSERT_FALSE(written.empty());
+        std::vector<std::string> at_flush;  // what was wrong when the file system was flushed
+        test::start_recording_syncs([&](const test::SyncCall& call) {
+            if (call.path != game) return;
+            if (auto found = read_installed_marker(game_dir()); found && found->version == version)
+                at_flush.push_back("the marker names the version already");
+            for (const auto& f : publication->manifest.files)
+                if (file_digest(game_dir() / f.path) != f.sha256) at_flush.push_back(f.path + " is not in place");
+        });
+        auto run = install(*publication, handle());
+        const auto calls = test::stop_recording_syncs();
+        ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+        expect_installed(version);
+        EXPECT_EQ(at_flush, std::vector<std::string>());
+
+        auto position = [&](test::SyncCall::Kind kind, const std::string& path) {
+            return std::ranges::find_if(calls, [&](const auto& c) { return c.kind == kind && c.path == path; }) -
+                   calls.begin();
+        };
+        const auto flushed = position(test::SyncCall::Kind::FileSystemFlush, game);
+        const auto marked = position(test::SyncCall::Kind::Rename, marker);
+        ASSERT_LT(flushed, static_cast<std::ptrdiff_t>(calls.size()));
+        ASSERT_LT(marked, static_cast<std::ptrdiff_t>(calls.size()));
+        EXPECT_LT(flushed, marked);
+        // Then the marker's folder, so the marker's name is on the disk too.
+        EXPECT_TRUE(std::any_of(calls.begin() + marked, calls.end(), [&](const auto& c) {
+            return c.kind == test::SyncCall::Kind::FileFlush && c.path == game;
+        }));
+        // The writeback of each large file of its own object started in staging, before the flush (small
+        // and packed ones go in batches).
+        const std::string staging = (fs::canonical(m_root / "library") / kStagingDirName / m_options.game_id).string();
+        for (const ManifestFile* f : written) {
+            if (f->packed() || f->size <= (256u << 10)) continue;
+            const auto started = std::find_if(calls.begin(), calls.begin() + flushed, [&](const auto& c) {
+                return c.kind == test::SyncCall::Kind::Writeback &&
+                       (c.path == staging + "/complete/" + f->path ||
+                        c.path == staging + "/partial/" + f->path + ".part");
+            });
+            EXPECT_NE(started, calls.begin() + flushed) << f->path;
+        }
+    }
 }
 
 // From a packed version to a packed one: changed small files come from the new packs by ranges, the

@@ -1,5 +1,6 @@
 #include "core/library.hpp"
 #include "core/activity.hpp"
+#include "sync_calls.hpp"
 #include "syscall_faults.hpp"
 #include "test_env.hpp"
 
@@ -193,6 +194,38 @@ TEST_F(LibraryFolders, MoveIsRecordedBeforeTheSourceGoesAndASourceThatStaysIsLef
     // The source that could not be removed is left in place, never in the record.
     EXPECT_TRUE(fs::exists(m_root / "a" / "emberfold" / "bin" / "game"));
     EXPECT_FALSE(fs::exists(move_journal_path(m_root / "b", "emberfold")));
+}
+
+// The copy is on the disk, its folders' entries with it, before the move is recorded: each file's
+// writeback starts once it is copied, then one flush of the file system waits for all of it.
+TEST_F(LibraryFolders, AMovedCopyIsOnTheDiskBeforeTheMoveIsRecorded) {
+    const std::vector<std::string> files{"bin/game", "data/world.pak", "data/levels/one.lvl", "README.txt"};
+    for (const auto& file : files) write(m_root / "a" / "emberfold" / file, "bytes of " + file);
+    auto plan = plan_move(m_config, "emberfold", m_root / "b");
+    ASSERT_TRUE(plan.has_value()) << plan.error();
+
+    const std::string target = fs::weakly_canonical(m_root / "b" / "emberfold").string();
+    std::vector<halvenport::test::SyncCall> before_record;
+    halvenport::test::start_recording_syncs();
+    auto result = execute_move(*plan, {}, [&] {
+        before_record = halvenport::test::recorded_syncs();
+        record_move(m_config, *plan);
+    });
+    halvenport::test::stop_recording_syncs();
+    ASSERT_TRUE(result.has_value()) << result.error();
+
+    using Kind = halvenport::test::SyncCall::Kind;
+    const auto flushed = std::ranges::find_if(
+        before_record, [&](const auto& call) { return call.kind == Kind::FileSystemFlush && call.path == target; });
+    ASSERT_NE(flushed, before_record.end());
+    for (const auto& file : files) {
+        EXPECT_NE(std::find_if(before_record.begin(), flushed,
+                               [&](const auto& call) {
+                                   return call.kind == Kind::Writeback && call.path == target + "/" + file;
+                               }),
+                  flushed)
+            << file;
+    }
 }
 
 TEST_F(LibraryFolders, ACopyLeftByAKilledMoveIsRemovedByTheNextMoveOrTheNextStart) {

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "base/runtime.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace halvenport::core {
+
+// Game files reach the disk in two steps: their writeback starts as their bytes are written (a large
+// file's every few MiB, small files in batches), so the disk works while the install goes on, and one
+// flush of the whole file system before the install marker waits for what is left. A flush per file
+// would cost one cache flush of the disk each, which for thousands of small files is most of the install.
+
+// Follows a file written from front to back and starts the writeback of every few MiB as they are
+// written, so that a large file is not left all in memory for the final flush.
+class WritebackWindow {
+public:
+    // `written`: the bytes the file held already (a resumed file), whose writeback is not started here.
+    explicit WritebackWindow(int fd, std::uint64_t written = 0) : m_fd(fd), m_started(written), m_written(written) {}
+    // `bytes` more were written at the end of the file.
+    void wrote(std::uint64_t bytes);
+    // The file is complete (or left for now): the writeback of the rest starts.
+    void finish();
+
+    static constexpr std::uint64_t kWindowBytes = 8u << 20;
+
+private:
+    int m_fd;
+    std::uint64_t m_started;
+    std::uint64_t m_written;
+};
+
+// Small files go to the disk in batches: starting the writeback of each alone costs more than writing
+// it. Once this many of their bytes were written since the last batch began, the file system is flushed
+// on the blocking pool (one flush at a time) while the install goes on. Safe to call from any thread.
+class BatchedFlush {
+public:
+    BatchedFlush(base::Runtime& runtime, std::filesystem::path dir, std::uint64_t batch_bytes = kBatchBytes);
+    // A small file of `bytes` was written below the directory.
+    void wrote(std::uint64_t bytes);
+
+    static constexpr std::uint64_t kBatchBytes = 16u << 20;
+
+private:
+    struct State {
+        std::filesystem::path dir;
+        std::atomic<std::uint64_t> unflushed{0};
+        std::atomic<bool> flushing{false};
+    };
+    base::Runtime& m_runtime;
+    // Shared with a flush still running when the install ends.
+    std::shared_ptr<State> m_state;
+    std::uint64_t m_batch_bytes;
+};
+
+// Blocking: returns once everything written to the file system that holds `path` (files' bytes, their
+// sizes and the entries of their folders) is on the disk.
+std::expected<void, std::error_code> flush_file_system(const std::filesystem::path& path);
+
+}  // namespace halvenport::core
