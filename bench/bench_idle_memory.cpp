@@ -107,7 +107,8 @@ const std::string& program_thread_name() {
 }
 
 struct Figures {
-    int pictures = 0;  // pictures drawn by the windows' items
+    int pictures = 0;    // pictures drawn by the windows' items
+    double decoded = 0;  // MiB of decoded pictures the cache keeps
     double resident = 0;
     double anonymous = 0;
     int threads = 0;
@@ -123,6 +124,7 @@ Figures measure() {
     figures.resident = status_mib(status, "VmRSS");
     figures.anonymous = status_mib(status, "RssAnon");
     figures.pictures = halvenport::ui::ImageCache::shared()->pictures_drawn();
+    figures.decoded = static_cast<double>(halvenport::ui::ImageCache::shared()->decoded_bytes()) / 1048576.0;
     const std::string& own = program_thread_name();
     const std::string main_tid = std::to_string(getpid());
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
@@ -163,7 +165,7 @@ void print(const char* when, const Figures& figures) {
         figures.unnamed);
     std::string names;
     for (const auto& [name, count] : figures.by_name) names += " " + name + "=" + std::to_string(count);
-    std::printf("%-28s  ours:%s\n", "", names.c_str());
+    std::printf("%-28s  decoded pictures kept %.1f MiB; ours:%s\n", "", figures.decoded, names.c_str());
     std::fflush(stdout);
 }
 

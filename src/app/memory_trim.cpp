@@ -1,5 +1,7 @@
 #include "app/memory_trim.hpp"
 
+#include "ui/image_cache.hpp"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -39,6 +41,8 @@ void MemoryTrim::picture_dropped() {
 }
 
 void MemoryTrim::trim() {
+    // At rest a picture costs only where it is drawn: the copies of pages left go with the freed pages.
+    ui::ImageCache::shared()->release_undrawn();
     ::malloc_trim(0);
     ++m_trims;
     m_dropped = 0;

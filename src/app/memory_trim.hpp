@@ -11,7 +11,8 @@ namespace halvenport {
 // pictures and the pictures decoded while it loaded are freed on the UI thread and the decode workers.
 // glibc keeps what they freed inside each thread's malloc arena, so a launcher that had shown a page or
 // a window once stayed that much larger for the rest of its run. A moment after the last of these, the
-// free pages of every arena are returned. UI thread only.
+// decoded pictures that nothing draws are let go and the free pages of every arena are returned. UI
+// thread only.
 class MemoryTrim final : public QObject {
 public:
     // Pictures that stop being drawn together and count as a page of pictures left.

@@ -157,6 +157,19 @@ void ImageCache::evict_locked() {
     }
 }
 
+void ImageCache::release_undrawn() {
+    const std::lock_guard lock(m_mutex);
+    for (auto it = m_decoded.begin(); it != m_decoded.end();) {
+        if (!it->image.isDetached()) {
+            ++it;
+            continue;
+        }
+        m_decoded_bytes -= bytes_of(it->image);
+        m_by_slot.remove(it->slot);
+        it = m_decoded.erase(it);
+    }
+}
+
 void ImageCache::drop_decoded_locked(const QString& key) {
     for (auto it = m_decoded.begin(); it != m_decoded.end();) {
         if (it->key != key) {
@@ -258,23 +271,21 @@ void ImageCache::set_drawn_observer(std::function<void(bool drawn)> observer) {
 }
 
 void ImageCache::picture_drawn() {
-    std::function<void(bool)> observer;
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_drawn;
-        observer = m_drawn_observer;
-    }
-    if (observer) observer(true);
+    count_drawn(true);
 }
 
 void ImageCache::picture_dropped() {
+    count_drawn(false);
+}
+
+void ImageCache::count_drawn(bool drawn) {
     std::function<void(bool)> observer;
     {
         const std::lock_guard lock(m_mutex);
-        --m_drawn;
+        m_drawn += drawn ? 1 : -1;
         observer = m_drawn_observer;
     }
-    if (observer) observer(false);
+    if (observer) observer(drawn);
 }
 
 std::size_t ImageCache::decoded_bytes() const {

@@ -64,6 +64,10 @@ public:
     // The size a reference URL's picture has (its reference's), invalid when unknown.
     QSize size_of(const QString& url) const;
 
+    // Lets go of the decoded copies that nothing draws, as when the page that showed them was left and
+    // the launcher rests; they come back from their bytes when shown again.
+    void release_undrawn();
+
     void set_worker(Worker worker);
     // Told on the UI thread each time an item starts (true) or stops (false) drawing a picture.
     void set_drawn_observer(std::function<void(bool drawn)> observer);
@@ -118,6 +122,7 @@ private:
     void evict_locked();
     void drop_decoded_locked(const QString& key);
     void run_queued();
+    void count_drawn(bool drawn);
 
     using Done = std::function<void(const QImage&)>;
 

@@ -32,17 +32,23 @@ void RoundedImage::set_source(const QString& source) {
     }
     setImplicitSize(size.width(), size.height());
     emit source_changed();
-    request_image();
+    polish();
 }
 
 void RoundedImage::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     QQuickPaintedItem::geometryChange(new_geometry, old_geometry);
-    if (new_geometry.size() != old_geometry.size()) request_image();
+    if (new_geometry.size() != old_geometry.size()) polish();
 }
 
 void RoundedImage::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) request_image();
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) polish();
+}
+
+void RoundedImage::updatePolish() {
+    // Asked here, once the layouts of the frame have settled, so that the sizes an item passes through
+    // while it is made and laid out are never decoded.
+    request_image();
 }
 
 QSize RoundedImage::decode_size(QSize image_size, QSizeF pixels, FillMode mode) {
@@ -105,7 +111,7 @@ void RoundedImage::set_fill_mode(FillMode mode) {
     if (m_fill_mode == mode) return;
     m_fill_mode = mode;
     emit fill_mode_changed();
-    request_image();
+    polish();
     update();
 }
 

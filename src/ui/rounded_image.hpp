@@ -49,6 +49,7 @@ public:
 protected:
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void updatePolish() override;
 
 signals:
     void source_changed();
