@@ -22,7 +22,8 @@ Image {
     height: box_height
     source: game.logo_image.url
     // Decoded at the box's size, off the UI thread.
-    sourceSize: Qt.size(Math.ceil(width), Math.ceil(height))
+    sourceSize.width: Math.ceil(width)
+    sourceSize.height: Math.ceil(height)
     asynchronous: true
     fillMode: Image.PreserveAspectFit
     horizontalAlignment: Image.AlignLeft
