@@ -30,6 +30,12 @@ std::size_t bytes_of(const QImage& image) {
     return static_cast<std::size_t>(image.sizeInBytes());
 }
 
+// One decoded copy: the picture's key and version, and the size it was decoded at.
+QString slot_of(const QString& key, int version, QSize size) {
+    return key + u'\n' + QString::number(version) + u'\n' + QString::number(size.width()) + u'x' +
+           QString::number(size.height());
+}
+
 }  // namespace
 
 ImageCache::ImageCache(std::size_t budget_bytes) : m_budget(budget_bytes) {}
@@ -105,9 +111,9 @@ std::optional<ImageCache::Plan> ImageCache::plan(const QString& url, QSize wante
                            ? it->size
                            : wanted;
     Plan plan{.encoded = it->encoded,
-              .slot = parsed->key + u'\n' + QString::number(it->version) + u'\n' + QString::number(size.width()) +
-                      u'x' + QString::number(size.height()),
+              .slot = slot_of(parsed->key, it->version, size),
               .key = parsed->key,
+              .version = it->version,
               .size = size};
     if (const auto decoded = m_by_slot.constFind(plan.slot); decoded != m_by_slot.cend()) {
         m_decoded.splice(m_decoded.begin(), m_decoded, *decoded);
@@ -131,9 +137,8 @@ void ImageCache::keep(const Plan& plan, const QImage& image) {
     if (image.isNull()) return;
     const std::lock_guard lock(m_mutex);
     // Replaced or removed while it decoded: the copy names nothing any more.
-    if (!m_entries.contains(plan.key) ||
-        !plan.slot.startsWith(plan.key + u'\n' + QString::number(m_entries.value(plan.key).version) + u'\n'))
-        return;
+    const auto entry = m_entries.constFind(plan.key);
+    if (entry == m_entries.cend() || entry->version != plan.version) return;
     if (const auto old = m_by_slot.constFind(plan.slot); old != m_by_slot.cend()) {
         m_decoded_bytes -= bytes_of((*old)->image);
         m_decoded.erase(*old);
@@ -320,8 +325,7 @@ bool ImageCache::holds_decoded(const QString& url, QSize size) const {
     const std::lock_guard lock(m_mutex);
     const auto it = m_entries.constFind(parsed->key);
     if (it == m_entries.cend()) return false;
-    return m_by_slot.contains(parsed->key + u'\n' + QString::number(it->version) + u'\n' +
-                              QString::number(size.width()) + u'x' + QString::number(size.height()));
+    return m_by_slot.contains(slot_of(parsed->key, it->version, size));
 }
 
 ImageCacheProvider::ImageCacheProvider(std::shared_ptr<ImageCache> cache)

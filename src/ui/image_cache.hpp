@@ -114,6 +114,7 @@ private:
         Encoded encoded;
         QString slot;
         QString key;
+        int version = 0;
         QSize size;
     };
     std::optional<Plan> plan(const QString& url, QSize wanted);
