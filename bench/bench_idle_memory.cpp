@@ -1,6 +1,12 @@
-// The launcher at rest: resident and anonymous memory and its threads, ten seconds after the first frame,
-// signed in to the fake backend's demo account on the library page; then again after every page and
-// window was opened once and closed.
+// The launcher at rest: resident and anonymous memory, its threads and the pictures it draws, signed in
+// to the fake backend's demo account on the library page: ten seconds after the first frame, then ten
+// seconds after the store front was visited (the figure the target is for), then again after every page
+// and window was opened once and closed.
+//
+// The demo serves its pictures over TLS under a CA it makes at start; the launcher trusts it through
+// SSL_CERT_FILE, as any OpenSSL program would, so the release build shows every picture. A picture that
+// does not load fails the run: a store without its art is not the launcher users get. The trailer stills,
+// which release builds take from the video site, are counted apart.
 //
 // The fake backend runs as its own process, as `make run` starts it; the launcher is this process, built
 // from the same parts in the same order as the program's main, so what is measured is the launcher
@@ -11,6 +17,7 @@
 // Runs under the platform QT_QPA_PLATFORM names (offscreen when there is no display); for the figures
 // of software GL start it under xvfb-run.
 
+#include "api/api_client.hpp"
 #include "api/client_factory.hpp"
 #include "app/args.hpp"
 #include "app/desktop_notifier.hpp"
@@ -27,6 +34,8 @@
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 #include "ui/application.hpp"
+#include "ui/image_cache.hpp"
+#include "ui/images.hpp"
 #include "ui/main_window.hpp"
 #include "ui/style.hpp"
 
@@ -98,6 +107,8 @@ const std::string& program_thread_name() {
 }
 
 struct Figures {
+    int pictures = 0;    // pictures drawn by the windows' items
+    double decoded = 0;  // MiB of decoded pictures the cache keeps
     double resident = 0;
     double anonymous = 0;
     int threads = 0;
@@ -112,6 +123,8 @@ Figures measure() {
     const std::string status = read_file("/proc/self/status");
     figures.resident = status_mib(status, "VmRSS");
     figures.anonymous = status_mib(status, "RssAnon");
+    figures.pictures = halvenport::ui::ImageCache::shared()->pictures_drawn();
+    figures.decoded = static_cast<double>(halvenport::ui::ImageCache::shared()->decoded_bytes()) / 1048576.0;
     const std::string& own = program_thread_name();
     const std::string main_tid = std::to_string(getpid());
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
@@ -146,11 +159,13 @@ int others(const Figures& figures) {
 void print(const char* when, const Figures& figures) {
     const int ours = figures.threads - figures.mesa - figures.unnamed;
     std::printf(
-        "%-28s resident %7.1f MiB  anonymous %7.1f MiB  threads %3d: ours %3d, Mesa's %2d named + %2d unnamed\n", when,
-        figures.resident, figures.anonymous, figures.threads, ours, figures.mesa, figures.unnamed);
+        "%-28s resident %7.1f MiB  anonymous %7.1f MiB  pictures %3d  threads %3d: ours %3d, Mesa's %2d named + %2d "
+        "unnamed\n",
+        when, figures.resident, figures.anonymous, figures.pictures, figures.threads, ours, figures.mesa,
+        figures.unnamed);
     std::string names;
     for (const auto& [name, count] : figures.by_name) names += " " + name + "=" + std::to_string(count);
-    std::printf("%-28s  ours:%s\n", "", names.c_str());
+    std::printf("%-28s  decoded pictures kept %.1f MiB; ours:%s\n", "", figures.decoded, names.c_str());
     std::fflush(stdout);
 }
 
@@ -298,7 +313,7 @@ int run_outside(int argc, char** argv) {
             setenv("HALVENPORT_PROFILE", "demo", 1);
             setenv("HALVENPORT_DISABLE_VAULT", "1", 1);
             setenv("HALVENPORT_CONFIG_PATH", (dir / "config.json").c_str(), 1);
-            setenv("HALVENPORT_DEV_CA_FILE", (dir / "ca.pem").c_str(), 1);
+            setenv("SSL_CERT_FILE", (dir / "ca.pem").c_str(), 1);
             if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
             setenv("HP_BENCH_LAUNCHER", "1", 1);
             pid_t child = 0;
@@ -366,6 +381,7 @@ int main(int argc, char** argv) {
         },
         Qt::QueuedConnection);
 
+    Figures start;
     Figures before;
     Figures after;
     Script script;
@@ -376,13 +392,64 @@ int main(int argc, char** argv) {
     const auto shown = [main_qwindow](int count) {
         return [main_qwindow, count] { return visible_windows(main_qwindow) >= count; };
     };
+    const auto& pictures = *halvenport::ui::ImageCache::shared();
+    // Every requested picture fetched and every asked-for decode done.
+    const auto pictures_settled = [&win, &pictures] {
+        const halvenport::ui::ImageLoader* loader = win.image_loader();
+        return loader != nullptr && loader->pending_loads() == 0 && pictures.pending_decodes() == 0;
+    };
+    // The run fails when a picture did not load; the trailer stills of release builds come from the video
+    // site, which the demo cannot serve, and are only counted.
+    int video_stills_missing = 0;
+    const auto pictures_failed = [&] {
+        const halvenport::ui::ImageLoader* loader = win.image_loader();
+        if (loader == nullptr) return true;
+        const std::string video_site = halvenport::api::trailer_still_base();
+        int failed = 0;
+        video_stills_missing = 0;
+        for (const std::string& url : loader->failed_urls()) {
+            if (url.starts_with(video_site)) {
+                ++video_stills_missing;
+                continue;
+            }
+            if (failed++ < 5) std::fprintf(stderr, "bench: picture not loaded: %s\n", url.c_str());
+        }
+        failed += pictures.failed_decodes();
+        if (failed == 0) return false;
+        std::fprintf(stderr, "bench: FAILED: %d pictures did not load (%d decodes failed)\n", failed,
+                     pictures.failed_decodes());
+        return true;
+    };
+    bool failed = false;
     script.then([] {}, [&] { return first_frame; });
+    script.rest(rest);
+    script.then([] {}, pictures_settled);
+    script.then([&] {
+        start = measure();
+        print("library at start", start);
+    });
+    // The store front, then back on the library page: the rest the target is for.
+    script.then([&] { win.set_current_page(0); }, [&] { return win.store().store_games().size() > 0; });
+    script.rest(2s);
+    script.then([] {}, pictures_settled);
+    script.then([&] {
+        const Figures store = measure();
+        print("store front", store);
+        if (pictures_failed()) {
+            failed = true;
+            QCoreApplication::exit(1);
+        }
+    });
+    script.then([&] {
+        win.set_current_page(1);
+        frame_after();
+    });
     script.rest(rest);
     script.then([&] {
         before = measure();
-        print("at rest", before);
+        print("library after the store", before);
     });
-    // The store front, then a game page.
+    // A game page of the store.
     script.then([&] { win.set_current_page(0); }, [&] { return win.store().store_games().size() > 0; });
     script.rest(2s);
     script.then([&] { win.store().open_store_game_details(win.store().store_games().row(0).id); },
@@ -425,6 +492,10 @@ int main(int argc, char** argv) {
     script.then([&] {
         after = measure();
         print("after open and close", after);
+        if (pictures_failed()) failed = true;
+        if (video_stills_missing > 0)
+            std::printf("%-28s %d trailer stills from %s not loaded (the demo cannot serve them to this build)\n", "",
+                        video_stills_missing, halvenport::api::trailer_still_base().c_str());
         std::printf("%-28s resident %+7.1f MiB  anonymous %+7.1f MiB\n", "change", after.resident - before.resident,
                     after.anonymous - before.anonymous);
         const auto met = [](bool yes) { return yes ? "met" : "NOT met"; };
@@ -432,13 +503,14 @@ int main(int argc, char** argv) {
         const int after_others = others(after);
         const double change = after.resident - before.resident;
         std::printf(
-            "targets: at rest at most %.0f MiB resident: %s (%.1f MiB); at most %d threads of ours besides the "
-            "runtime's %u: %s (%d at rest, %d after); open and close within %.0f MiB: %s (%+.1f MiB)\n",
-            kRestResidentMiB, met(before.resident <= kRestResidentMiB), before.resident, kOtherThreads,
+            "targets: at rest after the store front at most %.0f MiB resident: %s (%.1f MiB, %d pictures drawn); at "
+            "most %d threads of ours besides the runtime's %u: %s (%d at rest, %d after); open and close within %.0f "
+            "MiB: %s (%+.1f MiB)\n",
+            kRestResidentMiB, met(before.resident <= kRestResidentMiB), before.resident, before.pictures, kOtherThreads,
             std::thread::hardware_concurrency(), met(std::max(at_rest_others, after_others) <= kOtherThreads),
             at_rest_others, after_others, kChangeMiB, met(change <= kChangeMiB), change);
         std::fflush(stdout);
-        QCoreApplication::quit();
+        QCoreApplication::exit(failed ? 1 : 0);
     });
     script.run();
 

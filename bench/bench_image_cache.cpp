@@ -1,6 +1,8 @@
 // Remote pictures from a warm disk cache: 100 cached 1920x1080 JPEG and WebP files read and decoded at
-// width 1280 (milliseconds per picture, off the UI thread), and the same loads through the image loader
-// with the UI thread's share per applied picture.
+// width 1280 and at the 460 x 259 of a store card (milliseconds per picture, off the UI thread), and the
+// same loads through the image loader with the UI thread's share per applied picture, then each shown
+// in a card: the decode at the card's size, the decoded bytes the cache keeps within its budget, and
+// the resident memory after.
 #include "ui/images.hpp"
 
 #include "api/client_factory.hpp"
@@ -9,6 +11,7 @@
 #include "core/remote_image.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
+#include "ui/image_cache.hpp"
 #include "ui/image_decode.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -68,6 +71,16 @@ struct WarmCache {
     }
 };
 
+constexpr QSize kCard{460, 259};
+
+double resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 void BM_CachedFetchAndDecode(benchmark::State& state) {
     base::Runtime runtime;
     const api::HttpClient client;  // never reached: every file is fresh
@@ -83,8 +96,9 @@ void BM_CachedFetchAndDecode(benchmark::State& state) {
                 state.SkipWithError("a cached picture was not read");
                 return;
             }
-            auto decoded = ui::decode_image_bytes(*bytes, 1280);
-            if (!decoded || decoded->width() != 1280) {
+            auto decoded =
+                state.range(0) == 0 ? ui::decode_image_bytes(*bytes, 1280) : ui::decode_image_bytes_at(*bytes, kCard);
+            if (!decoded || decoded->width() != (state.range(0) == 0 ? 1280 : kCard.width())) {
                 state.SkipWithError("a picture did not decode");
                 return;
             }
@@ -96,17 +110,22 @@ void BM_CachedFetchAndDecode(benchmark::State& state) {
 
 void BM_RequestImageFromWarmCache(benchmark::State& state) {
     base::Runtime runtime;
+    const auto cache = std::make_shared<ui::ImageCache>();
     const auto loader = std::make_shared<ui::ImageLoader>(
-        runtime, remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30)}), runtime));
+        runtime, remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30)}), runtime), cache);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        WarmCache cache("request" + std::to_string(round++));
+        WarmCache files("request" + std::to_string(round++));
         state.ResumeTiming();
         int applied = 0;
+        std::vector<ui::ImageRef> refs;
         const auto start = std::chrono::steady_clock::now();
-        for (const std::string& url : cache.urls)
-            loader->request(QString::fromStdString(url), 1280, [&](const ui::ImageRef&) { ++applied; });
+        for (const std::string& url : files.urls)
+            loader->request(QString::fromStdString(url), 1280, [&](const ui::ImageRef& ref) {
+                ++applied;
+                refs.push_back(ref);
+            });
         // The UI thread's busy time: the event-loop turns that applied at least one picture.
         double ui_ms = 0;
         while (applied < kPictures) {
@@ -119,10 +138,23 @@ void BM_RequestImageFromWarmCache(benchmark::State& state) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.counters["wall_ms_per_picture"] = ms / kPictures;
         state.counters["ui_thread_ms_per_picture"] = ui_ms / kPictures;
+        // Each picture shown in a store card, decoded at the card's size.
+        const auto shown = std::chrono::steady_clock::now();
+        for (const ui::ImageRef& ref : refs) {
+            if (cache->load(ref.url, kCard).isNull()) {
+                state.SkipWithError("a picture did not decode");
+                return;
+            }
+        }
+        state.counters["show_ms_per_picture"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count() / kPictures;
+        state.counters["decoded_MiB"] = static_cast<double>(cache->decoded_bytes()) / 1048576.0;
+        state.counters["resident_MiB"] = resident_mib();
     }
 }
 
-BENCHMARK(BM_CachedFetchAndDecode)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: at width 1280; 1: at a store card's size.
+BENCHMARK(BM_CachedFetchAndDecode)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RequestImageFromWarmCache)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "system/system_windows.hpp"
 #include "system/updater_window.hpp"
 #include "ui/file_chooser.hpp"
+#include "ui/image_cache.hpp"
 #include "ui/images.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"
@@ -204,6 +205,9 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
 }
 
 void RunningLauncher::stop() {
+    // The decodes ran on the runtime, which goes after this.
+    ui::ImageCache::shared()->set_worker({});
+    ui::ImageCache::shared()->set_drawn_observer({});
     memory_trim.reset();
     tray.reset();
     services = {};
@@ -381,6 +385,17 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     running.services = std::move(services);
     running.tray = std::move(tray.tray);
     running.memory_trim = std::make_shared<MemoryTrim>();
+    const auto& images = ui::ImageCache::shared();
+    images->set_worker([&runtime](std::function<void()> decode) { runtime.spawn_blocking(std::move(decode)); });
+    images->set_drawn_observer([trim = std::weak_ptr<MemoryTrim>(running.memory_trim)](bool drawn) {
+        const auto held = trim.lock();
+        if (!held) return;
+        if (drawn) {
+            held->picture_drawn();
+        } else {
+            held->picture_dropped();
+        }
+    });
     return running;
 }
 

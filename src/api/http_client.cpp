@@ -692,6 +692,10 @@ void EngineCore::run() {
 
 HttpClient::HttpClient(HttpClientOptions options) {
     init_curl_once();
+    // OpenSSL's own variable for the trusted roots in place of the system bundle, which the realtime
+    // connection's TLS honours too; libcurl names its built-in bundle explicitly and would skip it.
+    if (const char* file = std::getenv("SSL_CERT_FILE"); options.ca_file.empty() && file != nullptr)
+        options.ca_file = file;
     m_engine = std::make_shared<Engine>(options);
 }
 

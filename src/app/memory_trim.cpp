@@ -1,5 +1,7 @@
 #include "app/memory_trim.hpp"
 
+#include "ui/image_cache.hpp"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -12,15 +14,15 @@ namespace halvenport {
 
 namespace {
 
-// Long enough for the render thread to have released a hidden window's graphics; one trim serves
-// several windows closed together.
-constexpr std::chrono::milliseconds kAfterHide{1500};
+// Long enough for the render thread to have released a hidden window's graphics and for a page's items
+// to have gone; one trim serves several windows closed together, or a page's pictures drawn one by one.
+constexpr std::chrono::milliseconds kQuiet{1500};
 
 }  // namespace
 
 MemoryTrim::MemoryTrim() {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(kAfterHide);
+    m_timer.setInterval(kQuiet);
     connect(&m_timer, &QTimer::timeout, this, [this] { trim(); });
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
@@ -30,9 +32,21 @@ bool MemoryTrim::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void MemoryTrim::picture_drawn() {
+    if (!m_settled) m_timer.start();
+}
+
+void MemoryTrim::picture_dropped() {
+    if (++m_dropped >= kManyPictures) m_timer.start();
+}
+
 void MemoryTrim::trim() {
+    // At rest a picture costs only where it is drawn: the copies of pages left go with the freed pages.
+    ui::ImageCache::shared()->release_undrawn();
     ::malloc_trim(0);
     ++m_trims;
+    m_dropped = 0;
+    m_settled = true;
 }
 
 }  // namespace halvenport

@@ -13,6 +13,7 @@ ui::ImageSource remote_image_source(api::HttpClient client, base::Runtime& runti
             [client = std::move(client), runtime = &runtime](std::string url) {
                 return core::remote_image::fetch_remote_image(client, *runtime, std::move(url));
             },
+        .stored = [](const std::string& url) { return core::remote_image::stored_remote_image(url); },
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The windows' pictures from the remote image fetch: its address rule and its disk cache.
+// The windows' pictures from the remote image fetch: its address rule and its disk cache, which also
+// gives back a picture whose decoded copy was let go.
 
 #include "api/http_client.hpp"
 #include "base/runtime.hpp"

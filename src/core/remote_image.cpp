@@ -203,6 +203,13 @@ boost::asio::awaitable<std::expected<std::string, api::RequestError>> fetch_remo
     co_return body;
 }
 
+std::optional<std::string> stored_remote_image(std::string_view url) {
+    if (!is_allowed_image_url(url)) return std::nullopt;
+    CachedCopy copy = read_cached(image_cache_path(url));
+    if (!copy.bytes || !looks_like_image_file(*copy.bytes)) return std::nullopt;
+    return std::move(copy.bytes);
+}
+
 void prune_image_cache_dir(const fs::path& dir, std::uint64_t budget) {
     struct Entry {
         timespec modified{};

@@ -57,6 +57,10 @@ boost::asio::awaitable<std::expected<std::string, api::RequestError>> fetch_remo
                                                                                          base::Runtime& runtime,
                                                                                          std::string url);
 
+// The cache file of an allowed URL whatever its age, when it holds a picture; blocking, no request. What
+// brings a picture back once its decoded copy was let go.
+std::optional<std::string> stored_remote_image(std::string_view url);
+
 // Deletes the oldest files of `dir` until it holds at most `budget` bytes; ".part" leftovers count
 // like any file. Silent: what cannot be listed or deleted stays.
 void prune_image_cache_dir(const std::filesystem::path& dir, std::uint64_t budget = kCacheBudgetBytes);

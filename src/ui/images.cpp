@@ -35,13 +35,17 @@ QString trailer_still_url(const QString& youtube_id) {
            QString::fromUtf8(QUrl::toPercentEncoding(youtube_id)) + QStringLiteral("/hqdefault.jpg");
 }
 
-ImageLoader::ImageLoader(base::Runtime& runtime, ImageSource source)
-    : m_runtime(runtime), m_source(std::move(source)) {}
+ImageLoader::ImageLoader(base::Runtime& runtime, ImageSource source, std::shared_ptr<ImageCache> cache)
+    : m_runtime(runtime), m_source(std::move(source)), m_cache(std::move(cache)) {}
+
+std::shared_ptr<ImageCache> ImageLoader::default_cache() {
+    return ImageCache::shared();
+}
 
 void ImageLoader::request(const QString& url, std::uint32_t bound, Waiter waiter) {
     if (!m_source.allowed || !m_source.allowed(url.toStdString())) return;
     const QString key = image_key(bound, url);
-    if (const ImageRef cached = ImageCache::shared()->find(key); !cached.is_empty()) {
+    if (const ImageRef cached = m_cache->find(key); !cached.is_empty()) {
         waiter(cached);
         return;
     }
@@ -55,39 +59,44 @@ int ImageLoader::pending_loads() const {
     return static_cast<int>(m_pending.size());
 }
 
-void ImageLoader::finish(const QString& key, std::optional<QImage> image) {
+void ImageLoader::finish(const QString& key, const QString& url, std::optional<QSize> size) {
     auto node = m_pending.find(key);
     if (node == m_pending.end()) return;
     std::vector<Waiter> waiters = std::move(node.value());
     m_pending.erase(node);
-    if (!image) return;  // nothing remembers a failure: the next request loads again
-    const ImageRef ref = ImageCache::shared()->insert(key, std::move(*image));
+    if (!size || !m_source.stored) {
+        m_failed.push_back(without_query(url));
+        return;  // nothing remembers a failure: the next request loads again
+    }
+    const ImageRef ref = m_cache->insert_encoded(
+        key, *size, [stored = m_source.stored, address = url.toStdString()] { return stored(address); });
     for (const Waiter& waiter : waiters) waiter(ref);
 }
 
 asio::awaitable<void> ImageLoader::load(std::weak_ptr<ImageLoader> owner, base::Runtime& runtime, ImageSource source,
                                         QString url, std::uint32_t bound, QString key) {
-    std::optional<QImage> image;
+    std::optional<QSize> size;
     try {
         std::string address = url.toStdString();
         auto bytes = co_await source.fetch(std::move(address));
-        std::expected<QImage, api::RequestError> decoded = std::unexpected(api::RequestError(""));
+        std::expected<QSize, api::RequestError> header = std::unexpected(api::RequestError(""));
         if (bytes) {
+            // Only the header is read here: the pixels are decoded where the picture is shown, at its size there.
             // A named job: a lambda made inside a co_await expression is destroyed twice by GCC 12.
-            auto decode_job = [data = std::move(*bytes), bound] { return decode_image_bytes(data, bound); };
-            decoded = co_await runtime.run_blocking(std::move(decode_job));
+            auto header_job = [data = std::move(*bytes), bound] { return image_bytes_size(data, bound); };
+            header = co_await runtime.run_blocking(std::move(header_job));
         }
-        const api::RequestError* error = !bytes ? &bytes.error() : (!decoded ? &decoded.error() : nullptr);
+        const api::RequestError* error = !bytes ? &bytes.error() : (!header ? &header.error() : nullptr);
         if (error != nullptr) {
             images_log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error->detailed());
         } else {
-            image = std::move(*decoded);
+            size = *header;
         }
     } catch (const std::exception& error) {
         images_log().debug({{"url", without_query(url)}}, "Image not loaded: {}", error.what());
     }
-    base::post_to_ui([owner = std::move(owner), key = std::move(key), image = std::move(image)]() mutable {
-        if (auto loader = owner.lock()) loader->finish(key, std::move(image));
+    base::post_to_ui([owner = std::move(owner), key = std::move(key), url = std::move(url), size] {
+        if (auto loader = owner.lock()) loader->finish(key, url, size);
     });
 }
 

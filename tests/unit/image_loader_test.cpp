@@ -110,6 +110,38 @@ TEST_F(ImageLoader, TwoBoundsAreTwoLoadsOfOneCacheFile) {
     EXPECT_EQ(files[0], core::remote_image::image_cache_path(url("/media/wide.png").toStdString()));
 }
 
+TEST_F(ImageLoader, PicturesPastTheBudgetAreLetGoAndComeBackFromTheDiskCacheWithoutARequest) {
+    // Room for two decoded 200 x 100 pictures (80,000 bytes each), not three.
+    const auto cache = std::make_shared<ui::ImageCache>(170'000);
+    const auto budgeted = std::make_shared<ui::ImageLoader>(
+        runtime,
+        remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
+                            runtime),
+        cache);
+    std::vector<ui::ImageRef> refs(3);
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "/media/budget" + std::to_string(i) + ".png";
+        backend.route("GET", path, picture(png_of(200, 100, QColor::fromHsv(i * 100, 200, 200))));
+        budgeted->request(url(path), ui::kCardBound, [&refs, i](const ui::ImageRef& image) { refs[i] = image; });
+    }
+    ASSERT_TRUE(test::wait_until([&] { return budgeted->pending_loads() == 0; }));
+    EXPECT_EQ(cache->decodes(), 0) << "nothing is decoded before it is shown";
+    for (const ui::ImageRef& ref : refs) {
+        ASSERT_EQ(ref.size(), QSize(200, 100));
+        EXPECT_FALSE(cache->load(ref.url).isNull());
+    }
+    EXPECT_LE(cache->decoded_bytes(), 170'000u);
+    EXPECT_FALSE(cache->holds_decoded(refs[0].url, {200, 100})) << "the least recently used went";
+    EXPECT_TRUE(cache->holds_decoded(refs[2].url, {200, 100}));
+
+    const QImage back = cache->load(refs[0].url);
+    EXPECT_EQ(back.pixelColor(100, 50).rgb(), QColor::fromHsv(0, 200, 200).rgb());
+    EXPECT_EQ(cache->decodes(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(backend.requests_to("/media/budget" + std::to_string(i) + ".png").size(), 1u) << i;
+    ASSERT_TRUE(test::wait_until([&] { return budgeted->pending_loads() == 0; }));
+}
+
 TEST_F(ImageLoader, AFailureKeepsTheOldImageAndTheNextRequestTriesAgain) {
     int calls = 0;
     backend.route("GET", "/media/flaky.png", [&calls](const testing::RecordedRequest&) {

@@ -84,5 +84,32 @@ TEST(ImageDecode, RefusedInputTable) {
     }
 }
 
+TEST(ImageDecode, HeaderSizeAndDecodeAtAskedSizeTable) {
+    struct Case {
+        const char* format;
+        QSize asked;
+        QSize expected;
+    };
+    const Case cases[] = {{"jpeg", {460, 259}, {460, 259}},
+                          {"webp", {460, 259}, {460, 259}},
+                          {"png", {460, 259}, {460, 259}},
+                          {"jpeg", {}, {1920, 1080}},
+                          {"png", {3840, 2160}, {1920, 1080}}};
+    for (const Case& c : cases) {
+        const std::string bytes = encode(filled(1920, 1080), c.format);
+        const auto header = image_bytes_size(bytes, 1280);
+        ASSERT_TRUE(header) << c.format << ": " << header.error().detailed();
+        EXPECT_EQ(*header, QSize(1280, 720)) << c.format;
+        auto decoded = decode_image_bytes_at(bytes, c.asked);
+        ASSERT_TRUE(decoded) << c.format << ": " << decoded.error().detailed();
+        EXPECT_EQ(decoded->size(), c.expected) << c.format << " at " << c.asked.width();
+        EXPECT_EQ(decoded->format(), QImage::Format_RGBA8888) << c.format;
+        EXPECT_NEAR(decoded->pixelColor(decoded->width() / 2, decoded->height() / 2).red(), 200, 12) << c.format;
+    }
+    // The header check refuses what decoding refuses.
+    EXPECT_FALSE(image_bytes_size(encode(filled(8193, 1), "png"), 1280));
+    EXPECT_FALSE(image_bytes_size("<html></html>", 1280));
+}
+
 }  // namespace
 }  // namespace halvenport::ui

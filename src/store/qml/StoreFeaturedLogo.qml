@@ -21,6 +21,10 @@ Image {
     width: slide_width / 2
     height: box_height
     source: game.logo_image.url
+    // Decoded at the box's size, off the UI thread.
+    sourceSize.width: Math.ceil(width)
+    sourceSize.height: Math.ceil(height)
+    asynchronous: true
     fillMode: Image.PreserveAspectFit
     horizontalAlignment: Image.AlignLeft
     smooth: true
