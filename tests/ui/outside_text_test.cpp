@@ -14,6 +14,7 @@
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/friends_window_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 class OutsideText : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/friends_window_state.hpp"
+#include "store/store_rows.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
@@ -54,6 +55,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::store;
 using halvenport::ui::testing::QmlHarness;
 
 ImageRef sample_art(const QString& key, QColor from, QColor to) {

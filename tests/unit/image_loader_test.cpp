@@ -16,6 +16,7 @@
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_images.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
@@ -179,8 +180,8 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";
 }
 
-ui::StoreGameItem store_row(const QString& id, const QString& hero) {
-    ui::StoreGameItem row;
+store::StoreGameItem store_row(const QString& id, const QString& hero) {
+    store::StoreGameItem row;
     row.id = id;
     row.title = id;
     row.hero_url = hero;
@@ -219,10 +220,10 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
 TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     backend.route("GET", "/media/icon.png", picture(png_of(128, 128)));
     backend.route("GET", "/media/thumb.png", picture(png_of(640, 360)));
-    ui::StoreGameItem with_icon = store_row("a", {});
+    store::StoreGameItem with_icon = store_row("a", {});
     with_icon.icon_url = url("/media/icon.png");
     with_icon.thumbnail_url = url("/media/thumb.png");
-    ui::StoreGameItem card_only = store_row("b", {});
+    store::StoreGameItem card_only = store_row("b", {});
     card_only.thumbnail_url = url("/media/thumb.png");
     win.store().store_games().set_rows({with_icon, card_only});
     win.store().set_featured_game(card_only);
