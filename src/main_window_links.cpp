@@ -138,7 +138,7 @@ public:
     MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(win), m_library(std::move(library)) {}
 
-    QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) override {
+    QList<library::LibraryFolderItem> folder_rows(const core::AppState& state) override {
         return library::build_library_folder_items(state);
     }
     void refresh_folder_rows(core::AppState& state) override {

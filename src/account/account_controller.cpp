@@ -12,6 +12,7 @@
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
+#include "account/account_rows.hpp"
 
 #include <QTimer>
 
@@ -200,8 +201,8 @@ void spawn_server_logout(const handlers::HandlerContext& context, const Session&
 }
 
 void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
-    QList<ui::SavedAccountRow> rows;
-    for (const auto& account : accounts) rows.push_back(ui::saved_account_row(account.user));
+    QList<account::SavedAccountRow> rows;
+    for (const auto& account : accounts) rows.push_back(saved_account_row(account.user));
     w.set_has_saved_accounts(!rows.isEmpty());
     w.set_show_sign_in_forms(rows.isEmpty());
     w.saved_accounts().set_rows(std::move(rows));

@@ -3,6 +3,7 @@
 #include "library/library_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/images.hpp"
+#include "library/library_rows.hpp"
 
 #include <QPointer>
 
@@ -37,7 +38,7 @@ void LibraryArt::apply() {
         // Equal sizes count as the same picture, so the many calls from arriving store pictures cause
         // no churn once the art is in place.
         if (candidate.size() == rows.row(i).icon.size()) continue;
-        ui::LibraryGameItem row = rows.row(i);
+        library::LibraryGameItem row = rows.row(i);
         row.icon = candidate;
         rows.set_row(i, std::move(row));
     }

@@ -13,6 +13,7 @@
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/window_part.hpp"
+#include "library/interface/library_folder_item.hpp"
 
 #include <QPointer>
 
@@ -57,14 +58,14 @@ std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, c
 
 }  // namespace
 
-QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
     std::vector<std::string> ids;
     ids.reserve(state.catalog.size());
     for (const auto& game : state.catalog) ids.push_back(game.id);
 
-    QList<ui::LibraryFolderItem> rows;
+    QList<library::LibraryFolderItem> rows;
     for (const auto& folder : core::list_library_folders(state.config)) {
-        ui::LibraryFolderItem row;
+        library::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
             row.free_space = qtext(base::format_bytes(space->available));
             row.total_space = qtext(base::format_bytes(space->total));

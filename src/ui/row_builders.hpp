@@ -47,28 +47,7 @@ ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& commen
 // `last_played` is empty when the stamp is not RFC 3339.
 RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now);
 
-BetaItem beta_item(const api::BranchInfo& branch);
-
 // One inventory item with its rarity label, icon key and colours and its kind label.
 InventoryRow build_inventory_row(const api::InventoryItem& item);
-
-// A remembered account of the login window's chooser.
-SavedAccountRow saved_account_row(const api::AuthUserInfo& user);
-
-// The achievements of one game as the library shows them: unlocked first (latest unlock first), then
-// locked (most common first); pictures stay empty for the image loader.
-struct AchievementRows {
-    QList<AchievementItem> rows;
-    // Each row's picture address: the locked icon of a locked achievement when it has one, else its icon.
-    QStringList icon_urls;
-    int total = 0;
-    int unlocked = 0;
-};
-AchievementRows build_achievement_rows(const api::GameAchievements& reply);
-
-// "<1% dos jogadores", "37% dos jogadores" (halves to the even neighbour); empty for 0 or less.
-QString achievement_percent_text(double percent);
-// The unlock time as a local date "dd/mm/yyyy", or "Desbloqueada" when it cannot be read.
-QString achievement_unlock_text(const QString& unlocked_at);
 
 }  // namespace halvenport::ui

@@ -93,83 +93,6 @@ public:
     bool operator==(const RecentGameItem&) const = default;
 };
 
-// One content branch of a game, as the betas tab offers it.
-struct BetaItem {
-    Q_GADGET
-    QML_VALUE_TYPE(betaItem)
-    HP_FIELD(QString, details)
-    HP_FIELD(QString, label)
-    HP_FIELD(QString, name)
-
-public:
-    bool operator==(const BetaItem&) const = default;
-};
-
-// One owned game in the library list.
-struct LibraryGameItem {
-    Q_GADGET
-    QML_VALUE_TYPE(libraryGameItem)
-    HP_FIELD(QString, id)
-    HP_FIELD(QString, title)
-    HP_FIELD(QString, status)
-    HP_FIELD(halvenport::ui::ImageRef, icon)
-    HP_FIELD(bool, available, false)
-    HP_FIELD(bool, selected, false)
-
-public:
-    bool operator==(const LibraryGameItem&) const = default;
-};
-
-// One library folder, as the move-install dialog and the folder lists show it.
-struct LibraryFolderItem {
-    Q_GADGET
-    QML_VALUE_TYPE(libraryFolderItem)
-    /// Available bytes of the folder's file system as a size text; empty when unknown.
-    HP_FIELD(QString, free_space)
-    /// "{n} jogo(s): {names}", or "Nenhum jogo instalado".
-    HP_FIELD(QString, games_summary)
-    HP_FIELD(QString, label)
-    /// The folder's path in display form.
-    HP_FIELD(QString, path)
-    HP_FIELD(QString, total_space)
-    HP_FIELD(int, installed_count, 0)
-    /// Used fraction of the file system, 0 to 1.
-    HP_FIELD(float, used_fraction, 0.0f)
-    HP_FIELD(bool, is_default, false)
-
-public:
-    bool operator==(const LibraryFolderItem&) const = default;
-};
-
-// One game of the downloads page's queue or recently completed lists.
-struct DownloadListItem {
-    Q_GADGET
-    QML_VALUE_TYPE(downloadListItem)
-    HP_FIELD(QString, game_id)
-    /// The queue row's second line; empty shows the page's own text.
-    HP_FIELD(QString, detail)
-    HP_FIELD(QString, name)
-    /// Short text at the queue row's right end.
-    HP_FIELD(QString, trailing_text)
-
-public:
-    bool operator==(const DownloadListItem&) const = default;
-};
-
-// One remembered account of the login window's chooser.
-struct SavedAccountRow {
-    Q_GADGET
-    QML_VALUE_TYPE(savedAccountRow)
-    HP_FIELD(QString, avatar_letter)
-    HP_FIELD(QString, display_name)
-    HP_FIELD(QString, email)
-    HP_FIELD(QString, user_id)
-    HP_FIELD(QString, username)
-
-public:
-    bool operator==(const SavedAccountRow&) const = default;
-};
-
 // One item of the signed-in user's inventory on the profile page.
 struct InventoryRow {
     Q_GADGET
@@ -187,21 +110,6 @@ struct InventoryRow {
 
 public:
     bool operator==(const InventoryRow&) const = default;
-};
-
-// One achievement of the selected game, as the library's achievements section shows it.
-struct AchievementItem {
-    Q_GADGET
-    QML_VALUE_TYPE(achievementItem)
-    HP_FIELD(halvenport::ui::ImageRef, icon)
-    HP_FIELD(QString, display_name)
-    HP_FIELD(QString, description)
-    HP_FIELD(QString, global_percent_text)
-    HP_FIELD(QString, unlocked_at_text)
-    HP_FIELD(bool, unlocked, false)
-
-public:
-    bool operator==(const AchievementItem&) const = default;
 };
 
 // One notification of the signed-in user, newest first in the top bar's notifications panel.
@@ -236,18 +144,6 @@ struct PlatformNoticeItem {
 
 public:
     bool operator==(const PlatformNoticeItem&) const = default;
-};
-
-// One line of the system information report: a section's upper-cased title, or a label and value.
-struct SystemInfoRow {
-    Q_GADGET
-    QML_VALUE_TYPE(systemInfoRow)
-    HP_FIELD(QString, label)
-    HP_FIELD(QString, value)
-    HP_FIELD(bool, is_header, false)
-
-public:
-    bool operator==(const SystemInfoRow&) const = default;
 };
 
 }  // namespace halvenport::ui

@@ -5,6 +5,8 @@
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 
 #include <QQuickItem>
 
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 class WindowPages : public ::testing::Test {

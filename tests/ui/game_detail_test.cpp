@@ -7,6 +7,8 @@
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 
 #include <QImage>
 #include <QQuickItem>
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 AchievementItem achievement(int i, bool unlocked) {

@@ -4,6 +4,7 @@
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
+#include "library/library_rows.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 LibraryGameItem game(const QString& id, const QString& status, bool selected = false) {

@@ -1,6 +1,7 @@
 #include "qml_harness.hpp"
 
 #include "account/login_window_state.hpp"
+#include "account/account_rows.hpp"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::account;
 using namespace halvenport::ui::testing;
 
 SavedAccountRow account(const char* id, const char* username, const char* display_name, const char* email) {

@@ -22,6 +22,10 @@
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 #include "ui/main_window_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
+#include "system/system_info_row.hpp"
+#include "account/account_rows.hpp"
 
 #include <QHostAddress>
 #include <QMetaProperty>
@@ -37,6 +41,9 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
+using namespace halvenport::system;
+using namespace halvenport::account;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 

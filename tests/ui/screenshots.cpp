@@ -24,6 +24,10 @@
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/style.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
+#include "system/system_info_row.hpp"
+#include "account/account_rows.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCursor>
@@ -55,6 +59,9 @@ Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
+using namespace halvenport::system;
+using namespace halvenport::account;
 using namespace halvenport::store;
 using halvenport::ui::testing::QmlHarness;
 

@@ -9,11 +9,12 @@
 #include "demo_branches.hpp"
 #include "library/library_state.hpp"
 #include "secret_service_bus.hpp"
+#include "library/library_rows.hpp"
 
 using namespace halvenport::test;
 using halvenport::testing::json_reply;
 using halvenport::testing::ScriptedReply;
-using halvenport::ui::BetaItem;
+using halvenport::library::BetaItem;
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
+#include "library/library_rows.hpp"
 
 #include <QBuffer>
 #include <QImage>
@@ -194,9 +195,9 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
     backend.route("GET", "/media/b-hero.png", picture(png_of(900, 200)));
     win.store().store_games().set_rows(
         {store_row("a", url("/media/a-hero.png")), store_row("b", url("/media/b-hero.png"))});
-    ui::LibraryGameItem a;
+    library::LibraryGameItem a;
     a.id = QStringLiteral("a");
-    ui::LibraryGameItem b;
+    library::LibraryGameItem b;
     b.id = QStringLiteral("b");
     win.library().library_games().set_rows({a, b});
 
@@ -227,11 +228,11 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     card_only.thumbnail_url = url("/media/thumb.png");
     win.store().store_games().set_rows({with_icon, card_only});
     win.store().set_featured_game(card_only);
-    ui::LibraryGameItem a;
+    library::LibraryGameItem a;
     a.id = QStringLiteral("a");
-    ui::LibraryGameItem b;
+    library::LibraryGameItem b;
     b.id = QStringLiteral("b");
-    ui::LibraryGameItem c;
+    library::LibraryGameItem c;
     c.id = QStringLiteral("c");
     win.library().library_games().set_rows({a, b, c});
 
@@ -252,10 +253,10 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
 TEST_F(ImageLoader, AchievementIconsLandOnTheirRowsAndAnIndexPastTheEndIsIgnored) {
     backend.route("GET", "/media/ach1.png", picture(png_of(64, 64, Qt::red)));
     backend.route("GET", "/media/ach2.png", picture(png_of(300, 300, Qt::blue), std::chrono::milliseconds(100)));
-    win.library().achievement_rows().set_rows({ui::AchievementItem{}, ui::AchievementItem{}});
+    win.library().achievement_rows().set_rows({library::AchievementItem{}, library::AchievementItem{}});
     auto& rows = win.library().achievement_rows();
-    loader->load_row(url("/media/ach1.png"), ui::kIconBound, rows, 0, &ui::AchievementItem::icon);
-    loader->load_row(url("/media/ach2.png"), ui::kIconBound, rows, 1, &ui::AchievementItem::icon);
+    loader->load_row(url("/media/ach1.png"), ui::kIconBound, rows, 0, &library::AchievementItem::icon);
+    loader->load_row(url("/media/ach2.png"), ui::kIconBound, rows, 1, &library::AchievementItem::icon);
     rows.set_rows({rows.row(0)});  // the list shrank before the second icon arrived
     ASSERT_TRUE(quiet());
     ASSERT_EQ(rows.size(), 1);

@@ -12,6 +12,7 @@
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
+#include "library/interface/library_folder_item.hpp"
 
 #include <QQuickWindow>
 
@@ -26,7 +27,7 @@ using halvenport::testing::RecordingToasts;
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
     MainWindowFolders(MainWindowState& win, const halvenport::library::LibraryServices& library)
         : win(win), library(library) {}
-    QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+    QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
         return halvenport::library::build_library_folder_items(state);
     }
     void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(state); }

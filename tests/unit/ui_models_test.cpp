@@ -3,6 +3,7 @@
 #include "ui/gadget_list_model.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_types.hpp"
+#include "library/library_rows.hpp"
 
 #include <QSignalSpy>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::store;
 
 LibraryGameItem library_row(const QString& id, bool selected = false) {
