@@ -1,5 +1,6 @@
 #include "account/account_controller.hpp"
 
+#include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
@@ -12,7 +13,6 @@
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
-#include "account/account_rows.hpp"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "account/account_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
-#include "account/account_rows.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "library/library_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
-#include "library/library_rows.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -13,6 +13,7 @@
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
@@ -20,7 +21,6 @@
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
-#include "library/library_rows.hpp"
 
 #include <QQmlEngine>
 #include <QThread>
@@ -405,7 +405,8 @@ QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branche
     QList<library::BetaItem> rows;
     for (const auto& branch : branches) rows.append(beta_item(branch));
     const QString stored = utf8(stored_branch);
-    if (!stored.isEmpty() && std::ranges::none_of(rows, [&](const library::BetaItem& row) { return row.name == stored; })) {
+    if (!stored.isEmpty() &&
+        std::ranges::none_of(rows, [&](const library::BetaItem& row) { return row.name == stored; })) {
         library::BetaItem row;
         row.details = QStringLiteral("Liberada com código de acesso");
         row.label = stored + QStringLiteral(" · beta privada");

@@ -1,9 +1,9 @@
 #include "library/library_art.hpp"
 
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/images.hpp"
-#include "library/library_rows.hpp"
 
 #include <QPointer>
 

@@ -16,6 +16,7 @@
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
 #include "library/downloads_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "library/storage_controller.hpp"
 #include "ui/bind.hpp"
@@ -23,7 +24,6 @@
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/web_links.hpp"
-#include "library/library_rows.hpp"
 
 #include <QThread>
 

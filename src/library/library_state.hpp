@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/qml_macros.hpp"
-#include "ui/row_types.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_rows.hpp"
+#include "ui/qml_macros.hpp"
+#include "ui/row_types.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

@@ -8,12 +8,12 @@
 #include "core/installer.hpp"
 #include "core/library.hpp"
 #include "core/safe_paths.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/window_part.hpp"
-#include "library/interface/library_folder_item.hpp"
 
 #include <QPointer>
 

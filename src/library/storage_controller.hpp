@@ -9,9 +9,9 @@
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/library.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
-#include "library/interface/library_folder_item.hpp"
 
 #include <QList>
 #include <QPointer>

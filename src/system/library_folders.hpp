@@ -4,8 +4,8 @@
 // code builds, and the main window's library views that follow a change of folders or settings.
 
 #include "core/app_state.hpp"
-#include "ui/row_types.hpp"
 #include "library/interface/library_folder_item.hpp"
+#include "ui/row_types.hpp"
 
 #include <QList>
 #include <QString>

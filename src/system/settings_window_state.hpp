@@ -1,8 +1,8 @@
 #pragma once
 
+#include "library/interface/library_folder_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
-#include "library/interface/library_folder_item.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

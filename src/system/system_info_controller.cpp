@@ -6,10 +6,10 @@
 #include "base/version.hpp"
 #include "core/library.hpp"
 #include "core/system_info.hpp"
+#include "system/system_info_row.hpp"
 #include "system/windows.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
-#include "system/system_info_row.hpp"
 
 #include <QQuickWindow>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "system/system_info_row.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
-#include "system/system_info_row.hpp"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>

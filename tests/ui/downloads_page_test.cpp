@@ -3,10 +3,10 @@
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"
-#include "library/library_state.hpp"
-#include "ui/main_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_rows.hpp"
+#include "library/library_state.hpp"
+#include "ui/main_window_state.hpp"
 
 #include <QQuickItem>
 

@@ -4,11 +4,11 @@
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
-#include "library/interface/library_folder_item.hpp"
-#include "library/library_rows.hpp"
 
 #include <QImage>
 #include <QQuickItem>

@@ -1,10 +1,10 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
-#include "library/library_rows.hpp"
 
 #include <QQuickItem>
 #include <QTest>

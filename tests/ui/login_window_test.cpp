@@ -1,7 +1,7 @@
 #include "qml_harness.hpp"
 
-#include "account/login_window_state.hpp"
 #include "account/account_rows.hpp"
+#include "account/login_window_state.hpp"
 
 #include <QQuickItem>
 #include <QSignalSpy>

@@ -3,10 +3,13 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
@@ -18,16 +21,13 @@
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/setup_wizard_window_state.hpp"
+#include "system/system_info_row.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_builders.hpp"
 #include "ui/style.hpp"
-#include "library/interface/library_folder_item.hpp"
-#include "library/library_rows.hpp"
-#include "system/system_info_row.hpp"
-#include "account/account_rows.hpp"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QCursor>

@@ -3,8 +3,8 @@
 
 #include "qml_harness.hpp"
 
-#include "system/settings_window_state.hpp"
 #include "library/interface/library_folder_item.hpp"
+#include "system/settings_window_state.hpp"
 
 #include <QQuickItem>
 

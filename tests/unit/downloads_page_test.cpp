@@ -5,9 +5,9 @@
 #include "core/activity.hpp"
 #include "core/library.hpp"
 #include "library/downloads_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "qml_harness.hpp"
-#include "library/library_rows.hpp"
 
 #include <QtQuickTest/quicktest.h>
 #include <QQuickItem>

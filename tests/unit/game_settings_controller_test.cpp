@@ -5,8 +5,8 @@
 
 #include "base/format.hpp"
 #include "base/paths.hpp"
-#include "library/library_state.hpp"
 #include "library/library_rows.hpp"
+#include "library/library_state.hpp"
 
 #include <QGuiApplication>
 

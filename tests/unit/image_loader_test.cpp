@@ -12,6 +12,7 @@
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_state.hpp"
@@ -22,7 +23,6 @@
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
-#include "library/library_rows.hpp"
 
 #include <QBuffer>
 #include <QImage>

@@ -7,12 +7,12 @@
 #include "base/process.hpp"
 #include "core/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
-#include "library/interface/library_folder_item.hpp"
 
 #include <QQuickWindow>
 

@@ -12,6 +12,7 @@
 #include "base/process.hpp"
 #include "core/config.hpp"
 #include "desktop_fixture.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "system/setup_wizard_window_state.hpp"
@@ -19,7 +20,6 @@
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/style.hpp"
-#include "library/interface/library_folder_item.hpp"
 
 #include <QQuickWindow>
 #include <QThread>

@@ -1,9 +1,9 @@
+#include "library/library_rows.hpp"
 #include "main_window_pages.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_types.hpp"
-#include "library/library_rows.hpp"
 
 #include <QSignalSpy>
 
