@@ -2,6 +2,7 @@
 // store's models, chips, views and featured entry replaced.
 #include "store/store_controller.hpp"
 
+#include "store/store_rows.hpp"
 #include "store/store_state.hpp"
 #include "ui/row_builders.hpp"
 
@@ -51,8 +52,8 @@ void BM_InstallCatalogue300(benchmark::State& state) {
 
 void BM_InstallPrebuiltRows300(benchmark::State& state) {
     const auto games = catalogue(300);
-    QList<ui::StoreGameItem> rows;
-    for (const auto& game : games) rows << ui::build_store_game_detail(game, {});
+    QList<store::StoreGameItem> rows;
+    for (const auto& game : games) rows << store::build_store_game_detail(game, {});
     store::StoreState store;
     const auto controller = std::make_shared<store::StoreController>(store, store::StoreLinks{});
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // wishlist with 300 rows, off-screen with the software renderer at 1280 x 860: the time of one frame
 // after each scroll step, with its median and 95th percentile.
 #include "main_window_pages.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window.hpp"
@@ -39,12 +40,12 @@ ui::ImageRef art(const QString& key, int width, int height, QColor colour) {
     return ui::ImageCache::shared()->insert(key, image);
 }
 
-QList<ui::StoreGameItem> catalogue(int count) {
+QList<store::StoreGameItem> catalogue(int count) {
     const QStringList genres = {QStringLiteral("Ação"),    QStringLiteral("RPG"),    QStringLiteral("Puzzle"),
                                 QStringLiteral("Corrida"), QStringLiteral("Terror"), QStringLiteral("Indie")};
-    QList<ui::StoreGameItem> rows;
+    QList<store::StoreGameItem> rows;
     for (int i = 0; i < count; ++i) {
-        ui::StoreGameItem row;
+        store::StoreGameItem row;
         row.id = QStringLiteral("game-%1").arg(i);
         row.title = QStringLiteral("Jogo de teste número %1").arg(i);
         row.tagline = QStringLiteral("Uma frase curta que descreve o jogo.");
@@ -96,7 +97,7 @@ void scroll_frames(benchmark::State& state, int store_view, const char* view_nam
     std::unique_ptr<QQuickWindow> window = std::move(*created);
     window->resize(1280, 860);
     window->show();
-    const QList<ui::StoreGameItem> rows = catalogue(300);
+    const QList<store::StoreGameItem> rows = catalogue(300);
     win.store().store_games().set_rows(rows);
     win.store().store_genre_names().setStringList({QStringLiteral("Ação"), QStringLiteral("Corrida"),
                                                    QStringLiteral("Indie"), QStringLiteral("Puzzle"),

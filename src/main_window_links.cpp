@@ -8,6 +8,7 @@
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_images.hpp"
 #include "store/store_state.hpp"
 #include "store/store_wiring.hpp"
@@ -110,7 +111,7 @@ public:
         auto library = m_library.lock();
         if (library) library->build_library_model(state);
     }
-    void load_store_pictures(const QList<ui::StoreGameItem>& rows) override {
+    void load_store_pictures(const QList<store::StoreGameItem>& rows) override {
         if (!m_win.isNull()) store::apply_store_images(m_win->store(), m_win->image_loader(), rows);
     }
 
@@ -137,7 +138,7 @@ public:
     MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(win), m_library(std::move(library)) {}
 
-    QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) override {
+    QList<library::LibraryFolderItem> folder_rows(const core::AppState& state) override {
         return library::build_library_folder_items(state);
     }
     void refresh_folder_rows(core::AppState& state) override {

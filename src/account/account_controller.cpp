@@ -1,5 +1,6 @@
 #include "account/account_controller.hpp"
 
+#include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
@@ -200,8 +201,8 @@ void spawn_server_logout(const handlers::HandlerContext& context, const Session&
 }
 
 void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
-    QList<ui::SavedAccountRow> rows;
-    for (const auto& account : accounts) rows.push_back(ui::saved_account_row(account.user));
+    QList<account::SavedAccountRow> rows;
+    for (const auto& account : accounts) rows.push_back(saved_account_row(account.user));
     w.set_has_saved_accounts(!rows.isEmpty());
     w.set_show_sign_in_forms(rows.isEmpty());
     w.saved_accounts().set_rows(std::move(rows));

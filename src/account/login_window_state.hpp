@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/account_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -27,7 +28,7 @@ class LoginWindowState : public QObject {
     HP_PROPERTY(bool, is_busy, false)
     /// The registration form's optional invite code (two-way).
     HP_PROPERTY(QString, invite_code)
-    HP_MODEL(ui::SavedAccountRow, saved_accounts)
+    HP_MODEL(account::SavedAccountRow, saved_accounts)
     /// Show the sign-in panel although remembered accounts exist.
     HP_PROPERTY(bool, show_sign_in_forms, false)
     HP_PROPERTY(double, frame_width, 480.0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/library_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -36,9 +37,9 @@ class DownloadsState : public QObject {
     /// fails, and hidden when a deep check starts; a pause leaves it.
     HP_PROPERTY(bool, show_download_progress, false)
     /// The downloads page's queue and recently completed lists; their counts are set apart from them.
-    HP_MODEL(ui::DownloadListItem, download_queue)
+    HP_MODEL(library::DownloadListItem, download_queue)
     HP_PROPERTY(int, download_queue_count, 0)
-    HP_MODEL(ui::DownloadListItem, completed_downloads)
+    HP_MODEL(library::DownloadListItem, completed_downloads)
     HP_PROPERTY(int, completed_download_count, 0)
 
     // --- callbacks (the page raises them, handler modules serve them)

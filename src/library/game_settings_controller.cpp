@@ -13,6 +13,7 @@
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/kept_by.hpp"
@@ -400,12 +401,13 @@ core::ContentApiClient content_api_of(const handlers::HandlerContext& context) {
     return core::new_content_api_client(api_url, context.clients.content, api::SessionToken());
 }
 
-QList<ui::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
-    QList<ui::BetaItem> rows;
-    for (const auto& branch : branches) rows.append(ui::beta_item(branch));
+QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
+    QList<library::BetaItem> rows;
+    for (const auto& branch : branches) rows.append(beta_item(branch));
     const QString stored = utf8(stored_branch);
-    if (!stored.isEmpty() && std::ranges::none_of(rows, [&](const ui::BetaItem& row) { return row.name == stored; })) {
-        ui::BetaItem row;
+    if (!stored.isEmpty() &&
+        std::ranges::none_of(rows, [&](const library::BetaItem& row) { return row.name == stored; })) {
+        library::BetaItem row;
         row.details = QStringLiteral("Liberada com código de acesso");
         row.label = stored + QStringLiteral(" · beta privada");
         row.name = stored;
@@ -463,10 +465,10 @@ void GameWindow::verify_beta_code(const QString& typed) {
                 std::lock_guard lock(showing->codes_mutex);
                 showing->unlocked_codes[outcome->name] = accepted_code;
             }
-            QList<ui::BetaItem> rows;
+            QList<library::BetaItem> rows;
             for (const auto& row : win.betas().rows())
                 if (row.name != name) rows.append(row);
-            ui::BetaItem unlocked = ui::beta_item(*outcome);
+            library::BetaItem unlocked = beta_item(*outcome);
             unlocked.label = name + QStringLiteral(" · beta privada");
             rows.append(std::move(unlocked));
             win.betas().set_rows(std::move(rows));

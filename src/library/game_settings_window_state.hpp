@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/library_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -56,7 +57,7 @@ class GameSettingsWindowState : public QObject {
     HP_PROPERTY(QString, selected_branch, QStringLiteral("default"))
     /// A list request or a code check is running.
     HP_PROPERTY(bool, betas_busy, false)
-    HP_MODEL(ui::BetaItem, betas)
+    HP_MODEL(library::BetaItem, betas)
 
     HP_CALLBACK(close_window)
     HP_CALLBACK(minimize_window)

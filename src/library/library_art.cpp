@@ -1,13 +1,15 @@
 #include "library/library_art.hpp"
 
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/images.hpp"
 
 #include <QPointer>
 
 namespace halvenport::library {
 
-LibraryArt::LibraryArt(LibraryState& library, const ui::GadgetListModel<ui::StoreGameItem>& store_games,
+LibraryArt::LibraryArt(LibraryState& library, const ui::GadgetListModel<store::StoreGameItem>& store_games,
                        ui::ImageLoader* images)
     : m_library(library), m_store_games(store_games), m_images(images) {
     // The store's pictures land in its rows one at a time; the library borrows each as it arrives.
@@ -20,8 +22,8 @@ LibraryArt::~LibraryArt() {
     QObject::disconnect(m_rows_reset);
 }
 
-std::optional<ui::StoreGameItem> LibraryArt::find_store_game(const QString& game_id) const {
-    for (const ui::StoreGameItem& row : m_store_games.rows())
+std::optional<store::StoreGameItem> LibraryArt::find_store_game(const QString& game_id) const {
+    for (const store::StoreGameItem& row : m_store_games.rows())
         if (row.id == game_id) return row;
     return std::nullopt;
 }
@@ -36,7 +38,7 @@ void LibraryArt::apply() {
         // Equal sizes count as the same picture, so the many calls from arriving store pictures cause
         // no churn once the art is in place.
         if (candidate.size() == rows.row(i).icon.size()) continue;
-        ui::LibraryGameItem row = rows.row(i);
+        library::LibraryGameItem row = rows.row(i);
         row.icon = candidate;
         rows.set_row(i, std::move(row));
     }

@@ -16,6 +16,7 @@
 #include "core/secrets.hpp"
 #include "core/signature.hpp"
 #include "library/downloads_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "library/storage_controller.hpp"
 #include "ui/bind.hpp"
@@ -206,11 +207,11 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
         selected = games.empty() ? std::string() : games.front()->id;
     state.selected_game_id = selected;
 
-    QList<ui::LibraryGameItem> rows;
+    QList<library::LibraryGameItem> rows;
     const api::GameEntry* current = nullptr;
     bool current_installed = false;
     for (const api::GameEntry* game : games) {
-        ui::LibraryGameItem row;
+        library::LibraryGameItem row;
         row.id = QString::fromStdString(game->id);
         row.title = QString::fromStdString(game->name);
         row.available = has_linux(*game);
@@ -1144,12 +1145,12 @@ void LibraryController::refresh_achievements() {
                 clear_game_achievements(*target);
                 return;
             }
-            auto rows = ui::build_achievement_rows(*result);
+            auto rows = build_achievement_rows(*result);
             target->achievement_rows().set_rows(std::move(rows.rows));
             if (loader != nullptr) {
                 for (int i = 0; i < rows.icon_urls.size(); ++i)
                     loader->load_row(rows.icon_urls.at(i), ui::kIconBound, target->achievement_rows(), i,
-                                     &ui::AchievementItem::icon, shown);
+                                     &library::AchievementItem::icon, shown);
             }
             target->set_achievements_total(rows.total);
             target->set_achievements_unlocked(rows.unlocked);

@@ -18,6 +18,7 @@
 #include "core/secrets.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
@@ -77,7 +78,7 @@ public:
 // What the controller is made with besides its pages and the shared handles.
 struct LibraryLinks {
     // The store's rows, whose pictures the library borrows.
-    const ui::GadgetListModel<ui::StoreGameItem>* store_games = nullptr;
+    const ui::GadgetListModel<store::StoreGameItem>* store_games = nullptr;
     // Loads the hero and the achievement icons; none are loaded without it.
     ui::ImageLoader* images = nullptr;
     // Its toasts; none are shown without them.

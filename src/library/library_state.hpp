@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -19,7 +21,7 @@ class LibraryState : public QObject {
 
     /// Title of the library's selected game; also the suffix of the window title.
     HP_PROPERTY(QString, selected_game_title)
-    HP_MODEL(ui::LibraryGameItem, library_games)
+    HP_MODEL(library::LibraryGameItem, library_games)
     HP_PROPERTY(bool, library_has_games, false)
     HP_PROPERTY(int, library_count, 0)
     HP_PROPERTY(QString, selected_game_id)
@@ -46,7 +48,7 @@ class LibraryState : public QObject {
     HP_PROPERTY(halvenport::ui::ImageRef, selected_game_logo)
     HP_PROPERTY(halvenport::ui::ImageRef, selected_game_cover)
     HP_PROPERTY(QString, selected_game_developer)
-    HP_MODEL(ui::AchievementItem, achievement_rows)
+    HP_MODEL(library::AchievementItem, achievement_rows)
     HP_PROPERTY(int, achievements_unlocked, 0)
     HP_PROPERTY(int, achievements_total, 0)
     /// The move-install dialog: shown, a move running, its banner text, the game and its current
@@ -58,7 +60,7 @@ class LibraryState : public QObject {
     HP_PROPERTY(QString, move_game_name)
     HP_PROPERTY(QString, move_game_folder)
     /// One row per library folder, in configuration order.
-    HP_MODEL(ui::LibraryFolderItem, library_folder_rows)
+    HP_MODEL(library::LibraryFolderItem, library_folder_rows)
 
     // --- callbacks (the page raises them, handler modules serve them)
     HP_CALLBACK(run_game_action)

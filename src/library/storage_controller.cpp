@@ -8,6 +8,7 @@
 #include "core/installer.hpp"
 #include "core/library.hpp"
 #include "core/safe_paths.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
@@ -57,14 +58,14 @@ std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, c
 
 }  // namespace
 
-QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
     std::vector<std::string> ids;
     ids.reserve(state.catalog.size());
     for (const auto& game : state.catalog) ids.push_back(game.id);
 
-    QList<ui::LibraryFolderItem> rows;
+    QList<library::LibraryFolderItem> rows;
     for (const auto& folder : core::list_library_folders(state.config)) {
-        ui::LibraryFolderItem row;
+        library::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
             row.free_space = qtext(base::format_bytes(space->available));
             row.total_space = qtext(base::format_bytes(space->total));

@@ -9,6 +9,7 @@
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/library.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
@@ -31,7 +32,7 @@ class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
 // catalogue games installed in it. The caller holds the shared-state lock.
-QList<ui::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
+QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
 
 // Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
 // holds the shared-state lock.

@@ -4,6 +4,7 @@
 #include "app/session_posts.hpp"
 #include "base/ui_post.hpp"
 #include "core/config.hpp"
+#include "store/store_rows.hpp"
 #include "store/store_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/row_builders.hpp"
@@ -22,17 +23,17 @@ namespace {
 
 constexpr int kStoreFront = 0;
 
-QList<ui::StoreGameItem> build_rows(const std::vector<api::StoreGame>& games,
-                                    const std::vector<std::string>& owned_ids) {
-    QList<ui::StoreGameItem> rows;
+QList<store::StoreGameItem> build_rows(const std::vector<api::StoreGame>& games,
+                                       const std::vector<std::string>& owned_ids) {
+    QList<store::StoreGameItem> rows;
     rows.reserve(static_cast<qsizetype>(games.size()));
-    for (const api::StoreGame& game : games) rows.append(ui::build_store_game_detail(game, owned_ids));
+    for (const api::StoreGame& game : games) rows.append(store::build_store_game_detail(game, owned_ids));
     return rows;
 }
 
 // The fetched page row with the fields a catalogue reload may change: the price and discount, the
 // account's ownership and marks, and where the game stands in the store.
-ui::StoreGameItem refreshed_by_catalogue(ui::StoreGameItem page, const ui::StoreGameItem& row) {
+store::StoreGameItem refreshed_by_catalogue(store::StoreGameItem page, const store::StoreGameItem& row) {
     page.price_cents = row.price_cents;
     page.price_text = row.price_text;
     page.discount_percent = row.discount_percent;
@@ -85,23 +86,23 @@ void StoreController::reset_store_view() {
 
 void StoreController::show_featured_at(int index) {
     m_store.set_featured_index(index);
-    const QList<ui::StoreGameItem> rows = featured_rows();
+    const QList<store::StoreGameItem> rows = featured_rows();
     if (index < rows.size()) m_store.set_featured_game(rows.at(index));
 }
 
-void StoreController::install_catalog(QList<ui::StoreGameItem> rows) {
+void StoreController::install_catalog(QList<store::StoreGameItem> rows) {
     auto& store = m_store;
-    for (ui::StoreGameItem& row : rows) apply_store_extras_to_item(row);
+    for (store::StoreGameItem& row : rows) apply_store_extras_to_item(row);
     load_store_game_extras_if_due(rows);
 
     store.set_wishlist_count(
-        static_cast<int>(std::ranges::count_if(rows, [](const ui::StoreGameItem& row) { return row.wishlisted; })));
+        static_cast<int>(std::ranges::count_if(rows, [](const store::StoreGameItem& row) { return row.wishlisted; })));
     // The three views are live filters over this model: they follow the reset.
     store.store_games().set_rows(rows);
 
     // Chips: every genre label once, in byte order.
     std::vector<std::string> labels;
-    for (const ui::StoreGameItem& row : rows)
+    for (const store::StoreGameItem& row : rows)
         for (const QString& genre : row.genres) labels.push_back(genre.toStdString());
     std::ranges::sort(labels);
     labels.erase(std::ranges::unique(labels).begin(), labels.end());
@@ -117,11 +118,11 @@ void StoreController::install_catalog(QList<ui::StoreGameItem> rows) {
         if (held && held->m_links.library) held->m_links.library->load_store_pictures(rows);
     });
 
-    QList<ui::StoreGameItem> featured;
-    for (const ui::StoreGameItem& row : rows)
+    QList<store::StoreGameItem> featured;
+    for (const store::StoreGameItem& row : rows)
         if (row.featured) featured.append(row);
     if (featured.isEmpty())
-        for (const ui::StoreGameItem& row : rows)
+        for (const store::StoreGameItem& row : rows)
             if (!row.coming_soon) featured.append(row);
     if (featured.isEmpty()) featured = rows;
     const int count = static_cast<int>(featured.size());
@@ -138,7 +139,7 @@ void StoreController::install_catalog(QList<ui::StoreGameItem> rows) {
     // game while the page acts on another. Once the page holds the game's fetched record, the thinner
     // catalogue row only refreshes what it carries for the account (price, ownership, marks), so the
     // record's page blocks stay.
-    for (const ui::StoreGameItem& row : rows) {
+    for (const store::StoreGameItem& row : rows) {
         if (row.id != store.store_game_id()) continue;
         if (m_fetched_game_id == row.id)
             store.set_store_game_detail(refreshed_by_catalogue(store.store_game_detail(), row));
@@ -153,10 +154,10 @@ void StoreController::install_fetched_catalog(const std::vector<api::StoreGame>&
     install_catalog(build_rows(games, owned_ids));
 }
 
-QList<ui::StoreGameItem> StoreController::featured_rows() const {
-    const QList<ui::StoreGameItem>& all = m_store.store_games().rows();
-    QList<ui::StoreGameItem> featured;
-    for (const ui::StoreGameItem& row : all)
+QList<store::StoreGameItem> StoreController::featured_rows() const {
+    const QList<store::StoreGameItem>& all = m_store.store_games().rows();
+    QList<store::StoreGameItem> featured;
+    for (const store::StoreGameItem& row : all)
         if (row.featured) featured.append(row);
     return featured.isEmpty() ? all : featured;
 }

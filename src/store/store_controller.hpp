@@ -19,6 +19,7 @@
 #include "base/runtime.hpp"
 #include "core/shared.hpp"
 #include "library/interface/library_refresh.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
@@ -90,12 +91,12 @@ public:
     // still has it, the featured position modulo the new count, and the open game's row by its id (a
     // fetched record of that game stays, taking only the row's price, ownership and marks). The
     // pictures are requested on the next turn of the event loop.
-    void install_catalog(QList<ui::StoreGameItem> rows);
+    void install_catalog(QList<store::StoreGameItem> rows);
     // Builds the rows of a fetched catalogue (owned ids mark the user's games) and installs them.
     void install_fetched_catalog(const std::vector<api::StoreGame>& games, const std::vector<std::string>& owned_ids);
 
     // The rows the carousel steps through: the featured ones, or every row when none is.
-    QList<ui::StoreGameItem> featured_rows() const;
+    QList<store::StoreGameItem> featured_rows() const;
     void next_featured_game();
     void previous_featured_game();
     void select_featured_game(int index);
@@ -114,7 +115,7 @@ public:
 
     // Sets `wishlisted` and `review_summary` of the row from the record; leaves it alone while the record
     // is absent for the signed-in account.
-    void apply_store_extras_to_item(ui::StoreGameItem& item) const;
+    void apply_store_extras_to_item(store::StoreGameItem& item) const;
     // Re-marks every catalogue row in place, recounts wishlist_count, then the open and the featured game.
     void refresh_store_extras();
     // Signed out: opens the account dialog. Otherwise asks the backend to add the game (not on the
@@ -155,7 +156,7 @@ private:
     void reset_store_view();
     // The catalogue install's step: loads the wishlist and every row's reviews in the background when
     // the record is absent for the signed-in account, was made by a change, or is a minute old.
-    void load_store_game_extras_if_due(const QList<ui::StoreGameItem>& rows);
+    void load_store_game_extras_if_due(const QList<store::StoreGameItem>& rows);
     void apply_loaded_extras(const Viewer& viewer, std::vector<std::string> wishlist,
                              std::map<std::string, std::string> summaries);
     void apply_wishlist_change(const Viewer& viewer, const std::string& game_id, bool add,

@@ -4,6 +4,7 @@
 #include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 
 #include <cstdint>
@@ -73,7 +74,7 @@ namespace {
 
 // Copies the record's marks onto one row.
 template <class Extras>
-void apply(ui::StoreGameItem& item, const Extras& extras) {
+void apply(store::StoreGameItem& item, const Extras& extras) {
     const std::string id = item.id.toStdString();
     item.wishlisted = extras.wishlist.contains(id);
     const auto summary = extras.review_summaries.find(id);
@@ -83,7 +84,7 @@ void apply(ui::StoreGameItem& item, const Extras& extras) {
 
 }  // namespace
 
-void StoreController::apply_store_extras_to_item(ui::StoreGameItem& item) const {
+void StoreController::apply_store_extras_to_item(store::StoreGameItem& item) const {
     if (const Extras* extras = extras_for(current_viewer().account)) apply(item, *extras);
 }
 
@@ -92,22 +93,22 @@ void StoreController::refresh_store_extras() {
     auto& games = m_store.store_games();
     int count = 0;
     for (int i = 0; i < games.size(); ++i) {
-        ui::StoreGameItem row = games.row(i);
+        store::StoreGameItem row = games.row(i);
         if (extras) apply(row, *extras);
         count += row.wishlisted ? 1 : 0;
         games.set_row(i, std::move(row));
     }
     m_store.set_wishlist_count(count);
     if (!extras) return;
-    ui::StoreGameItem open_game = m_store.store_game_detail();
+    store::StoreGameItem open_game = m_store.store_game_detail();
     apply(open_game, *extras);
     m_store.set_store_game_detail(open_game);
-    ui::StoreGameItem featured = m_store.featured_game();
+    store::StoreGameItem featured = m_store.featured_game();
     apply(featured, *extras);
     m_store.set_featured_game(featured);
 }
 
-void StoreController::load_store_game_extras_if_due(const QList<ui::StoreGameItem>& rows) {
+void StoreController::load_store_game_extras_if_due(const QList<store::StoreGameItem>& rows) {
     if (m_links.runtime == nullptr || !m_links.app_state) return;
     Viewer viewer = current_viewer();
     const auto at = m_links.clock();
@@ -116,7 +117,7 @@ void StoreController::load_store_game_extras_if_due(const QList<ui::StoreGameIte
     if (!due) return;
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(rows.size()));
-    for (const ui::StoreGameItem& row : rows) ids.push_back(row.id.toStdString());
+    for (const store::StoreGameItem& row : rows) ids.push_back(row.id.toStdString());
 
     auto task = [](api::ApiClient api, Viewer asked, std::vector<std::string> game_ids,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {

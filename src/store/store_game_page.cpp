@@ -6,6 +6,7 @@
 #include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
+#include "store/store_rows.hpp"
 #include "store/store_state.hpp"
 #include "ui/row_builders.hpp"
 
@@ -46,7 +47,7 @@ void StoreController::open_store_game_details(const QString& game_id) {
 
     // The catalogue row shows at once; an id the catalogue lacks keeps the previous row until the fetch.
     m_fetched_game_id.clear();
-    for (const ui::StoreGameItem& row : store.store_games().rows()) {
+    for (const store::StoreGameItem& row : store.store_games().rows()) {
         if (row.id == game_id) {
             store.set_store_game_detail(row);
             break;
@@ -77,7 +78,7 @@ void StoreController::apply_fetched_store_game(const QString& game_id, const api
     auto& store = m_store;
     // Another game opened while this one was on its way: its row would show on that game's page.
     if (store.store_game_id() != game_id) return;
-    ui::StoreGameItem row = ui::build_store_game_detail(game, owned_ids);
+    store::StoreGameItem row = store::build_store_game_detail(game, owned_ids);
     // The extras now, so the wishlist mark and the review line do not vanish until the next load.
     apply_store_extras_to_item(row);
     store.set_store_game_price_text(row.price_text);

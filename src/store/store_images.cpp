@@ -1,5 +1,6 @@
 #include "store/store_images.hpp"
 
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/images.hpp"
 
@@ -9,30 +10,30 @@ namespace halvenport::store {
 
 namespace {
 
-ui::ImageRef ui::StoreGameItem::*slot_field(StoreSlot slot) {
+ui::ImageRef store::StoreGameItem::*slot_field(StoreSlot slot) {
     switch (slot) {
         case StoreSlot::Banner:
-            return &ui::StoreGameItem::banner_image;
+            return &store::StoreGameItem::banner_image;
         case StoreSlot::Card:
-            return &ui::StoreGameItem::card_image;
+            return &store::StoreGameItem::card_image;
         case StoreSlot::Cover:
-            return &ui::StoreGameItem::cover_image;
+            return &store::StoreGameItem::cover_image;
         case StoreSlot::Logo:
-            return &ui::StoreGameItem::logo_image;
+            return &store::StoreGameItem::logo_image;
         case StoreSlot::Trailer:
-            return &ui::StoreGameItem::trailer_image;
+            return &store::StoreGameItem::trailer_image;
         case StoreSlot::Icon:
-            return &ui::StoreGameItem::icon_image;
+            return &store::StoreGameItem::icon_image;
         case StoreSlot::Screenshot1:
-            return &ui::StoreGameItem::screenshot_image_1;
+            return &store::StoreGameItem::screenshot_image_1;
         case StoreSlot::Screenshot2:
-            return &ui::StoreGameItem::screenshot_image_2;
+            return &store::StoreGameItem::screenshot_image_2;
         case StoreSlot::Screenshot3:
-            return &ui::StoreGameItem::screenshot_image_3;
+            return &store::StoreGameItem::screenshot_image_3;
         case StoreSlot::Screenshot4:
-            return &ui::StoreGameItem::screenshot_image_4;
+            return &store::StoreGameItem::screenshot_image_4;
     }
-    return &ui::StoreGameItem::banner_image;
+    return &store::StoreGameItem::banner_image;
 }
 
 }  // namespace
@@ -42,23 +43,23 @@ void apply_store_image(StoreState& store, const QString& game_id, StoreSlot slot
     auto& games = store.store_games();
     for (int i = 0; i < games.size(); ++i) {
         if (games.row(i).id != game_id) continue;
-        ui::StoreGameItem row = games.row(i);
+        store::StoreGameItem row = games.row(i);
         row.*field = image;
         games.set_row(i, std::move(row));
     }
     if (store.featured_game().id == game_id) {
-        ui::StoreGameItem row = store.featured_game();
+        store::StoreGameItem row = store.featured_game();
         row.*field = image;
         store.set_featured_game(row);
     }
     if (store.store_game_detail().id == game_id) {
-        ui::StoreGameItem row = store.store_game_detail();
+        store::StoreGameItem row = store.store_game_detail();
         row.*field = image;
         store.set_store_game_detail(row);
     }
 }
 
-void apply_store_images(StoreState& store, ui::ImageLoader* loader, const QList<ui::StoreGameItem>& rows) {
+void apply_store_images(StoreState& store, ui::ImageLoader* loader, const QList<store::StoreGameItem>& rows) {
     if (loader == nullptr) return;
     const auto request_image = [loader](const QString& url, std::uint32_t bound, ui::ImageLoader::Waiter waiter) {
         loader->request(url, bound, std::move(waiter));
@@ -69,7 +70,7 @@ void apply_store_images(StoreState& store, ui::ImageLoader* loader, const QList<
             if (!page.isNull()) apply_store_image(*page, id, slot, image);
         };
     };
-    for (const ui::StoreGameItem& row : rows) {
+    for (const store::StoreGameItem& row : rows) {
         const QString banner = row.banner_url.isEmpty() ? row.thumbnail_url : row.banner_url;
         const QString card = row.thumbnail_url.isEmpty() ? banner : row.thumbnail_url;
         request_image(banner, ui::kBannerBound, into(row.id, StoreSlot::Banner));

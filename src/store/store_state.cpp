@@ -1,14 +1,15 @@
 #include "store/store_state.hpp"
+#include "store/interface/store_game_item.hpp"
 
 namespace halvenport::store {
 
 StoreState::StoreState(QObject* parent) : QObject(parent) {
     m_store_coming_soon_games.set_source(&m_store_games);
-    m_store_coming_soon_games.set_predicate([](const ui::StoreGameItem& row) { return row.coming_soon; });
+    m_store_coming_soon_games.set_predicate([](const store::StoreGameItem& row) { return row.coming_soon; });
     m_store_released_games.set_source(&m_store_games);
-    m_store_released_games.set_predicate([](const ui::StoreGameItem& row) { return !row.coming_soon; });
+    m_store_released_games.set_predicate([](const store::StoreGameItem& row) { return !row.coming_soon; });
     m_store_browse_games.set_source(&m_store_games);
-    m_store_browse_games.set_predicate([this](const ui::StoreGameItem& row) {
+    m_store_browse_games.set_predicate([this](const store::StoreGameItem& row) {
         if (!m_browse_genre.isEmpty() && !row.genres.contains(m_browse_genre)) return false;
         return m_browse_search.isEmpty() || row.title.toLower().contains(m_browse_search);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/checkout_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
@@ -23,22 +24,22 @@ class StoreState : public QObject {
     HP_PART(halvenport::store::CheckoutState, checkout)
 
     /// The whole catalogue in catalogue order; the three views below filter it.
-    HP_MODEL(ui::StoreGameItem, store_games)
-    HP_FILTER_VIEW(ui::StoreGameItem, store_coming_soon_games)
-    HP_FILTER_VIEW(ui::StoreGameItem, store_released_games)
-    HP_FILTER_VIEW(ui::StoreGameItem, store_browse_games)
+    HP_MODEL(store::StoreGameItem, store_games)
+    HP_FILTER_VIEW(store::StoreGameItem, store_coming_soon_games)
+    HP_FILTER_VIEW(store::StoreGameItem, store_released_games)
+    HP_FILTER_VIEW(store::StoreGameItem, store_browse_games)
     HP_STRING_MODEL(store_genre_names)
     HP_PROPERTY(int, wishlist_count, 0)
     HP_PROPERTY(QString, store_selected_genre)
     HP_PROPERTY(QString, store_search_text)
     HP_PROPERTY(int, store_view, 0)
     HP_PROPERTY(int, store_page_index, 0)
-    HP_PROPERTY(halvenport::ui::StoreGameItem, store_game_detail)
+    HP_PROPERTY(halvenport::store::StoreGameItem, store_game_detail)
     HP_PROPERTY(QString, store_game_id)
     HP_PROPERTY(bool, store_game_owned, false)
     HP_PROPERTY(int, store_game_price_cents, 0)
     HP_PROPERTY(QString, store_game_price_text, QStringLiteral("R$ 0,00"))
-    HP_PROPERTY(halvenport::ui::StoreGameItem, featured_game)
+    HP_PROPERTY(halvenport::store::StoreGameItem, featured_game)
     HP_PROPERTY(int, featured_index, 0)
     HP_PROPERTY(int, featured_count, 0)
     /// The web store's address (https, no trailing slash); the game page's review link starts with it.

@@ -4,6 +4,7 @@
 // code builds, and the main window's library views that follow a change of folders or settings.
 
 #include "core/app_state.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -16,7 +17,7 @@ public:
     virtual ~LibraryFolders() = default;
 
     // One row per library folder of `state`, as the storage page shows them.
-    virtual QList<ui::LibraryFolderItem> folder_rows(const core::AppState& state) = 0;
+    virtual QList<library::LibraryFolderItem> folder_rows(const core::AppState& state) = 0;
     // Rebuilds the main window's folder rows from `state` (under its lock).
     virtual void refresh_folder_rows(core::AppState& state) = 0;
     // The library page's status line.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/interface/library_folder_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -28,7 +29,7 @@ class SettingsWindowState : public QObject {
     HP_PROPERTY(bool, start_with_system, false)
     HP_PROPERTY(bool, auto_update, true)
     /// One row per library folder; replaced whole on every refill.
-    HP_MODEL(ui::LibraryFolderItem, library_folders)
+    HP_MODEL(library::LibraryFolderItem, library_folders)
 
     HP_CALLBACK(add_folder)
     HP_CALLBACK(browse_install_dir)

@@ -6,6 +6,7 @@
 #include "base/version.hpp"
 #include "core/library.hpp"
 #include "core/system_info.hpp"
+#include "system/system_info_row.hpp"
 #include "system/windows.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -23,15 +24,15 @@ constexpr auto system_info_controller_log = base::module_logger<"halvenport::han
 
 using ui::qtext;
 
-QList<ui::SystemInfoRow> flatten(const std::vector<core::SystemInfoSection>& sections) {
-    QList<ui::SystemInfoRow> rows;
+QList<system::SystemInfoRow> flatten(const std::vector<core::SystemInfoSection>& sections) {
+    QList<system::SystemInfoRow> rows;
     for (const auto& section : sections) {
-        ui::SystemInfoRow header;
+        system::SystemInfoRow header;
         header.label = qtext(section.title).toUpper();
         header.is_header = true;
         rows.append(std::move(header));
         for (const auto& [label, value] : section.rows) {
-            ui::SystemInfoRow row;
+            system::SystemInfoRow row;
             row.label = qtext(label);
             row.value = qtext(value);
             rows.append(std::move(row));
@@ -99,7 +100,7 @@ void SystemInfoController::start_collection() {
     m_runtime.spawn_blocking([weak = weak_from_this(), inputs = std::move(inputs)] {
         const auto sections = core::build_system_info(halvenport::kVersion, inputs);
         QString text = qtext(core::system_info_to_text(sections));
-        QList<ui::SystemInfoRow> rows = flatten(sections);
+        QList<system::SystemInfoRow> rows = flatten(sections);
         post_to_window(weak, [text = std::move(text), rows = std::move(rows)](SystemInfoWindowState& w) mutable {
             w.rows().set_rows(std::move(rows));
             w.set_report_text(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "system/system_info_row.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -22,7 +23,7 @@ class SystemInfoWindowState : public QObject {
     /// A collection is running: the body shows the notice and the buttons are disabled.
     HP_PROPERTY(bool, loading, false)
     /// The report's lines, headers first in each section.
-    HP_MODEL(ui::SystemInfoRow, rows)
+    HP_MODEL(system::SystemInfoRow, rows)
     /// The whole report as plain text; what "Copiar" copies and the save writes.
     HP_PROPERTY(QString, report_text)
     /// The footer's status line: the save's or the copy's outcome.

@@ -47,45 +47,7 @@ ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& commen
 // `last_played` is empty when the stamp is not RFC 3339.
 RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now);
 
-BetaItem beta_item(const api::BranchInfo& branch);
-
 // One inventory item with its rarity label, icon key and colours and its kind label.
 InventoryRow build_inventory_row(const api::InventoryItem& item);
-
-// A remembered account of the login window's chooser.
-SavedAccountRow saved_account_row(const api::AuthUserInfo& user);
-
-// Display names of the store's keys; unknown keys come back unchanged.
-QString genre_name(const QString& key);
-QString age_descriptor_name(const QString& key);
-QString language_name(const QString& code);
-QColor age_rating_color(const QString& rating);
-FeatureBadge feature_badge(const QString& key);
-
-// The description cut into headings, paragraphs and list items.
-QList<DescriptionBlock> description_blocks(const QString& text);
-// Plain requirement text as bullet lines: "• line" joined by "\n"; a line's own leading "*", "-" and
-// "•" marks are dropped, and lines left empty too.
-QString requirement_lines(const QString& text);
-
-// One catalogue game as the store shows it; images, `wishlisted` and `review_summary` stay empty
-// for the store's image, wishlist and review loaders.
-StoreGameItem build_store_game_detail(const api::StoreGame& game, std::span<const std::string> owned_game_ids);
-
-// The achievements of one game as the library shows them: unlocked first (latest unlock first), then
-// locked (most common first); pictures stay empty for the image loader.
-struct AchievementRows {
-    QList<AchievementItem> rows;
-    // Each row's picture address: the locked icon of a locked achievement when it has one, else its icon.
-    QStringList icon_urls;
-    int total = 0;
-    int unlocked = 0;
-};
-AchievementRows build_achievement_rows(const api::GameAchievements& reply);
-
-// "<1% dos jogadores", "37% dos jogadores" (halves to the even neighbour); empty for 0 or less.
-QString achievement_percent_text(double percent);
-// The unlock time as a local date "dd/mm/yyyy", or "Desbloqueada" when it cannot be read.
-QString achievement_unlock_text(const QString& unlocked_at);
 
 }  // namespace halvenport::ui

@@ -3,6 +3,8 @@
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 class WindowPages : public ::testing::Test {

@@ -4,6 +4,8 @@
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 AchievementItem achievement(int i, bool unlocked) {

@@ -3,6 +3,7 @@
 #include "qml_harness.hpp"
 
 #include "library/game_settings_window_state.hpp"
+#include "library/library_rows.hpp"
 
 #include <QQuickItem>
 #include <QTest>
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using halvenport::library::GameSettingsWindowState;
 using namespace halvenport::ui::testing;
 

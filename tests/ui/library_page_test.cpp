@@ -1,6 +1,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 LibraryGameItem game(const QString& id, const QString& status, bool selected = false) {

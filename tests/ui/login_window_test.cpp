@@ -1,5 +1,6 @@
 #include "qml_harness.hpp"
 
+#include "account/account_rows.hpp"
 #include "account/login_window_state.hpp"
 
 #include <QQuickItem>
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::account;
 using namespace halvenport::ui::testing;
 
 SavedAccountRow account(const char* id, const char* username, const char* display_name, const char* email) {

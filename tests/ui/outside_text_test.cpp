@@ -4,20 +4,25 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "account/account_rows.hpp"
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "library/downloads_state.hpp"
 #include "library/game_settings_window_state.hpp"
+#include "library/interface/library_folder_item.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "overlay/overlay_window_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/friends_window_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "system/about_window_state.hpp"
 #include "system/settings_window_state.hpp"
 #include "system/setup_wizard_window_state.hpp"
+#include "system/system_info_row.hpp"
 #include "system/system_info_window_state.hpp"
 #include "system/updater_window_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -36,6 +41,10 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
+using namespace halvenport::system;
+using namespace halvenport::account;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 class OutsideText : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include "qml_harness.hpp"
 
+#include "library/interface/library_folder_item.hpp"
 #include "system/settings_window_state.hpp"
 
 #include <QQuickItem>
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
 using namespace halvenport::ui::testing;
 
 LibraryFolderItem folder(const char* path, bool is_default, int games, float usage) {

@@ -4,6 +4,7 @@
 #include "qml_harness.hpp"
 
 #include "library/library_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 RequirementRow requirement(const char* label, const char* value) {

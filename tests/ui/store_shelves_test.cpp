@@ -3,6 +3,7 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 ImageRef picture(const QString& key, int width, int height) {

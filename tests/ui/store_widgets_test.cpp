@@ -1,5 +1,6 @@
 #include "qml_harness.hpp"
 
+#include "store/interface/store_game_item.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/row_types.hpp"
 
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 StoreGameItem priced(int cents, const char* text, int discount = 0, const char* full = "", bool soon = false) {
@@ -31,7 +33,7 @@ StoreGameItem priced(int cents, const char* text, int discount = 0, const char* 
 class StoreWidget : public ::testing::Test {
 protected:
     QQuickItem* load(const char* type, QVariantMap properties, QSize size = {300, 40}) {
-        root = harness.load(QString::fromLatin1(type), properties, size);
+        root = harness.load(QStringLiteral("import Halvenport.Store\n") + QString::fromLatin1(type), properties, size);
         if (root != nullptr) harness.hover({size.width() - 1, size.height() - 1});
         return root;
     }

@@ -26,6 +26,8 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
+using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 
 // Whether the fonts the launcher installs draw every character of `text` by themselves, in the

@@ -12,6 +12,7 @@
 #include "handler_context_fixture.hpp"
 #include "json/json.hpp"
 #include "qt_wait.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -226,7 +227,7 @@ TEST_F(Checkout, AnUnreachableBackendSaysSo) {
 TEST_F(Checkout, ASuccessWhileTheCatalogueFailsUpdatesAccountLibraryAndOpenPageOnly) {
     sign_in();
     auto& store = win.store();
-    ui::StoreGameItem gloam;
+    store::StoreGameItem gloam;
     gloam.id = QStringLiteral("the-gloam");
     store_controller->install_catalog({gloam});
     store.set_store_game_id(QStringLiteral("the-gloam"));

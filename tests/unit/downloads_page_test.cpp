@@ -5,6 +5,7 @@
 #include "core/activity.hpp"
 #include "core/library.hpp"
 #include "library/downloads_state.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "qml_harness.hpp"
 
@@ -263,7 +264,7 @@ TEST_F(DownloadsPage, LibraryButtonAndTheListsLeadBackToTheLibrary) {
     EXPECT_EQ(item("downloadsPage"), nullptr);
 
     // A completed row plays its game from the library page.
-    halvenport::ui::DownloadListItem done;
+    halvenport::library::DownloadListItem done;
     done.game_id = QString::fromLatin1(kGame);
     done.name = QStringLiteral("Emberfold");
     win().downloads().completed_downloads().set_rows({done});

@@ -7,13 +7,14 @@
 #include "config_fixtures.hpp"
 
 #include "demo_branches.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "secret_service_bus.hpp"
 
 using namespace halvenport::test;
+using halvenport::library::BetaItem;
 using halvenport::testing::json_reply;
 using halvenport::testing::ScriptedReply;
-using halvenport::ui::BetaItem;
 
 namespace {
 

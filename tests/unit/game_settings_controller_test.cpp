@@ -5,6 +5,7 @@
 
 #include "base/format.hpp"
 #include "base/paths.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ TEST_F(GameSettingsController, AClosedWindowOpensOnTheFirstTabWithItsBetasAsNew)
     w->set_selected_tab(2);
     w->set_beta_code("ABC");
     w->set_betas_busy(true);
-    w->betas().set_rows({halvenport::ui::BetaItem{}});
+    w->betas().set_rows({halvenport::library::BetaItem{}});
     w->close_window();
     EXPECT_FALSE(w->window()->isVisible());
 

@@ -12,10 +12,12 @@
 #include "core/remote_image.hpp"
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
+#include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "profile/avatar_pictures.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_images.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
@@ -179,8 +181,8 @@ TEST_F(ImageLoader, AvatarsLoadOnlyFromTheHttpsAvatarRouteAndALateProfileAvatarI
     EXPECT_EQ(win.profile().profile_avatar_image().width, 0) << "another profile is on show";
 }
 
-ui::StoreGameItem store_row(const QString& id, const QString& hero) {
-    ui::StoreGameItem row;
+store::StoreGameItem store_row(const QString& id, const QString& hero) {
+    store::StoreGameItem row;
     row.id = id;
     row.title = id;
     row.hero_url = hero;
@@ -193,9 +195,9 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
     backend.route("GET", "/media/b-hero.png", picture(png_of(900, 200)));
     win.store().store_games().set_rows(
         {store_row("a", url("/media/a-hero.png")), store_row("b", url("/media/b-hero.png"))});
-    ui::LibraryGameItem a;
+    library::LibraryGameItem a;
     a.id = QStringLiteral("a");
-    ui::LibraryGameItem b;
+    library::LibraryGameItem b;
     b.id = QStringLiteral("b");
     win.library().library_games().set_rows({a, b});
 
@@ -219,18 +221,18 @@ TEST_F(ImageLoader, LibraryHeroOfAnEarlierSelectionNeverLandsOnTheNextGame) {
 TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
     backend.route("GET", "/media/icon.png", picture(png_of(128, 128)));
     backend.route("GET", "/media/thumb.png", picture(png_of(640, 360)));
-    ui::StoreGameItem with_icon = store_row("a", {});
+    store::StoreGameItem with_icon = store_row("a", {});
     with_icon.icon_url = url("/media/icon.png");
     with_icon.thumbnail_url = url("/media/thumb.png");
-    ui::StoreGameItem card_only = store_row("b", {});
+    store::StoreGameItem card_only = store_row("b", {});
     card_only.thumbnail_url = url("/media/thumb.png");
     win.store().store_games().set_rows({with_icon, card_only});
     win.store().set_featured_game(card_only);
-    ui::LibraryGameItem a;
+    library::LibraryGameItem a;
     a.id = QStringLiteral("a");
-    ui::LibraryGameItem b;
+    library::LibraryGameItem b;
     b.id = QStringLiteral("b");
-    ui::LibraryGameItem c;
+    library::LibraryGameItem c;
     c.id = QStringLiteral("c");
     win.library().library_games().set_rows({a, b, c});
 
@@ -251,10 +253,10 @@ TEST_F(ImageLoader, StorePicturesReachTheRowsAndTheLibraryBorrowsTheIcon) {
 TEST_F(ImageLoader, AchievementIconsLandOnTheirRowsAndAnIndexPastTheEndIsIgnored) {
     backend.route("GET", "/media/ach1.png", picture(png_of(64, 64, Qt::red)));
     backend.route("GET", "/media/ach2.png", picture(png_of(300, 300, Qt::blue), std::chrono::milliseconds(100)));
-    win.library().achievement_rows().set_rows({ui::AchievementItem{}, ui::AchievementItem{}});
+    win.library().achievement_rows().set_rows({library::AchievementItem{}, library::AchievementItem{}});
     auto& rows = win.library().achievement_rows();
-    loader->load_row(url("/media/ach1.png"), ui::kIconBound, rows, 0, &ui::AchievementItem::icon);
-    loader->load_row(url("/media/ach2.png"), ui::kIconBound, rows, 1, &ui::AchievementItem::icon);
+    loader->load_row(url("/media/ach1.png"), ui::kIconBound, rows, 0, &library::AchievementItem::icon);
+    loader->load_row(url("/media/ach2.png"), ui::kIconBound, rows, 1, &library::AchievementItem::icon);
     rows.set_rows({rows.row(0)});  // the list shrank before the second icon arrived
     ASSERT_TRUE(quiet());
     ASSERT_EQ(rows.size(), 1);

@@ -121,7 +121,7 @@ protected:
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
         explicit WizardLibrary(const halvenport::library::LibraryServices& services) : services(services) {}
-        QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+        QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
             return lib::build_library_folder_items(state);
         }
         void refresh_folder_rows(hc::AppState& state) override { services.refresh_library_folder_models(state); }

@@ -7,6 +7,7 @@
 #include "base/process.hpp"
 #include "core/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
 #include "recording_file_chooser.hpp"
@@ -26,7 +27,7 @@ using halvenport::testing::RecordingToasts;
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
     MainWindowFolders(MainWindowState& win, const halvenport::library::LibraryServices& library)
         : win(win), library(library) {}
-    QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
+    QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
         return halvenport::library::build_library_folder_items(state);
     }
     void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(state); }

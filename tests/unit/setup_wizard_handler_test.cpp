@@ -12,6 +12,7 @@
 #include "base/process.hpp"
 #include "core/config.hpp"
 #include "desktop_fixture.hpp"
+#include "library/interface/library_folder_item.hpp"
 #include "qt_wait.hpp"
 #include "recording_file_chooser.hpp"
 #include "system/setup_wizard_window_state.hpp"
@@ -65,7 +66,7 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
 // The library area as the wizard sees it; only what the wizard asks is recorded.
 struct RecordingLibrary final : sy::LibraryFolders {
     explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
-    QList<halvenport::ui::LibraryFolderItem> folder_rows(const hc::AppState&) override { return {}; }
+    QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState&) override { return {}; }
     void refresh_folder_rows(hc::AppState&) override { calls.emplace_back("refresh_library_folder_models"); }
     void set_status_text(const QString&) override {}
     void refresh_catalog() override { calls.emplace_back("refresh_catalog"); }

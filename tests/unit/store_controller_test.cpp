@@ -8,6 +8,7 @@
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"
 #include "qt_wait.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -21,7 +22,7 @@
 namespace halvenport {
 namespace {
 
-using ui::StoreGameItem;
+using store::StoreGameItem;
 
 StoreGameItem row(const char* id, QStringList genres = {}, bool featured = false, bool coming_soon = false,
                   const char* title = nullptr) {

@@ -9,6 +9,7 @@
 #include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
@@ -29,7 +30,7 @@ namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
-using ui::StoreGameItem;
+using store::StoreGameItem;
 
 StoreGameItem row(const std::string& id) {
     StoreGameItem item;

@@ -12,6 +12,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
@@ -43,7 +44,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using ui::StoreGameItem;
+using store::StoreGameItem;
 
 StoreGameItem catalogue_row(const char* id, const char* title) {
     StoreGameItem row;

@@ -7,6 +7,7 @@
 #include "app/context.hpp"
 #include "library/interface/library_refresh.hpp"
 #include "recording_toasts.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "store/store_controller.hpp"
 #include "ui/toasts.hpp"
 
@@ -29,7 +30,7 @@ struct RecordingLibrary final : library::LibraryRefresh {
     void rebuild_library(core::AppState& state) override {
         if (on_rebuild) on_rebuild(state);
     }
-    void load_store_pictures(const QList<ui::StoreGameItem>&) override {}
+    void load_store_pictures(const QList<store::StoreGameItem>&) override {}
     std::function<void(core::AppState&)> on_rebuild;
 };
 

@@ -1,4 +1,6 @@
+#include "library/library_rows.hpp"
 #include "main_window_pages.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/row_types.hpp"
@@ -10,6 +12,8 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::library;
+using namespace halvenport::store;
 
 LibraryGameItem library_row(const QString& id, bool selected = false) {
     LibraryGameItem row;

@@ -4,6 +4,7 @@
 // of store rows (the image loader lives with the library's art).
 
 #include "core/app_state.hpp"
+#include "store/interface/store_game_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -17,7 +18,7 @@ public:
     // The account's games changed: the library lists them again from `state`. UI thread.
     virtual void rebuild_library(core::AppState& state) = 0;
     // Loads every picture of `rows` into the store's rows, the featured and the open game. UI thread.
-    virtual void load_store_pictures(const QList<ui::StoreGameItem>& rows) = 0;
+    virtual void load_store_pictures(const QList<store::StoreGameItem>& rows) = 0;
 };
 
 }  // namespace halvenport::library

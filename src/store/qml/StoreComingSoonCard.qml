@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One game of the coming-soon shelf: a 170 × 255 portrait cover in a thin rounded frame, the title
 // and a grey line that says when it comes out. Only the cover takes clicks.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The featured game's logo over the slide's bottom-left corner: a box half the slide wide and
 // min(0.3 × slide height, 90) high, 20 px from the left and bottom edges; the logo fits inside it,

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The featured game's first four screenshots as a 2 × 2 grid of 16:9 thumbnails; a screenshot not
 // loaded yet shows the cover box's empty look.

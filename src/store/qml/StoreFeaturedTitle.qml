@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The featured game's title over the slide's bottom-left corner, for a game with a banner but no
 // logo; past the slide it runs under the info panel.

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One block of a game's description: a heading (small grey capitals, 10 px more room above), a
 // paragraph, or a list item with its bullet. Its height follows the text wrapped at its width.

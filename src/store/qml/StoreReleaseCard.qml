@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // One released game in the releases grid: the landscape capsule art, the title, the genres and a
 // bottom line with the platforms and the price. The whole card is one click target and lightens

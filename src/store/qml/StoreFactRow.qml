@@ -1,4 +1,5 @@
 import QtQuick
+import Halvenport
 
 // One fact of a store game on one line: a grey label in a 100 px column, then the value,
 // elided when it does not fit.

@@ -1,4 +1,5 @@
 import QtQuick
+import Halvenport
 
 // A text link of the store's navigation, exactly as wide as its label: grey at rest, blue under
 // the pointer or while `active`. A click raises clicked().

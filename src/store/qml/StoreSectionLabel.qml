@@ -1,4 +1,5 @@
 import QtQuick
+import Halvenport
 
 // The small grey capitals that open a section of the store pages; cut at the box, never wrapped.
 PlainLabel {

@@ -1,5 +1,6 @@
 import QtQuick
 import Halvenport
+import Halvenport.Store
 
 // The price state of one store game: "EM BREVE", a discount chip followed by the old and new
 // price, or the regular price ("Gratuito" when free). At most one display shows; a negative
