@@ -271,7 +271,9 @@ Rectangle {
     }
 })";
 
+// The store's own widgets, from its module.
 constexpr const char* kCardsScene = R"(
+import Halvenport.Store
 Rectangle {
     width: 760; height: 330; color: "#151515"
     StoreSectionLabel { x: 16; y: 14; text: "TODOS OS JOGOS" }
