@@ -1,6 +1,7 @@
 #include "api/api_client.hpp"
 
 #include "api/client_factory.hpp"
+#include "api/session_api_client.hpp"
 #include "api/url.hpp"
 #include "base/version.hpp"
 
@@ -95,6 +96,10 @@ HttpClient new_patcher_http_client() {
 
 DownloadHandle new_downloader() {
     return new_downloader(downloader_client());
+}
+
+SessionApiClient new_session_api_client(std::string_view base_url, HttpClient client, SessionToken token) {
+    return SessionApiClient{api_client_for(base_url, std::move(client)), std::move(token)};
 }
 
 }  // namespace halvenport::api

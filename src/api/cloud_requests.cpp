@@ -69,10 +69,6 @@ CloudTask<HttpResponse> send_signed(const SessionApiClient& client, HttpRequest 
 
 }  // namespace
 
-SessionApiClient new_session_api_client(std::string_view base_url, HttpClient client, SessionToken token) {
-    return SessionApiClient{api_client_for(base_url, std::move(client)), std::move(token)};
-}
-
 RequestError read_cloud_error(const HttpResponse& response) {
     const auto value = parse_json_value(response.body);
     if (auto text = extract_api_error(value ? &*value : nullptr)) return RequestError(std::move(*text));

@@ -1,11 +1,13 @@
 #pragma once
 
 // The cloud-save routes and the transfers through their signed URLs. Every request of one sync step
-// goes through one SessionApiClient, whose client gives each request, file transfers included, 120 s.
+// goes through one SessionApiClient made with the cloud client (Clients::cloud), which gives each request,
+// file transfers included, 120 s.
 
 #include "api/api_client.hpp"
 #include "api/records/content.hpp"
 #include "api/request_error.hpp"
+#include "api/session_api_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,15 +19,6 @@
 #include <vector>
 
 namespace halvenport::api {
-
-// The API handle of one cloud step: the base without trailing "/", the session token, the 120 s client.
-struct SessionApiClient {
-    ApiClient api;
-    SessionToken token;
-};
-
-// `client` is the cloud client made at start-up (Clients::cloud).
-SessionApiClient new_session_api_client(std::string_view base_url, HttpClient client, SessionToken token);
 
 template <class T>
 using CloudTask = boost::asio::awaitable<std::expected<T, RequestError>>;

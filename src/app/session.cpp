@@ -39,6 +39,10 @@ api::ApiClient Session::api(api::HttpClient client) const {
     return api::ApiClient{m_api_url, std::move(client)};
 }
 
+api::SessionApiClient Session::client(api::HttpClient client) const {
+    return api::SessionApiClient{api(std::move(client)), m_token};
+}
+
 void Session::connect_realtime(const Connect& connect) {
     if (!connect) return;
     // The connection's handler holds the subscriptions, not the session: a session that ended must not

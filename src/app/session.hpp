@@ -14,6 +14,7 @@
 // asked for by the first one does not land in the second.
 
 #include "api/api_client.hpp"
+#include "api/session_api_client.hpp"
 #include "api/session_token.hpp"
 #include "core/presence.hpp"
 #include "core/realtime_handle.hpp"
@@ -87,6 +88,9 @@ public:
     // The API base without any trailing "/".
     const std::string& api_url() const { return m_api_url; }
     const api::SessionToken& token() const { return m_token; }
+    // A saved account can come back without its token (the vault lost it): signed in, but no request
+    // of a session route can be made.
+    bool has_token() const { return !m_token.empty(); }
     const std::string& user_id() const { return m_user_id; }
 
     // Requests at the session's API base through one of the start-up clients.
@@ -95,6 +99,14 @@ public:
     api::ApiClient social() const { return api(m_clients.social); }
     api::ApiClient short_limit() const { return api(m_clients.short_limit); }
     api::ApiClient api(api::HttpClient client) const;
+
+    // The same clients bound to the session's token: what the request functions of the session routes
+    // take, so the token goes from here to the request and nowhere else.
+    api::SessionApiClient main_client() const { return client(m_clients.main); }
+    api::SessionApiClient account_client() const { return client(m_clients.account); }
+    api::SessionApiClient social_client() const { return client(m_clients.social); }
+    api::SessionApiClient short_client() const { return client(m_clients.short_limit); }
+    api::SessionApiClient client(api::HttpClient client) const;
 
     // The subscriptions to this session's realtime messages; subscribe before connect_realtime.
     RealtimeEvents& events() const { return *m_events; }

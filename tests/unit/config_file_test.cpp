@@ -1,3 +1,4 @@
+#include "core/state/config_file.hpp"
 #include "config_fixtures.hpp"
 #include "core/config.hpp"
 #include "test_env.hpp"
@@ -300,4 +301,32 @@ TEST(ConfigSave, ReadOnlyDirectoryFailsWithTheSystemError) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message, "Permission denied (os error 13)");
     EXPECT_EQ(slurp(dir / "config.json"), before);
+}
+
+TEST_F(ConfigFileTest, AWritersChangeIsSavedWholeAndAnEditThatChangesNothingWritesNothing) {
+    namespace state = halvenport::core::state;
+    auto app_state = std::make_shared<halvenport::core::Locked<halvenport::core::AppState>>();
+    app_state->with([&](halvenport::core::AppState& held) { held.config = load(); });
+    const auto file = std::make_shared<const state::ConfigFile>(app_state);
+    const state::LibrarySettingsWriter library(file);
+    const state::PresenceSettingsWriter presence(file);
+
+    ASSERT_TRUE(library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "emberfold"; }));
+    ASSERT_TRUE(presence.change([](cfg::LauncherConfig& config) { config.offline_mode = true; }));
+    auto written = reread();
+    EXPECT_EQ(written.selected_game_id, "emberfold");
+    EXPECT_TRUE(written.offline_mode);
+    EXPECT_EQ(written, file->copy());
+
+    fs::remove(path());
+    ASSERT_TRUE(library.change([](cfg::LauncherConfig&) { return false; }));
+    EXPECT_FALSE(fs::exists(path()));
+
+    // A failed write keeps the change in memory and says why; the next save writes it.
+    fs::remove_all(path().parent_path());
+    spit(path().parent_path(), "a file where the folder should be");
+    const auto failed = library.change([](cfg::LauncherConfig& config) { config.selected_game_id = "the-gloam"; });
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(failed.error().message.empty());
+    EXPECT_EQ(library.read([](const cfg::LauncherConfig& config) { return config.selected_game_id; }), "the-gloam");
 }
