@@ -10,7 +10,10 @@
 namespace {
 
 namespace api = halvenport::api;
-using namespace halvenport::library;
+using halvenport::library::achievement_percent_text;
+using halvenport::library::achievement_unlock_text;
+using halvenport::library::beta_item;
+using halvenport::library::build_achievement_rows;
 
 TEST(BetaItemFromBranch, LabelsAndDetails) {
     api::BranchInfo branch;

@@ -17,7 +17,6 @@
 namespace {
 
 namespace hc = halvenport::core;
-using halvenport::RealtimeEvents;
 using halvenport::Session;
 using halvenport::SessionAccount;
 using halvenport::SessionSource;
@@ -171,7 +170,7 @@ TEST(SessionSourceSwitch, EachChangeIsAnnouncedWithTheNewCurrentSession) {
 }
 
 TEST(SessionRealtimeEvents, TheGateRunsFirstThenSubscribersByKindInOrder) {
-    RealtimeEvents events;
+    halvenport::RealtimeEvents events;
     std::vector<std::string> seen;
     events.on_every([&](const hc::WsServerNotification&) { seen.push_back("every"); });
     events.on<hc::ws::DirectMessage>([&](const hc::ws::DirectMessage& m) { seen.push_back("dm " + m.content); });
