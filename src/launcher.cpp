@@ -131,7 +131,8 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, co
 }
 
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
+                                         const std::shared_ptr<const SessionSource>& sessions) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
                          .social_account = std::make_shared<social::SocialAccount>(),
@@ -179,10 +180,12 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                              },
                          .bridge = services.bridge,
                          .view = card});
-    sdk_server::install_sdk_services(services.game, toasts, services.bridge,
-                                     [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
-                                         if (shown) shown->show_user_profile(QString::fromStdString(user_id));
-                                     });
+    sdk_server::install_sdk_services(
+        services.game, toasts, services.bridge,
+        [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+            if (shown) shown->show_user_profile(QString::fromStdString(user_id));
+        },
+        sessions);
     net_bridge::install_bridge_services(
         *services.bridge, std::move(bridge), services.game,
         [card](const std::string& game_id) { card->show_hosting(game_id); },
@@ -231,8 +234,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
+    const SessionHandles session_handles = make_session_handles();
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
-    const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
+    const InstalledAreas areas =
+        install_launcher_services(win, services, running.bridge, toasts, session_handles.sessions);
     const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
@@ -246,7 +251,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
-    const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config);
+    const std::shared_ptr<handlers::HandlerContext> context =
+        make_handler_context(runtime, app_state, config, session_handles);
     context->window_lifetime = &win;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));

@@ -6,6 +6,7 @@
 #include "account/inbox_feed.hpp"
 #include "app/args.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/session.hpp"
 #include "app/startup.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
@@ -84,10 +85,12 @@ struct InstalledAreas {
 std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services);
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
-// show goes into `win`. The members read the other slices when they are called, so a member replaced
-// afterwards (a test's fake) is the one the others reach.
+// show goes into `win`; what games send on the realtime connection goes on that of `sessions`' current
+// session. The members read the other slices when they are called, so a member replaced afterwards (a
+// test's fake) is the one the others reach.
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts);
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
+                                         const std::shared_ptr<const SessionSource>& sessions);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `social`'s friends members.

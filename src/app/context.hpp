@@ -70,13 +70,7 @@ struct HandlerContext {
     std::shared_ptr<Session> new_session(SessionAccount account) const;
 };
 
-// Process-wide cells for code that does not receive the context.
-core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
-
 // The connection a realtime slot holds now, or none.
 core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot);
-
-// The signed-in session's realtime connection, if there is one now.
-core::RealtimeConnectionPtr current_realtime_connection();
 
 }  // namespace halvenport::handlers

@@ -96,15 +96,21 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
     return app_state;
 }
 
+SessionHandles make_session_handles() {
+    auto realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    auto sessions = std::make_shared<SessionSource>(realtime);
+    return {std::move(realtime), std::move(sessions)};
+}
+
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config) {
+                                                               const core::config::LauncherConfig& config,
+                                                               const SessionHandles& sessions) {
     // 21. The remaining shared handles.
     auto context = std::make_shared<handlers::HandlerContext>();
     context->ui_thread = QThread::currentThread();
     context->app_state = std::move(app_state);
-    context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
-    context->sessions = std::make_shared<SessionSource>(context->realtime);
-    handlers::realtime_connection_cell().fill(context->realtime);
+    context->realtime = sessions.realtime;
+    context->sessions = sessions.sessions;
     context->clients = api::make_clients();
     context->api_main = api::api_client_for(config.api_url, context->clients.main);
     context->api_account = api::api_client_for(config.api_url, context->clients.account);

@@ -59,7 +59,8 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -74,7 +75,6 @@ protected:
         win.library().on_select_game().set_handler([this](const QString& id) { selected.push_back(id); });
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();

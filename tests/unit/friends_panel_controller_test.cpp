@@ -47,12 +47,12 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
         };
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();

@@ -189,7 +189,8 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     LauncherServices services = halvenport::LauncherServices{};
-    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
+    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services),
+                              context.sessions);
     profile::serve_inventory(*services.inventory, controller);
     const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
@@ -204,9 +205,9 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     // The later start has a window and services of its own.
     ui::MainWindowState restarted{halvenport::make_main_window_pages()};
     LauncherServices restarted_services = halvenport::LauncherServices{};
-    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
-                              make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+                              make_main_window_toasts(restarted, restarted_services), later.sessions);
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);

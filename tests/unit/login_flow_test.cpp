@@ -59,13 +59,12 @@ protected:
         main_window = std::move(*created);
 
         services = halvenport::LauncherServices{};
+        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
         const InstalledAreas areas =
             install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
-                                      make_main_window_toasts(main_window->state(), services));
+                                      make_main_window_toasts(main_window->state(), services), context.sessions);
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
-
-        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

@@ -94,7 +94,8 @@ protected:
                                                R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
                                                R"("recipient_id":"u2","content":"oi","is_me":true,)"
                                                R"("created_at":"2025-03-09T18:07:12Z"})"));
-        sdk_server::install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
+        sdk_server::install_sdk_services(
+            services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         // What the realtime connection would carry; typing in a chat window ends up here.
         services.game->send_typing_notice = [this](const std::string& user_id, bool is_typing) {
             const std::lock_guard lock(m_mutex);

@@ -41,10 +41,10 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
         account::WindowHost host;
         host.create_login_window = [this] {

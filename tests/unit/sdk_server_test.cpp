@@ -18,6 +18,7 @@
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
+#include "recording_connection.hpp"
 #include "test_env.hpp"
 
 #include <QCoreApplication>
@@ -764,7 +765,8 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         auto services = halvenport::LauncherServices{};
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
-        install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
+        install_sdk_services(
+            services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         c.remove(services);
         auto app_state = std::make_shared<core::Locked<core::AppState>>();
         auto [sender, receiver] = OutgoingChannel::make();
@@ -808,8 +810,8 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
     halvenport::LauncherServices launcher = halvenport::LauncherServices{};
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
-                         [](const std::string&) {});
+    install_sdk_services(
+        launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
     EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
@@ -853,8 +855,8 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     halvenport::LauncherServices launcher = halvenport::LauncherServices{};
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
-                         [](const std::string&) {});
+    install_sdk_services(
+        launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
                                         [forward = launcher.game->forward_realtime_event_to_games](
@@ -869,6 +871,37 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
               (orvek::ServerMessage{orvek::GameInvite{"amiga", "emberfold", "Emberfold", "p2p:u2"}}));
     EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::Typing{"u2", true}}));
     connection.reset();
+}
+
+TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut) {
+    auto services = halvenport::LauncherServices{};
+    const auto sessions = std::make_shared<SessionSource>();
+    std::vector<ui::Toast> shown;
+    install_sdk_services(
+        services.game, std::make_shared<RecordingToasts>(shown), services.bridge, [](const std::string&) {}, sessions);
+    const auto invite = [&] { return services.game->send_game_invite("amiga", "emberfold", "Emberfold", "p2p:u1"); };
+    EXPECT_FALSE(invite()) << "nobody signed in";
+    services.game->send_typing_notice("u2", true);
+
+    const auto session =
+        std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
+    const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
+    session->connect_realtime(
+        [&](std::string_view, const std::string&, core::RealtimeEventHandler) { return connection; });
+    sessions->replace(session);
+    services.game->send_typing_notice("u2", true);
+    services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");
+    EXPECT_TRUE(invite());
+    EXPECT_EQ(connection->calls(),
+              (std::vector<std::string>{"typing u2 true", "presence in_game", "invite amiga emberfold p2p:u1"}));
+    ASSERT_EQ(connection->presences().size(), 1u);
+    EXPECT_EQ(connection->presences()[0].rich_presence, std::optional<std::string>("Na fase 3"));
+
+    sessions->clear();
+    EXPECT_FALSE(invite()) << "signed out";
+    services.game->send_typing_notice("u2", false);
+    const auto calls = connection->calls();
+    EXPECT_EQ(std::ranges::count_if(calls, [](const std::string& call) { return !call.starts_with("disconnect"); }), 3);
 }
 
 TEST(SdkGameEvents, EachNotificationMapsToItsEventOrToNone) {

@@ -54,10 +54,10 @@ public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        const InstalledAreas areas =
-            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
-        services.library->build_library_model = [](core::AppState&) {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        const InstalledAreas areas =
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
+        services.library->build_library_model = [](core::AppState&) {};
         context.clients.main = context.api_main.client;
         account::WindowHost host;
         host.create_login_window = [this] {
