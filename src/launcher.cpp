@@ -247,12 +247,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     // The library controller is made at 29; until then the library page shows the list as it stands.
-    app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
+    const auto game_activity = std::make_shared<game_session::GameActivity>();
+    app_state->with([&](core::AppState& state) {
+        library::build_library_list(win.library(), win.downloads(), state, *game_activity);
+    });
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context =
         make_handler_context(runtime, app_state, config, session_handles);
+    context->game_activity = game_activity;
     context->window_lifetime = &win;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
@@ -291,6 +295,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .sessions = context->sessions,
                     .pending_update = context->pending_update,
                     .content_activity = context->content_activity,
+                    .games = context->game_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
                     .toasts = toasts,

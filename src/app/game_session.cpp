@@ -40,8 +40,8 @@ constexpr auto game_session_log = base::module_logger<"halvenport::game_session"
 // its own card.
 void post_launch_status(const HandlerContext& context, const SessionServices& services, std::string game_id,
                         LaunchStatus status) {
-    base::post_to_ui([view = services.view, state = context.app_state, game_id = std::move(game_id),
-                      status = std::move(status)] { view->show_launch_status(game_id, status, state); });
+    base::post_to_ui([view = services.view, games = context.game_activity, game_id = std::move(game_id),
+                      status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
 void post_cloud_toast(const SessionServices& services, std::string title, std::string message, std::string detail) {
@@ -153,11 +153,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     // waits for it.
     cloud::CloudSyncClaim claim;
     if (account) claim = cloud::claim_cloud_sync(account->user_id(), game_id);
-    context.app_state->with([](core::AppState& state) {
-        state.library_activity = core::LibraryActivity::idle;
-        state.launching_game.reset();
-        state.running_game.reset();
-    });
+    context.game_activity->end();
     services.bridge->end_game_networking();
     if (account)
         context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, account, std::move(claim)));
@@ -189,11 +185,7 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
 void fail_start(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
                 const std::string& error) {
     game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
-    context.app_state->with([](core::AppState& state) {
-        state.library_activity = core::LibraryActivity::idle;
-        state.launching_game.reset();
-        state.running_game.reset();
-    });
+    context.game_activity->end();
     post_launch_status(context, services, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
@@ -239,14 +231,12 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
                             "Launching game process");
 
     // The session is on record before the game starts, so a game that connects at once is known.
-    context.app_state->with([&](core::AppState& state) {
-        state.running_game = core::RunningGame{.game_id = request.game_id,
-                                               .ipc_token = *token,
-                                               .started_at = std::chrono::steady_clock::now(),
-                                               .game_name = request.game_name,
-                                               .rich_presence = request.rich_presence,
-                                               .app_id = request.app_id};
-    });
+    context.game_activity->set_running(RunningGame{.game_id = request.game_id,
+                                                   .ipc_token = *token,
+                                                   .started_at = std::chrono::steady_clock::now(),
+                                                   .game_name = request.game_name,
+                                                   .rich_presence = request.rich_presence,
+                                                   .app_id = request.app_id});
     auto process = core::runner::spawn_game_process(launch);
     if (!process) {
         fail_start(context, services, request.game_id, process.error().text);
@@ -340,13 +330,7 @@ void request_game_launch(const HandlerContext& context, const SessionServices& s
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    const bool accepted = context.app_state->with([&](core::AppState& state) {
-        if (state.running_game || state.library_activity == core::LibraryActivity::launching) return false;
-        state.library_activity = core::LibraryActivity::launching;
-        state.launching_game = request.game_id;
-        return true;
-    });
-    if (!accepted) {
+    if (!context.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         return;
     }

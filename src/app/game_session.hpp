@@ -5,6 +5,7 @@
 
 #include "api/records/account.hpp"
 #include "app/context.hpp"
+#include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "core/app_state.hpp"
 #include "ui/toasts.hpp"
@@ -45,10 +46,10 @@ public:
     virtual ~SessionView() = default;
 
     virtual void select_game(const std::string& game_id) = 0;
-    // The card follows the session only while `game_id` is the selected game; `state` says whether
+    // The card follows the session only while `game_id` is the selected game; `games` says whether
     // the selected game is launched or running.
     virtual void show_launch_status(const std::string& game_id, const LaunchStatus& status,
-                                    const core::SharedAppState& state) = 0;
+                                    const GameActivity& games) = 0;
     virtual void show_last_played(const std::string& game_id, const std::string& playtime) = 0;
 };
 

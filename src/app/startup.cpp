@@ -163,15 +163,13 @@ void start_background_work(const handlers::HandlerContext& context, const handle
     }
     auto hosting = std::make_shared<core::hosting::HostingListener>(
         core::hosting::kHostingPort,
-        [app_state = context.app_state] {
-            return app_state->with([](core::AppState& state) {
-                core::hosting::RunningSession session;
-                if (state.running_game) {
-                    session.game_id = state.running_game->game_id;
-                    session.ipc_token = state.running_game->ipc_token;
-                }
-                return session;
-            });
+        [games = context.game_activity] {
+            core::hosting::RunningSession session;
+            if (const auto running = games->running_game()) {
+                session.game_id = running->game_id;
+                session.ipc_token = running->ipc_token;
+            }
+            return session;
         },
         [bridge = services.bridge](const std::string& game_id, const std::string& address) {
             bridge->register_hosted_game(game_id, address);

@@ -319,9 +319,7 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
     EXPECT_EQ(toasts[0].title, "CONVITE ENVIADO");
     EXPECT_EQ(toasts[0].detail, "Partida de Emberfold");
 
-    context.app_state->with([](core::AppState& s) {
-        s.running_game = core::RunningGame{.game_id = "the-gloam", .game_name = "The Gloam"};
-    });
+    context.game_activity->set_running({.game_id = "the-gloam", .game_name = "The Gloam"});
     invite_queued = false;
     social::FriendsWindowState& w = open_window();
     w.invite_friend("u-bia", "bia");
@@ -417,10 +415,8 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
-    context.app_state->with([](core::AppState& s) {
-        s.presence_status = "away";
-        s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
-    });
+    context.app_state->with([](core::AppState& s) { s.presence_status = "away"; });
+    context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
@@ -429,7 +425,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 
     // A hidden window is left alone.
     w.close_window();
-    context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
+    context.game_activity->end();
     social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();

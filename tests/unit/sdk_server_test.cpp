@@ -155,9 +155,8 @@ protected:
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
-            state.running_game = core::RunningGame{
-                .game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002};
         });
+        games->set_running({.game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002});
         sign_in();
         auto listener = SdkListener::bind(socket_path());
         EXPECT_TRUE(listener.has_value()) << listener.error();
@@ -182,10 +181,18 @@ protected:
                                                     SessionClients{}));
     }
 
+    // The game session goes on with another token, as a new launch of the same game would.
+    void replace_ipc_token(std::string token) {
+        auto running = games->running_game().value();
+        running.ipc_token = std::move(token);
+        games->set_running(std::move(running));
+    }
+
     SdkServerContext context() {
         return {.runtime = test_runtime().executor(),
                 .app_state = app_state,
                 .sessions = sessions,
+                .games = games,
                 .services = services,
                 .clients = clients};
     }
@@ -259,6 +266,7 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
@@ -340,7 +348,7 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         EXPECT_EQ(raw.line(), "<end>");
     }
     // A wrong protocol is the first thing checked after the hello itself, even signed out and with no game.
-    app_state->with([](core::AppState& state) { state.running_game.reset(); });
+    games->end();
     sessions->clear();
     {
         RawConnection raw(socket_path());
@@ -364,10 +372,8 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         {kToken, "emberfold", true, false, "not logged in"},
     };
     for (const auto& c : cases) {
-        app_state->with([&](core::AppState& state) {
-            state.running_game.reset();
-            if (c.game_running) state.running_game = core::RunningGame{.game_id = "emberfold", .ipc_token = kToken};
-        });
+        games->end();
+        if (c.game_running) games->set_running({.game_id = "emberfold", .ipc_token = kToken});
         sessions->clear();
         if (c.signed_in) sign_in();
         auto refused = client(c.token, c.game_id);
@@ -433,7 +439,7 @@ TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine
     (void)raw.line();
     raw.send_line(R"({"type":"ping"})");
     EXPECT_EQ(raw.line(), R"({"type":"pong"})");
-    app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+    replace_ipc_token("a-new-session");
     raw.send_line(R"({"type":"ping"})");
     // The ping is not answered: the connection ends, and the game sees it end.
     EXPECT_EQ(raw.line_or_silence(), "<end>");
@@ -458,7 +464,7 @@ TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
         {"bytes that are not UTF-8", [](RawConnection& raw) { raw.send("{\"type\":\"ping\xff\"}\n"); }},
         {"the game session is replaced",
          [this](RawConnection& raw) {
-             app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+             replace_ipc_token("a-new-session");
              raw.send_line(R"({"type":"ping"})");
          }},
     };
@@ -471,7 +477,7 @@ TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
             c.end(raw);
             EXPECT_EQ(raw.line_or_silence(), "<end>") << c.name;
         }
-        app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
+        replace_ipc_token(kToken);
         EXPECT_TRUE(wait_until([&] { return open_sockets() <= sockets_before; }))
             << c.name << ": " << open_sockets() - sockets_before << " sockets still open";
         EXPECT_TRUE(sdk_games_connected()) << c.name;
@@ -703,7 +709,7 @@ TEST_F(SdkServerTest, PresenceTypingHostingAndInvitationsReachTheirServices) {
     for (int i = 0; i < 128; ++i) kept += "á";
     EXPECT_EQ(recorded(presences),
               (Calls{{"in_game", "emberfold", kept, "1002"}, {"in_game", "emberfold", "-", "1002"}}));
-    EXPECT_FALSE(app_state->with([](core::AppState& state) { return state.running_game->rich_presence; }));
+    EXPECT_FALSE(games->running_game()->rich_presence);
     EXPECT_EQ(recorded(typing), (Calls{{"u2", "true"}}));
     {
         std::lock_guard lock(mutex);
@@ -773,6 +779,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
                                                 .app_state = app_state,
+                                                .games = std::make_shared<game_session::GameActivity>(),
                                                 .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},
                                      .game_id = "emberfold",
