@@ -2,7 +2,7 @@
 
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
-#include "api/request.hpp"
+#include "api/requests.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -93,7 +93,7 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     post_launch_status(context, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
-        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
+        *context.runtime, account->client(context.clients.cloud),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir));
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
@@ -118,9 +118,9 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
 asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
-    auto result = co_await cloud::upload_cloud_saves(
-        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
-        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
+    auto result = co_await cloud::upload_cloud_saves(*context.runtime, account->client(context.clients.cloud),
+                                                     cloud::cloud_sync_target(account->user_id(), game_id, install_dir),
+                                                     std::move(claim));
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
@@ -254,11 +254,6 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
     });
 }
 
-const api::FailureTexts kPlaytimeTexts{.transport = "Não foi possível registrar o tempo de jogo",
-                                       .invalid_reply = "Não foi possível registrar o tempo de jogo",
-                                       .rule = api::StatusRule::status_template,
-                                       .status_template = "Erro ao registrar tempo de jogo ({})"};
-
 }  // namespace
 
 std::expected<std::string, std::error_code> generate_ipc_token() {
@@ -314,13 +309,11 @@ std::string add_session_playtime(const core::SharedAppState& state, const std::s
 void report_session_playtime(const HandlerContext& context, const std::shared_ptr<const Session>& account,
                              const std::string& game_id, std::uint64_t seconds) {
     if (!account || seconds < kShortestReportedSession) return;
-    context.runtime->spawn(report_playtime(account->api(context.api_main.client), account->token(), game_id, seconds));
+    context.runtime->spawn(game_session::report_playtime(account->client(context.api_main.client), game_id, seconds));
 }
 
-asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
-                                      std::uint64_t seconds) {
-    auto sent = co_await api::send_request(
-        api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
+asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds) {
+    auto sent = co_await api::report_playtime(std::move(session), game_id, seconds);
     if (!sent) game_session_log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 

@@ -4,6 +4,7 @@
 // watch that follows it with the play-time bookkeeping, and the steps after it exits.
 
 #include "api/records/account.hpp"
+#include "api/session_api_client.hpp"
 #include "app/context.hpp"
 #include "app/game_activity.hpp"
 #include "app/services.hpp"
@@ -103,8 +104,7 @@ void report_session_playtime(const handlers::HandlerContext& context, const std:
                              const std::string& game_id, std::uint64_t seconds);
 
 // POST /api/users/me/playtime; a failure is only logged.
-boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
-                                             std::uint64_t seconds);
+boost::asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds);
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
