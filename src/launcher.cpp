@@ -132,7 +132,7 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, co
 
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
-                                         const std::shared_ptr<const SessionSource>& sessions) {
+                                         const LauncherLinks& links) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
                          .social_account = std::make_shared<social::SocialAccount>(),
@@ -179,13 +179,14 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                  if (auto controller = library->controller()) controller->refresh_achievements();
                              },
                          .bridge = services.bridge,
-                         .view = card});
+                         .view = card,
+                         .play_time = core::state::PlayTimeWriter(links.config)});
     sdk_server::install_sdk_services(
         services.game, toasts, services.bridge,
         [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
             if (shown) shown->show_user_profile(QString::fromStdString(user_id));
         },
-        sessions);
+        links.sessions);
     net_bridge::install_bridge_services(
         *services.bridge, std::move(bridge), services.game,
         [card](const std::string& game_id) { card->show_hosting(game_id); },
@@ -235,13 +236,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
     const SessionHandles session_handles = make_session_handles();
+    // The shared record is filled at 16-19; its file has one owner from the start.
+    const auto app_state = std::make_shared<core::Locked<core::AppState>>();
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
-        install_launcher_services(win, services, running.bridge, toasts, session_handles.sessions);
+        install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
-    const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
+    start_shared_state(args, runtime, config, svc, *app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));

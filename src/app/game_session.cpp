@@ -3,6 +3,7 @@
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
 #include "api/requests.hpp"
+#include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -145,7 +146,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
-        add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
+        add_session_playtime(services.play_time, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
     report_session_playtime(context, account, game_id, whole_seconds(now - started));
     game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
@@ -174,7 +175,7 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
         const pid_t polled = ::waitpid(process.pid, &status, WNOHANG);
         if (polled == process.pid || (polled < 0 && errno != EINTR)) break;
         if (const auto now = clock.now(); now - flushed >= kPlaytimeFlushEvery) {
-            (void)add_session_playtime(context.app_state, game_id, whole_seconds(now - flushed));
+            (void)add_session_playtime(services.play_time, game_id, whole_seconds(now - flushed));
             flushed = now;
         }
         clock.sleep(1s);
@@ -298,12 +299,14 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
     return args;
 }
 
-std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds) {
-    return state->with([&](core::AppState& s) {
-        s.config.playtime_seconds[game_id] += seconds;
-        (void)core::config::save_config(s.config);
-        return core::format_playtime(s, game_id);
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
+                                 std::uint64_t seconds) {
+    std::string text;
+    (void)play_time.change([&](core::config::LauncherConfig& config) {
+        config.playtime_seconds[game_id] += seconds;
+        text = base::format_playtime(config.playtime_seconds, game_id);
     });
+    return text;
 }
 
 void report_session_playtime(const HandlerContext& context, const std::shared_ptr<const Session>& account,

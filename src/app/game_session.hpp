@@ -9,6 +9,7 @@
 #include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -74,6 +75,8 @@ struct SessionServices {
     std::shared_ptr<const handlers::BridgeServices> bridge;
     // The library page the session's card is on.
     std::shared_ptr<SessionView> view;
+    // The play time of each game, which only the game session writes.
+    core::state::PlayTimeWriter play_time;
 };
 
 inline constexpr std::chrono::seconds kPlaytimeFlushEvery{60};
@@ -96,7 +99,8 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
 
 // Adds to the game's local total, saves the configuration (a failure is ignored) and returns the
 // new play-time text.
-std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds);
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
+                                 std::uint64_t seconds);
 
 // Reports a game session of a minute or more for `account`, the signed-in session it was launched
 // with online; without one it stays local.

@@ -33,10 +33,9 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 // window steps.
 
 // The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
-// state with its first selection.
-core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
-                                        const core::config::LauncherConfig& config,
-                                        const handlers::AppServices& services);
+// state with its first selection, written into `app_state`.
+void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, const core::config::LauncherConfig& config,
+                        const handlers::AppServices& services, core::Locked<core::AppState>& app_state);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.
 struct SessionHandles {

@@ -12,6 +12,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "qml_harness.hpp"
@@ -60,7 +61,8 @@ protected:
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                          testing::launcher_links(context));
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});

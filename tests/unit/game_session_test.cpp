@@ -170,7 +170,9 @@ protected:
                         if (auto controller = library->controller()) controller->refresh_achievements();
                     },
                 .bridge = m_services.bridge,
-                .view = m_watched_card};
+                .view = m_watched_card,
+                .play_time = halvenport::core::state::PlayTimeWriter(
+                    std::make_shared<const halvenport::core::state::ConfigFile>(m_state))};
     }
     bool busy() { return m_context.game_activity->busy(); }
     bool game_started() { return fs::exists(m_dir / "env"); }

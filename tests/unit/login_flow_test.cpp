@@ -14,6 +14,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -60,9 +61,9 @@ protected:
 
         services = halvenport::LauncherServices{};
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
-        const InstalledAreas areas =
-            install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
-                                      make_main_window_toasts(main_window->state(), services), context.sessions);
+        const InstalledAreas areas = install_launcher_services(
+            main_window->state(), services, net_bridge::NetBridge::create({}),
+            make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
 

@@ -7,6 +7,7 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "launcher_links_fixture.hpp"
 #include "launcher_services.hpp"
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
@@ -55,8 +56,8 @@ public:
         demo = testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        const InstalledAreas areas =
-            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded, context.sessions);
+        const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
+                                                               recorded, testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         context.clients.main = context.api_main.client;
         account::WindowHost host;
