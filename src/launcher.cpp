@@ -131,7 +131,8 @@ std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, co
 }
 
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts) {
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
+                                         const LauncherLinks& links) {
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
                          .social_account = std::make_shared<social::SocialAccount>(),
@@ -178,11 +179,14 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                  if (auto controller = library->controller()) controller->refresh_achievements();
                              },
                          .bridge = services.bridge,
-                         .view = card});
-    sdk_server::install_sdk_services(services.game, toasts, services.bridge,
-                                     [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
-                                         if (shown) shown->show_user_profile(QString::fromStdString(user_id));
-                                     });
+                         .view = card,
+                         .play_time = core::state::PlayTimeWriter(links.config)});
+    sdk_server::install_sdk_services(
+        services.game, toasts, services.bridge,
+        [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
+            if (shown) shown->show_user_profile(QString::fromStdString(user_id));
+        },
+        links.sessions);
     net_bridge::install_bridge_services(
         *services.bridge, std::move(bridge), services.game,
         [card](const std::string& game_id) { card->show_hosting(game_id); },
@@ -231,22 +235,32 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The launcher's one network bridge: friend sessions, hosted worlds and joins.
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
+    const SessionHandles session_handles = make_session_handles();
+    // The shared record is filled at 16-19; its file has one owner from the start.
+    const auto app_state = std::make_shared<core::Locked<core::AppState>>();
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
-    const InstalledAreas areas = install_launcher_services(win, services, running.bridge, toasts);
+    const InstalledAreas areas =
+        install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
-    const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
+    start_shared_state(args, runtime, config, svc, *app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     // The library controller is made at 29; until then the library page shows the list as it stands.
-    app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
+    const auto game_activity = std::make_shared<game_session::GameActivity>();
+    app_state->with([&](core::AppState& state) {
+        library::build_library_list(win.library(), win.downloads(), state, *game_activity);
+    });
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
-    const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config);
+    const std::shared_ptr<handlers::HandlerContext> context =
+        make_handler_context(runtime, app_state, config, session_handles);
+    context->game_activity = game_activity;
     context->window_lifetime = &win;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
@@ -285,6 +299,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .sessions = context->sessions,
                     .pending_update = context->pending_update,
                     .content_activity = context->content_activity,
+                    .games = context->game_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
                     .toasts = toasts,
@@ -322,10 +337,11 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
-    register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, toasts,
-                             [handles = *context, toasts](std::string_view path) {
-                                 web_pages::open_web_app_with_sso(handles, path, toasts, "PAGAMENTO NO NAVEGADOR");
-                             });
+    register_store_callbacks(
+        win, *context, *areas.store, svc.account, svc.library, toasts,
+        [links = web_pages::WebPageLinks{&runtime, context->sessions}, toasts](std::string_view path) {
+            web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
+        });
     profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
                                         *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);

@@ -6,9 +6,11 @@
 #include "account/inbox_feed.hpp"
 #include "app/args.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/session.hpp"
 #include "app/startup.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
+#include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
 #include "ui/main_window.hpp"
 #include "ui/toasts.hpp"
@@ -79,15 +81,25 @@ struct InstalledAreas {
     account::InboxFeed inbox;
 };
 
+// What the launcher's services are built over.
+struct LauncherLinks {
+    // The signed-in session: what games send on the realtime connection goes on its connection.
+    std::shared_ptr<const SessionSource> sessions;
+    // The configuration file, whose sections' writers go to their owners.
+    std::shared_ptr<const core::state::ConfigFile> config;
+};
+
 // The main window's one toast, made once by the root and handed to every area that tells the user
 // something; the desktop hears of each toast too while no game of `services` is connected.
 std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services);
 
 // Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
-// show goes into `win`. The members read the other slices when they are called, so a member replaced
-// afterwards (a test's fake) is the one the others reach.
+// show goes into `win`, over the session source and the configuration file of `links`. The members read
+// the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
+// others reach.
 InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
-                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts);
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
+                                         const LauncherLinks& links);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `social`'s friends members.

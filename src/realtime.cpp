@@ -17,7 +17,6 @@ namespace halvenport::realtime {
 using account::InboxServices;
 using handlers::BridgeServices;
 using handlers::GameServices;
-using handlers::HandlerContext;
 using handlers::PendingGameInvite;
 using store::StoreServices;
 
@@ -26,8 +25,8 @@ namespace {
 using halvenport::social::sender_letter;
 using ui::qtext;
 
-// The session whose messages these are, with the context its handlers post through.
-struct RealtimeContext : HandlerContext {
+// The session whose messages these are; its handlers post only while it is the current one.
+struct RealtimeContext {
     std::weak_ptr<const Session> session;
 };
 
@@ -49,37 +48,36 @@ ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std
 // The subscriptions hold the session source weakly: the source holds the current session, whose
 // subscriptions these are. A handler runs with the source held again, and not at all once it is gone.
 template <class Message, class F>
-auto holding_source_weakly(const HandlerContext& handles, const std::shared_ptr<const Session>& session, F handler) {
-    RealtimeContext stored{handles, session};
-    stored.sessions.reset();
-    return [stored, source = std::weak_ptr<SessionSource>(handles.sessions), handler](const Message& message) {
-        auto held = source.lock();
+auto holding_source_weakly(const std::shared_ptr<const SessionSource>& sessions,
+                           const std::shared_ptr<const Session>& session, F handler) {
+    return [stored = RealtimeContext{session}, source = std::weak_ptr<const SessionSource>(sessions),
+            handler](const Message& message) {
+        const auto held = source.lock();
         if (!held) return;
-        RealtimeContext live = stored;
-        live.sessions = std::move(held);
-        handler(live, message);
+        handler(stored, message);
     };
 }
 
 template <class Event, class F>
-void on(const std::shared_ptr<const Session>& session, const HandlerContext& handles, F handler) {
+void on(const std::shared_ptr<const Session>& session, const std::shared_ptr<const SessionSource>& sessions,
+        F handler) {
     session->events().on<Event>(
-        std::function<void(const Event&)>(holding_source_weakly<Event>(handles, session, std::move(handler))));
+        std::function<void(const Event&)>(holding_source_weakly<Event>(sessions, session, std::move(handler))));
 }
 
 }  // namespace
 
 void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
-                           const std::shared_ptr<const Session>& session, const HandlerContext& handles,
-                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const GameServices> game,
-                           std::shared_ptr<const BridgeServices> bridge) {
+                           const std::shared_ptr<const Session>& session,
+                           const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                           std::shared_ptr<const GameServices> game, std::shared_ptr<const BridgeServices> bridge) {
     session->events().on_every(holding_source_weakly<core::WsServerNotification>(
-        handles, session, [game, bridge](const RealtimeContext&, const core::WsServerNotification& message) {
+        sessions, session, [game, bridge](const RealtimeContext&, const core::WsServerNotification& message) {
             game->forward_realtime_event_to_games(message);
             bridge->handle_p2p_signal(message);
         }));
     on<core::ws::GameInvite>(
-        session, handles, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+        session, sessions, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
             account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
                 slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
                                          invite.connect_string};
@@ -94,12 +92,12 @@ void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
 }
 
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
-                             const std::shared_ptr<const Session>& session, const HandlerContext& handles,
-                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const StoreServices> store,
-                             std::shared_ptr<const InboxServices> inbox) {
+                             const std::shared_ptr<const Session>& session,
+                             const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                             std::shared_ptr<const StoreServices> store, std::shared_ptr<const InboxServices> inbox) {
     namespace ws = core::ws;
     on<ws::Notification>(
-        session, handles,
+        session, sessions,
         [store_page, toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
             const api::NotificationItem& item = notification.notification;
             if (item.kind == "purchase") {
@@ -121,17 +119,17 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
             post_while_current(no_owner, context.session, [inbox, item] { inbox->push_notification_item(item); });
         });
     on<ws::Announcement>(
-        session, handles, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
+        session, sessions, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
             const api::AnnouncementItem& item = announcement.announcement;
             post_toast(context, toasts, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
             post_while_current(no_owner, context.session, [inbox, item] { inbox->push_announcement_item(item); });
         });
-    on<ws::Error>(session, handles, [toasts](const RealtimeContext& context, const ws::Error& error) {
+    on<ws::Error>(session, sessions, [toasts](const RealtimeContext& context, const ws::Error& error) {
         post_toast(context, toasts, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
     });
 }
 
-std::shared_ptr<Session> open_session(const HandlerContext& context, const SessionSubscribers& subscribers,
+std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status) {
     auto session = context.new_session(account);
     for (const SessionSubscriber& subscribe : subscribers) subscribe(session, context);

@@ -42,7 +42,8 @@ SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> t
         std::tuple locked{held.lock()...};
         const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
         if (alive)
-            std::apply([&](auto&... slice) { subscribe(session, context, toasts, std::move(slice)...); }, locked);
+            std::apply([&](auto&... slice) { subscribe(session, context.sessions, toasts, std::move(slice)...); },
+                       locked);
     };
 }
 
@@ -52,17 +53,19 @@ std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, c
                                       const SessionAccount& account, const std::string& persona_status);
 
 // The games and P2P sessions get every accepted message; a game invitation is kept as the account's
-// pending one and offered in a toast.
+// pending one and offered in a toast. Nothing is handled once `sessions` is gone.
 void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
-                           const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
-                           std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::GameServices> game,
+                           const std::shared_ptr<const Session>& session,
+                           const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                           std::shared_ptr<const handlers::GameServices> game,
                            std::shared_ptr<const handlers::BridgeServices> bridge);
 
 // Notifications and announcements go to the inbox with their toasts (a purchase also reloads the owned
 // games, and is told in a toast unless `store_page` shows its checkout); a platform error is told in a toast.
 void subscribe_notice_events(QPointer<const store::StoreState> store_page,
-                             const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context,
-                             std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const store::StoreServices> store,
+                             const std::shared_ptr<const Session>& session,
+                             const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                             std::shared_ptr<const store::StoreServices> store,
                              std::shared_ptr<const account::InboxServices> inbox);
 
 }  // namespace halvenport::realtime

@@ -33,22 +33,22 @@ std::string signed_in_address(std::string_view page_address, std::string_view co
     return address;
 }
 
-void open_web_app_with_sso(const handlers::HandlerContext& context, std::string_view path,
-                           std::shared_ptr<ui::Toasts> toasts, std::string title, std::function<void()> opened) {
-    const auto session = context.sessions->current();
+void open_web_app_with_sso(const WebPageLinks& links, std::string_view path, std::shared_ptr<ui::Toasts> toasts,
+                           std::string title, std::function<void()> opened) {
+    const auto session = links.sessions ? links.sessions->current() : nullptr;
     std::string page_address = std::string(ui::kWebAppBase) + std::string(path);
-    if (!session || session->token().empty() || context.runtime == nullptr) {
-        open_page(context.runtime, std::move(toasts), page_address, page_address, std::move(title), std::move(opened));
+    if (!session || !session->has_token() || links.runtime == nullptr) {
+        open_page(links.runtime, std::move(toasts), page_address, page_address, std::move(title), std::move(opened));
         return;
     }
-    context.runtime->spawn(run_sso_open_task(session->main(), session->token(), std::move(page_address),
-                                             context.runtime, std::move(toasts), std::move(title), std::move(opened)));
+    links.runtime->spawn(run_sso_open_task(session->main_client(), std::move(page_address), links.runtime,
+                                           std::move(toasts), std::move(title), std::move(opened)));
 }
 
-boost::asio::awaitable<void> run_sso_open_task(api::ApiClient api, api::SessionToken token, std::string page_address,
+boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, std::string page_address,
                                                base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
                                                std::string title, std::function<void()> opened) {
-    auto code = co_await api::request_sso_code(std::move(api), std::move(token), std::string(ui::kWebAppBase));
+    auto code = co_await api::request_sso_code(std::move(session), std::string(ui::kWebAppBase));
     std::string address;
     if (code) {
         address = signed_in_address(page_address, *code);

@@ -118,12 +118,13 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers
     // Each entry's toast says the page or folder opened, so it waits for xdg-open's answer; a failure
     // is told the way every opening tells it.
     const auto toasts = std::make_shared<toast::DirectToasts>(win);
-    win.on_open_support().set_handler([show, context, toasts] {
-        web_pages::open_web_app_with_sso(context, "/support", toasts, "SUPORTE ORVEK", [show] {
-            show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
-                 "Abra um ticket e acompanhe as respostas por lá.");
+    win.on_open_support().set_handler(
+        [show, links = web_pages::WebPageLinks{context.runtime, context.sessions}, toasts] {
+            web_pages::open_web_app_with_sso(links, "/support", toasts, "SUPORTE ORVEK", [show] {
+                show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
+                     "Abra um ticket e acompanhe as respostas por lá.");
+            });
         });
-    });
     // The three legal entries open the same page of the web store and differ in their toasts.
     auto legal_page = [show, context, toasts](std::string icon, std::string title, std::string message) {
         return [show, context, toasts, icon = std::move(icon), title = std::move(title), message = std::move(message)] {

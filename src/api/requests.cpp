@@ -39,14 +39,26 @@ RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token) {
                                      failure_texts(RequestFunction::validate_session));
 }
 
+RequestTask<AuthUserInfo> validate_session(SessionApiClient session) {
+    co_return co_await validate_session(std::move(session.api), std::move(session.token));
+}
+
 RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token) {
     co_return co_await check_session(std::move(api), std::move(token),
                                      failure_texts(RequestFunction::refresh_owned_games));
 }
 
+RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session) {
+    co_return co_await refresh_owned_games(std::move(session.api), std::move(session.token));
+}
+
 RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id) {
     co_return co_await request_json<FullProfileData>(api.client, routes::profile(api.base_url, token, user_id),
                                                      failure_texts(RequestFunction::fetch_profile));
+}
+
+RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id) {
+    co_return co_await fetch_profile(std::move(session.api), std::move(session.token), std::move(user_id));
 }
 
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
@@ -76,8 +88,9 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id) {
                                                failure_texts(RequestFunction::fetch_store_game));
 }
 
-RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token) {
-    co_return co_await request_json<std::vector<InventoryItem>>(api.client, routes::inventory(api.base_url, token),
+RequestTask<std::vector<InventoryItem>> fetch_inventory(SessionApiClient session) {
+    co_return co_await request_json<std::vector<InventoryItem>>(session.api.client,
+                                                                routes::inventory(session.api.base_url, session.token),
                                                                 failure_texts(RequestFunction::fetch_inventory));
 }
 
@@ -143,9 +156,9 @@ const FailureTexts kSsoCodeTexts{.transport = "Sem conexão com a API",
 
 }  // namespace
 
-RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin) {
-    auto response =
-        co_await send_request(api.client, routes::sso_code(api.base_url, token, target_origin), kSsoCodeTexts);
+RequestTask<std::string> request_sso_code(SessionApiClient session, std::string target_origin) {
+    auto response = co_await send_request(
+        session.api.client, routes::sso_code(session.api.base_url, session.token, target_origin), kSsoCodeTexts);
     if (!response) co_return std::unexpected(std::move(response.error()));
     auto reply = json::read_json_record<nlohmann::json>(response->body);
     if (!reply) co_return std::unexpected(RequestError(reply.error().to_string()));
@@ -153,6 +166,23 @@ RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std
     if (!reply->is_object() || code == reply->end() || !code->is_string())
         co_return std::unexpected(RequestError(std::string(kSsoCodeTexts.invalid_reply)));
     co_return code->get<std::string>();
+}
+
+namespace {
+
+const FailureTexts kPlaytimeTexts{.transport = "Não foi possível registrar o tempo de jogo",
+                                  .invalid_reply = "Não foi possível registrar o tempo de jogo",
+                                  .rule = StatusRule::status_template,
+                                  .status_template = "Erro ao registrar tempo de jogo ({})"};
+
+}  // namespace
+
+RequestTask<void> report_playtime(SessionApiClient session, std::string game_id, std::uint64_t seconds) {
+    auto sent = co_await send_request(session.api.client,
+                                      routes::report_playtime(session.api.base_url, session.token, game_id, seconds),
+                                      kPlaytimeTexts);
+    if (!sent) co_return std::unexpected(std::move(sent.error()));
+    co_return RequestResult<void>{};
 }
 
 }  // namespace halvenport::api

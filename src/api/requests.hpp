@@ -9,10 +9,12 @@
 #include "api/records/social.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
+#include "api/session_api_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +31,13 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
                                            std::optional<std::string> invite_code);
 // The token's owner; the reply may be {"user": {...}} or the user object itself.
 RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token);
+RequestTask<AuthUserInfo> validate_session(SessionApiClient session);
 // validate_session worded for the start-up refresh of the owned games.
 RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token);
+RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session);
 // Signed out (empty token) the profile is asked for without a session header.
 RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id);
+RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id);
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
                                                      std::string comment);
 // Writes the own profile's texts; the avatar is left alone (sent as null). The reply is the saved profile.
@@ -42,13 +47,13 @@ RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std
 // Store and inventory.
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);
 RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
-RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
+RequestTask<std::vector<InventoryItem>> fetch_inventory(SessionApiClient session);
 // Adds one game to the signed-in user's account (a free game, or one paid from the wallet); the reply is
 // the user after it. A refusal carries the backend's "error" text, else "Erro HTTP " and the status code.
 RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id);
 
 // A one-time single sign-on code with which the web app at `target_origin` opens signed in.
-RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin);
+RequestTask<std::string> request_sso_code(SessionApiClient session, std::string target_origin);
 // The wishlist: the game ids of the signed-in user, from a JSON array of strings.
 RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token);
 // Adds (PUT) or removes (DELETE) one game; the reply body of a success is not read. A refusal carries the
@@ -56,6 +61,9 @@ RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken
 RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add);
 // A game's review statistics as the backend sends them (any JSON value); asked for without a session.
 RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_id);
+
+// Adds a game session's seconds to the user's play time (POST /api/users/me/playtime).
+RequestTask<void> report_playtime(SessionApiClient session, std::string game_id, std::uint64_t seconds);
 
 // The player's achievements in one game.
 RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);

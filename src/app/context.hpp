@@ -2,6 +2,7 @@
 
 #include "api/api_client.hpp"
 #include "api/records/store.hpp"
+#include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
@@ -59,6 +60,8 @@ struct HandlerContext {
     // What the content engine is doing (the download, a verification, a move), shared by the library,
     // downloads and storage handlers.
     std::shared_ptr<core::ContentActivity> content_activity;
+    // The game that runs or is being launched, owned by the game session; the others only ask it.
+    std::shared_ptr<game_session::GameActivity> game_activity = std::make_shared<game_session::GameActivity>();
     base::Runtime* runtime = nullptr;
     // The desktop's file chooser; tests put a recording one in.
     std::shared_ptr<ui::FileChooser> file_chooser;
@@ -70,13 +73,7 @@ struct HandlerContext {
     std::shared_ptr<Session> new_session(SessionAccount account) const;
 };
 
-// Process-wide cells for code that does not receive the context.
-core::Cell<core::SharedSlot<core::RealtimeConnectionPtr>>& realtime_connection_cell();
-
 // The connection a realtime slot holds now, or none.
 core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot);
-
-// The signed-in session's realtime connection, if there is one now.
-core::RealtimeConnectionPtr current_realtime_connection();
 
 }  // namespace halvenport::handlers

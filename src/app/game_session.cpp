@@ -2,7 +2,8 @@
 
 #include "api/api_client.hpp"
 #include "api/cloud_requests.hpp"
-#include "api/request.hpp"
+#include "api/requests.hpp"
+#include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -40,8 +41,8 @@ constexpr auto game_session_log = base::module_logger<"halvenport::game_session"
 // its own card.
 void post_launch_status(const HandlerContext& context, const SessionServices& services, std::string game_id,
                         LaunchStatus status) {
-    base::post_to_ui([view = services.view, state = context.app_state, game_id = std::move(game_id),
-                      status = std::move(status)] { view->show_launch_status(game_id, status, state); });
+    base::post_to_ui([view = services.view, games = context.game_activity, game_id = std::move(game_id),
+                      status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
 void post_cloud_toast(const SessionServices& services, std::string title, std::string message, std::string detail) {
@@ -93,7 +94,7 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
     post_launch_status(context, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
-        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
+        *context.runtime, account->client(context.clients.cloud),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir));
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
@@ -118,9 +119,9 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
 asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
-    auto result = co_await cloud::upload_cloud_saves(
-        *context.runtime, api::new_session_api_client(account->api_url(), context.clients.cloud, account->token()),
-        cloud::cloud_sync_target(account->user_id(), game_id, install_dir), std::move(claim));
+    auto result = co_await cloud::upload_cloud_saves(*context.runtime, account->client(context.clients.cloud),
+                                                     cloud::cloud_sync_target(account->user_id(), game_id, install_dir),
+                                                     std::move(claim));
     if (!result) {
         game_session_log().warn({{"game_id", game_id}}, "Cloud save upload failed: {}", result.error().message());
         post_cloud_toast(services, "SAVES NA NUVEM", "Não foi possível enviar seus saves para a nuvem.",
@@ -145,7 +146,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
-        add_session_playtime(context.app_state, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
+        add_session_playtime(services.play_time, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
     report_session_playtime(context, account, game_id, whole_seconds(now - started));
     game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
@@ -153,11 +154,7 @@ void on_game_process_exited(const HandlerContext& context, const SessionServices
     // waits for it.
     cloud::CloudSyncClaim claim;
     if (account) claim = cloud::claim_cloud_sync(account->user_id(), game_id);
-    context.app_state->with([](core::AppState& state) {
-        state.library_activity = core::LibraryActivity::idle;
-        state.launching_game.reset();
-        state.running_game.reset();
-    });
+    context.game_activity->end();
     services.bridge->end_game_networking();
     if (account)
         context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, account, std::move(claim)));
@@ -178,7 +175,7 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
         const pid_t polled = ::waitpid(process.pid, &status, WNOHANG);
         if (polled == process.pid || (polled < 0 && errno != EINTR)) break;
         if (const auto now = clock.now(); now - flushed >= kPlaytimeFlushEvery) {
-            (void)add_session_playtime(context.app_state, game_id, whole_seconds(now - flushed));
+            (void)add_session_playtime(services.play_time, game_id, whole_seconds(now - flushed));
             flushed = now;
         }
         clock.sleep(1s);
@@ -189,11 +186,7 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
 void fail_start(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
                 const std::string& error) {
     game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
-    context.app_state->with([](core::AppState& state) {
-        state.library_activity = core::LibraryActivity::idle;
-        state.launching_game.reset();
-        state.running_game.reset();
-    });
+    context.game_activity->end();
     post_launch_status(context, services, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
@@ -239,14 +232,12 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
                             "Launching game process");
 
     // The session is on record before the game starts, so a game that connects at once is known.
-    context.app_state->with([&](core::AppState& state) {
-        state.running_game = core::RunningGame{.game_id = request.game_id,
-                                               .ipc_token = *token,
-                                               .started_at = std::chrono::steady_clock::now(),
-                                               .game_name = request.game_name,
-                                               .rich_presence = request.rich_presence,
-                                               .app_id = request.app_id};
-    });
+    context.game_activity->set_running(RunningGame{.game_id = request.game_id,
+                                                   .ipc_token = *token,
+                                                   .started_at = std::chrono::steady_clock::now(),
+                                                   .game_name = request.game_name,
+                                                   .rich_presence = request.rich_presence,
+                                                   .app_id = request.app_id});
     auto process = core::runner::spawn_game_process(launch);
     if (!process) {
         fail_start(context, services, request.game_id, process.error().text);
@@ -263,11 +254,6 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
         wait_game_process(context, services, game_id, install_dir, account, std::move(process), clock);
     });
 }
-
-const api::FailureTexts kPlaytimeTexts{.transport = "Não foi possível registrar o tempo de jogo",
-                                       .invalid_reply = "Não foi possível registrar o tempo de jogo",
-                                       .rule = api::StatusRule::status_template,
-                                       .status_template = "Erro ao registrar tempo de jogo ({})"};
 
 }  // namespace
 
@@ -313,24 +299,24 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
     return args;
 }
 
-std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds) {
-    return state->with([&](core::AppState& s) {
-        s.config.playtime_seconds[game_id] += seconds;
-        (void)core::config::save_config(s.config);
-        return core::format_playtime(s, game_id);
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
+                                 std::uint64_t seconds) {
+    std::string text;
+    (void)play_time.change([&](core::config::LauncherConfig& config) {
+        config.playtime_seconds[game_id] += seconds;
+        text = base::format_playtime(config.playtime_seconds, game_id);
     });
+    return text;
 }
 
 void report_session_playtime(const HandlerContext& context, const std::shared_ptr<const Session>& account,
                              const std::string& game_id, std::uint64_t seconds) {
     if (!account || seconds < kShortestReportedSession) return;
-    context.runtime->spawn(report_playtime(account->api(context.api_main.client), account->token(), game_id, seconds));
+    context.runtime->spawn(game_session::report_playtime(account->client(context.api_main.client), game_id, seconds));
 }
 
-asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
-                                      std::uint64_t seconds) {
-    auto sent = co_await api::send_request(
-        api.client, api::routes::report_playtime(api.base_url, token, game_id, seconds), kPlaytimeTexts);
+asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds) {
+    auto sent = co_await api::report_playtime(std::move(session), game_id, seconds);
     if (!sent) game_session_log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
@@ -340,13 +326,7 @@ void request_game_launch(const HandlerContext& context, const SessionServices& s
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    const bool accepted = context.app_state->with([&](core::AppState& state) {
-        if (state.running_game || state.library_activity == core::LibraryActivity::launching) return false;
-        state.library_activity = core::LibraryActivity::launching;
-        state.launching_game = request.game_id;
-        return true;
-    });
-    if (!accepted) {
+    if (!context.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         return;
     }

@@ -4,9 +4,12 @@
 // watch that follows it with the play-time bookkeeping, and the steps after it exits.
 
 #include "api/records/account.hpp"
+#include "api/session_api_client.hpp"
 #include "app/context.hpp"
+#include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -45,10 +48,10 @@ public:
     virtual ~SessionView() = default;
 
     virtual void select_game(const std::string& game_id) = 0;
-    // The card follows the session only while `game_id` is the selected game; `state` says whether
+    // The card follows the session only while `game_id` is the selected game; `games` says whether
     // the selected game is launched or running.
     virtual void show_launch_status(const std::string& game_id, const LaunchStatus& status,
-                                    const core::SharedAppState& state) = 0;
+                                    const GameActivity& games) = 0;
     virtual void show_last_played(const std::string& game_id, const std::string& playtime) = 0;
 };
 
@@ -72,6 +75,8 @@ struct SessionServices {
     std::shared_ptr<const handlers::BridgeServices> bridge;
     // The library page the session's card is on.
     std::shared_ptr<SessionView> view;
+    // The play time of each game, which only the game session writes.
+    core::state::PlayTimeWriter play_time;
 };
 
 inline constexpr std::chrono::seconds kPlaytimeFlushEvery{60};
@@ -94,7 +99,8 @@ std::vector<std::string> build_game_arguments(const std::vector<std::string>& ex
 
 // Adds to the game's local total, saves the configuration (a failure is ignored) and returns the
 // new play-time text.
-std::string add_session_playtime(const core::SharedAppState& state, const std::string& game_id, std::uint64_t seconds);
+std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, const std::string& game_id,
+                                 std::uint64_t seconds);
 
 // Reports a game session of a minute or more for `account`, the signed-in session it was launched
 // with online; without one it stays local.
@@ -102,8 +108,7 @@ void report_session_playtime(const handlers::HandlerContext& context, const std:
                              const std::string& game_id, std::uint64_t seconds);
 
 // POST /api/users/me/playtime; a failure is only logged.
-boost::asio::awaitable<void> report_playtime(api::ApiClient api, api::SessionToken token, std::string game_id,
-                                             std::uint64_t seconds);
+boost::asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds);
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.

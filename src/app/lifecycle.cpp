@@ -58,8 +58,7 @@ void Lifecycle::request_shutdown(std::string_view reason) {
         m_context.quit_begun();
     }
 
-    const bool game_running =
-        m_context.app_state->with([](core::AppState& state) { return state.running_game.has_value(); });
+    const bool game_running = m_context.games->running_game().has_value();
     std::optional<core::ContentActivity::DownloadFlags> download;
     if (m_context.content_activity) {
         if (auto game = m_context.content_activity->downloading_game())
@@ -181,8 +180,7 @@ bool Lifecycle::can_auto_install_update() {
 
 bool Lifecycle::is_launcher_update_pending() {
     // A game that is starting counts too: its cloud-save sync runs, then the launcher spawns it.
-    const bool game_running = m_context.app_state->with(
-        [](core::AppState& state) { return state.running_game.has_value() || state.launching_game.has_value(); });
+    const bool game_running = m_context.games->busy();
     return game_running || m_context.content_busy();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
@@ -41,6 +42,8 @@ public:
         core::SharedSlot<core::LauncherUpdate> pending_update;
         // What the content engine is doing: its download is paused on quit.
         std::shared_ptr<core::ContentActivity> content_activity;
+        // The game that runs or is being launched: no self-update meanwhile.
+        std::shared_ptr<const game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
         bool has_tray = false;
         base::Runtime* runtime = nullptr;
         // The main window's toast.

@@ -34,7 +34,7 @@ asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::shared
 }
 
 asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {
-    auto items = co_await api::fetch_inventory(session->account(), session->token());
+    auto items = co_await api::fetch_inventory(session->account_client());
     if (!items) co_return;
     // Kept and shown on the UI thread, where sign-out clears them: a late reply must not give the next
     // account this one's items or founder flag.
@@ -58,12 +58,12 @@ std::optional<core::config::LauncherConfig> store_user_if_current(const handlers
 // the reload quietly; the page keeps what it showed.
 asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
                                           std::shared_ptr<const Session> session) {
-    auto user = co_await api::validate_session(session->account(), session->token());
+    auto user = co_await api::validate_session(session->account_client());
     if (!user) co_return;
     auto config = store_user_if_current(context, *session, *user);
     if (!config) co_return;
     post_while_current(reports, session, [config = *config](SessionReports& shown) { shown.user_refreshed(config); });
-    if (auto profile = co_await api::fetch_profile(session->account(), session->token(), user->id)) {
+    if (auto profile = co_await api::fetch_profile(session->account_client(), user->id)) {
         post_while_current(reports, session,
                            [profile = std::move(*profile)](SessionReports& shown) { shown.profile_loaded(profile); });
     }
@@ -72,7 +72,7 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
 
 asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
                                            std::shared_ptr<const Session> session) {
-    auto user = co_await api::refresh_owned_games(session->account(), session->token());
+    auto user = co_await api::refresh_owned_games(session->account_client());
     if (!user) {
         // Only the session that was refused signs out; one made since stays.
         if (!context.sessions->clear_if_current(session.get())) co_return;

@@ -64,9 +64,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
-                                        const core::config::LauncherConfig& config,
-                                        const handlers::AppServices& services) {
+void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, const core::config::LauncherConfig& config,
+                        const handlers::AppServices& services, core::Locked<core::AppState>& app_state) {
     // 14. The games the launcher knows before it fetches the catalogue.
     std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
 
@@ -86,25 +85,29 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
 
     // 16-19. The shared state.
     const std::string selected = initial_selected_game_id(args.launch_id, config, catalog);
-    auto app_state = std::make_shared<core::Locked<core::AppState>>();
-    app_state->with([&](core::AppState& state) {
+    app_state.with([&](core::AppState& state) {
         state.config = config;
         state.catalog = catalog;
         state.selected_game_id = selected;
         state.presence_status = config.offline_mode ? "offline" : config.persona_status;
     });
-    return app_state;
+}
+
+SessionHandles make_session_handles() {
+    auto realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
+    auto sessions = std::make_shared<SessionSource>(realtime);
+    return {std::move(realtime), std::move(sessions)};
 }
 
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config) {
+                                                               const core::config::LauncherConfig& config,
+                                                               const SessionHandles& sessions) {
     // 21. The remaining shared handles.
     auto context = std::make_shared<handlers::HandlerContext>();
     context->ui_thread = QThread::currentThread();
     context->app_state = std::move(app_state);
-    context->realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
-    context->sessions = std::make_shared<SessionSource>(context->realtime);
-    handlers::realtime_connection_cell().fill(context->realtime);
+    context->realtime = sessions.realtime;
+    context->sessions = sessions.sessions;
     context->clients = api::make_clients();
     context->api_main = api::api_client_for(config.api_url, context->clients.main);
     context->api_account = api::api_client_for(config.api_url, context->clients.account);
@@ -157,15 +160,13 @@ void start_background_work(const handlers::HandlerContext& context, const handle
     }
     auto hosting = std::make_shared<core::hosting::HostingListener>(
         core::hosting::kHostingPort,
-        [app_state = context.app_state] {
-            return app_state->with([](core::AppState& state) {
-                core::hosting::RunningSession session;
-                if (state.running_game) {
-                    session.game_id = state.running_game->game_id;
-                    session.ipc_token = state.running_game->ipc_token;
-                }
-                return session;
-            });
+        [games = context.game_activity] {
+            core::hosting::RunningSession session;
+            if (const auto running = games->running_game()) {
+                session.game_id = running->game_id;
+                session.ipc_token = running->ipc_token;
+            }
+            return session;
         },
         [bridge = services.bridge](const std::string& game_id, const std::string& address) {
             bridge->register_hosted_game(game_id, address);

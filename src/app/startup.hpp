@@ -33,15 +33,22 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 // window steps.
 
 // The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
-// state with its first selection.
-core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
-                                        const core::config::LauncherConfig& config,
-                                        const handlers::AppServices& services);
+// state with its first selection, written into `app_state`.
+void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, const core::config::LauncherConfig& config,
+                        const handlers::AppServices& services, core::Locked<core::AppState>& app_state);
 
-// The shared handles of `app_state`: clients, the session source, the slots; the window's members are
-// left for the caller.
+// The session source, and the slot it keeps holding the current session's realtime connection.
+struct SessionHandles {
+    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    std::shared_ptr<SessionSource> sessions;
+};
+SessionHandles make_session_handles();
+
+// The shared handles of `app_state` and `sessions`: clients, the slots; the window's members are left
+// for the caller.
 std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config);
+                                                               const core::config::LauncherConfig& config,
+                                                               const SessionHandles& sessions);
 
 class Tray;
 

@@ -11,10 +11,6 @@ const api::GameEntry* AppState::find_game(std::string_view id) const {
     return found == catalog.end() ? nullptr : &*found;
 }
 
-bool AppState::launched_or_running(std::string_view game_id) const {
-    return (running_game && running_game->game_id == game_id) || (launching_game && *launching_game == game_id);
-}
-
 std::string format_playtime(const AppState& state, std::string_view game_id) {
     return base::format_playtime(state.config.playtime_seconds, game_id);
 }

@@ -152,9 +152,8 @@ std::expected<GameSettingsWindowState*, std::string> create_window_state(QQmlEng
 // ---------------------------------------------------------------------------------------------------
 // Helpers
 
-QString maintenance_notice(const core::AppState& state, const core::ContentActivity* activity) {
-    if (state.running_game || state.library_activity == core::LibraryActivity::launching)
-        return ui::qtext(core::kGameRunningText);
+QString maintenance_notice(const game_session::GameActivity& games, const core::ContentActivity* activity) {
+    if (games.busy()) return ui::qtext(core::kGameRunningText);
     if (activity != nullptr && (activity->downloading_game() || activity->verifying_game() || activity->moving_game()))
         return ui::qtext(core::kBusyWithDownloadText);
     return {};
@@ -230,8 +229,7 @@ void GameWindow::open_logs_folder() {
 }
 
 QString GameWindow::notice() const {
-    return m_context.app_state->with(
-        [&](core::AppState& state) { return maintenance_notice(state, m_context.content_activity.get()); });
+    return maintenance_notice(*m_context.game_activity, m_context.content_activity.get());
 }
 
 void GameWindow::open() {
@@ -252,16 +250,16 @@ void GameWindow::open() {
         fs::path install_dir;
         QString notice;
     };
-    const Facts facts = m_context.app_state->with([&](core::AppState& state) {
+    Facts facts = m_context.app_state->with([&](core::AppState& state) {
         Facts f;
         const api::GameEntry* game = state.find_game(m_game_id);
         f.name = utf8(game != nullptr ? game->name : m_game_id);
         if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
             f.settings = found->second;
         f.install_dir = core::game_install_dir(state.config, m_game_id);
-        f.notice = maintenance_notice(state, m_context.content_activity.get());
         return f;
     });
+    facts.notice = notice();
     const auto marker = core::read_installed_marker(facts.install_dir);
     const fs::path log_file = base::game_log_path(m_game_id);
     const QString branch = facts.settings.branch.empty() ? QStringLiteral("default") : utf8(facts.settings.branch);

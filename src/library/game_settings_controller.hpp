@@ -7,6 +7,7 @@
 // run elsewhere and post their results back.
 
 #include "app/context.hpp"
+#include "app/game_activity.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/secrets.hpp"
@@ -79,7 +80,7 @@ private:
 
 // Why verifying or moving game files is refused now, whatever game it concerns: a game running or being
 // launched, else a download, verification or move; empty when nothing stands in the way.
-QString maintenance_notice(const core::AppState& state, const core::ContentActivity* activity);
+QString maintenance_notice(const game_session::GameActivity& games, const core::ContentActivity* activity);
 
 // The bytes of the regular files below `dir`, walked without recursion. Symbolic links, devices, FIFOs
 // and sockets are left out, and so is whatever cannot be read; a missing directory is 0.

@@ -195,7 +195,8 @@ void LibraryController::post(std::weak_ptr<LibraryController> owner, F job) {
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state) {
+void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state,
+                        const game_session::GameActivity& game_activity) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : state.catalog) {
@@ -231,7 +232,7 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
     library.set_library_has_games(!games.empty());
     library.set_library_count(static_cast<int>(games.size()));
     library.set_selected_game_id(QString::fromStdString(selected));
-    library.set_selected_game_running(state.launched_or_running(selected));
+    library.set_selected_game_running(game_activity.launched_or_running(selected));
     if (!downloads.download_pending()) downloads.set_show_download_progress(false);
 
     if (current == nullptr) {
@@ -270,7 +271,7 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
 
 void LibraryController::build_model(core::AppState& state) {
     if (!alive()) return;
-    build_library_list(*m_library, *m_downloads, state);
+    build_library_list(*m_library, *m_downloads, state, *m_context.game_activity);
     reapply_selected_card(state.selected_game_id);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
@@ -936,8 +937,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
 }
 
 bool LibraryController::refused_while_running(const std::string& game_id, std::string_view step) {
-    if (!m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); }))
-        return false;
+    if (!m_context.game_activity->launched_or_running(game_id)) return false;
     library_controller_log().info({{"game_id", game_id}}, "{} not started: the game is starting or running", step);
     if (m_links.toasts)
         m_links.toasts->show(ui::Toast{"warning",
@@ -965,12 +965,8 @@ void LibraryController::uninstall_game() {
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
-    std::optional<core::config::LauncherConfig> config =
-        m_context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (state.launched_or_running(game_id)) return std::nullopt;
-            return state.config;
-        });
-    if (!config) return;
+    if (m_context.game_activity->launched_or_running(game_id)) return;
+    core::config::LauncherConfig config = m_context.app_state->with([](core::AppState& state) { return state.config; });
     // The engine's move record keeps downloads, verifications, moves and launches of the game away
     // while its files go.
     auto ticket = m_activity->begin_move(game_id);
@@ -985,7 +981,7 @@ void LibraryController::uninstall_game() {
         core::ContentActivity::Ticket ticket;
     };
     auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
-    m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
+    m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(config), game_id, held] {
         auto removed = core::uninstall_game_files(config, game_id);
         post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self) {
             held->ticket.release();

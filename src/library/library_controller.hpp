@@ -7,6 +7,7 @@
 // it. Everything that touches a page runs on the UI thread; tasks post their results back.
 
 #include "app/context.hpp"
+#include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
@@ -155,8 +156,10 @@ void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, s
 bool same_download_files(const Prepared& a, const Prepared& b);
 
 // Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
-// selected game's properties, without a controller's cards or art. The caller holds the shared-state lock.
-void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state);
+// selected game's properties, without a controller's cards or art; `game_activity` says whether the
+// selected game launches or runs. The caller holds the shared-state lock.
+void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state,
+                        const game_session::GameActivity& game_activity);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:

@@ -12,13 +12,12 @@ void SessionCard::select_game(const std::string& game_id) {
 }
 
 void SessionCard::show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
-                                     const core::SharedAppState& state) {
+                                     const game_session::GameActivity& games) {
     if (!m_library) return;
     LibraryState& library = *m_library;
     // Uninstall and move stay unavailable for the selected game while it launches or runs.
     const std::string selected = library.selected_game_id().toStdString();
-    library.set_selected_game_running(
-        state->with([&](core::AppState& locked) { return locked.launched_or_running(selected); }));
+    library.set_selected_game_running(games.launched_or_running(selected));
     if (library.selected_game_id() != QString::fromStdString(game_id)) return;
     library.set_status_text(QString::fromStdString(status.title));
     library.set_status_detail_text(QString::fromStdString(status.detail));

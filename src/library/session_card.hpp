@@ -20,7 +20,7 @@ public:
 
     void select_game(const std::string& game_id) override;
     void show_launch_status(const std::string& game_id, const game_session::LaunchStatus& status,
-                            const core::SharedAppState& state) override;
+                            const game_session::GameActivity& games) override;
     void show_last_played(const std::string& game_id, const std::string& playtime) override;
     // A game of this launcher hosts a world; the status line says so only while it is the selected game.
     void show_hosting(const std::string& game_id);

@@ -46,9 +46,9 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 
 // What stands in the way of moving the game, read under the shared-state lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
-std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const std::string& game_id,
-                                                        const fs::path& destination) {
-    if (state.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
+std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const game_session::GameActivity& games,
+                                                        const std::string& game_id, const fs::path& destination) {
+    if (games.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
     const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))
@@ -177,8 +177,9 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, std::unexpected(ticket.error()));
         return;
     }
-    auto plan = m_context.app_state->with(
-        [&](core::AppState& state) { return resolve_move(state, game_id, fs::path(destination)); });
+    auto plan = m_context.app_state->with([&](core::AppState& state) {
+        return resolve_move(state, *m_context.game_activity, game_id, fs::path(destination));
+    });
     if (!plan) {
         finish_move(game_id, destination, std::unexpected(plan.error()));
         return;
@@ -279,7 +280,8 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
 // may have been taken for the game's install, so the library looks at that game again.
 void StorageController::discard_interrupted_moves() {
     const auto config = m_context.app_state->with([](core::AppState& state) { return state.config; });
-    auto job = [config, state = m_context.app_state, activity = m_context.content_activity, owner = weak_from_this()] {
+    auto job = [config, state = m_context.app_state, games = m_context.game_activity,
+                activity = m_context.content_activity, owner = weak_from_this()] {
         std::optional<core::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {
             held.reset();  // the engine keeps one move record at a time
@@ -291,7 +293,7 @@ void StorageController::discard_interrupted_moves() {
                 return false;
             }
             held = std::move(*ticket);
-            if (state->with([&](core::AppState& locked) { return locked.launched_or_running(game_id); })) {
+            if (games->launched_or_running(game_id)) {
                 held.reset();
                 storage_controller_log().info({{"game_id", game_id}},
                                               "Partial copy of an interrupted move kept for now: game running");

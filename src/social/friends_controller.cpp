@@ -559,12 +559,13 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
         std::string user_id;
         std::optional<std::pair<std::string, std::string>> running;
     };
-    const Own own = m_context.app_state->with([](core::AppState& state) {
+    Own own = m_context.app_state->with([](core::AppState& state) {
         Own o;
         if (state.config.auth_user) o.user_id = state.config.auth_user->id;
-        if (state.running_game) o.running = std::pair{state.running_game->game_id, state.running_game->game_name};
         return o;
     });
+    if (const auto running = m_context.game_activity->running_game())
+        own.running = std::pair{running->game_id, running->game_name};
     std::string game_id;
     std::string game_name;
     if (own.running) {

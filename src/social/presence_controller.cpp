@@ -16,9 +16,10 @@ using ui::qtext;
 
 }  // namespace
 
-core::ws::SetPresence effective_presence(core::AppState& state) {
+core::ws::SetPresence effective_presence(const core::AppState& state,
+                                         const std::optional<game_session::RunningGame>& running) {
     std::optional<core::PresenceGame> game;
-    if (const auto& running = state.running_game) {
+    if (running) {
         game = core::PresenceGame{
             .id = running->game_id,
             .name = running->game_name,
@@ -31,8 +32,9 @@ core::ws::SetPresence effective_presence(core::AppState& state) {
 
 void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
                              std::shared_ptr<PresenceView> view, std::shared_ptr<const social::SocialServices> social) {
-    auto [chosen, line] = context.app_state->with([](core::AppState& state) {
-        return std::pair{state.presence_status, effective_presence(state)};
+    const auto running = context.game_activity->running_game();
+    auto [chosen, line] = context.app_state->with([&](core::AppState& state) {
+        return std::pair{state.presence_status, effective_presence(state, running)};
     });
     presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
                         "Effective presence: offline, then invisible, then in game, then the chosen status");

@@ -4,6 +4,7 @@
 // publishes, which also depends on offline mode and on the game the launcher is running.
 
 #include "app/context.hpp"
+#include "app/game_activity.hpp"
 #include "core/realtime_messages.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
@@ -13,12 +14,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace halvenport::social {
 
-// The effective presence for the shared state as it is now.
-core::ws::SetPresence effective_presence(core::AppState& state);
+// The effective presence for the shared state as it is now, with the game that runs.
+core::ws::SetPresence effective_presence(const core::AppState& state,
+                                         const std::optional<game_session::RunningGame>& running);
 
 // Where the main window shows the user's presence: the effective and chosen status keys, and whether a
 // world is hosted. The composition root implements it over the main window's pages, which may be gone

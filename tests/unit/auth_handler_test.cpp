@@ -23,6 +23,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -73,12 +74,12 @@ protected:
         services = halvenport::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                          testing::launcher_links(context));
         // The library's part is not under test here.
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
-
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
         account::WindowHost host;
         host.create_login_window = [this] {

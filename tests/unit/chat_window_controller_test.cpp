@@ -14,6 +14,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -55,8 +56,9 @@ protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                          testing::launcher_links(context));
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();

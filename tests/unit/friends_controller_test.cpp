@@ -12,6 +12,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "qml_harness.hpp"
@@ -59,7 +60,9 @@ protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                          testing::launcher_links(context));
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -74,7 +77,6 @@ protected:
         win.library().on_select_game().set_handler([this](const QString& id) { selected.push_back(id); });
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -319,9 +321,7 @@ TEST_F(FriendsController, InvitationsNameTheRunningOrHostedGameAndTellAFailure) 
     EXPECT_EQ(toasts[0].title, "CONVITE ENVIADO");
     EXPECT_EQ(toasts[0].detail, "Partida de Emberfold");
 
-    context.app_state->with([](core::AppState& s) {
-        s.running_game = core::RunningGame{.game_id = "the-gloam", .game_name = "The Gloam"};
-    });
+    context.game_activity->set_running({.game_id = "the-gloam", .game_name = "The Gloam"});
     invite_queued = false;
     social::FriendsWindowState& w = open_window();
     w.invite_friend("u-bia", "bia");
@@ -417,10 +417,8 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
-    context.app_state->with([](core::AppState& s) {
-        s.presence_status = "away";
-        s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
-    });
+    context.app_state->with([](core::AppState& s) { s.presence_status = "away"; });
+    context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
@@ -429,7 +427,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 
     // A hidden window is left alone.
     w.close_window();
-    context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
+    context.game_activity->end();
     social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();

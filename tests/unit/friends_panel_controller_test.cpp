@@ -13,6 +13,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -47,12 +48,13 @@ protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
         services = halvenport::LauncherServices{};
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                          testing::launcher_links(context));
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
         };
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();

@@ -73,9 +73,9 @@ struct WatchedCard final : gs::SessionView {
     explicit WatchedCard(std::shared_ptr<gs::SessionView> card) : card(std::move(card)) {}
     void select_game(const std::string& game_id) override { card->select_game(game_id); }
     void show_launch_status(const std::string& game_id, const gs::LaunchStatus& status,
-                            const hc::SharedAppState& state) override {
+                            const gs::GameActivity& games) override {
         shown_titles.push_back(status.title);
-        card->show_launch_status(game_id, status, state);
+        card->show_launch_status(game_id, status, games);
     }
     void show_last_played(const std::string& game_id, const std::string& playtime) override {
         card->show_last_played(game_id, playtime);
@@ -170,13 +170,11 @@ protected:
                         if (auto controller = library->controller()) controller->refresh_achievements();
                     },
                 .bridge = m_services.bridge,
-                .view = m_watched_card};
+                .view = m_watched_card,
+                .play_time = halvenport::core::state::PlayTimeWriter(
+                    std::make_shared<const halvenport::core::state::ConfigFile>(m_state))};
     }
-    bool busy() {
-        return m_state->with([](hc::AppState& s) {
-            return s.running_game.has_value() || s.library_activity != hc::LibraryActivity::idle;
-        });
-    }
+    bool busy() { return m_context.game_activity->busy(); }
     bool game_started() { return fs::exists(m_dir / "env"); }
     void end_game() {
         std::ofstream(m_dir / "quit") << "";
@@ -210,6 +208,36 @@ protected:
     std::shared_ptr<WatchedCard> m_watched_card = std::make_shared<WatchedCard>(m_card);
 };
 
+// One game at a time: a launch is refused while another is under way or a game runs, and the game
+// counts as launched or running from its launch until the session ends.
+TEST(GameActivity, OneLaunchOrGameAtATimeUntilItEnds) {
+    gs::GameActivity games;
+    EXPECT_FALSE(games.busy());
+    games.set_rich_presence("ignored while no game runs");
+    EXPECT_FALSE(games.running_game().has_value());
+
+    ASSERT_TRUE(games.begin_launch("nebula"));
+    EXPECT_FALSE(games.begin_launch("nebula"));
+    EXPECT_FALSE(games.begin_launch("emberfold"));
+    EXPECT_TRUE(games.busy());
+    EXPECT_FALSE(games.running_game().has_value()) << "still launching";
+
+    games.set_running({.game_id = "nebula", .ipc_token = "t", .game_name = "Nebula Drift"});
+    EXPECT_FALSE(games.begin_launch("emberfold"));
+    games.set_rich_presence("Na fase 3");
+    EXPECT_EQ(games.running_game()->rich_presence, std::optional<std::string>("Na fase 3"));
+    const struct {
+        const char* game_id;
+        bool launched_or_running;
+    } cases[] = {{"nebula", true}, {"emberfold", false}, {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(games.launched_or_running(c.game_id), c.launched_or_running) << c.game_id;
+
+    games.end();
+    EXPECT_FALSE(games.busy());
+    EXPECT_FALSE(games.launched_or_running("nebula"));
+    EXPECT_TRUE(games.begin_launch("emberfold"));
+}
+
 TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsRecordedWhileItRuns) {
     sign_in();
     m_state->with([](hc::AppState& s) { s.config.extra_args = {"-windowed"}; });
@@ -217,7 +245,7 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
 
     const auto env = read_variables(m_dir / "env");
-    const auto token = m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; });
+    const auto token = m_context.game_activity->running_game()->ipc_token;
     EXPECT_EQ(env.at("ORVEK_GAME_ID"), "nebula");
     EXPECT_EQ(env.at("ORVEK_API_URL"), m_backend.base_url());
     EXPECT_EQ(env.at("ORVEK_LAUNCHER_IPC_TOKEN"), token);
@@ -234,14 +262,14 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     EXPECT_TRUE(wait_until([this] { return m_window.account().presence_status() == "in_game"; }));
     EXPECT_EQ(m_window.account().chosen_presence_status(), "online");
     EXPECT_FALSE(m_window.library().selected_game_action_enabled());
-    m_state->with([](hc::AppState& s) {
-        EXPECT_EQ(s.running_game->game_name, "Nebula Drift");
-        EXPECT_EQ(s.running_game->app_id, 42u);
-    });
+    const auto running = m_context.game_activity->running_game();
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(running->game_name, "Nebula Drift");
+    EXPECT_EQ(running->app_id, 42u);
 
     // A second launch while the game runs changes nothing.
     gs::request_game_launch(m_context, session_services(), request(), session_of(5s));
-    EXPECT_EQ(m_state->with([](hc::AppState& s) { return s.running_game->ipc_token; }), token);
+    EXPECT_EQ(m_context.game_activity->running_game()->ipc_token, token);
 
     end_game();
     EXPECT_EQ(m_window.library().selected_game_action_label(), "JOGAR");
@@ -317,12 +345,12 @@ TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunch
         launch();
         EXPECT_FALSE(busy());
     }
-    m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
+    ASSERT_TRUE(m_context.game_activity->begin_launch("other"));
     gs::request_game_launch(m_context, session_services(), request(), session_of(1s));
     // The guard decides before it returns: a launch it took would be on record now.
-    EXPECT_FALSE(m_state->with([](hc::AppState& s) { return s.launching_game.has_value(); }));
+    EXPECT_FALSE(m_context.game_activity->launched_or_running("nebula"));
     EXPECT_FALSE(game_started());
-    m_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::idle; });
+    m_context.game_activity->end();
 }
 
 // A failed sync before or after the game tells the user what became of the saves.
@@ -353,7 +381,7 @@ TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
 // From the request on (the cloud saves come first) the game counts as running for everything that would
 // touch its files, and the window's selected game shows it, until the session ends or fails to start.
 TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsOrFails) {
-    auto launched = [this] { return m_state->with([](hc::AppState& s) { return s.launched_or_running("nebula"); }); };
+    auto launched = [this] { return m_context.game_activity->launched_or_running("nebula"); };
     sign_in();
     launch();
     EXPECT_TRUE(launched());

@@ -181,13 +181,13 @@ TEST_F(GameSettingsController, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateve
         {"idle", [](hh::HandlerContext&) { return std::nullopt; }, ""},
         {"running",
          [](hh::HandlerContext& t) {
-             t.app_state->with([](hc::AppState& s) { s.running_game = hc::RunningGame{.game_id = "other"}; });
+             t.game_activity->set_running({.game_id = "other"});
              return std::nullopt;
          },
          running},
         {"launching",
          [](hh::HandlerContext& t) {
-             t.app_state->with([](hc::AppState& s) { s.library_activity = hc::LibraryActivity::launching; });
+             (void)t.game_activity->begin_launch("other");
              return std::nullopt;
          },
          running},
@@ -201,10 +201,7 @@ TEST_F(GameSettingsController, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateve
     win().on_refresh_all().set_handler([&](int page) { refreshes << QString::number(page); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.app_state->with([](hc::AppState& s) {
-            s.running_game.reset();
-            s.library_activity = hc::LibraryActivity::idle;
-        });
+        context.game_activity->end();
         auto ticket = c.busy(context);
         GameSettingsWindowState* w = open(kGame);
         ASSERT_NE(w, nullptr);

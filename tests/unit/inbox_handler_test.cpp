@@ -257,7 +257,7 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     const halvenport::realtime::SessionSubscribers subscribers{
         [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
-            halvenport::realtime::subscribe_notice_events(&win.store(), made, handles,
+            halvenport::realtime::subscribe_notice_events(&win.store(), made, handles.sessions,
                                                           std::make_shared<halvenport::testing::RecordingToasts>(),
                                                           services.store, services.inbox);
         }};

@@ -10,6 +10,7 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "launcher_links_fixture.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -189,7 +190,8 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     LauncherServices services = halvenport::LauncherServices{};
-    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services));
+    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services),
+                              testing::launcher_links(context));
     profile::serve_inventory(*services.inventory, controller);
     const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
@@ -204,9 +206,9 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     // The later start has a window and services of its own.
     ui::MainWindowState restarted{halvenport::make_main_window_pages()};
     LauncherServices restarted_services = halvenport::LauncherServices{};
-    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
-                              make_main_window_toasts(restarted, restarted_services));
     HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+                              make_main_window_toasts(restarted, restarted_services), testing::launcher_links(later));
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);

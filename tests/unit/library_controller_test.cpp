@@ -402,10 +402,9 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     fs::create_directories(second);
     context.app_state->with([&](hc::AppState& state) {
         state.config.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
-        // As the game session records a launch while it syncs the cloud saves.
-        state.library_activity = hc::LibraryActivity::launching;
-        state.launching_game = kGame;
     });
+    // As the game session records a launch while it syncs the cloud saves.
+    ASSERT_TRUE(context.game_activity->begin_launch(kGame));
     win().library().select_game("the-gloam");
     ASSERT_TRUE(wait_for([&] { return status() == "Versão não disponível"; }));
     EXPECT_FALSE(win().library().selected_game_running());
@@ -435,7 +434,7 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
 // install, update and move are: the toast says why, and nothing is checked.
 TEST_F(LibraryController, AFileCheckOfARunningGameIsRefusedWithTheRunningGameToast) {
     install();
-    context.app_state->with([&](hc::AppState& state) { state.running_game = hc::RunningGame{.game_id = kGame}; });
+    context.game_activity->set_running({.game_id = kGame});
     QQuickItem* root = main_window->window().contentItem();
     const auto choose = [&](const char* entry_name) {
         QQuickItem* entry = halvenport::ui::testing::find(root, QString::fromLatin1(entry_name));
@@ -474,10 +473,7 @@ TEST_F(LibraryController, AFileCheckOfARunningGameIsRefusedWithTheRunningGameToa
 // The files of a game that is starting stay as they are: its install (as an update or a repair would)
 // is refused with a toast, and goes ahead once the game's session has ended.
 TEST_F(LibraryController, AStartingGameIsNotInstalledUntilItsSessionEnds) {
-    context.app_state->with([&](hc::AppState& state) {
-        state.library_activity = hc::LibraryActivity::launching;
-        state.launching_game = kGame;
-    });
+    ASSERT_TRUE(context.game_activity->begin_launch(kGame));
     win().library().run_game_action();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].title, "Jogo em execução");
@@ -486,10 +482,7 @@ TEST_F(LibraryController, AStartingGameIsNotInstalledUntilItsSessionEnds) {
     EXPECT_FALSE(context.content_activity->downloading_game().has_value());
     EXPECT_FALSE(fs::exists(staging()));
 
-    context.app_state->with([&](hc::AppState& state) {
-        state.library_activity = hc::LibraryActivity::idle;
-        state.launching_game.reset();
-    });
+    context.game_activity->end();
     install();
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
 }

@@ -68,6 +68,7 @@ protected:
                 .sessions = sessions,
                 .pending_update = pending,
                 .content_activity = activity,
+                .games = games,
                 .has_tray = has_tray,
                 .runtime = &runtime,
                 .toasts = std::make_shared<RecordingToasts>(toasts),
@@ -103,6 +104,8 @@ protected:
     }
     hc::SharedSlot<hc::LauncherUpdate> pending = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
     std::shared_ptr<hc::ContentActivity> activity = std::make_shared<hc::ContentActivity>();
+    std::shared_ptr<halvenport::game_session::GameActivity> games =
+        std::make_shared<halvenport::game_session::GameActivity>();
     bool content_busy = false;
     std::vector<halvenport::ui::Toast> toasts;
     int login_windows = 0;
@@ -178,18 +181,14 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
     content_busy = true;
     EXPECT_FALSE(life.can_auto_install_update());
     content_busy = false;
-    app_state->with([](hc::AppState& s) { s.running_game = hc::RunningGame{.game_id = "g"}; });
+    games->set_running({.game_id = "g"});
     EXPECT_FALSE(life.can_auto_install_update());
     // A game still starting (its cloud saves syncing) holds the update back as well.
-    app_state->with([](hc::AppState& s) {
-        s.running_game.reset();
-        s.launching_game = "g";
-    });
+    games->end();
+    ASSERT_TRUE(games->begin_launch("g"));
     EXPECT_FALSE(life.can_auto_install_update());
-    app_state->with([](hc::AppState& s) {
-        s.launching_game.reset();
-        s.config.auto_update = false;
-    });
+    games->end();
+    app_state->with([](hc::AppState& s) { s.config.auto_update = false; });
     EXPECT_FALSE(life.can_auto_install_update());
     app_state->with([](hc::AppState& s) { s.config.auto_update = true; });
 

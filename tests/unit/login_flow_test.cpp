@@ -14,6 +14,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
@@ -59,13 +60,12 @@ protected:
         main_window = std::move(*created);
 
         services = halvenport::LauncherServices{};
-        const InstalledAreas areas =
-            install_launcher_services(main_window->state(), services, net_bridge::NetBridge::create({}),
-                                      make_main_window_toasts(main_window->state(), services));
+        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
+        const InstalledAreas areas = install_launcher_services(
+            main_window->state(), services, net_bridge::NetBridge::create({}),
+            make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
-
-        context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

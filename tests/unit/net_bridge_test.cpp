@@ -360,12 +360,14 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
     base::Runtime runtime(base::Runtime::Options{.worker_threads = 1});
     testing::FakeBackend backend;
     test::LogCapture logs;
+    const auto session_at = [](std::string_view base) {
+        return api::new_session_api_client(base, api::make_http_client(), api::SessionToken("tok"));
+    };
     backend.route(
         "POST", "/api/net/ice-servers",
         testing::json_reply(200, R"({"ice_servers":[{"urls":["stun:a","turn:b"],"credential":"c"},{"urls":[]}]})"));
     for (const std::string& base : {backend.base_url(), backend.base_url() + "/", backend.base_url() + "///"}) {
-        auto servers =
-            testing::run_task(runtime, fetch_ice_servers(api::make_http_client(), base, api::SessionToken("tok")));
+        auto servers = testing::run_task(runtime, fetch_ice_servers(session_at(base)));
         ASSERT_EQ(servers.size(), 2u);
         EXPECT_EQ(servers[0].urls, (std::vector<std::string>{"stun:a", "turn:b"}));
         EXPECT_EQ(servers[0].credential, "c");
@@ -389,21 +391,15 @@ TEST(IceServerList, FetchesWithTheSessionAndTurnsEveryFailureIntoAnEmptyList) {
     };
     for (const Case& c : cases) {
         backend.route("POST", "/api/net/ice-servers", c.reply);
-        EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(api::make_http_client(), backend.base_url(),
-                                                                 api::SessionToken("tok")))
-                        .empty());
+        EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(session_at(backend.base_url()))).empty());
         EXPECT_EQ(logs.count(c.log), 1u) << c.log;
     }
     backend.route("POST", "/api/net/ice-servers", testing::json_reply(200, R"({"ice_servers":[]})"));
     const std::size_t warnings = logs.count("P2P: ");
-    EXPECT_TRUE(testing::run_task(
-                    runtime, fetch_ice_servers(api::make_http_client(), backend.base_url(), api::SessionToken("tok")))
-                    .empty());
+    EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(session_at(backend.base_url()))).empty());
     EXPECT_EQ(logs.count("P2P: "), warnings);
 
-    EXPECT_TRUE(testing::run_task(
-                    runtime, fetch_ice_servers(api::make_http_client(), "http://127.0.0.1:1", api::SessionToken("tok")))
-                    .empty());
+    EXPECT_TRUE(testing::run_task(runtime, fetch_ice_servers(session_at("http://127.0.0.1:1"))).empty());
     EXPECT_EQ(logs.count("P2P: ICE servers unavailable: "), 1u);
 }
 

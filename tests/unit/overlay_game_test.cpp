@@ -94,7 +94,8 @@ protected:
                                                R"("sender_display_name":"Demo","sender_avatar_letter":"D",)"
                                                R"("recipient_id":"u2","content":"oi","is_me":true,)"
                                                R"("created_at":"2025-03-09T18:07:12Z"})"));
-        sdk_server::install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
+        sdk_server::install_sdk_services(
+            services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         // What the realtime connection would carry; typing in a chat window ends up here.
         services.game->send_typing_notice = [this](const std::string& user_id, bool is_typing) {
             const std::lock_guard lock(m_mutex);
@@ -127,6 +128,7 @@ protected:
             m_listener->serve({.runtime = test_runtime().executor(),
                                .app_state = app_state,
                                .sessions = sessions,
+                               .games = games,
                                .services = {toasts, services.game, services.bridge},
                                .clients = clients});
         });
@@ -168,15 +170,12 @@ protected:
     // The running game session a started game belongs to, as the launcher records it.
     void start_session(const std::string& ipc_token) {
         m_ipc_token = ipc_token;
-        app_state->with([&](core::AppState& state) {
-            state.running_game = core::RunningGame{
-                .game_id = "emberfold", .ipc_token = ipc_token, .game_name = "Emberfold", .app_id = 1002};
-        });
+        games->set_running({.game_id = "emberfold", .ipc_token = ipc_token, .game_name = "Emberfold", .app_id = 1002});
     }
 
     // What the launcher does once the game process has exited.
     void end_session() {
-        app_state->with([](core::AppState& state) { state.running_game.reset(); });
+        games->end();
         services.bridge->end_game_networking();
     }
 
@@ -246,6 +245,7 @@ protected:
     test::LogCapture logs;
     testing::FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();
     halvenport::LauncherServices services;

@@ -52,10 +52,8 @@ protected:
     }
 
     void run_game(std::optional<std::string> rich_presence) {
-        state->with([&](hc::AppState& s) {
-            s.running_game = hc::RunningGame{
-                .game_id = "emberfold", .game_name = "Emberfold", .rich_presence = rich_presence, .app_id = 7};
-        });
+        context.game_activity->set_running(
+            {.game_id = "emberfold", .game_name = "Emberfold", .rich_presence = rich_presence, .app_id = 7});
     }
     void choose(const std::string& key) {
         window.account().invoke_set_presence_status(QString::fromStdString(key));
@@ -100,10 +98,8 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        state->with([](hc::AppState& s) {
-            s.running_game.reset();
-            s.config.persona_status = "online";
-        });
+        context.game_activity->end();
+        state->with([](hc::AppState& s) { s.config.persona_status = "online"; });
         if (c.game) run_game(*c.game);
         const auto before = connection->presences().size();
         choose(c.key);

@@ -16,6 +16,7 @@
 #include "base/runtime.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -41,10 +42,11 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                  testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
-        context = testing::loopback_handler_context(win, runtime, backend.base_url());
 
         account::WindowHost host;
         host.create_login_window = [this] {

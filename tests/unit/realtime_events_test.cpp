@@ -161,10 +161,10 @@ protected:
         halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations,
                                                             account);
         social_events->subscribe(session, context);
-        halvenport::realtime::subscribe_game_events(account, session, context, recorded, services.game,
+        halvenport::realtime::subscribe_game_events(account, session, context.sessions, recorded, services.game,
                                                     services.bridge);
-        halvenport::realtime::subscribe_notice_events(&window.store(), session, context, recorded, services.store,
-                                                      services.inbox);
+        halvenport::realtime::subscribe_notice_events(&window.store(), session, context.sessions, recorded,
+                                                      services.store, services.inbox);
         context.sessions->replace(session);
     }
 

@@ -72,7 +72,10 @@ const std::vector<Function>& functions() {
         {"fetch_store_game",
          [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_game(api, "emberfold")); }},
         {"fetch_inventory",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_inventory(api, SessionToken("tok"))); }},
+         [](ApiClient api) -> Outcome {
+             SessionApiClient session{std::move(api), SessionToken("tok")};
+             co_return outcome_of(co_await fetch_inventory(std::move(session)));
+         }},
         {"sign_download_urls",
          [](ApiClient api) -> Outcome {
              core::DownloadSource source{
@@ -458,7 +461,7 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     const auto game = run_task(runtime, fetch_store_game(api, (*store)[0].id));
     ASSERT_TRUE(game) << game.error().detailed();
     EXPECT_EQ(game->title, (*store)[0].title);
-    const auto inventory = run_task(runtime, fetch_inventory(api, SessionToken(session->token)));
+    const auto inventory = run_task(runtime, fetch_inventory(SessionApiClient{api, SessionToken(session->token)}));
     ASSERT_TRUE(inventory) << inventory.error().detailed();
     EXPECT_FALSE(inventory->empty());
 

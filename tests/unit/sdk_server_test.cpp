@@ -18,6 +18,7 @@
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
+#include "recording_connection.hpp"
 #include "test_env.hpp"
 
 #include <QCoreApplication>
@@ -154,9 +155,8 @@ protected:
         app_state->with([&](core::AppState& state) {
             state.config.api_url = backend.base_url() + "/";
             state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
-            state.running_game = core::RunningGame{
-                .game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002};
         });
+        games->set_running({.game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002});
         sign_in();
         auto listener = SdkListener::bind(socket_path());
         EXPECT_TRUE(listener.has_value()) << listener.error();
@@ -181,10 +181,18 @@ protected:
                                                     SessionClients{}));
     }
 
+    // The game session goes on with another token, as a new launch of the same game would.
+    void replace_ipc_token(std::string token) {
+        auto running = games->running_game().value();
+        running.ipc_token = std::move(token);
+        games->set_running(std::move(running));
+    }
+
     SdkServerContext context() {
         return {.runtime = test_runtime().executor(),
                 .app_state = app_state,
                 .sessions = sessions,
+                .games = games,
                 .services = services,
                 .clients = clients};
     }
@@ -258,6 +266,7 @@ protected:
     test::TempDir m_dir;
     FakeBackend backend;
     core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
@@ -339,7 +348,7 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         EXPECT_EQ(raw.line(), "<end>");
     }
     // A wrong protocol is the first thing checked after the hello itself, even signed out and with no game.
-    app_state->with([](core::AppState& state) { state.running_game.reset(); });
+    games->end();
     sessions->clear();
     {
         RawConnection raw(socket_path());
@@ -363,10 +372,8 @@ TEST_F(SdkServerTest, HandshakeRefusalsComeInTheirOrder) {
         {kToken, "emberfold", true, false, "not logged in"},
     };
     for (const auto& c : cases) {
-        app_state->with([&](core::AppState& state) {
-            state.running_game.reset();
-            if (c.game_running) state.running_game = core::RunningGame{.game_id = "emberfold", .ipc_token = kToken};
-        });
+        games->end();
+        if (c.game_running) games->set_running({.game_id = "emberfold", .ipc_token = kToken});
         sessions->clear();
         if (c.signed_in) sign_in();
         auto refused = client(c.token, c.game_id);
@@ -432,7 +439,7 @@ TEST_F(SdkServerTest, AnEndedOrReplacedGameSessionEndsTheConnectionAtItsNextLine
     (void)raw.line();
     raw.send_line(R"({"type":"ping"})");
     EXPECT_EQ(raw.line(), R"({"type":"pong"})");
-    app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+    replace_ipc_token("a-new-session");
     raw.send_line(R"({"type":"ping"})");
     // The ping is not answered: the connection ends, and the game sees it end.
     EXPECT_EQ(raw.line_or_silence(), "<end>");
@@ -457,7 +464,7 @@ TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
         {"bytes that are not UTF-8", [](RawConnection& raw) { raw.send("{\"type\":\"ping\xff\"}\n"); }},
         {"the game session is replaced",
          [this](RawConnection& raw) {
-             app_state->with([](core::AppState& state) { state.running_game->ipc_token = "a-new-session"; });
+             replace_ipc_token("a-new-session");
              raw.send_line(R"({"type":"ping"})");
          }},
     };
@@ -470,7 +477,7 @@ TEST_F(SdkServerTest, EveryEndingAfterTheWelcomeClosesTheConnection) {
             c.end(raw);
             EXPECT_EQ(raw.line_or_silence(), "<end>") << c.name;
         }
-        app_state->with([](core::AppState& state) { state.running_game->ipc_token = kToken; });
+        replace_ipc_token(kToken);
         EXPECT_TRUE(wait_until([&] { return open_sockets() <= sockets_before; }))
             << c.name << ": " << open_sockets() - sockets_before << " sockets still open";
         EXPECT_TRUE(sdk_games_connected()) << c.name;
@@ -702,7 +709,7 @@ TEST_F(SdkServerTest, PresenceTypingHostingAndInvitationsReachTheirServices) {
     for (int i = 0; i < 128; ++i) kept += "á";
     EXPECT_EQ(recorded(presences),
               (Calls{{"in_game", "emberfold", kept, "1002"}, {"in_game", "emberfold", "-", "1002"}}));
-    EXPECT_FALSE(app_state->with([](core::AppState& state) { return state.running_game->rich_presence; }));
+    EXPECT_FALSE(games->running_game()->rich_presence);
     EXPECT_EQ(recorded(typing), (Calls{{"u2", "true"}}));
     {
         std::lock_guard lock(mutex);
@@ -764,13 +771,15 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         auto services = halvenport::LauncherServices{};
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
-        install_sdk_services(services.game, toasts, services.bridge, [](const std::string&) {});
+        install_sdk_services(
+            services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         c.remove(services);
         auto app_state = std::make_shared<core::Locked<core::AppState>>();
         auto [sender, receiver] = OutgoingChannel::make();
         {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
                                                 .app_state = app_state,
+                                                .games = std::make_shared<game_session::GameActivity>(),
                                                 .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},
                                      .game_id = "emberfold",
@@ -808,8 +817,8 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
     halvenport::LauncherServices launcher = halvenport::LauncherServices{};
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
-                         [](const std::string&) {});
+    install_sdk_services(
+        launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
     launcher.bridge->register_hosted_game("emberfold", "127.0.0.1:7777");
     EXPECT_EQ(plain.line(), R"({"type":"hosting_state","hosting":true})");
@@ -853,8 +862,8 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
     halvenport::LauncherServices launcher = halvenport::LauncherServices{};
-    install_sdk_services(launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge,
-                         [](const std::string&) {});
+    install_sdk_services(
+        launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     auto connection =
         core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
                                         [forward = launcher.game->forward_realtime_event_to_games](
@@ -869,6 +878,37 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
               (orvek::ServerMessage{orvek::GameInvite{"amiga", "emberfold", "Emberfold", "p2p:u2"}}));
     EXPECT_EQ(message_of(got[1]), (orvek::ServerMessage{orvek::Typing{"u2", true}}));
     connection.reset();
+}
+
+TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut) {
+    auto services = halvenport::LauncherServices{};
+    const auto sessions = std::make_shared<SessionSource>();
+    std::vector<ui::Toast> shown;
+    install_sdk_services(
+        services.game, std::make_shared<RecordingToasts>(shown), services.bridge, [](const std::string&) {}, sessions);
+    const auto invite = [&] { return services.game->send_game_invite("amiga", "emberfold", "Emberfold", "p2p:u1"); };
+    EXPECT_FALSE(invite()) << "nobody signed in";
+    services.game->send_typing_notice("u2", true);
+
+    const auto session =
+        std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
+    const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
+    session->connect_realtime(
+        [&](std::string_view, const std::string&, core::RealtimeEventHandler) { return connection; });
+    sessions->replace(session);
+    services.game->send_typing_notice("u2", true);
+    services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");
+    EXPECT_TRUE(invite());
+    EXPECT_EQ(connection->calls(),
+              (std::vector<std::string>{"typing u2 true", "presence in_game", "invite amiga emberfold p2p:u1"}));
+    ASSERT_EQ(connection->presences().size(), 1u);
+    EXPECT_EQ(connection->presences()[0].rich_presence, std::optional<std::string>("Na fase 3"));
+
+    sessions->clear();
+    EXPECT_FALSE(invite()) << "signed out";
+    services.game->send_typing_notice("u2", false);
+    const auto calls = connection->calls();
+    EXPECT_EQ(std::ranges::count_if(calls, [](const std::string& call) { return !call.starts_with("disconnect"); }), 3);
 }
 
 TEST(SdkGameEvents, EachNotificationMapsToItsEventOrToNone) {

@@ -7,6 +7,7 @@
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
+#include "launcher_links_fixture.hpp"
 #include "launcher_services.hpp"
 #include "main_window_links.hpp"
 #include "main_window_pages.hpp"
@@ -54,10 +55,10 @@ public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        const InstalledAreas areas =
-            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
-        services.library->build_library_model = [](core::AppState&) {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
+                                                               recorded, testing::launcher_links(context));
+        services.library->build_library_model = [](core::AppState&) {};
         context.clients.main = context.api_main.client;
         account::WindowHost host;
         host.create_login_window = [this] {
@@ -93,8 +94,9 @@ public:
             areas.social_windows, areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::register_store_callbacks(
-            win, context, *areas.store, services.account, services.library, recorded,
-            [this](std::string_view path) { web_pages::open_web_app_with_sso(context, path, nullptr); });
+            win, context, *areas.store, services.account, services.library, recorded, [this](std::string_view path) {
+                web_pages::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
+            });
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));

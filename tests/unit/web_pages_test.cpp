@@ -335,9 +335,9 @@ TEST_F(MenuPages, SupportSignedOutOpensAtOnceWithoutAskingForACode) {
 TEST_F(MenuPages, SignedInTheCodeJoinsThePageAddressAfterItsQueryOrAsOne) {
     sign_in();
     const std::string base(halvenport::ui::kWebAppBase);
-    web_pages::open_web_app_with_sso(context, "/support", nullptr);
+    web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
     ASSERT_EQ(opened(1).size(), 1u);
-    web_pages::open_web_app_with_sso(context, "/wallet?comprar=emberfold", nullptr);
+    web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/wallet?comprar=emberfold", nullptr);
     const auto addresses = opened(2);
     EXPECT_EQ(addresses[0], base + "/support?_sso_code=sso-u-1-1");
     EXPECT_EQ(addresses[1], base + "/wallet?comprar=emberfold&_sso_code=sso-u-1-2");
@@ -378,7 +378,7 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
         // A session's API base is the one it signed in with.
         halvenport::testing::follow_config_session(context);
         if (c.reply) backend.route("POST", "/api/auth/sso/code", *c.reply);
-        web_pages::open_web_app_with_sso(context, "/support", nullptr);
+        web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
         EXPECT_EQ(opened(++count).back(), page);
         EXPECT_EQ(log.count("SSO para o site falhou ("), count);
         EXPECT_EQ(log.count("; abrindo sem login"), count);

@@ -217,7 +217,7 @@ asio::awaitable<void> NetBridge::run_host_session(std::shared_ptr<NetBridge> sel
     std::vector<api::IceServer> servers;
     if (ctx != nullptr) {
         if (const auto session = ctx->sessions->current())
-            servers = co_await fetch_ice_servers(ctx->ice_client, session->api_url(), session->token());
+            servers = co_await fetch_ice_servers(session->client(ctx->ice_client));
     }
     // Named, not a temporary in the co_await expression (GCC 12 mishandles those).
     p2p::NegotiationRole role = p2p::HostRole{std::move(offer)};
@@ -264,7 +264,7 @@ asio::awaitable<std::expected<udp::endpoint, p2p::P2pError>> NetBridge::connect_
     if (!ctx->realtime.connected || !ctx->realtime.connected())
         co_return Result(std::unexpected(p2p::P2pError(std::string(kNoPlatformConnection))));
 
-    auto servers = co_await fetch_ice_servers(ctx->ice_client, session->api_url(), session->token());
+    auto servers = co_await fetch_ice_servers(session->client(ctx->ice_client));
     const auto session_id = new_session_id();
     if (!session_id)
         co_return Result(std::unexpected(

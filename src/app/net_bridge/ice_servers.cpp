@@ -15,15 +15,13 @@ constexpr auto ice_servers_log = base::module_logger<"halvenport::net_bridge">;
 
 }  // namespace
 
-boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::HttpClient client, std::string api_url,
-                                                                      api::SessionToken token) {
-    while (api_url.ends_with('/')) api_url.pop_back();
-    auto request = api::routes::ice_servers(api_url, token);
+boost::asio::awaitable<std::vector<api::IceServer>> fetch_ice_servers(api::SessionApiClient session) {
+    auto request = api::routes::ice_servers(session.api.base_url, session.token);
     if (!request) {
         ice_servers_log().warn("P2P: ICE servers unavailable: {}", "the session token cannot be sent in a header");
         co_return std::vector<api::IceServer>{};
     }
-    auto response = co_await client.send(std::move(*request));
+    auto response = co_await session.api.client.send(std::move(*request));
     if (!response) {
         ice_servers_log().warn("P2P: ICE servers unavailable: {}", response.error().to_error().detailed());
         co_return std::vector<api::IceServer>{};

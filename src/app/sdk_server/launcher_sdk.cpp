@@ -3,6 +3,7 @@
 #include "app/context.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/sdk_server/server.hpp"
+#include "app/session.hpp"
 
 namespace halvenport::sdk_server {
 
@@ -28,7 +29,15 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
                           const std::shared_ptr<ui::Toasts>& toasts,
                           const std::shared_ptr<const handlers::BridgeServices>& bridge,
-                          std::function<void(const std::string& user_id)> profile_requested) {
+                          std::function<void(const std::string& user_id)> profile_requested,
+                          std::shared_ptr<const SessionSource> sessions) {
+    // The current session's connection, or none while signed out or without one. The source is held
+    // weakly: its sessions' subscriptions hold these services.
+    const auto connection_now = [weak = std::weak_ptr<const SessionSource>(sessions)]() -> core::RealtimeConnectionPtr {
+        const auto source = weak.lock();
+        const auto session = source ? source->current() : nullptr;
+        return session ? session->realtime() : nullptr;
+    };
     auto& services = *game;
     services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game), bridge = handlers::weakly(bridge),
                                         profile_requested =
@@ -42,19 +51,18 @@ void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
             [&](const std::optional<std::string>& user_id) { return game_event_for(notification, user_id); });
     };
     services.broadcast_hosting_state = &broadcast_hosting_state;
-    services.send_typing_notice = [](const std::string& target_user_id, bool is_typing) {
-        if (auto connection = handlers::current_realtime_connection())
-            connection->queue_typing(target_user_id, is_typing);
+    services.send_typing_notice = [connection_now](const std::string& target_user_id, bool is_typing) {
+        if (auto connection = connection_now()) connection->queue_typing(target_user_id, is_typing);
     };
-    services.send_presence_update = [](const std::string& status, const std::optional<std::string>& game_id,
-                                       std::optional<std::int32_t> app_id,
-                                       const std::optional<std::string>& rich_presence) {
-        if (auto connection = handlers::current_realtime_connection())
-            connection->set_presence(ws::SetPresence{status, game_id, app_id, rich_presence});
-    };
-    services.send_game_invite = [](const std::string& target_username, const std::string& game_id,
-                                   const std::string& game_name, const std::string& connect_string) {
-        auto connection = handlers::current_realtime_connection();
+    services.send_presence_update =
+        [connection_now](const std::string& status, const std::optional<std::string>& game_id,
+                         std::optional<std::int32_t> app_id, const std::optional<std::string>& rich_presence) {
+            if (auto connection = connection_now())
+                connection->set_presence(ws::SetPresence{status, game_id, app_id, rich_presence});
+        };
+    services.send_game_invite = [connection_now](const std::string& target_username, const std::string& game_id,
+                                                 const std::string& game_name, const std::string& connect_string) {
+        auto connection = connection_now();
         if (!connection) return false;
         connection->queue_invite(target_username, game_id, game_name, connect_string);
         return true;

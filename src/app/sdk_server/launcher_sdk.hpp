@@ -4,6 +4,7 @@
 // and what games ask of the realtime connection.
 
 #include "app/services.hpp"
+#include "app/session.hpp"
 #include "core/realtime_messages.hpp"
 #include "orvek/protocol.hpp"
 #include "ui/toasts.hpp"
@@ -21,11 +22,13 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
                                                    const std::optional<std::string>& session_user_id);
 
 // Fills the SDK server's entries of `game`: the server thread, forwarding notifications to games,
-// whether a game is connected, and the typing, presence and invitation messages games send. Games'
-// requests reach `toasts` and `bridge`; a request to show a profile is handed to `profile_requested`.
+// whether a game is connected, and the typing, presence and invitation messages games send, which go
+// on the realtime connection of `sessions`' current session. Games' requests reach `toasts` and
+// `bridge`; a request to show a profile is handed to `profile_requested`.
 void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
                           const std::shared_ptr<ui::Toasts>& toasts,
                           const std::shared_ptr<const handlers::BridgeServices>& bridge,
-                          std::function<void(const std::string& user_id)> profile_requested);
+                          std::function<void(const std::string& user_id)> profile_requested,
+                          std::shared_ptr<const SessionSource> sessions);
 
 }  // namespace halvenport::sdk_server

@@ -125,10 +125,10 @@ asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient
     if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) co_return;
-    const auto [own_id, game_name] = server.app_state->with([](core::AppState& state) {
-        return std::pair{state.config.auth_user ? state.config.auth_user->id : std::string(),
-                         state.running_game ? state.running_game->game_name : std::string("Emberfold")};
-    });
+    const std::string own_id = server.app_state->with(
+        [](core::AppState& state) { return state.config.auth_user ? state.config.auth_user->id : std::string(); });
+    const auto running = server.games->running_game();
+    const std::string game_name = running ? running->game_name : std::string("Emberfold");
     const std::string connect_string = "p2p:" + own_id;
     if (server.services.game->send_game_invite(found->username, game_id, game_name, connect_string)) {
         requests_log().info({{"friend", found->username}, {"game_id", game_id}}, "Sent game invite via SDK");
@@ -225,9 +225,7 @@ struct Dispatcher {
     bool operator()(orvek::SetRichPresence& request) const {
         std::optional<std::string> text;
         if (request.text) text = std::string(orvek::first_chars(*request.text, kMaxRichPresenceChars));
-        c.server.app_state->with([&](core::AppState& state) {
-            if (state.running_game) state.running_game->rich_presence = text;
-        });
+        c.server.games->set_rich_presence(text);
         const auto* send = service(c.server.services.game, &handlers::GameServices::send_presence_update);
         if (!send) return answer(not_available(std::nullopt, "presence update"));
         std::optional<std::int32_t> app_id;

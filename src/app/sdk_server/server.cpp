@@ -177,15 +177,15 @@ struct GameSessionSnapshot {
     std::optional<api::AuthUserInfo> user;
 };
 
-GameSessionSnapshot snapshot(core::AppState& state) {
+GameSessionSnapshot snapshot(const SdkServerContext& context) {
     GameSessionSnapshot copy;
-    if (state.running_game) {
+    if (const auto running = context.games->running_game()) {
         // An empty token can match nothing: it stands for a session that has none.
-        if (!state.running_game->ipc_token.empty()) copy.ipc_token = state.running_game->ipc_token;
-        copy.game_id = state.running_game->game_id;
-        copy.app_id = state.running_game->app_id;
+        if (!running->ipc_token.empty()) copy.ipc_token = running->ipc_token;
+        copy.game_id = running->game_id;
+        copy.app_id = running->app_id;
     }
-    copy.user = state.config.auth_user;
+    copy.user = context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
     return copy;
 }
 
@@ -268,6 +268,7 @@ void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, Sd
     SdkServerContext context{.runtime = handler_context.runtime->executor(),
                              .app_state = handler_context.app_state,
                              .sessions = handler_context.sessions,
+                             .games = handler_context.game_activity,
                              .services = std::move(services),
                              .clients = handler_context.clients};
     const std::string path = core::instance::sdk_socket_path();
@@ -297,7 +298,7 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     const auto* hello = first ? std::get_if<orvek::Hello>(&first->value) : nullptr;
     if (!hello) return reject_sdk_connection(fd, "expected hello");
     if (hello->protocol != orvek::kProtocolVersion) return reject_sdk_connection(fd, "unsupported protocol version");
-    const GameSessionSnapshot session = context.app_state->with(snapshot);
+    const GameSessionSnapshot session = snapshot(context);
     if (!session.ipc_token || !same_token(hello->token, *session.ipc_token) || session.game_id != hello->game_id) {
         return reject_sdk_connection(fd, "invalid session");
     }
@@ -338,9 +339,8 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     while (reader.read_line(line)) {
         // Every line is checked against the running session first: once the game session is over or
         // has a new token, the connection ends without reading what it sent.
-        const bool same_session = context.app_state->with([&](core::AppState& state) {
-            return state.running_game && same_token(state.running_game->ipc_token, connection.ipc_token);
-        });
+        const auto running = context.games->running_game();
+        const bool same_session = running && same_token(running->ipc_token, connection.ipc_token);
         if (!same_session) break;
         auto message = orvek::decode_client_message(orvek::trim_whitespace(line));
         if (!message) {

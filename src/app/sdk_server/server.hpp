@@ -5,6 +5,7 @@
 
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
+#include "app/game_activity.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
@@ -48,6 +49,9 @@ struct SdkServerContext {
     core::SharedAppState app_state;
     // The signed-in session; a game connects only while there is one.
     std::shared_ptr<const SessionSource> sessions;
+    // The game that runs: a connection is served only while it is the one that connected; the game
+    // sets its own text for friends.
+    std::shared_ptr<game_session::GameActivity> games;
     SdkServices services;
     // The launcher's clients, made at start-up.
     api::Clients clients;
