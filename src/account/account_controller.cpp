@@ -4,7 +4,6 @@
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
-#include "api/routes.hpp"
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
@@ -141,9 +140,8 @@ asio::awaitable<void> check_saved_session_task(Weak controller, handlers::Handle
                                                std::string token, std::string user_id) {
     // The saved account's token, checked before its session is made.
     const auto saved = context.new_session(SessionAccount{api_url, token, user_id});
-    const api::ApiClient api = saved->account();
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(api, saved->token())) {
+        if (auto user = co_await api::validate_session(saved->account_client())) {
             post_to_controller(std::move(controller), [token, user = std::move(*user)](AccountController& held) {
                 held.complete_sign_in(token, user);
             });
@@ -154,8 +152,8 @@ asio::awaitable<void> check_saved_session_task(Weak controller, handlers::Handle
     // that cannot be reached says nothing about the token, which stays.
     bool refused = token.empty();
     if (!refused) {
-        if (auto built = api::routes::users_me(api.base_url, saved->token())) {
-            auto response = co_await api.client.send(std::move(*built));
+        if (auto sent = co_await api::send_users_me(saved->account_client())) {
+            const api::HttpResult& response = *sent;
             refused = response && (response->status() == 401 || response->status() == 403);
         }
     }
@@ -172,13 +170,13 @@ asio::awaitable<void> check_saved_session_task(Weak controller, handlers::Handle
 }
 
 // Ends a session on the server; the user is never told, only the log.
-asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, bool everywhere) {
-    auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
+asio::awaitable<void> logout_task(api::SessionApiClient session, bool everywhere) {
+    const auto sent = co_await api::send_logout(std::move(session), everywhere);
     std::string failure;
-    if (!built) {
+    if (!sent) {
         failure = everywhere ? "Não foi possível encerrar as sessões no servidor"
                              : "Não foi possível encerrar a sessão no servidor";
-    } else if (auto response = co_await api.client.send(std::move(*built)); !response) {
+    } else if (const api::HttpResult& response = *sent; !response) {
         failure = std::string(everywhere ? "Não foi possível encerrar as sessões no servidor"
                                          : "Não foi possível encerrar a sessão no servidor") +
                   ": " + response.error().message;
@@ -196,8 +194,8 @@ asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, b
 }
 
 void spawn_server_logout(const handlers::HandlerContext& context, const Session& session, bool everywhere) {
-    if (session.token().empty()) return;
-    context.runtime->spawn(logout_task(session.account(), session.token(), everywhere));
+    if (!session.has_token()) return;
+    context.runtime->spawn(logout_task(session.account_client(), everywhere));
 }
 
 void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
@@ -278,7 +276,7 @@ void AccountController::complete_sign_in(const std::string& token, const api::Au
     const core::config::LauncherConfig snapshot = snapshot_value;
     const auto session = start_session(m_context, m_links, api_url, token, user, snapshot.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
-    if (!snapshot.offline_mode) m_links.inbox->load_inbox(m_context);
+    if (!snapshot.offline_mode) m_links.inbox->load_inbox();
     spawn_catalog_task(m_context, m_links.session_reports);
     spawn_inventory_task(m_context, m_links.session_reports, session);
     m_links.views->refresh_friends();

@@ -2,7 +2,7 @@
 
 #include "account/interface/signed_in_user.hpp"
 #include "api/api_error.hpp"
-#include "api/routes.hpp"
+#include "api/requests.hpp"
 #include "api/status.hpp"
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
@@ -48,10 +48,9 @@ std::string system_error_text(int error) {
 asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string bytes) {
     constexpr std::string_view unreachable = "Não foi possível enviar o avatar";
     constexpr std::string_view invalid = "Resposta inválida";
-    const api::ApiClient api = task.session->main();
-    auto built = api::routes::upload_avatar(api.base_url, task.session->token(), std::move(bytes));
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_upload_avatar(task.session->main_client(), std::move(bytes));
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult& result = *sent;
     if (!result) {
         const api::HttpError& error = result.error();
         if (!error.status) co_return std::unexpected(std::string(unreachable));
@@ -70,10 +69,9 @@ asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string by
 
 asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
     constexpr std::string_view unreachable = "Não foi possível remover o avatar";
-    const api::ApiClient api = task.session->main();
-    auto built = api::routes::delete_avatar(api.base_url, task.session->token());
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_delete_avatar(task.session->main_client());
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    const api::HttpResult& result = *sent;
     // The body is never read: the status says it all.
     std::optional<int> status = result ? std::optional<int>(result->status()) : result.error().status;
     if (!status) co_return std::unexpected(std::string(unreachable));

@@ -1,7 +1,7 @@
 #include "profile/inventory_controller.hpp"
 
 #include "api/api_error.hpp"
-#include "api/routes.hpp"
+#include "api/requests.hpp"
 #include "api/status.hpp"
 #include "app/session_posts.hpp"
 #include "app/session_tasks.hpp"
@@ -32,12 +32,11 @@ using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
 constexpr std::string_view kFounderToastTitle = "RECOMPENSA DE FUNDADOR!";
 
 asio::awaitable<ClaimResult> send_claim(const Session& session) {
-    const api::ApiClient api = session.main();
     constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
     constexpr std::string_view invalid = "Resposta inválida do servidor";
-    auto built = api::routes::claim_starter(api.base_url, session.token());
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_claim_starter(session.main_client());
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    const api::HttpResult& result = *sent;
     if (!result) {
         const api::HttpError& error = result.error();
         if (!error.status) co_return std::unexpected(std::string(unreachable));

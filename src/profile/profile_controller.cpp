@@ -2,7 +2,6 @@
 
 #include "account/interface/signed_in_user.hpp"
 #include "api/requests.hpp"
-#include "api/routes.hpp"
 #include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
@@ -52,7 +51,7 @@ void post_task_error(const ProfileTask& task, std::string title, std::string mes
 }
 
 asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool quiet) {
-    auto profile = co_await api::fetch_profile(task.session->account(), task.session->token(), user_id);
+    auto profile = co_await api::fetch_profile(task.session->account_client(), user_id);
     if (!profile) {
         if (quiet) co_return;
         profile_controller_log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
@@ -63,8 +62,7 @@ asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool q
 }
 
 asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::string content) {
-    auto posted =
-        co_await api::post_profile_comment(task.session->account(), task.session->token(), user_id, std::move(content));
+    auto posted = co_await api::post_profile_comment(task.session->account_client(), user_id, std::move(content));
     if (!posted) {
         post_task_error(task, "Comentário não publicado", posted.error().message());
         co_return;
@@ -73,10 +71,9 @@ asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::s
 }
 
 asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id, std::string comment_id) {
-    const api::ApiClient api = task.session->account();
-    auto built = api::routes::delete_comment(api.base_url, task.session->token(), comment_id);
-    if (!built) co_return;
-    auto response = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_delete_comment(task.session->account_client(), comment_id);
+    if (!sent) co_return;
+    const api::HttpResult& response = *sent;
     if (!response || response->status() / 100 != 2) {
         const std::string message = !response ? "Não foi possível remover comentário"
                                               : fmt::format("Erro ao remover comentário ({})", response->status());
@@ -89,8 +86,8 @@ asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id,
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
 asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_name, std::string bio,
                                         std::string country) {
-    auto saved = co_await api::save_profile(task.session->account(), task.session->token(), std::move(display_name),
-                                            std::move(bio), std::move(country));
+    auto saved = co_await api::save_profile(task.session->account_client(), std::move(display_name), std::move(bio),
+                                            std::move(country));
     if (!saved) {
         profile_controller_log().error("Erro ao salvar perfil: {}", saved.error().detailed());
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());

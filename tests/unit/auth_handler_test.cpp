@@ -79,6 +79,7 @@ protected:
         services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
 
         account::WindowHost host;
         host.create_login_window = [this] {

@@ -66,6 +66,8 @@ protected:
         services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox,
+                                           main_window->state().top_bar());
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

@@ -41,10 +41,12 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        const InstalledAreas areas =
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
 
         account::WindowHost host;
         host.create_login_window = [this] {

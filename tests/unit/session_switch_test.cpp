@@ -59,6 +59,7 @@ public:
         services.library->build_library_model = [](core::AppState&) {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         context.clients.main = context.api_main.client;
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
