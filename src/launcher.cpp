@@ -330,8 +330,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                              [handles = *context, toasts](std::string_view path) {
                                  web_pages::open_web_app_with_sso(handles, path, toasts, "PAGAMENTO NO NAVEGADOR");
                              });
-    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
-                                        *svc.inventory);
+    profile::register_profile_callbacks(win.profile(), areas.signed_in_user,
+                                        {.runtime = &runtime,
+                                         .sessions = context->sessions,
+                                         .account_record = core::state::AccountRecordWriter(config_file),
+                                         .file_chooser = context->file_chooser},
+                                        toasts, svc.avatar, *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), inbox_links, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);

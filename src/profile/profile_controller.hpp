@@ -6,7 +6,7 @@
 #include "api/records/store.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>
@@ -33,7 +33,8 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
 struct ProfileLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
-    core::SharedAppState app_state;
+    // The stored user, whose texts a saved profile changes.
+    core::state::AccountRecordWriter account_record;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<AvatarImages> images;
     // The saved display name goes to the account area too.

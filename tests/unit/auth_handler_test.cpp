@@ -105,8 +105,8 @@ protected:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
         window::register_toast_callbacks(win, context, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;

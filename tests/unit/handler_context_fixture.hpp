@@ -7,6 +7,7 @@
 #include "api/client_factory.hpp"
 #include "app/context.hpp"
 #include "base/runtime.hpp"
+#include "profile/profile_links.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QThread>
@@ -40,6 +41,15 @@ inline account::inbox::InboxLinks inbox_links(const handlers::HandlerContext& co
             .sessions = context.sessions,
             .config = std::make_shared<const core::state::ConfigFile>(context.app_state),
             .client = context.clients.stats};
+}
+
+// The profile page's links over the context's session, record and file chooser.
+inline profile::ProfilePageLinks profile_page_links(const handlers::HandlerContext& context) {
+    return {.runtime = context.runtime,
+            .sessions = context.sessions,
+            .account_record =
+                core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+            .file_chooser = context.file_chooser};
 }
 
 // Makes the session the configuration names current, as a sign-in would: its token, API base and user;

@@ -66,8 +66,8 @@ protected:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
             win, context,
             {recorded, services.library, services.bridge,

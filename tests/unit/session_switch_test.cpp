@@ -78,8 +78,8 @@ public:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
         social::FriendsWindowHost friends_host;
         friends_host.create = [this](std::string&) {
             friends_window = std::make_unique<social::FriendsWindowState>();
