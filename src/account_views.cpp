@@ -134,9 +134,26 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
                                                                                 AuthServices services,
                                                                                 account::WindowHost host) {
     auto views = std::make_shared<MainWindowSessionViews>(win, context, services);
-    auto controller = account::AccountController::create(
-        win.account(), context, {services.account, services.inbox, services.session_reports, std::move(views)},
-        std::move(host));
+    account::AccountLinks links{
+        .runtime = context.runtime,
+        .sessions = context.sessions,
+        .account_record =
+            core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+        .app_state = context.app_state,
+        .client = context.api_account.client,
+        .open_session =
+            [account = services.account, context](const SessionAccount& session_account,
+                                                  const std::string& persona_status) {
+                return account->open_session(context, session_account, persona_status);
+            },
+        .load_catalog = [context, reports = services.session_reports] { spawn_catalog_task(context, reports); },
+        .load_inventory =
+            [context, reports = services.session_reports](std::shared_ptr<const Session> session) {
+                spawn_inventory_task(context, reports, std::move(session));
+            },
+        .inbox = services.inbox,
+        .views = std::move(views)};
+    auto controller = account::AccountController::create(win.account(), std::move(links), std::move(host));
     ui::keep_with(win.account(), controller);
     return controller;
 }
