@@ -6,6 +6,8 @@
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "profile/avatar_images.hpp"
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -119,8 +121,8 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     images.load_profile_avatar(profile.avatar_url.value_or(""), profile.id);
     // One "now" for every row, so the ages on one page agree.
     const auto now = std::chrono::system_clock::now();
-    QList<ui::RecentGameItem> recent;
-    for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
+    QList<profile::RecentGameItem> recent;
+    for (const auto& game : profile.recent_games) recent.push_back(profile::profile_recent_game_to_item(game, now));
     page.profile_recent_games().set_rows(std::move(recent));
     page.set_profile_playtime_text(profile.total_playtime_seconds < 1
                                        ? QString()
@@ -137,8 +139,8 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
     page.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
     page.profile_mutual_friend_rows().set_rows(std::move(mutual));
-    QList<ui::ProfileCommentItem> comments;
-    for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
+    QList<profile::ProfileCommentItem> comments;
+    for (const auto& comment : profile.comments) comments.push_back(profile::profile_comment_to_item(comment, now));
     page.set_profile_comment_count(static_cast<int>(comments.size()));
     page.profile_comment_rows().set_rows(std::move(comments));
 }

@@ -27,6 +27,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "profile/profile_rows.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -268,11 +269,11 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
         friends.chat_messages().set_rows({ui::ChatMessageItem{}});
         profile::ProfileState& profile = win.profile();
-        profile.inventory_rows().set_rows({ui::InventoryRow{}});
+        profile.inventory_rows().set_rows({profile::InventoryRow{}});
         profile.set_inventory_count(1);
         profile.set_founder_reward_claimed(true);
         profile.set_founder_reward_status(QStringLiteral("Pacote de Fundador resgatado com sucesso!"));
-        profile.profile_recent_games().set_rows({ui::RecentGameItem{}});
+        profile.profile_recent_games().set_rows({profile::RecentGameItem{}});
         profile.set_profile_playtime_text(QStringLiteral("3 h"));
         profile.set_profile_email(QStringLiteral("demo@x"));
         profile.set_profile_account_id(7);
