@@ -145,13 +145,13 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileLinks links) {
+std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileControllerLinks links) {
     auto controller = std::make_shared<ProfileController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-ProfileController::ProfileController(ProfileState& page, ProfileLinks links)
+ProfileController::ProfileController(ProfileState& page, ProfileControllerLinks links)
     : m_page(page), m_links(std::move(links)) {}
 
 void ProfileController::connect() {

@@ -17,7 +17,7 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 }
 
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
-                                const ProfilePageLinks& links, std::shared_ptr<ui::Toasts> toasts,
+                                const ProfileLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const profile::AvatarServices>& avatar,
                                 profile::InventoryServices& inventory) {
     ui::keep_with(page, ProfileController::create(page, {links.runtime, links.sessions, links.account_record, toasts,

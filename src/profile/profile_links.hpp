@@ -26,7 +26,7 @@ namespace halvenport::profile {
 class ProfileState;
 
 // What the profile page's controllers reach outside the page.
-struct ProfilePageLinks {
+struct ProfileLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
     // The stored user, whose texts and picture the page changes.
@@ -51,7 +51,7 @@ private:
 // a new display name or picture of the user also reaches `user`. `inventory` is served by the
 // inventory's controller.
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
-                                const ProfilePageLinks& links, std::shared_ptr<ui::Toasts> toasts,
+                                const ProfileLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const profile::AvatarServices>& avatar,
                                 profile::InventoryServices& inventory);
 

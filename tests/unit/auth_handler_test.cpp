@@ -106,7 +106,7 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
-            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         window::register_toast_callbacks(win, context, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;

@@ -44,7 +44,7 @@ inline account::inbox::InboxLinks inbox_links(const handlers::HandlerContext& co
 }
 
 // The profile page's links over the context's session, record and file chooser.
-inline profile::ProfilePageLinks profile_page_links(const handlers::HandlerContext& context) {
+inline profile::ProfileLinks profile_links(const handlers::HandlerContext& context) {
     return {.runtime = context.runtime,
             .sessions = context.sessions,
             .account_record =

@@ -67,7 +67,7 @@ protected:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
-            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
             win, context,
             {recorded, services.library, services.bridge,

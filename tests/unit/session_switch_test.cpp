@@ -80,7 +80,7 @@ public:
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
-            testing::profile_page_links(context), recorded, services.avatar, *services.inventory);
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         social::FriendsWindowHost friends_host;
         friends_host.create = [this](std::string&) {
             friends_window = std::make_unique<social::FriendsWindowState>();
