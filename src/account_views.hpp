@@ -40,13 +40,6 @@ struct AccountLinks {
     std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 };
 
-// Fills the account area and the own profile page from the configuration's user, or resets them to
-// the signed-out defaults.
-// A signed-out window's inbox is emptied; a user's avatar picture is loaded.
-void apply_user_to_main_window(ui::MainWindowState& win, const core::config::LauncherConfig& config, bool online,
-                               bool in_game, const account::InboxServices& inbox,
-                               const profile::AvatarServices& avatar);
-
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
 std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);

@@ -276,6 +276,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                    {}});
         });
     const auto session_reports = make_session_reports(win, svc, areas.store, context->app_state);
+    const account::inbox::InboxLinks inbox_links{
+        .runtime = &runtime, .sessions = context->sessions, .config = config_file, .client = context->clients.stats};
+    account::inbox::install_inbox_load(*svc.inbox, inbox_links, areas.inbox, win.top_bar());
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {
@@ -342,9 +345,13 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         [links = web_pages::WebPageLinks{&runtime, context->sessions}, toasts](std::string_view path) {
             web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
         });
-    profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
-                                        *svc.inventory);
-    account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);
+    profile::register_profile_callbacks(win.profile(), areas.signed_in_user,
+                                        {.runtime = &runtime,
+                                         .sessions = context->sessions,
+                                         .account_record = core::state::AccountRecordWriter(config_file),
+                                         .file_chooser = context->file_chooser},
+                                        toasts, svc.avatar, *svc.inventory);
+    account::inbox::register_inbox_callbacks(win.top_bar(), inbox_links, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, *context);
     win.on_open_setup_wizard().set_handler(

@@ -135,15 +135,17 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 // The library area's folder rows and the main window's library views, over the library slice.
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
-    MainWindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
-        : m_win(win), m_library(std::move(library)) {}
+    MainWindowLibrary(ui::MainWindowState& win, core::SharedAppState app_state,
+                      std::weak_ptr<const library::LibraryServices> library)
+        : m_win(win), m_app_state(std::move(app_state)), m_library(std::move(library)) {}
 
-    QList<library::LibraryFolderItem> folder_rows(const core::AppState& state) override {
-        return library::build_library_folder_items(state);
+    QList<library::LibraryFolderItem> folder_rows() override {
+        return m_app_state->with([](core::AppState& state) { return library::build_library_folder_items(state); });
     }
-    void refresh_folder_rows(core::AppState& state) override {
+    void refresh_folder_rows() override {
         const auto library = m_library.lock();
-        if (library && library->refresh_library_folder_models) library->refresh_library_folder_models(state);
+        if (library && library->refresh_library_folder_models)
+            m_app_state->with([&](core::AppState& state) { library->refresh_library_folder_models(state); });
     }
     void set_status_text(const QString& text) override { m_win.library().set_status_text(text); }
     void refresh_catalog() override {
@@ -153,12 +155,13 @@ public:
 
 private:
     ui::MainWindowState& m_win;
+    core::SharedAppState m_app_state;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
-system::LibraryFolders& main_window_library(ui::MainWindowState& win,
+system::LibraryFolders& main_window_library(ui::MainWindowState& win, core::SharedAppState app_state,
                                             std::weak_ptr<const library::LibraryServices> library) {
-    auto made = std::make_shared<MainWindowLibrary>(win, std::move(library));
+    auto made = std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(library));
     ui::keep_with(win, made);
     return *made;
 }
@@ -244,8 +247,10 @@ void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext&
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
     };
     auto controller = std::make_shared<system::SettingsController>(
-        window_engine(win), context.app_state, window_toasts(win, std::move(toasts)),
-        main_window_library(win, handlers::weakly(services.library)),
+        window_engine(win),
+        core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+        window_toasts(win, std::move(toasts)),
+        main_window_library(win, context.app_state, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
                               .open_setup_wizard =
                                   [update = handlers::weakly(services.update), context] {
@@ -263,8 +268,9 @@ void register_system_info_callbacks(ui::MainWindowState& win, const HandlerConte
                         toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& folder) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
     };
-    auto controller = std::make_shared<system::SystemInfoController>(window_engine(win), *context.runtime,
-                                                                     context.app_state, std::move(open_folder));
+    auto controller = std::make_shared<system::SystemInfoController>(
+        window_engine(win), *context.runtime, std::make_shared<const core::state::ConfigFile>(context.app_state),
+        std::move(open_folder));
     win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
     ui::keep_with(win, std::move(controller));
 }
@@ -288,7 +294,9 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
                 }
             };
             controller = std::make_shared<system::SetupWizardController>(
-                window_engine(*win), context.app_state, *context.runtime, main_window_library(*win, library),
+                window_engine(*win),
+                core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+                *context.runtime, main_window_library(*win, context.app_state, library),
                 system::SetupWizardLinks{
                     .file_chooser = context.file_chooser,
                     .sessions = context.sessions,

@@ -55,7 +55,7 @@ public:
     }
 
     void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
-        m_inbox->load_inbox(context);
+        m_inbox->load_inbox();
         // Friends are refreshed from the UI thread, where the panel lives.
         post_while_current(context.window_lifetime, std::move(session),
                            [context, social = m_social] { social->spawn_friends_refresh(context); });

@@ -4,7 +4,6 @@
 #include "account/account_state.hpp"
 #include "account/login_window_state.hpp"
 #include "api/requests.hpp"
-#include "api/routes.hpp"
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
@@ -53,13 +52,18 @@ void post_to_controller(Weak controller, F job) {
 
 // The session of an accepted token, with its realtime connection, made the current one: the previous
 // session ends, and its replies still on their way land nowhere.
-std::shared_ptr<const Session> start_session(const handlers::HandlerContext& context, const AccountLinks& links,
-                                             const std::string& api_url, const std::string& token,
-                                             const api::AuthUserInfo& user, const std::string& persona_status) {
+std::shared_ptr<const Session> start_session(const AccountLinks& links, const std::string& api_url,
+                                             const std::string& token, const api::AuthUserInfo& user,
+                                             const std::string& persona_status) {
     std::shared_ptr<const Session> session =
-        links.account->open_session(context, SessionAccount{api_url, token, user.id}, persona_status);
-    context.sessions->replace(session);
+        links.open_session(SessionAccount{api_url, token, user.id}, persona_status);
+    links.sessions->replace(session);
     return session;
+}
+
+// A saved account's requests, before any session of it is made.
+api::SessionApiClient saved_account_client(const AccountLinks& links, std::string_view api_url, std::string token) {
+    return api::new_session_api_client(api_url, links.client, api::SessionToken(std::move(token)));
 }
 
 // ---- tasks
@@ -96,7 +100,6 @@ asio::awaitable<void> register_task(Weak controller, api::ApiClient api, std::st
 // What a dialog sign-in task needs: the controller to answer and what it reaches meanwhile.
 struct DialogTask {
     Weak controller;
-    handlers::HandlerContext context;
     AccountLinks links;
     std::string api_url;
 };
@@ -109,41 +112,40 @@ asio::awaitable<void> finish_dialog_sign_in(DialogTask task, api::RequestResult<
         });
         co_return;
     }
-    const handlers::HandlerContext& context = task.context;
-    auto snapshot = context.app_state->with([&](core::AppState& state) {
-        state.config.auth_token = reply->token;
-        state.config.auth_user = reply->user;
-        (void)core::config::save_config(state.config);
-        return state.config;
+    core::config::LauncherConfig snapshot;
+    (void)task.links.account_record.change([&](core::config::LauncherConfig& config) {
+        config.auth_token = reply->token;
+        config.auth_user = reply->user;
+        snapshot = config;
     });
-    const auto session =
-        start_session(context, task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
-    spawn_inventory_task(context, task.links.session_reports, session);
+    const auto session = start_session(task.links, task.api_url, reply->token, reply->user, snapshot.persona_status);
+    task.links.load_inventory(session);
     post_while_current(task.controller, session,
                        [snapshot](AccountController& held) { held.dialog_signed_in(snapshot); });
 }
 
 asio::awaitable<void> dialog_login_task(DialogTask task, std::string login, std::string password) {
-    auto reply = co_await api::login_request(api::api_client_for(task.api_url, task.context.api_account.client),
-                                             std::move(login), std::move(password));
+    auto reply = co_await api::login_request(api::api_client_for(task.api_url, task.links.client), std::move(login),
+                                             std::move(password));
     co_await finish_dialog_sign_in(std::move(task), std::move(reply));
 }
 
 asio::awaitable<void> dialog_register_task(DialogTask task, std::string username, std::string email,
                                            std::string password, std::string invite_code) {
-    auto reply = co_await api::register_request(api::api_client_for(task.api_url, task.context.api_account.client),
-                                                std::move(username), std::move(email), std::move(password),
-                                                std::move(invite_code));
+    auto reply =
+        co_await api::register_request(api::api_client_for(task.api_url, task.links.client), std::move(username),
+                                       std::move(email), std::move(password), std::move(invite_code));
     co_await finish_dialog_sign_in(std::move(task), std::move(reply));
 }
 
-asio::awaitable<void> check_saved_session_task(Weak controller, handlers::HandlerContext context, std::string api_url,
-                                               std::string token, std::string user_id) {
+asio::awaitable<void> check_saved_session_task(Weak controller, core::state::AccountRecordWriter account_record,
+                                               api::HttpClient client, std::string api_url, std::string token,
+                                               std::string user_id) {
     // The saved account's token, checked before its session is made.
-    const auto saved = context.new_session(SessionAccount{api_url, token, user_id});
-    const api::ApiClient api = saved->account();
+    const api::SessionApiClient saved =
+        api::new_session_api_client(api_url, std::move(client), api::SessionToken(token));
     if (!token.empty()) {
-        if (auto user = co_await api::validate_session(api, saved->token())) {
+        if (auto user = co_await api::validate_session(saved)) {
             post_to_controller(std::move(controller), [token, user = std::move(*user)](AccountController& held) {
                 held.complete_sign_in(token, user);
             });
@@ -154,31 +156,30 @@ asio::awaitable<void> check_saved_session_task(Weak controller, handlers::Handle
     // that cannot be reached says nothing about the token, which stays.
     bool refused = token.empty();
     if (!refused) {
-        if (auto built = api::routes::users_me(api.base_url, saved->token())) {
-            auto response = co_await api.client.send(std::move(*built));
+        if (auto sent = co_await api::send_users_me(saved)) {
+            const api::HttpResult& response = *sent;
             refused = response && (response->status() == 401 || response->status() == 403);
         }
     }
     if (refused) {
-        context.app_state->with([&](core::AppState& state) {
-            if (state.config.auth_user && state.config.auth_user->id == user_id) {
-                state.config.auth_token.reset();
-                state.config.auth_user.reset();
-                (void)core::config::save_config(state.config);
-            }
+        (void)account_record.change([&](core::config::LauncherConfig& config) {
+            if (!config.auth_user || config.auth_user->id != user_id) return false;
+            config.auth_token.reset();
+            config.auth_user.reset();
+            return true;
         });
     }
     post_to_controller(std::move(controller), [](AccountController& held) { held.saved_session_expired(); });
 }
 
 // Ends a session on the server; the user is never told, only the log.
-asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, bool everywhere) {
-    auto built = everywhere ? api::routes::logout_all(api.base_url, token) : api::routes::logout(api.base_url, token);
+asio::awaitable<void> logout_task(api::SessionApiClient session, bool everywhere) {
+    const auto sent = co_await api::send_logout(std::move(session), everywhere);
     std::string failure;
-    if (!built) {
+    if (!sent) {
         failure = everywhere ? "Não foi possível encerrar as sessões no servidor"
                              : "Não foi possível encerrar a sessão no servidor";
-    } else if (auto response = co_await api.client.send(std::move(*built)); !response) {
+    } else if (const api::HttpResult& response = *sent; !response) {
         failure = std::string(everywhere ? "Não foi possível encerrar as sessões no servidor"
                                          : "Não foi possível encerrar a sessão no servidor") +
                   ": " + response.error().message;
@@ -195,9 +196,9 @@ asio::awaitable<void> logout_task(api::ApiClient api, api::SessionToken token, b
         account_controller_log().warn("Server-side logout failed: {}", failure);
 }
 
-void spawn_server_logout(const handlers::HandlerContext& context, const Session& session, bool everywhere) {
-    if (session.token().empty()) return;
-    context.runtime->spawn(logout_task(session.account(), session.token(), everywhere));
+void spawn_server_logout(base::Runtime& runtime, api::SessionApiClient session, bool everywhere) {
+    if (session.token.empty()) return;
+    runtime.spawn(logout_task(std::move(session), everywhere));
 }
 
 void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::config::SavedAccount>& accounts) {
@@ -210,17 +211,19 @@ void refresh_saved_account_list(LoginWindowState& w, const std::vector<core::con
 
 }  // namespace
 
-std::shared_ptr<AccountController> AccountController::create(AccountState& account,
-                                                             const handlers::HandlerContext& context,
-                                                             AccountLinks links, WindowHost host) {
-    auto controller = std::make_shared<AccountController>(account, context, std::move(links), std::move(host));
+std::shared_ptr<AccountController> AccountController::create(AccountState& account, AccountLinks links,
+                                                             WindowHost host) {
+    auto controller = std::make_shared<AccountController>(account, std::move(links), std::move(host));
     controller->connect();
     return controller;
 }
 
-AccountController::AccountController(AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
-                                     WindowHost host)
-    : m_account(account), m_context(context), m_links(std::move(links)), m_host(std::move(host)) {}
+AccountController::AccountController(AccountState& account, AccountLinks links, WindowHost host)
+    : m_account(account), m_links(std::move(links)), m_host(std::move(host)) {}
+
+std::string AccountController::api_url() const {
+    return m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.api_url; });
+}
 
 void AccountController::connect() {
     const auto self = shared_from_this();
@@ -266,7 +269,7 @@ void AccountController::activate_user_session(const core::config::LauncherConfig
 }
 
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
-    const auto [api_url, snapshot_value] = m_context.app_state->with([&](core::AppState& state) {
+    const auto [api_url, snapshot_value] = m_links.app_state->with([&](core::AppState& state) {
         if (user.owned_game_ids && !user.owned_game_ids->empty() &&
             std::ranges::find(*user.owned_game_ids, state.selected_game_id) == user.owned_game_ids->end()) {
             state.selected_game_id = user.owned_game_ids->front();
@@ -276,11 +279,11 @@ void AccountController::complete_sign_in(const std::string& token, const api::Au
         return std::pair{state.config.api_url, state.config};
     });
     const core::config::LauncherConfig snapshot = snapshot_value;
-    const auto session = start_session(m_context, m_links, api_url, token, user, snapshot.persona_status);
+    const auto session = start_session(m_links, api_url, token, user, snapshot.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
-    if (!snapshot.offline_mode) m_links.inbox->load_inbox(m_context);
-    spawn_catalog_task(m_context, m_links.session_reports);
-    spawn_inventory_task(m_context, m_links.session_reports, session);
+    if (!snapshot.offline_mode) m_links.inbox->load_inbox();
+    m_links.load_catalog();
+    m_links.load_inventory(session);
     m_links.views->refresh_friends();
 }
 
@@ -314,7 +317,8 @@ void AccountController::dialog_failed(const QString& message) {
 // ---- the main window's account area
 
 void AccountController::open_account_dialog() {
-    const bool signed_in = m_context.app_state->with([](core::AppState& s) { return s.config.auth_user.has_value(); });
+    const bool signed_in =
+        m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.auth_user.has_value(); });
     m_account.set_account_dialog_mode(signed_in ? 2 : 0);
     m_account.set_account_dialog_error(QString());
     m_account.set_account_dialog_busy(false);
@@ -338,9 +342,7 @@ void AccountController::sign_in(const QString& login, const QString& password) {
     }
     m_account.set_account_dialog_busy(true);
     m_account.set_account_dialog_error(QString());
-    std::string api_url = m_context.app_state->with([](core::AppState& s) { return s.config.api_url; });
-    m_context.runtime->spawn(
-        dialog_login_task({weak_from_this(), m_context, m_links, std::move(api_url)}, trimmed, utf8(password)));
+    m_links.runtime->spawn(dialog_login_task({weak_from_this(), m_links, api_url()}, trimmed, utf8(password)));
 }
 
 void AccountController::create_account(const QString& username, const QString& email, const QString& password) {
@@ -352,9 +354,8 @@ void AccountController::create_account(const QString& username, const QString& e
     }
     m_account.set_account_dialog_busy(true);
     m_account.set_account_dialog_error(QString());
-    std::string api_url = m_context.app_state->with([](core::AppState& s) { return s.config.api_url; });
-    m_context.runtime->spawn(dialog_register_task({weak_from_this(), m_context, m_links, std::move(api_url)}, name,
-                                                  mail, utf8(password), utf8(m_account.create_account_invite_code())));
+    m_links.runtime->spawn(dialog_register_task({weak_from_this(), m_links, api_url()}, name, mail, utf8(password),
+                                                utf8(m_account.create_account_invite_code())));
 }
 
 void AccountController::sign_out() {
@@ -372,19 +373,18 @@ void AccountController::switch_account() {
 // ---- sign-out and switching
 
 void AccountController::leave_session(Leave how) {
-    const handlers::HandlerContext& context = m_context;
-    const std::shared_ptr<const Session> leaving = context.sessions->current();
+    const std::shared_ptr<const Session> leaving = m_links.sessions->current();
     // The areas hear the change and clear what they kept of this account.
-    context.sessions->clear();
-    auto snapshot = context.app_state->with([&](core::AppState& state) {
-        if (how != Leave::switch_account && leaving && state.config.auth_user) {
-            spawn_server_logout(context, *leaving, how == Leave::sign_out_everywhere);
-            core::config::remove_saved_account(state.config, state.config.auth_user->id);
+    m_links.sessions->clear();
+    core::config::LauncherConfig snapshot;
+    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
+        if (how != Leave::switch_account && leaving && config.auth_user) {
+            spawn_server_logout(*m_links.runtime, leaving->account_client(), how == Leave::sign_out_everywhere);
+            core::config::remove_saved_account(config, config.auth_user->id);
         }
-        state.config.auth_token.reset();
-        state.config.auth_user.reset();
-        (void)core::config::save_config(state.config);
-        return state.config;
+        config.auth_token.reset();
+        config.auth_user.reset();
+        snapshot = config;
     });
     show_login_window();
     m_account.set_account_dialog_open(false);
@@ -403,7 +403,8 @@ void AccountController::show_login_window() {
         if (m_login == nullptr) return;
         connect_login(*m_login);
     }
-    const auto accounts = m_context.app_state->with([](core::AppState& state) { return state.config.saved_accounts; });
+    const auto accounts =
+        m_links.account_record.read([](const core::config::LauncherConfig& c) { return c.saved_accounts; });
     LoginWindowState& w = *m_login;
     w.set_show_sign_in_forms(false);
     w.set_error_message(QString());
@@ -433,30 +434,34 @@ void AccountController::minimize_login_window() {
 }
 
 void AccountController::use_saved_account(const QString& user_id) {
-    auto chosen = m_context.app_state->with([&](core::AppState& state) {
-        auto account = core::config::switch_saved_account(state.config, utf8(user_id));
-        return account ? std::optional{std::pair{state.config.api_url, std::move(*account)}} : std::nullopt;
+    std::optional<std::pair<std::string, core::config::SavedAccount>> chosen;
+    // The saved-account operations save the record themselves, with the secret vault.
+    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
+        if (auto account = core::config::switch_saved_account(config, utf8(user_id)))
+            chosen = std::pair{config.api_url, std::move(*account)};
+        return false;
     });
     if (!chosen) return;
     if (m_login != nullptr) {
         m_login->set_is_busy(true);
         m_login->set_error_message(QString());
     }
-    m_context.runtime->spawn(check_saved_session_task(weak_from_this(), m_context, chosen->first, chosen->second.token,
-                                                      chosen->second.user.id));
+    m_links.runtime->spawn(check_saved_session_task(weak_from_this(), m_links.account_record, m_links.client,
+                                                    chosen->first, chosen->second.token, chosen->second.user.id));
 }
 
 void AccountController::forget_saved_account(const QString& user_id) {
-    const handlers::HandlerContext& context = m_context;
     const std::string id = utf8(user_id);
-    auto accounts = context.app_state->with([&](core::AppState& state) {
-        const auto it = std::ranges::find(state.config.saved_accounts, id,
-                                          [](const core::config::SavedAccount& a) { return a.user.id; });
-        if (it != state.config.saved_accounts.end())
-            spawn_server_logout(context, *context.new_session(SessionAccount{state.config.api_url, it->token, id}),
-                                false);
-        core::config::remove_saved_account(state.config, id);
-        return state.config.saved_accounts;
+    std::vector<core::config::SavedAccount> accounts;
+    // remove_saved_account saves the record itself, with the secret vault.
+    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
+        const auto it =
+            std::ranges::find(config.saved_accounts, id, [](const core::config::SavedAccount& a) { return a.user.id; });
+        if (it != config.saved_accounts.end())
+            spawn_server_logout(*m_links.runtime, saved_account_client(m_links, config.api_url, it->token), false);
+        core::config::remove_saved_account(config, id);
+        accounts = config.saved_accounts;
+        return false;
     });
     if (m_login != nullptr) refresh_saved_account_list(*m_login, accounts);
 }
@@ -470,9 +475,8 @@ void AccountController::submit_login(const QString& login, const QString& passwo
     }
     m_login->set_is_busy(true);
     m_login->set_error_message(QString());
-    const std::string api_url = m_context.app_state->with([](core::AppState& st) { return st.config.api_url; });
-    m_context.runtime->spawn(login_task(weak_from_this(), api::api_client_for(api_url, m_context.api_account.client),
-                                        trimmed, utf8(password)));
+    m_links.runtime->spawn(
+        login_task(weak_from_this(), api::api_client_for(api_url(), m_links.client), trimmed, utf8(password)));
 }
 
 void AccountController::submit_registration(const QString& username, const QString& email, const QString& password) {
@@ -486,9 +490,8 @@ void AccountController::submit_registration(const QString& username, const QStri
     const std::string invite = utf8(m_login->invite_code());
     m_login->set_is_busy(true);
     m_login->set_error_message(QString());
-    const std::string api_url = m_context.app_state->with([](core::AppState& st) { return st.config.api_url; });
-    m_context.runtime->spawn(register_task(weak_from_this(), api::api_client_for(api_url, m_context.api_account.client),
-                                           name, mail, utf8(password), invite));
+    m_links.runtime->spawn(register_task(weak_from_this(), api::api_client_for(api_url(), m_links.client), name, mail,
+                                         utf8(password), invite));
 }
 
 }  // namespace halvenport::account

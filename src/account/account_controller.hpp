@@ -5,8 +5,13 @@
 // account switching and sign-out.
 
 #include "account/interface/account_services.hpp"
-#include "app/context.hpp"
-#include "app/session_tasks.hpp"
+#include "api/http_client.hpp"
+#include "api/records/account.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
+#include "core/config.hpp"
+#include "core/state/config_file.hpp"
 
 #include <QPointer>
 #include <QString>
@@ -48,11 +53,25 @@ public:
     virtual void refresh_friends() = 0;
 };
 
-// The slices sign-in and sign-out call.
+// What sign-in and sign-out reach outside the account area.
 struct AccountLinks {
-    std::shared_ptr<const account::AccountServices> account;
+    base::Runtime* runtime = nullptr;
+    // Made current on sign-in, cleared on sign-out.
+    std::shared_ptr<SessionSource> sessions;
+    // The signed-in user, the token and the saved accounts.
+    core::state::AccountRecordWriter account_record;
+    // A sign-in moves the library's selection to an owned game.
+    core::SharedAppState app_state;
+    // The sign-in and session requests' client (35 s).
+    api::HttpClient client;
+    // Makes the session of a signed-in account with its realtime connection; not current yet.
+    std::function<std::shared_ptr<Session>(const SessionAccount& account, const std::string& persona_status)>
+        open_session;
+    // The store catalogue, fetched and reported to the areas.
+    std::function<void()> load_catalog;
+    // The session's inventory, fetched and reported while the session is current; from any thread.
+    std::function<void(std::shared_ptr<const Session> session)> load_inventory;
     std::shared_ptr<const account::InboxServices> inbox;
-    std::shared_ptr<SessionReports> session_reports;
     std::shared_ptr<SessionViews> views;
 };
 
@@ -62,11 +81,9 @@ class AccountController : public std::enable_shared_from_this<AccountController>
 public:
     // Makes the controller and puts it into the account area's callback slots (registering again
     // replaces them).
-    static std::shared_ptr<AccountController> create(AccountState& account, const handlers::HandlerContext& context,
-                                                     AccountLinks links, WindowHost host);
+    static std::shared_ptr<AccountController> create(AccountState& account, AccountLinks links, WindowHost host);
 
-    AccountController(AccountState& account, const handlers::HandlerContext& context, AccountLinks links,
-                      WindowHost host);
+    AccountController(AccountState& account, AccountLinks links, WindowHost host);
 
     // Shows the login window (created on first use) with the remembered accounts; hides it on quit.
     void show_login_window();
@@ -82,9 +99,6 @@ public:
     // The account dialog's sign-in: its session is stored; `config` is the configuration with it.
     void dialog_signed_in(const core::config::LauncherConfig& config);
     void dialog_failed(const QString& message);
-
-    const handlers::HandlerContext& context() const { return m_context; }
-    const AccountLinks& links() const { return m_links; }
 
 private:
     enum class Leave { sign_out, sign_out_everywhere, switch_account };
@@ -110,8 +124,9 @@ private:
     void submit_login(const QString& login, const QString& password);
     void submit_registration(const QString& username, const QString& email, const QString& password);
 
+    std::string api_url() const;
+
     AccountState& m_account;
-    handlers::HandlerContext m_context;
     AccountLinks m_links;
     WindowHost m_host;
     // Created on first use and kept; it goes only with the QML engine that owns it.

@@ -2,6 +2,7 @@
 
 #include "account/interface/account_services.hpp"
 #include "base/module_logger.hpp"
+#include "core/inbox.hpp"
 #include "ui/top_bar_state.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -20,7 +21,7 @@ namespace {
 
 namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
-using core::inbox::InboxSession;
+using InboxSession = api::SessionApiClient;
 
 constexpr auto inbox_log = base::module_logger<"halvenport::handlers::inbox">;
 
@@ -48,10 +49,10 @@ struct Asker {
 };
 
 // The request and its asker for the current session; none offline or signed out.
-std::optional<std::pair<InboxSession, Asker>> ask(const handlers::HandlerContext& context) {
-    auto request = current_api_session(context);
+std::optional<std::pair<InboxSession, Asker>> ask(const InboxLinks& links) {
+    auto request = current_api_session(links);
     if (!request) return std::nullopt;
-    return std::pair{std::move(*request), Asker{context.sessions, context.sessions->current()}};
+    return std::pair{std::move(*request), Asker{links.sessions, links.sessions->current()}};
 }
 
 std::uint64_t not_negative(std::int64_t count) {
@@ -161,55 +162,58 @@ asio::awaitable<void> load_inbox_task(InboxSession session, Asker asker, WindowH
 #pragma GCC diagnostic pop
 
 // A panel opened: show what the feed holds, then load when there is a session.
-void start_panel_load(const handlers::HandlerContext& context, const WindowHandle& window, const InboxFeed& feed,
-                      bool notifications) {
+void start_panel_load(const InboxLinks& links, const WindowHandle& window, const InboxFeed& feed, bool notifications) {
     ui::TopBarState* bar = reachable(window);
     if (bar == nullptr) return;
     feed.refresh_notification_models(*bar);
-    auto asked = ask(context);
+    auto asked = ask(links);
     if (!asked) return;
     auto& [session, asker] = *asked;
     bar->set_inbox_loading(notifications ? feed.notifications_empty() : feed.announcements_empty());
     if (notifications)
-        context.runtime->spawn(notifications_task(std::move(session), std::move(asker), window, feed));
+        links.runtime->spawn(notifications_task(std::move(session), std::move(asker), window, feed));
     else
-        context.runtime->spawn(platform_notices_task(std::move(session), std::move(asker), window, feed));
+        links.runtime->spawn(platform_notices_task(std::move(session), std::move(asker), window, feed));
 }
 
 }  // namespace
 
-std::optional<InboxSession> current_api_session(const handlers::HandlerContext& context) {
-    const auto session = context.sessions->current();
-    if (!session || session->token().empty()) return std::nullopt;
-    if (context.app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return std::nullopt;
-    return InboxSession{session->api(context.clients.stats), session->token()};
+std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links) {
+    const auto session = links.sessions->current();
+    if (!session || !session->has_token()) return std::nullopt;
+    if (links.config->read([](const core::config::LauncherConfig& config) { return config.offline_mode; }))
+        return std::nullopt;
+    return session->client(links.client);
 }
 
-void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerContext& context, InboxFeed feed) {
+void register_inbox_callbacks(ui::TopBarState& top_bar, InboxLinks links, InboxFeed feed) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
-    top_bar.on_load_notifications().set_handler(
-        [context, window, feed] { start_panel_load(context, window, feed, true); });
+    top_bar.on_load_notifications().set_handler([links, window, feed] { start_panel_load(links, window, feed, true); });
     top_bar.on_load_platform_notices().set_handler(
-        [context, window, feed] { start_panel_load(context, window, feed, false); });
-    top_bar.on_clear_notifications().set_handler([context, window, feed]() mutable {
+        [links, window, feed] { start_panel_load(links, window, feed, false); });
+    top_bar.on_clear_notifications().set_handler([links, window, feed]() mutable {
         ui::TopBarState* bar = reachable(window);
         if (bar == nullptr) return;
         feed.clear_notification_items();
         feed.refresh_notification_models(*bar);
         bar->set_unread_notification_count(0);
-        if (auto session = current_api_session(context)) context.runtime->spawn(clear_task(std::move(*session)));
+        if (auto session = current_api_session(links)) links.runtime->spawn(clear_task(std::move(*session)));
     });
 }
 
-void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window) {
-    auto asked = ask(context);
+void load_inbox(const InboxLinks& links, InboxFeed feed, const InboxFeed::WindowHandle& window) {
+    auto asked = ask(links);
     if (!asked) return;
-    context.runtime->spawn(load_inbox_task(std::move(asked->first), std::move(asked->second), window, std::move(feed)));
+    links.runtime->spawn(load_inbox_task(std::move(asked->first), std::move(asked->second), window, std::move(feed)));
+}
+
+void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, ui::TopBarState& top_bar) {
+    const WindowHandle window = InboxFeed::handle_of(top_bar);
+    inbox.load_inbox = [links = std::move(links), feed = std::move(feed), window] { load_inbox(links, feed, window); };
 }
 
 void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar) {
     const WindowHandle window = InboxFeed::handle_of(top_bar);
-    inbox.load_inbox = [feed, window](const handlers::HandlerContext& context) { load_inbox(context, feed, window); };
     inbox.clear_inbox_feed = [feed, window]() mutable {
         if (ui::TopBarState* bar = reachable(window)) feed.clear_inbox_feed(*bar);
     };

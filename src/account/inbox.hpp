@@ -7,8 +7,11 @@
 
 #include "account/inbox_feed.hpp"
 #include "account/interface/account_services.hpp"
-#include "app/context.hpp"
-#include "core/inbox.hpp"
+#include "api/http_client.hpp"
+#include "api/session_api_client.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/state/config_file.hpp"
 
 #include <memory>
 #include <optional>
@@ -19,18 +22,30 @@ class TopBarState;
 
 namespace halvenport::account::inbox {
 
-// A request context for one inbox request: the configured API base with the 20 s client, and the
-// session token. None while offline or without a stored token.
-std::optional<core::inbox::InboxSession> current_api_session(const handlers::HandlerContext& context);
+// What the inbox reaches outside its feed.
+struct InboxLinks {
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const SessionSource> sessions;
+    // Read for the offline mode.
+    std::shared_ptr<const core::state::ConfigFile> config;
+    // The inbox requests' client (20 s).
+    api::HttpClient client;
+};
+
+// The current session's client for one inbox request. None while offline or without a stored token.
+std::optional<api::SessionApiClient> current_api_session(const InboxLinks& links);
 
 // Serves the top bar's `load_notifications`, `load_platform_notices` and `clear_notifications` on `feed`.
-void register_inbox_callbacks(ui::TopBarState& top_bar, const handlers::HandlerContext& context, InboxFeed feed);
+void register_inbox_callbacks(ui::TopBarState& top_bar, InboxLinks links, InboxFeed feed);
 
 // The initial load: both lists at once, stored together; the badges of `window` follow, and nothing is
 // marked read. Sends nothing while offline or without a token.
-void load_inbox(const handlers::HandlerContext& context, InboxFeed feed, const InboxFeed::WindowHandle& window);
+void load_inbox(const InboxLinks& links, InboxFeed feed, const InboxFeed::WindowHandle& window);
 
-// Fills the inbox slice with this module over `feed`, shown in `top_bar`.
+// Fills the inbox slice's feed members with this module over `feed`, shown in `top_bar`.
 void install_inbox_services(account::InboxServices& inbox, InboxFeed feed, ui::TopBarState& top_bar);
+
+// Fills the inbox slice's initial load, which reaches the backend through `links`; before any session starts.
+void install_inbox_load(account::InboxServices& inbox, InboxLinks links, InboxFeed feed, ui::TopBarState& top_bar);
 
 }  // namespace halvenport::account::inbox

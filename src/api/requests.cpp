@@ -68,14 +68,62 @@ RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken
                                                         failure_texts(RequestFunction::post_profile_comment));
 }
 
-RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std::string display_name, std::string bio,
+RequestTask<FullProfileComment> post_profile_comment(SessionApiClient session, std::string user_id,
+                                                     std::string comment) {
+    co_return co_await post_profile_comment(std::move(session.api), std::move(session.token), std::move(user_id),
+                                            std::move(comment));
+}
+
+RequestTask<FullProfileData> save_profile(SessionApiClient session, std::string display_name, std::string bio,
                                           std::string country) {
     const routes::ProfileUpdate update{.display_name = std::move(display_name),
                                        .bio = std::move(bio),
                                        .country = std::move(country),
                                        .avatar_url = std::nullopt};
-    co_return co_await request_json<FullProfileData>(api.client, routes::update_profile(api.base_url, token, update),
+    const ApiClient& api = session.api;
+    co_return co_await request_json<FullProfileData>(api.client,
+                                                     routes::update_profile(api.base_url, session.token, update),
                                                      failure_texts(RequestFunction::save_profile));
+}
+
+namespace {
+
+SentRequest send_built(HttpClient client, BuiltRequest built) {
+    if (!built) co_return std::nullopt;
+    co_return co_await client.send(std::move(*built));
+}
+
+}  // namespace
+
+SentRequest send_users_me(SessionApiClient session) {
+    auto built = routes::users_me(session.api.base_url, session.token);
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
+}
+
+SentRequest send_logout(SessionApiClient session, bool everywhere) {
+    auto built = everywhere ? routes::logout_all(session.api.base_url, session.token)
+                            : routes::logout(session.api.base_url, session.token);
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
+}
+
+SentRequest send_delete_comment(SessionApiClient session, std::string comment_id) {
+    auto built = routes::delete_comment(session.api.base_url, session.token, comment_id);
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
+}
+
+SentRequest send_upload_avatar(SessionApiClient session, std::string image_bytes) {
+    auto built = routes::upload_avatar(session.api.base_url, session.token, std::move(image_bytes));
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
+}
+
+SentRequest send_delete_avatar(SessionApiClient session) {
+    auto built = routes::delete_avatar(session.api.base_url, session.token);
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
+}
+
+SentRequest send_claim_starter(SessionApiClient session) {
+    auto built = routes::claim_starter(session.api.base_url, session.token);
+    co_return co_await send_built(std::move(session.api.client), std::move(built));
 }
 
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api) {

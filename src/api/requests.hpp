@@ -40,9 +40,24 @@ RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, st
 RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id);
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
                                                      std::string comment);
+RequestTask<FullProfileComment> post_profile_comment(SessionApiClient session, std::string user_id,
+                                                     std::string comment);
 // Writes the own profile's texts; the avatar is left alone (sent as null). The reply is the saved profile.
-RequestTask<FullProfileData> save_profile(ApiClient api, SessionToken token, std::string display_name, std::string bio,
+RequestTask<FullProfileData> save_profile(SessionApiClient session, std::string display_name, std::string bio,
                                           std::string country);
+
+// The session routes whose callers judge the reply themselves: none when the request could not be built
+// (the token or a path segment cannot be sent), else what the transfer gave.
+using SentRequest = boost::asio::awaitable<std::optional<HttpResult>>;
+// GET /api/users/me.
+SentRequest send_users_me(SessionApiClient session);
+// Ends this session on the server, or every session of the account.
+SentRequest send_logout(SessionApiClient session, bool everywhere);
+SentRequest send_delete_comment(SessionApiClient session, std::string comment_id);
+SentRequest send_upload_avatar(SessionApiClient session, std::string image_bytes);
+SentRequest send_delete_avatar(SessionApiClient session);
+// Claims the founder pack.
+SentRequest send_claim_starter(SessionApiClient session);
 
 // Store and inventory.
 RequestTask<std::vector<StoreGame>> fetch_store_catalog(ApiClient api);

@@ -38,7 +38,7 @@ constexpr InboxRoute kMarkAnnouncementsRead{"Não foi possível atualizar os avi
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 // Sends the request and checks the reply; the whole reply on success.
-boost::asio::awaitable<api::RequestResult<api::HttpResponse>> send_checked(const InboxSession& session,
+boost::asio::awaitable<api::RequestResult<api::HttpResponse>> send_checked(const api::SessionApiClient& session,
                                                                            api::BuiltRequest built,
                                                                            const InboxRoute& route) {
     const api::FailureTexts texts = route.failure_texts();
@@ -60,8 +60,8 @@ boost::asio::awaitable<api::RequestResult<api::HttpResponse>> send_checked(const
 }
 
 template <class Reply>
-boost::asio::awaitable<api::RequestResult<Reply>> request_checked(InboxSession session, api::BuiltRequest built,
-                                                                  const InboxRoute& route) {
+boost::asio::awaitable<api::RequestResult<Reply>> request_checked(api::SessionApiClient session,
+                                                                  api::BuiltRequest built, const InboxRoute& route) {
     auto reply = co_await send_checked(session, std::move(built), route);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto decoded = json::read_json_record<Reply>(reply->body);
@@ -73,7 +73,7 @@ boost::asio::awaitable<api::RequestResult<Reply>> request_checked(InboxSession s
     co_return std::move(*decoded);
 }
 
-boost::asio::awaitable<api::RequestResult<void>> request_unread(InboxSession session, api::BuiltRequest built,
+boost::asio::awaitable<api::RequestResult<void>> request_unread(api::SessionApiClient session, api::BuiltRequest built,
                                                                 const InboxRoute& route) {
     auto reply = co_await send_checked(session, std::move(built), route);
     if (!reply) co_return std::unexpected(std::move(reply.error()));
@@ -92,31 +92,31 @@ api::RequestResult<void> check_inbox_reply(const api::HttpResponse& reply, std::
 }
 
 boost::asio::awaitable<api::RequestResult<api::Page<api::NotificationItem>>> fetch_notifications_page(
-    InboxSession session) {
+    api::SessionApiClient session) {
     auto built = api::routes::notifications(session.api.base_url, session.token);
     co_return co_await request_checked<api::Page<api::NotificationItem>>(std::move(session), std::move(built),
                                                                          kFetchNotifications);
 }
 
-boost::asio::awaitable<api::RequestResult<api::UnreadResponse>> mark_notifications_read(InboxSession session) {
+boost::asio::awaitable<api::RequestResult<api::UnreadResponse>> mark_notifications_read(api::SessionApiClient session) {
     auto built = api::routes::notifications_read(session.api.base_url, session.token);
     co_return co_await request_checked<api::UnreadResponse>(std::move(session), std::move(built),
                                                             kMarkNotificationsRead);
 }
 
-boost::asio::awaitable<api::RequestResult<void>> delete_notifications(InboxSession session) {
+boost::asio::awaitable<api::RequestResult<void>> delete_notifications(api::SessionApiClient session) {
     auto built = api::routes::notifications_clear(session.api.base_url, session.token);
     co_return co_await request_unread(std::move(session), std::move(built), kDeleteNotifications);
 }
 
 boost::asio::awaitable<api::RequestResult<api::Page<api::AnnouncementItem>>> fetch_announcements_page(
-    InboxSession session) {
+    api::SessionApiClient session) {
     auto built = api::routes::announcements(session.api.base_url, session.token);
     co_return co_await request_checked<api::Page<api::AnnouncementItem>>(std::move(session), std::move(built),
                                                                          kFetchAnnouncements);
 }
 
-boost::asio::awaitable<api::RequestResult<void>> mark_announcements_read(InboxSession session) {
+boost::asio::awaitable<api::RequestResult<void>> mark_announcements_read(api::SessionApiClient session) {
     auto built = api::routes::announcements_read(session.api.base_url, session.token);
     co_return co_await request_unread(std::move(session), std::move(built), kMarkAnnouncementsRead);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/interface/profile_comment_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -30,7 +31,7 @@ class OverlayWindowState : public QObject {
     HP_PROPERTY(int, profile_account_id, 0)
     HP_MODEL(ui::FriendItem, mutual_friends)
     HP_PROPERTY(int, mutual_friend_count, 0)
-    HP_MODEL(ui::ProfileCommentItem, profile_comments)
+    HP_MODEL(profile::ProfileCommentItem, profile_comments)
     HP_PROPERTY(int, profile_comment_count, 0)
     /// Selects the dark scheme of the standard controls each time it becomes true.
     HP_PROPERTY(bool, dark_mode, false)

@@ -1,6 +1,7 @@
 #include "overlay/rows.hpp"
 
 #include "json/date_time.hpp"
+#include "profile/interface/profile_comment_item.hpp"
 #include "ui/row_builders.hpp"
 
 #include <algorithm>
@@ -105,12 +106,12 @@ ui::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& messag
     return item;
 }
 
-QList<ui::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
-                                                   std::chrono::system_clock::time_point now) {
-    QList<ui::ProfileCommentItem> rows;
+QList<profile::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
+                                                        std::chrono::system_clock::time_point now) {
+    QList<profile::ProfileCommentItem> rows;
     rows.reserve(static_cast<qsizetype>(comments.size()));
     for (const auto& comment : comments) {
-        ui::ProfileCommentItem row;
+        profile::ProfileCommentItem row;
         row.author_avatar_letter = ui::avatar_letter(text(comment.author_username));
         row.author_display_name = text(comment.author_display_name);
         row.author_id = text(comment.author_id);

@@ -4,6 +4,7 @@
 // functions; the clock is an argument.
 
 #include "orvek/records.hpp"
+#include "profile/interface/profile_comment_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -38,7 +39,7 @@ std::vector<orvek::SdkFriend> sorted_friends(std::vector<orvek::SdkFriend> frien
 
 ui::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& message);
 
-QList<ui::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
-                                                   std::chrono::system_clock::time_point now);
+QList<profile::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
+                                                        std::chrono::system_clock::time_point now);
 
 }  // namespace halvenport::overlay

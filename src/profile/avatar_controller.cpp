@@ -2,7 +2,7 @@
 
 #include "account/interface/signed_in_user.hpp"
 #include "api/api_error.hpp"
-#include "api/routes.hpp"
+#include "api/requests.hpp"
 #include "api/status.hpp"
 #include "app/session_posts.hpp"
 #include "base/module_logger.hpp"
@@ -37,7 +37,7 @@ using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 
 struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
-    core::SharedAppState app_state;
+    core::state::AccountRecordWriter account_record;
     std::shared_ptr<const Session> session;
 };
 
@@ -48,10 +48,9 @@ std::string system_error_text(int error) {
 asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string bytes) {
     constexpr std::string_view unreachable = "Não foi possível enviar o avatar";
     constexpr std::string_view invalid = "Resposta inválida";
-    const api::ApiClient api = task.session->main();
-    auto built = api::routes::upload_avatar(api.base_url, task.session->token(), std::move(bytes));
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_upload_avatar(task.session->main_client(), std::move(bytes));
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    api::HttpResult& result = *sent;
     if (!result) {
         const api::HttpError& error = result.error();
         if (!error.status) co_return std::unexpected(std::string(unreachable));
@@ -70,10 +69,9 @@ asio::awaitable<AvatarResult> send_upload(const AvatarTask& task, std::string by
 
 asio::awaitable<AvatarResult> send_delete(const AvatarTask& task) {
     constexpr std::string_view unreachable = "Não foi possível remover o avatar";
-    const api::ApiClient api = task.session->main();
-    auto built = api::routes::delete_avatar(api.base_url, task.session->token());
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_delete_avatar(task.session->main_client());
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    const api::HttpResult& result = *sent;
     // The body is never read: the status says it all.
     std::optional<int> status = result ? std::optional<int>(result->status()) : result.error().status;
     if (!status) co_return std::unexpected(std::string(unreachable));
@@ -92,10 +90,10 @@ void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture, its failure or the end of the busy mark would land on the other account.
     if (result) {
-        task.app_state->with([&](core::AppState& state) {
-            if (!task.session->is_current() || !state.config.auth_user) return;
-            state.config.auth_user->avatar_url = *result;
-            (void)core::config::save_config(state.config);
+        (void)task.account_record.change([&](core::config::LauncherConfig& config) {
+            if (!task.session->is_current() || !config.auth_user) return false;
+            config.auth_user->avatar_url = *result;
+            return true;
         });
     }
     if (!result) avatar_controller_log().warn("Avatar change failed: {}", result.error());
@@ -130,8 +128,8 @@ asio::awaitable<void> delete_avatar(AvatarTask task) {
 
 }  // namespace
 
-std::shared_ptr<const Session> avatar_session(const core::SharedAppState& app_state, const SessionSource& sessions) {
-    if (app_state->with([](core::AppState& state) { return state.config.offline_mode; })) return nullptr;
+std::shared_ptr<const Session> avatar_session(const core::state::ConfigFile& config, const SessionSource& sessions) {
+    if (config.read([](const core::config::LauncherConfig& c) { return c.offline_mode; })) return nullptr;
     return sessions.current();
 }
 
@@ -184,12 +182,12 @@ void AvatarController::connect() {
 }
 
 void AvatarController::change_avatar() {
-    auto session = avatar_session(m_links.app_state, *m_links.sessions);
+    auto session = avatar_session(m_links.account_record.file(), *m_links.sessions);
     if (!session || !m_links.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
     m_links.file_chooser->choose(request,
-                                 [task = AvatarTask{weak_from_this(), m_links.app_state, std::move(session)},
+                                 [task = AvatarTask{weak_from_this(), m_links.account_record, std::move(session)},
                                   runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
                                      if (!path) return;  // cancelled: nothing to say
                                      runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
@@ -197,9 +195,9 @@ void AvatarController::change_avatar() {
 }
 
 void AvatarController::remove_avatar() {
-    auto session = avatar_session(m_links.app_state, *m_links.sessions);
+    auto session = avatar_session(m_links.account_record.file(), *m_links.sessions);
     if (!session) return;
-    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.app_state, std::move(session)}));
+    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.account_record, std::move(session)}));
 }
 
 void AvatarController::set_uploading(bool busy) {

@@ -4,7 +4,7 @@
 
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/toasts.hpp"
 
@@ -26,7 +26,7 @@ class ProfileState;
 inline constexpr std::uintmax_t kMaxAvatarBytes = 2 * 1024 * 1024;
 
 // The session an avatar change goes to, or none when offline mode is on or nobody is signed in.
-std::shared_ptr<const Session> avatar_session(const core::SharedAppState& app_state, const SessionSource& sessions);
+std::shared_ptr<const Session> avatar_session(const core::state::ConfigFile& config, const SessionSource& sessions);
 
 // The picture at `path` read whole, or the text the toast shows: a regular file of at most
 // kMaxAvatarBytes, never more read than that and one byte.
@@ -37,7 +37,8 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
 struct AvatarLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
-    core::SharedAppState app_state;
+    // The stored user, whose picture a change replaces.
+    core::state::AccountRecordWriter account_record;
     // The desktop's file chooser; tests put a recording one in.
     std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<ui::Toasts> toasts;

@@ -1,13 +1,14 @@
 #include "profile/inventory_controller.hpp"
 
 #include "api/api_error.hpp"
-#include "api/routes.hpp"
+#include "api/requests.hpp"
 #include "api/status.hpp"
 #include "app/session_posts.hpp"
 #include "app/session_tasks.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "json/json.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -32,12 +33,11 @@ using ClaimResult = std::expected<std::vector<api::InventoryItem>, std::string>;
 constexpr std::string_view kFounderToastTitle = "RECOMPENSA DE FUNDADOR!";
 
 asio::awaitable<ClaimResult> send_claim(const Session& session) {
-    const api::ApiClient api = session.main();
     constexpr std::string_view unreachable = "Não foi possível solicitar o resgate do Pacote de Fundador";
     constexpr std::string_view invalid = "Resposta inválida do servidor";
-    auto built = api::routes::claim_starter(api.base_url, session.token());
-    if (!built) co_return std::unexpected(std::string(unreachable));
-    api::HttpResult result = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_claim_starter(session.main_client());
+    if (!sent) co_return std::unexpected(std::string(unreachable));
+    const api::HttpResult& result = *sent;
     if (!result) {
         const api::HttpError& error = result.error();
         if (!error.status) co_return std::unexpected(std::string(unreachable));
@@ -78,8 +78,8 @@ void InventoryController::connect() {
 
 void InventoryController::show_items(std::vector<api::InventoryItem> items) {
     m_items = std::move(items);
-    QList<ui::InventoryRow> rows;
-    for (const auto& item : m_items) rows.push_back(ui::build_inventory_row(item));
+    QList<profile::InventoryRow> rows;
+    for (const auto& item : m_items) rows.push_back(profile::build_inventory_row(item));
     m_page.inventory_rows().set_rows(std::move(rows));
     m_page.set_inventory_count(static_cast<int>(m_items.size()));
     m_page.set_founder_reward_claimed(has_founder_badge(m_items));
@@ -99,7 +99,7 @@ void InventoryController::clear_account() {
 void InventoryController::load_inventory(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_items.size()) return;
     m_page.set_inventory_selected_index(index);
-    m_page.set_inventory_item_detail(ui::build_inventory_row(m_items[static_cast<std::size_t>(index)]));
+    m_page.set_inventory_item_detail(profile::build_inventory_row(m_items[static_cast<std::size_t>(index)]));
     m_page.set_inventory_detail_open(true);
 }
 
@@ -138,8 +138,8 @@ asio::awaitable<void> InventoryController::claim_founder_pack(std::weak_ptr<Inve
             ui::Toast{"system", icon, std::string(kFounderToastTitle),
                       "Você recebeu o Pacote de Fundador Orvek com skins e distintivos exclusivos!", "", std::nullopt,
                       std::nullopt});
-        QList<ui::InventoryRow> rows;
-        for (const auto& item : *claimed) rows.push_back(ui::build_inventory_row(item));
+        QList<profile::InventoryRow> rows;
+        for (const auto& item : *claimed) rows.push_back(profile::build_inventory_row(item));
         profile.inventory_rows().set_rows(rows);
         profile.set_inventory_count(static_cast<int>(rows.size()));
         profile.set_founder_reward_claimed(true);

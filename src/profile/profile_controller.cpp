@@ -2,11 +2,12 @@
 
 #include "account/interface/signed_in_user.hpp"
 #include "api/requests.hpp"
-#include "api/routes.hpp"
 #include "app/session_posts.hpp"
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "profile/avatar_images.hpp"
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -35,7 +36,7 @@ std::string utf8(const QString& value) {
 // What a profile task carries: the controller to answer, held weakly, and the session that asked.
 struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
-    core::SharedAppState app_state;
+    core::state::AccountRecordWriter account_record;
     std::shared_ptr<const Session> session;
 
     template <class F>
@@ -52,7 +53,7 @@ void post_task_error(const ProfileTask& task, std::string title, std::string mes
 }
 
 asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool quiet) {
-    auto profile = co_await api::fetch_profile(task.session->account(), task.session->token(), user_id);
+    auto profile = co_await api::fetch_profile(task.session->account_client(), user_id);
     if (!profile) {
         if (quiet) co_return;
         profile_controller_log().error("Erro ao carregar perfil de {}: {}", user_id, profile.error().detailed());
@@ -63,8 +64,7 @@ asio::awaitable<void> profile_task(ProfileTask task, std::string user_id, bool q
 }
 
 asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::string content) {
-    auto posted =
-        co_await api::post_profile_comment(task.session->account(), task.session->token(), user_id, std::move(content));
+    auto posted = co_await api::post_profile_comment(task.session->account_client(), user_id, std::move(content));
     if (!posted) {
         post_task_error(task, "Comentário não publicado", posted.error().message());
         co_return;
@@ -73,10 +73,9 @@ asio::awaitable<void> comment_task(ProfileTask task, std::string user_id, std::s
 }
 
 asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id, std::string comment_id) {
-    const api::ApiClient api = task.session->account();
-    auto built = api::routes::delete_comment(api.base_url, task.session->token(), comment_id);
-    if (!built) co_return;
-    auto response = co_await api.client.send(std::move(*built));
+    auto sent = co_await api::send_delete_comment(task.session->account_client(), comment_id);
+    if (!sent) co_return;
+    const api::HttpResult& response = *sent;
     if (!response || response->status() / 100 != 2) {
         const std::string message = !response ? "Não foi possível remover comentário"
                                               : fmt::format("Erro ao remover comentário ({})", response->status());
@@ -89,21 +88,21 @@ asio::awaitable<void> delete_comment_task(ProfileTask task, std::string user_id,
 // The saved record becomes the signed-in user's texts (absent stays absent), then the page.
 asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_name, std::string bio,
                                         std::string country) {
-    auto saved = co_await api::save_profile(task.session->account(), task.session->token(), std::move(display_name),
-                                            std::move(bio), std::move(country));
+    auto saved = co_await api::save_profile(task.session->account_client(), std::move(display_name), std::move(bio),
+                                            std::move(country));
     if (!saved) {
         profile_controller_log().error("Erro ao salvar perfil: {}", saved.error().detailed());
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
-    task.app_state->with([&](core::AppState& state) {
-        if (!state.config.auth_user || !task.session->is_current()) return;
-        api::AuthUserInfo& user = *state.config.auth_user;
+    (void)task.account_record.change([&](core::config::LauncherConfig& config) {
+        if (!config.auth_user || !task.session->is_current()) return false;
+        api::AuthUserInfo& user = *config.auth_user;
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
         user.bio = saved->bio;
         user.country = saved->country;
-        (void)core::config::save_config(state.config);
+        return true;
     });
     task.post([profile = std::move(*saved)](ProfileController& controller) { controller.saved(profile); });
 }
@@ -122,8 +121,8 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     images.load_profile_avatar(profile.avatar_url.value_or(""), profile.id);
     // One "now" for every row, so the ages on one page agree.
     const auto now = std::chrono::system_clock::now();
-    QList<ui::RecentGameItem> recent;
-    for (const auto& game : profile.recent_games) recent.push_back(ui::profile_recent_game_to_item(game, now));
+    QList<profile::RecentGameItem> recent;
+    for (const auto& game : profile.recent_games) recent.push_back(profile::profile_recent_game_to_item(game, now));
     page.profile_recent_games().set_rows(std::move(recent));
     page.set_profile_playtime_text(profile.total_playtime_seconds < 1
                                        ? QString()
@@ -140,19 +139,19 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
     page.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
     page.profile_mutual_friend_rows().set_rows(std::move(mutual));
-    QList<ui::ProfileCommentItem> comments;
-    for (const auto& comment : profile.comments) comments.push_back(ui::profile_comment_to_item(comment, now));
+    QList<profile::ProfileCommentItem> comments;
+    for (const auto& comment : profile.comments) comments.push_back(profile::profile_comment_to_item(comment, now));
     page.set_profile_comment_count(static_cast<int>(comments.size()));
     page.profile_comment_rows().set_rows(std::move(comments));
 }
 
-std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileLinks links) {
+std::shared_ptr<ProfileController> ProfileController::create(ProfileState& page, ProfileControllerLinks links) {
     auto controller = std::make_shared<ProfileController>(page, std::move(links));
     controller->connect();
     return controller;
 }
 
-ProfileController::ProfileController(ProfileState& page, ProfileLinks links)
+ProfileController::ProfileController(ProfileState& page, ProfileControllerLinks links)
     : m_page(page), m_links(std::move(links)) {}
 
 void ProfileController::connect() {
@@ -186,7 +185,7 @@ void ProfileController::open_profile(const QString& user_id) {
     auto session = m_links.sessions->current();
     if (!session) return;
     m_links.runtime->spawn(
-        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, utf8(user_id), false));
+        profile_task({weak_from_this(), m_links.account_record, std::move(session)}, utf8(user_id), false));
 }
 
 void ProfileController::refresh_profile() {
@@ -194,7 +193,7 @@ void ProfileController::refresh_profile() {
     if (!session || session->user_id().empty()) return;
     std::string user_id = session->user_id();
     m_links.runtime->spawn(
-        profile_task({weak_from_this(), m_links.app_state, std::move(session)}, std::move(user_id), true));
+        profile_task({weak_from_this(), m_links.account_record, std::move(session)}, std::move(user_id), true));
 }
 
 // The fourth text is not sent: the avatar has its own upload.
@@ -202,21 +201,21 @@ void ProfileController::save_profile(const QString& display_name, const QString&
                                      const QString&) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.app_state, std::move(session)},
+    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.account_record, std::move(session)},
                                              utf8(display_name), utf8(bio), utf8(country)));
 }
 
 void ProfileController::submit_comment(const QString& content) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.account_record, std::move(session)},
                                         utf8(m_page.profile_user_id()), utf8(content)));
 }
 
 void ProfileController::delete_comment(const QString& comment_id) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.app_state, std::move(session)},
+    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.account_record, std::move(session)},
                                                utf8(m_page.profile_user_id()), utf8(comment_id)));
 }
 

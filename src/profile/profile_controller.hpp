@@ -6,7 +6,7 @@
 #include "api/records/store.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>
@@ -30,10 +30,11 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
 
 // What the profile page's callbacks reach: who is signed in, where the requests run, the stored user,
 // the toasts, the pictures and the account area.
-struct ProfileLinks {
+struct ProfileControllerLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
-    core::SharedAppState app_state;
+    // The stored user, whose texts a saved profile changes.
+    core::state::AccountRecordWriter account_record;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<AvatarImages> images;
     // The saved display name goes to the account area too.
@@ -45,9 +46,9 @@ struct ProfileLinks {
 class ProfileController : public std::enable_shared_from_this<ProfileController> {
 public:
     // Makes the controller and puts it into the page's callback slots (registering again replaces them).
-    static std::shared_ptr<ProfileController> create(ProfileState& page, ProfileLinks links);
+    static std::shared_ptr<ProfileController> create(ProfileState& page, ProfileControllerLinks links);
 
-    ProfileController(ProfileState& page, ProfileLinks links);
+    ProfileController(ProfileState& page, ProfileControllerLinks links);
 
     // Shows a fetched profile on the page.
     void show(const api::FullProfileData& profile);
@@ -68,7 +69,7 @@ private:
     void clear_account();
 
     ProfileState& m_page;
-    ProfileLinks m_links;
+    ProfileControllerLinks m_links;
     SessionSource::Subscription m_session_change;
 };
 

@@ -1,6 +1,5 @@
 #include "profile/profile_links.hpp"
 
-#include "app/context.hpp"
 #include "profile/avatar_controller.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/inventory_controller.hpp"
@@ -18,16 +17,16 @@ void MainWindowAvatarImages::load_profile_avatar(const std::string& avatar_url, 
 }
 
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
-                                const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+                                const ProfileLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const profile::AvatarServices>& avatar,
                                 profile::InventoryServices& inventory) {
-    ui::keep_with(page, ProfileController::create(page, {context.runtime, context.sessions, context.app_state, toasts,
+    ui::keep_with(page, ProfileController::create(page, {links.runtime, links.sessions, links.account_record, toasts,
                                                          std::make_shared<MainWindowAvatarImages>(avatar), user}));
-    const auto items = InventoryController::create(page, {context.runtime, context.sessions, toasts});
+    const auto items = InventoryController::create(page, {links.runtime, links.sessions, toasts});
     serve_inventory(inventory, items);
     ui::keep_with(page, items);
-    ui::keep_with(page, AvatarController::create(page, {context.runtime, context.sessions, context.app_state,
-                                                        context.file_chooser, toasts, std::move(user)}));
+    ui::keep_with(page, AvatarController::create(page, {links.runtime, links.sessions, links.account_record,
+                                                        links.file_chooser, toasts, std::move(user)}));
 }
 
 }  // namespace halvenport::profile

@@ -4,6 +4,9 @@
 // reach of the account area and the image cache through the service slices.
 
 #include "account/interface/signed_in_user.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/state/config_file.hpp"
 #include "profile/avatar_images.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/interface/inventory_services.hpp"
@@ -13,9 +16,24 @@
 #include <memory>
 #include <string>
 
+namespace halvenport::ui {
+class FileChooser;
+class Toasts;
+}  // namespace halvenport::ui
+
 namespace halvenport::profile {
 
 class ProfileState;
+
+// What the profile page's controllers reach outside the page.
+struct ProfileLinks {
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const SessionSource> sessions;
+    // The stored user, whose texts and picture the page changes.
+    core::state::AccountRecordWriter account_record;
+    // The desktop's file chooser, for a new picture.
+    std::shared_ptr<ui::FileChooser> file_chooser;
+};
 
 // The profile page's pictures through the avatar slice's loader.
 class MainWindowAvatarImages final : public AvatarImages {
@@ -33,7 +51,7 @@ private:
 // a new display name or picture of the user also reaches `user`. `inventory` is served by the
 // inventory's controller.
 void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::SignedInUser> user,
-                                const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+                                const ProfileLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const profile::AvatarServices>& avatar,
                                 profile::InventoryServices& inventory);
 

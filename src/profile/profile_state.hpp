@@ -1,5 +1,7 @@
 #pragma once
 
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
@@ -35,15 +37,15 @@ class ProfileState : public QObject {
     HP_MODEL(ui::FriendItem, profile_friend_rows)
     HP_MODEL(ui::FriendItem, profile_mutual_friend_rows)
     HP_PROPERTY(int, profile_mutual_friend_count, 0)
-    HP_MODEL(ui::ProfileCommentItem, profile_comment_rows)
+    HP_MODEL(profile::ProfileCommentItem, profile_comment_rows)
     HP_PROPERTY(int, profile_comment_count, 0)
-    HP_MODEL(ui::RecentGameItem, profile_recent_games)
+    HP_MODEL(profile::RecentGameItem, profile_recent_games)
     HP_PROPERTY(bool, profile_upload_busy, false)
-    HP_MODEL(ui::InventoryRow, inventory_rows)
+    HP_MODEL(profile::InventoryRow, inventory_rows)
     HP_PROPERTY(int, inventory_count, 0)
     HP_PROPERTY(int, inventory_selected_index, -1)
     /// A copy of the chosen item's row, made when it was chosen; reloads leave it as it is.
-    HP_PROPERTY(halvenport::ui::InventoryRow, inventory_item_detail)
+    HP_PROPERTY(profile::InventoryRow, inventory_item_detail)
     HP_PROPERTY(bool, inventory_detail_open, false)
     HP_PROPERTY(QString, founder_reward_status)
     /// The account holds the founder pack (its badge is in the inventory).

@@ -3,9 +3,7 @@
 // What the settings window and the setup wizard need of the library area: the folder rows its storage
 // code builds, and the main window's library views that follow a change of folders or settings.
 
-#include "core/app_state.hpp"
 #include "library/interface/library_folder_item.hpp"
-#include "ui/row_types.hpp"
 
 #include <QList>
 #include <QString>
@@ -16,10 +14,10 @@ class LibraryFolders {
 public:
     virtual ~LibraryFolders() = default;
 
-    // One row per library folder of `state`, as the storage page shows them.
-    virtual QList<library::LibraryFolderItem> folder_rows(const core::AppState& state) = 0;
-    // Rebuilds the main window's folder rows from `state` (under its lock).
-    virtual void refresh_folder_rows(core::AppState& state) = 0;
+    // One row per library folder configured now, as the storage page shows them.
+    virtual QList<library::LibraryFolderItem> folder_rows() = 0;
+    // Rebuilds the main window's folder rows from the folders configured now.
+    virtual void refresh_folder_rows() = 0;
     // The library page's status line.
     virtual void set_status_text(const QString& text) = 0;
     // Fetches the catalogue again, from the server address now configured.

@@ -39,9 +39,9 @@ fs::path autostart_executable() {
 
 }  // namespace
 
-void fill_settings_window(const core::AppState& state, LibraryFolders& library, SettingsWindowState& window) {
-    const auto& config = state.config;
-    window.library_folders().set_rows(library.folder_rows(state));
+void fill_settings_window(const core::config::LauncherConfig& config, LibraryFolders& library,
+                          SettingsWindowState& window) {
+    window.library_folders().set_rows(library.folder_rows());
     window.set_server_url(qtext(config.server_url));
     window.set_install_dir(path_text(core::default_library_path(config)));
     QStringList args;
@@ -51,10 +51,10 @@ void fill_settings_window(const core::AppState& state, LibraryFolders& library, 
     window.set_auto_update(config.auto_update);
 }
 
-SettingsController::SettingsController(QQmlEngine* engine, core::SharedAppState app_state, ui::Toasts& toasts,
-                                       LibraryFolders& library, SettingsLinks links)
+SettingsController::SettingsController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches,
+                                       ui::Toasts& toasts, LibraryFolders& library, SettingsLinks links)
     : m_engine(engine),
-      m_app_state(std::move(app_state)),
+      m_switches(std::move(switches)),
       m_toasts(toasts),
       m_library(library),
       m_links(std::move(links)) {}
@@ -69,7 +69,7 @@ void SettingsController::open() {
         m_window = std::move(*created);
         connect_window();
     }
-    m_app_state->with([&](core::AppState& state) { fill_settings_window(state, m_library, *m_window); });
+    refill_window();
     if (QQuickWindow* shown = m_window->window()) ui::bring_to_front(*shown);
 }
 
@@ -93,25 +93,30 @@ void SettingsController::toast(const std::string& kind, const std::string& title
         ui::Toast{kind, ui::brand_initial().toStdString(), title, message, detail, std::nullopt, std::nullopt});
 }
 
-void SettingsController::after_folder_change(const std::expected<void, std::string>& result, const std::string& ok_kind,
-                                             const std::string& ok_title, const std::string& ok_message,
-                                             const std::string& failed_title) {
-    m_app_state->with([&](core::AppState& state) {
-        // A change the file does not hold would be gone at the next start, so it is written at once.
-        std::expected<void, core::config::SaveError> saved;
-        if (result) {
-            saved = core::config::save_config(state.config);
-            if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
-        }
-        if (m_window) fill_settings_window(state, m_library, *m_window);
-        m_library.refresh_folder_rows(state);
-        if (!result)
-            toast("error", failed_title, result.error());
-        else if (!saved)
-            saved_failed_toast(saved.error());
-        else
-            toast(ok_kind, ok_title, ok_message);
+void SettingsController::refill_window() {
+    if (!m_window) return;
+    fill_settings_window(m_switches.file().copy(), m_library, *m_window);
+}
+
+void SettingsController::change_folders(
+    const std::function<std::expected<void, std::string>(core::config::LauncherConfig&)>& edit,
+    const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
+    const std::string& failed_title) {
+    std::expected<void, std::string> result;
+    // A change the file does not hold would be gone at the next start, so it is written at once.
+    const auto saved = m_switches.change([&](core::config::LauncherConfig& config) {
+        result = edit(config);
+        return result.has_value();
     });
+    if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
+    refill_window();
+    m_library.refresh_folder_rows();
+    if (!result)
+        toast("error", failed_title, result.error());
+    else if (!saved)
+        saved_failed_toast(saved.error());
+    else
+        toast(ok_kind, ok_title, ok_message);
 }
 
 void SettingsController::saved_failed_toast(const core::config::SaveError& error) {
@@ -133,8 +138,8 @@ void SettingsController::launch_setup_wizard() {
 
 void SettingsController::save(const QString& server_url, const QString& install_dir, const QString& extra_args,
                               bool start_with_system, bool auto_update) {
-    m_app_state->with([&](core::AppState& state) {
-        auto& config = state.config;
+    bool start = false;
+    const auto saved = m_switches.change([&](core::config::LauncherConfig& config) {
         config.server_url = server_url.toStdString();
         config.install_dir = fs::path(install_dir.toStdString());
         // A typed directory that is no library folder yet becomes one, so the default the window shows
@@ -147,20 +152,20 @@ void SettingsController::save(const QString& server_url, const QString& install_
         config.extra_args = base::split_at_white_space(extra_args.toStdString());
         config.start_with_system = start_with_system;
         config.auto_update = auto_update;
-        const auto saved = core::config::save_config(config);
-        if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
-        (void)core::set_autostart(autostart_executable(), config.start_with_system);
-
-        fill_settings_window(state, m_library, *m_window);
-        close_settings();
-        m_library.refresh_folder_rows(state);
-        m_library.set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
-        // The values apply in memory either way, but a failed write must not read as success.
-        if (saved)
-            toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
-        else
-            saved_failed_toast(saved.error());
+        start = config.start_with_system;
     });
+    if (!saved) settings_controller_log().warn({{"error", saved.error().message}}, "Settings not saved");
+    (void)core::set_autostart(autostart_executable(), start);
+
+    refill_window();
+    close_settings();
+    m_library.refresh_folder_rows();
+    m_library.set_status_text(QStringLiteral("Configurações salvas. Atualizando catálogo..."));
+    // The values apply in memory either way, but a failed write must not read as success.
+    if (saved)
+        toast("success", "Configurações Salvas", "As configurações foram aplicadas com sucesso.");
+    else
+        saved_failed_toast(saved.error());
     m_library.refresh_catalog();
 }
 
@@ -172,10 +177,12 @@ void SettingsController::add_folder() {
             const auto self = weak.lock();
             if (!self || !chosen) return;
             const std::string path = chosen->string();
-            const auto added = self->m_app_state->with(
-                [&](core::AppState& state) { return core::add_library_folder(state.config, *chosen, std::nullopt); });
-            self->after_folder_change(added, "success", "Pasta Adicionada",
-                                      fmt::format("Nova pasta adicionada: {}", path), "Erro ao Adicionar Pasta");
+            self->change_folders(
+                [&](core::config::LauncherConfig& config) {
+                    return core::add_library_folder(config, *chosen, std::nullopt);
+                },
+                "success", "Pasta Adicionada", fmt::format("Nova pasta adicionada: {}", path),
+                "Erro ao Adicionar Pasta");
         });
 }
 
@@ -198,18 +205,20 @@ void SettingsController::open_folder(const QString& path) {
 }
 
 void SettingsController::remove_folder(const QString& path) {
-    const auto removed = m_app_state->with(
-        [&](core::AppState& state) { return core::remove_library_folder(state.config, fs::path(path.toStdString())); });
-    after_folder_change(removed, "info", "Pasta Removida", "Pasta de biblioteca removida com sucesso.",
-                        "Não foi possível remover");
+    change_folders(
+        [&](core::config::LauncherConfig& config) {
+            return core::remove_library_folder(config, fs::path(path.toStdString()));
+        },
+        "info", "Pasta Removida", "Pasta de biblioteca removida com sucesso.", "Não foi possível remover");
 }
 
 void SettingsController::make_default_folder(const QString& path) {
-    const auto made = m_app_state->with([&](core::AppState& state) {
-        return core::set_default_library_folder(state.config, fs::path(path.toStdString()));
-    });
-    after_folder_change(made, "success", "Biblioteca Padrão Atualizada",
-                        fmt::format("Novas instalações serão direcionadas para {}", path.toStdString()), "Erro");
+    change_folders(
+        [&](core::config::LauncherConfig& config) {
+            return core::set_default_library_folder(config, fs::path(path.toStdString()));
+        },
+        "success", "Biblioteca Padrão Atualizada",
+        fmt::format("Novas instalações serão direcionadas para {}", path.toStdString()), "Erro");
 }
 
 }  // namespace halvenport::system

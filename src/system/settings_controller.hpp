@@ -4,8 +4,8 @@
 // every opening, and its save and library-folder actions. Everything runs on the UI thread; folder
 // pickers answer later through the file chooser.
 
-#include "core/app_state.hpp"
 #include "core/config.hpp"
+#include "core/state/config_file.hpp"
 #include "system/library_folders.hpp"
 #include "system/settings_window_state.hpp"
 #include "ui/file_chooser.hpp"
@@ -21,7 +21,8 @@
 namespace halvenport::system {
 
 // Writes the window's six fields from the configuration and its folder rows from `library`.
-void fill_settings_window(const core::AppState& state, LibraryFolders& library, SettingsWindowState& window);
+void fill_settings_window(const core::config::LauncherConfig& config, LibraryFolders& library,
+                          SettingsWindowState& window);
 
 struct SettingsLinks {
     std::shared_ptr<ui::FileChooser> file_chooser;
@@ -34,9 +35,9 @@ struct SettingsLinks {
 class SettingsController : public std::enable_shared_from_this<SettingsController> {
 public:
     // The window is made on `engine`; `toasts` and `library` belong to the main window and outlive
-    // the controller.
-    SettingsController(QQmlEngine* engine, core::SharedAppState app_state, ui::Toasts& toasts, LibraryFolders& library,
-                       SettingsLinks links);
+    // the controller. The window's choices are saved through `switches`.
+    SettingsController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches, ui::Toasts& toasts,
+                       LibraryFolders& library, SettingsLinks links);
 
     // Creates the window when needed, refills it and shows it.
     void open();
@@ -50,10 +51,13 @@ private:
                const std::string& detail = {});
     // The toast of a configuration that could not be written.
     void saved_failed_toast(const core::config::SaveError& error);
-    // After a folder change: the saved file, the window's fields and rows, the main window's rows and the toast.
-    void after_folder_change(const std::expected<void, std::string>& result, const std::string& ok_kind,
-                             const std::string& ok_title, const std::string& ok_message,
-                             const std::string& failed_title);
+    // A folder change through `edit`, saved when it succeeds; then the window's fields and rows, the
+    // main window's rows and the toast.
+    void change_folders(const std::function<std::expected<void, std::string>(core::config::LauncherConfig&)>& edit,
+                        const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
+                        const std::string& failed_title);
+    // Refills the window from the configuration, when it is made.
+    void refill_window();
 
     void close_settings();
     void minimize_settings();
@@ -67,7 +71,7 @@ private:
     void make_default_folder(const QString& path);
 
     QQmlEngine* m_engine;
-    core::SharedAppState m_app_state;
+    core::state::LauncherSwitchesWriter m_switches;
     ui::Toasts& m_toasts;
     LibraryFolders& m_library;
     SettingsLinks m_links;

@@ -27,11 +27,10 @@ constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::ha
 
 using ui::path_text;
 
-// Stores what the wizard installed, under one lock with the save.
-void store_choices(core::Locked<core::AppState>& app_state, const fs::path& library, bool menu_entry, bool autostart,
-                   bool auto_update) {
-    app_state.with([&](core::AppState& state) {
-        core::config::LauncherConfig& config = state.config;
+// Stores what the wizard installed, in one save.
+void store_choices(const core::state::LauncherSwitchesWriter& switches, const fs::path& library, bool menu_entry,
+                   bool autostart, bool auto_update) {
+    const auto saved = switches.change([&](core::config::LauncherConfig& config) {
         // The folder becomes the library's default one, as a folder typed in the settings does, so the
         // first install goes there.
         config.install_dir = library;
@@ -41,10 +40,9 @@ void store_choices(core::Locked<core::AppState>& app_state, const fs::path& libr
         config.auto_update = auto_update;
         config.menu_shortcut = menu_entry;
         config.setup_completed = true;
-        if (auto saved = core::config::save_config(config); !saved)
-            setup_wizard_controller_log().warn("Could not save the configuration after setup: {}",
-                                               saved.error().message);
     });
+    if (!saved)
+        setup_wizard_controller_log().warn("Could not save the configuration after setup: {}", saved.error().message);
 }
 
 }  // namespace
@@ -63,7 +61,7 @@ SetupStageReport post_stages_to(QPointer<SetupWizardWindowState> wizard) {
 // coroutine frame keeps only a shared_ptr of it). The controller is reached only on the UI thread.
 struct SetupWizardController::Installation {
     std::weak_ptr<SetupWizardController> controller;
-    core::SharedAppState app_state;
+    core::state::LauncherSwitchesWriter switches;
     base::Runtime* runtime = nullptr;
     std::chrono::milliseconds stage_pause{};
     SetupInstallOptions options;
@@ -71,10 +69,10 @@ struct SetupWizardController::Installation {
     QPointer<SetupWizardWindowState> wizard;
 };
 
-SetupWizardController::SetupWizardController(QQmlEngine* engine, core::SharedAppState app_state, base::Runtime& runtime,
-                                             LibraryFolders& library, SetupWizardLinks links)
+SetupWizardController::SetupWizardController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches,
+                                             base::Runtime& runtime, LibraryFolders& library, SetupWizardLinks links)
     : m_engine(engine),
-      m_app_state(std::move(app_state)),
+      m_switches(std::move(switches)),
       m_runtime(runtime),
       m_library(library),
       m_links(std::move(links)) {}
@@ -90,7 +88,7 @@ void SetupWizardController::open() {
         connect_window();
     }
     SetupWizardWindowState& w = *m_window;
-    const core::config::LauncherConfig config = m_app_state->with([](core::AppState& s) { return s.config; });
+    const core::config::LauncherConfig config = m_switches.file().copy();
     w.set_library_folder(path_text(config.install_dir));
     // A side-by-side profile leaves the desktop alone and runs from where it is: its wizard offers
     // none of that, so the summary tells what was done.
@@ -130,7 +128,7 @@ void SetupWizardController::pick_library_folder() {
 }
 
 void SetupWizardController::cancel_setup() {
-    const bool completed = m_app_state->with([](core::AppState& s) { return s.config.setup_completed; });
+    const bool completed = m_switches.read([](const core::config::LauncherConfig& c) { return c.setup_completed; });
     if (!completed) {
         if (m_links.request_shutdown) m_links.request_shutdown("setup wizard closed before completion");
     } else if (m_window->window() != nullptr) {
@@ -161,7 +159,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
         co_return;
     }
     const SetupInstallOptions& options = job->options;
-    store_choices(*job->app_state, options.library_folder, options.menu_entry, options.autostart, job->auto_update);
+    store_choices(job->switches, options.library_folder, options.menu_entry, options.autostart, job->auto_update);
     base::post_to_ui([job] {
         if (const auto self = job->controller.lock()) self->installation_done();
     });
@@ -169,7 +167,7 @@ asio::awaitable<void> SetupWizardController::run_installation(std::shared_ptr<co
 
 void SetupWizardController::installation_done() {
     if (m_window) m_window->set_current_step(4);
-    m_app_state->with([&](core::AppState& state) { m_library.refresh_folder_rows(state); });
+    m_library.refresh_folder_rows();
 }
 
 void SetupWizardController::start_installation(const QString& folder, bool desktop_shortcut, bool menu_entry,
@@ -186,9 +184,7 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
     w.set_current_step(3);
     w.set_install_progress(0.05);
     w.set_install_status(QStringLiteral("Iniciando instalação..."));
-    auto job = std::make_shared<Installation>();
-    job->controller = weak_from_this();
-    job->app_state = m_app_state;
+    auto job = std::make_shared<Installation>(Installation{.controller = weak_from_this(), .switches = m_switches});
     job->runtime = &m_runtime;
     job->stage_pause = m_links.stage_pause;
     job->options.library_folder = library;
@@ -202,14 +198,14 @@ void SetupWizardController::start_installation(const QString& folder, bool deskt
 
 void SetupWizardController::finish_setup(bool launch_now) {
     setup_wizard_controller_log().info("Finish setup wizard: launch_automatically={}", launch_now);
-    const auto [signed_in_user, config] = m_app_state->with([](core::AppState& state) {
-        state.config.setup_completed = true;
-        if (auto saved = core::config::save_config(state.config); !saved)
-            setup_wizard_controller_log().warn("Could not save the configuration after setup: {}",
-                                               saved.error().message);
-        return std::pair(state.config.auth_user.has_value(), state.config);
+    core::config::LauncherConfig config;
+    const auto saved = m_switches.change([&](core::config::LauncherConfig& stored) {
+        stored.setup_completed = true;
+        config = stored;
     });
-    const bool signed_in = signed_in_user && m_links.sessions && m_links.sessions->current() != nullptr;
+    if (!saved)
+        setup_wizard_controller_log().warn("Could not save the configuration after setup: {}", saved.error().message);
+    const bool signed_in = config.auth_user.has_value() && m_links.sessions && m_links.sessions->current() != nullptr;
     if (!launch_now) {
         setup_wizard_controller_log().info("User chose not to launch Halvenport after setup. Exiting cleanly.");
         if (m_links.request_shutdown) m_links.request_shutdown("setup finished without launching");

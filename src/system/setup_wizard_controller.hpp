@@ -8,8 +8,8 @@
 #include "app/session.hpp"
 #include "app/setup_install.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
 #include "core/config.hpp"
+#include "core/state/config_file.hpp"
 #include "system/library_folders.hpp"
 #include "system/setup_wizard_window_state.hpp"
 #include "ui/file_chooser.hpp"
@@ -44,8 +44,8 @@ struct SetupWizardLinks {
 class SetupWizardController : public std::enable_shared_from_this<SetupWizardController> {
 public:
     // The window is made on `engine`, the installation runs on `runtime`'s blocking pool; `library`
-    // belongs to the main window and outlives the controller.
-    SetupWizardController(QQmlEngine* engine, core::SharedAppState app_state, base::Runtime& runtime,
+    // belongs to the main window and outlives the controller. The choices are saved through `switches`.
+    SetupWizardController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches, base::Runtime& runtime,
                           LibraryFolders& library, SetupWizardLinks links);
 
     // Creates the wizard on first use, fills it from the configuration, puts it on step 1 and shows it.
@@ -69,7 +69,7 @@ private:
     void installation_done();
 
     QQmlEngine* m_engine;
-    core::SharedAppState m_app_state;
+    core::state::LauncherSwitchesWriter m_switches;
     base::Runtime& m_runtime;
     LibraryFolders& m_library;
     SetupWizardLinks m_links;

@@ -53,9 +53,10 @@ void post_to_window(std::weak_ptr<SystemInfoController> weak, F apply) {
 
 }  // namespace
 
-SystemInfoController::SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state,
+SystemInfoController::SystemInfoController(QQmlEngine* engine, base::Runtime& runtime,
+                                           std::shared_ptr<const core::state::ConfigFile> config,
                                            std::function<void(const std::string& folder)> open_folder)
-    : m_engine(engine), m_runtime(runtime), m_app_state(std::move(app_state)), m_open_folder(std::move(open_folder)) {}
+    : m_engine(engine), m_runtime(runtime), m_config(std::move(config)), m_open_folder(std::move(open_folder)) {}
 
 void SystemInfoController::open() {
     if (!m_window) {
@@ -90,9 +91,9 @@ void SystemInfoController::minimize_window() {
 void SystemInfoController::start_collection() {
     m_window->set_loading(true);
     m_window->set_status_text(QString());
-    core::SystemInfoInputs inputs = m_app_state->with([](core::AppState& state) {
+    core::SystemInfoInputs inputs = m_config->read([](const core::config::LauncherConfig& config) {
         core::SystemInfoInputs taken{base::config_path(), base::logs_dir(), {}};
-        for (const auto& folder : core::list_library_folders(state.config))
+        for (const auto& folder : core::list_library_folders(config))
             taken.library_folders.emplace_back(folder.label, folder.path);
         return taken;
     });

@@ -5,7 +5,7 @@
 // report that arrives while the window is hidden still goes into it.
 
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "system/system_info_window_state.hpp"
 
 #include <QQmlEngine>
@@ -19,8 +19,9 @@ namespace halvenport::system {
 class SystemInfoController : public std::enable_shared_from_this<SystemInfoController> {
 public:
     // The window is made on `engine`; reports are built on `runtime`'s blocking pool from the library
-    // folders of `app_state`. A saved report's folder opens through `open_folder` (on the UI thread).
-    SystemInfoController(QQmlEngine* engine, base::Runtime& runtime, core::SharedAppState app_state,
+    // folders of `config`. A saved report's folder opens through `open_folder` (on the UI thread).
+    SystemInfoController(QQmlEngine* engine, base::Runtime& runtime,
+                         std::shared_ptr<const core::state::ConfigFile> config,
                          std::function<void(const std::string& folder)> open_folder);
 
     // Creates the window when needed, starts a collection and shows it.
@@ -39,7 +40,7 @@ private:
 
     QQmlEngine* m_engine;
     base::Runtime& m_runtime;
-    core::SharedAppState m_app_state;
+    std::shared_ptr<const core::state::ConfigFile> m_config;
     std::function<void(const std::string& folder)> m_open_folder;
     std::unique_ptr<SystemInfoWindowState> m_window;
 };

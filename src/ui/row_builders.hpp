@@ -42,12 +42,5 @@ QList<BlockedUserItem> build_blocked_user_items(std::span<const api::BlockedUser
 // "há N h", "há N d", from thirty days on the local date "dd/mm/yyyy"; a stamp that is not RFC 3339 is
 // shown as received.
 QString comment_age_text(const std::string& created_at, std::chrono::system_clock::time_point now);
-ProfileCommentItem profile_comment_to_item(const api::FullProfileComment& comment,
-                                           std::chrono::system_clock::time_point now);
-// `last_played` is empty when the stamp is not RFC 3339.
-RecentGameItem profile_recent_game_to_item(const api::RecentGame& game, std::chrono::system_clock::time_point now);
-
-// One inventory item with its rarity label, icon key and colours and its kind label.
-InventoryRow build_inventory_row(const api::InventoryItem& item);
 
 }  // namespace halvenport::ui

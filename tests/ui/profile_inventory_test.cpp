@@ -4,6 +4,7 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
 
 InventoryRow inventory_row(const char* name, const char* rarity) {

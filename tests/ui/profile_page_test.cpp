@@ -5,6 +5,8 @@
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "ui/image_cache.hpp"
@@ -23,6 +25,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
 
 FriendItem friend_row(const QString& id, const QString& name, const QString& status) {

@@ -12,6 +12,8 @@
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
 #include "overlay/overlay_window_state.hpp"
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/chat_window_state.hpp"
@@ -59,6 +61,7 @@ Q_IMPORT_QML_PLUGIN(Halvenport_ProfilePlugin)
 namespace {
 
 using namespace halvenport::ui;
+using namespace halvenport::profile;
 using namespace halvenport::library;
 using namespace halvenport::system;
 using namespace halvenport::account;

@@ -81,6 +81,8 @@ protected:
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
 
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
+
         account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
@@ -105,8 +107,8 @@ protected:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         window::register_toast_callbacks(win, context, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;

@@ -56,9 +56,12 @@ protected:
         ui::keep_with(
             win.profile(),
             profile::AvatarController::create(
-                win.profile(), {&runtime, context.sessions, context.app_state, chooser, recorded,
-                                std::make_shared<account::MainWindowSignedInUser>(
-                                    win.account(), avatar_services, std::weak_ptr<const social::SocialServices>())}));
+                win.profile(),
+                {&runtime, context.sessions,
+                 core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+                 chooser, recorded,
+                 std::make_shared<account::MainWindowSignedInUser>(win.account(), avatar_services,
+                                                                   std::weak_ptr<const social::SocialServices>())}));
         QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
         context.app_state->with([&](core::AppState& state) {

@@ -437,8 +437,8 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
 TEST_F(FriendsController, TheShownWindowTakesTheNameSavedOnTheProfile) {
     profile::register_profile_callbacks(
         win.profile(),
-        std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-        recorded, services.avatar, *services.inventory);
+        std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+        testing::profile_links(context), recorded, services.avatar, *services.inventory);
     social::FriendsWindowState& w = open_window();
     ASSERT_EQ(w.own_display_name(), "Demo");
     win.profile().save_profile("Zeca", "", "Brasil", "");

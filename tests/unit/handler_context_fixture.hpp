@@ -3,9 +3,11 @@
 // The handler context the account and social handler tests share: the three API clients talk to one
 // loopback backend, every piece of shared state is fresh, and the UI thread is the test's own.
 
+#include "account/inbox.hpp"
 #include "api/client_factory.hpp"
 #include "app/context.hpp"
 #include "base/runtime.hpp"
+#include "profile/profile_links.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QThread>
@@ -31,6 +33,23 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
     context.api_short = api::new_api_client(api_url);
     context.runtime = &runtime;
     return context;
+}
+
+// The inbox's links over the context's session, record and clients, as start-up makes them.
+inline account::inbox::InboxLinks inbox_links(const handlers::HandlerContext& context) {
+    return {.runtime = context.runtime,
+            .sessions = context.sessions,
+            .config = std::make_shared<const core::state::ConfigFile>(context.app_state),
+            .client = context.clients.stats};
+}
+
+// The profile page's links over the context's session, record and file chooser.
+inline profile::ProfileLinks profile_links(const handlers::HandlerContext& context) {
+    return {.runtime = context.runtime,
+            .sessions = context.sessions,
+            .account_record =
+                core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+            .file_chooser = context.file_chooser};
 }
 
 // Makes the session the configuration names current, as a sign-in would: its token, API base and user;

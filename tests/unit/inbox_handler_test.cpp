@@ -49,7 +49,8 @@ protected:
             s.config.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
-        halvenport::account::inbox::register_inbox_callbacks(win.top_bar(), context, feed);
+        halvenport::account::inbox::register_inbox_callbacks(win.top_bar(), halvenport::testing::inbox_links(context),
+                                                             feed);
     }
 
     void TearDown() override {
@@ -175,7 +176,8 @@ TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) 
         top_bar().set_inbox_loading(true);
         win.set_open_menu(7);
         EXPECT_TRUE(top_bar().inbox_loading()) << "left as it is";
-        halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
+        halvenport::account::inbox::load_inbox(halvenport::testing::inbox_links(context), feed,
+                                               halvenport::account::InboxFeed::handle_of(win.top_bar()));
         top_bar().clear_notifications();
     }
     QCoreApplication::processEvents();
@@ -203,7 +205,8 @@ TEST_F(InboxHandlers, ClearEmptiesTheListAtOnceAndDeletesOnTheBackend) {
 }
 
 TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNoticesFail) {
-    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
+    halvenport::account::inbox::load_inbox(halvenport::testing::inbox_links(context), feed,
+                                           halvenport::account::InboxFeed::handle_of(win.top_bar()));
     ASSERT_TRUE(wait_until([&] { return top_bar().unread_notice_count() == 1; }));
     EXPECT_EQ(top_bar().unread_notification_count(), 2);
     EXPECT_EQ(top_bar().notification_rows().size(), 3);
@@ -215,7 +218,8 @@ TEST_F(InboxHandlers, TheInitialLoadFillsBothBadgesAndKeepsTheNoticeBadgeWhenNot
                   json_reply(200, R"({"items":[{"id":"n9","kind":"purchase","title":"t",)"
                                   R"("created_at":"2026-01-01T00:00:00Z"}],"unread":1})"));
     top_bar().set_unread_notice_count(4);
-    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
+    halvenport::account::inbox::load_inbox(halvenport::testing::inbox_links(context), feed,
+                                           halvenport::account::InboxFeed::handle_of(win.top_bar()));
     ASSERT_TRUE(wait_until([&] { return top_bar().notification_rows().size() == 1; }));
     EXPECT_EQ(top_bar().unread_notification_count(), 1);
     EXPECT_EQ(top_bar().unread_notice_count(), 4) << "no notice badge value without notices";
@@ -231,7 +235,8 @@ TEST_F(InboxHandlers, LoadsAnsweredAfterAnAccountSwitchLeaveTheNextAccountsInbox
                                          R"("created_at":"2026-01-01T00:00:00Z"}],"unread":1})");
     notifications.hold = held;
     backend.route("GET", "/api/notifications", notifications);
-    halvenport::account::inbox::load_inbox(context, feed, halvenport::account::InboxFeed::handle_of(win.top_bar()));
+    halvenport::account::inbox::load_inbox(halvenport::testing::inbox_links(context), feed,
+                                           halvenport::account::InboxFeed::handle_of(win.top_bar()));
     win.set_open_menu(7);
     EXPECT_TRUE(top_bar().inbox_loading());
     ASSERT_TRUE(wait_until([&] { return requests("GET", "/api/notifications") == 2; }));

@@ -11,6 +11,7 @@
 #include "handler_context_fixture.hpp"
 #include "launcher.hpp"
 #include "launcher_links_fixture.hpp"
+#include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -79,11 +80,11 @@ TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListCh
         profile.load_inventory(outside);
         EXPECT_EQ(profile.inventory_selected_index(), -1) << outside;
         EXPECT_FALSE(profile.inventory_detail_open()) << outside;
-        EXPECT_EQ(profile.inventory_item_detail(), ui::InventoryRow{}) << outside;
+        EXPECT_EQ(profile.inventory_item_detail(), profile::InventoryRow{}) << outside;
     }
     profile.load_inventory(1);
     EXPECT_EQ(profile.inventory_selected_index(), 1);
-    EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
+    EXPECT_EQ(profile.inventory_item_detail(), profile::build_inventory_row(items[1]));
     EXPECT_EQ(profile.inventory_item_detail().rarity_label, QStringLiteral("LENDÁRIO"));
     EXPECT_TRUE(profile.inventory_detail_open());
 
@@ -91,7 +92,7 @@ TEST_F(InventoryController, ChoosingAnItemCopiesItsRowAndIndicesOutsideTheListCh
     controller->show_items({items[0]});
     profile.load_inventory(1);
     EXPECT_EQ(profile.inventory_selected_index(), 1);
-    EXPECT_EQ(profile.inventory_item_detail(), ui::build_inventory_row(items[1]));
+    EXPECT_EQ(profile.inventory_item_detail(), profile::build_inventory_row(items[1]));
 }
 
 TEST_F(InventoryController, ClaimOutcomes) {
@@ -116,7 +117,7 @@ TEST_F(InventoryController, ClaimOutcomes) {
     for (const Case& c : cases) {
         backend.route("POST", "/api/inventory/claim-starter", c.reply);
         controller->show_items(before);
-        win.profile().inventory_rows().set_rows({ui::build_inventory_row(before[0])});
+        win.profile().inventory_rows().set_rows({profile::build_inventory_row(before[0])});
         win.profile().set_inventory_count(1);
         win.profile().set_founder_reward_claimed(false);
         toasts.clear();
@@ -182,7 +183,7 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
     EXPECT_FALSE(win.profile().founder_reward_claimed());
     EXPECT_EQ(win.profile().inventory_count(), 1);
     ASSERT_EQ(win.profile().inventory_rows().size(), 1);
-    EXPECT_EQ(win.profile().inventory_rows().rows()[0], ui::build_inventory_row(theirs[0]));
+    EXPECT_EQ(win.profile().inventory_rows().rows()[0], profile::build_inventory_row(theirs[0]));
     EXPECT_TRUE(toasts.empty());
 }
 

@@ -120,13 +120,17 @@ protected:
 
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
-        explicit WizardLibrary(const halvenport::library::LibraryServices& services) : services(services) {}
-        QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
-            return lib::build_library_folder_items(state);
+        WizardLibrary(hc::SharedAppState state, const halvenport::library::LibraryServices& services)
+            : state(std::move(state)), services(services) {}
+        QList<halvenport::library::LibraryFolderItem> folder_rows() override {
+            return state->with([](hc::AppState& s) { return lib::build_library_folder_items(s); });
         }
-        void refresh_folder_rows(hc::AppState& state) override { services.refresh_library_folder_models(state); }
+        void refresh_folder_rows() override {
+            state->with([&](hc::AppState& s) { services.refresh_library_folder_models(s); });
+        }
         void set_status_text(const QString&) override {}
         void refresh_catalog() override { services.refresh_catalog(); }
+        hc::SharedAppState state;
         const halvenport::library::LibraryServices& services;
     };
 
@@ -144,10 +148,11 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
         state.config.library_folders = {{library(), "Principal", true}};
         state.config.setup_completed = false;
     });
-    WizardLibrary folders(*services.library);
+    WizardLibrary folders(context.app_state, *services.library);
     std::vector<std::string> handed_over;
     auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
-        &engine, context.app_state, runtime, folders,
+        &engine, hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
+        runtime, folders,
         halvenport::system::SetupWizardLinks{
             .show_login_window = [&] { handed_over.emplace_back("login window"); },
             .request_shutdown = [&](std::string_view reason) { handed_over.emplace_back(reason); },

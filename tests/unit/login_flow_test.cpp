@@ -67,6 +67,9 @@ protected:
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
 
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox,
+                                           main_window->state().top_bar());
+
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };

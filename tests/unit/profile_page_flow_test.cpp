@@ -43,10 +43,11 @@ protected:
         testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
-                                  testing::launcher_links(context));
+        const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
+                                                               recorded, testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
 
         account::WindowHost host;
         host.create_login_window = [this] {
@@ -66,8 +67,8 @@ protected:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
             win, context,
             {recorded, services.library, services.bridge,

@@ -318,6 +318,53 @@ TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
     EXPECT_FALSE(requests[1].header("authorization"));
 }
 
+// The session routes whose callers judge the reply: each is sent with the session's bearer and handed
+// back as it came; a token that cannot be a header fails before anything is sent.
+TEST_F(RequestFailureTexts, SessionSendsReachTheirRouteOrNothing) {
+    {
+        std::lock_guard lock(mutex);
+        reply = json_reply(418, "{}");
+    }
+    struct Send {
+        std::string method;
+        std::string path;
+        std::function<SentRequest(SessionApiClient)> send;
+    };
+    const std::vector<Send> sends = {
+        {"GET", "/api/users/me", [](SessionApiClient c) { return send_users_me(std::move(c)); }},
+        {"POST", "/api/auth/logout", [](SessionApiClient c) { return send_logout(std::move(c), false); }},
+        {"POST", "/api/auth/logout-all", [](SessionApiClient c) { return send_logout(std::move(c), true); }},
+        {"DELETE", "/api/users/comments/c%7E1",
+         [](SessionApiClient c) { return send_delete_comment(std::move(c), "c~1"); }},
+        {"PUT", "/api/users/me/avatar", [](SessionApiClient c) { return send_upload_avatar(std::move(c), "png"); }},
+        {"DELETE", "/api/users/me/avatar", [](SessionApiClient c) { return send_delete_avatar(std::move(c)); }},
+        {"POST", "/api/inventory/claim-starter", [](SessionApiClient c) { return send_claim_starter(std::move(c)); }},
+    };
+    for (const Send& s : sends) {
+        server.clear_requests();
+        const auto sent = run_task(
+            runtime,
+            s.send(new_session_api_client(server.base_url() + "/", new_api_client("").client, SessionToken("tok-7"))));
+        ASSERT_TRUE(sent) << s.path;
+        ASSERT_TRUE(*sent) << s.path;
+        EXPECT_EQ((*sent)->status(), 418) << s.path;
+        const auto seen = server.requests();
+        ASSERT_EQ(seen.size(), 1u) << s.path;
+        EXPECT_EQ(seen[0].method, s.method);
+        EXPECT_EQ(seen[0].path, s.path);
+        EXPECT_EQ(seen[0].header("authorization"), "Bearer tok-7") << s.path;
+
+        server.clear_requests();
+        const auto refused =
+            run_task(runtime, s.send(new_session_api_client(server.base_url(), new_api_client("").client,
+                                                            SessionToken("tok\r\nX-Evil: 1"))));
+        ASSERT_TRUE(refused) << s.path;
+        ASSERT_FALSE(*refused) << s.path;
+        EXPECT_FALSE(refused->error().status) << s.path;
+        EXPECT_TRUE(server.requests().empty()) << s.path;
+    }
+}
+
 TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
     ScriptedReply latin1 =
         json_reply(200, "{\"user\":{\"id\":\"u-1\",\"username\":\"Jos\xE9\",\"email\":\"j@x\",\"bio\":\"ol\xE1\"}}");

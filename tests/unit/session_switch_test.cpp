@@ -28,6 +28,7 @@
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "json/json.hpp"
+#include "profile/profile_rows.hpp"
 #include "qt_wait.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -60,6 +61,7 @@ public:
                                                                recorded, testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
         context.clients.main = context.api_main.client;
+        account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         account::WindowHost host;
         host.create_login_window = [this] {
             login_state = std::make_unique<account::LoginWindowState>();
@@ -78,8 +80,8 @@ public:
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
-            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social), context,
-            recorded, services.avatar, *services.inventory);
+            std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
+            testing::profile_links(context), recorded, services.avatar, *services.inventory);
         social::FriendsWindowHost friends_host;
         friends_host.create = [this](std::string&) {
             friends_window = std::make_unique<social::FriendsWindowState>();
@@ -269,11 +271,11 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
         friends.chat_messages().set_rows({ui::ChatMessageItem{}});
         profile::ProfileState& profile = win.profile();
-        profile.inventory_rows().set_rows({ui::InventoryRow{}});
+        profile.inventory_rows().set_rows({profile::InventoryRow{}});
         profile.set_inventory_count(1);
         profile.set_founder_reward_claimed(true);
         profile.set_founder_reward_status(QStringLiteral("Pacote de Fundador resgatado com sucesso!"));
-        profile.profile_recent_games().set_rows({ui::RecentGameItem{}});
+        profile.profile_recent_games().set_rows({profile::RecentGameItem{}});
         profile.set_profile_playtime_text(QStringLiteral("3 h"));
         profile.set_profile_email(QStringLiteral("demo@x"));
         profile.set_profile_account_id(7);

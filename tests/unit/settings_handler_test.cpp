@@ -25,15 +25,19 @@ using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
-    MainWindowFolders(MainWindowState& win, const halvenport::library::LibraryServices& library)
-        : win(win), library(library) {}
-    QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState& state) override {
-        return halvenport::library::build_library_folder_items(state);
+    MainWindowFolders(MainWindowState& win, hc::SharedAppState state,
+                      const halvenport::library::LibraryServices& library)
+        : win(win), state(std::move(state)), library(library) {}
+    QList<halvenport::library::LibraryFolderItem> folder_rows() override {
+        return state->with([](hc::AppState& s) { return halvenport::library::build_library_folder_items(s); });
     }
-    void refresh_folder_rows(hc::AppState& state) override { library.refresh_library_folder_models(state); }
+    void refresh_folder_rows() override {
+        state->with([&](hc::AppState& s) { library.refresh_library_folder_models(s); });
+    }
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
     void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
+    hc::SharedAppState state;
     const halvenport::library::LibraryServices& library;
 };
 
@@ -47,11 +51,13 @@ protected:
             s.config.path_override = config_file();
             s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
-        folders = std::make_unique<MainWindowFolders>(win(), *services.library);
+        folders = std::make_unique<MainWindowFolders>(win(), context.app_state, *services.library);
         controller = std::make_shared<halvenport::system::SettingsController>(
-            &engine, context.app_state, recorder, *folders,
-            halvenport::system::SettingsLinks{.file_chooser = chooser,
-                                              .open_setup_wizard = [this] { ++wizard_openings; }});
+            &engine,
+            hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
+            recorder, *folders, halvenport::system::SettingsLinks{.file_chooser = chooser, .open_setup_wizard = [this] {
+                                                                      ++wizard_openings;
+                                                                  }});
         win().on_open_settings().set_handler(
             halvenport::ui::bind(controller, &halvenport::system::SettingsController::open));
     }

@@ -66,8 +66,8 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
 // The library area as the wizard sees it; only what the wizard asks is recorded.
 struct RecordingLibrary final : sy::LibraryFolders {
     explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
-    QList<halvenport::library::LibraryFolderItem> folder_rows(const hc::AppState&) override { return {}; }
-    void refresh_folder_rows(hc::AppState&) override { calls.emplace_back("refresh_library_folder_models"); }
+    QList<halvenport::library::LibraryFolderItem> folder_rows() override { return {}; }
+    void refresh_folder_rows() override { calls.emplace_back("refresh_library_folder_models"); }
     void set_status_text(const QString&) override {}
     void refresh_catalog() override { calls.emplace_back("refresh_catalog"); }
     std::vector<std::string>& calls;
@@ -124,8 +124,10 @@ protected:
 
     SetupWizardWindowState& open() {
         if (!controller)
-            controller =
-                std::make_shared<sy::SetupWizardController>(&engine, context.app_state, runtime, library, links);
+            controller = std::make_shared<sy::SetupWizardController>(
+                &engine,
+                hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
+                runtime, library, links);
         controller->open();
         SetupWizardWindowState* w = controller->window();
         EXPECT_NE(w, nullptr);

@@ -1,3 +1,5 @@
+#include "profile/interface/profile_comment_item.hpp"
+#include "profile/profile_rows.hpp"
 #include "ui/row_builders.hpp"
 
 #include <QDateTime>
@@ -13,6 +15,7 @@ namespace {
 
 using namespace halvenport;
 using namespace halvenport::ui;
+using namespace halvenport::profile;
 
 api::FriendEntry friend_entry(std::string display_name, std::string username,
                               std::optional<std::string> rich_presence = std::nullopt) {

@@ -35,7 +35,7 @@ struct AccountServices {
 
 // The inbox feed: emptied on sign-out; realtime items go to its front (duplicates by id dropped).
 struct InboxServices {
-    std::function<void(const handlers::HandlerContext&)> load_inbox;
+    std::function<void()> load_inbox;
     std::function<void()> clear_inbox_feed;
     std::function<void(const api::NotificationItem&)> push_notification_item;
     std::function<void(const api::AnnouncementItem&)> push_announcement_item;
