@@ -91,7 +91,6 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
         state.config = config;
         state.catalog = catalog;
         state.selected_game_id = selected;
-        state.presence_status = config.offline_mode ? "offline" : config.persona_status;
     });
     return app_state;
 }

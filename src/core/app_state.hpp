@@ -35,7 +35,6 @@ struct AppState {
     config::LauncherConfig config;
     std::vector<api::GameEntry> catalog;
     std::string selected_game_id;
-    std::string presence_status;
     std::optional<RunningGame> running_game;
     LibraryActivity library_activity = LibraryActivity::idle;
     // The game of the launch under way, from the request until its session ends.

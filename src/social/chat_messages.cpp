@@ -53,13 +53,13 @@ ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::stri
     return peer;
 }
 
-std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed) {
     const QString content = typed.trimmed();
     if (content.isEmpty()) return std::nullopt;
     auto session = sessions.current();
     if (!session) return std::nullopt;
-    const auto user = app_state.with([](core::AppState& state) { return state.config.auth_user; });
+    const auto user = config.read([](const core::config::LauncherConfig& c) { return c.auth_user; });
     return OwnMessage{std::move(session), content.toStdString(), own_row(content, user, ui::local_time_hhmm())};
 }
 

@@ -7,10 +7,10 @@
 
 #include "api/records/social.hpp"
 #include "app/session.hpp"
-#include "core/app_state.hpp"
 #include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
@@ -45,7 +45,7 @@ struct OwnMessage {
 };
 
 // Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
-std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed);
 
 // A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".

@@ -15,7 +15,7 @@ namespace {
 
 asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::string peer_id, ConversationLog log,
                                 std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
-    auto history = co_await core::chat::fetch_chat_history(session->short_limit(), session->token(), peer_id);
+    auto history = co_await core::chat::fetch_chat_history(session->short_client(), peer_id);
     std::optional<QList<ui::ChatMessageItem>> rows;
     if (history)
         rows = chat_messages::history_rows(*history);
@@ -27,8 +27,7 @@ asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::str
 
 asio::awaitable<void> send_task(std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const Session> session,
                                 std::string peer_id, std::string content, ConversationLog log) {
-    auto sent = co_await core::chat::post_chat_message(session->short_limit(), session->token(), std::move(peer_id),
-                                                       std::move(content));
+    auto sent = co_await core::chat::post_chat_message(session->short_client(), std::move(peer_id), std::move(content));
     if (sent) co_return;
     const std::string error = sent.error().message();
     log.logger.error("{}: {}", log.send_failed, error);
@@ -82,15 +81,14 @@ bool Conversation::on_screen() const {
     return std::ranges::any_of(m_watchers, [](const auto& watcher) { return watcher.first && watcher.second(); });
 }
 
-SessionConversation::SessionConversation(handlers::HandlerContext context, std::weak_ptr<const Session> session,
-                                         QString peer_id)
-    : Conversation(std::move(peer_id)), m_context(std::move(context)), m_session(std::move(session)) {}
+SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id)
+    : Conversation(std::move(peer_id)), m_links(std::move(links)), m_session(std::move(session)) {}
 
 void SessionConversation::fetch(ConversationLog log,
                                 std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
     auto session = m_session.lock();
     if (!session) return;
-    m_context.runtime->spawn(load_task(std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
+    m_links.runtime->spawn(load_task(std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
 }
 
 void SessionConversation::load(ConversationLog log) {
@@ -101,10 +99,10 @@ void SessionConversation::load(ConversationLog log) {
 }
 
 bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
-    auto own = chat_messages::own_message(*m_context.sessions, *m_context.app_state, typed);
+    auto own = chat_messages::own_message(*m_links.sessions, *m_links.config, typed);
     if (!own) return false;
-    m_context.runtime->spawn(send_task(std::move(toasts), std::move(own->session), peer_id().toStdString(),
-                                       std::move(own->content), std::move(log)));
+    m_links.runtime->spawn(send_task(std::move(toasts), std::move(own->session), peer_id().toStdString(),
+                                     std::move(own->content), std::move(log)));
     add_sent(own->row);
     return true;
 }
@@ -115,8 +113,8 @@ void SessionConversation::mark_read(ConversationLog log, std::function<void()> r
     });
 }
 
-SessionConversation& Conversations::get(const handlers::HandlerContext& context, const QString& peer_id) {
-    std::shared_ptr<const Session> session = context.sessions->current();
+SessionConversation& Conversations::get(const SocialLinks& links, const QString& peer_id) {
+    std::shared_ptr<const Session> session = links.sessions->current();
     // Signed out, the views keep the rows they show (nothing loads or sends then); the next session
     // starts from none.
     if (session && (session.get() != m_key || m_session.expired())) {
@@ -125,7 +123,7 @@ SessionConversation& Conversations::get(const handlers::HandlerContext& context,
         m_session = session;
     }
     std::unique_ptr<SessionConversation>& slot = m_conversations[peer_key(peer_id)];
-    if (!slot) slot = std::make_unique<SessionConversation>(context, session, peer_id);
+    if (!slot) slot = std::make_unique<SessionConversation>(links, session, peer_id);
     return *slot;
 }
 

@@ -25,6 +25,7 @@
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -57,6 +58,7 @@ protected:
         services = halvenport::LauncherServices{};
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -72,12 +74,12 @@ protected:
         host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            context, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
+            *areas.social_links, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
             areas.conversations, areas.social_account,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
-        services.social->spawn_friends_refresh(context);
+        services.social->spawn_friends_refresh();
         EXPECT_TRUE(wait_until(
             [&] { return areas.social_account->friends.with([](core::SocialState& s) { return s.loaded; }); }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
@@ -336,8 +338,8 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
-    const auto events =
-        std::make_shared<social::SocialEvents>(services.social, areas.conversations, areas.social_account, timer);
+    const auto events = std::make_shared<social::SocialEvents>(services.social, areas.social_links, areas.conversations,
+                                                               areas.social_account, timer);
     events->apply_typing_change("u-bia", true);
     EXPECT_FALSE(w.friend_is_typing());
     EXPECT_TRUE(jobs.empty());
@@ -387,7 +389,8 @@ TEST_F(ChatWindowController, AMessageInTheOpenConversationIsOneRowInsertedIntoTh
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");
     social::FriendsState& panel = win.friends();
-    social::register_conversation_callbacks(panel, context, recorded, areas.conversations, areas.social_account);
+    social::register_conversation_callbacks(panel, *areas.social_links, recorded, areas.conversations,
+                                            areas.social_account);
     panel.open_panel_chat(QStringLiteral("u-2"));
     ASSERT_TRUE(wait_until([&] { return !panel.chat_loading(); }));
     ui::GadgetListModelBase* bound = w.messages_model();
@@ -447,7 +450,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
         return row == rows.end() ? -1 : row->unread_count;
     };
     const auto sync = [&] {
-        services.social->spawn_friends_refresh(context);
+        services.social->spawn_friends_refresh();
         return wait_until([&] { return !win.friends().friends_loading(); });
     };
     ASSERT_EQ(unread_of("u-nico"), 2);
@@ -491,10 +494,10 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    window::register_main_window_callbacks(
-        win, context,
-        {recorded, services.library, services.bridge,
-         halvenport::make_session_reports(win, services, nullptr, context.app_state), services.social});
+    window::register_main_window_callbacks(win, context,
+                                           {recorded, services.library, services.bridge,
+                                            halvenport::make_session_reports(win, services, nullptr, context.app_state),
+                                            services.social, areas.social_account, areas.social_links});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
@@ -534,7 +537,7 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
 
 TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
     social::ChatWindowState& w = open_loaded("u-2");
-    social::reports::submit_report(context, nullptr, "chat_message", "m-7", "spam");
+    social::reports::submit_report(*areas.social_links, nullptr, "chat_message", "m-7", "spam");
     sign_out();
     w.report_message("m-7", "spam");
     QCoreApplication::processEvents();
@@ -552,11 +555,11 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, {recorded, services.game, services.bridge},
-        social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
+    const auto desktop_friends = make_friends_controller(main_state, *areas.social_links, desktop, services, recorded,
+                                                         social::desktop_friends_window_host(created->get()), windows,
+                                                         conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
+        *areas.social_links, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
         conversations, areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 

@@ -23,6 +23,7 @@
 #include "social/interface/social_services.hpp"
 #include "social/presence_controller.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -75,6 +76,7 @@ protected:
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -91,7 +93,7 @@ protected:
         host.hide = [this](social::FriendsWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
-        controller = make_friends_controller(win, context, services.social, links(), std::move(host),
+        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
                                              std::make_shared<social::SocialWindows>(), areas.conversations,
                                              areas.social_account);
     }
@@ -107,8 +109,6 @@ protected:
         EXPECT_TRUE(wait_until([&] { return !window_state->friends_loading(); }));
         return *window_state;
     }
-
-    social::SocialLinks links() const { return {recorded, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -293,7 +293,7 @@ TEST_F(FriendsController, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpd
 
     w.set_friend_count(99);
     win.friends().set_friends_loading(true);
-    services.social->refresh_friends_after_event(context);
+    services.social->refresh_friends_after_event();
     ASSERT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     EXPECT_EQ(w.friend_count(), 99);
 
@@ -418,11 +418,13 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
     context.app_state->with([](core::AppState& s) {
-        s.presence_status = "away";
+        s.config.persona_status = "away";
         s.running_game = core::RunningGame{.game_id = "emberfold", .game_name = "Emberfold"};
     });
+    // The presence as the launcher keeps it: "away" chosen, as saved.
+    const auto presence = make_presence_controller(win, context, areas.social_links->config, services);
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
-    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
+    presence->sync();
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
     EXPECT_EQ(w.selected_status(), "away");
     EXPECT_TRUE(w.hosting_game());
@@ -430,7 +432,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     // A hidden window is left alone.
     w.close_window();
     context.app_state->with([](core::AppState& s) { s.running_game.reset(); });
-    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
+    presence->sync();
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.presence_status(), "in_game");
@@ -476,8 +478,9 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     HandlerContext desktop = context;
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, links(), social::desktop_friends_window_host(created->get()),
-        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>(), areas.social_account);
+        main_state, *areas.social_links, desktop, services, recorded,
+        social::desktop_friends_window_host(created->get()), std::make_shared<social::SocialWindows>(),
+        std::make_shared<social::Conversations>(), areas.social_account);
 
     main_state.friends().open_friends_window();
     social::FriendsWindowState* w = desktop_friends->friends_window();

@@ -19,6 +19,7 @@
 #include "social/friends_controller.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -53,6 +54,7 @@ protected:
             co_return std::unexpected(std::string("sem rota"));
         };
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -67,9 +69,9 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller = make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
-                                             std::move(host), std::make_shared<social::SocialWindows>(),
-                                             areas.conversations, areas.social_account);
+        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
+                                             std::make_shared<social::SocialWindows>(), areas.conversations,
+                                             areas.social_account);
         window::register_shell_callbacks(win, context);
     }
 
@@ -81,7 +83,7 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        social::spawn_friends_refresh(context, {areas.social_account, &win.friends(), nullptr},
+        social::spawn_friends_refresh(*areas.social_links, {areas.social_account, &win.friends(), nullptr},
                                       context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }

@@ -16,6 +16,7 @@
 #include "handler_context_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -66,6 +67,7 @@ protected:
         services.library->refresh_catalog = [] {};
 
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

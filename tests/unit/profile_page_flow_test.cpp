@@ -19,6 +19,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -41,10 +42,12 @@ protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
         services = halvenport::LauncherServices{};
-        install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
+        const InstalledAreas areas =
+            install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
 
         account::WindowHost host;
         host.create_login_window = [this] {

@@ -1,5 +1,6 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
+#include "account_views.hpp"
 #include "base/runtime.hpp"
 #include "launcher_services.hpp"
 #include "main_window_pages.hpp"
@@ -7,12 +8,14 @@
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/interface/social_services.hpp"
+#include "social/presence_controller.hpp"
 #include "social/social_events.hpp"
 
 #include "account/account_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
+#include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -147,6 +150,16 @@ protected:
             s.config.path_override = dir.path() / "config.json";
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
         });
+        *links = halvenport::testing::social_links(context);
+        // The presence keeps offline mode as the own presence's echo says.
+        presence = std::make_shared<halvenport::social::PresenceController>(
+            halvenport::social::PresenceLinks{.sessions = context.sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(links->config),
+                                              .running_game = {},
+                                              .bridge = services.bridge,
+                                              .social = services.social},
+            halvenport::auth::main_window_presence(window), std::make_shared<RecordingToasts>(toasts));
+        halvenport::social::serve_presence(*services.social, presence);
         account->friends.with([](hc::SocialState& social) {
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
             social.loaded = true;
@@ -158,9 +171,8 @@ protected:
                               std::make_shared<halvenport::account::MainWindowSignedInUser>(
                                   window.account(), services.avatar, services.social),
                               recorded);
-        halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations,
-                                                            account);
-        social_events->subscribe(session, context);
+        halvenport::social::register_conversation_callbacks(window.friends(), *links, recorded, conversations, account);
+        social_events->subscribe(session);
         halvenport::realtime::subscribe_game_events(account, session, context, recorded, services.game,
                                                     services.bridge);
         halvenport::realtime::subscribe_notice_events(&window.store(), session, context, recorded, services.store,
@@ -182,7 +194,7 @@ protected:
         }
         followed = nullptr;
         if (!chat_open || chat.id.isEmpty()) return;
-        halvenport::social::Conversation& conversation = conversations->get(context, chat.id);
+        halvenport::social::Conversation& conversation = conversations->get(*links, chat.id);
         followed = &conversation;
         QObject::connect(&conversation, &halvenport::social::Conversation::message_added, &windows->chat_view,
                          [windows = windows.get()](const ui::ChatMessageItem& row, bool own) {
@@ -231,8 +243,12 @@ protected:
     QPointer<halvenport::social::Conversation> followed;
     // What the social area keeps of the account: the friends the messages are judged by.
     std::shared_ptr<halvenport::social::SocialAccount> account = std::make_shared<halvenport::social::SocialAccount>();
+    // Filled once the context is.
+    std::shared_ptr<halvenport::social::SocialLinks> links = std::make_shared<halvenport::social::SocialLinks>();
+    std::shared_ptr<halvenport::social::PresenceController> presence;
     std::shared_ptr<halvenport::social::SocialEvents> social_events =
-        std::make_shared<halvenport::social::SocialEvents>(services.social, conversations, account, timers.timer());
+        std::make_shared<halvenport::social::SocialEvents>(services.social, links, conversations, account,
+                                                           timers.timer());
     struct Windows {
         // What the chat window's conversation is bound to.
         QObject chat_view;

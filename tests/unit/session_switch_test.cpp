@@ -18,6 +18,7 @@
 #include "social/friends_state.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "web_pages.hpp"
 
@@ -58,6 +59,7 @@ public:
             install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded);
         services.library->build_library_model = [](core::AppState&) {};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
+        *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
         account::WindowHost host;
         host.create_login_window = [this] {
@@ -88,9 +90,9 @@ public:
         friends_host.hide = [this](social::FriendsWindowState&) { ++social_windows_closed; };
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        friends = halvenport::make_friends_controller(
-            win, context, services.social, {recorded, services.game, services.bridge}, std::move(friends_host),
-            areas.social_windows, areas.conversations, areas.social_account);
+        friends = halvenport::make_friends_controller(win, *areas.social_links, context, services, recorded,
+                                                      std::move(friends_host), areas.social_windows,
+                                                      areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded,
@@ -194,7 +196,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
          }},
         {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
-             t.services.social->spawn_friends_refresh(t.context);
+             t.services.social->spawn_friends_refresh();
              EXPECT_TRUE(t.win.friends().friends_loading());
          },
          1,

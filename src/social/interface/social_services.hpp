@@ -11,10 +11,6 @@
 #include <functional>
 #include <string>
 
-namespace halvenport::handlers {
-struct HandlerContext;
-}  // namespace halvenport::handlers
-
 namespace halvenport::social {
 
 // The chat window and the friends window as realtime events change them. Their controllers implement
@@ -58,11 +54,15 @@ struct SocialServices {
     std::function<void()> mark_friends_window_hosting;
     // The friend list, blocked users and unread counts of the session into the main window (the
     // session start-up's refresh: no friends window).
-    std::function<void(const handlers::HandlerContext&)> spawn_friends_refresh;
+    std::function<void()> spawn_friends_refresh;
     // The same after a realtime friend event, also into the friends window while it is shown.
-    std::function<void(const handlers::HandlerContext&)> refresh_friends_after_event;
+    std::function<void()> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
     std::function<void(const std::string& user_id)> open_chat_window;
+    // Publishes the effective presence again and shows it (a game started or ended); any thread.
+    std::function<void()> sync_presence;
+    // Offline mode as the realtime connection's echo of the own presence says; saved.
+    std::function<void(bool offline)> save_offline_mode;
 };
 
 }  // namespace halvenport::social
