@@ -4,6 +4,7 @@
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
@@ -202,7 +203,7 @@ void ChatWindowController::bind(Conversation& conversation) {
         scroll_later(after, 150ms, window);
     });
     QObject::connect(&conversation, &Conversation::message_added, window,
-                     [window, after = m_after](const ui::ChatMessageItem&, bool own) {
+                     [window, after = m_after](const social::ChatMessageItem&, bool own) {
                          // A message ends its sender's typing mark.
                          if (!own) window->set_friend_is_typing(false);
                          window->chat_window_scroll_to_bottom();

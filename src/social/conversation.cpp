@@ -3,6 +3,8 @@
 #include "app/session_posts.hpp"
 #include "core/chat.hpp"
 #include "social/chat_messages.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/qt_text.hpp"
 
 #include <algorithm>
@@ -14,9 +16,9 @@ namespace asio = boost::asio;
 namespace {
 
 asio::awaitable<void> load_task(std::shared_ptr<const Session> session, std::string peer_id, ConversationLog log,
-                                std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
+                                std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
     auto history = co_await core::chat::fetch_chat_history(session->short_client(), peer_id);
-    std::optional<QList<ui::ChatMessageItem>> rows;
+    std::optional<QList<social::ChatMessageItem>> rows;
     if (history)
         rows = chat_messages::history_rows(*history);
     else
@@ -52,18 +54,18 @@ void Conversation::start_history() {
     emit history_started();
 }
 
-void Conversation::set_history(std::optional<QList<ui::ChatMessageItem>> rows) {
+void Conversation::set_history(std::optional<QList<social::ChatMessageItem>> rows) {
     const bool loaded = rows.has_value();
     if (rows) m_rows.set_rows(std::move(*rows));
     emit history_loaded(loaded);
 }
 
-void Conversation::add_sent(const ui::ChatMessageItem& row) {
+void Conversation::add_sent(const social::ChatMessageItem& row) {
     m_rows.append(row);
     emit message_added(row, true);
 }
 
-void Conversation::receive(const ui::ChatMessageItem& row) {
+void Conversation::receive(const social::ChatMessageItem& row) {
     m_rows.append(row);
     emit message_added(row, false);
 }
@@ -85,7 +87,7 @@ SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const 
     : Conversation(std::move(peer_id)), m_links(std::move(links)), m_session(std::move(session)) {}
 
 void SessionConversation::fetch(ConversationLog log,
-                                std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply) {
+                                std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply) {
     auto session = m_session.lock();
     if (!session) return;
     m_links.runtime->spawn(load_task(std::move(session), peer_id().toStdString(), std::move(log), std::move(apply)));
@@ -93,9 +95,10 @@ void SessionConversation::fetch(ConversationLog log,
 
 void SessionConversation::load(ConversationLog log) {
     start_history();
-    fetch(std::move(log), [self = QPointer<SessionConversation>(this)](std::optional<QList<ui::ChatMessageItem>> rows) {
-        if (self) self->set_history(std::move(rows));
-    });
+    fetch(std::move(log),
+          [self = QPointer<SessionConversation>(this)](std::optional<QList<social::ChatMessageItem>> rows) {
+              if (self) self->set_history(std::move(rows));
+          });
 }
 
 bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log) {
@@ -108,7 +111,7 @@ bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts>
 }
 
 void SessionConversation::mark_read(ConversationLog log, std::function<void()> read) {
-    fetch(std::move(log), [read = std::move(read)](std::optional<QList<ui::ChatMessageItem>> rows) {
+    fetch(std::move(log), [read = std::move(read)](std::optional<QList<social::ChatMessageItem>> rows) {
         if (rows && read) read();
     });
 }
@@ -133,22 +136,22 @@ SessionConversation* Conversations::find(const Session* session, const QString& 
     return found == m_conversations.end() ? nullptr : found->second.get();
 }
 
-std::optional<int> unread_count(const ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
-    const auto found = std::ranges::find(rows.rows(), peer_id, &ui::FriendItem::user_id);
+std::optional<int> unread_count(const ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id) {
+    const auto found = std::ranges::find(rows.rows(), peer_id, &social::FriendItem::user_id);
     if (found == rows.rows().end()) return std::nullopt;
     return found->unread_count;
 }
 
-void set_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id, int count) {
+void set_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count) {
     for (int index = 0; index < rows.size(); ++index) {
         if (rows.row(index).user_id != peer_id || rows.row(index).unread_count == count) continue;
-        ui::FriendItem changed = rows.row(index);
+        social::FriendItem changed = rows.row(index);
         changed.unread_count = count;
         rows.set_row(index, std::move(changed));
     }
 }
 
-void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id) {
+void clear_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id) {
     set_unread_count(rows, peer_id, 0);
 }
 

@@ -3,7 +3,9 @@
 // The desktop's conversations: each one the shared model, fed over the signed-in session's HTTP.
 
 #include "base/logging.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/conversation.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/social_links.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
@@ -55,7 +57,7 @@ public:
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
     // and only while the session is still the current one.
-    void fetch(ConversationLog log, std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply);
+    void fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
 
     SocialLinks m_links;
     std::weak_ptr<const Session> m_session;
@@ -79,6 +81,6 @@ private:
 };
 
 // The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0.
-void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
+void clear_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id);
 
 }  // namespace halvenport::social

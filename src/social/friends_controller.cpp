@@ -8,8 +8,11 @@
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/friends.hpp"
+#include "social/blocked_users.hpp"
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
+#include "social/interface/friend_rows.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/bind.hpp"
@@ -57,7 +60,7 @@ ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std
 asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::shared_ptr<const Session> session) {
     const api::SessionApiClient main = session->account_client();
     auto friends = co_await core::friends::fetch_friends(main);
-    auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main));
+    auto blocked = build_blocked_user_items(co_await core::friends::fetch_blocked_users(main));
     post_while_current(no_owner, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
         if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
     });
@@ -70,7 +73,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::sh
         });
         co_return;
     }
-    QList<ui::FriendItem> rows = ui::build_friend_items(*friends, unread);
+    QList<social::FriendItem> rows = build_friend_items(*friends, unread);
     const auto count = [&](std::string_view status) {
         return static_cast<int>(std::ranges::count(*friends, status, &api::FriendEntry::friendship_status));
     };
@@ -85,7 +88,7 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::sh
         return true;
     });
     if (!current) co_return;
-    QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
+    QList<social::FriendItem> accepted_rows = accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
     post_while_current(no_owner, session,
                        [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
@@ -205,10 +208,10 @@ void copy_code_into(const SocialLinks& links,
 class FriendsController::StateView final : public social::FriendsWindowView {
 public:
     explicit StateView(FriendsWindowState& state) : m_state(&state) {}
-    QList<ui::FriendItem> rows() const override {
-        return m_state ? m_state->friends().rows() : QList<ui::FriendItem>{};
+    QList<social::FriendItem> rows() const override {
+        return m_state ? m_state->friends().rows() : QList<social::FriendItem>{};
     }
-    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+    void set_rows(QList<social::FriendItem> rows, int online_count) override {
         if (!m_state) return;
         m_state->friends().set_rows(std::move(rows));
         m_state->set_online_count(online_count);
@@ -235,8 +238,8 @@ private:
     QPointer<FriendsWindowState> m_state;
 };
 
-int online_friend_count(const QList<ui::FriendItem>& rows) {
-    return static_cast<int>(std::ranges::count_if(rows, [](const ui::FriendItem& row) {
+int online_friend_count(const QList<social::FriendItem>& rows) {
+    return static_cast<int>(std::ranges::count_if(rows, [](const social::FriendItem& row) {
         return row.friendship_status == QStringLiteral("accepted") && row.status != QStringLiteral("offline");
     }));
 }

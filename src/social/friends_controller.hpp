@@ -6,6 +6,7 @@
 
 #include "app/services.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/main_window_links.hpp"
@@ -43,7 +44,7 @@ struct SyncTarget {
 void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session);
 
 // Accepted friends whose status is not "offline" ("invisible" counts as online).
-int online_friend_count(const QList<ui::FriendItem>& rows);
+int online_friend_count(const QList<social::FriendItem>& rows);
 
 // The code a friend adds the user by: "#" and the account number, else "@" and the user name.
 std::string friend_code_text(const api::AuthUserInfo& user);

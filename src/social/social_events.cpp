@@ -11,6 +11,7 @@
 #include "social/conversation.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
@@ -54,7 +55,7 @@ std::string code_text(const std::optional<std::int32_t>& account_id) {
 }
 
 // Sets the presence of every row of the update's user; false when none matched.
-bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
+bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
     bool matched = false;
     for (auto& row : rows) {
         if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))

@@ -7,6 +7,7 @@
 #include "account/account_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
 
 FriendItem friend_row(const QString& id, const QString& name, const QString& status) {

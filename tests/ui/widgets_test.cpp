@@ -1,6 +1,7 @@
 #include "qml_harness.hpp"
 
 #include "overlay/overlay_window_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/box_layout.hpp"
 #include "ui/box_shadow.hpp"
 #include "ui/gradient_rect.hpp"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
 
 // --- WindowFrame

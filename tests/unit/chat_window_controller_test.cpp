@@ -20,7 +20,9 @@
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_panel.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
@@ -175,7 +177,7 @@ TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
 
     ASSERT_TRUE(wait_until([&] { return !w.loading_history(); }));
     ASSERT_EQ(w.messages().size(), 2);
-    const ui::ChatMessageItem& first = w.messages().row(0);
+    const social::ChatMessageItem& first = w.messages().row(0);
     EXPECT_EQ(first.content, "Ei, viu a atualização do Emberfold?");
     EXPECT_EQ(first.id, "m-1");
     EXPECT_EQ(first.sender_id, "u-nico");
@@ -226,7 +228,7 @@ TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     delays.clear();
     w.send_message(" olá ");
     ASSERT_EQ(w.messages().size(), 1);
-    const ui::ChatMessageItem& own = w.messages().row(0);
+    const social::ChatMessageItem& own = w.messages().row(0);
     EXPECT_EQ(own.content, "olá");
     EXPECT_TRUE(own.is_me);
     EXPECT_EQ(own.id, "");
@@ -374,7 +376,7 @@ TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
     EXPECT_EQ(w.messages().size(), 0);
     const auto rows = win.friends().friend_rows().rows();
-    const auto amiga = std::ranges::find(rows, QString("u-2"), &ui::FriendItem::user_id);
+    const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
     ASSERT_NE(amiga, rows.end());
     EXPECT_EQ(amiga->unread_count, 1);
 
@@ -417,8 +419,8 @@ TEST_F(ChatWindowController, AnUnreadMessageChangesOneFriendRowInPlace) {
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");
     w.hide_window();
-    ui::GadgetListModel<ui::FriendItem>& rows = win.friends().friend_rows();
-    const auto amiga = std::ranges::find(rows.rows(), QString("u-2"), &ui::FriendItem::user_id);
+    ui::GadgetListModel<social::FriendItem>& rows = win.friends().friend_rows();
+    const auto amiga = std::ranges::find(rows.rows(), QString("u-2"), &social::FriendItem::user_id);
     ASSERT_NE(amiga, rows.rows().end());
     const int index = static_cast<int>(amiga - rows.rows().begin());
     QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
@@ -446,7 +448,7 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
     connect_realtime();
     const auto unread_of = [&](const QString& user_id) {
         const auto rows = win.friends().friend_rows().rows();
-        const auto row = std::ranges::find(rows, user_id, &ui::FriendItem::user_id);
+        const auto row = std::ranges::find(rows, user_id, &social::FriendItem::user_id);
         return row == rows.end() ? -1 : row->unread_count;
     };
     const auto sync = [&] {

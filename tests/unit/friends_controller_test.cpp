@@ -19,6 +19,7 @@
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/presence_controller.hpp"
@@ -166,10 +167,10 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
     EXPECT_EQ(win.friends().friends_count(), 3);
     EXPECT_EQ(win.friends().incoming_request_count(), 1);
     const auto rows = win.friends().friend_rows().rows();
-    const auto nico = std::ranges::find(rows, QString("nico"), &ui::FriendItem::username);
+    const auto nico = std::ranges::find(rows, QString("nico"), &social::FriendItem::username);
     ASSERT_NE(nico, rows.end());
     EXPECT_EQ(nico->unread_count, 2);
-    const auto bia = std::ranges::find(rows, QString("bia"), &ui::FriendItem::username);
+    const auto bia = std::ranges::find(rows, QString("bia"), &social::FriendItem::username);
     ASSERT_NE(bia, rows.end());
     EXPECT_TRUE(bia->is_hosting);
     ASSERT_EQ(win.friends().blocked_user_rows().size(), 1);

@@ -17,6 +17,8 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
@@ -141,7 +143,7 @@ TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows
     sync_friends();
     social::FriendsState& f = win.friends();
     const auto unread_of = [&](const QString& id) {
-        for (const ui::FriendItem& row : f.friend_rows().rows())
+        for (const social::FriendItem& row : f.friend_rows().rows())
             if (row.user_id == id) return row.unread_count;
         return -1;
     };
@@ -153,7 +155,7 @@ TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows
     EXPECT_EQ(f.chat_peer_presence(), "offline");
     EXPECT_EQ(f.chat_peer_code(), 1006);
     ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
-    const QList<ui::ChatMessageItem> rows = f.chat_messages().rows();
+    const QList<social::ChatMessageItem> rows = f.chat_messages().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].content, "Ei, viu a atualização do Emberfold?");
     EXPECT_EQ(rows[0].time, "20:41");
@@ -185,7 +187,7 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
 
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("  oi amiga  "));
     ASSERT_EQ(f.chat_messages().count(), 1);
-    const ui::ChatMessageItem own = f.chat_messages().rows()[0];
+    const social::ChatMessageItem own = f.chat_messages().rows()[0];
     EXPECT_EQ(own.content, "oi amiga");
     EXPECT_TRUE(own.is_me);
     EXPECT_EQ(own.sender_name, "Demo");

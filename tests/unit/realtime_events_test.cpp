@@ -15,6 +15,8 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
@@ -37,6 +39,7 @@ namespace {
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
 namespace ui = halvenport::ui;
+namespace social = halvenport::social;
 using namespace std::chrono_literals;
 
 class FakeChatWindow : public halvenport::social::ChatWindowView {
@@ -55,20 +58,20 @@ public:
     QString status;
     QString game;
     bool typing = false;
-    std::vector<ui::ChatMessageItem> messages;
+    std::vector<social::ChatMessageItem> messages;
     int scrolls = 0;
 };
 
 class FakeFriendsWindow : public halvenport::social::FriendsWindowView {
 public:
-    QList<ui::FriendItem> rows() const override { return list; }
-    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+    QList<social::FriendItem> rows() const override { return list; }
+    void set_rows(QList<social::FriendItem> rows, int online_count) override {
         list = std::move(rows);
         online = online_count;
         ++replaced;
     }
     void set_unread_count(const QString& user_id, int count) override {
-        for (ui::FriendItem& row : list)
+        for (social::FriendItem& row : list)
             if (row.user_id == user_id) row.unread_count = count;
         ++counted;
     }
@@ -76,7 +79,7 @@ public:
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
     void set_own_display_name(const QString&) override {}
 
-    QList<ui::FriendItem> list;
+    QList<social::FriendItem> list;
     int online = -1;
     int replaced = 0;
     // How many unread counts were set one row at a time.
@@ -84,8 +87,8 @@ public:
     QString status_key;
 };
 
-ui::FriendItem row(QString user_id, QString username, QString status) {
-    ui::FriendItem item;
+social::FriendItem row(QString user_id, QString username, QString status) {
+    social::FriendItem item;
     item.user_id = std::move(user_id);
     item.username = std::move(username);
     item.status = std::move(status);
@@ -197,7 +200,7 @@ protected:
         halvenport::social::Conversation& conversation = conversations->get(*links, chat.id);
         followed = &conversation;
         QObject::connect(&conversation, &halvenport::social::Conversation::message_added, &windows->chat_view,
-                         [windows = windows.get()](const ui::ChatMessageItem& row, bool own) {
+                         [windows = windows.get()](const social::ChatMessageItem& row, bool own) {
                              if (!own) windows->chat.typing = false;
                              windows->chat.messages.push_back(row);
                              ++windows->chat.scrolls;

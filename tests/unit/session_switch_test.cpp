@@ -29,6 +29,9 @@
 #include "fake_backend.hpp"
 #include "json/json.hpp"
 #include "qt_wait.hpp"
+#include "social/blocked_users.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -260,14 +263,14 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         this->friends->show_friends_window();
         ASSERT_NE(this->friends->shown(), nullptr);
         social::FriendsState& friends = win.friends();
-        friends.friend_rows().set_rows({ui::FriendItem{}});
-        friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
+        friends.friend_rows().set_rows({social::FriendItem{}});
+        friends.blocked_user_rows().set_rows({social::BlockedUserItem{}});
         friends.set_friends_loading(true);
         friends.set_friends_panel_view(1);
         friends.set_chat_open(true);
         friends.set_chat_peer_id(QStringLiteral("u-2"));
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
-        friends.chat_messages().set_rows({ui::ChatMessageItem{}});
+        friends.chat_messages().set_rows({social::ChatMessageItem{}});
         profile::ProfileState& profile = win.profile();
         profile.inventory_rows().set_rows({ui::InventoryRow{}});
         profile.set_inventory_count(1);

@@ -1,5 +1,8 @@
 #include "ui/row_builders.hpp"
 
+#include "social/blocked_users.hpp"
+#include "social/interface/friend_rows.hpp"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@ namespace {
 
 using namespace halvenport;
 using namespace halvenport::ui;
+using namespace halvenport::social;
 
 api::FriendEntry friend_entry(std::string display_name, std::string username,
                               std::optional<std::string> rich_presence = std::nullopt) {

@@ -3,6 +3,7 @@
 // What the other areas and the composition root call of the social area: its windows and the friend
 // list's refreshes.
 
+#include "social/interface/friend_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -30,9 +31,9 @@ public:
 class FriendsWindowView {
 public:
     virtual ~FriendsWindowView() = default;
-    virtual QList<ui::FriendItem> rows() const = 0;
+    virtual QList<social::FriendItem> rows() const = 0;
     // Replaces the whole list with its online count.
-    virtual void set_rows(QList<ui::FriendItem> rows, int online_count) = 0;
+    virtual void set_rows(QList<social::FriendItem> rows, int online_count) = 0;
     // The friend's unread count becomes `count` in its row alone.
     virtual void set_unread_count(const QString& user_id, int count) = 0;
     // The effective own presence key (a realtime echo of the user's own presence).
