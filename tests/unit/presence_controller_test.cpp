@@ -153,6 +153,30 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     state->with([](hc::AppState& s) { EXPECT_FALSE(s.config.offline_mode); });
 }
 
+TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
+    const struct {
+        const char* persona;
+        bool offline;
+        const char* chosen;
+    } cases[] = {{"away", false, "away"}, {"invisible", false, "invisible"}, {"away", true, "offline"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.persona);
+        state->with([&](hc::AppState& s) {
+            s.config.persona_status = c.persona;
+            s.config.offline_mode = c.offline;
+        });
+        const halvenport::social::PresenceController started(
+            halvenport::social::PresenceLinks{
+                .sessions = sessions,
+                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(state)),
+                .running_game = {},
+                .bridge = services.bridge,
+                .social = nullptr},
+            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+        EXPECT_EQ(started.chosen(), c.chosen);
+    }
+}
+
 TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown) {
     sessions->clear();
     hosting = true;
