@@ -29,7 +29,7 @@ public:
         m_context.app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });
     }
     void refresh_friends() override {
-        if (!m_win.isNull()) m_services.social->spawn_friends_refresh(m_context);
+        if (!m_win.isNull()) m_services.social->spawn_friends_refresh();
     }
 
 private:

@@ -18,6 +18,7 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
+#include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
@@ -39,6 +40,7 @@
 #include "store/store_wiring.hpp"
 #include "system/system_windows.hpp"
 #include "system/updater_window.hpp"
+#include "ui/bind.hpp"
 #include "ui/file_chooser.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/images.hpp"
@@ -110,16 +112,49 @@ std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContex
 
 }  // namespace
 
-std::shared_ptr<social::FriendsController> make_friends_controller(
+social::SocialLinks social_links(const handlers::HandlerContext& context,
+                                 std::shared_ptr<const core::state::ConfigFile> config) {
+    return {.runtime = context.runtime, .sessions = context.sessions, .config = std::move(config)};
+}
+
+social::GameLinks social_game_links(const handlers::HandlerContext& context,
+                                    std::shared_ptr<const handlers::GameServices> game) {
+    return {.running_game = [activity = context.game_activity] { return activity->running_game(); },
+            .join_friend_game =
+                [context, game = std::move(game)](std::function<void(const std::string&)> select_game,
+                                                  const std::string& game_id, const std::string& address,
+                                                  const std::string& host_username) {
+                    game_session::join_friend_game(context, game, std::move(select_game), game_id, address,
+                                                   host_username);
+                }};
+}
+
+std::shared_ptr<social::PresenceController> make_presence_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
-    const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
-    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
-    std::shared_ptr<social::Conversations> conversations, std::shared_ptr<social::SocialAccount> account) {
-    auto controller =
-        social::FriendsController::create(context, win.friends(), links.toasts, std::make_shared<WindowLinks>(win),
-                                          {social, links.game.lock(), links.bridge.lock()}, std::move(host),
-                                          std::move(windows), std::move(conversations), std::move(account));
-    social::serve_friends(*social, controller);
+    const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
+    auto presence = std::make_shared<social::PresenceController>(
+        social::PresenceLinks{.sessions = context.sessions,
+                              .settings = core::state::PresenceSettingsWriter(config),
+                              .running_game = social_game_links(context, services.game).running_game,
+                              .bridge = services.bridge,
+                              .social = services.social},
+        auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
+    social::serve_presence(*services.social, presence);
+    win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
+    ui::keep_with(win, presence);
+    return presence;
+}
+
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const social::SocialLinks& links, const handlers::HandlerContext& context,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
+    std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
+    std::shared_ptr<social::SocialAccount> account) {
+    auto controller = social::FriendsController::create(
+        links, win.friends(), std::move(toasts), std::make_shared<WindowLinks>(win),
+        {services.social, services.game, services.bridge, social_game_links(context, services.game)}, std::move(host),
+        std::move(windows), std::move(conversations), std::move(account));
+    social::serve_friends(*services.social, controller);
     return controller;
 }
 
@@ -136,6 +171,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     InstalledAreas areas{.social_windows = std::make_shared<social::SocialWindows>(),
                          .conversations = std::make_shared<social::Conversations>(),
                          .social_account = std::make_shared<social::SocialAccount>(),
+                         .social_links = std::make_shared<social::SocialLinks>(),
                          .signed_in_user = std::make_shared<account::MainWindowSignedInUser>(
                              win.account(), services.avatar, services.social)};
     areas.store = store::install_store_services(*services.store);
@@ -148,16 +184,17 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
-    const auto sync_presence =
-        social::make_presence_sync(services.bridge, auth::main_window_presence(win), services.social);
+    const auto sync_presence = [social = handlers::weakly(services.social)](const handlers::HandlerContext&) {
+        if (const auto held = social.lock()) held->sync_presence();
+    };
     // The social messages show in the main window of the session's context.
     session_subscribers->push_back(
-        [events = social::install_social_services(services.social, win.friends(), areas.social_windows,
-                                                  areas.conversations, areas.social_account),
+        [events = social::install_social_services(services.social, areas.social_links, win.friends(),
+                                                  areas.social_windows, areas.conversations, areas.social_account),
          shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
          toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
             if (!shown.isNull() && context.on_ui_thread()) events->attach(shown->friends(), user, toasts);
-            events->subscribe(session, context);
+            events->subscribe(session);
         });
     session_subscribers->push_back(
         realtime::while_alive(std::bind_front(&realtime::subscribe_game_events, areas.social_account), toasts,
@@ -166,7 +203,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
         std::bind_front(&realtime::subscribe_notice_events, QPointer<const store::StoreState>(&win.store())), toasts,
         services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
-    areas.invite_join = social::invite_join::install_invite_join_services(services.game, toasts, services.bridge);
+    areas.invite_join = social::invite_join::install_invite_join_services(*services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.
     const auto card = std::make_shared<library::SessionCard>(win.library());
     // A game's start and exit change the presence; its exit may have unlocked achievements.
@@ -262,6 +299,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         make_handler_context(runtime, app_state, config, session_handles);
     context->game_activity = game_activity;
     context->window_lifetime = &win;
+    *areas.social_links = social_links(*context, config_file);
+    areas.invite_join->links = *areas.social_links;
+    areas.invite_join->game_session = social_game_links(*context, svc.game);
+    make_presence_controller(win, *context, config_file, svc);
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -332,7 +373,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 26-27. The areas' registrations, in order.
     window::register_main_window_callbacks(
-        win, *context, {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account});
+        win, *context,
+        {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account, areas.social_links});
     areas.account->controller = auth::register_main_window_auth_callbacks(
         win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
         account::desktop_window_host(&main_window));
@@ -361,12 +403,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     register_settings_callbacks(win, *context, svc, toasts);
     register_system_info_callbacks(win, *context);
     register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
-    ui::keep_with(win, make_friends_controller(win, *context, svc.social, {toasts, svc.game, svc.bridge},
+    ui::keep_with(win, make_friends_controller(win, *areas.social_links, *context, svc, toasts,
                                                social::desktop_friends_window_host(&main_window), areas.social_windows,
                                                areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *context, win.friends(), toasts, social::desktop_chat_window_host(&main_window), areas.social_windows,
-        areas.conversations, areas.social_account);
+        *areas.social_links, win.friends(), toasts, social::desktop_chat_window_host(&main_window),
+        areas.social_windows, areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 

@@ -30,10 +30,16 @@ namespace halvenport::social {
 class Conversations;
 class FriendsController;
 struct FriendsWindowHost;
+struct GameLinks;
+class PresenceController;
 struct SocialAccount;
 struct SocialLinks;
 struct SocialWindows;
 }  // namespace halvenport::social
+
+namespace halvenport::core::state {
+class ConfigFile;
+}  // namespace halvenport::core::state
 
 namespace halvenport::account {
 struct AccountMade;
@@ -69,6 +75,9 @@ struct InstalledAreas {
     // What the social area keeps of the signed-in account: friends, the pending invitation, the last
     // chat sender.
     std::shared_ptr<social::SocialAccount> social_account;
+    // What the social slice's members and the realtime messages read; filled once the session source
+    // exists (social_links).
+    std::shared_ptr<social::SocialLinks> social_links;
     std::shared_ptr<account::AccountMade> account;
     // The signed-in user as the main window shows it, which the profile and social areas change.
     std::shared_ptr<account::SignedInUser> signed_in_user;
@@ -101,13 +110,26 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
                                          const LauncherLinks& links);
 
-// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
-// the conversations it shares; it serves `social`'s friends members.
-std::shared_ptr<social::FriendsController> make_friends_controller(
+// The social controllers' links over `context`, reading the configuration through `config`.
+social::SocialLinks social_links(const handlers::HandlerContext& context,
+                                 std::shared_ptr<const core::state::ConfigFile> config);
+// The game session's calls the friends list and an accepted invitation make, over `context`.
+social::GameLinks social_game_links(const handlers::HandlerContext& context,
+                                    std::shared_ptr<const handlers::GameServices> game);
+
+// The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
+// presence members and the account area's status choice.
+std::shared_ptr<social::PresenceController> make_presence_controller(
     ui::MainWindowState& win, const handlers::HandlerContext& context,
-    const std::shared_ptr<social::SocialServices>& social, const social::SocialLinks& links,
-    social::FriendsWindowHost host, std::shared_ptr<social::SocialWindows> windows,
-    std::shared_ptr<social::Conversations> conversations, std::shared_ptr<social::SocialAccount> account);
+    const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
+
+// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
+// the conversations it shares; it serves `services`' friends members and tells through `toasts`.
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const social::SocialLinks& links, const handlers::HandlerContext& context,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
+    std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
+    std::shared_ptr<social::SocialAccount> account);
 
 // The running launcher: its main window, its one network bridge and what start-up built.
 struct RunningLauncher {

@@ -58,7 +58,7 @@ public:
         m_inbox->load_inbox();
         // Friends are refreshed from the UI thread, where the panel lives.
         post_while_current(context.window_lifetime, std::move(session),
-                           [context, social = m_social] { social->spawn_friends_refresh(context); });
+                           [social = m_social] { social->spawn_friends_refresh(); });
     }
 
     void session_rejected(const core::config::LauncherConfig& config) override {

@@ -11,7 +11,6 @@
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
-#include "social/presence_controller.hpp"
 #include "social/reports.hpp"
 #include "system/launcher_update.hpp"
 #include "ui/bind.hpp"
@@ -282,18 +281,13 @@ void register_main_window_callbacks(ui::MainWindowState& win, const handlers::Ha
     register_window_callbacks(win, std::move(deps));
     register_help_and_notice_callbacks(win, context);
 
-    const auto presence = std::make_shared<social::PresenceController>(context, auth::main_window_presence(win),
-                                                                       std::make_shared<toast::DirectToasts>(win),
-                                                                       services.bridge, services.social);
-    win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
-    ui::keep_with(win, presence);
-    win.profile().on_send_report().set_handler([context, toasts = services.toasts](const QString& target_type,
-                                                                                   const QString& target_id,
-                                                                                   const QString& reason) {
-        if (!context.on_ui_thread()) return;
-        social::reports::submit_report(context, toasts, target_type.toStdString(), target_id.toStdString(),
-                                       reason.toStdString());
-    });
+    win.profile().on_send_report().set_handler(
+        [context, toasts = services.toasts, links = services.social_links](
+            const QString& target_type, const QString& target_id, const QString& reason) {
+            if (!context.on_ui_thread()) return;
+            social::reports::submit_report(*links, toasts, target_type.toStdString(), target_id.toStdString(),
+                                           reason.toStdString());
+        });
 }
 
 void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
@@ -346,7 +340,7 @@ void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerC
                 slot.reset();
                 return taken;
             });
-            if (invite) game->join_game_session(context, *invite);
+            if (invite) game->join_game_session(*invite);
         } else if (kind == QStringLiteral("chat")) {
             const std::string sender = account->last_chat_sender.copy();
             if (sender.empty()) return;

@@ -10,6 +10,7 @@
 #include "library/interface/library_services.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
+#include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 #include "ui/web_links.hpp"
 
@@ -94,6 +95,8 @@ struct MainWindowServices {
     std::shared_ptr<const social::SocialServices> social;
     // Holds the pending invitation the toast's expiry drops.
     std::shared_ptr<social::SocialAccount> social_account;
+    // What a report to the moderators is sent with.
+    std::shared_ptr<const social::SocialLinks> social_links;
 };
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads

@@ -62,7 +62,7 @@ struct GameServices {
     // Starts an installed game (the game session).
     std::function<void(const HandlerContext&, const GameSessionRequest&)> request_game_launch;
     // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
-    std::function<void(const HandlerContext&, const PendingGameInvite&)> join_game_session;
+    std::function<void(const PendingGameInvite&)> join_game_session;
     std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
     // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
     std::function<bool()> sdk_game_connected;

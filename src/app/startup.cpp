@@ -89,7 +89,6 @@ void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, con
         state.config = config;
         state.catalog = catalog;
         state.selected_game_id = selected;
-        state.presence_status = config.offline_mode ? "offline" : config.persona_status;
     });
 }
 

@@ -18,7 +18,6 @@ struct AppState {
     config::LauncherConfig config;
     std::vector<api::GameEntry> catalog;
     std::string selected_game_id;
-    std::string presence_status;
 
     const api::GameEntry* find_game(std::string_view id) const;
 };

@@ -51,31 +51,30 @@ asio::awaitable<api::RequestResult<Reply>> chat_request(api::HttpClient client, 
 
 }  // namespace
 
-asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(api::ApiClient api,
-                                                                                         api::SessionToken token,
+asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(api::SessionApiClient client,
                                                                                          std::string friend_id) {
     co_return co_await chat_request<std::vector<api::ChatMessageDto>>(
-        api.client, api::routes::chat_history(api.base_url, token, friend_id), kHistory);
+        client.api.client, api::routes::chat_history(client.api.base_url, client.token, friend_id), kHistory);
 }
 
-asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::ApiClient api, api::SessionToken token,
+asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::SessionApiClient client,
                                                                            std::string friend_id, std::string content) {
     co_return co_await chat_request<api::ChatMessageDto>(
-        api.client, api::routes::chat_send(api.base_url, token, friend_id, content), kSend);
+        client.api.client, api::routes::chat_send(client.api.base_url, client.token, friend_id, content), kSend);
 }
 
 api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(asio::any_io_executor runtime,
                                                                                  api::ApiClient api,
                                                                                  api::SessionToken token,
                                                                                  std::string friend_id) {
-    return block_on(runtime, fetch_chat_history(std::move(api), std::move(token), std::move(friend_id)));
+    return block_on(runtime, fetch_chat_history({std::move(api), std::move(token)}, std::move(friend_id)));
 }
 
 api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(asio::any_io_executor runtime, api::ApiClient api,
                                                                    api::SessionToken token, std::string friend_id,
                                                                    std::string content) {
     return block_on(runtime,
-                    post_chat_message(std::move(api), std::move(token), std::move(friend_id), std::move(content)));
+                    post_chat_message({std::move(api), std::move(token)}, std::move(friend_id), std::move(content)));
 }
 
 }  // namespace halvenport::core::chat

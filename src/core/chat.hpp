@@ -7,6 +7,7 @@
 #include "api/api_client.hpp"
 #include "api/records/social.hpp"
 #include "api/request.hpp"
+#include "api/session_api_client.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -18,14 +19,12 @@ namespace halvenport::core::chat {
 
 // The conversation with a friend, in the backend's order. Failures: "Falha ao conectar com o serviço de
 // chat" (with its cause), "Erro ao carregar mensagens: {body}", or the decoding failure.
-boost::asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(api::ApiClient api,
-                                                                                                api::SessionToken token,
-                                                                                                std::string friend_id);
+boost::asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(
+    api::SessionApiClient client, std::string friend_id);
 
 // Sends `content` unchanged (callers trim it and never send an empty text). Failures: "Falha ao enviar
 // mensagem" (with its cause), "Erro ao enviar mensagem: {body}", or the decoding failure.
-boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::ApiClient api,
-                                                                                  api::SessionToken token,
+boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::SessionApiClient client,
                                                                                   std::string friend_id,
                                                                                   std::string content);
 

@@ -75,45 +75,46 @@ asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends
         api.client, api::routes::friends(api.base_url, token), kFetchFriends);
 }
 
+asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::SessionApiClient client) {
+    co_return co_await fetch_friends(std::move(client.api), std::move(client.token));
+}
+
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(asio::any_io_executor runtime,
                                                                          api::ApiClient api, api::SessionToken token) {
     return block_on(std::move(runtime), fetch_friends(std::move(api), std::move(token)));
 }
 
-asio::awaitable<api::RequestResult<std::string>> post_friend_request(api::ApiClient api, api::SessionToken token,
-                                                                     std::string target) {
-    auto built = api::routes::friend_request(api.base_url, token, target);
-    co_return co_await mutate(std::move(api), std::move(built), kRequest);
+asio::awaitable<api::RequestResult<std::string>> post_friend_request(api::SessionApiClient client, std::string target) {
+    auto built = api::routes::friend_request(client.api.base_url, client.token, target);
+    co_return co_await mutate(std::move(client.api), std::move(built), kRequest);
 }
 
-asio::awaitable<api::RequestResult<std::string>> respond_friend_request(api::ApiClient api, api::SessionToken token,
+asio::awaitable<api::RequestResult<std::string>> respond_friend_request(api::SessionApiClient client,
                                                                         std::string friendship_id, std::string action) {
-    auto built = api::routes::friend_respond(api.base_url, token, friendship_id, action);
-    co_return co_await mutate(std::move(api), std::move(built), kRespond);
+    auto built = api::routes::friend_respond(client.api.base_url, client.token, friendship_id, action);
+    co_return co_await mutate(std::move(client.api), std::move(built), kRespond);
 }
 
-asio::awaitable<api::RequestResult<std::string>> delete_friendship(api::ApiClient api, api::SessionToken token,
-                                                                   std::string id) {
-    auto built = api::routes::friend_remove(api.base_url, token, id);
-    co_return co_await mutate(std::move(api), std::move(built), kRemove);
+asio::awaitable<api::RequestResult<std::string>> delete_friendship(api::SessionApiClient client, std::string id) {
+    auto built = api::routes::friend_remove(client.api.base_url, client.token, id);
+    co_return co_await mutate(std::move(client.api), std::move(built), kRemove);
 }
 
-asio::awaitable<api::RequestResult<std::string>> set_user_blocked(api::ApiClient api, api::SessionToken token,
-                                                                  std::string user_id, bool unblock) {
-    auto built =
-        unblock ? api::routes::unblock(api.base_url, token, user_id) : api::routes::block(api.base_url, token, user_id);
-    co_return co_await mutate(std::move(api), std::move(built), unblock ? kUnblock : kBlock);
+asio::awaitable<api::RequestResult<std::string>> set_user_blocked(api::SessionApiClient client, std::string user_id,
+                                                                  bool unblock) {
+    auto built = unblock ? api::routes::unblock(client.api.base_url, client.token, user_id)
+                         : api::routes::block(client.api.base_url, client.token, user_id);
+    co_return co_await mutate(std::move(client.api), std::move(built), unblock ? kUnblock : kBlock);
 }
 
-asio::awaitable<std::vector<api::BlockedUser>> fetch_blocked_users(api::ApiClient api, api::SessionToken token) {
-    auto built = api::routes::blocked_users(api.base_url, token);
-    co_return co_await quiet_list<api::BlockedUser>(std::move(api), std::move(built));
+asio::awaitable<std::vector<api::BlockedUser>> fetch_blocked_users(api::SessionApiClient client) {
+    auto built = api::routes::blocked_users(client.api.base_url, client.token);
+    co_return co_await quiet_list<api::BlockedUser>(std::move(client.api), std::move(built));
 }
 
-asio::awaitable<std::vector<api::UnreadChatCountDto>> fetch_unread_chat_counts(api::ApiClient api,
-                                                                               api::SessionToken token) {
-    auto built = api::routes::chat_unread(api.base_url, token);
-    co_return co_await quiet_list<api::UnreadChatCountDto>(std::move(api), std::move(built));
+asio::awaitable<std::vector<api::UnreadChatCountDto>> fetch_unread_chat_counts(api::SessionApiClient client) {
+    auto built = api::routes::chat_unread(client.api.base_url, client.token);
+    co_return co_await quiet_list<api::UnreadChatCountDto>(std::move(client.api), std::move(built));
 }
 
 }  // namespace halvenport::core::friends

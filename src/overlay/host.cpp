@@ -6,8 +6,10 @@
 #include "overlay/overlay_window_state.hpp"
 #include "overlay/rows.hpp"
 #include "overlay/window.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/conversation.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 
 #include <sys/socket.h>
@@ -217,7 +219,7 @@ public:
             w->set_own_avatar_letter(uppercase_initial(user->display_name));
             w->write_presence_status(QStringLiteral("in_game"));
         }
-        QList<ui::FriendItem> rows;
+        QList<social::FriendItem> rows;
         int online = 0;
         for (const auto& entry : sorted_friends(friends)) {
             const auto count = unread.find(entry.user_id);
@@ -279,7 +281,7 @@ public:
             w->set_profile_bio(qtext(p.bio));
             w->set_profile_country(qtext(p.country));
             w->set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(p.friends_count, INT32_MAX)));
-            QList<ui::FriendItem> mutual;
+            QList<social::FriendItem> mutual;
             for (const auto& entry : p.mutual_friends) mutual.push_back(sdk_friend_to_item(entry));
             w->set_mutual_friend_count(static_cast<int>(mutual.size()));
             w->mutual_friends().set_rows(mutual);
@@ -438,7 +440,7 @@ public:
             if (window->kind() == OverlayWindowKind::Profile) request_profile(window->key());
     }
     void handle_server_message(const orvek::ChatHistory& m) {
-        QList<ui::ChatMessageItem> rows;
+        QList<social::ChatMessageItem> rows;
         for (const auto& message : m.messages) rows.push_back(sdk_chat_message_to_item(message));
         conversation_of(m.user_id).set_history(std::move(rows));
     }

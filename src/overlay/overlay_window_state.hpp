@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile/interface/profile_comment_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 
@@ -29,7 +30,7 @@ class OverlayWindowState : public QObject {
     HP_PROPERTY(QString, profile_game_id)
     /// Shown as " • #<n>" after the user name while above 0.
     HP_PROPERTY(int, profile_account_id, 0)
-    HP_MODEL(ui::FriendItem, mutual_friends)
+    HP_MODEL(social::FriendItem, mutual_friends)
     HP_PROPERTY(int, mutual_friend_count, 0)
     HP_MODEL(profile::ProfileCommentItem, profile_comments)
     HP_PROPERTY(int, profile_comment_count, 0)

@@ -2,6 +2,8 @@
 
 #include "json/date_time.hpp"
 #include "profile/interface/profile_comment_item.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/row_builders.hpp"
 
 #include <algorithm>
@@ -55,8 +57,8 @@ QString chat_time_text(std::string_view created_at) {
     return text(created_at.substr(11, 5));
 }
 
-ui::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry) {
-    ui::FriendItem item;
+social::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry) {
+    social::FriendItem item;
     item.avatar_letter = ui::avatar_letter(text(entry.username));
     item.current_game_id = text(entry.game_id.value_or(""));
     item.display_name = text(entry.display_name);
@@ -69,8 +71,8 @@ ui::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry) {
     return item;
 }
 
-ui::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count) {
-    ui::FriendItem item;
+social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count) {
+    social::FriendItem item;
     item.avatar_letter = uppercase_initial(entry.display_name.empty() ? entry.username : entry.display_name);
     item.current_game_id = text(entry.game_id.value_or(""));
     item.display_name = text(entry.display_name);
@@ -94,8 +96,8 @@ std::vector<orvek::SdkFriend> sorted_friends(std::vector<orvek::SdkFriend> frien
     return friends;
 }
 
-ui::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& message) {
-    ui::ChatMessageItem item;
+social::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& message) {
+    social::ChatMessageItem item;
     item.content = text(message.content);
     item.id = text(message.id);
     item.sender_id = text(message.sender_id);

@@ -5,6 +5,8 @@
 
 #include "orvek/records.hpp"
 #include "profile/interface/profile_comment_item.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -29,15 +31,15 @@ QString relative_time_text(std::string_view created_at, std::chrono::system_cloc
 QString chat_time_text(std::string_view created_at);
 
 // A mutual friend of a profile: the letter of the user name, friendship "accepted", no avatar.
-ui::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry);
+social::FriendItem sdk_friend_to_item(const orvek::SdkFriend& entry);
 
 // A row of the overlay's friends window, with the unread count of that friend.
-ui::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count);
+social::FriendItem overlay_friend_item(const orvek::SdkFriend& entry, int unread_count);
 
 // The friends sorted in-game, online, away, then the rest; by lower-cased display name inside a group.
 std::vector<orvek::SdkFriend> sorted_friends(std::vector<orvek::SdkFriend> friends);
 
-ui::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& message);
+social::ChatMessageItem sdk_chat_message_to_item(const orvek::SdkChatMessage& message);
 
 QList<profile::ProfileCommentItem> overlay_comment_rows(const std::vector<orvek::SdkProfileComment>& comments,
                                                         std::chrono::system_clock::time_point now);

@@ -9,6 +9,7 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
+#include "social/interface/friend_rows.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
@@ -132,11 +133,11 @@ void show_profile(ProfileState& page, const api::FullProfileData& profile, Avata
     page.set_profile_country(qtext(profile.country.value_or("Brasil")));
     page.set_profile_account_id(profile.account_id.value_or(0));
     page.set_profile_friends_count(static_cast<int>(std::min<std::uint64_t>(profile.friends_count, INT32_MAX)));
-    QList<ui::FriendItem> friends;
-    for (const auto& entry : profile.friends) friends.push_back(ui::profile_friend_to_item(entry));
+    QList<social::FriendItem> friends;
+    for (const auto& entry : profile.friends) friends.push_back(social::profile_friend_to_item(entry));
     page.profile_friend_rows().set_rows(std::move(friends));
-    QList<ui::FriendItem> mutual;
-    for (const auto& entry : profile.mutual_friends) mutual.push_back(ui::profile_friend_to_item(entry));
+    QList<social::FriendItem> mutual;
+    for (const auto& entry : profile.mutual_friends) mutual.push_back(social::profile_friend_to_item(entry));
     page.set_profile_mutual_friend_count(static_cast<int>(mutual.size()));
     page.profile_mutual_friend_rows().set_rows(std::move(mutual));
     QList<profile::ProfileCommentItem> comments;

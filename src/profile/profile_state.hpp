@@ -2,6 +2,7 @@
 
 #include "profile/interface/profile_comment_item.hpp"
 #include "profile/profile_rows.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
@@ -34,8 +35,8 @@ class ProfileState : public QObject {
     HP_PROPERTY(QString, profile_playtime_text)
     HP_PROPERTY(bool, profile_is_own, true)
     HP_PROPERTY(int, profile_friends_count, 0)
-    HP_MODEL(ui::FriendItem, profile_friend_rows)
-    HP_MODEL(ui::FriendItem, profile_mutual_friend_rows)
+    HP_MODEL(social::FriendItem, profile_friend_rows)
+    HP_MODEL(social::FriendItem, profile_mutual_friend_rows)
     HP_PROPERTY(int, profile_mutual_friend_count, 0)
     HP_MODEL(profile::ProfileCommentItem, profile_comment_rows)
     HP_PROPERTY(int, profile_comment_count, 0)

@@ -1,5 +1,6 @@
 #include "social/chat_messages.hpp"
 
+#include "social/interface/chat_message_item.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -12,9 +13,9 @@ using ui::qtext;
 namespace {
 
 // Every row of a conversation is made here, whichever view shows it.
-ui::ChatMessageItem message_row(QString content, QString id, QString sender_id, QString sender_letter,
-                                QString sender_name, QString time, bool is_me) {
-    ui::ChatMessageItem item;
+social::ChatMessageItem message_row(QString content, QString id, QString sender_id, QString sender_letter,
+                                    QString sender_name, QString time, bool is_me) {
+    social::ChatMessageItem item;
     item.content = std::move(content);
     item.id = std::move(id);
     item.sender_id = std::move(sender_id);
@@ -53,35 +54,35 @@ ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::stri
     return peer;
 }
 
-std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed) {
     const QString content = typed.trimmed();
     if (content.isEmpty()) return std::nullopt;
     auto session = sessions.current();
     if (!session) return std::nullopt;
-    const auto user = app_state.with([](core::AppState& state) { return state.config.auth_user; });
+    const auto user = config.read([](const core::config::LauncherConfig& c) { return c.auth_user; });
     return OwnMessage{std::move(session), content.toStdString(), own_row(content, user, ui::local_time_hhmm())};
 }
 
-QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages) {
-    QList<ui::ChatMessageItem> rows;
+QList<social::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages) {
+    QList<social::ChatMessageItem> rows;
     rows.reserve(static_cast<qsizetype>(messages.size()));
     for (const auto& message : messages) rows.push_back(history_row(message));
     return rows;
 }
 
-ui::ChatMessageItem history_row(const api::ChatMessageDto& message) {
+social::ChatMessageItem history_row(const api::ChatMessageDto& message) {
     return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
                        qtext(message.sender_avatar_letter), qtext(message.sender_display_name),
                        stamp_time(message.created_at), message.is_me);
 }
 
-ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time) {
+social::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time) {
     return message_row(qtext(message.content), qtext(message.id), qtext(message.sender_id),
                        qtext(message.sender_avatar_letter), qtext(message.sender_display_name), time, false);
 }
 
-ui::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now) {
+social::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now) {
     QString name = QStringLiteral("Você");
     if (user) {
         name = user->display_name && !user->display_name->empty() ? qtext(*user->display_name) : qtext(user->username);

@@ -7,10 +7,11 @@
 
 #include "api/records/social.hpp"
 #include "app/session.hpp"
-#include "core/app_state.hpp"
 #include "core/realtime_messages.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
+#include "core/state/config_file.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
 
@@ -41,24 +42,24 @@ ChatPeer find_chat_peer(core::Locked<core::SocialState>& social, const std::stri
 struct OwnMessage {
     std::shared_ptr<const Session> session;
     std::string content;  // trimmed of white space at both ends
-    ui::ChatMessageItem row;
+    social::ChatMessageItem row;
 };
 
 // Nothing when the text is only white space or nobody is signed in: then nothing is shown or sent.
-std::optional<OwnMessage> own_message(const SessionSource& sessions, core::Locked<core::AppState>& app_state,
+std::optional<OwnMessage> own_message(const SessionSource& sessions, const core::state::ConfigFile& config,
                                       const QString& typed);
 
 // A message of a loaded conversation: time = the hour and minute of the ISO stamp, or "".
-ui::ChatMessageItem history_row(const api::ChatMessageDto& message);
+social::ChatMessageItem history_row(const api::ChatMessageDto& message);
 // The rows of a loaded conversation, in the backend's order.
-QList<ui::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
+QList<social::ChatMessageItem> history_rows(const std::vector<api::ChatMessageDto>& messages);
 
 // The row of a message a friend sent on the realtime connection, shown at `time` ("HH:MM").
-ui::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time);
+social::ChatMessageItem pushed_row(const core::ws::DirectMessage& message, const QString& time);
 
 // The message the user has just sent, trimmed, shown at once under the user's name ("Você" signed
 // out) at `now`.
-ui::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now);
+social::ChatMessageItem own_row(const QString& text, const std::optional<api::AuthUserInfo>& user, const QString& now);
 
 // The main window's toast for a message the backend did not take; `error` is the request's text.
 ui::Toast send_failure_toast(const std::string& error);

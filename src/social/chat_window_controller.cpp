@@ -4,6 +4,7 @@
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
@@ -31,10 +32,11 @@ ConversationLog window_log() {
             "Falha ao enviar mensagem de chat da ChatWindow"};
 }
 
-void queue_typing(const handlers::HandlerContext& context, const QString& peer, bool typing) {
+void queue_typing(const SessionSource& sessions, const QString& peer, bool typing) {
     if (peer.isEmpty()) return;
-    if (auto connection = handlers::connection_in(context.realtime))
-        connection->queue_typing(peer.toStdString(), typing);
+    const auto session = sessions.current();
+    if (!session) return;
+    if (auto connection = session->realtime()) connection->queue_typing(peer.toStdString(), typing);
 }
 
 }  // namespace
@@ -84,12 +86,11 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-ChatWindowController::ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
-                                           std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
-                                           std::shared_ptr<SocialWindows> windows,
+ChatWindowController::ChatWindowController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                                           ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
                                            std::shared_ptr<Conversations> conversations,
                                            std::shared_ptr<SocialAccount> account, ui::UiTimer after)
-    : m_context(context),
+    : m_links(std::move(links)),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
       m_host(std::move(host)),
@@ -130,23 +131,23 @@ void ChatWindowController::send_message(const QString& text) {
     QPointer<ChatWindowState> window = m_windows->chat_window;
     if (!window) return;
     const QString peer = window->friend_user_id();
-    SessionConversation& conversation = m_conversations->get(m_context, peer);
+    SessionConversation& conversation = m_conversations->get(m_links, peer);
     if (m_shown == window) bind(conversation);
     if (!conversation.send(text, m_toasts, window_log())) return;
-    queue_typing(m_context, peer, false);
+    queue_typing(*m_links.sessions, peer, false);
 }
 
 void ChatWindowController::typing_changed(bool typing) {
     if (ChatWindowState* window = m_windows->chat_window.data())
-        queue_typing(m_context, window->friend_user_id(), typing);
+        queue_typing(*m_links.sessions, window->friend_user_id(), typing);
 }
 
 void ChatWindowController::report_message(const QString& message_id, const QString& reason) {
-    reports::submit_report(m_context, m_toasts, "chat_message", message_id.toStdString(), reason.toStdString());
+    reports::submit_report(m_links, m_toasts, "chat_message", message_id.toStdString(), reason.toStdString());
 }
 
 void ChatWindowController::open(const std::string& friend_user_id) {
-    if (!m_context.on_ui_thread()) return;
+    if (!ui::detail::on_ui_thread()) return;
     if (m_windows->chat_window.isNull()) {
         std::string error;
         ChatWindowState* created = m_host.create(error);
@@ -174,7 +175,7 @@ void ChatWindowController::open(const std::string& friend_user_id) {
         clear_unread_count(friends->friends(), peer.user_id);
 
     // Signed out nothing loads, and the window keeps saying so by showing no empty state.
-    SessionConversation& conversation = m_conversations->get(m_context, peer.user_id);
+    SessionConversation& conversation = m_conversations->get(m_links, peer.user_id);
     bind(conversation);
     conversation.load(window_log());
 }
@@ -202,7 +203,7 @@ void ChatWindowController::bind(Conversation& conversation) {
         scroll_later(after, 150ms, window);
     });
     QObject::connect(&conversation, &Conversation::message_added, window,
-                     [window, after = m_after](const ui::ChatMessageItem&, bool own) {
+                     [window, after = m_after](const social::ChatMessageItem&, bool own) {
                          // A message ends its sender's typing mark.
                          if (!own) window->set_friend_is_typing(false);
                          window->chat_window_scroll_to_bottom();

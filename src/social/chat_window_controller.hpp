@@ -5,10 +5,10 @@
 // typing notices, report a message, hide and minimise it. While it is shown the realtime handler
 // reaches it through SocialServices::chat_window for presence and typing marks.
 
-#include "app/context.hpp"
 #include "social/conversation.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
+#include "social/social_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
@@ -47,10 +47,10 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
 // the delayed scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
-    ChatWindowController(const handlers::HandlerContext& context, FriendsState& panel,
-                         std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
-                         std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
-                         std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
+    ChatWindowController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                         ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
+                         std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
+                         ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
     ChatWindowController(const ChatWindowController&) = delete;
     ChatWindowController& operator=(const ChatWindowController&) = delete;
@@ -80,7 +80,7 @@ private:
     void typing_changed(bool typing);
     void report_message(const QString& message_id, const QString& reason);
 
-    handlers::HandlerContext m_context;
+    SocialLinks m_links;
     QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     ChatWindowHost m_host;

@@ -2,9 +2,11 @@
 
 // The desktop's conversations: each one the shared model, fed over the signed-in session's HTTP.
 
-#include "app/context.hpp"
 #include "base/logging.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/conversation.hpp"
+#include "social/interface/friend_item.hpp"
+#include "social/social_links.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
@@ -37,7 +39,7 @@ class SessionConversation : public Conversation {
     Q_OBJECT
 
 public:
-    SessionConversation(handlers::HandlerContext context, std::weak_ptr<const Session> session, QString peer_id);
+    SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id);
 
     // Starts again from no rows and loads the history in the background; `history_loaded` tells the
     // answer while the session is still the current one. Signed out nothing loads and nothing answers.
@@ -55,9 +57,9 @@ public:
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
     // and only while the session is still the current one.
-    void fetch(ConversationLog log, std::function<void(std::optional<QList<ui::ChatMessageItem>>)> apply);
+    void fetch(ConversationLog log, std::function<void(std::optional<QList<social::ChatMessageItem>>)> apply);
 
-    handlers::HandlerContext m_context;
+    SocialLinks m_links;
     std::weak_ptr<const Session> m_session;
 };
 
@@ -66,8 +68,8 @@ private:
 // for the views that show them, but no message reaches them. UI thread only.
 class Conversations {
 public:
-    // The conversation with `peer_id` in the current session of `context`, made on first use.
-    SessionConversation& get(const handlers::HandlerContext& context, const QString& peer_id);
+    // The conversation with `peer_id` in the current session of `links`, made on first use.
+    SessionConversation& get(const SocialLinks& links, const QString& peer_id);
     // The conversation with `peer_id` in `session`, if a view has asked for it.
     SessionConversation* find(const Session* session, const QString& peer_id) const;
 
@@ -79,6 +81,6 @@ private:
 };
 
 // The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0.
-void clear_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
+void clear_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id);
 
 }  // namespace halvenport::social

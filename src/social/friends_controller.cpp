@@ -1,6 +1,5 @@
 #include "social/friends_controller.hpp"
 
-#include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/session_posts.hpp"
@@ -9,16 +8,17 @@
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
 #include "core/friends.hpp"
+#include "social/blocked_users.hpp"
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
+#include "social/interface/friend_rows.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/bind.hpp"
 #include "ui/main_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
-
-#include <QThread>
 
 #include <algorithm>
 
@@ -36,17 +36,17 @@ std::string utf8(const QString& value) {
     return value.toStdString();
 }
 
-// Runs `job` on the UI thread of `context`.
+// Runs `job` on the UI thread.
 template <class F>
-void post_ui(const handlers::HandlerContext& context, F job) {
-    base::post_to_ui([ui_thread = context.ui_thread, job = std::move(job)]() mutable {
-        if (QThread::currentThread() != ui_thread) return;
+void post_ui(F job) {
+    base::post_to_ui([job = std::move(job)]() mutable {
+        if (!ui::detail::on_ui_thread()) return;
         job();
     });
 }
 
-std::optional<api::AuthUserInfo> signed_in_user(const handlers::HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
+std::optional<api::AuthUserInfo> signed_in_user(const SocialLinks& links) {
+    return links.config->read([](const core::config::LauncherConfig& config) { return config.auth_user; });
 }
 
 ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
@@ -57,17 +57,14 @@ ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std
 
 // Every step of a sync applies only while its session is the current one: a sync cut short by a
 // sign-out or a switch leaves the next account's rows, counts and loading marks alone (sign-out clears them).
-asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget target,
-                                   std::shared_ptr<const Session> session) {
-    const api::SessionToken& token = session->token();
-    const api::ApiClient main = session->account();
-    const api::ApiClient social = session->short_limit();
-    auto friends = co_await core::friends::fetch_friends(main, token);
-    auto blocked = ui::build_blocked_user_items(co_await core::friends::fetch_blocked_users(main, token));
+asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::shared_ptr<const Session> session) {
+    const api::SessionApiClient main = session->account_client();
+    auto friends = co_await core::friends::fetch_friends(main);
+    auto blocked = build_blocked_user_items(co_await core::friends::fetch_blocked_users(main));
     post_while_current(no_owner, session, [panel = target.panel, blocked = std::move(blocked)]() mutable {
         if (panel) panel->blocked_user_rows().set_rows(std::move(blocked));
     });
-    const auto unread = co_await core::friends::fetch_unread_chat_counts(social, token);
+    const auto unread = co_await core::friends::fetch_unread_chat_counts(session->short_client());
     if (!friends) {
         friends_log().warn("Falha ao sincronizar lista de amigos: {}", friends.error().message());
         post_while_current(no_owner, session, [target] {
@@ -76,7 +73,7 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
         });
         co_return;
     }
-    QList<ui::FriendItem> rows = ui::build_friend_items(*friends, unread);
+    QList<social::FriendItem> rows = build_friend_items(*friends, unread);
     const auto count = [&](std::string_view status) {
         return static_cast<int>(std::ranges::count(*friends, status, &api::FriendEntry::friendship_status));
     };
@@ -85,13 +82,13 @@ asio::awaitable<void> sync_friends(handlers::HandlerContext context, SyncTarget 
     // A list fetched for a session that has ended since (sign-out, another account) is not kept: no
     // friend check may answer from the previous account's friends.
     const bool current = target.account->friends.with([&](core::SocialState& state) {
-        if (!context.sessions->is_current(session.get())) return false;
+        if (!links.sessions->is_current(session.get())) return false;
         state.friends = std::move(*friends);
         state.loaded = true;
         return true;
     });
     if (!current) co_return;
-    QList<ui::FriendItem> accepted_rows = ui::accepted_friend_items(rows);
+    QList<social::FriendItem> accepted_rows = accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
     post_while_current(no_owner, session,
                        [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
@@ -122,32 +119,29 @@ struct Action {
     std::string second;  // the answer ("accept" or "decline")
 };
 
-asio::awaitable<api::RequestResult<std::string>> run_action(api::ApiClient api, api::SessionToken token,
-                                                            Action action) {
+asio::awaitable<api::RequestResult<std::string>> run_action(api::SessionApiClient client, Action action) {
     switch (action.kind) {
         case ActionKind::request:
-            co_return co_await core::friends::post_friend_request(std::move(api), std::move(token),
-                                                                  std::move(action.first));
+            co_return co_await core::friends::post_friend_request(std::move(client), std::move(action.first));
         case ActionKind::respond:
-            co_return co_await core::friends::respond_friend_request(std::move(api), std::move(token),
-                                                                     std::move(action.first), std::move(action.second));
+            co_return co_await core::friends::respond_friend_request(std::move(client), std::move(action.first),
+                                                                     std::move(action.second));
         case ActionKind::remove:
-            co_return co_await core::friends::delete_friendship(std::move(api), std::move(token),
-                                                                std::move(action.first));
+            co_return co_await core::friends::delete_friendship(std::move(client), std::move(action.first));
         case ActionKind::block:
         case ActionKind::unblock:
             break;
     }
-    co_return co_await core::friends::set_user_blocked(std::move(api), std::move(token), std::move(action.first),
+    co_return co_await core::friends::set_user_blocked(std::move(client), std::move(action.first),
                                                        action.kind == ActionKind::unblock);
 }
 
 // The action's answer goes to the feedback line of the window that asked; the refresh reaches both.
-asio::awaitable<void> action_task(handlers::HandlerContext context, Action action, SyncTarget refresh,
-                                  bool from_friends_window, std::shared_ptr<const Session> session) {
+asio::awaitable<void> action_task(SocialLinks links, Action action, SyncTarget refresh, bool from_friends_window,
+                                  std::shared_ptr<const Session> session) {
     const bool blocking = action.kind == ActionKind::block || action.kind == ActionKind::unblock;
     const std::string target = action.first;
-    auto result = co_await run_action(session->account(), session->token(), std::move(action));
+    auto result = co_await run_action(session->account_client(), std::move(action));
     const QString text = qtext(result ? *result : result.error().message());
     post_while_current(no_owner, session, [refresh, from_friends_window, text] {
         if (from_friends_window) {
@@ -162,37 +156,36 @@ asio::awaitable<void> action_task(handlers::HandlerContext context, Action actio
                             {"ok", result ? "true" : "false"}},
                            "Block state change requested");
     }
-    if ((result || blocking) && context.sessions->is_current(session.get()))
-        spawn_friends_refresh(context, refresh, std::move(session));
+    if ((result || blocking) && links.sessions->is_current(session.get()))
+        spawn_friends_refresh(links, refresh, std::move(session));
 }
 
 // Starts an action unless nobody is signed in; the main window's actions refresh the friends window
 // too, shown or hidden.
-bool start_action(const handlers::HandlerContext& context, Action action, SyncTarget refresh,
-                  bool from_friends_window) {
-    auto session = context.sessions->current();
+bool start_action(const SocialLinks& links, Action action, SyncTarget refresh, bool from_friends_window) {
+    auto session = links.sessions->current();
     if (!session) return false;
-    context.runtime->spawn(
-        action_task(context, std::move(action), std::move(refresh), from_friends_window, std::move(session)));
+    links.runtime->spawn(
+        action_task(links, std::move(action), std::move(refresh), from_friends_window, std::move(session)));
     return true;
 }
 
 // ---- the run of a join
 
-asio::awaitable<void> run_friend_join(handlers::HandlerContext context, FriendsServices services,
-                                      std::shared_ptr<ui::Toasts> toasts, std::weak_ptr<MainWindowLinks> links,
-                                      std::string friend_user_id, std::string game_id, std::string username) {
+asio::awaitable<void> run_friend_join(FriendsServices services, std::shared_ptr<ui::Toasts> toasts,
+                                      std::weak_ptr<MainWindowLinks> links, std::string friend_user_id,
+                                      std::string game_id, std::string username) {
     auto address = co_await services.bridge->connect_friend_game(friend_user_id, game_id);
     if (address) {
         auto select_game = [links](const std::string& id) {
             if (const auto held = links.lock()) held->select_game_in_library(id);
         };
-        game_session::join_friend_game(context, services.game, std::move(select_game), game_id,
-                                       net_bridge::endpoint_text(*address), username);
+        services.game_session.join_friend_game(std::move(select_game), game_id, net_bridge::endpoint_text(*address),
+                                               username);
         co_return;
     }
     friends_log().error("Falha ao conectar via P2P: {}", address.error());
-    post_ui(context, [toasts = std::move(toasts), username, error = address.error()] {
+    post_ui([toasts = std::move(toasts), username, error = address.error()] {
         toasts->show(plain_toast("error", "❌", "ERRO AO CONECTAR",
                                  "Não foi possível conectar ao mundo de " + username + ": " + error,
                                  "Verifique se o amigo ainda está hospedando a partida."));
@@ -200,9 +193,9 @@ asio::awaitable<void> run_friend_join(handlers::HandlerContext context, FriendsS
 }
 
 // Nobody signed in: nothing to copy and nothing to confirm.
-void copy_code_into(const handlers::HandlerContext& context,
+void copy_code_into(const SocialLinks& links,
                     const std::function<void(const std::string& code, const api::AuthUserInfo& user)>& confirm) {
-    const auto user = signed_in_user(context);
+    const auto user = signed_in_user(links);
     if (!user) return;
     const std::string code = friend_code_text(*user);
     copy_to_clipboard(code);
@@ -215,10 +208,10 @@ void copy_code_into(const handlers::HandlerContext& context,
 class FriendsController::StateView final : public social::FriendsWindowView {
 public:
     explicit StateView(FriendsWindowState& state) : m_state(&state) {}
-    QList<ui::FriendItem> rows() const override {
-        return m_state ? m_state->friends().rows() : QList<ui::FriendItem>{};
+    QList<social::FriendItem> rows() const override {
+        return m_state ? m_state->friends().rows() : QList<social::FriendItem>{};
     }
-    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+    void set_rows(QList<social::FriendItem> rows, int online_count) override {
         if (!m_state) return;
         m_state->friends().set_rows(std::move(rows));
         m_state->set_online_count(online_count);
@@ -245,8 +238,8 @@ private:
     QPointer<FriendsWindowState> m_state;
 };
 
-int online_friend_count(const QList<ui::FriendItem>& rows) {
-    return static_cast<int>(std::ranges::count_if(rows, [](const ui::FriendItem& row) {
+int online_friend_count(const QList<social::FriendItem>& rows) {
+    return static_cast<int>(std::ranges::count_if(rows, [](const social::FriendItem& row) {
         return row.friendship_status == QStringLiteral("accepted") && row.status != QStringLiteral("offline");
     }));
 }
@@ -261,10 +254,9 @@ void copy_to_clipboard(std::string_view text) {
     (void)base::spawn_with_input({"xclip", "-selection", "clipboard"}, text);
 }
 
-void spawn_friends_refresh(const handlers::HandlerContext& context, SyncTarget target,
-                           std::shared_ptr<const Session> session) {
+void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(sync_friends(context, std::move(target), std::move(session)));
+    links.runtime->spawn(sync_friends(links, std::move(target), std::move(session)));
 }
 
 FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
@@ -289,30 +281,29 @@ FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-std::shared_ptr<FriendsController> FriendsController::create(const handlers::HandlerContext& context,
-                                                             FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                                                             std::shared_ptr<MainWindowLinks> links,
+std::shared_ptr<FriendsController> FriendsController::create(SocialLinks links, FriendsState& panel,
+                                                             std::shared_ptr<ui::Toasts> toasts,
+                                                             std::shared_ptr<MainWindowLinks> window_links,
                                                              FriendsServices services, FriendsWindowHost host,
                                                              std::shared_ptr<SocialWindows> windows,
                                                              std::shared_ptr<Conversations> conversations,
                                                              std::shared_ptr<SocialAccount> account) {
-    auto controller = std::make_shared<FriendsController>(context, panel, std::move(toasts), std::move(links),
-                                                          std::move(services), std::move(host), std::move(windows),
-                                                          std::move(conversations), std::move(account));
+    auto controller = std::make_shared<FriendsController>(
+        std::move(links), panel, std::move(toasts), std::move(window_links), std::move(services), std::move(host),
+        std::move(windows), std::move(conversations), std::move(account));
     controller->connect_panel();
     return controller;
 }
 
-FriendsController::FriendsController(const handlers::HandlerContext& context, FriendsState& panel,
-                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<MainWindowLinks> links,
-                                     FriendsServices services, FriendsWindowHost host,
-                                     std::shared_ptr<SocialWindows> windows,
+FriendsController::FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                                     std::shared_ptr<MainWindowLinks> window_links, FriendsServices services,
+                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
                                      std::shared_ptr<Conversations> conversations,
                                      std::shared_ptr<SocialAccount> account)
-    : m_context(context),
+    : m_links(std::move(links)),
       m_panel(&panel),
       m_toasts(std::move(toasts)),
-      m_links(std::move(links)),
+      m_window_links(std::move(window_links)),
       m_services(std::move(services)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
@@ -369,7 +360,7 @@ void FriendsController::leave_account() {
 
 void FriendsController::connect_panel() {
     const auto self = shared_from_this();
-    m_session_change = on_session_change(m_context.sessions, weak_from_this(),
+    m_session_change = on_session_change(m_links.sessions, weak_from_this(),
                                          [](FriendsController& held, const std::shared_ptr<const Session>& current) {
                                              if (!current) held.leave_account();
                                          });
@@ -382,35 +373,35 @@ void FriendsController::connect_panel() {
     panel.on_copy_friend_code().set_handler(ui::bind(self, &FriendsController::panel_copy_friend_code));
     panel.on_invite_friend().set_handler(ui::bind(self, &FriendsController::invite_friend));
     panel.on_join_friend().set_handler(ui::bind(self, &FriendsController::join_friend));
-    register_conversation_callbacks(panel, m_context, m_toasts, m_conversations, m_account);
+    register_conversation_callbacks(panel, m_links, m_toasts, m_conversations, m_account);
     panel.on_open_friends_window().set_handler(ui::bind(self, &FriendsController::panel_open_friends_window));
 }
 
 void FriendsController::panel_send_friend_request(const QString& typed) {
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, both(), false)) return;
+    if (!start_action(m_links, {ActionKind::request, std::move(target), {}}, both(), false)) return;
     if (m_panel) m_panel->set_friend_request_status(QStringLiteral("Enviando pedido de amizade..."));
 }
 
 void FriendsController::panel_answer_friend_request(const QString& friendship_id, const QString& answer) {
-    start_action(m_context, {ActionKind::respond, utf8(friendship_id), utf8(answer)}, both(), false);
+    start_action(m_links, {ActionKind::respond, utf8(friendship_id), utf8(answer)}, both(), false);
 }
 
 void FriendsController::panel_remove_friend(const QString& user_id) {
-    start_action(m_context, {ActionKind::remove, utf8(user_id), {}}, both(), false);
+    start_action(m_links, {ActionKind::remove, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_block_user(const QString& user_id) {
-    start_action(m_context, {ActionKind::block, utf8(user_id), {}}, both(), false);
+    start_action(m_links, {ActionKind::block, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_unblock_user(const QString& user_id) {
-    start_action(m_context, {ActionKind::unblock, utf8(user_id), {}}, both(), false);
+    start_action(m_links, {ActionKind::unblock, utf8(user_id), {}}, both(), false);
 }
 
 void FriendsController::panel_copy_friend_code() {
-    copy_code_into(m_context, [&](const std::string& code, const api::AuthUserInfo& user) {
+    copy_code_into(m_links, [&](const std::string& code, const api::AuthUserInfo& user) {
         if (!m_panel) return;
         const QString name = qtext(user.username);
         const QString icon = name.isEmpty() ? QStringLiteral("O") : ui::avatar_letter(name);
@@ -452,13 +443,13 @@ void FriendsController::window_send_friend_request(const QString& typed) {
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_context, {ActionKind::request, std::move(target), {}}, {m_account, m_panel, window}, true))
+    if (!start_action(m_links, {ActionKind::request, std::move(target), {}}, {m_account, m_panel, window}, true))
         return;
     if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));
 }
 
 void FriendsController::window_set_presence_status(const QString& key) {
-    m_links->set_presence_status(key);
+    m_window_links->set_presence_status(key);
 }
 
 void FriendsController::window_close() {
@@ -470,7 +461,7 @@ void FriendsController::window_close() {
 
 void FriendsController::window_copy_friend_code() {
     QPointer<FriendsWindowState> window = m_windows->friends_window;
-    copy_code_into(m_context, [window](const std::string& code, const api::AuthUserInfo&) {
+    copy_code_into(m_links, [window](const std::string& code, const api::AuthUserInfo&) {
         if (window) window->set_action_message(qtext("Código " + code + " copiado!"));
     });
 }
@@ -485,7 +476,7 @@ void FriendsController::window_minimize() {
 
 void FriendsController::window_open_profile(const QString& user_id) {
     m_host.restore_launcher();
-    m_links->show_user_profile(user_id);
+    m_window_links->show_user_profile(user_id);
 }
 
 void FriendsController::window_open_launcher() {
@@ -493,8 +484,8 @@ void FriendsController::window_open_launcher() {
 }
 
 void FriendsController::fill_and_refresh(FriendsWindowState& w) {
-    const auto session = m_context.sessions->current();
-    const auto signed_in = signed_in_user(m_context);
+    const auto session = m_links.sessions->current();
+    const auto signed_in = signed_in_user(m_links);
     if (signed_in) {
         const api::AuthUserInfo& user = *signed_in;
         const QString display = qtext(user.display_name.value_or(user.username));
@@ -503,8 +494,8 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_own_display_name(display);
         w.set_own_avatar_letter(ui::avatar_letter(display));
         w.set_own_friend_code(user.account_id.value_or(0));
-        w.write_presence_status(m_links->presence_status());
-        w.set_selected_status(m_links->chosen_presence_status());
+        w.write_presence_status(m_window_links->presence_status());
+        w.set_selected_status(m_window_links->chosen_presence_status());
         w.set_hosting_game(m_services.bridge->is_hosting_game());
     } else {
         w.set_signed_in(false);
@@ -518,11 +509,11 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
         return;
     }
-    spawn_friends_refresh(m_context, {m_account, m_panel, &w}, session);
+    spawn_friends_refresh(m_links, {m_account, m_panel, &w}, session);
 }
 
 void FriendsController::show_friends_window() {
-    if (!m_context.on_ui_thread()) return;
+    if (!ui::detail::on_ui_thread()) return;
     if (m_windows->friends_window.isNull()) {
         std::string error;
         FriendsWindowState* created = m_host.create(error);
@@ -537,21 +528,21 @@ void FriendsController::show_friends_window() {
 }
 
 void FriendsController::mark_shown_window_hosting() {
-    if (!m_context.on_ui_thread()) return;
+    if (!ui::detail::on_ui_thread()) return;
     if (m_shown) m_shown->set_hosting_game(true);
 }
 
 void FriendsController::refresh_panel() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session || !m_panel) return;
     m_panel->set_friends_loading(true);
-    spawn_friends_refresh(m_context, {m_account, m_panel, nullptr}, std::move(session));
+    spawn_friends_refresh(m_links, {m_account, m_panel, nullptr}, std::move(session));
 }
 
 void FriendsController::refresh_after_event() {
-    auto session = m_context.sessions->current();
+    auto session = m_links.sessions->current();
     if (!session) return;
-    spawn_friends_refresh(m_context, {m_account, m_panel, m_shown}, std::move(session));
+    spawn_friends_refresh(m_links, {m_account, m_panel, m_shown}, std::move(session));
 }
 
 void FriendsController::invite_friend_to_game(const std::string& username) {
@@ -559,13 +550,12 @@ void FriendsController::invite_friend_to_game(const std::string& username) {
         std::string user_id;
         std::optional<std::pair<std::string, std::string>> running;
     };
-    Own own = m_context.app_state->with([](core::AppState& state) {
-        Own o;
-        if (state.config.auth_user) o.user_id = state.config.auth_user->id;
-        return o;
-    });
-    if (const auto running = m_context.game_activity->running_game())
-        own.running = std::pair{running->game_id, running->game_name};
+    Own own;
+    if (const auto user = signed_in_user(m_links)) own.user_id = user->id;
+    if (m_services.game_session.running_game) {
+        if (const auto running = m_services.game_session.running_game())
+            own.running = std::pair{running->game_id, running->game_name};
+    }
     std::string game_id;
     std::string game_name;
     if (own.running) {
@@ -602,9 +592,9 @@ void FriendsController::join_friend_game_session(const std::string& friend_user_
     m_toasts->show(plain_toast("friend", "🎮", "ENTRANDO NO JOGO", "Conectando ao mundo de " + shown + "...",
                                "Negociando conexão P2P..."));
     if (m_panel) m_panel->set_friends_panel_open(false);
-    m_links->show_game_in_library(qtext(game_id));
-    m_context.runtime->spawn(
-        run_friend_join(m_context, m_services, m_toasts, m_links, friend_user_id, std::move(game_id), username));
+    m_window_links->show_game_in_library(qtext(game_id));
+    m_links.runtime->spawn(
+        run_friend_join(m_services, m_toasts, m_window_links, friend_user_id, std::move(game_id), username));
 }
 
 void serve_friends(social::SocialServices& social, const std::shared_ptr<FriendsController>& controller) {
@@ -622,10 +612,10 @@ void serve_friends(social::SocialServices& social, const std::shared_ptr<Friends
             if (const auto held = weak.lock()) held->mark_shown_window_hosting();
         });
     };
-    social.spawn_friends_refresh = [weak](const handlers::HandlerContext&) {
+    social.spawn_friends_refresh = [weak] {
         if (const auto held = weak.lock()) held->refresh_panel();
     };
-    social.refresh_friends_after_event = [weak](const handlers::HandlerContext&) {
+    social.refresh_friends_after_event = [weak] {
         if (const auto held = weak.lock()) held->refresh_after_event();
     };
 }

@@ -4,11 +4,13 @@
 // and the friends window; the friend actions of both (requests, answers, removal, blocking, copying
 // the own code); game invitations and joining a friend's world; the friends window itself.
 
-#include "app/context.hpp"
+#include "app/services.hpp"
 #include "social/conversation.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/main_window_links.hpp"
+#include "social/social_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
 
@@ -39,11 +41,10 @@ struct SyncTarget {
 // The friend list, then the blocked users (shown even when the list failed), then the unread counts;
 // with a list, the rows, counts and the process-wide friend list are replaced. Returns at once.
 // Only while `session` is the current one; none spawns nothing.
-void spawn_friends_refresh(const handlers::HandlerContext& context, SyncTarget target,
-                           std::shared_ptr<const Session> session);
+void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session);
 
 // Accepted friends whose status is not "offline" ("invisible" counts as online).
-int online_friend_count(const QList<ui::FriendItem>& rows);
+int online_friend_count(const QList<social::FriendItem>& rows);
 
 // The code a friend adds the user by: "#" and the account number, else "@" and the user name.
 std::string friend_code_text(const api::AuthUserInfo& user);
@@ -70,24 +71,27 @@ struct FriendsServices {
     std::shared_ptr<const social::SocialServices> social;
     std::shared_ptr<const handlers::GameServices> game;
     std::shared_ptr<const handlers::BridgeServices> bridge;
+    // The running game an invitation names, and joining a friend's world.
+    GameLinks game_session;
 };
 
 // Serves the main window's friends panel (its friend list, requests, blocked users and conversation)
 // and owns the friends window: made on first use, kept in `windows`, filled and refreshed each time it
-// opens. Toasts go to `toasts`; the account, profile and library are reached through `links`. UI thread
+// opens. Toasts go to `toasts`; the account, profile and library are reached through `window_links`. UI thread
 // only.
 class FriendsController : public std::enable_shared_from_this<FriendsController> {
 public:
     // Made with the panel's callbacks connected to it.
-    static std::shared_ptr<FriendsController> create(const handlers::HandlerContext& context, FriendsState& panel,
+    static std::shared_ptr<FriendsController> create(SocialLinks links, FriendsState& panel,
                                                      std::shared_ptr<ui::Toasts> toasts,
-                                                     std::shared_ptr<MainWindowLinks> links, FriendsServices services,
-                                                     FriendsWindowHost host, std::shared_ptr<SocialWindows> windows,
+                                                     std::shared_ptr<MainWindowLinks> window_links,
+                                                     FriendsServices services, FriendsWindowHost host,
+                                                     std::shared_ptr<SocialWindows> windows,
                                                      std::shared_ptr<Conversations> conversations,
                                                      std::shared_ptr<SocialAccount> account);
     // Use create(): the panel is connected once the controller is shared.
-    FriendsController(const handlers::HandlerContext& context, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                      std::shared_ptr<MainWindowLinks> links, FriendsServices services, FriendsWindowHost host,
+    FriendsController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
+                      std::shared_ptr<MainWindowLinks> window_links, FriendsServices services, FriendsWindowHost host,
                       std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
                       std::shared_ptr<SocialAccount> account);
     ~FriendsController();
@@ -155,10 +159,10 @@ private:
     void invite_friend(const QString& user_id, const QString& username);
     void join_friend(const QString& user_id, const QString& game_id);
 
-    handlers::HandlerContext m_context;
+    SocialLinks m_links;
     QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
-    std::shared_ptr<MainWindowLinks> m_links;
+    std::shared_ptr<MainWindowLinks> m_window_links;
     FriendsServices m_services;
     FriendsWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;

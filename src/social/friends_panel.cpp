@@ -20,16 +20,16 @@ ConversationLog panel_log() {
 // The panel bound to the conversation it last opened.
 class PanelConversation : public std::enable_shared_from_this<PanelConversation> {
 public:
-    PanelConversation(FriendsState& panel, const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts,
+    PanelConversation(FriendsState& panel, SocialLinks links, std::shared_ptr<ui::Toasts> toasts,
                       std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account)
         : m_panel(&panel),
-          m_context(context),
+          m_links(std::move(links)),
           m_toasts(std::move(toasts)),
           m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
           m_account(std::move(account)) {}
 
     void open_chat(const QString& user_id) {
-        if (!m_context.on_ui_thread() || !m_panel) return;
+        if (!ui::detail::on_ui_thread() || !m_panel) return;
         const chat_messages::ChatPeer peer = chat_messages::find_chat_peer(m_account->friends, user_id.toStdString());
         FriendsState& p = *m_panel;
         p.set_chat_peer_id(user_id);
@@ -37,7 +37,7 @@ public:
         p.set_chat_peer_avatar_letter(peer.letter);
         p.set_chat_peer_presence(peer.status);
         p.set_chat_peer_code(peer.account_id);
-        SessionConversation& conversation = m_conversations->get(m_context, user_id);
+        SessionConversation& conversation = m_conversations->get(m_links, user_id);
         bind(conversation);
         conversation.load(panel_log());
         p.set_chat_open(true);
@@ -47,8 +47,8 @@ public:
     }
 
     void send_chat_message(const QString& user_id, const QString& text) {
-        if (!m_context.on_ui_thread() || !m_panel) return;
-        SessionConversation& conversation = m_conversations->get(m_context, user_id);
+        if (!ui::detail::on_ui_thread() || !m_panel) return;
+        SessionConversation& conversation = m_conversations->get(m_links, user_id);
         bind(conversation);
         conversation.send(text, m_toasts, panel_log());
     }
@@ -82,7 +82,7 @@ private:
     }
 
     QPointer<FriendsState> m_panel;
-    handlers::HandlerContext m_context;
+    SocialLinks m_links;
     std::shared_ptr<ui::Toasts> m_toasts;
     std::shared_ptr<Conversations> m_conversations;
     std::shared_ptr<SocialAccount> m_account;
@@ -91,10 +91,10 @@ private:
 
 }  // namespace
 
-void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations,
+void register_conversation_callbacks(FriendsState& panel, const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts,
+                                     std::shared_ptr<Conversations> conversations,
                                      std::shared_ptr<SocialAccount> account) {
-    const auto bound = std::make_shared<PanelConversation>(panel, context, std::move(toasts), std::move(conversations),
+    const auto bound = std::make_shared<PanelConversation>(panel, links, std::move(toasts), std::move(conversations),
                                                            std::move(account));
     panel.on_open_chat().set_handler(ui::bind(bound, &PanelConversation::open_chat));
     panel.on_send_chat_message().set_handler(ui::bind(bound, &PanelConversation::send_chat_message));

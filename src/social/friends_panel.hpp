@@ -4,9 +4,9 @@
 // history) binds the panel to that friend's conversation, and its composer sends there. The panel
 // shows the conversation's own rows: a message is one more row, not a new list.
 
-#include "app/context.hpp"
 #include "social/conversation.hpp"
 #include "social/interface/social_account.hpp"
+#include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 
 #include <memory>
@@ -17,8 +17,8 @@ class FriendsState;
 
 // Serves the panel's `open_chat` and `send_chat_message` with the conversations of `conversations`;
 // a failed send is told through `toasts`.
-void register_conversation_callbacks(FriendsState& panel, const handlers::HandlerContext& context,
-                                     std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<Conversations> conversations,
+void register_conversation_callbacks(FriendsState& panel, const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts,
+                                     std::shared_ptr<Conversations> conversations,
                                      std::shared_ptr<SocialAccount> account);
 
 }  // namespace halvenport::social

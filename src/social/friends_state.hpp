@@ -1,5 +1,8 @@
 #pragma once
 
+#include "social/blocked_users.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/shared_gadget_list.hpp"
@@ -19,14 +22,14 @@ class FriendsState : public QObject {
 
     HP_PROPERTY(bool, friends_panel_open, false)
     HP_PROPERTY(int, friends_panel_view, 0)
-    HP_MODEL(ui::FriendItem, friend_rows)
-    HP_MODEL(ui::BlockedUserItem, blocked_user_rows)
+    HP_MODEL(social::FriendItem, friend_rows)
+    HP_MODEL(social::BlockedUserItem, blocked_user_rows)
     HP_PROPERTY(int, friends_count, 0)
     HP_PROPERTY(int, incoming_request_count, 0)
     HP_PROPERTY(bool, friends_loading, false)
     HP_PROPERTY(QString, friend_request_status)
     HP_PROPERTY(bool, chat_open, false)
-    HP_SHARED_MODEL(ui::ChatMessageItem, chat_messages)
+    HP_SHARED_MODEL(social::ChatMessageItem, chat_messages)
     HP_PROPERTY(QString, chat_peer_id)
     HP_PROPERTY(QString, chat_peer_name)
     HP_PROPERTY(QString, chat_peer_avatar_letter)

@@ -1,6 +1,5 @@
 #include "social/invite_join.hpp"
 
-#include "app/game_session.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
@@ -21,7 +20,7 @@ std::function<void(const std::string&)> selecting_on(const std::shared_ptr<libra
     return [library](const std::string& game_id) { library->select_game(game_id); };
 }
 
-boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext context, JoinServices services,
+boost::asio::awaitable<void> run_invite_join_task(JoinServices services,
                                                   std::function<void(const std::string&)> select_game, std::string peer,
                                                   std::string game_id, std::string from_username) {
     auto address = co_await services.bridge->connect_friend_game(peer, game_id);
@@ -36,8 +35,8 @@ boost::asio::awaitable<void> run_invite_join_task(handlers::HandlerContext conte
         });
         co_return;
     }
-    game_session::join_friend_game(context, services.game, std::move(select_game), game_id,
-                                   net_bridge::endpoint_text(*address), from_username);
+    services.game_session.join_friend_game(std::move(select_game), game_id, net_bridge::endpoint_text(*address),
+                                           from_username);
 }
 
 }  // namespace
@@ -49,11 +48,10 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
     return std::string(connect_string);
 }
 
-void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library,
-                       const handlers::HandlerContext& context, const JoinServices& services,
-                       const handlers::PendingGameInvite& invite) {
-    const auto dir = context.app_state->with(
-        [&](core::AppState& state) { return core::game_install_dir(state.config, invite.game_id); });
+void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library, const SocialLinks& links,
+                       const JoinServices& services, const handlers::PendingGameInvite& invite) {
+    const auto dir = links.config->read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
         library->show_status(QStringLiteral("Jogo não instalado"),
                              QString::fromStdString("Instale " + invite.game_name + " para aceitar o convite"));
@@ -61,8 +59,8 @@ void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library
     }
     auto peer = p2p_peer(invite.connect_string, invite.from_user_id);
     if (!peer) {
-        game_session::join_friend_game(context, services.game, selecting_on(library), invite.game_id,
-                                       invite.connect_string, invite.from_username);
+        services.game_session.join_friend_game(selecting_on(library), invite.game_id, invite.connect_string,
+                                               invite.from_username);
         return;
     }
     // Only the inviting friend's own world is joined: anyone else's id would send the user into a
@@ -72,18 +70,18 @@ void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library
                                "Invitation not followed: it names another user's world");
         return;
     }
-    context.runtime->spawn(run_invite_join_task(context, services, selecting_on(library), std::move(*peer),
-                                                invite.game_id, invite.from_username));
+    links.runtime->spawn(
+        run_invite_join_task(services, selecting_on(library), std::move(*peer), invite.game_id, invite.from_username));
 }
 
 std::shared_ptr<JoinTarget> install_invite_join_services(
-    const std::shared_ptr<handlers::GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
+    handlers::GameServices& game, const std::shared_ptr<ui::Toasts>& toasts,
     const std::shared_ptr<const handlers::BridgeServices>& bridge) {
     auto target = std::make_shared<JoinTarget>();
-    game->join_game_session = [toasts, target, self = handlers::weakly(game), bridge = handlers::weakly(bridge)](
-                                  const handlers::HandlerContext& context, const handlers::PendingGameInvite& invite) {
+    game.join_game_session = [toasts, target,
+                              bridge = handlers::weakly(bridge)](const handlers::PendingGameInvite& invite) {
         if (auto library = target->library.lock())
-            join_game_session(library, context, {toasts, self.lock(), bridge.lock()}, invite);
+            join_game_session(library, target->links, {toasts, bridge.lock(), target->game_session}, invite);
     };
     return target;
 }

@@ -6,6 +6,7 @@
 #include "app/context.hpp"
 #include "app/services.hpp"
 #include "library/interface/library_page_focus.hpp"
+#include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 
 #include <memory>
@@ -19,27 +20,29 @@ namespace halvenport::social::invite_join {
 // dropped); none when the invitation carries a network address.
 std::optional<std::string> p2p_peer(std::string_view connect_string, std::string_view from_user_id);
 
-// What joining a friend's game calls: the error toast, the game session and the network bridge.
+// What joining a friend's game calls: the error toast, the network bridge and the game session.
 struct JoinServices {
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const handlers::GameServices> game;
     std::shared_ptr<const handlers::BridgeServices> bridge;
+    GameLinks game_session;
 };
 
 // Joins the game of an accepted invitation, already taken out of the pending slot, and selects it on
 // `library`; a game that is not installed is told on its status line. On the UI thread.
-void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library,
-                       const handlers::HandlerContext& context, const JoinServices& services,
-                       const handlers::PendingGameInvite& invite);
+void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library, const SocialLinks& links,
+                       const JoinServices& services, const handlers::PendingGameInvite& invite);
 
-// The library page that joining tells a missing game on, which the composition root gives once the main
-// window exists; until then a missing game is not joined and not told.
+// The library page that joining tells a missing game on, the links and the game session's calls, which
+// the composition root gives once the main window and the session source exist; until then a missing
+// game is not joined and not told.
 struct JoinTarget {
     std::weak_ptr<library::LibraryPageFocus> library;
+    SocialLinks links;
+    GameLinks game_session;
 };
 
 // Fills `game`'s join_game_session, which tells a missing game on the returned target's page.
-std::shared_ptr<JoinTarget> install_invite_join_services(const std::shared_ptr<handlers::GameServices>& game,
+std::shared_ptr<JoinTarget> install_invite_join_services(handlers::GameServices& game,
                                                          const std::shared_ptr<ui::Toasts>& toasts,
                                                          const std::shared_ptr<const handlers::BridgeServices>& bridge);
 

@@ -14,9 +14,16 @@ constexpr auto presence_log = base::module_logger<"halvenport::handlers::window"
 
 using ui::qtext;
 
+// The status the launcher starts with: what the saved settings say.
+std::string starting_status(const core::state::PresenceSettingsWriter& settings) {
+    return settings.read([](const core::config::LauncherConfig& config) {
+        return config.offline_mode ? std::string("offline") : config.persona_status;
+    });
+}
+
 }  // namespace
 
-core::ws::SetPresence effective_presence(const core::AppState& state,
+core::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
                                          const std::optional<game_session::RunningGame>& running) {
     std::optional<core::PresenceGame> game;
     if (running) {
@@ -27,62 +34,55 @@ core::ws::SetPresence effective_presence(const core::AppState& state,
             .app_id = running->app_id ? std::optional<std::int32_t>(static_cast<std::int32_t>(*running->app_id))
                                       : std::nullopt};
     }
-    return core::presence_line(state.presence_status, state.config.offline_mode, game);
+    return core::presence_line(chosen, offline, game);
 }
 
-void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
-                             std::shared_ptr<PresenceView> view, std::shared_ptr<const social::SocialServices> social) {
-    const auto running = context.game_activity->running_game();
-    auto [chosen, line] = context.app_state->with([&](core::AppState& state) {
-        return std::pair{state.presence_status, effective_presence(state, running)};
-    });
+PresenceController::PresenceController(PresenceLinks links, std::shared_ptr<PresenceView> view,
+                                       std::shared_ptr<ui::Toasts> toasts)
+    : m_links(std::move(links)),
+      m_view(std::move(view)),
+      m_toasts(std::move(toasts)),
+      m_chosen(starting_status(m_links.settings)) {}
+
+void PresenceController::sync() const {
+    const std::string chosen = m_chosen.copy();
+    const bool offline = m_links.settings.read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
+    const auto line = effective_presence(chosen, offline, m_links.running_game ? m_links.running_game() : std::nullopt);
     presence_log().info({{"base", chosen}, {"effective", line.status}, {"game", line.game_id.value_or("none")}},
                         "Effective presence: offline, then invisible, then in game, then the chosen status");
 
-    if (context.realtime) {
-        context.realtime->with([&](std::optional<core::RealtimeConnectionPtr>& slot) {
-            if (!slot || !*slot) return;
+    if (const auto session = m_links.sessions->current()) {
+        if (const auto connection = session->realtime()) {
             if (line.status == "offline") {
-                (void)(*slot)->queue_disconnect();
+                (void)connection->queue_disconnect();
             } else {
-                (*slot)->queue_reconnect();
-                (*slot)->set_presence(line);
+                connection->queue_reconnect();
+                connection->set_presence(line);
             }
-        });
+        }
     }
 
-    const bool hosting = bridge.is_hosting_game();
-    base::post_to_ui([view = std::move(view), effective = line.status, chosen, hosting] {
+    const bool hosting = m_links.bridge && m_links.bridge->is_hosting_game();
+    base::post_to_ui([view = m_view, effective = line.status, chosen, hosting] {
         view->show_presence(qtext(effective), qtext(chosen), hosting);
     });
-    if (!social) return;
-    base::post_to_ui([social = std::move(social), effective = line.status, chosen, hosting] {
+    if (!m_links.social) return;
+    base::post_to_ui([social = m_links.social, effective = line.status, chosen, hosting] {
         if (social::FriendsWindowView* friends = social->friends_window())
             friends->set_own_presence(qtext(effective), qtext(chosen), hosting);
     });
 }
 
-PresenceController::PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
-                                       std::shared_ptr<ui::Toasts> toasts,
-                                       std::shared_ptr<const handlers::BridgeServices> bridge,
-                                       std::shared_ptr<const social::SocialServices> social)
-    : m_context(context),
-      m_view(std::move(view)),
-      m_toasts(std::move(toasts)),
-      m_bridge(std::move(bridge)),
-      m_social(std::move(social)) {}
-
 void PresenceController::choose(const QString& chosen) {
     const std::string key = chosen.toStdString();
     presence_log().info("User requested status change to: {}", key);
     const bool offline = key == "offline";
-    m_context.app_state->with([&](core::AppState& state) {
-        state.config.offline_mode = offline;
-        state.presence_status = key;
-        if (key == "online" || key == "away" || key == "invisible") state.config.persona_status = key;
-        (void)core::config::save_config(state.config);
+    m_chosen.with([&](std::string& status) { status = key; });
+    (void)m_links.settings.change([&](core::config::LauncherConfig& config) {
+        config.offline_mode = offline;
+        if (key == "online" || key == "away" || key == "invisible") config.persona_status = key;
     });
-    sync_effective_presence(m_context, *m_bridge, m_view, m_social);
+    sync();
 
     if (offline) {
         m_toasts->show(ui::Toast{.kind = "system",
@@ -99,12 +99,17 @@ void PresenceController::choose(const QString& chosen) {
     }
 }
 
-std::function<void(const handlers::HandlerContext&)> make_presence_sync(
-    const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
-    const std::shared_ptr<const social::SocialServices>& social) {
-    return [bridge = std::weak_ptr<const handlers::BridgeServices>(bridge), view = std::move(view),
-            social = std::weak_ptr<const social::SocialServices>(social)](const handlers::HandlerContext& context) {
-        if (auto held = bridge.lock()) sync_effective_presence(context, *held, view, social.lock());
+void PresenceController::save_offline_mode(bool offline) const {
+    (void)m_links.settings.change([&](core::config::LauncherConfig& config) { config.offline_mode = offline; });
+}
+
+void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller) {
+    const std::weak_ptr<const PresenceController> weak = controller;
+    social.sync_presence = [weak] {
+        if (const auto held = weak.lock()) held->sync();
+    };
+    social.save_offline_mode = [weak](bool offline) {
+        if (const auto held = weak.lock()) held->save_offline_mode(offline);
     };
 }
 

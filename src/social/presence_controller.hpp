@@ -3,13 +3,16 @@
 // The user's presence: the status chosen in the friends menus and the effective one the launcher
 // publishes, which also depends on offline mode and on the game the launcher is running.
 
-#include "app/context.hpp"
 #include "app/game_activity.hpp"
+#include "app/services.hpp"
+#include "app/session.hpp"
+#include "core/app_state.hpp"
 #include "core/realtime_messages.hpp"
+#include "core/shared.hpp"
+#include "core/state/config_file.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -18,10 +21,6 @@
 #include <string>
 
 namespace halvenport::social {
-
-// The effective presence for the shared state as it is now, with the game that runs.
-core::ws::SetPresence effective_presence(const core::AppState& state,
-                                         const std::optional<game_session::RunningGame>& running);
 
 // Where the main window shows the user's presence: the effective and chosen status keys, and whether a
 // world is hosted. The composition root implements it over the main window's pages, which may be gone
@@ -33,39 +32,58 @@ public:
     virtual void show_presence(const QString& effective, const QString& chosen, bool hosting) = 0;
 };
 
-// Publishes the effective presence on the realtime connection (a disconnect when it is "offline")
-// and posts the chosen and effective statuses to `view`, and to the friends window while it is shown
-// (`social`, when given). Callable from any thread. `bridge` tells whether the user hosts a world.
-void sync_effective_presence(const handlers::HandlerContext& context, const handlers::BridgeServices& bridge,
-                             std::shared_ptr<PresenceView> view,
-                             std::shared_ptr<const social::SocialServices> social = nullptr);
+// What the presence controller is given.
+struct PresenceLinks {
+    // The connection the presence is published on is the current session's.
+    std::shared_ptr<const SessionSource> sessions;
+    // The presence section of the configuration file: the persona status and offline mode.
+    core::state::PresenceSettingsWriter settings;
+    // The game the launcher runs now, if any; callable from any thread.
+    std::function<std::optional<game_session::RunningGame>()> running_game;
+    // Tells whether the user hosts a world.
+    std::shared_ptr<const handlers::BridgeServices> bridge;
+    // The friends window while it is shown; none leaves it alone.
+    std::shared_ptr<const SocialServices> social;
+};
 
-// Serves the status the user chose in a menu (the composition root routes the account popup's
-// `set_presence_status` to `choose`): it is kept in the state, saved for "online", "away" and
-// "invisible", published, shown on `view`, and confirmed through `toasts` (the composition root gives
-// toasts without a desktop notification: the user just chose it). UI thread.
+// The effective presence for a chosen status, offline mode and the game running, if any.
+core::ws::SetPresence effective_presence(const std::string& chosen, bool offline,
+                                         const std::optional<game_session::RunningGame>& running);
+
+// Owns the status the user chose (at start "offline" in offline mode, else the saved persona status).
+// Serves the choice made in a menu (the composition root routes the account popup's
+// `set_presence_status` to `choose`): it is kept, saved for "online", "away" and "invisible",
+// published, shown on `view`, and confirmed through `toasts` (the composition root gives toasts without
+// a desktop notification: the user just chose it).
 class PresenceController {
 public:
-    PresenceController(const handlers::HandlerContext& context, std::shared_ptr<PresenceView> view,
-                       std::shared_ptr<ui::Toasts> toasts, std::shared_ptr<const handlers::BridgeServices> bridge,
-                       std::shared_ptr<const social::SocialServices> social = nullptr);
+    PresenceController(PresenceLinks links, std::shared_ptr<PresenceView> view, std::shared_ptr<ui::Toasts> toasts);
     PresenceController(const PresenceController&) = delete;
     PresenceController& operator=(const PresenceController&) = delete;
 
+    // UI thread.
     void choose(const QString& key);
 
+    // Publishes the effective presence on the current session's connection (a disconnect when it is
+    // "offline") and posts the chosen and effective statuses to the view, and to the friends window
+    // while it is shown. Callable from any thread.
+    void sync() const;
+
+    // Offline mode as the realtime connection's echo of the own presence says; saved.
+    void save_offline_mode(bool offline) const;
+
+    // The status the user chose.
+    std::string chosen() const { return m_chosen.copy(); }
+
 private:
-    handlers::HandlerContext m_context;
+    PresenceLinks m_links;
     std::shared_ptr<PresenceView> m_view;
     std::shared_ptr<ui::Toasts> m_toasts;
-    std::shared_ptr<const handlers::BridgeServices> m_bridge;
-    std::shared_ptr<const social::SocialServices> m_social;
+    // Read by syncs on any thread.
+    mutable core::Locked<std::string> m_chosen;
 };
 
-// Sends the presence the user chose, or "in game" while a game runs, and shows it on `view`; holds
-// the slices weakly.
-std::function<void(const handlers::HandlerContext&)> make_presence_sync(
-    const std::shared_ptr<const handlers::BridgeServices>& bridge, std::shared_ptr<PresenceView> view,
-    const std::shared_ptr<const social::SocialServices>& social = nullptr);
+// Serves `social`'s sync_presence and save_offline_mode from `controller`, held weakly.
+void serve_presence(SocialServices& social, const std::shared_ptr<const PresenceController>& controller);
 
 }  // namespace halvenport::social

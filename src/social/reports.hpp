@@ -3,7 +3,7 @@
 // Reports to the moderators: a user, a profile comment or a chat message. The outcome comes back as a
 // toast.
 
-#include "app/context.hpp"
+#include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 
 #include <memory>
@@ -17,7 +17,7 @@ inline constexpr std::string_view kReasons[] = {"harassment", "spam", "scam", "i
 
 // Sends the report in the background and returns at once; the toast goes to `toasts`. Signed out, or
 // without toasts to answer in, nothing is sent and nothing is shown. UI thread.
-void submit_report(const handlers::HandlerContext& context, std::shared_ptr<ui::Toasts> toasts, std::string target_type,
+void submit_report(const SocialLinks& links, std::shared_ptr<ui::Toasts> toasts, std::string target_type,
                    std::string target_id, std::string reason);
 
 // The request itself and its toast: "DENÚNCIA ENVIADA", or "DENÚNCIA" with the failure's text.

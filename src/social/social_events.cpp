@@ -11,10 +11,10 @@
 #include "social/conversation.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
-#include <QThread>
 #include <QTime>
 
 #include <algorithm>
@@ -43,10 +43,10 @@ struct OwnUser {
     std::string username;
 };
 
-OwnUser own_user(const handlers::HandlerContext& context) {
-    return context.app_state->with([](core::AppState& state) {
-        if (!state.config.auth_user) return OwnUser{};
-        return OwnUser{state.config.auth_user->id, state.config.auth_user->username};
+OwnUser own_user(const SocialLinks& links) {
+    return links.config->read([](const core::config::LauncherConfig& config) {
+        if (!config.auth_user) return OwnUser{};
+        return OwnUser{config.auth_user->id, config.auth_user->username};
     });
 }
 
@@ -55,7 +55,7 @@ std::string code_text(const std::optional<std::int32_t>& account_id) {
 }
 
 // Sets the presence of every row of the update's user; false when none matched.
-bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
+bool apply_presence_to_rows(QList<social::FriendItem>& rows, const core::ws::PresenceUpdate& update) {
     bool matched = false;
     for (auto& row : rows) {
         if (!core::matches_user(update.user_id, update.username, row.user_id.toStdString(), row.username.toStdString()))
@@ -70,48 +70,36 @@ bool apply_presence_to_rows(QList<ui::FriendItem>& rows, const core::ws::Presenc
 
 }  // namespace
 
-// A subscribed session as one of its handlers sees it: these events, and the context with its session
-// source again.
+// A subscribed session as one of its handlers sees it: these events and the session.
 struct SocialEvents::Live {
     std::shared_ptr<SocialEvents> self;
-    handlers::HandlerContext context;
     std::weak_ptr<const Session> session;
 };
 
-// What a session's handlers keep: the session source weakly, since the source holds the current
-// session whose subscriptions these are, and these events weakly, since the composition root owns them.
+// What a session's handlers keep: these events weakly, since the composition root owns them, and the
+// session weakly, since it holds these subscriptions.
 class SocialEvents::Subscription {
 public:
-    Subscription(std::weak_ptr<SocialEvents> self, handlers::HandlerContext context,
-                 std::weak_ptr<const Session> session)
-        : m_self(std::move(self)),
-          m_source(context.sessions),
-          m_context(std::move(context)),
-          m_session(std::move(session)) {
-        m_context.sessions.reset();
-    }
+    Subscription(std::weak_ptr<SocialEvents> self, std::weak_ptr<const Session> session)
+        : m_self(std::move(self)), m_session(std::move(session)) {}
 
-    // Nothing once the events or the session source are gone.
+    // Nothing once the events are gone, or before the composition root gave them their links.
     std::optional<Live> lock() const {
         auto self = m_self.lock();
-        auto source = m_source.lock();
-        if (!self || !source) return std::nullopt;
-        Live live{std::move(self), m_context, m_session};
-        live.context.sessions = std::move(source);
-        return live;
+        if (!self || !self->m_links->sessions || !self->m_links->config) return std::nullopt;
+        return Live{std::move(self), m_session};
     }
 
 private:
     std::weak_ptr<SocialEvents> m_self;
-    std::weak_ptr<SessionSource> m_source;
-    handlers::HandlerContext m_context;
     std::weak_ptr<const Session> m_session;
 };
 
 SocialEvents::SocialEvents(std::shared_ptr<const social::SocialServices> social,
-                           std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
-                           ui::UiTimer after)
+                           std::shared_ptr<const SocialLinks> links, std::shared_ptr<Conversations> conversations,
+                           std::shared_ptr<SocialAccount> account, ui::UiTimer after)
     : m_social(std::move(social)),
+      m_links(links ? std::move(links) : std::make_shared<const SocialLinks>()),
       m_conversations(conversations ? std::move(conversations) : std::make_shared<Conversations>()),
       m_account(account ? std::move(account) : std::make_shared<SocialAccount>()),
       m_after(std::move(after)) {}
@@ -136,13 +124,13 @@ void SocialEvents::post(const Live& live, F job) {
     post_while_current(std::weak_ptr<SocialEvents>(live.self), live.session, std::move(job));
 }
 
-void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+void SocialEvents::subscribe(const std::shared_ptr<const Session>& session) {
     namespace ws = core::ws;
-    const Subscription subscription(weak_from_this(), context, session);
+    const Subscription subscription(weak_from_this(), session);
     RealtimeEvents& events = session->events();
     events.set_gate([subscription](const core::WsServerNotification& message) {
         const auto live = subscription.lock();
-        return live && live->self->accepts(live->context, message);
+        return live && live->self->accepts(message);
     });
     on<ws::FriendRequestReceived>(events, subscription, &SocialEvents::friend_request_received);
     on<ws::FriendRequestAccepted>(events, subscription, &SocialEvents::friend_request_accepted);
@@ -151,8 +139,8 @@ void SocialEvents::subscribe(const std::shared_ptr<const Session>& session, cons
     on<ws::UserTyping>(events, subscription, &SocialEvents::user_typing);
 }
 
-bool SocialEvents::accepts(const handlers::HandlerContext& context, const core::WsServerNotification& message) const {
-    const std::string own_id = own_user(context).id;
+bool SocialEvents::accepts(const core::WsServerNotification& message) const {
+    const std::string own_id = own_user(*m_links).id;
     const auto [reason, loaded] = m_account->friends.with([&](core::SocialState& social) {
         return std::pair{core::notification_drop_reason(message, own_id, social.friends), social.loaded};
     });
@@ -169,12 +157,12 @@ void SocialEvents::show_toast(const ui::Toast& toast) const {
     if (m_toasts) m_toasts->show(toast);
 }
 
-void SocialEvents::refresh_friends(const handlers::HandlerContext& context) const {
-    m_social->refresh_friends_after_event(context);
+void SocialEvents::refresh_friends() const {
+    m_social->refresh_friends_after_event();
 }
 
 void SocialEvents::friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request) {
-    post(live, [context = live.context](SocialEvents& self) { self.refresh_friends(context); });
+    post(live, [](SocialEvents& self) { self.refresh_friends(); });
     post(live, [toast = plain_toast("friend", sender_letter(request.from_display_name), "PEDIDO DE AMIZADE",
                                     request.from_display_name + " (@" + request.from_username + ")" +
                                         code_text(request.from_account_id),
@@ -184,7 +172,7 @@ void SocialEvents::friend_request_received(const Live& live, const core::ws::Fri
 }
 
 void SocialEvents::friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted) {
-    post(live, [context = live.context](SocialEvents& self) { self.refresh_friends(context); });
+    post(live, [](SocialEvents& self) { self.refresh_friends(); });
     post(live,
          [toast = plain_toast("friend", sender_letter(accepted.by_display_name), "AMIZADE ACEITA!",
                               accepted.by_display_name + " agora é seu amigo!" + code_text(accepted.by_account_id),
@@ -192,14 +180,10 @@ void SocialEvents::friend_request_accepted(const Live& live, const core::ws::Fri
              SocialEvents& self) { self.show_toast(toast); });
 }
 
-void SocialEvents::apply_own_presence(const handlers::HandlerContext& context, const std::string& status,
-                                      bool offline) {
+void SocialEvents::apply_own_presence(const std::string& status, bool offline) {
     if (m_user) m_user->show_presence_status(status);
     if (social::FriendsWindowView* friends = m_social->friends_window()) friends->set_status_key(qtext(status));
-    context.app_state->with([&](core::AppState& state) {
-        state.config.offline_mode = offline;
-        (void)core::config::save_config(state.config);
-    });
+    if (m_social->save_offline_mode) m_social->save_offline_mode(offline);
 }
 
 // The open chat window follows its peer's presence, the open friends window and the panel their rows'.
@@ -220,15 +204,13 @@ void SocialEvents::apply_friend_presence(const core::ws::PresenceUpdate& update)
 }
 
 void SocialEvents::presence_update(const Live& live, const core::ws::PresenceUpdate& update) {
-    const OwnUser own = own_user(live.context);
+    const OwnUser own = own_user(*m_links);
     const bool is_self = (!update.user_id.empty() && update.user_id == own.id) ||
                          (!own.username.empty() && core::equals_ignoring_ascii_case(update.username, own.username));
     if (is_self) {
         social_events_log().info("Sincronização remota de status do jogador: {}", update.status);
         const bool offline = update.status == "invisible" || update.status == "offline";
-        post(live, [context = live.context, status = update.status, offline](SocialEvents& self) {
-            self.apply_own_presence(context, status, offline);
-        });
+        post(live, [status = update.status, offline](SocialEvents& self) { self.apply_own_presence(status, offline); });
         return;
     }
     auto previous = m_account->friends.with(
@@ -253,11 +235,10 @@ void SocialEvents::scroll_chat_later(std::chrono::milliseconds delay) {
     });
 }
 
-void SocialEvents::deliver_direct_message(const handlers::HandlerContext& context,
-                                          const core::ws::DirectMessage& message, const std::string& time) {
+void SocialEvents::deliver_direct_message(const core::ws::DirectMessage& message, const std::string& time) {
     const QString sender = qtext(message.sender_id);
     // Matched by the sender's id only: display names are chosen by users and can imitate a friend.
-    SessionConversation* conversation = m_conversations->find(context.sessions->current().get(), sender);
+    SessionConversation* conversation = m_conversations->find(m_links->sessions->current().get(), sender);
     const bool read = conversation != nullptr && conversation->on_screen();
     if (conversation != nullptr) conversation->receive(chat_messages::pushed_row(message, qtext(time)));
     if (read) {
@@ -290,8 +271,8 @@ void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessag
     // A message ends its sender's typing mark.
     post(live, [id = message.sender_id](SocialEvents& self) { self.apply_typing_change(id, false); });
     const std::string now = QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString();
-    post(live, [context = live.context, message, time = message_time(message.created_at, now)](SocialEvents& self) {
-        self.deliver_direct_message(context, message, time);
+    post(live, [message, time = message_time(message.created_at, now)](SocialEvents& self) {
+        self.deliver_direct_message(message, time);
     });
 }
 

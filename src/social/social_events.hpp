@@ -5,11 +5,12 @@
 // changes on the connection's task; the friends panel, the own presence, the open chat and friends
 // windows, a friend's conversation and the toasts change in closures on the UI thread.
 
-#include "app/context.hpp"
+#include "app/session.hpp"
 #include "core/realtime_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
+#include "social/social_links.hpp"
 #include "ui/toasts.hpp"
 #include "ui/ui_timer.hpp"
 
@@ -39,10 +40,12 @@ std::string message_time(std::string_view created_at, std::string_view now);
 // views once they are attached. Made before the first session; UI thread except where noted.
 class SocialEvents : public std::enable_shared_from_this<SocialEvents> {
 public:
-    // `social` reaches the open chat and friends windows; a friend's message goes to its conversation
-    // in `conversations`; `after` runs the delayed scrolls and ends the typing marks.
-    SocialEvents(std::shared_ptr<const social::SocialServices> social, std::shared_ptr<Conversations> conversations,
-                 std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
+    // `social` reaches the open chat and friends windows and the presence; `links` are read when a
+    // message comes (the composition root fills them before the first session); a friend's message goes
+    // to its conversation in `conversations`; `after` runs the delayed scrolls and ends the typing marks.
+    SocialEvents(std::shared_ptr<const social::SocialServices> social, std::shared_ptr<const SocialLinks> links,
+                 std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
+                 ui::UiTimer after = ui::qt_ui_timer());
 
     // Where the messages land: the main window's friends panel, the signed-in user's own presence and
     // its toasts; until then only the shared state and the social windows change.
@@ -50,8 +53,8 @@ public:
 
     // Subscribes to `session`'s messages, before its connection opens: the friend filter as the gate,
     // then each kind. The handlers run on the connection's task and never wait; what they post to the
-    // UI applies only while `session` is still the current one of `context`. Any thread.
-    void subscribe(const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context);
+    // UI applies only while `session` is still the current one. Any thread.
+    void subscribe(const std::shared_ptr<const Session>& session);
 
     // The open chat window's typing mark for `user_id`: set by each event, and cleared four seconds
     // after each true one unless the window moved on to someone else.
@@ -68,7 +71,7 @@ private:
     template <class F>
     void post(const Live& live, F job);
 
-    bool accepts(const handlers::HandlerContext& context, const core::WsServerNotification& message) const;
+    bool accepts(const core::WsServerNotification& message) const;
     void friend_request_received(const Live& live, const core::ws::FriendRequestReceived& request);
     void friend_request_accepted(const Live& live, const core::ws::FriendRequestAccepted& accepted);
     void presence_update(const Live& live, const core::ws::PresenceUpdate& update);
@@ -76,16 +79,16 @@ private:
     void user_typing(const Live& live, const core::ws::UserTyping& typing);
 
     void show_toast(const ui::Toast& toast) const;
-    void refresh_friends(const handlers::HandlerContext& context) const;
-    void apply_own_presence(const handlers::HandlerContext& context, const std::string& status, bool offline);
+    void refresh_friends() const;
+    void apply_own_presence(const std::string& status, bool offline);
     void apply_friend_presence(const core::ws::PresenceUpdate& update);
-    void deliver_direct_message(const handlers::HandlerContext& context, const core::ws::DirectMessage& message,
-                                const std::string& time);
+    void deliver_direct_message(const core::ws::DirectMessage& message, const std::string& time);
     void scroll_chat_later(std::chrono::milliseconds delay);
     // A conversation on screen was read: the friend's unread count goes from the friend lists.
     void clear_unread(const QString& user_id);
 
     std::shared_ptr<const social::SocialServices> m_social;
+    std::shared_ptr<const SocialLinks> m_links;
     std::shared_ptr<Conversations> m_conversations;
     // The friend list the messages are judged by, and the sender "RESPONDER" answers.
     std::shared_ptr<SocialAccount> m_account;

@@ -9,6 +9,7 @@
 namespace halvenport::social {
 
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<social::SocialServices>& social,
+                                                      const std::shared_ptr<const SocialLinks>& links,
                                                       FriendsState& panel,
                                                       const std::shared_ptr<SocialWindows>& windows,
                                                       const std::shared_ptr<Conversations>& conversations,
@@ -17,24 +18,26 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<soci
     social->friends_window = []() -> social::FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
-    social->spawn_friends_refresh = [account,
-                                     panel = QPointer<FriendsState>(&panel)](const handlers::HandlerContext& context) {
-        auto session = context.sessions->current();
-        if (!session || panel.isNull()) return;
+    social->spawn_friends_refresh = [links, account, panel = QPointer<FriendsState>(&panel)] {
+        if (!links->sessions || panel.isNull()) return;
+        auto session = links->sessions->current();
+        if (!session) return;
         panel->set_friends_loading(true);
-        spawn_friends_refresh(context, {account, panel.data(), nullptr}, std::move(session));
+        spawn_friends_refresh(*links, {account, panel.data(), nullptr}, std::move(session));
     };
-    social->refresh_friends_after_event =
-        [account, panel = QPointer<FriendsState>(&panel)](const handlers::HandlerContext& context) {
-            auto session = context.sessions->current();
-            if (!session || panel.isNull()) return;
-            spawn_friends_refresh(context, {account, panel.data(), nullptr}, std::move(session));
-        };
+    social->refresh_friends_after_event = [links, account, panel = QPointer<FriendsState>(&panel)] {
+        if (!links->sessions || panel.isNull()) return;
+        auto session = links->sessions->current();
+        if (!session) return;
+        spawn_friends_refresh(*links, {account, panel.data(), nullptr}, std::move(session));
+    };
 
     social->open_chat_window = [](const std::string&) {};
     social->chat_window = []() -> social::ChatWindowView* { return nullptr; };
+    social->sync_presence = [] {};
+    social->save_offline_mode = [](bool) {};
 
-    return std::make_shared<SocialEvents>(social, conversations, account);
+    return std::make_shared<SocialEvents>(social, links, conversations, account);
 }
 
 }  // namespace halvenport::social

@@ -28,16 +28,6 @@ QString money_text(std::int64_t cents);
 // "hh:mm" of the local time now, as own and pushed chat messages show it.
 QString local_time_hhmm();
 
-FriendItem friend_entry_to_item(const api::FriendEntry& entry);
-FriendItem profile_friend_to_item(const api::FullProfileFriend& entry);
-// One row per entry, in order, each with the count of the first unread record of its user (0 when none).
-QList<FriendItem> build_friend_items(std::span<const api::FriendEntry> entries,
-                                     std::span<const api::UnreadChatCountDto> unread);
-// The rows whose friendship_status is exactly "accepted", in order.
-QList<FriendItem> accepted_friend_items(const QList<FriendItem>& rows);
-// "@username" when the display name is absent or equal to it, else "Display (@username)".
-QList<BlockedUserItem> build_blocked_user_items(std::span<const api::BlockedUser> users);
-
 // A comment's age as its row shows it, seen from `now`: "agora" (a stamp in the future too), "há N min",
 // "há N h", "há N d", from thirty days on the local date "dd/mm/yyyy"; a stamp that is not RFC 3339 is
 // shown as received.

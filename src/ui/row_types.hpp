@@ -13,55 +13,6 @@
 
 namespace halvenport::ui {
 
-// One friend, friend request or friend listed on a profile.
-struct FriendItem {
-    Q_GADGET
-    QML_VALUE_TYPE(friendItem)
-    HP_FIELD(QString, avatar_letter)
-    HP_FIELD(QString, avatar_url)
-    HP_FIELD(QString, current_game_id)
-    HP_FIELD(QString, display_name)
-    HP_FIELD(QString, friendship_id)
-    HP_FIELD(QString, friendship_status)
-    HP_FIELD(QString, rich_presence)
-    HP_FIELD(QString, status)
-    HP_FIELD(QString, user_id)
-    HP_FIELD(QString, username)
-    HP_FIELD(int, account_id, 0)
-    HP_FIELD(int, unread_count, 0)
-    HP_FIELD(bool, is_hosting, false)
-
-public:
-    bool operator==(const FriendItem&) const = default;
-};
-
-// A blocked user as the blocked-users list shows it; `user_id` goes back to unblock_user.
-struct BlockedUserItem {
-    Q_GADGET
-    QML_VALUE_TYPE(blockedUserItem)
-    HP_FIELD(QString, label)
-    HP_FIELD(QString, user_id)
-
-public:
-    bool operator==(const BlockedUserItem&) const = default;
-};
-
-// One chat message; own messages are laid out on the other side.
-struct ChatMessageItem {
-    Q_GADGET
-    QML_VALUE_TYPE(chatMessageItem)
-    HP_FIELD(QString, content)
-    HP_FIELD(QString, id)
-    HP_FIELD(QString, sender_id)
-    HP_FIELD(QString, sender_letter)
-    HP_FIELD(QString, sender_name)
-    HP_FIELD(QString, time)
-    HP_FIELD(bool, is_me, false)
-
-public:
-    bool operator==(const ChatMessageItem&) const = default;
-};
-
 // One notification of the signed-in user, newest first in the top bar's notifications panel.
 // `actor_username` is the user who caused it ("" when none); `time` is its age as a short text.
 struct NotificationRowItem {

@@ -1,5 +1,6 @@
 #include "qml_harness.hpp"
 
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
 
 #include <QQuickItem>
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::ChatMessageItem;
 using namespace halvenport::ui::testing;
 
 ChatMessageItem message(const char* content, const char* id, bool is_me, const char* time = "20:41") {

@@ -7,6 +7,7 @@
 #include "account/account_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/main_window_state.hpp"
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::store;
 using namespace halvenport::ui::testing;
 

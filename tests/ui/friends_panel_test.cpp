@@ -5,7 +5,10 @@
 #include "main_window_pages.hpp"
 #include "qml_harness.hpp"
 
+#include "social/blocked_users.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QAccessible>
@@ -22,6 +25,9 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::BlockedUserItem;
+using halvenport::social::ChatMessageItem;
+using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
 
 FriendItem panel_friend_row(const QString& id, const QString& relation,

@@ -1,5 +1,6 @@
 #include "qml_harness.hpp"
 
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 
 #include <QQuickItem>
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
 
 FriendItem friend_row(const char* id, const char* name, const char* status) {

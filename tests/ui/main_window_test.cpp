@@ -6,6 +6,7 @@
 #include "library/library_state.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -22,6 +23,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::ui::testing;
 
 class MainWindowView : public ::testing::Test {

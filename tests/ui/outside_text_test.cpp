@@ -16,8 +16,11 @@
 #include "profile/interface/profile_comment_item.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
+#include "social/blocked_users.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
@@ -43,6 +46,9 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::BlockedUserItem;
+using halvenport::social::ChatMessageItem;
+using halvenport::social::FriendItem;
 using namespace halvenport::profile;
 using namespace halvenport::library;
 using namespace halvenport::system;

@@ -9,6 +9,7 @@
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/image_cache.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
 

@@ -2,6 +2,7 @@
 
 #include "overlay/overlay_window_state.hpp"
 #include "profile/interface/profile_comment_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/box_layout.hpp"
 #include "ui/box_shadow.hpp"
 #include "ui/gradient_rect.hpp"
@@ -24,6 +25,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::FriendItem;
 using namespace halvenport::profile;
 using namespace halvenport::ui::testing;
 

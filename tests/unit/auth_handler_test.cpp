@@ -25,6 +25,7 @@
 #include "handler_context_fixture.hpp"
 #include "launcher_links_fixture.hpp"
 #include "qt_wait.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -82,6 +83,7 @@ protected:
         services.library->refresh_catalog = [] {};
 
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
+        *areas.social_links = testing::social_links(context);
 
         account::WindowHost host;
         host.create_login_window = [this] {
@@ -120,8 +122,7 @@ protected:
         friends_host.hide = [](social::FriendsWindowState&) {};
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        ui::keep_with(win, halvenport::make_friends_controller(win, context, services.social,
-                                                               {recorded, services.game, services.bridge},
+        ui::keep_with(win, halvenport::make_friends_controller(win, *areas.social_links, context, services, recorded,
                                                                std::move(friends_host), areas.social_windows,
                                                                areas.conversations, areas.social_account));
     }
@@ -348,7 +349,8 @@ TEST_F(AuthHandler, AnsweringAChatToastOpensTheConversationWithTheFocusInItsFiel
     ASSERT_TRUE(wait_until(
         [&] { return std::ranges::any_of(toasts, [](const halvenport::ui::Toast& t) { return t.kind == "chat"; }); }));
     // The panel's conversation as the launcher serves it.
-    social::register_conversation_callbacks(win.friends(), context, recorded, nullptr, areas.social_account);
+    social::register_conversation_callbacks(win.friends(), *areas.social_links, recorded, nullptr,
+                                            areas.social_account);
     QSignalSpy focus(&win.friends(), &social::FriendsState::chat_field_focus_requested);
     win.set_toast_kind(QStringLiteral("chat"));
     win.join_game_session();

@@ -21,11 +21,14 @@
 #include "social/chat_window_controller.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_panel.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/reports.hpp"
 #include "social/social_events.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -59,6 +62,7 @@ protected:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
                                           testing::launcher_links(context));
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -74,12 +78,12 @@ protected:
         host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            context, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
+            *areas.social_links, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
             areas.conversations, areas.social_account,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
         // The friend list the opening reads, as the session's sync loads it.
-        services.social->spawn_friends_refresh(context);
+        services.social->spawn_friends_refresh();
         EXPECT_TRUE(wait_until(
             [&] { return areas.social_account->friends.with([](core::SocialState& s) { return s.loaded; }); }));
         EXPECT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
@@ -175,7 +179,7 @@ TEST_F(ChatWindowController, OpeningFillsThePartnerAndLoadsTheHistory) {
 
     ASSERT_TRUE(wait_until([&] { return !w.loading_history(); }));
     ASSERT_EQ(w.messages().size(), 2);
-    const ui::ChatMessageItem& first = w.messages().row(0);
+    const social::ChatMessageItem& first = w.messages().row(0);
     EXPECT_EQ(first.content, "Ei, viu a atualização do Emberfold?");
     EXPECT_EQ(first.id, "m-1");
     EXPECT_EQ(first.sender_id, "u-nico");
@@ -226,7 +230,7 @@ TEST_F(ChatWindowController, SendingTrimsAppendsPostsAndEndsTheTypingNotice) {
     delays.clear();
     w.send_message(" olá ");
     ASSERT_EQ(w.messages().size(), 1);
-    const ui::ChatMessageItem& own = w.messages().row(0);
+    const social::ChatMessageItem& own = w.messages().row(0);
     EXPECT_EQ(own.content, "olá");
     EXPECT_TRUE(own.is_me);
     EXPECT_EQ(own.id, "");
@@ -338,8 +342,8 @@ TEST_F(ChatWindowController, TypingMarksFollowThePartnerAndClearAfterFourSeconds
     const halvenport::ui::UiTimer timer = [&](std::chrono::milliseconds delay, std::function<void()> job) {
         jobs.emplace_back(delay, std::move(job));
     };
-    const auto events =
-        std::make_shared<social::SocialEvents>(services.social, areas.conversations, areas.social_account, timer);
+    const auto events = std::make_shared<social::SocialEvents>(services.social, areas.social_links, areas.conversations,
+                                                               areas.social_account, timer);
     events->apply_typing_change("u-bia", true);
     EXPECT_FALSE(w.friend_is_typing());
     EXPECT_TRUE(jobs.empty());
@@ -374,7 +378,7 @@ TEST_F(ChatWindowController, AfterHidingMessagesGoToTheUnreadCountAndAToast) {
     EXPECT_EQ(toasts[0].accept_label, "RESPONDER");
     EXPECT_EQ(w.messages().size(), 0);
     const auto rows = win.friends().friend_rows().rows();
-    const auto amiga = std::ranges::find(rows, QString("u-2"), &ui::FriendItem::user_id);
+    const auto amiga = std::ranges::find(rows, QString("u-2"), &social::FriendItem::user_id);
     ASSERT_NE(amiga, rows.end());
     EXPECT_EQ(amiga->unread_count, 1);
 
@@ -389,7 +393,8 @@ TEST_F(ChatWindowController, AMessageInTheOpenConversationIsOneRowInsertedIntoTh
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");
     social::FriendsState& panel = win.friends();
-    social::register_conversation_callbacks(panel, context, recorded, areas.conversations, areas.social_account);
+    social::register_conversation_callbacks(panel, *areas.social_links, recorded, areas.conversations,
+                                            areas.social_account);
     panel.open_panel_chat(QStringLiteral("u-2"));
     ASSERT_TRUE(wait_until([&] { return !panel.chat_loading(); }));
     ui::GadgetListModelBase* bound = w.messages_model();
@@ -416,8 +421,8 @@ TEST_F(ChatWindowController, AnUnreadMessageChangesOneFriendRowInPlace) {
     connect_realtime();
     social::ChatWindowState& w = open_loaded("u-2");
     w.hide_window();
-    ui::GadgetListModel<ui::FriendItem>& rows = win.friends().friend_rows();
-    const auto amiga = std::ranges::find(rows.rows(), QString("u-2"), &ui::FriendItem::user_id);
+    ui::GadgetListModel<social::FriendItem>& rows = win.friends().friend_rows();
+    const auto amiga = std::ranges::find(rows.rows(), QString("u-2"), &social::FriendItem::user_id);
     ASSERT_NE(amiga, rows.rows().end());
     const int index = static_cast<int>(amiga - rows.rows().begin());
     QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
@@ -445,11 +450,11 @@ TEST_F(ChatWindowController, ReadingTheWindowClearsTheFriendsUnreadCountForGood)
     connect_realtime();
     const auto unread_of = [&](const QString& user_id) {
         const auto rows = win.friends().friend_rows().rows();
-        const auto row = std::ranges::find(rows, user_id, &ui::FriendItem::user_id);
+        const auto row = std::ranges::find(rows, user_id, &social::FriendItem::user_id);
         return row == rows.end() ? -1 : row->unread_count;
     };
     const auto sync = [&] {
-        services.social->spawn_friends_refresh(context);
+        services.social->spawn_friends_refresh();
         return wait_until([&] { return !win.friends().friends_loading(); });
     };
     ASSERT_EQ(unread_of("u-nico"), 2);
@@ -493,10 +498,10 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    window::register_main_window_callbacks(
-        win, context,
-        {recorded, services.library, services.bridge,
-         halvenport::make_session_reports(win, services, nullptr, context.app_state), services.social});
+    window::register_main_window_callbacks(win, context,
+                                           {recorded, services.library, services.bridge,
+                                            halvenport::make_session_reports(win, services, nullptr, context.app_state),
+                                            services.social, areas.social_account, areas.social_links});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
@@ -536,7 +541,7 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
 
 TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
     social::ChatWindowState& w = open_loaded("u-2");
-    social::reports::submit_report(context, nullptr, "chat_message", "m-7", "spam");
+    social::reports::submit_report(*areas.social_links, nullptr, "chat_message", "m-7", "spam");
     sign_out();
     w.report_message("m-7", "spam");
     QCoreApplication::processEvents();
@@ -554,11 +559,11 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, {recorded, services.game, services.bridge},
-        social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
+    const auto desktop_friends = make_friends_controller(main_state, *areas.social_links, desktop, services, recorded,
+                                                         social::desktop_friends_window_host(created->get()), windows,
+                                                         conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        desktop, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
+        *areas.social_links, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
         conversations, areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 

@@ -20,10 +20,12 @@
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/interface/social_services.hpp"
 #include "social/presence_controller.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -77,6 +79,7 @@ protected:
         win.library().on_select_game().set_handler([this](const QString& id) { selected.push_back(id); });
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -93,7 +96,7 @@ protected:
         host.hide = [this](social::FriendsWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
-        controller = make_friends_controller(win, context, services.social, links(), std::move(host),
+        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
                                              std::make_shared<social::SocialWindows>(), areas.conversations,
                                              areas.social_account);
     }
@@ -109,8 +112,6 @@ protected:
         EXPECT_TRUE(wait_until([&] { return !window_state->friends_loading(); }));
         return *window_state;
     }
-
-    social::SocialLinks links() const { return {recorded, services.game, services.bridge}; }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
@@ -168,10 +169,10 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
     EXPECT_EQ(win.friends().friends_count(), 3);
     EXPECT_EQ(win.friends().incoming_request_count(), 1);
     const auto rows = win.friends().friend_rows().rows();
-    const auto nico = std::ranges::find(rows, QString("nico"), &ui::FriendItem::username);
+    const auto nico = std::ranges::find(rows, QString("nico"), &social::FriendItem::username);
     ASSERT_NE(nico, rows.end());
     EXPECT_EQ(nico->unread_count, 2);
-    const auto bia = std::ranges::find(rows, QString("bia"), &ui::FriendItem::username);
+    const auto bia = std::ranges::find(rows, QString("bia"), &social::FriendItem::username);
     ASSERT_NE(bia, rows.end());
     EXPECT_TRUE(bia->is_hosting);
     ASSERT_EQ(win.friends().blocked_user_rows().size(), 1);
@@ -295,7 +296,7 @@ TEST_F(FriendsController, AnEventRefreshLeavesTheHiddenWindowAloneAMainActionUpd
 
     w.set_friend_count(99);
     win.friends().set_friends_loading(true);
-    services.social->refresh_friends_after_event(context);
+    services.social->refresh_friends_after_event();
     ASSERT_TRUE(wait_until([&] { return !win.friends().friends_loading(); }));
     EXPECT_EQ(w.friend_count(), 99);
 
@@ -417,10 +418,12 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
-    context.app_state->with([](core::AppState& s) { s.presence_status = "away"; });
+    context.app_state->with([](core::AppState& s) { s.config.persona_status = "away"; });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
+    // The presence as the launcher keeps it: "away" chosen, as saved.
+    const auto presence = make_presence_controller(win, context, areas.social_links->config, services);
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
-    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
+    presence->sync();
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
     EXPECT_EQ(w.selected_status(), "away");
     EXPECT_TRUE(w.hosting_game());
@@ -428,7 +431,7 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     // A hidden window is left alone.
     w.close_window();
     context.game_activity->end();
-    social::sync_effective_presence(context, *services.bridge, auth::main_window_presence(win), services.social);
+    presence->sync();
     ASSERT_TRUE(wait_until([&] { return win.account().presence_status() == "away"; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.presence_status(), "in_game");
@@ -474,8 +477,9 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     HandlerContext desktop = context;
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = make_friends_controller(
-        main_state, desktop, services.social, links(), social::desktop_friends_window_host(created->get()),
-        std::make_shared<social::SocialWindows>(), std::make_shared<social::Conversations>(), areas.social_account);
+        main_state, *areas.social_links, desktop, services, recorded,
+        social::desktop_friends_window_host(created->get()), std::make_shared<social::SocialWindows>(),
+        std::make_shared<social::Conversations>(), areas.social_account);
 
     main_state.friends().open_friends_window();
     social::FriendsWindowState* w = desktop_friends->friends_window();

@@ -18,8 +18,11 @@
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
 
@@ -55,6 +58,7 @@ protected:
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
         };
+        *areas.social_links = testing::social_links(context);
         context.app_state->with([&](core::AppState& s) {
             s.config.auth_token = demo.token;
             s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
@@ -69,9 +73,9 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller = make_friends_controller(win, context, services.social, {recorded, services.game, services.bridge},
-                                             std::move(host), std::make_shared<social::SocialWindows>(),
-                                             areas.conversations, areas.social_account);
+        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
+                                             std::make_shared<social::SocialWindows>(), areas.conversations,
+                                             areas.social_account);
         window::register_shell_callbacks(win, context);
     }
 
@@ -83,7 +87,7 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        social::spawn_friends_refresh(context, {areas.social_account, &win.friends(), nullptr},
+        social::spawn_friends_refresh(*areas.social_links, {areas.social_account, &win.friends(), nullptr},
                                       context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }
@@ -141,7 +145,7 @@ TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows
     sync_friends();
     social::FriendsState& f = win.friends();
     const auto unread_of = [&](const QString& id) {
-        for (const ui::FriendItem& row : f.friend_rows().rows())
+        for (const social::FriendItem& row : f.friend_rows().rows())
             if (row.user_id == id) return row.unread_count;
         return -1;
     };
@@ -153,7 +157,7 @@ TEST_F(FriendsPanelController, AFriendsUnreadCountGoesAtOnceAndTheHistoryFollows
     EXPECT_EQ(f.chat_peer_presence(), "offline");
     EXPECT_EQ(f.chat_peer_code(), 1006);
     ASSERT_TRUE(wait_until([&] { return !f.chat_loading(); }));
-    const QList<ui::ChatMessageItem> rows = f.chat_messages().rows();
+    const QList<social::ChatMessageItem> rows = f.chat_messages().rows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].content, "Ei, viu a atualização do Emberfold?");
     EXPECT_EQ(rows[0].time, "20:41");
@@ -185,7 +189,7 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
 
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("  oi amiga  "));
     ASSERT_EQ(f.chat_messages().count(), 1);
-    const ui::ChatMessageItem own = f.chat_messages().rows()[0];
+    const social::ChatMessageItem own = f.chat_messages().rows()[0];
     EXPECT_EQ(own.content, "oi amiga");
     EXPECT_TRUE(own.is_me);
     EXPECT_EQ(own.sender_name, "Demo");

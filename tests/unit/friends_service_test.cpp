@@ -32,17 +32,25 @@ struct Operation {
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> all = {
         {"request", "POST", "/api/friends/request",
-         [](api::ApiClient a) { return post_friend_request(std::move(a), api::SessionToken("t"), "#10002"); }},
+         [](api::ApiClient a) {
+             return post_friend_request({std::move(a), api::SessionToken("t")}, "#10002");
+         }},
         {"respond", "POST", "/api/friends/respond",
          [](api::ApiClient a) {
-             return respond_friend_request(std::move(a), api::SessionToken("t"), "f-9", "accept");
+             return respond_friend_request({std::move(a), api::SessionToken("t")}, "f-9", "accept");
          }},
         {"remove", "DELETE", "/api/friends/u-2",
-         [](api::ApiClient a) { return delete_friendship(std::move(a), api::SessionToken("t"), "u-2"); }},
+         [](api::ApiClient a) {
+             return delete_friendship({std::move(a), api::SessionToken("t")}, "u-2");
+         }},
         {"block", "POST", "/api/friends/block",
-         [](api::ApiClient a) { return set_user_blocked(std::move(a), api::SessionToken("t"), "u-3", false); }},
+         [](api::ApiClient a) {
+             return set_user_blocked({std::move(a), api::SessionToken("t")}, "u-3", false);
+         }},
         {"unblock", "DELETE", "/api/friends/block/u-3",
-         [](api::ApiClient a) { return set_user_blocked(std::move(a), api::SessionToken("t"), "u-3", true); }},
+         [](api::ApiClient a) {
+             return set_user_blocked({std::move(a), api::SessionToken("t")}, "u-3", true);
+         }},
     };
     return all;
 }
@@ -122,10 +130,10 @@ TEST_F(FriendsService, NoReplyGivesTheConnectionSentence) {
 TEST_F(FriendsService, SendsTargetsAndIdsAsGivenWithIdsAsOneSegment) {
     backend.fallback([](const testing::RecordedRequest&) { return json_reply(200, "{}"); });
     const auto api = api::new_api_client(backend.base_url());
-    ASSERT_TRUE(run_task(runtime, post_friend_request(api, api::SessionToken("tok"), "@bia")));
-    ASSERT_TRUE(run_task(runtime, respond_friend_request(api, api::SessionToken("tok"), "f/1", "decline")));
-    ASSERT_TRUE(run_task(runtime, delete_friendship(api, api::SessionToken("tok"), "a/b")));
-    ASSERT_TRUE(run_task(runtime, set_user_blocked(api, api::SessionToken("tok"), "x/y", true)));
+    ASSERT_TRUE(run_task(runtime, post_friend_request({api, api::SessionToken("tok")}, "@bia")));
+    ASSERT_TRUE(run_task(runtime, respond_friend_request({api, api::SessionToken("tok")}, "f/1", "decline")));
+    ASSERT_TRUE(run_task(runtime, delete_friendship({api, api::SessionToken("tok")}, "a/b")));
+    ASSERT_TRUE(run_task(runtime, set_user_blocked({api, api::SessionToken("tok")}, "x/y", true)));
     const auto sent = backend.requests();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].body, R"({"target":"@bia"})");
@@ -135,7 +143,7 @@ TEST_F(FriendsService, SendsTargetsAndIdsAsGivenWithIdsAsOneSegment) {
     EXPECT_EQ(sent[2].path, "/api/friends/a%2Fb");
     EXPECT_EQ(sent[3].path, "/api/friends/block/x%2Fy");
     // An id that cannot be a segment is not sent at all.
-    const auto refused = run_task(runtime, delete_friendship(api, api::SessionToken("tok"), ".."));
+    const auto refused = run_task(runtime, delete_friendship({api, api::SessionToken("tok")}, ".."));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Não foi possível remover amizade");
     EXPECT_EQ(backend.requests().size(), 4u);
@@ -160,17 +168,17 @@ TEST_F(FriendsService, BlockedAndUnreadListsAreEmptyOnAnyFailure) {
     const auto api = api::new_api_client(backend.base_url());
     backend.route("GET", "/api/friends/blocked", json_reply(200, R"([{"user_id":"u-5","username":"troll"}])"));
     backend.route("GET", "/api/chat/unread", json_reply(200, R"([{"sender_id":"u-6","unread_count":2}])"));
-    EXPECT_EQ(run_task(runtime, fetch_blocked_users(api, api::SessionToken("t"))).size(), 1u);
-    EXPECT_EQ(run_task(runtime, fetch_unread_chat_counts(api, api::SessionToken("t"))).size(), 1u);
+    EXPECT_EQ(run_task(runtime, fetch_blocked_users({api, api::SessionToken("t")})).size(), 1u);
+    EXPECT_EQ(run_task(runtime, fetch_unread_chat_counts({api, api::SessionToken("t")})).size(), 1u);
     // A token that cannot be a header sends nothing and gives the empty list.
     backend.clear_requests();
-    EXPECT_TRUE(run_task(runtime, fetch_unread_chat_counts(api, api::SessionToken("a\nb"))).empty());
+    EXPECT_TRUE(run_task(runtime, fetch_unread_chat_counts({api, api::SessionToken("a\nb")})).empty());
     EXPECT_TRUE(backend.requests().empty());
     for (const auto& reply : {json_reply(500, ""), json_reply(200, "{}"), json_reply(200, "[{]")}) {
         backend.route("GET", "/api/friends/blocked", reply);
         backend.route("GET", "/api/chat/unread", reply);
-        EXPECT_TRUE(run_task(runtime, fetch_blocked_users(api, api::SessionToken("t"))).empty());
-        EXPECT_TRUE(run_task(runtime, fetch_unread_chat_counts(api, api::SessionToken("t"))).empty());
+        EXPECT_TRUE(run_task(runtime, fetch_blocked_users({api, api::SessionToken("t")})).empty());
+        EXPECT_TRUE(run_task(runtime, fetch_unread_chat_counts({api, api::SessionToken("t")})).empty());
     }
 }
 

@@ -100,8 +100,6 @@ protected:
 
         m_services.bridge->end_game_networking = [this] { ++m_networking_ends; };
         m_services.bridge->is_hosting_game = [] { return false; };
-        m_sync_presence =
-            halvenport::social::make_presence_sync(m_services.bridge, halvenport::auth::main_window_presence(m_window));
         m_library = halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_context.ui_thread = QThread::currentThread();
@@ -114,10 +112,19 @@ protected:
         m_context.content_activity = std::make_shared<hc::ContentActivity>();
         m_window.library().set_selected_game_id(QStringLiteral("nebula"));
         m_state->with([this](hc::AppState& s) {
-            s.presence_status = "online";
+            s.config.persona_status = "online";
             s.config.api_url = m_backend.base_url();
             s.config.path_override = m_dir / "config.json";
         });
+        m_presence = std::make_shared<halvenport::social::PresenceController>(
+            halvenport::social::PresenceLinks{
+                .sessions = m_context.sessions,
+                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(m_state)),
+                .running_game = [activity = m_context.game_activity] { return activity->running_game(); },
+                .bridge = m_services.bridge,
+                .social = nullptr},
+            halvenport::auth::main_window_presence(m_window), m_recording_toasts);
+        m_sync_presence = [presence = m_presence](const hh::HandlerContext&) { presence->sync(); };
     }
 
     ~GameSessionTest() override {
@@ -141,8 +148,13 @@ protected:
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
             s.config.offline_mode = offline;
         });
-        m_context.sessions->replace(std::make_shared<halvenport::Session>(
-            halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{}));
+        auto session = std::make_shared<halvenport::Session>(
+            halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{});
+        // The session's connection is the recording one the presence is published on.
+        session->connect_realtime([this](std::string_view, const std::string&, hc::RealtimeEventHandler) {
+            return hc::RealtimeConnectionPtr(m_connection);
+        });
+        m_context.sessions->replace(std::move(session));
     }
 
     hh::GameSessionRequest request() const {
@@ -197,6 +209,8 @@ protected:
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
     halvenport::LauncherServices m_services = halvenport::LauncherServices{};
+    // The presence, published again as a game starts and ends.
+    std::shared_ptr<halvenport::social::PresenceController> m_presence;
     std::function<void(const hh::HandlerContext&)> m_sync_presence;
     std::shared_ptr<halvenport::library::LibraryMade> m_library;
     hh::HandlerContext m_context;

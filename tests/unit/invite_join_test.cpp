@@ -1,5 +1,6 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
 #include "social/invite_join.hpp"
+#include "launcher.hpp"
 #include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 
@@ -10,6 +11,7 @@
 #include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -82,8 +84,9 @@ protected:
         ASSERT_TRUE(hc::read_installed_marker(dir.path() / "emberfold"));
     }
     void accept(const std::string& connect) {
-        ij::join_game_session(library_page, context,
-                              {std::make_shared<RecordingToasts>(toasts), services.game, services.bridge},
+        ij::join_game_session(library_page, halvenport::testing::social_links(context),
+                              {std::make_shared<RecordingToasts>(toasts), services.bridge,
+                               halvenport::social_game_links(context, services.game)},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 

@@ -17,6 +17,7 @@
 #include "launcher_links_fixture.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
+#include "social_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -69,6 +70,7 @@ protected:
 
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox,
                                            main_window->state().top_bar());
+        *areas.social_links = testing::social_links(context);
 
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());

@@ -5,6 +5,7 @@
 
 #include "account/account_state.hpp"
 #include "account_views.hpp"
+#include "core/state/config_file.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
 #include "window_toasts.hpp"
@@ -34,25 +35,31 @@ class PresenceController : public ::testing::Test {
 protected:
     PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
-        context.ui_thread = QThread::currentThread();
-        context.window_lifetime = &window;
-        context.app_state = state;
-        context.realtime = slot;
         state->with([this](hc::AppState& s) {
             s.config.path_override = dir.path() / "config.json";
             s.config.persona_status = "online";
-            s.presence_status = "online";
         });
-        slot->with([this](auto& held) { held = connection; });
+        // The signed-in session publishes on the recording connection.
+        const auto session = std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "u-1"},
+                                                                   halvenport::SessionClients{});
+        session->connect_realtime([this](std::string_view, const std::string&, hc::RealtimeEventHandler) {
+            return hc::RealtimeConnectionPtr(connection);
+        });
+        sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
-            context, halvenport::auth::main_window_presence(window),
-            std::make_shared<halvenport::toast::DirectToasts>(window), services.bridge);
+            halvenport::social::PresenceLinks{
+                .sessions = sessions,
+                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(state)),
+                .running_game = [this] { return games->running_game(); },
+                .bridge = services.bridge,
+                .social = nullptr},
+            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
         window.account().on_set_presence_status().set_handler(
             halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
     }
 
     void run_game(std::optional<std::string> rich_presence) {
-        context.game_activity->set_running(
+        games->set_running(
             {.game_id = "emberfold", .game_name = "Emberfold", .rich_presence = rich_presence, .app_id = 7});
     }
     void choose(const std::string& key) {
@@ -63,12 +70,13 @@ protected:
     halvenport::test::TempDir dir;
     halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
-    hc::SharedSlot<hc::RealtimeConnectionPtr> slot = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
+    std::shared_ptr<halvenport::game_session::GameActivity> games =
+        std::make_shared<halvenport::game_session::GameActivity>();
+    std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
-    hh::HandlerContext context;
     bool hosting = false;
-    // Serves the window's presence choice, made once the context is complete.
+    // Serves the window's presence choice, made once the session is current.
     std::unique_ptr<halvenport::social::PresenceController> controller;
 };
 
@@ -98,7 +106,7 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        context.game_activity->end();
+        games->end();
         state->with([](hc::AppState& s) { s.config.persona_status = "online"; });
         if (c.game) run_game(*c.game);
         const auto before = connection->presences().size();
@@ -110,9 +118,9 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
         EXPECT_EQ(connection->calls().at(connection->calls().size() - 2), "reconnect");
         state->with([&](hc::AppState& s) {
             EXPECT_EQ(s.config.persona_status, c.saved_persona);
-            EXPECT_EQ(s.presence_status, c.key);
             EXPECT_FALSE(s.config.offline_mode);
         });
+        EXPECT_EQ(controller->chosen(), c.key);
         EXPECT_EQ(window.account().presence_status().toStdString(), c.shown);
         EXPECT_EQ(window.account().chosen_presence_status().toStdString(), c.key);
         EXPECT_TRUE(window.toast_visible());
@@ -143,12 +151,35 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     state->with([](hc::AppState& s) { EXPECT_FALSE(s.config.offline_mode); });
 }
 
+TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
+    const struct {
+        const char* persona;
+        bool offline;
+        const char* chosen;
+    } cases[] = {{"away", false, "away"}, {"invisible", false, "invisible"}, {"away", true, "offline"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.persona);
+        state->with([&](hc::AppState& s) {
+            s.config.persona_status = c.persona;
+            s.config.offline_mode = c.offline;
+        });
+        const halvenport::social::PresenceController started(
+            halvenport::social::PresenceLinks{
+                .sessions = sessions,
+                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(state)),
+                .running_game = {},
+                .bridge = services.bridge,
+                .social = nullptr},
+            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+        EXPECT_EQ(started.chosen(), c.chosen);
+    }
+}
+
 TEST_F(PresenceController, WithoutAConnectionTheWindowStillFollowsAndHostingIsShown) {
-    slot->with([](auto& held) { held.reset(); });
+    sessions->clear();
     hosting = true;
     run_game(std::nullopt);
-    halvenport::social::sync_effective_presence(context, *services.bridge,
-                                                halvenport::auth::main_window_presence(window));
+    controller->sync();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.account().presence_status(), "in_game");
     EXPECT_TRUE(window.library().hosting_game());

@@ -20,6 +20,7 @@
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
+#include "social_links_fixture.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ protected:
         services.library->build_library_model = [](core::AppState&) {};
         services.library->refresh_catalog = [] {};
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
+        *areas.social_links = testing::social_links(context);
 
         account::WindowHost host;
         host.create_login_window = [this] {

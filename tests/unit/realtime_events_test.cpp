@@ -1,5 +1,6 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
+#include "account_views.hpp"
 #include "base/runtime.hpp"
 #include "launcher_services.hpp"
 #include "main_window_pages.hpp"
@@ -7,12 +8,16 @@
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/interface/social_services.hpp"
+#include "social/presence_controller.hpp"
 #include "social/social_events.hpp"
 
 #include "account/account_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_state.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
+#include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
@@ -34,6 +39,7 @@ namespace {
 namespace hc = halvenport::core;
 namespace hh = halvenport::handlers;
 namespace ui = halvenport::ui;
+namespace social = halvenport::social;
 using namespace std::chrono_literals;
 
 class FakeChatWindow : public halvenport::social::ChatWindowView {
@@ -52,20 +58,20 @@ public:
     QString status;
     QString game;
     bool typing = false;
-    std::vector<ui::ChatMessageItem> messages;
+    std::vector<social::ChatMessageItem> messages;
     int scrolls = 0;
 };
 
 class FakeFriendsWindow : public halvenport::social::FriendsWindowView {
 public:
-    QList<ui::FriendItem> rows() const override { return list; }
-    void set_rows(QList<ui::FriendItem> rows, int online_count) override {
+    QList<social::FriendItem> rows() const override { return list; }
+    void set_rows(QList<social::FriendItem> rows, int online_count) override {
         list = std::move(rows);
         online = online_count;
         ++replaced;
     }
     void set_unread_count(const QString& user_id, int count) override {
-        for (ui::FriendItem& row : list)
+        for (social::FriendItem& row : list)
             if (row.user_id == user_id) row.unread_count = count;
         ++counted;
     }
@@ -73,7 +79,7 @@ public:
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
     void set_own_display_name(const QString&) override {}
 
-    QList<ui::FriendItem> list;
+    QList<social::FriendItem> list;
     int online = -1;
     int replaced = 0;
     // How many unread counts were set one row at a time.
@@ -81,8 +87,8 @@ public:
     QString status_key;
 };
 
-ui::FriendItem row(QString user_id, QString username, QString status) {
-    ui::FriendItem item;
+social::FriendItem row(QString user_id, QString username, QString status) {
+    social::FriendItem item;
     item.user_id = std::move(user_id);
     item.username = std::move(username);
     item.status = std::move(status);
@@ -147,6 +153,16 @@ protected:
             s.config.path_override = dir.path() / "config.json";
             s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
         });
+        *links = halvenport::testing::social_links(context);
+        // The presence keeps offline mode as the own presence's echo says.
+        presence = std::make_shared<halvenport::social::PresenceController>(
+            halvenport::social::PresenceLinks{.sessions = context.sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(links->config),
+                                              .running_game = {},
+                                              .bridge = services.bridge,
+                                              .social = services.social},
+            halvenport::auth::main_window_presence(window), std::make_shared<RecordingToasts>(toasts));
+        halvenport::social::serve_presence(*services.social, presence);
         account->friends.with([](hc::SocialState& social) {
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
             social.loaded = true;
@@ -158,9 +174,8 @@ protected:
                               std::make_shared<halvenport::account::MainWindowSignedInUser>(
                                   window.account(), services.avatar, services.social),
                               recorded);
-        halvenport::social::register_conversation_callbacks(window.friends(), context, recorded, conversations,
-                                                            account);
-        social_events->subscribe(session, context);
+        halvenport::social::register_conversation_callbacks(window.friends(), *links, recorded, conversations, account);
+        social_events->subscribe(session);
         halvenport::realtime::subscribe_game_events(account, session, context.sessions, recorded, services.game,
                                                     services.bridge);
         halvenport::realtime::subscribe_notice_events(&window.store(), session, context.sessions, recorded,
@@ -182,10 +197,10 @@ protected:
         }
         followed = nullptr;
         if (!chat_open || chat.id.isEmpty()) return;
-        halvenport::social::Conversation& conversation = conversations->get(context, chat.id);
+        halvenport::social::Conversation& conversation = conversations->get(*links, chat.id);
         followed = &conversation;
         QObject::connect(&conversation, &halvenport::social::Conversation::message_added, &windows->chat_view,
-                         [windows = windows.get()](const ui::ChatMessageItem& row, bool own) {
+                         [windows = windows.get()](const social::ChatMessageItem& row, bool own) {
                              if (!own) windows->chat.typing = false;
                              windows->chat.messages.push_back(row);
                              ++windows->chat.scrolls;
@@ -231,8 +246,12 @@ protected:
     QPointer<halvenport::social::Conversation> followed;
     // What the social area keeps of the account: the friends the messages are judged by.
     std::shared_ptr<halvenport::social::SocialAccount> account = std::make_shared<halvenport::social::SocialAccount>();
+    // Filled once the context is.
+    std::shared_ptr<halvenport::social::SocialLinks> links = std::make_shared<halvenport::social::SocialLinks>();
+    std::shared_ptr<halvenport::social::PresenceController> presence;
     std::shared_ptr<halvenport::social::SocialEvents> social_events =
-        std::make_shared<halvenport::social::SocialEvents>(services.social, conversations, account, timers.timer());
+        std::make_shared<halvenport::social::SocialEvents>(services.social, links, conversations, account,
+                                                           timers.timer());
     struct Windows {
         // What the chat window's conversation is bound to.
         QObject chat_view;

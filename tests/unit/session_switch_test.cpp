@@ -19,6 +19,7 @@
 #include "social/friends_state.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
+#include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
 #include "web_pages.hpp"
 
@@ -30,6 +31,9 @@
 #include "json/json.hpp"
 #include "profile/profile_rows.hpp"
 #include "qt_wait.hpp"
+#include "social/blocked_users.hpp"
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/qt_ui_poster.hpp"
@@ -60,6 +64,7 @@ public:
         const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
                                                                recorded, testing::launcher_links(context));
         services.library->build_library_model = [](core::AppState&) {};
+        *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         account::WindowHost host;
@@ -91,9 +96,9 @@ public:
         friends_host.hide = [this](social::FriendsWindowState&) { ++social_windows_closed; };
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        friends = halvenport::make_friends_controller(
-            win, context, services.social, {recorded, services.game, services.bridge}, std::move(friends_host),
-            areas.social_windows, areas.conversations, areas.social_account);
+        friends = halvenport::make_friends_controller(win, *areas.social_links, context, services, recorded,
+                                                      std::move(friends_host), areas.social_windows,
+                                                      areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::register_store_callbacks(
             win, context, *areas.store, services.account, services.library, recorded, [this](std::string_view path) {
@@ -198,7 +203,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
          }},
         {"friends sync", "GET", "/api/friends", testing::json_reply(200, "[]"),
          [](SessionSwitch& t) {
-             t.services.social->spawn_friends_refresh(t.context);
+             t.services.social->spawn_friends_refresh();
              EXPECT_TRUE(t.win.friends().friends_loading());
          },
          1,
@@ -262,14 +267,14 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
         this->friends->show_friends_window();
         ASSERT_NE(this->friends->shown(), nullptr);
         social::FriendsState& friends = win.friends();
-        friends.friend_rows().set_rows({ui::FriendItem{}});
-        friends.blocked_user_rows().set_rows({ui::BlockedUserItem{}});
+        friends.friend_rows().set_rows({social::FriendItem{}});
+        friends.blocked_user_rows().set_rows({social::BlockedUserItem{}});
         friends.set_friends_loading(true);
         friends.set_friends_panel_view(1);
         friends.set_chat_open(true);
         friends.set_chat_peer_id(QStringLiteral("u-2"));
         friends.set_chat_peer_name(QStringLiteral("Amiga"));
-        friends.chat_messages().set_rows({ui::ChatMessageItem{}});
+        friends.chat_messages().set_rows({social::ChatMessageItem{}});
         profile::ProfileState& profile = win.profile();
         profile.inventory_rows().set_rows({profile::InventoryRow{}});
         profile.set_inventory_count(1);

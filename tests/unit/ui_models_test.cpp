@@ -1,5 +1,6 @@
 #include "library/library_rows.hpp"
 #include "main_window_pages.hpp"
+#include "social/interface/chat_message_item.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/main_window_state.hpp"
@@ -12,6 +13,7 @@
 namespace {
 
 using namespace halvenport::ui;
+using halvenport::social::ChatMessageItem;
 using namespace halvenport::library;
 using namespace halvenport::store;
 

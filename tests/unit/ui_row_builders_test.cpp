@@ -2,6 +2,9 @@
 #include "profile/profile_rows.hpp"
 #include "ui/row_builders.hpp"
 
+#include "social/blocked_users.hpp"
+#include "social/interface/friend_rows.hpp"
+
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@ namespace {
 using namespace halvenport;
 using namespace halvenport::ui;
 using namespace halvenport::profile;
+using namespace halvenport::social;
 
 api::FriendEntry friend_entry(std::string display_name, std::string username,
                               std::optional<std::string> rich_presence = std::nullopt) {

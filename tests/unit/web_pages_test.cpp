@@ -4,20 +4,25 @@
 
 #include "web_pages.hpp"
 #include "account/account_state.hpp"
+#include "account_views.hpp"
 #include "launcher_services.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
 #include "session_reports.hpp"
+#include "ui/bind.hpp"
 #include "ui/web_links.hpp"
 #include "window_callbacks.hpp"
 
 #include "app/desktop_notifier.hpp"
 #include "base/runtime.hpp"
+#include "core/state/config_file.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "qt_wait.hpp"
+#include "social/presence_controller.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
+#include "window_toasts.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +81,16 @@ protected:
                                                 services.bridge,
                                                 make_session_reports(win, services, nullptr, context.app_state),
                                                 {}});
+        // The account menu's presence choice, as the launcher serves it.
+        presence = std::make_shared<social::PresenceController>(
+            social::PresenceLinks{.sessions = context.sessions,
+                                  .settings = core::state::PresenceSettingsWriter(
+                                      std::make_shared<const core::state::ConfigFile>(context.app_state)),
+                                  .running_game = {},
+                                  .bridge = services.bridge,
+                                  .social = nullptr},
+            auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
+        win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
         // The help menu's logs folder.
         window::register_shell_callbacks(win, context);
     }
@@ -142,6 +157,7 @@ protected:
     MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services = halvenport::LauncherServices{};
     HandlerContext context;
+    std::shared_ptr<social::PresenceController> presence;
     std::vector<std::string> writes;
     bool watching = false;
 };

@@ -2,6 +2,7 @@
 
 // An interface header: the overlay host makes and fills this state to show the chat window in a game.
 
+#include "social/interface/chat_message_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/shared_gadget_list.hpp"
@@ -33,7 +34,7 @@ class ChatWindowState : public QObject {
     HP_PROPERTY(QString, friend_game_name)
     /// The conversation, oldest first; new messages are appended. The hosts point it at the
     /// conversation's own rows.
-    HP_SHARED_MODEL(ui::ChatMessageItem, messages)
+    HP_SHARED_MODEL(social::ChatMessageItem, messages)
     /// The history is being fetched: the empty state stays hidden.
     HP_PROPERTY(bool, loading_history, false)
     HP_PROPERTY(bool, friend_is_typing, false)

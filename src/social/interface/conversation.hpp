@@ -2,6 +2,8 @@
 
 // An interface header: the overlay host's chat windows bind this same model, fed from the game SDK.
 
+#include "social/interface/chat_message_item.hpp"
+#include "social/interface/friend_item.hpp"
 #include "ui/gadget_list_model.hpp"
 #include "ui/row_types.hpp"
 
@@ -30,18 +32,18 @@ public:
 
     const QString& peer_id() const { return m_peer_id; }
     // Every row in the order it came: the loaded history, then what was sent and received since.
-    const QList<ui::ChatMessageItem>& messages() const { return m_rows.rows(); }
+    const QList<social::ChatMessageItem>& messages() const { return m_rows.rows(); }
     // The same rows as the list model the views bind.
-    ui::GadgetListModel<ui::ChatMessageItem>& rows() { return m_rows; }
+    ui::GadgetListModel<social::ChatMessageItem>& rows() { return m_rows; }
 
     // The rows go and a history is on its way.
     void start_history();
     // The history's answer: the rows become `rows` when there are any, else stay.
-    void set_history(std::optional<QList<ui::ChatMessageItem>> rows);
+    void set_history(std::optional<QList<social::ChatMessageItem>> rows);
     // Adds the user's own message at the end.
-    void add_sent(const ui::ChatMessageItem& row);
+    void add_sent(const social::ChatMessageItem& row);
     // Adds a message the friend sent at the end.
-    void receive(const ui::ChatMessageItem& row);
+    void receive(const social::ChatMessageItem& row);
 
     // A view that shows this conversation says whether it is on screen now; the watch ends with the
     // view or with unwatch.
@@ -56,18 +58,18 @@ signals:
     // The history's answer: the rows are the history when `loaded`, else unchanged.
     void history_loaded(bool loaded);
     // A row was added at the end: the user's own (`own`) or the friend's.
-    void message_added(const halvenport::ui::ChatMessageItem& row, bool own);
+    void message_added(const social::ChatMessageItem& row, bool own);
 
 private:
     QString m_peer_id;
-    ui::GadgetListModel<ui::ChatMessageItem> m_rows;
+    ui::GadgetListModel<social::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };
 
 // The unread count of the friend's row in a friend list, or nothing when the friend is not listed.
-std::optional<int> unread_count(const ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id);
+std::optional<int> unread_count(const ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id);
 // The friend's unread count in a friend list becomes `count`: each row that changes is one set_row,
 // so the list keeps its delegates.
-void set_unread_count(ui::GadgetListModel<ui::FriendItem>& rows, const QString& peer_id, int count);
+void set_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count);
 
 }  // namespace halvenport::social

@@ -2,6 +2,7 @@
 
 // An interface header: the overlay host makes and fills this state to show the friends window in a game.
 
+#include "social/interface/friend_item.hpp"
 #include "ui/qml_macros.hpp"
 #include "ui/row_types.hpp"
 #include "ui/window_part.hpp"
@@ -23,7 +24,7 @@ class FriendsWindowState : public QObject {
     QML_UNCREATABLE("created by the friends window's hosts")
 
     /// The accepted friends, in the order the host gives them; the window never filters or sorts.
-    HP_MODEL(ui::FriendItem, friends)
+    HP_MODEL(social::FriendItem, friends)
     /// The number the list header shows; set together with `friends`.
     HP_PROPERTY(int, friend_count, 0)
     /// Friends whose status is not "offline"; nothing in the window shows it.

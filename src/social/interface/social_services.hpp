@@ -3,6 +3,7 @@
 // What the other areas and the composition root call of the social area: its windows and the friend
 // list's refreshes.
 
+#include "social/interface/friend_item.hpp"
 #include "ui/row_types.hpp"
 
 #include <QList>
@@ -10,10 +11,6 @@
 
 #include <functional>
 #include <string>
-
-namespace halvenport::handlers {
-struct HandlerContext;
-}  // namespace halvenport::handlers
 
 namespace halvenport::social {
 
@@ -34,9 +31,9 @@ public:
 class FriendsWindowView {
 public:
     virtual ~FriendsWindowView() = default;
-    virtual QList<ui::FriendItem> rows() const = 0;
+    virtual QList<social::FriendItem> rows() const = 0;
     // Replaces the whole list with its online count.
-    virtual void set_rows(QList<ui::FriendItem> rows, int online_count) = 0;
+    virtual void set_rows(QList<social::FriendItem> rows, int online_count) = 0;
     // The friend's unread count becomes `count` in its row alone.
     virtual void set_unread_count(const QString& user_id, int count) = 0;
     // The effective own presence key (a realtime echo of the user's own presence).
@@ -58,11 +55,15 @@ struct SocialServices {
     std::function<void()> mark_friends_window_hosting;
     // The friend list, blocked users and unread counts of the session into the main window (the
     // session start-up's refresh: no friends window).
-    std::function<void(const handlers::HandlerContext&)> spawn_friends_refresh;
+    std::function<void()> spawn_friends_refresh;
     // The same after a realtime friend event, also into the friends window while it is shown.
-    std::function<void(const handlers::HandlerContext&)> refresh_friends_after_event;
+    std::function<void()> refresh_friends_after_event;
     // Opens (or raises) the chat window with a friend.
     std::function<void(const std::string& user_id)> open_chat_window;
+    // Publishes the effective presence again and shows it (a game started or ended); any thread.
+    std::function<void()> sync_presence;
+    // Offline mode as the realtime connection's echo of the own presence says; saved.
+    std::function<void(bool offline)> save_offline_mode;
 };
 
 }  // namespace halvenport::social

@@ -1,0 +1,23 @@
+#pragma once
+
+// An interface header: the friend rows built from the backend's records; the profile builds its friend
+// tiles with them.
+
+#include "api/records.hpp"
+#include "social/interface/friend_item.hpp"
+
+#include <QList>
+
+#include <span>
+
+namespace halvenport::social {
+
+FriendItem friend_entry_to_item(const api::FriendEntry& entry);
+FriendItem profile_friend_to_item(const api::FullProfileFriend& entry);
+// One row per entry, in order, each with the count of the first unread record of its user (0 when none).
+QList<FriendItem> build_friend_items(std::span<const api::FriendEntry> entries,
+                                     std::span<const api::UnreadChatCountDto> unread);
+// The rows whose friendship_status is exactly "accepted", in order.
+QList<FriendItem> accepted_friend_items(const QList<FriendItem>& rows);
+
+}  // namespace halvenport::social
