@@ -9,6 +9,7 @@
 #include "api/records/social.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
+#include "api/session_api_client.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -31,6 +32,7 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
 RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token);
 // validate_session worded for the start-up refresh of the owned games.
 RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token);
+RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session);
 // Signed out (empty token) the profile is asked for without a session header.
 RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id);
 RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
@@ -45,19 +47,19 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(ApiClient api, SessionToken token);
 // Adds one game to the signed-in user's account (a free game, or one paid from the wallet); the reply is
 // the user after it. A refusal carries the backend's "error" text, else "Erro HTTP " and the status code.
-RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id);
+RequestTask<AuthUserInfo> add_game(SessionApiClient session, std::string game_id);
 
 // A one-time single sign-on code with which the web app at `target_origin` opens signed in.
 RequestTask<std::string> request_sso_code(ApiClient api, SessionToken token, std::string target_origin);
 // The wishlist: the game ids of the signed-in user, from a JSON array of strings.
-RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token);
+RequestTask<std::vector<std::string>> fetch_wishlist(SessionApiClient session);
 // Adds (PUT) or removes (DELETE) one game; the reply body of a success is not read. A refusal carries the
 // backend's "error" text or "Falha na lista de desejos"; a transport failure, the transport's own text.
-RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add);
+RequestTask<void> set_wishlist_entry(SessionApiClient session, std::string game_id, bool add);
 // A game's review statistics as the backend sends them (any JSON value); asked for without a session.
 RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_id);
 
 // The player's achievements in one game.
-RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);
+RequestTask<GameAchievements> fetch_game_achievements(SessionApiClient session, std::string game_id);
 
 }  // namespace halvenport::api

@@ -396,7 +396,7 @@ namespace {
 // The content routes of the signed-in session, or of nobody (no session header) when signed out.
 core::ContentApiClient content_api_of(const handlers::HandlerContext& context) {
     const auto session = context.sessions->current();
-    if (session) return core::new_content_api_client(session->api_url(), context.clients.content, session->token());
+    if (session) return core::new_content_api_client(session->client(context.clients.content));
     const std::string api_url = context.app_state->with([](core::AppState& state) { return state.config.api_url; });
     return core::new_content_api_client(api_url, context.clients.content, api::SessionToken());
 }
@@ -425,7 +425,7 @@ void GameWindow::refresh_betas() {
         return found != state.config.game_settings.end() ? found->second.branch : std::string();
     });
     const auto session = m_context.sessions->current();
-    if (!session || session->token().empty()) {
+    if (!session || !session->has_token()) {
         w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
         return;
     }

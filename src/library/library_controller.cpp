@@ -346,9 +346,8 @@ void LibraryController::update_game_card(bool deep) {
         core::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
-        if (const auto session = m_context.sessions->current(); session && !session->token().empty())
-            source_inputs.content_api =
-                core::new_content_api_client(session->api_url(), m_context.clients.content, session->token());
+        if (const auto session = m_context.sessions->current(); session && session->has_token())
+            source_inputs.content_api = core::new_content_api_client(session->client(m_context.clients.content));
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
@@ -1123,16 +1122,16 @@ void LibraryController::refresh_achievements() {
     const std::string selected =
         m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
     const QPointer<LibraryState> library = m_library;
-    if (!session || session->token().empty() || selected.empty()) {
+    if (!session || !session->has_token() || selected.empty()) {
         base::post_to_ui([library] {
             if (!library.isNull()) clear_game_achievements(*library);
         });
         return;
     }
     auto task = [](SharedAppState state, std::shared_ptr<SessionSource> sessions, std::shared_ptr<const Session> asked,
-                   QPointer<LibraryState> target, ui::ImageLoader* loader, api::ApiClient api,
+                   QPointer<LibraryState> target, ui::ImageLoader* loader, api::SessionApiClient api,
                    std::string game_id) -> asio::awaitable<void> {
-        auto reply = co_await api::fetch_game_achievements(api, asked->token(), game_id);
+        auto reply = co_await api::fetch_game_achievements(std::move(api), game_id);
         // The rows and each icon belong to the game and the session they were asked for.
         auto shown = [state, sessions, asked, game_id] {
             return sessions->is_current(asked.get()) &&
@@ -1156,9 +1155,9 @@ void LibraryController::refresh_achievements() {
             target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    const api::ApiClient api = session->api(m_context.clients.main);
-    m_context.runtime->spawn(
-        task(m_context.app_state, m_context.sessions, std::move(session), library, m_links.images, api, selected));
+    api::SessionApiClient api = session->client(m_context.clients.main);
+    m_context.runtime->spawn(task(m_context.app_state, m_context.sessions, std::move(session), library, m_links.images,
+                                  std::move(api), selected));
 }
 
 }  // namespace halvenport::library

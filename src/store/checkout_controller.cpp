@@ -95,7 +95,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
     const StoreLinks& links = m_store->links();
     auto session = links.sessions ? links.sessions->current() : nullptr;
     auto& checkout = m_state.checkout();
-    if (!session || session->token().empty()) {
+    if (!session || !session->has_token()) {
         checkout.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
         return;
     }
@@ -105,8 +105,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
 
     auto task = [](std::shared_ptr<const Session> asked, StoreLinks reach, QString id,
                    std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
-        const api::ApiClient api = asked->api(reach.client);
-        auto user = co_await api::add_game(api, asked->token(), id.toStdString());
+        auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
             base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
@@ -134,7 +133,8 @@ void CheckoutController::purchase_game(const QString& game_id) {
         Acquired acquired{.config = std::move(*config),
                           .owned_ids = user->owned_game_ids.value_or(std::vector<std::string>{}),
                           .catalog = {}};
-        if (auto catalog = co_await api::fetch_store_catalog(api)) acquired.catalog = std::move(*catalog);
+        if (auto catalog = co_await api::fetch_store_catalog(asked->api(reach.client)))
+            acquired.catalog = std::move(*catalog);
         // Checked again: the catalogue with this account's games marked must not land on the next
         // account's store.
         base::post_to_ui([weak, sessions = reach.sessions, asked, id, acquired = std::move(acquired)] {
