@@ -18,6 +18,7 @@
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
 #include "core/desktop_entries.hpp"
+#include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
@@ -237,6 +238,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 14-19. The catalogue, desktop integration and the shared state.
     const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
@@ -351,7 +353,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts);
+    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts, config_file);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
     svc.library->refresh_catalog();
 

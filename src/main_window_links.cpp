@@ -187,15 +187,23 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, library::LibraryMade& made,
                                 const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
-                                std::shared_ptr<ui::Toasts> toasts, core::secrets::Vault& vault) {
+                                std::shared_ptr<ui::Toasts> toasts,
+                                std::shared_ptr<const core::state::ConfigFile> config, core::secrets::Vault& vault) {
     library::LibraryLinks links;
+    links.runtime = context.runtime;
+    links.app_state = context.app_state;
+    links.settings = core::state::LibrarySettingsWriter(std::move(config));
+    links.sessions = context.sessions;
+    links.clients = context.clients;
+    links.pending_update = context.pending_update;
+    links.content_activity = context.content_activity;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);
     links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
     links.properties = game_settings_host(win);
     links.vault = &vault;
-    auto controller = library::make_library_controller(win.library(), win.downloads(), context, std::move(links), made);
+    auto controller = library::make_library_controller(win.library(), win.downloads(), std::move(links), made);
     win.top_bar().on_start_launcher_update().set_handler(
         ui::bind(controller, &library::LibraryController::start_launcher_update));
     win.top_bar().on_apply_launcher_update().set_handler(

@@ -45,7 +45,6 @@ using core::SharedAppState;
 using halvenport::Session;
 using halvenport::SessionSource;
 using handlers::GameSessionRequest;
-using handlers::HandlerContext;
 
 namespace {
 
@@ -105,10 +104,9 @@ bool has_linux(const api::GameEntry& game) {
 
 }  // namespace
 
-LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, HandlerContext context,
-                                     LibraryLinks links)
-    : m_library(&library), m_downloads(&downloads), m_context(std::move(context)), m_links(std::move(links)) {
-    m_activity = m_context.content_activity ? m_context.content_activity : std::make_shared<core::ContentActivity>();
+LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links)
+    : m_library(&library), m_downloads(&downloads), m_links(std::move(links)) {
+    m_activity = m_links.content_activity ? m_links.content_activity : std::make_shared<core::ContentActivity>();
     if (m_links.store_games != nullptr)
         m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
 }
@@ -157,7 +155,7 @@ void LibraryController::refresh_views() {
 }
 
 std::string LibraryController::selected_id() const {
-    return m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+    return m_links.app_state->with([](core::AppState& state) { return state.selected_game_id; });
 }
 
 GameCard& LibraryController::card_of(const std::string& id) {
@@ -169,7 +167,7 @@ bool LibraryController::is_download_game(const std::string& id) const {
 }
 
 std::string LibraryController::rebuild_model() {
-    return m_context.app_state->with([&](core::AppState& state) {
+    return m_links.app_state->with([&](core::AppState& state) {
         build_model(state);
         return state.selected_game_id;
     });
@@ -286,15 +284,14 @@ void LibraryController::build_model(core::AppState& state) {
 
 void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
-    const bool changed = m_context.app_state->with([&](core::AppState& state) {
+    const bool changed = m_links.app_state->with([&](core::AppState& state) {
         if (state.selected_game_id == id) return false;
         state.selected_game_id = id;
-        state.config.selected_game_id = id;
-        if (auto saved = core::config::save_config(state.config); !saved)
-            library_controller_log().warn("Could not save the selected game");
         return true;
     });
     if (!changed) return;
+    if (!m_links.settings.change([&](core::config::LauncherConfig& config) { config.selected_game_id = id; }))
+        library_controller_log().warn("Could not save the selected game");
     if (!alive()) return;
     const std::string selected = rebuild_model();
     refresh_achievements();
@@ -304,7 +301,7 @@ void LibraryController::select_game(const QString& id_text) {
 }
 
 void LibraryController::select_for_download(const std::string& game_id) {
-    const bool changed = m_context.app_state->with(
+    const bool changed = m_links.app_state->with(
         [&](core::AppState& state) { return std::exchange(state.selected_game_id, game_id) != game_id; });
     if (!changed) return;
     if (!alive()) return;
@@ -336,7 +333,7 @@ void LibraryController::update_game_card(bool deep) {
     if (!alive()) return;
     PrepareInputs inputs;
     inputs.deep = deep;
-    const bool found = m_context.app_state->with([&](core::AppState& state) {
+    const bool found = m_links.app_state->with([&](core::AppState& state) {
         inputs.game_id = state.selected_game_id;
         const api::GameEntry* game = state.find_game(inputs.game_id);
         if (game == nullptr || !core::is_plain_game_id(inputs.game_id)) return false;
@@ -346,14 +343,14 @@ void LibraryController::update_game_card(bool deep) {
         core::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;
-        if (const auto session = m_context.sessions->current(); session && session->has_token())
-            source_inputs.content_api = core::new_content_api_client(session->client(m_context.clients.content));
+        if (const auto session = m_links.sessions->current(); session && session->has_token())
+            source_inputs.content_api = core::new_content_api_client(session->client(m_links.clients.content));
         if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
             source_inputs.branch = settings->second.branch;
             if (!settings->second.branch_code_fallback.empty())
                 source_inputs.access_code = settings->second.branch_code_fallback;
         }
-        inputs.plain_client = m_context.clients.objects;
+        inputs.plain_client = m_links.clients.objects;
         const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
         source_inputs.installed = core::read_installed_marker(game_dir);
         inputs.source = core::choose_content_source(*game, source_inputs);
@@ -389,8 +386,8 @@ void LibraryController::update_game_card(bool deep) {
         show(game_id, InstallState::Checking, view);
     }
     const std::uint64_t serial = ++entry.check_serial;
-    m_context.runtime->spawn(
-        prepare_task(weak_from_this(), serial, std::move(inputs), m_context.runtime, m_activity, std::move(ticket)));
+    m_links.runtime->spawn(
+        prepare_task(weak_from_this(), serial, std::move(inputs), m_links.runtime, m_activity, std::move(ticket)));
 }
 
 asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
@@ -502,7 +499,7 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     const bool run_now = std::exchange(entry.run_when_ready, false);
 
-    const bool has_marker = m_context.app_state->with([&](core::AppState& state) {
+    const bool has_marker = m_links.app_state->with([&](core::AppState& state) {
         return core::read_installed_marker(core::game_install_dir(state.config, game_id)).has_value();
     });
 
@@ -594,7 +591,7 @@ void LibraryController::run_game_action() {
 void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
     GameSessionRequest request;
-    const bool ready = m_context.app_state->with([&](core::AppState& state) {
+    const bool ready = m_links.app_state->with([&](core::AppState& state) {
         const api::GameEntry* game = state.find_game(game_id);
         const fs::path dir = core::game_install_dir(state.config, game_id);
         request.game_id = game_id;
@@ -620,7 +617,7 @@ void LibraryController::play(const std::string& game_id) {
 
 bool LibraryController::install_folder_moved(const GameCard& entry) const {
     if (!entry.prepared) return false;
-    return m_context.app_state->with([&](core::AppState& state) {
+    return m_links.app_state->with([&](core::AppState& state) {
         return install_folder(state.config, entry.prepared->game_id) != entry.prepared->layout.library_folder();
     });
 }
@@ -649,7 +646,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
              card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
         return;
     }
-    api::DownloadHandle handle = api::new_downloader(m_context.clients.downloader);
+    api::DownloadHandle handle = api::new_downloader(m_links.clients.downloader);
     auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
     if (!ticket) {
         library_controller_log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
@@ -693,9 +690,9 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
     // The marker names the branch of the manifest fetched, which offline is the public one whatever is chosen.
     core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->source.branch};
     core::InstallContext context;
-    context.runtime = m_context.runtime;
+    context.runtime = m_links.runtime;
     context.handle = handle;
-    context.patcher_client = m_context.clients.patcher;
+    context.patcher_client = m_links.clients.patcher;
     context.locator = core::make_object_locator(prepared->source,
                                                 core::object_paths_of(prepared->accepted.manifest, prepared->pending));
     // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
@@ -703,7 +700,7 @@ void LibraryController::begin_download(const std::string& game_id, std::shared_p
         post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
     };
     context.shown_bytes = shown;
-    m_context.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
+    m_links.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
 }
 
 asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
@@ -831,7 +828,7 @@ void LibraryController::cancel_download() {
     m_cancelled.emplace(download.serial, download.game_id);
     if (!download.task_running) {
         // No task is left to discard what it staged; this clean-up reports back as the task would.
-        m_context.runtime->spawn_blocking(
+        m_links.runtime->spawn_blocking(
             [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
                 core::discard_staging(layout);
                 post(owner, [serial](LibraryController& self) {
@@ -900,12 +897,12 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
             }
             show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
             // The desktop's caches take their programs a while to rebuild; the window does not wait.
-            m_context.runtime->spawn_blocking([host = m_links.host, game_id, name = download.name.toStdString(),
-                                               directory = prepared->layout.game_dir().string()] {
+            m_links.runtime->spawn_blocking([host = m_links.host, game_id, name = download.name.toStdString(),
+                                             directory = prepared->layout.game_dir().string()] {
                 host->write_game_desktop_entry(game_id, name, directory);
             });
             // The folder rows count the games installed in each folder.
-            m_context.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+            m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
             break;
         }
         case Kind::Paused:
@@ -935,7 +932,7 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
 }
 
 bool LibraryController::refused_while_running(const std::string& game_id, std::string_view step) {
-    if (!m_context.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); }))
+    if (!m_links.app_state->with([&](core::AppState& state) { return state.launched_or_running(game_id); }))
         return false;
     library_controller_log().info({{"game_id", game_id}}, "{} not started: the game is starting or running", step);
     if (m_links.toasts)
@@ -965,7 +962,7 @@ void LibraryController::uninstall_game() {
     if (!core::is_plain_game_id(game_id)) return;
     if (m_activity->is_busy(game_id)) return;
     std::optional<core::config::LauncherConfig> config =
-        m_context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+        m_links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
             if (state.launched_or_running(game_id)) return std::nullopt;
             return state.config;
         });
@@ -984,7 +981,7 @@ void LibraryController::uninstall_game() {
         core::ContentActivity::Ticket ticket;
     };
     auto held = std::make_shared<Held>(Held{m_activity, std::move(*ticket)});
-    m_context.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
+    m_links.runtime->spawn_blocking([owner = weak_from_this(), config = std::move(*config), game_id, held] {
         auto removed = core::uninstall_game_files(config, game_id);
         post(owner, [game_id, held, removed = std::move(removed)](LibraryController& self) {
             held->ticket.release();
@@ -1020,16 +1017,16 @@ void LibraryController::open_game_folder() {
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
     const fs::path dir =
-        m_context.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
+        m_links.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
     std::error_code ec;
     fs::create_directories(dir, ec);
-    ui::open_on_desktop(m_context.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
+    ui::open_on_desktop(m_links.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
 }
 
 void LibraryController::start_launcher_update() {
     if (!alive()) return;
-    const bool pending = m_context.pending_update &&
-                         m_context.pending_update->with([](const auto& update) { return update.has_value(); });
+    const bool pending =
+        m_links.pending_update && m_links.pending_update->with([](const auto& update) { return update.has_value(); });
     if (pending) {
         m_links.host->update_launcher_now();
         return;
@@ -1048,7 +1045,13 @@ GameSettingsController& LibraryController::properties() {
         host.branch_changed = [weak = weak_from_this()](const std::string& game_id) {
             if (auto self = weak.lock()) self->branch_changed(game_id);
         };
-        m_properties = std::make_unique<GameSettingsController>(*m_library, std::move(host), m_context, *m_links.vault);
+        GameSettingsLinks links{.runtime = m_links.runtime,
+                                .app_state = m_links.app_state,
+                                .sessions = m_links.sessions,
+                                .content_client = m_links.clients.content,
+                                .content_activity = m_activity};
+        m_properties =
+            std::make_unique<GameSettingsController>(*m_library, std::move(host), std::move(links), *m_links.vault);
     }
     return *m_properties;
 }
@@ -1087,7 +1090,13 @@ void LibraryController::connect() {
     m_downloads->on_cancel_download().set_handler(ui::bind(self, &LibraryController::cancel_download));
     m_downloads->on_open_downloads_page().set_handler(ui::bind(self, &LibraryController::open_downloads_page));
     m_downloads->on_start_queued_download().set_handler(ui::bind(self, &LibraryController::start_queued_download));
-    m_storage = std::make_shared<StorageController>(*m_library, m_context, m_links.toasts, self);
+    m_storage = std::make_shared<StorageController>(*m_library,
+                                                    StorageLinks{.runtime = m_links.runtime,
+                                                                 .app_state = m_links.app_state,
+                                                                 .settings = m_links.settings,
+                                                                 .content_activity = m_activity,
+                                                                 .toasts = m_links.toasts},
+                                                    self);
     m_storage->connect();
 }
 
@@ -1096,15 +1105,16 @@ void LibraryController::connect() {
 
 void LibraryController::refresh_catalog() {
     const std::string server_url =
-        m_context.app_state->with([](core::AppState& state) { return state.config.server_url; });
-    auto task = [](std::weak_ptr<LibraryController> owner, HandlerContext shared,
+        m_links.app_state->with([](core::AppState& state) { return state.config.server_url; });
+    auto task = [](std::weak_ptr<LibraryController> owner, SharedAppState shared, api::HttpClient client,
                    std::string url) -> asio::awaitable<void> {
-        auto catalog = co_await api::fetch_game_catalog(shared.clients.catalog, std::move(url));
+        auto catalog = co_await api::fetch_game_catalog(std::move(client), std::move(url));
         // A failure keeps the catalogue as it was, without a word.
-        if (catalog) shared.app_state->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
+        if (catalog) shared->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
         post(owner, [](LibraryController& self) { self.refresh_views(); });
     };
-    m_context.runtime->spawn(task(weak_from_this(), m_context, api::catalog_url(server_url)));
+    m_links.runtime->spawn(
+        task(weak_from_this(), m_links.app_state, m_links.clients.catalog, api::catalog_url(server_url)));
 }
 
 namespace {
@@ -1118,9 +1128,8 @@ void clear_game_achievements(LibraryState& library) {
 }  // namespace
 
 void LibraryController::refresh_achievements() {
-    std::shared_ptr<const Session> session = m_context.sessions->current();
-    const std::string selected =
-        m_context.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+    std::shared_ptr<const Session> session = m_links.sessions->current();
+    const std::string selected = m_links.app_state->with([](core::AppState& state) { return state.selected_game_id; });
     const QPointer<LibraryState> library = m_library;
     if (!session || !session->has_token() || selected.empty()) {
         base::post_to_ui([library] {
@@ -1128,9 +1137,9 @@ void LibraryController::refresh_achievements() {
         });
         return;
     }
-    auto task = [](SharedAppState state, std::shared_ptr<SessionSource> sessions, std::shared_ptr<const Session> asked,
-                   QPointer<LibraryState> target, ui::ImageLoader* loader, api::SessionApiClient api,
-                   std::string game_id) -> asio::awaitable<void> {
+    auto task = [](SharedAppState state, std::shared_ptr<const SessionSource> sessions,
+                   std::shared_ptr<const Session> asked, QPointer<LibraryState> target, ui::ImageLoader* loader,
+                   api::SessionApiClient api, std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(std::move(api), game_id);
         // The rows and each icon belong to the game and the session they were asked for.
         auto shown = [state, sessions, asked, game_id] {
@@ -1155,9 +1164,9 @@ void LibraryController::refresh_achievements() {
             target->set_achievements_unlocked(rows.unlocked);
         });
     };
-    api::SessionApiClient api = session->client(m_context.clients.main);
-    m_context.runtime->spawn(task(m_context.app_state, m_context.sessions, std::move(session), library, m_links.images,
-                                  std::move(api), selected));
+    api::SessionApiClient api = session->client(m_links.clients.main);
+    m_links.runtime->spawn(task(m_links.app_state, m_links.sessions, std::move(session), library, m_links.images,
+                                std::move(api), selected));
 }
 
 }  // namespace halvenport::library

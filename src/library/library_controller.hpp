@@ -6,16 +6,21 @@
 // controller decides what the card shows and keeps the page states and the shared state in step with
 // it. Everything that touches a page runs on the UI thread; tasks post their results back.
 
-#include "app/context.hpp"
+#include "api/api_client.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
+#include "core/launcher_update.hpp"
 #include "core/manifest.hpp"
 #include "core/progress.hpp"
 #include "core/secrets.hpp"
+#include "core/shared.hpp"
+#include "core/state/config_file.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -75,8 +80,22 @@ public:
                                           const std::string& directory) = 0;
 };
 
-// What the controller is made with besides its pages and the shared handles.
+// What the library reaches outside its pages.
 struct LibraryLinks {
+    base::Runtime* runtime = nullptr;
+    // The catalogue, the selected game and the game being launched or running.
+    core::SharedAppState app_state;
+    // The library's part of the configuration file: folders, game locations, the selected game, per-game
+    // settings. Always given by whoever makes the controller.
+    core::state::LibrarySettingsWriter settings{nullptr};
+    // Who is signed in; the content routes and the achievements are asked for in their name.
+    std::shared_ptr<const SessionSource> sessions;
+    // The content, object, patch, download, catalogue and main clients made at start-up.
+    api::Clients clients;
+    // The launcher update waiting to be installed, for the top bar's entries.
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+    // What the content engine is doing; a fresh record when none is given.
+    std::shared_ptr<core::ContentActivity> content_activity;
     // The store's rows, whose pictures the library borrows.
     const ui::GadgetListModel<store::StoreGameItem>* store_games = nullptr;
     // Loads the hero and the achievement icons; none are loaded without it.
@@ -160,8 +179,7 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:
-    LibraryController(LibraryState& library, DownloadsState& downloads, handlers::HandlerContext context,
-                      LibraryLinks links);
+    LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links);
     ~LibraryController();
     LibraryController(const LibraryController&) = delete;
     LibraryController& operator=(const LibraryController&) = delete;
@@ -271,7 +289,6 @@ private:
 
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
-    handlers::HandlerContext m_context;
     LibraryLinks m_links;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;

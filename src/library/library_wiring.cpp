@@ -39,9 +39,8 @@ void LibraryMade::made(const std::shared_ptr<LibraryController>& controller) {
 }
 
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           const handlers::HandlerContext& context, LibraryLinks links,
-                                                           LibraryMade& made) {
-    auto controller = std::make_shared<LibraryController>(library, downloads, context, std::move(links));
+                                                           LibraryLinks links, LibraryMade& made) {
+    auto controller = std::make_shared<LibraryController>(library, downloads, std::move(links));
     controller->connect();
     made.made(controller);
     return controller;

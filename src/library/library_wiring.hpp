@@ -29,8 +29,7 @@ private:
 // Makes the library controller on the library and downloads pages with `links`, connected to them, and
 // records it in `made`; whoever holds the pages keeps it.
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           const handlers::HandlerContext& context, LibraryLinks links,
-                                                           LibraryMade& made);
+                                                           LibraryLinks links, LibraryMade& made);
 
 // The library page as joining a friend's game sees it; it holds the page weakly.
 std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library);

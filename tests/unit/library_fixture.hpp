@@ -205,6 +205,7 @@ protected:
     void register_library(const hh::HandlerContext& with) {
         halvenport::register_library_callbacks(
             win(), with, *library_made, services.game, services.update, recorded,
+            std::make_shared<const hc::state::ConfigFile>(with.app_state),
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
