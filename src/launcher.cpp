@@ -324,10 +324,12 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
-    register_store_callbacks(win, *context, *areas.store, svc.account, svc.library, toasts,
-                             [handles = *context, toasts](std::string_view path) {
-                                 web_pages::open_web_app_with_sso(handles, path, toasts, "PAGAMENTO NO NAVEGADOR");
-                             });
+    register_store_callbacks(
+        win, *context, *areas.store, svc.account, svc.library, toasts,
+        [handles = *context, toasts](std::string_view path) {
+            web_pages::open_web_app_with_sso(handles, path, toasts, "PAGAMENTO NO NAVEGADOR");
+        },
+        config_file);
     profile::register_profile_callbacks(win.profile(), areas.signed_in_user, *context, toasts, svc.avatar,
                                         *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), *context, areas.inbox);

@@ -55,7 +55,8 @@ void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerC
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
-                              std::function<void(std::string_view path)> open_web_app_page);
+                              std::function<void(std::string_view path)> open_web_app_page,
+                              std::shared_ptr<const core::state::ConfigFile> config);
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.

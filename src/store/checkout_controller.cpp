@@ -118,12 +118,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
         }
         // The reply belongs to the session that asked: after a sign-out or an account switch it would
         // overwrite the other account's record.
-        auto config = reach.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (!reach.sessions->is_current(asked.get())) return std::nullopt;
-            state.config.auth_user = *user;
-            (void)core::config::save_config(state.config);
-            return state.config;
-        });
+        auto config = reach.account ? reach.account->keep_purchased_user(*asked, *user) : std::nullopt;
         if (!config) {
             base::post_to_ui([weak] {
                 if (auto held = weak.lock()) held->m_state.checkout().set_checkout_busy(false);

@@ -204,12 +204,7 @@ void StoreController::schedule_owned_games_refresh() {
         auto catalog = co_await api::fetch_store_catalog(asked->api(links.client));
         // The refreshed record belongs to the session it was asked for: after an account switch it
         // would overwrite the other account's record.
-        auto config = links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (!links.sessions->is_current(asked.get())) return std::nullopt;
-            state.config.auth_user = std::move(*user);
-            (void)core::config::save_config(state.config);
-            return state.config;
-        });
+        auto config = links.account ? links.account->keep_purchased_user(*asked, *user) : std::nullopt;
         if (!config) co_return;
         post_while_current(weak, asked,
                            [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {
