@@ -237,14 +237,18 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
-    const core::SharedAppState app_state = start_shared_state(args, runtime, config, svc);
+    const core::SharedAppState app_state = start_shared_state(runtime, config, svc);
     const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     // The library controller is made at 29; until then the library page shows the list as it stands.
-    app_state->with([&](core::AppState& state) { library::build_library_list(win.library(), win.downloads(), state); });
+    // The launch request's game, else the saved one; the library controller keeps the selection from then on.
+    const std::string first_selection = app_state->with([&](core::AppState& state) {
+        const std::string wanted = initial_selected_game_id(args.launch_id, config, state.catalog);
+        return library::build_library_list(win.library(), win.downloads(), state, wanted);
+    });
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
@@ -355,7 +359,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts, config_file);
+    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts, config_file,
+                               first_selection);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
     svc.library->refresh_catalog();
 

@@ -197,11 +197,13 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
                                 const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
-                                std::shared_ptr<const core::state::ConfigFile> config, core::secrets::Vault& vault) {
+                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
+                                core::secrets::Vault& vault) {
     library::LibraryLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
     links.settings = core::state::LibrarySettingsWriter(std::move(config));
+    links.selected_game = std::move(selected_game);
     links.sessions = context.sessions;
     links.clients = context.clients;
     links.pending_update = context.pending_update;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace halvenport::ui {
@@ -40,12 +41,13 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
 // `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
-// `vault`; the library's part of `config` is its to change. The top bar's update buttons reach the controller.
+// `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
+// update buttons reach the controller.
 void register_library_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                 library::LibraryMade& made, const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
-                                std::shared_ptr<const core::state::ConfigFile> config,
+                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records

@@ -64,8 +64,7 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runtime& runtime,
-                                        const core::config::LauncherConfig& config,
+core::SharedAppState start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
                                         const handlers::AppServices& services) {
     // 14. The games the launcher knows before it fetches the catalogue.
     std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
@@ -85,12 +84,10 @@ core::SharedAppState start_shared_state(const LaunchArguments& args, base::Runti
     }
 
     // 16-19. The shared state.
-    const std::string selected = initial_selected_game_id(args.launch_id, config, catalog);
     auto app_state = std::make_shared<core::Locked<core::AppState>>();
     app_state->with([&](core::AppState& state) {
         state.config = config;
         state.catalog = catalog;
-        state.selected_game_id = selected;
         state.presence_status = config.offline_mode ? "offline" : config.persona_status;
     });
     return app_state;

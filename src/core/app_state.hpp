@@ -34,7 +34,6 @@ enum class LibraryActivity { idle, launching };
 struct AppState {
     config::LauncherConfig config;
     std::vector<api::GameEntry> catalog;
-    std::string selected_game_id;
     std::string presence_status;
     std::optional<RunningGame> running_game;
     LibraryActivity library_activity = LibraryActivity::idle;

@@ -57,7 +57,7 @@ void LibraryController::update_game_card(bool deep) {
     PrepareInputs inputs;
     inputs.deep = deep;
     const bool found = m_links.app_state->with([&](core::AppState& state) {
-        inputs.game_id = state.selected_game_id;
+        inputs.game_id = m_selected;
         const api::GameEntry* game = state.find_game(inputs.game_id);
         if (game == nullptr || !core::is_plain_game_id(inputs.game_id)) return false;
         inputs.title = game->name;

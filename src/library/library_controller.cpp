@@ -52,6 +52,7 @@ using namespace detail;
 LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links)
     : m_library(&library), m_downloads(&downloads), m_links(std::move(links)) {
     m_activity = m_links.content_activity ? m_links.content_activity : std::make_shared<core::ContentActivity>();
+    m_selected = m_links.selected_game;
     if (m_links.store_games != nullptr)
         m_art = std::make_unique<LibraryArt>(library, *m_links.store_games, m_links.images);
 }
@@ -99,10 +100,6 @@ void LibraryController::refresh_views() {
     if (state == InstallState::Idle || state == InstallState::Failed) update_game_card(false);
 }
 
-std::string LibraryController::selected_id() const {
-    return m_links.app_state->with([](core::AppState& state) { return state.selected_game_id; });
-}
-
 GameCard& LibraryController::card_of(const std::string& id) {
     return m_cards[id];
 }
@@ -112,10 +109,8 @@ bool LibraryController::is_download_game(const std::string& id) const {
 }
 
 std::string LibraryController::rebuild_model() {
-    return m_links.app_state->with([&](core::AppState& state) {
-        build_model(state);
-        return state.selected_game_id;
-    });
+    m_links.app_state->with([&](core::AppState& state) { build_model(state); });
+    return m_selected;
 }
 
 // Records a game's card and shows it when the game is the selected one.
@@ -129,17 +124,17 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state) {
+std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
+                               std::string_view wanted) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : state.catalog) {
         if (std::ranges::find(owned, game.id) != owned.end()) games.push_back(&game);
     }
 
-    std::string selected = state.selected_game_id.empty() ? state.config.selected_game_id : state.selected_game_id;
+    std::string selected = wanted.empty() ? state.config.selected_game_id : std::string(wanted);
     if (std::ranges::none_of(games, [&](const api::GameEntry* g) { return g->id == selected; }))
         selected = games.empty() ? std::string() : games.front()->id;
-    state.selected_game_id = selected;
 
     QList<library::LibraryGameItem> rows;
     const api::GameEntry* current = nullptr;
@@ -178,7 +173,7 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
         write_card_to(library, card("Nenhum jogo na biblioteca",
                                     "Adquira jogos na Loja Orvek para adicioná-los à sua biblioteca.", "primary",
                                     "EXPLORAR LOJA"));
-        return;
+        return selected;
     }
 
     library.set_selected_game_title(QString::fromStdString(current->name));
@@ -200,17 +195,18 @@ void build_library_list(LibraryState& library, DownloadsState& downloads, core::
         write_card_to(library, card("Pronto para jogar", "", "play", "JOGAR"));
     else
         write_card_to(library, card("Jogo não instalado", "", "download", "INSTALAR"));
+    return selected;
 }
 
 void LibraryController::build_model(core::AppState& state) {
     if (!alive()) return;
-    build_library_list(*m_library, *m_downloads, state);
-    reapply_selected_card(state.selected_game_id);
+    m_selected = build_library_list(*m_library, *m_downloads, state, m_selected);
+    reapply_selected_card(m_selected);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
     // A selected game never looked at (the first list after a sign-in) shows neither its version nor
     // its download size from the list alone: it is checked once the state is no longer held.
-    const std::string selected = state.selected_game_id;
+    const std::string selected = m_selected;
     if (selected.empty() || card_of(selected).state != InstallState::Idle || is_download_game(selected)) return;
     post(weak_from_this(), [selected](LibraryController& self) {
         if (self.selected_id() != selected || self.card_of(selected).state != InstallState::Idle) return;
@@ -220,12 +216,8 @@ void LibraryController::build_model(core::AppState& state) {
 
 void LibraryController::select_game(const QString& id_text) {
     const std::string id = id_text.toStdString();
-    const bool changed = m_links.app_state->with([&](core::AppState& state) {
-        if (state.selected_game_id == id) return false;
-        state.selected_game_id = id;
-        return true;
-    });
-    if (!changed) return;
+    if (m_selected == id) return;
+    m_selected = id;
     if (!m_links.settings.change([&](core::config::LauncherConfig& config) { config.selected_game_id = id; }))
         library_controller_log().warn("Could not save the selected game");
     if (!alive()) return;
@@ -236,10 +228,14 @@ void LibraryController::select_game(const QString& id_text) {
     update_game_card(false);
 }
 
+void LibraryController::keep_owned_game_selected(const std::vector<std::string>& owned) {
+    if (owned.empty() || std::ranges::find(owned, m_selected) != owned.end()) return;
+    m_selected = owned.front();
+    (void)m_links.settings.change([&](core::config::LauncherConfig& config) { config.selected_game_id = m_selected; });
+}
+
 void LibraryController::select_for_download(const std::string& game_id) {
-    const bool changed = m_links.app_state->with(
-        [&](core::AppState& state) { return std::exchange(state.selected_game_id, game_id) != game_id; });
-    if (!changed) return;
+    if (std::exchange(m_selected, game_id) == game_id) return;
     if (!alive()) return;
     const std::string selected = rebuild_model();
     refresh_achievements();
@@ -556,8 +552,13 @@ void clear_game_achievements(LibraryState& library) {
 }  // namespace
 
 void LibraryController::refresh_achievements() {
+    // The selection is read on the UI thread only; a game's exit reports from its own.
+    if (!ui::detail::on_ui_thread()) {
+        post(weak_from_this(), [](LibraryController& self) { self.refresh_achievements(); });
+        return;
+    }
     std::shared_ptr<const Session> session = m_links.sessions->current();
-    const std::string selected = m_links.app_state->with([](core::AppState& state) { return state.selected_game_id; });
+    const std::string selected = m_selected;
     const QPointer<LibraryState> library = m_library;
     if (!session || !session->has_token() || selected.empty()) {
         base::post_to_ui([library] {
@@ -565,14 +566,15 @@ void LibraryController::refresh_achievements() {
         });
         return;
     }
-    auto task = [](SharedAppState state, std::shared_ptr<const SessionSource> sessions,
+    auto task = [](std::weak_ptr<const LibraryController> owner, std::shared_ptr<const SessionSource> sessions,
                    std::shared_ptr<const Session> asked, QPointer<LibraryState> target, ui::ImageLoader* loader,
                    api::SessionApiClient api, std::string game_id) -> asio::awaitable<void> {
         auto reply = co_await api::fetch_game_achievements(std::move(api), game_id);
-        // The rows and each icon belong to the game and the session they were asked for.
-        auto shown = [state, sessions, asked, game_id] {
-            return sessions->is_current(asked.get()) &&
-                   state->with([&](core::AppState& locked) { return locked.selected_game_id == game_id; });
+        // The rows and each icon belong to the game and the session they were asked for (checked on the
+        // UI thread, where the selection lives).
+        auto shown = [owner, sessions, asked, game_id] {
+            const auto self = owner.lock();
+            return self && sessions->is_current(asked.get()) && self->m_selected == game_id;
         };
         base::post_to_ui([shown, target, loader, result = std::move(reply)] {
             if (!shown() || target.isNull()) return;  // a late reply for a game or an account no longer shown
@@ -593,7 +595,7 @@ void LibraryController::refresh_achievements() {
         });
     };
     api::SessionApiClient api = session->client(m_links.clients.main);
-    m_links.runtime->spawn(task(m_links.app_state, m_links.sessions, std::move(session), library, m_links.images,
+    m_links.runtime->spawn(task(weak_from_this(), m_links.sessions, std::move(session), library, m_links.images,
                                 std::move(api), selected));
 }
 

@@ -88,6 +88,9 @@ struct LibraryLinks {
     // The library's part of the configuration file: folders, game locations, the selected game, per-game
     // settings. Always given by whoever makes the controller.
     core::state::LibrarySettingsWriter settings{nullptr};
+    // The game selected when the controller is made (a launch request's, or the saved one); none for
+    // the saved one.
+    std::string selected_game;
     // Who is signed in; the content routes and the achievements are asked for in their name.
     std::shared_ptr<const SessionSource> sessions;
     // The content, object, patch, download, catalogue and main clients made at start-up.
@@ -174,8 +177,11 @@ void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, s
 bool same_download_files(const Prepared& a, const Prepared& b);
 
 // Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
-// selected game's properties, without a controller's cards or art. The caller holds the shared-state lock.
-void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state);
+// selected game's properties, without a controller's cards or art, and returns the selected game:
+// `wanted` (the configuration's game when empty), or the list's first when the list does not hold it.
+// The caller holds the shared-state lock.
+std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
+                               std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:
@@ -202,8 +208,11 @@ public:
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 
-    // Makes `game_id` the selected game of the page and of the shared state, but not of the saved
-    // configuration, and looks at its card again when the selection changed.
+    // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
+    // caller rebuilds the list afterwards.
+    void keep_owned_game_selected(const std::vector<std::string>& owned);
+    // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
+    // its card again when the selection changed.
     void select_for_download(const std::string& game_id);
     // The game's files now live in another library folder: what was prepared for the old directory is
     // dropped and the game's card is looked at again.
@@ -254,7 +263,7 @@ private:
     void refresh_views();
 
     bool alive() const;
-    std::string selected_id() const;
+    const std::string& selected_id() const { return m_selected; }
     GameCard& card_of(const std::string& id);
     bool is_download_game(const std::string& id) const;
     std::string rebuild_model();
@@ -290,6 +299,8 @@ private:
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
     LibraryLinks m_links;
+    // The selected game: the one copy, read and written on the UI thread.
+    std::string m_selected;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;

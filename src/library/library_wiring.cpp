@@ -58,6 +58,9 @@ std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& 
     library.refresh_library_folder_models = [made](core::AppState& state) {
         if (auto controller = made->controller()) controller->refresh_folder_rows(state);
     };
+    library.keep_owned_game_selected = [made](const std::vector<std::string>& owned) {
+        if (auto controller = made->controller()) controller->keep_owned_game_selected(owned);
+    };
     library.refresh_catalog = [made] {
         if (auto controller = made->controller()) controller->refresh_catalog();
     };

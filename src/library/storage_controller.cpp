@@ -93,9 +93,9 @@ namespace {
 
 void write_folder_label(LibraryState& library, const core::AppState& state) {
     // Without a selected game the detail page shows no folder.
-    library.set_library_folder_label(state.selected_game_id.empty()
-                                         ? QString()
-                                         : qtext(core::library_folder_label(state.config, state.selected_game_id)));
+    const std::string selected = library.selected_game_id().toStdString();
+    library.set_library_folder_label(selected.empty() ? QString()
+                                                      : qtext(core::library_folder_label(state.config, selected)));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadS
     context.app_state->with([&](hc::AppState& state) {
         // As the sign-in keeps the configuration's game when the user owns it.
         state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.selected_game_id = kGame;
+        state.config.selected_game_id = kGame;
         services.library->build_library_model(state);
     });
     EXPECT_EQ(win().library().library_count(), 2);
@@ -176,7 +176,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     context.app_state->with([&](hc::AppState& state) {
         // As the first sign-in lists the user's games.
         state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.selected_game_id = kGame;
+        state.config.selected_game_id = kGame;
         services.library->build_library_model(state);
     });
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();

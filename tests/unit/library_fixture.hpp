@@ -72,7 +72,6 @@ protected:
             user.username = "demo";
             user.owned_game_ids = owned_at_start;
             s.config.auth_user = user;
-            s.selected_game_id = kGame;
         });
 
         services = halvenport::LauncherServices{};
@@ -205,7 +204,7 @@ protected:
     void register_library(const hh::HandlerContext& with) {
         halvenport::register_library_callbacks(
             win(), with, *library_made, services.game, services.update, recorded,
-            std::make_shared<const hc::state::ConfigFile>(with.app_state),
+            std::make_shared<const hc::state::ConfigFile>(with.app_state), kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
