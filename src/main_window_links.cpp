@@ -202,7 +202,8 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
     library::LibraryLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
-    links.settings = core::state::LibrarySettingsWriter(std::move(config));
+    links.settings = core::state::LibrarySettingsWriter(config);
+    links.config = std::move(config);
     links.selected_game = std::move(selected_game);
     links.sessions = context.sessions;
     links.clients = context.clients;
@@ -231,6 +232,7 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
+    links.config = config;
     links.client = context.clients.main;
     links.sessions = context.sessions;
     links.toasts = std::move(toasts);

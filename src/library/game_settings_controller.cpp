@@ -355,8 +355,8 @@ void GameWindow::save(const QString& text, bool show_console) {
 }
 
 void GameWindow::browse_local_files() {
-    const fs::path dir =
-        m_links.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, m_game_id); });
+    const fs::path dir = m_links.config->read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, m_game_id); });
     std::error_code ec;
     open_in_file_manager(m_links.runtime, m_host->toasts, fs::absolute(dir, ec));
 }
@@ -396,7 +396,8 @@ namespace {
 core::ContentApiClient content_api_of(const GameSettingsLinks& links) {
     const auto session = links.sessions->current();
     if (session) return core::new_content_api_client(session->client(links.content_client));
-    const std::string api_url = links.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    const std::string api_url =
+        links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
     return core::new_content_api_client(api_url, links.content_client, api::SessionToken());
 }
 
@@ -419,9 +420,9 @@ QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branche
 
 void GameWindow::refresh_betas() {
     GameSettingsWindowState& w = *m_window;
-    const std::string branch = m_links.app_state->with([&](core::AppState& state) {
-        const auto found = state.config.game_settings.find(m_game_id);
-        return found != state.config.game_settings.end() ? found->second.branch : std::string();
+    const std::string branch = m_links.config->read([&](const core::config::LauncherConfig& config) {
+        const auto found = config.game_settings.find(m_game_id);
+        return found != config.game_settings.end() ? found->second.branch : std::string();
     });
     const auto session = m_links.sessions->current();
     if (!session || !session->has_token()) {

@@ -12,6 +12,7 @@
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/secrets.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>
@@ -48,8 +49,10 @@ struct GameSettingsHost {
 // What the properties windows reach outside their own windows.
 struct GameSettingsLinks {
     base::Runtime* runtime = nullptr;
-    // The configuration record (per-game settings, install folders) and the game being launched or running.
+    // The catalogue and the game being launched or running.
     core::SharedAppState app_state;
+    // The per-game settings and the install folders are read here; saves take the vault of the access codes.
+    std::shared_ptr<const core::state::ConfigFile> config;
     // Who is signed in; the betas are asked for in their name.
     std::shared_ptr<const SessionSource> sessions;
     // The content routes' client made at start-up.

@@ -222,8 +222,8 @@ void LibraryController::apply_prepared(std::uint64_t serial, const std::string& 
     if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
     const bool run_now = std::exchange(entry.run_when_ready, false);
 
-    const bool has_marker = m_links.app_state->with([&](core::AppState& state) {
-        return core::read_installed_marker(core::game_install_dir(state.config, game_id)).has_value();
+    const bool has_marker = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        return core::read_installed_marker(core::game_install_dir(config, game_id)).has_value();
     });
 
     if (result.fetch_error || result.check_error) {

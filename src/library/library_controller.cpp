@@ -334,8 +334,8 @@ void LibraryController::play(const std::string& game_id) {
 
 bool LibraryController::install_folder_moved(const GameCard& entry) const {
     if (!entry.prepared) return false;
-    return m_links.app_state->with([&](core::AppState& state) {
-        return install_folder(state.config, entry.prepared->game_id) != entry.prepared->layout.library_folder();
+    return m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        return install_folder(config, entry.prepared->game_id) != entry.prepared->layout.library_folder();
     });
 }
 
@@ -440,8 +440,8 @@ void LibraryController::uninstall_finished(const std::string& game_id,
 void LibraryController::open_game_folder() {
     const std::string game_id = selected_id();
     if (!core::is_plain_game_id(game_id)) return;
-    const fs::path dir =
-        m_links.app_state->with([&](core::AppState& state) { return core::game_install_dir(state.config, game_id); });
+    const fs::path dir = m_links.settings.read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, game_id); });
     std::error_code ec;
     fs::create_directories(dir, ec);
     ui::open_on_desktop(m_links.runtime, m_links.toasts, {ui::DesktopItem::folder, fs::absolute(dir, ec).string()});
@@ -471,6 +471,7 @@ GameSettingsController& LibraryController::properties() {
         };
         GameSettingsLinks links{.runtime = m_links.runtime,
                                 .app_state = m_links.app_state,
+                                .config = m_links.config,
                                 .sessions = m_links.sessions,
                                 .content_client = m_links.clients.content,
                                 .content_activity = m_activity};
@@ -529,7 +530,7 @@ void LibraryController::connect() {
 
 void LibraryController::refresh_catalog() {
     const std::string server_url =
-        m_links.app_state->with([](core::AppState& state) { return state.config.server_url; });
+        m_links.settings.read([](const core::config::LauncherConfig& config) { return config.server_url; });
     auto task = [](std::weak_ptr<LibraryController> owner, SharedAppState shared, api::HttpClient client,
                    std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(std::move(client), std::move(url));

@@ -271,7 +271,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
 // that game runs meanwhile; a game busy now keeps its copy for a later start or move. A removed copy
 // may have been taken for the game's install, so the library looks at that game again.
 void StorageController::discard_interrupted_moves() {
-    const auto config = m_links.app_state->with([](core::AppState& state) { return state.config; });
+    const auto config = m_links.settings.file().copy();
     auto job = [config, state = m_links.app_state, activity = m_links.content_activity, owner = weak_from_this()] {
         std::optional<core::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {

@@ -55,9 +55,9 @@ std::string review_summary_text(const nlohmann::json& reply) {
 }
 
 StoreController::Viewer StoreController::current_viewer() const {
-    if (!m_links.app_state) return {};
+    if (!m_links.config) return {};
     Viewer viewer;
-    viewer.api_url = m_links.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    viewer.api_url = m_links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
     if (auto session = m_links.sessions ? m_links.sessions->current() : nullptr; session && session->has_token()) {
         viewer.account = session->user_id();
         viewer.api_url = session->api_url();
@@ -109,7 +109,7 @@ void StoreController::refresh_store_extras() {
 }
 
 void StoreController::load_store_game_extras_if_due(const QList<store::StoreGameItem>& rows) {
-    if (m_links.runtime == nullptr || !m_links.app_state) return;
+    if (m_links.runtime == nullptr || !m_links.config) return;
     Viewer viewer = current_viewer();
     const auto at = m_links.clock();
     const bool due = !m_extras || m_extras->account != viewer.account || !m_extras->loaded_at ||

@@ -54,6 +54,7 @@ inline store::StoreLinks store_links(const handlers::HandlerContext& context, co
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
+    links.config = std::make_shared<const core::state::ConfigFile>(context.app_state);
     links.client = context.clients.main;
     links.sessions = context.sessions;
     links.toasts = stand_ins.toasts;
