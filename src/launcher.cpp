@@ -254,6 +254,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context = make_handler_context(runtime, app_state, config);
     context->window_lifetime = &win;
+    // The game session still finds the library's record of the content work in the context.
+    context->content_activity = svc.library->content_activity;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -290,7 +292,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .realtime = context->realtime,
                     .sessions = context->sessions,
                     .pending_update = context->pending_update,
-                    .content_activity = context->content_activity,
+                    .content_activity = svc.library->content_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
                     .toasts = toasts,

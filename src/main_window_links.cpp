@@ -208,7 +208,7 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
     links.sessions = context.sessions;
     links.clients = context.clients;
     links.pending_update = context.pending_update;
-    links.content_activity = context.content_activity;
+    links.content_activity = made.content_activity;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);

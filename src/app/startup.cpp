@@ -109,7 +109,6 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     context->api_social = api::api_client_for(config.api_url, context->clients.social);
     context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
-    context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
     return context;
 }

@@ -52,6 +52,8 @@ std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library)
 
 std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library) {
     auto made = std::make_shared<LibraryMade>();
+    if (!library.content_activity) library.content_activity = std::make_shared<core::ContentActivity>();
+    made->content_activity = library.content_activity;
     library.build_library_model = [made](core::AppState& state) {
         if (auto controller = made->controller()) controller->build_model(state);
     };

@@ -89,7 +89,7 @@ protected:
         context.window_lifetime = &win();
         context.app_state = state;
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
-        context.content_activity = std::make_shared<hc::ContentActivity>();
+        context.content_activity = services.library->content_activity;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
 

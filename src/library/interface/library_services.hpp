@@ -2,9 +2,11 @@
 
 // What the other areas and the composition root call of the library area.
 
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ namespace halvenport::library {
 
 // The library, downloads and storage pages and what they show of each game.
 struct LibraryServices {
+    // What the content engine is doing (the download, a verification, a move): the library's record,
+    // which the others only read or wait on.
+    std::shared_ptr<core::ContentActivity> content_activity;
     std::function<void(core::AppState&)> build_library_model;
     // Keeps the selected game when it is one of `owned`, else selects the first of them (a sign-in, the
     // stored session's refresh); the library saves the choice. UI thread.
