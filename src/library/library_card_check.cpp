@@ -1,56 +1,36 @@
 #include "library/library_controller.hpp"
 
-#include "library/library_controller_parts.hpp"
-
-#include "api/game_catalog.hpp"
-#include "api/requests.hpp"
-#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
 #include "core/activity.hpp"
-#include "core/config.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
 #include "core/library.hpp"
 #include "core/manifest.hpp"
 #include "core/safe_paths.hpp"
-#include "core/secrets.hpp"
 #include "core/signature.hpp"
 #include "library/downloads_state.hpp"
-#include "library/library_rows.hpp"
+#include "library/library_controller_parts.hpp"
 #include "library/library_state.hpp"
-#include "library/storage_controller.hpp"
-#include "ui/bind.hpp"
-#include "ui/images.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/web_links.hpp"
-
-#include <QThread>
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <system_error>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace halvenport::library {
 
 namespace asio = boost::asio;
-namespace fs = std::filesystem;
-using core::SharedAppState;
-using halvenport::Session;
-using halvenport::SessionSource;
-using handlers::GameSessionRequest;
 using namespace detail;
 
-// ---------------------------------------------------------------------------------------------------
-// Preparation: manifest, local comparison, card
+// The selected game's card: its manifest, the comparison with the files on disk, and what the card shows.
 
 void LibraryController::update_game_card(bool deep) {
     if (!alive()) return;

@@ -1,52 +1,28 @@
 #include "library/library_controller.hpp"
 
-#include "library/library_controller_parts.hpp"
-
-#include "api/game_catalog.hpp"
-#include "api/requests.hpp"
-#include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "base/version.hpp"
 #include "core/activity.hpp"
-#include "core/config.hpp"
-#include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
 #include "core/library.hpp"
-#include "core/manifest.hpp"
-#include "core/safe_paths.hpp"
-#include "core/secrets.hpp"
-#include "core/signature.hpp"
 #include "library/downloads_state.hpp"
-#include "library/library_rows.hpp"
+#include "library/library_controller_parts.hpp"
 #include "library/library_state.hpp"
-#include "library/storage_controller.hpp"
-#include "ui/bind.hpp"
-#include "ui/images.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
-#include "ui/web_links.hpp"
-
-#include <QThread>
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
+#include <string>
+#include <utility>
 
 namespace halvenport::library {
 
 namespace asio = boost::asio;
-namespace fs = std::filesystem;
-using core::SharedAppState;
-using halvenport::Session;
-using halvenport::SessionSource;
-using handlers::GameSessionRequest;
 using namespace detail;
 
 void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
