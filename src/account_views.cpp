@@ -24,6 +24,10 @@ public:
     void show_user(const core::config::LauncherConfig& config, bool online) override {
         m_services.account->apply_user_to_main_window(config, online, false);
     }
+    void select_owned_game(const std::vector<std::string>& owned) override {
+        if (!m_win.isNull() && m_services.library->keep_owned_game_selected)
+            m_services.library->keep_owned_game_selected(owned);
+    }
     void rebuild_library() override {
         if (m_win.isNull()) return;
         m_context.app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });

@@ -282,15 +282,17 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const LauncherServices& svc = services;
 
     // 14-19. The catalogue, desktop integration and the shared state.
-    start_shared_state(args, runtime, config, svc, *app_state);
+    start_shared_state(runtime, config, svc, *app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
     win.set_platform_label(QStringLiteral("linux"));
     // The library controller is made at 29; until then the library page shows the list as it stands.
     const auto game_activity = std::make_shared<game_session::GameActivity>();
-    app_state->with([&](core::AppState& state) {
-        library::build_library_list(win.library(), win.downloads(), state, *game_activity);
+    // The launch request's game, else the saved one; the library controller keeps the selection from then on.
+    const std::string first_selection = app_state->with([&](core::AppState& state) {
+        const std::string wanted = initial_selected_game_id(args.launch_id, config, state.catalog);
+        return library::build_library_list(win.library(), win.downloads(), state, *game_activity, wanted);
     });
     svc.account->apply_user_to_main_window(config, false, false);
 
@@ -303,6 +305,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     areas.invite_join->links = *areas.social_links;
     areas.invite_join->game_session = social_game_links(*context, svc.game);
     make_presence_controller(win, *context, config_file, svc);
+    // The game session still finds the library's record of the content work in the context.
+    context->content_activity = svc.library->content_activity;
     win.use_image_loader(
         std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -342,7 +346,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .realtime = context->realtime,
                     .sessions = context->sessions,
                     .pending_update = context->pending_update,
-                    .content_activity = context->content_activity,
+                    .content_activity = svc.library->content_activity,
                     .games = context->game_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
@@ -386,7 +390,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         win, *context, *areas.store, svc.account, svc.library, toasts,
         [links = web_pages::WebPageLinks{&runtime, context->sessions}, toasts](std::string_view path) {
             web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
-        });
+        },
+        config_file);
     profile::register_profile_callbacks(win.profile(), areas.signed_in_user,
                                         {.runtime = &runtime,
                                          .sessions = context->sessions,
@@ -416,7 +421,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     start_background_work(*context, svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts);
+    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts, config_file,
+                               first_selection);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
     svc.library->refresh_catalog();
 

@@ -1,5 +1,6 @@
 #include "main_window_links.hpp"
 
+#include "account/account_record.hpp"
 #include "account/account_state.hpp"
 #include "app/context.hpp"
 #include "app/lifecycle.hpp"
@@ -85,8 +86,14 @@ private:
 // The account area as the store sees it: the main window's account.
 class WindowAccount final : public account::AccountView {
 public:
-    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account)
-        : m_win(&win), m_account(std::move(account)) {}
+    WindowAccount(ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account,
+                  core::state::AccountRecordWriter record, std::shared_ptr<const SessionSource> sessions)
+        : m_win(&win), m_account(std::move(account)), m_record(std::move(record)), m_sessions(std::move(sessions)) {}
+
+    std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                    const api::AuthUserInfo& user) override {
+        return account::keep_user_of_session(m_record, *m_sessions, asked, user);
+    }
 
     void show_user(const core::config::LauncherConfig& config) override {
         auto account = m_account.lock();
@@ -99,6 +106,8 @@ public:
 private:
     QPointer<ui::MainWindowState> m_win;
     std::weak_ptr<const account::AccountServices> m_account;
+    core::state::AccountRecordWriter m_record;
+    std::shared_ptr<const SessionSource> m_sessions;
 };
 
 // The library and the window's image loader as the store sees them.
@@ -190,15 +199,27 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
 void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, library::LibraryMade& made,
                                 const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
-                                std::shared_ptr<ui::Toasts> toasts, core::secrets::Vault& vault) {
+                                std::shared_ptr<ui::Toasts> toasts,
+                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
+                                core::secrets::Vault& vault) {
     library::LibraryLinks links;
+    links.runtime = context.runtime;
+    links.app_state = context.app_state;
+    links.games = context.game_activity;
+    links.settings = core::state::LibrarySettingsWriter(config);
+    links.config = std::move(config);
+    links.selected_game = std::move(selected_game);
+    links.sessions = context.sessions;
+    links.clients = context.clients;
+    links.pending_update = context.pending_update;
+    links.content_activity = made.content_activity;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);
     links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
     links.properties = game_settings_host(win);
     links.vault = &vault;
-    auto controller = library::make_library_controller(win.library(), win.downloads(), context, std::move(links), made);
+    auto controller = library::make_library_controller(win.library(), win.downloads(), std::move(links), made);
     win.top_bar().on_start_launcher_update().set_handler(
         ui::bind(controller, &library::LibraryController::start_launcher_update));
     win.top_bar().on_apply_launcher_update().set_handler(
@@ -210,14 +231,17 @@ void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& co
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
-                              std::function<void(std::string_view path)> open_web_app_page) {
+                              std::function<void(std::string_view path)> open_web_app_page,
+                              std::shared_ptr<const core::state::ConfigFile> config) {
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
+    links.config = config;
     links.client = context.clients.main;
     links.sessions = context.sessions;
     links.toasts = std::move(toasts);
-    links.account = std::make_shared<WindowAccount>(win, account);
+    links.account = std::make_shared<WindowAccount>(win, account, core::state::AccountRecordWriter(std::move(config)),
+                                                    context.sessions);
     links.library = std::make_shared<WindowLibrary>(win, library);
     links.open_web_app_page = std::move(open_web_app_page);
     links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win)] {

@@ -6,12 +6,14 @@
 
 #include "core/config.hpp"
 #include "core/secrets.hpp"
+#include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
 #include "library/game_settings_controller.hpp"
 #include "ui/toasts.hpp"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace halvenport::ui {
@@ -39,11 +41,13 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 // Makes the library controller on `win`'s library and downloads pages, kept with the window, and
 // records it in `made`; the library page starts games through `game`, updates the launcher through
 // `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
-// `vault`. The top bar's update buttons reach the controller.
+// `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
+// update buttons reach the controller.
 void register_library_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
                                 library::LibraryMade& made, const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
+                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault = core::secrets::process_vault());
 
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
@@ -53,7 +57,8 @@ void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerC
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
-                              std::function<void(std::string_view path)> open_web_app_page);
+                              std::function<void(std::string_view path)> open_web_app_page,
+                              std::shared_ptr<const core::state::ConfigFile> config);
 
 // What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
 // signed in, and `show` brings it up.

@@ -50,6 +50,8 @@ public:
     }
 
     void session_restored(const core::config::LauncherConfig& config) override {
+        if (config.auth_user && config.auth_user->owned_game_ids && m_library->keep_owned_game_selected)
+            m_library->keep_owned_game_selected(*config.auth_user->owned_game_ids);
         m_account->apply_user_to_main_window(config, true, false);
         m_app_state->with([&](core::AppState& state) { m_library->build_library_model(state); });
     }

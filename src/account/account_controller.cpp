@@ -270,14 +270,10 @@ void AccountController::activate_user_session(const core::config::LauncherConfig
 
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
     const auto [api_url, snapshot_value] = m_links.app_state->with([&](core::AppState& state) {
-        if (user.owned_game_ids && !user.owned_game_ids->empty() &&
-            std::ranges::find(*user.owned_game_ids, state.selected_game_id) == user.owned_game_ids->end()) {
-            state.selected_game_id = user.owned_game_ids->front();
-            state.config.selected_game_id = user.owned_game_ids->front();
-        }
         core::config::upsert_saved_account(state.config, token, user);
         return std::pair{state.config.api_url, state.config};
     });
+    if (user.owned_game_ids) m_links.views->select_owned_game(*user.owned_game_ids);
     const core::config::LauncherConfig snapshot = snapshot_value;
     const auto session = start_session(m_links, api_url, token, user, snapshot.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });

@@ -47,6 +47,8 @@ public:
 
     // The account area and the own profile from the configuration's user, or their signed-out defaults.
     virtual void show_user(const core::config::LauncherConfig& config, bool online) = 0;
+    // The library keeps its selected game when the user owns it, else selects the first game they own.
+    virtual void select_owned_game(const std::vector<std::string>& owned) = 0;
     // The library from the application state, after the selected game may have changed.
     virtual void rebuild_library() = 0;
     // The session's friends, which the realtime filter judges by.

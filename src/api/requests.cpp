@@ -151,8 +151,9 @@ const FailureTexts kAddGameTexts{.transport = "Não foi possível conectar ao se
 
 }  // namespace
 
-RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id) {
-    BuiltRequest built = routes::add_game(api.base_url, token, game_id);
+RequestTask<AuthUserInfo> add_game(SessionApiClient session, std::string game_id) {
+    const ApiClient& api = session.api;
+    BuiltRequest built = routes::add_game(api.base_url, session.token, game_id);
     if (!built) co_return std::unexpected(build_error(built.error(), kAddGameTexts));
     HttpResult result = co_await api.client.send(std::move(*built));
     if (!result) co_return std::unexpected(transfer_error(result.error(), kAddGameTexts));
@@ -165,14 +166,16 @@ RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::strin
     co_return decode_reply<AuthUserInfo>(result->body, kAddGameTexts);
 }
 
-RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token) {
-    co_return co_await request_json<std::vector<std::string>>(api.client, routes::wishlist(api.base_url, token),
+RequestTask<std::vector<std::string>> fetch_wishlist(SessionApiClient session) {
+    const ApiClient& api = session.api;
+    co_return co_await request_json<std::vector<std::string>>(api.client, routes::wishlist(api.base_url, session.token),
                                                               failure_texts(RequestFunction::fetch_wishlist));
 }
 
-RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add) {
-    BuiltRequest built = add ? routes::wishlist_add(api.base_url, token, game_id)
-                             : routes::wishlist_remove(api.base_url, token, game_id);
+RequestTask<void> set_wishlist_entry(SessionApiClient session, std::string game_id, bool add) {
+    const ApiClient& api = session.api;
+    BuiltRequest built = add ? routes::wishlist_add(api.base_url, session.token, game_id)
+                             : routes::wishlist_remove(api.base_url, session.token, game_id);
     // An id that cannot be a path segment is refused before sending, in the same words as a refusal.
     if (!built) co_return std::unexpected(RequestError(wishlist_error_text(std::nullopt)));
     auto response =
@@ -190,8 +193,10 @@ RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_
     co_return std::move(*value);
 }
 
-RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id) {
-    co_return co_await request_json<GameAchievements>(api.client, routes::achievements(api.base_url, token, game_id),
+RequestTask<GameAchievements> fetch_game_achievements(SessionApiClient session, std::string game_id) {
+    const ApiClient& api = session.api;
+    co_return co_await request_json<GameAchievements>(api.client,
+                                                      routes::achievements(api.base_url, session.token, game_id),
                                                       failure_texts(RequestFunction::fetch_game_achievements));
 }
 

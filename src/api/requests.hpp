@@ -65,15 +65,15 @@ RequestTask<StoreGame> fetch_store_game(ApiClient api, std::string game_id);
 RequestTask<std::vector<InventoryItem>> fetch_inventory(SessionApiClient session);
 // Adds one game to the signed-in user's account (a free game, or one paid from the wallet); the reply is
 // the user after it. A refusal carries the backend's "error" text, else "Erro HTTP " and the status code.
-RequestTask<AuthUserInfo> add_game(ApiClient api, SessionToken token, std::string game_id);
+RequestTask<AuthUserInfo> add_game(SessionApiClient session, std::string game_id);
 
 // A one-time single sign-on code with which the web app at `target_origin` opens signed in.
 RequestTask<std::string> request_sso_code(SessionApiClient session, std::string target_origin);
 // The wishlist: the game ids of the signed-in user, from a JSON array of strings.
-RequestTask<std::vector<std::string>> fetch_wishlist(ApiClient api, SessionToken token);
+RequestTask<std::vector<std::string>> fetch_wishlist(SessionApiClient session);
 // Adds (PUT) or removes (DELETE) one game; the reply body of a success is not read. A refusal carries the
 // backend's "error" text or "Falha na lista de desejos"; a transport failure, the transport's own text.
-RequestTask<void> set_wishlist_entry(ApiClient api, SessionToken token, std::string game_id, bool add);
+RequestTask<void> set_wishlist_entry(SessionApiClient session, std::string game_id, bool add);
 // A game's review statistics as the backend sends them (any JSON value); asked for without a session.
 RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_id);
 
@@ -81,6 +81,6 @@ RequestTask<nlohmann::json> fetch_store_reviews(ApiClient api, std::string game_
 RequestTask<void> report_playtime(SessionApiClient session, std::string game_id, std::uint64_t seconds);
 
 // The player's achievements in one game.
-RequestTask<GameAchievements> fetch_game_achievements(ApiClient api, SessionToken token, std::string game_id);
+RequestTask<GameAchievements> fetch_game_achievements(SessionApiClient session, std::string game_id);
 
 }  // namespace halvenport::api

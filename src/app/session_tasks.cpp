@@ -89,10 +89,6 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
     const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
     auto config = context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
         if (!context.sessions->is_current(session.get())) return std::nullopt;
-        if (!owned.empty() && std::ranges::find(owned, state.selected_game_id) == owned.end()) {
-            state.selected_game_id = owned.front();
-            state.config.selected_game_id = owned.front();
-        }
         state.config.auth_user = *user;
         (void)core::config::save_config(state.config);
         return state.config;

@@ -64,7 +64,7 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, const core::config::LauncherConfig& config,
+void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
                         const handlers::AppServices& services, core::Locked<core::AppState>& app_state) {
     // 14. The games the launcher knows before it fetches the catalogue.
     std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
@@ -84,11 +84,9 @@ void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, con
     }
 
     // 16-19. The shared state.
-    const std::string selected = initial_selected_game_id(args.launch_id, config, catalog);
     app_state.with([&](core::AppState& state) {
         state.config = config;
         state.catalog = catalog;
-        state.selected_game_id = selected;
     });
 }
 
@@ -114,7 +112,6 @@ std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& ru
     context->api_social = api::api_client_for(config.api_url, context->clients.social);
     context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
     context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
-    context->content_activity = std::make_shared<core::ContentActivity>();
     context->runtime = &runtime;
     return context;
 }

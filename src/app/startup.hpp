@@ -33,8 +33,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 // window steps.
 
 // The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
-// state with its first selection, written into `app_state`.
-void start_shared_state(const LaunchArguments& args, base::Runtime& runtime, const core::config::LauncherConfig& config,
+// state; the first selection is the library's (initial_selected_game_id).
+void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
                         const handlers::AppServices& services, core::Locked<core::AppState>& app_state);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.

@@ -17,7 +17,6 @@ namespace halvenport::core {
 struct AppState {
     config::LauncherConfig config;
     std::vector<api::GameEntry> catalog;
-    std::string selected_game_id;
 
     const api::GameEntry* find_game(std::string_view id) const;
 };

@@ -26,6 +26,10 @@ ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClie
     };
 }
 
+ContentApiClient new_content_api_client(const api::SessionApiClient& session) {
+    return new_content_api_client(session.api.base_url, session.api.client, session.token);
+}
+
 asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_send(ContentApiClient api,
                                                                                  api::HttpRequest request) {
     api::HttpResult result = co_await api.http.send(std::move(request));

@@ -5,6 +5,7 @@
 
 #include "api/http_client.hpp"
 #include "api/request_error.hpp"
+#include "api/session_api_client.hpp"
 #include "api/session_token.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -36,6 +37,8 @@ struct ContentApiClient {
 };
 
 ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClient http, api::SessionToken token);
+// A session's content routes: its base and token, through the client it was made with.
+ContentApiClient new_content_api_client(const api::SessionApiClient& session);
 
 // Sends a content route built with the client's base and token; the reply whatever its status. A
 // transport failure is its own text.

@@ -69,14 +69,13 @@ const QString kSizePending = QStringLiteral("Calculando...");
 class GameWindow : public std::enable_shared_from_this<GameWindow> {
 public:
     GameWindow(std::string game_id, GameSettingsWindowState* window, LibraryState* library,
-               std::shared_ptr<const GameSettingsHost> host, handlers::HandlerContext context,
-               core::secrets::Vault* vault)
+               std::shared_ptr<const GameSettingsHost> host, GameSettingsLinks links, core::secrets::Vault* vault)
         : m_game_id(std::move(game_id)),
           m_thread(QThread::currentThread()),
           m_window(window),
           m_library(library),
           m_host(std::move(host)),
-          m_context(std::move(context)),
+          m_links(std::move(links)),
           m_vault(vault) {}
 
     bool usable() const { return m_thread == QThread::currentThread() && !m_window.isNull(); }
@@ -124,7 +123,7 @@ private:
     QPointer<GameSettingsWindowState> m_window;
     QPointer<LibraryState> m_library;
     std::shared_ptr<const GameSettingsHost> m_host;
-    handlers::HandlerContext m_context;
+    GameSettingsLinks m_links;
     core::secrets::Vault* m_vault;
     std::shared_ptr<Showing> m_showing = std::make_shared<Showing>();
     std::uint64_t m_size_serial = 0;
@@ -225,11 +224,11 @@ void GameWindow::minimize_window() {
 
 void GameWindow::open_logs_folder() {
     const fs::path log_file = base::game_log_path(m_game_id);
-    if (log_file.has_parent_path()) open_in_file_manager(m_context.runtime, m_host->toasts, log_file.parent_path());
+    if (log_file.has_parent_path()) open_in_file_manager(m_links.runtime, m_host->toasts, log_file.parent_path());
 }
 
 QString GameWindow::notice() const {
-    return maintenance_notice(*m_context.game_activity, m_context.content_activity.get());
+    return maintenance_notice(*m_links.games, m_links.content_activity.get());
 }
 
 void GameWindow::open() {
@@ -250,16 +249,16 @@ void GameWindow::open() {
         fs::path install_dir;
         QString notice;
     };
-    Facts facts = m_context.app_state->with([&](core::AppState& state) {
+    const Facts facts = m_links.app_state->with([&](core::AppState& state) {
         Facts f;
         const api::GameEntry* game = state.find_game(m_game_id);
         f.name = utf8(game != nullptr ? game->name : m_game_id);
         if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
             f.settings = found->second;
         f.install_dir = core::game_install_dir(state.config, m_game_id);
+        f.notice = maintenance_notice(*m_links.games, m_links.content_activity.get());
         return f;
     });
-    facts.notice = notice();
     const auto marker = core::read_installed_marker(facts.install_dir);
     const fs::path log_file = base::game_log_path(m_game_id);
     const QString branch = facts.settings.branch.empty() ? QStringLiteral("default") : utf8(facts.settings.branch);
@@ -304,7 +303,7 @@ void GameWindow::open() {
 
 void GameWindow::start_size_walk(const fs::path& dir) {
     const std::uint64_t serial = ++m_size_serial;
-    m_context.runtime->spawn_blocking([weak = weak_from_this(), serial, dir] {
+    m_links.runtime->spawn_blocking([weak = weak_from_this(), serial, dir] {
         QString text = QString::fromStdString(base::format_bytes(installed_size(dir)));
         base::post_to_ui([weak, serial, text = std::move(text)] {
             if (auto self = weak.lock()) self->apply_installed_size_text(serial, text);
@@ -329,7 +328,7 @@ void GameWindow::save(const QString& text, bool show_console) {
         w.set_save_status({});
         return;
     }
-    const auto saved = m_context.app_state->with([&](core::AppState& state) {
+    const auto saved = m_links.app_state->with([&](core::AppState& state) {
         auto& all = state.config.game_settings;
         const auto found = all.find(m_game_id);
         const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
@@ -354,10 +353,10 @@ void GameWindow::save(const QString& text, bool show_console) {
 }
 
 void GameWindow::browse_local_files() {
-    const fs::path dir = m_context.app_state->with(
-        [&](core::AppState& state) { return core::game_install_dir(state.config, m_game_id); });
+    const fs::path dir = m_links.config->read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, m_game_id); });
     std::error_code ec;
-    open_in_file_manager(m_context.runtime, m_host->toasts, fs::absolute(dir, ec));
+    open_in_file_manager(m_links.runtime, m_host->toasts, fs::absolute(dir, ec));
 }
 
 void GameWindow::verify() {
@@ -392,11 +391,12 @@ void GameWindow::move() {
 namespace {
 
 // The content routes of the signed-in session, or of nobody (no session header) when signed out.
-core::ContentApiClient content_api_of(const handlers::HandlerContext& context) {
-    const auto session = context.sessions->current();
-    if (session) return core::new_content_api_client(session->api_url(), context.clients.content, session->token());
-    const std::string api_url = context.app_state->with([](core::AppState& state) { return state.config.api_url; });
-    return core::new_content_api_client(api_url, context.clients.content, api::SessionToken());
+core::ContentApiClient content_api_of(const GameSettingsLinks& links) {
+    const auto session = links.sessions->current();
+    if (session) return core::new_content_api_client(session->client(links.content_client));
+    const std::string api_url =
+        links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
+    return core::new_content_api_client(api_url, links.content_client, api::SessionToken());
 }
 
 QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {
@@ -418,12 +418,12 @@ QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branche
 
 void GameWindow::refresh_betas() {
     GameSettingsWindowState& w = *m_window;
-    const std::string branch = m_context.app_state->with([&](core::AppState& state) {
-        const auto found = state.config.game_settings.find(m_game_id);
-        return found != state.config.game_settings.end() ? found->second.branch : std::string();
+    const std::string branch = m_links.config->read([&](const core::config::LauncherConfig& config) {
+        const auto found = config.game_settings.find(m_game_id);
+        return found != config.game_settings.end() ? found->second.branch : std::string();
     });
-    const auto session = m_context.sessions->current();
-    if (!session || session->token().empty()) {
+    const auto session = m_links.sessions->current();
+    if (!session || !session->has_token()) {
         w.set_beta_status(QStringLiteral("Entre na sua conta para ver as betas."));
         return;
     }
@@ -441,7 +441,7 @@ void GameWindow::refresh_betas() {
             win.betas().set_rows(branch_rows(*outcome, stored_branch));
         });
     };
-    m_context.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_context), m_game_id, branch));
+    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links), m_game_id, branch));
 }
 
 void GameWindow::verify_beta_code(const QString& typed) {
@@ -476,14 +476,14 @@ void GameWindow::verify_beta_code(const QString& typed) {
                 QStringLiteral("Código aceito: beta \"%1\" liberada. Clique em Usar esta versão.").arg(name));
         });
     };
-    m_context.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_context), m_game_id, trimmed));
+    m_links.runtime->spawn(task(shared_from_this(), m_showing, content_api_of(m_links), m_game_id, trimmed));
 }
 
 void GameWindow::change_beta_branch(const QString& name_text) {
     const std::string name = name_text.toStdString();
     // A running download writes the files of the branch it started with; it is asked again at the
     // click, as the download may have started after the window opened.
-    const auto downloading = [activity = m_context.content_activity, game_id = m_game_id] {
+    const auto downloading = [activity = m_links.content_activity, game_id = m_game_id] {
         return activity && activity->downloading_game() == game_id;
     };
     if (downloading()) {
@@ -501,9 +501,9 @@ void GameWindow::change_beta_branch(const QString& name_text) {
     const std::uint64_t serial = ++m_switches->latest;
     // The secret store may wait on the desktop (an unlock prompt): it is asked off the UI thread and
     // without the shared-state lock; the entry is then changed and saved under the lock.
-    m_context.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
-                                       access_code = std::move(code), game_id = m_game_id, state = m_context.app_state,
-                                       vault = m_vault] {
+    m_links.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
+                                     access_code = std::move(code), game_id = m_game_id, state = m_links.app_state,
+                                     vault = m_vault] {
         std::lock_guard running(switches->running);
         // A switch asked for after this one decides the branch.
         if (switches->latest.load() != serial) return;
@@ -548,11 +548,11 @@ void GameWindow::apply_branch_change(const std::string& name) {
 // ---------------------------------------------------------------------------------------------------
 // The controller
 
-GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsHost host,
-                                               handlers::HandlerContext context, core::secrets::Vault& vault)
+GameSettingsController::GameSettingsController(LibraryState& library, GameSettingsHost host, GameSettingsLinks links,
+                                               core::secrets::Vault& vault)
     : m_library(library),
       m_host(std::make_shared<const GameSettingsHost>(std::move(host))),
-      m_context(std::move(context)),
+      m_links(std::move(links)),
       m_vault(vault) {}
 
 GameSettingsController::~GameSettingsController() {
@@ -581,7 +581,7 @@ void GameSettingsController::open(const std::string& game_id) {
             game_settings_controller_log().error("Falha ao criar GameSettingsWindow: {}", created.error());
             return;
         }
-        entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_context, &m_vault);
+        entry = std::make_shared<GameWindow>(game_id, *created, &m_library, m_host, m_links, &m_vault);
         entry->connect();
         ui::keep_with(**created, entry);
         m_windows[game_id] = entry;

@@ -6,11 +6,14 @@
 // windows are touched only on the UI thread; the size walk, the branch requests and the secret store
 // run elsewhere and post their results back.
 
-#include "app/context.hpp"
+#include "api/http_client.hpp"
 #include "app/game_activity.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/secrets.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>
@@ -44,10 +47,26 @@ struct GameSettingsHost {
     std::shared_ptr<ui::Toasts> toasts;
 };
 
+// What the properties windows reach outside their own windows.
+struct GameSettingsLinks {
+    base::Runtime* runtime = nullptr;
+    // The game being launched or running.
+    std::shared_ptr<const game_session::GameActivity> games;
+    // The catalogue and the game being launched or running.
+    core::SharedAppState app_state;
+    // The per-game settings and the install folders are read here; saves take the vault of the access codes.
+    std::shared_ptr<const core::state::ConfigFile> config;
+    // Who is signed in; the betas are asked for in their name.
+    std::shared_ptr<const SessionSource> sessions;
+    // The content routes' client made at start-up.
+    api::HttpClient content_client;
+    std::shared_ptr<core::ContentActivity> content_activity;
+};
+
 class GameSettingsController {
 public:
     // `vault` keeps the beta access codes.
-    GameSettingsController(LibraryState& library, GameSettingsHost host, handlers::HandlerContext context,
+    GameSettingsController(LibraryState& library, GameSettingsHost host, GameSettingsLinks links,
                            core::secrets::Vault& vault);
     // Destroys the windows it made (before the QML engine that holds them goes).
     ~GameSettingsController();
@@ -71,7 +90,7 @@ private:
 
     LibraryState& m_library;
     std::shared_ptr<const GameSettingsHost> m_host;
-    handlers::HandlerContext m_context;
+    GameSettingsLinks m_links;
     core::secrets::Vault& m_vault;
     // Game id -> window. Each window's state object owns its entry, so everything an entry holds goes
     // with the QML engine, before the runtime it uses.

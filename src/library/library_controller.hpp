@@ -6,17 +6,22 @@
 // controller decides what the card shows and keeps the page states and the shared state in step with
 // it. Everything that touches a page runs on the UI thread; tasks post their results back.
 
-#include "app/context.hpp"
+#include "api/api_client.hpp"
 #include "app/game_activity.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
+#include "core/launcher_update.hpp"
 #include "core/manifest.hpp"
 #include "core/progress.hpp"
 #include "core/secrets.hpp"
+#include "core/shared.hpp"
+#include "core/state/config_file.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -76,8 +81,29 @@ public:
                                           const std::string& directory) = 0;
 };
 
-// What the controller is made with besides its pages and the shared handles.
+// What the library reaches outside its pages.
 struct LibraryLinks {
+    base::Runtime* runtime = nullptr;
+    // The game being launched or running; a fresh record when none is given.
+    std::shared_ptr<const game_session::GameActivity> games;
+    // The catalogue, the selected game and the game being launched or running.
+    core::SharedAppState app_state;
+    // The library's part of the configuration file: folders, game locations, the selected game, per-game
+    // settings. Always given by whoever makes the controller.
+    core::state::LibrarySettingsWriter settings{nullptr};
+    // The configuration file, to read what the library's part does not hold.
+    std::shared_ptr<const core::state::ConfigFile> config;
+    // The game selected when the controller is made (a launch request's, or the saved one); none for
+    // the saved one.
+    std::string selected_game;
+    // Who is signed in; the content routes and the achievements are asked for in their name.
+    std::shared_ptr<const SessionSource> sessions;
+    // The content, object, patch, download, catalogue and main clients made at start-up.
+    api::Clients clients;
+    // The launcher update waiting to be installed, for the top bar's entries.
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+    // What the content engine is doing; a fresh record when none is given.
+    std::shared_ptr<core::ContentActivity> content_activity;
     // The store's rows, whose pictures the library borrows.
     const ui::GadgetListModel<store::StoreGameItem>* store_games = nullptr;
     // Loads the hero and the achievement icons; none are loaded without it.
@@ -156,15 +182,15 @@ void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, s
 bool same_download_files(const Prepared& a, const Prepared& b);
 
 // Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
-// selected game's properties, without a controller's cards or art; `game_activity` says whether the
-// selected game launches or runs. The caller holds the shared-state lock.
-void build_library_list(LibraryState& library, DownloadsState& downloads, core::AppState& state,
-                        const game_session::GameActivity& game_activity);
+// selected game's properties, without a controller's cards or art, and returns the selected game:
+// `wanted` (the configuration's game when empty), or the list's first when the list does not hold it.
+// `game_activity` says whether the selected game launches or runs. The caller holds the shared-state lock.
+std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
+                               const game_session::GameActivity& game_activity, std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
 public:
-    LibraryController(LibraryState& library, DownloadsState& downloads, handlers::HandlerContext context,
-                      LibraryLinks links);
+    LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links);
     ~LibraryController();
     LibraryController(const LibraryController&) = delete;
     LibraryController& operator=(const LibraryController&) = delete;
@@ -187,8 +213,11 @@ public:
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 
-    // Makes `game_id` the selected game of the page and of the shared state, but not of the saved
-    // configuration, and looks at its card again when the selection changed.
+    // Keeps the selected game when it is one of `owned`, else selects (and saves) the first of them; the
+    // caller rebuilds the list afterwards.
+    void keep_owned_game_selected(const std::vector<std::string>& owned);
+    // Makes `game_id` the selected game of the page, but not of the saved configuration, and looks at
+    // its card again when the selection changed.
     void select_for_download(const std::string& game_id);
     // The game's files now live in another library folder: what was prepared for the old directory is
     // dropped and the game's card is looked at again.
@@ -239,7 +268,7 @@ private:
     void refresh_views();
 
     bool alive() const;
-    std::string selected_id() const;
+    const std::string& selected_id() const { return m_selected; }
     GameCard& card_of(const std::string& id);
     bool is_download_game(const std::string& id) const;
     std::string rebuild_model();
@@ -274,8 +303,9 @@ private:
 
     QPointer<LibraryState> m_library;
     QPointer<DownloadsState> m_downloads;
-    handlers::HandlerContext m_context;
     LibraryLinks m_links;
+    // The selected game: the one copy, read and written on the UI thread.
+    std::string m_selected;
     std::unique_ptr<LibraryArt> m_art;
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;

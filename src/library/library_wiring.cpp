@@ -39,9 +39,8 @@ void LibraryMade::made(const std::shared_ptr<LibraryController>& controller) {
 }
 
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           const handlers::HandlerContext& context, LibraryLinks links,
-                                                           LibraryMade& made) {
-    auto controller = std::make_shared<LibraryController>(library, downloads, context, std::move(links));
+                                                           LibraryLinks links, LibraryMade& made) {
+    auto controller = std::make_shared<LibraryController>(library, downloads, std::move(links));
     controller->connect();
     made.made(controller);
     return controller;
@@ -53,11 +52,16 @@ std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library)
 
 std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library) {
     auto made = std::make_shared<LibraryMade>();
+    if (!library.content_activity) library.content_activity = std::make_shared<core::ContentActivity>();
+    made->content_activity = library.content_activity;
     library.build_library_model = [made](core::AppState& state) {
         if (auto controller = made->controller()) controller->build_model(state);
     };
     library.refresh_library_folder_models = [made](core::AppState& state) {
         if (auto controller = made->controller()) controller->refresh_folder_rows(state);
+    };
+    library.keep_owned_game_selected = [made](const std::vector<std::string>& owned) {
+        if (auto controller = made->controller()) controller->keep_owned_game_selected(owned);
     };
     library.refresh_catalog = [made] {
         if (auto controller = made->controller()) controller->refresh_catalog();

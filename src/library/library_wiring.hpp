@@ -22,6 +22,9 @@ public:
 
     void made(const std::shared_ptr<LibraryController>& controller);
 
+    // The library's record of the content engine's work, which each controller made is given.
+    std::shared_ptr<core::ContentActivity> content_activity;
+
 private:
     std::weak_ptr<LibraryController> m_controller;
 };
@@ -29,13 +32,13 @@ private:
 // Makes the library controller on the library and downloads pages with `links`, connected to them, and
 // records it in `made`; whoever holds the pages keeps it.
 std::shared_ptr<LibraryController> make_library_controller(LibraryState& library, DownloadsState& downloads,
-                                                           const handlers::HandlerContext& context, LibraryLinks links,
-                                                           LibraryMade& made);
+                                                           LibraryLinks links, LibraryMade& made);
 
 // The library page as joining a friend's game sees it; it holds the page weakly.
 std::shared_ptr<LibraryPageFocus> make_library_page_focus(LibraryState& library);
 
-// Fills the library slice's members. Returns where they find the controller the composition root makes.
+// Fills the library slice's members, the record of the content work made once and kept across calls.
+// Returns where they find the controller the composition root makes.
 std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& library);
 
 }  // namespace halvenport::library

@@ -31,8 +31,6 @@
 
 namespace halvenport::library {
 
-using handlers::HandlerContext;
-
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
@@ -95,9 +93,9 @@ namespace {
 
 void write_folder_label(LibraryState& library, const core::AppState& state) {
     // Without a selected game the detail page shows no folder.
-    library.set_library_folder_label(state.selected_game_id.empty()
-                                         ? QString()
-                                         : qtext(core::library_folder_label(state.config, state.selected_game_id)));
+    const std::string selected = library.selected_game_id().toStdString();
+    library.set_library_folder_label(selected.empty() ? QString()
+                                                      : qtext(core::library_folder_label(state.config, selected)));
 }
 
 }  // namespace
@@ -107,9 +105,8 @@ void write_library_folders(LibraryState& library, const core::AppState& state) {
     write_folder_label(library, state);
 }
 
-StorageController::StorageController(LibraryState& library, HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
-                                     std::weak_ptr<LibraryController> owner)
-    : m_library(&library), m_context(std::move(context)), m_toasts(std::move(toasts)), m_owner(std::move(owner)) {}
+StorageController::StorageController(LibraryState& library, StorageLinks links, std::weak_ptr<LibraryController> owner)
+    : m_library(&library), m_links(std::move(links)), m_owner(std::move(owner)) {}
 
 void StorageController::connect() {
     const auto self = shared_from_this();
@@ -120,7 +117,7 @@ void StorageController::connect() {
 
 void StorageController::refresh_folder_rows(core::AppState& state) {
     if (m_library.isNull()) return;
-    if (m_context.runtime == nullptr) {
+    if (m_links.runtime == nullptr) {
         write_library_folders(*m_library, state);
         return;
     }
@@ -131,7 +128,7 @@ void StorageController::refresh_folder_rows(core::AppState& state) {
     snapshot.config.library_folders = state.config.library_folders;
     snapshot.catalog = state.catalog;
     const std::uint64_t serial = ++*m_latest_rows;
-    m_context.runtime->spawn_blocking(
+    m_links.runtime->spawn_blocking(
         [library = m_library, latest = m_latest_rows, serial, snapshot = std::move(snapshot)] {
             auto rows = build_library_folder_items(snapshot);
             base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
@@ -151,7 +148,7 @@ void StorageController::open_move_install(const QString& id_text) {
     const std::string game_id = id_text.toStdString();
     std::string name;
     fs::path dir;
-    m_context.app_state->with([&](core::AppState& state) {
+    m_links.app_state->with([&](core::AppState& state) {
         const api::GameEntry* game = state.find_game(game_id);
         name = game ? game->name : game_id;
         dir = core::game_install_dir(state.config, game_id);
@@ -172,14 +169,13 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
     m_library->set_move_status_text(qtext(kMovingText));
     storage_controller_log().info({{"game_id", game_id}}, "Moving game files to another library folder");
 
-    auto ticket = m_context.content_activity->begin_move(game_id);
+    auto ticket = m_links.content_activity->begin_move(game_id);
     if (!ticket) {
         finish_move(game_id, destination, std::unexpected(ticket.error()));
         return;
     }
-    auto plan = m_context.app_state->with([&](core::AppState& state) {
-        return resolve_move(state, *m_context.game_activity, game_id, fs::path(destination));
-    });
+    auto plan = m_links.app_state->with(
+        [&](core::AppState& state) { return resolve_move(state, *m_links.games, game_id, fs::path(destination)); });
     if (!plan) {
         finish_move(game_id, destination, std::unexpected(plan.error()));
         return;
@@ -188,7 +184,7 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, false);
         return;
     }
-    m_context.runtime->spawn(move_task(weak_from_this(), m_context, m_library, std::move(*plan), std::move(*ticket)));
+    m_links.runtime->spawn(move_task(weak_from_this(), m_links, m_library, std::move(*plan), std::move(*ticket)));
 }
 
 // Closes the dialog, rebuilds the folder rows and tells the user how the move ended.
@@ -197,24 +193,24 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     if (m_library.isNull()) return;
     m_library->set_move_in_progress(false);
     m_library->set_move_install_open(false);
-    m_context.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+    m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
     const std::string icon = ui::brand_initial().toStdString();
     if (result) {
-        if (m_toasts)
-            m_toasts->show(ui::Toast{"success",
-                                     icon,
-                                     "Jogo Movido com Sucesso",
-                                     fmt::format("Instalação transferida para {}", destination),
-                                     "",
-                                     {},
-                                     {}});
+        if (m_links.toasts)
+            m_links.toasts->show(ui::Toast{"success",
+                                           icon,
+                                           "Jogo Movido com Sucesso",
+                                           fmt::format("Instalação transferida para {}", destination),
+                                           "",
+                                           {},
+                                           {}});
         if (*result) files_moved(game_id);
     } else {
         storage_controller_log().warn({{"game_id", game_id}}, "Moving the game's files failed: {}", result.error());
         // Refused because the game is starting or running: said as every such refusal says it.
         const bool game_running = result.error() == core::kCloseGameToContinueText;
-        if (m_toasts)
-            m_toasts->show(
+        if (m_links.toasts)
+            m_links.toasts->show(
                 ui::Toast{"error",
                           icon,
                           game_running ? std::string(core::kGameRunningTitle) : std::string("Falha ao Mover Jogo"),
@@ -227,19 +223,15 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
 
 // Copies on the blocking pool, records the new location under the lock, then hands the result and the
 // move's record to the UI loop (the record ends there, after the library has dropped the old paths).
-asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageController> owner, HandlerContext context,
+asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageController> owner, StorageLinks links,
                                                    QPointer<LibraryState> library, core::MovePlan plan,
                                                    core::ContentActivity::Ticket ticket) {
     MoveResult result;
     try {
         // Recorded under the lock as soon as the copy is checked, before the source is removed.
-        auto record = [shared = context.app_state, plan] {
-            shared->with([&](core::AppState& state) {
-                core::record_move(state.config, plan);
-                if (auto saved = core::config::save_config(state.config); !saved)
-                    storage_controller_log().warn({{"game_id", plan.game_id}},
-                                                  "Could not save the game's new location");
-            });
+        auto record = [settings = links.settings, plan] {
+            if (!settings.change([&](core::config::LauncherConfig& config) { core::record_move(config, plan); }))
+                storage_controller_log().warn({{"game_id", plan.game_id}}, "Could not save the game's new location");
         };
         auto job = [plan, library, record]() -> std::expected<void, std::string> {
             const auto measured = core::measure_tree(plan.source);
@@ -260,7 +252,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
                 },
                 record);
         };
-        auto moved = co_await context.runtime->run_blocking(std::move(job));
+        auto moved = co_await links.runtime->run_blocking(std::move(job));
         if (moved)
             result = true;
         else
@@ -279,9 +271,9 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
 // that game runs meanwhile; a game busy now keeps its copy for a later start or move. A removed copy
 // may have been taken for the game's install, so the library looks at that game again.
 void StorageController::discard_interrupted_moves() {
-    const auto config = m_context.app_state->with([](core::AppState& state) { return state.config; });
-    auto job = [config, state = m_context.app_state, games = m_context.game_activity,
-                activity = m_context.content_activity, owner = weak_from_this()] {
+    const auto config = m_links.settings.file().copy();
+    auto job = [config, state = m_links.app_state, games = m_links.games, activity = m_links.content_activity,
+                owner = weak_from_this()] {
         std::optional<core::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {
             held.reset();  // the engine keeps one move record at a time
@@ -311,7 +303,7 @@ void StorageController::discard_interrupted_moves() {
             for (const auto& game_id : discarded) self->files_moved(game_id);
         });
     };
-    m_context.runtime->spawn_blocking(std::move(job));
+    m_links.runtime->spawn_blocking(std::move(job));
 }
 
 }  // namespace halvenport::library

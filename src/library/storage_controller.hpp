@@ -5,10 +5,11 @@
 // blocking pool without the shared-state lock; the lock is taken to resolve the move and to record where
 // the game now lives.
 
-#include "app/context.hpp"
+#include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/library.hpp"
+#include "core/state/config_file.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"
@@ -38,11 +39,24 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::AppStat
 // holds the shared-state lock.
 void write_library_folders(LibraryState& library, const core::AppState& state);
 
+// What moving games between library folders reaches outside the library page.
+struct StorageLinks {
+    base::Runtime* runtime = nullptr;
+    // The game being launched or running, whose files stay where they are.
+    std::shared_ptr<const game_session::GameActivity> games;
+    // The library folders, the game locations and the game being launched or running.
+    core::SharedAppState app_state;
+    // Records where a moved game now lives.
+    core::state::LibrarySettingsWriter settings{nullptr};
+    std::shared_ptr<core::ContentActivity> content_activity;
+    // A finished move's toast; none without.
+    std::shared_ptr<ui::Toasts> toasts;
+};
+
 class StorageController : public std::enable_shared_from_this<StorageController> {
 public:
-    // A finished move shows its toast through `toasts` (none without) and tells `owner` the files moved.
-    StorageController(LibraryState& library, handlers::HandlerContext context, std::shared_ptr<ui::Toasts> toasts,
-                      std::weak_ptr<LibraryController> owner);
+    // A finished move shows its toast and tells `owner` the files moved.
+    StorageController(LibraryState& library, StorageLinks links, std::weak_ptr<LibraryController> owner);
 
     // Serves the move-install dialog's `open_move_install` and `confirm_move_install`, and removes, on
     // the blocking pool, the copies that moves killed part-way left in the library folders.
@@ -63,13 +77,12 @@ private:
     void discard_interrupted_moves();
     void files_moved(const std::string& game_id);
 
-    static boost::asio::awaitable<void> move_task(std::weak_ptr<StorageController> owner,
-                                                  handlers::HandlerContext context, QPointer<LibraryState> library,
-                                                  core::MovePlan plan, core::ContentActivity::Ticket ticket);
+    static boost::asio::awaitable<void> move_task(std::weak_ptr<StorageController> owner, StorageLinks links,
+                                                  QPointer<LibraryState> library, core::MovePlan plan,
+                                                  core::ContentActivity::Ticket ticket);
 
     QPointer<LibraryState> m_library;
-    handlers::HandlerContext m_context;
-    std::shared_ptr<ui::Toasts> m_toasts;
+    StorageLinks m_links;
     std::weak_ptr<LibraryController> m_owner;
     // The number of the latest folder-rows refresh, so that an older result never replaces a newer one.
     std::shared_ptr<std::atomic<std::uint64_t>> m_latest_rows = std::make_shared<std::atomic<std::uint64_t>>(0);

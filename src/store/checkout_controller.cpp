@@ -60,7 +60,8 @@ void CheckoutController::open_store_game(const QString& game_id) {
     checkout.set_checkout_open(true);
     const StoreLinks& links = m_store->links();
     if (links.runtime == nullptr) return;
-    const std::string api_url = links.app_state->with([](core::AppState& state) { return state.config.api_url; });
+    const std::string api_url =
+        links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
 
     auto task = [](api::ApiClient api, QString id, std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
         auto game = co_await api::fetch_store_game(std::move(api), id.toStdString());
@@ -95,7 +96,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
     const StoreLinks& links = m_store->links();
     auto session = links.sessions ? links.sessions->current() : nullptr;
     auto& checkout = m_state.checkout();
-    if (!session || session->token().empty()) {
+    if (!session || !session->has_token()) {
         checkout.set_checkout_error(QStringLiteral("Faça login para adquirir jogos."));
         return;
     }
@@ -105,8 +106,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
 
     auto task = [](std::shared_ptr<const Session> asked, StoreLinks reach, QString id,
                    std::weak_ptr<CheckoutController> weak) -> asio::awaitable<void> {
-        const api::ApiClient api = asked->api(reach.client);
-        auto user = co_await api::add_game(api, asked->token(), id.toStdString());
+        auto user = co_await api::add_game(asked->client(reach.client), id.toStdString());
         if (!user) {
             checkout_controller_log().warn("Falha ao adquirir {}: {}", id.toStdString(), user.error().detailed());
             base::post_to_ui([weak, message = ui::qtext(user.error().message())] {
@@ -119,12 +119,7 @@ void CheckoutController::purchase_game(const QString& game_id) {
         }
         // The reply belongs to the session that asked: after a sign-out or an account switch it would
         // overwrite the other account's record.
-        auto config = reach.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (!reach.sessions->is_current(asked.get())) return std::nullopt;
-            state.config.auth_user = *user;
-            (void)core::config::save_config(state.config);
-            return state.config;
-        });
+        auto config = reach.account ? reach.account->keep_purchased_user(*asked, *user) : std::nullopt;
         if (!config) {
             base::post_to_ui([weak] {
                 if (auto held = weak.lock()) held->m_state.checkout().set_checkout_busy(false);
@@ -134,7 +129,8 @@ void CheckoutController::purchase_game(const QString& game_id) {
         Acquired acquired{.config = std::move(*config),
                           .owned_ids = user->owned_game_ids.value_or(std::vector<std::string>{}),
                           .catalog = {}};
-        if (auto catalog = co_await api::fetch_store_catalog(api)) acquired.catalog = std::move(*catalog);
+        if (auto catalog = co_await api::fetch_store_catalog(asked->api(reach.client)))
+            acquired.catalog = std::move(*catalog);
         // Checked again: the catalogue with this account's games marked must not land on the next
         // account's store.
         base::post_to_ui([weak, sessions = reach.sessions, asked, id, acquired = std::move(acquired)] {

@@ -195,22 +195,16 @@ void StoreController::show_owned_games(const core::config::LauncherConfig& confi
 void StoreController::schedule_owned_games_refresh() {
     if (!m_links.sessions || m_links.runtime == nullptr) return;
     auto session = m_links.sessions->current();
-    if (!session || session->token().empty()) return;
+    if (!session || !session->has_token()) return;
 
     auto task = [](StoreLinks links, std::shared_ptr<const Session> asked,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
-        const api::ApiClient api = asked->api(links.client);
-        auto user = co_await api::refresh_owned_games(api, asked->token());
+        auto user = co_await api::refresh_owned_games(asked->client(links.client));
         if (!user) co_return;
-        auto catalog = co_await api::fetch_store_catalog(api);
+        auto catalog = co_await api::fetch_store_catalog(asked->api(links.client));
         // The refreshed record belongs to the session it was asked for: after an account switch it
         // would overwrite the other account's record.
-        auto config = links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-            if (!links.sessions->is_current(asked.get())) return std::nullopt;
-            state.config.auth_user = std::move(*user);
-            (void)core::config::save_config(state.config);
-            return state.config;
-        });
+        auto config = links.account ? links.account->keep_purchased_user(*asked, *user) : std::nullopt;
         if (!config) co_return;
         post_while_current(weak, asked,
                            [config = std::move(*config), catalog = std::move(catalog)](StoreController& held) {

@@ -18,6 +18,7 @@
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/shared.hpp"
+#include "core/state/config_file.hpp"
 #include "library/interface/library_refresh.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/row_types.hpp"
@@ -56,6 +57,8 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 struct StoreLinks {
     base::Runtime* runtime = nullptr;
     core::SharedAppState app_state;
+    // The configuration file: the API base and the signed-in user's games are read there.
+    std::shared_ptr<const core::state::ConfigFile> config;
     // The store's requests (the 35 s client).
     api::HttpClient client;
     // Who is signed in; none reads as nobody.

@@ -55,10 +55,10 @@ std::string review_summary_text(const nlohmann::json& reply) {
 }
 
 StoreController::Viewer StoreController::current_viewer() const {
-    if (!m_links.app_state) return {};
+    if (!m_links.config) return {};
     Viewer viewer;
-    viewer.api_url = m_links.app_state->with([](core::AppState& state) { return state.config.api_url; });
-    if (auto session = m_links.sessions ? m_links.sessions->current() : nullptr; session && !session->token().empty()) {
+    viewer.api_url = m_links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
+    if (auto session = m_links.sessions ? m_links.sessions->current() : nullptr; session && session->has_token()) {
         viewer.account = session->user_id();
         viewer.api_url = session->api_url();
         viewer.session = std::move(session);
@@ -109,7 +109,7 @@ void StoreController::refresh_store_extras() {
 }
 
 void StoreController::load_store_game_extras_if_due(const QList<store::StoreGameItem>& rows) {
-    if (m_links.runtime == nullptr || !m_links.app_state) return;
+    if (m_links.runtime == nullptr || !m_links.config) return;
     Viewer viewer = current_viewer();
     const auto at = m_links.clock();
     const bool due = !m_extras || m_extras->account != viewer.account || !m_extras->loaded_at ||
@@ -124,7 +124,7 @@ void StoreController::load_store_game_extras_if_due(const QList<store::StoreGame
         // A failed wishlist read counts as an empty wishlist; nothing is shown.
         std::vector<std::string> wishlist;
         if (asked.session) {
-            auto listed = co_await api::fetch_wishlist(api, asked.session->token());
+            auto listed = co_await api::fetch_wishlist(asked.session->client(api.client));
             if (listed) {
                 wishlist = std::move(*listed);
             } else {
@@ -169,7 +169,7 @@ void StoreController::toggle_wishlist_entry(const QString& game_id) {
 
     auto task = [](api::ApiClient api, Viewer asked, std::string listed_id, bool adding,
                    std::weak_ptr<StoreController> weak) -> asio::awaitable<void> {
-        auto result = co_await api::set_wishlist_entry(api, asked.session->token(), listed_id, adding);
+        auto result = co_await api::set_wishlist_entry(asked.session->client(api.client), listed_id, adding);
         std::optional<std::string> error;
         if (!result) error = result.error().detailed();
         std::optional<std::string> message;

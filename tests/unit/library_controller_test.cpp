@@ -95,6 +95,31 @@ protected:
     LibraryAfterSetup() { owned_at_start.clear(); }
 };
 
+// A sign-in asks the library to keep an owned game selected: a selection the user does not own gives way
+// to the first game they own, one they own stays, and the library's writer keeps the choice.
+TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
+    ASSERT_EQ(win().library().library_count(), 0);
+    const std::vector<std::string> owned{kGame, "the-gloam"};
+    auto signed_in = [&](const std::vector<std::string>& games) {
+        context.app_state->with([&](hc::AppState& state) { state.config.auth_user->owned_game_ids = games; });
+        services.library->keep_owned_game_selected(games);
+        context.app_state->with([&](hc::AppState& state) { services.library->build_library_model(state); });
+    };
+    auto saved = [&] {
+        return context.app_state->with([](hc::AppState& state) { return state.config.selected_game_id; });
+    };
+
+    signed_in(owned);
+    EXPECT_EQ(win().library().selected_game_id(), kGame);
+    EXPECT_EQ(saved(), kGame);
+
+    win().library().invoke_select_game(QStringLiteral("the-gloam"));
+    EXPECT_EQ(saved(), "the-gloam");
+    signed_in(owned);
+    EXPECT_EQ(win().library().selected_game_id(), "the-gloam");
+    EXPECT_EQ(saved(), "the-gloam");
+}
+
 // The sign-in that follows lists the user's games: the selected one, never looked at before, gets its
 // version and download size without being selected again.
 TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadSize) {
@@ -102,7 +127,7 @@ TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadS
     context.app_state->with([&](hc::AppState& state) {
         // As the sign-in keeps the configuration's game when the user owns it.
         state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.selected_game_id = kGame;
+        state.config.selected_game_id = kGame;
         services.library->build_library_model(state);
     });
     EXPECT_EQ(win().library().library_count(), 2);
@@ -181,7 +206,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     context.app_state->with([&](hc::AppState& state) {
         // As the first sign-in lists the user's games.
         state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.selected_game_id = kGame;
+        state.config.selected_game_id = kGame;
         services.library->build_library_model(state);
     });
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();

@@ -11,6 +11,7 @@
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
+#include "app/context.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -72,7 +73,6 @@ protected:
             user.username = "demo";
             user.owned_game_ids = owned_at_start;
             s.config.auth_user = user;
-            s.selected_game_id = kGame;
         });
 
         services = halvenport::LauncherServices{};
@@ -90,7 +90,7 @@ protected:
         context.window_lifetime = &win();
         context.app_state = state;
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
-        context.content_activity = std::make_shared<hc::ContentActivity>();
+        context.content_activity = services.library->content_activity;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
 
@@ -205,6 +205,7 @@ protected:
     void register_library(const hh::HandlerContext& with) {
         halvenport::register_library_callbacks(
             win(), with, *library_made, services.game, services.update, recorded,
+            std::make_shared<const hc::state::ConfigFile>(with.app_state), kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;

@@ -101,9 +101,11 @@ public:
                                                       areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::register_store_callbacks(
-            win, context, *areas.store, services.account, services.library, recorded, [this](std::string_view path) {
+            win, context, *areas.store, services.account, services.library, recorded,
+            [this](std::string_view path) {
                 web_pages::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
-            });
+            },
+            std::make_shared<const core::state::ConfigFile>(context.app_state));
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));

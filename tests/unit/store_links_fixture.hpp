@@ -3,8 +3,10 @@
 // What the store and checkout controller tests hand the controllers: the handler context's runtime,
 // state, store client and sessions, and recording stand-ins for the toasts, the account and the library.
 
+#include "account/account_record.hpp"
 #include "account/interface/account_view.hpp"
 #include "app/context.hpp"
+#include "core/state/config_file.hpp"
 #include "library/interface/library_refresh.hpp"
 #include "recording_toasts.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -13,17 +15,25 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace halvenport::testing {
 
 struct RecordingAccount final : account::AccountView {
+    // Keeps the user as the account area does, in the test's shared state.
+    std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                    const api::AuthUserInfo& user) override {
+        return account::keep_user_of_session(*record, *sessions, asked, user);
+    }
     void show_user(const core::config::LauncherConfig& config) override {
         if (on_show_user) on_show_user(config);
     }
     void open_account_dialog() override { ++account_dialogs; }
     std::function<void(const core::config::LauncherConfig&)> on_show_user;
     int account_dialogs = 0;
+    std::optional<core::state::AccountRecordWriter> record;
+    std::shared_ptr<const SessionSource> sessions;
 };
 
 struct RecordingLibrary final : library::LibraryRefresh {
@@ -44,9 +54,12 @@ inline store::StoreLinks store_links(const handlers::HandlerContext& context, co
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
+    links.config = std::make_shared<const core::state::ConfigFile>(context.app_state);
     links.client = context.clients.main;
     links.sessions = context.sessions;
     links.toasts = stand_ins.toasts;
+    stand_ins.account->record.emplace(std::make_shared<const core::state::ConfigFile>(context.app_state));
+    stand_ins.account->sessions = context.sessions;
     links.account = stand_ins.account;
     links.library = stand_ins.library;
     return links;

@@ -1,9 +1,16 @@
 #pragma once
 
-// What the store asks of the account area: the signed-in user shown again after a purchase, and the
+// What the store asks of the account area: the user a purchase changed, kept and shown again, and the
 // account dialog for a signed-out user.
 
+#include "api/records/account.hpp"
 #include "core/config.hpp"
+
+#include <optional>
+
+namespace halvenport {
+class Session;
+}  // namespace halvenport
 
 namespace halvenport::account {
 
@@ -11,6 +18,11 @@ class AccountView {
 public:
     virtual ~AccountView() = default;
 
+    // A purchase asked for by `asked` went through and the backend sent the user after it: the account
+    // keeps it (games, wallet) while `asked` is still the current session and returns the record it
+    // saved; none when the session changed meanwhile. Any thread.
+    virtual std::optional<core::config::LauncherConfig> keep_purchased_user(const Session& asked,
+                                                                            const api::AuthUserInfo& user) = 0;
     // Shows the user of `config` (name, wallet, games) in the main window, online. UI thread.
     virtual void show_user(const core::config::LauncherConfig& config) = 0;
     // Opens the account dialog, where a signed-out user signs in. UI thread.

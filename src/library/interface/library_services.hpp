@@ -2,15 +2,25 @@
 
 // What the other areas and the composition root call of the library area.
 
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace halvenport::library {
 
 // The library, downloads and storage pages and what they show of each game.
 struct LibraryServices {
+    // What the content engine is doing (the download, a verification, a move): the library's record,
+    // which the others only read or wait on.
+    std::shared_ptr<core::ContentActivity> content_activity;
     std::function<void(core::AppState&)> build_library_model;
+    // Keeps the selected game when it is one of `owned`, else selects the first of them (a sign-in, the
+    // stored session's refresh); the library saves the choice. UI thread.
+    std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
     std::function<void(core::AppState&)> refresh_library_folder_models;
 };

@@ -1,0 +1,22 @@
+#pragma once
+
+// The signed-in user's record as other areas' replies change it: a purchase hands back the user with
+// their games and wallet after it, and the account keeps it for the session that asked.
+
+#include "api/records/account.hpp"
+#include "app/session.hpp"
+#include "core/config.hpp"
+#include "core/state/config_file.hpp"
+
+#include <optional>
+
+namespace halvenport::account {
+
+// Saves `user` as the signed-in user while `asked` is still the current session of `sessions`, and
+// returns the record as saved; none when the session changed meanwhile, so a late reply never lands in
+// another account's record. A failed write keeps the record in memory, as every save does.
+std::optional<core::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
+                                                                 const SessionSource& sessions, const Session& asked,
+                                                                 const api::AuthUserInfo& user);
+
+}  // namespace halvenport::account

@@ -1,0 +1,247 @@
+#include "library/library_controller.hpp"
+
+#include "base/ui_post.hpp"
+#include "base/version.hpp"
+#include "core/activity.hpp"
+#include "core/content_source.hpp"
+#include "core/downloader.hpp"
+#include "core/installer.hpp"
+#include "core/library.hpp"
+#include "core/manifest.hpp"
+#include "core/safe_paths.hpp"
+#include "core/signature.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_controller_parts.hpp"
+#include "library/library_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace halvenport::library {
+
+namespace asio = boost::asio;
+using namespace detail;
+
+// The selected game's card: its manifest, the comparison with the files on disk, and what the card shows.
+
+void LibraryController::update_game_card(bool deep) {
+    if (!alive()) return;
+    PrepareInputs inputs;
+    inputs.deep = deep;
+    const bool found = m_links.app_state->with([&](core::AppState& state) {
+        inputs.game_id = m_selected;
+        const api::GameEntry* game = state.find_game(inputs.game_id);
+        if (game == nullptr || !core::is_plain_game_id(inputs.game_id)) return false;
+        inputs.title = game->name;
+        inputs.app_id = game->app_id;
+        const auto& config = state.config;
+        core::ContentSourceInputs source_inputs;
+        source_inputs.server_url = config.server_url;
+        source_inputs.offline_mode = config.offline_mode;
+        if (const auto session = m_links.sessions->current(); session && session->has_token())
+            source_inputs.content_api = core::new_content_api_client(session->client(m_links.clients.content));
+        if (const auto settings = config.game_settings.find(inputs.game_id); settings != config.game_settings.end()) {
+            source_inputs.branch = settings->second.branch;
+            if (!settings->second.branch_code_fallback.empty())
+                source_inputs.access_code = settings->second.branch_code_fallback;
+        }
+        inputs.plain_client = m_links.clients.objects;
+        const fs::path game_dir = core::game_install_dir(config, inputs.game_id);
+        source_inputs.installed = core::read_installed_marker(game_dir);
+        inputs.source = core::choose_content_source(*game, source_inputs);
+        inputs.layout = core::InstallLayout::make(install_folder(config, inputs.game_id), inputs.game_id);
+        if (source_inputs.installed) inputs.installed_version = source_inputs.installed->version;
+        return true;
+    });
+    if (!found || inputs.game_id.empty()) return;
+
+    const std::string game_id = inputs.game_id;
+    GameCard& entry = card_of(game_id);
+    if (is_download_game(game_id)) return;
+
+    core::ContentActivity::Ticket ticket;
+    if (deep) {
+        auto started = m_activity->begin_verification(game_id);
+        if (!started) {
+            library_controller_log().info("Deep verification not started: {}", started.error());
+            return;
+        }
+        ticket = std::move(*started);
+        m_downloads->set_show_download_progress(false);
+        show(game_id, InstallState::Checking,
+             card("Iniciando verificação profunda de integridade (SHA-256)...", "", "secondary", "VERIFICANDO", false));
+    } else {
+        CardView view = entry.view.value_or(CardView{m_library->status_text(),
+                                                     {},
+                                                     m_library->selected_game_action(),
+                                                     m_library->selected_game_action_label(),
+                                                     m_library->selected_game_action_enabled()});
+        view.status = QStringLiteral("Buscando atualizações...");
+        view.detail.clear();
+        show(game_id, InstallState::Checking, view);
+    }
+    const std::uint64_t serial = ++entry.check_serial;
+    m_links.runtime->spawn(
+        prepare_task(weak_from_this(), serial, std::move(inputs), m_links.runtime, m_activity, std::move(ticket)));
+}
+
+asio::awaitable<void> LibraryController::prepare_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                      PrepareInputs inputs, base::Runtime* runtime,
+                                                      std::shared_ptr<core::ContentActivity> activity,
+                                                      core::ContentActivity::Ticket ticket) {
+    (void)activity;  // keeps the record behind `ticket` alive
+    PrepareResult result;
+    const std::string game_id = inputs.game_id;
+    const bool deep = inputs.deep;
+    auto finish = [&] {
+        post(owner, [serial, game_id, deep, prepared_result = std::move(result)](LibraryController& self) mutable {
+            self.apply_prepared(serial, game_id, deep, std::move(prepared_result));
+        });
+    };
+    if (!inputs.source || !inputs.layout) {
+        result.fetch_error = core::ManifestFetchError{core::ManifestFetchError::Kind::Missing,
+                                                      std::string(core::kVersionUnavailableText), ""};
+        finish();
+        co_return;
+    }
+    if (inputs.source->branch) {
+        // A beta's access code lives in the secret store; the configuration's copy is the fallback.
+        auto read_code = [game_id] { return core::secrets::read_vault_secret("beta:" + game_id); };
+        if (auto code = co_await runtime->run_blocking(std::move(read_code)))
+            inputs.source->access_code = std::move(*code);
+    }
+    auto accepted = co_await core::fetch_manifest(*inputs.source, inputs.plain_client, core::builtin_publisher_key(),
+                                                  halvenport::kVersion);
+    if (!accepted && deep && accepted.error().kind == core::ManifestFetchError::Kind::Connection &&
+        inputs.installed_version) {
+        // Without the server a deep verification checks against the manifest this install accepted.
+        auto read_copy = [game_dir = inputs.layout->game_dir(), game_id] {
+            return core::read_installed_manifest(game_dir, game_id, core::builtin_publisher_key(),
+                                                 halvenport::kVersion);
+        };
+        auto local = co_await runtime->run_blocking(std::move(read_copy));
+        if (local && local->manifest.version == *inputs.installed_version) {
+            library_controller_log().info({{"game_id", game_id}}, "Verifying against the local manifest copy: {}",
+                                          accepted.error().detail_text);
+            accepted = std::move(*local);
+        } else if (!local) {
+            library_controller_log().warn({{"game_id", game_id}}, "Local manifest copy not usable: {}",
+                                          local.error().detail);
+        }
+    }
+    if (!accepted) {
+        result.fetch_error = std::move(accepted.error());
+        finish();
+        co_return;
+    }
+    post(owner, [serial, game_id, title = inputs.title, version = accepted->manifest.version](LibraryController& self) {
+        const GameCard& entry = self.card_of(game_id);
+        if (entry.check_serial != serial || self.selected_id() != game_id) return;
+        self.m_library->set_selected_game_title(QString::fromStdString(title));
+        self.m_library->set_selected_game_version(QString::fromStdString(version));
+        if (entry.view && entry.view->action != QStringLiteral("secondary")) {
+            CardView view = *entry.view;
+            view.status = QStringLiteral("Verificando arquivos locais...");
+            self.show(game_id, InstallState::Checking, view);
+        }
+    });
+
+    auto prepared = std::make_shared<Prepared>(
+        Prepared{game_id, inputs.title, inputs.app_id, *inputs.source, std::move(*accepted), *inputs.layout, {}, 0});
+    std::uint64_t total = 0;
+    for (const auto& file : prepared->accepted.manifest.files) total += file.size;
+    const auto file_count = static_cast<std::uint32_t>(prepared->accepted.manifest.files.size());
+    auto meter = std::make_shared<core::ProgressMeter>(total, file_count,
+                                                       [owner, serial, game_id, deep](const core::DownloadProgress& e) {
+                                                           if (!deep) return;
+                                                           post(owner, [serial, game_id, e](LibraryController& self) {
+                                                               self.apply_verification_progress(serial, game_id, e);
+                                                           });
+                                                       });
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    auto check = [prepared, meter, version = inputs.installed_version, deep, threads] {
+        return core::check_local_files(prepared->accepted.manifest, prepared->layout, version,
+                                       deep ? core::CheckDepth::Deep : core::CheckDepth::Quick, meter.get(), nullptr,
+                                       threads);
+    };
+    auto checked = co_await runtime->run_blocking(std::move(check));
+    ticket.release();
+    if (!checked) {
+        result.check_error = checked.error();
+    } else {
+        prepared->pending = checked->pending;
+        prepared->pending_bytes = checked->pending_bytes;
+        result.partial_found = checked->partial_found;
+        result.prepared = std::move(prepared);
+    }
+    finish();
+}
+
+void LibraryController::apply_verification_progress(std::uint64_t serial, const std::string& game_id,
+                                                    const core::DownloadProgress& e) {
+    const GameCard& entry = card_of(game_id);
+    if (entry.check_serial != serial || entry.state != InstallState::Checking) return;
+    if (!alive() || selected_id() != game_id) return;
+    // A standalone check shows its progress in the card only; the download properties follow downloads.
+    m_library->set_status_text(qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)));
+    m_library->set_status_detail_text(qtext(fmt::format("Validando integridade: {}", e.current_file)));
+}
+
+void LibraryController::apply_prepared(std::uint64_t serial, const std::string& game_id, bool deep,
+                                       PrepareResult result) {
+    GameCard& entry = card_of(game_id);
+    if (entry.check_serial != serial) return;
+    if (is_download_game(game_id)) return;  // a download started meanwhile owns the card
+    const bool run_now = std::exchange(entry.run_when_ready, false);
+
+    const bool has_marker = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        return core::read_installed_marker(core::game_install_dir(config, game_id)).has_value();
+    });
+
+    if (result.fetch_error || result.check_error) {
+        entry.prepared = nullptr;
+        const std::string status =
+            result.fetch_error ? result.fetch_error->status_text : std::string(core::kConnectionFailedText);
+        const std::string detail = result.fetch_error ? result.fetch_error->detail_text : *result.check_error;
+        if (result.fetch_error)
+            library_controller_log().warn({{"game_id", game_id}}, "Game preparation failed: {} {}", status, detail);
+        else
+            library_controller_log().warn({{"game_id", game_id}}, "Checking the local files failed: {}", detail);
+        if (has_marker && !deep) {
+            // Installed games stay playable without the server.
+            show(game_id, InstallState::ReadyToPlay, card(status, detail, "play", "JOGAR"));
+        } else if (result.fetch_error && result.fetch_error->kind == core::ManifestFetchError::Kind::Missing) {
+            show(game_id, InstallState::Failed, card(status, detail, "secondary", "INSTALAR", false));
+        } else {
+            show(game_id, InstallState::Failed, card(status, detail, "download", "TENTAR NOVAMENTE"));
+        }
+        if (run_now && entry.state == InstallState::ReadyToPlay) run_game_action();
+        return;
+    }
+
+    entry.prepared = result.prepared;
+    const Prepared& prepared = *result.prepared;
+    if (prepared.pending.empty() && has_marker) {
+        show(game_id, InstallState::ReadyToPlay,
+             card("Todos os arquivos atualizados!", "Pronto para iniciar", "play", "JOGAR"));
+    } else {
+        const std::string count = fmt::format("{} arquivos pendentes para download", prepared.pending.size());
+        const std::string size =
+            fmt::format("Tamanho total do download: {}", core::format_download_size(prepared.pending_bytes));
+        if (result.partial_found)
+            show(game_id, InstallState::Paused, card(count, size, "download", "RETOMAR"));
+        else
+            show(game_id, InstallState::ReadyToInstall, card(count, size, "download", "INSTALAR"));
+    }
+    if (run_now) run_game_action();
+}
+
+}  // namespace halvenport::library

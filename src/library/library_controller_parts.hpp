@@ -1,0 +1,94 @@
+#pragma once
+
+// What the library controller's files share: its log targets, the card texts and small facts about a
+// game's files. Only for the controller's own sources.
+
+#include "base/module_logger.hpp"
+#include "base/ui_post.hpp"
+#include "core/app_state.hpp"
+#include "core/config.hpp"
+#include "core/library.hpp"
+#include "library/library_controller.hpp"
+#include "library/library_state.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace halvenport::library {
+
+namespace detail {
+
+namespace fs = std::filesystem;
+using ui::qtext;
+
+inline constexpr auto library_controller_log = base::module_logger<"halvenport::handlers::library">;
+
+inline constexpr auto achievements_log = base::module_logger<"halvenport::handlers::achievements">;
+
+inline constexpr auto log_downloads = base::module_logger<"halvenport::handlers::downloads">;
+
+inline constexpr int kLibraryPage = 1;
+inline constexpr int kDownloadsPage = 4;
+
+inline const QString kZeroRate = QStringLiteral("0 B/s");
+
+inline CardView card(std::string_view status, std::string_view detail, std::string_view action, std::string_view label,
+                     bool enabled = true) {
+    return {qtext(status), qtext(detail), qtext(action), qtext(label), enabled};
+}
+
+inline void write_card_to(LibraryState& library, const CardView& view) {
+    library.set_status_text(view.status);
+    library.set_status_detail_text(view.detail);
+    library.set_selected_game_action(view.action);
+    library.set_selected_game_action_label(view.label);
+    library.set_selected_game_action_enabled(view.enabled);
+}
+
+inline const CardView& paused_card() {
+    static const CardView view =
+        card("Download pausado", "Pausado pelo usuário. Clique em RETOMAR para continuar.", "download", "RETOMAR");
+    return view;
+}
+
+inline bool directory_has_entries(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return false;
+    return fs::directory_iterator(dir, ec) != fs::directory_iterator();
+}
+
+// Where the game's files go: its library folder when something is installed, else the default one.
+inline fs::path install_folder(const core::config::LauncherConfig& config, const std::string& game_id) {
+    return directory_has_entries(core::game_install_dir(config, game_id)) ? core::game_library_folder(config, game_id)
+                                                                          : core::default_library_path(config);
+}
+
+inline std::vector<std::string> owned_game_ids(const core::AppState& state) {
+    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
+        return *state.config.auth_user->owned_game_ids;
+    return {};
+}
+
+inline bool has_linux(const api::GameEntry& game) {
+    return game.platforms.contains("linux");
+}
+
+}  // namespace detail
+
+template <class F>
+void LibraryController::post(std::weak_ptr<LibraryController> owner, F job) {
+    base::post_to_ui([owner = std::move(owner), job = std::move(job)]() mutable {
+        auto self = owner.lock();
+        if (!self || !self->alive()) return;
+        job(*self);
+    });
+}
+
+}  // namespace halvenport::library

@@ -1,0 +1,321 @@
+#include "library/library_controller.hpp"
+
+#include "base/ui_post.hpp"
+#include "core/activity.hpp"
+#include "core/downloader.hpp"
+#include "core/installer.hpp"
+#include "core/library.hpp"
+#include "library/downloads_state.hpp"
+#include "library/library_controller_parts.hpp"
+#include "library/library_state.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/row_builders.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace halvenport::library {
+
+namespace asio = boost::asio;
+using namespace detail;
+
+void LibraryController::begin_download(const std::string& game_id, std::shared_ptr<const Prepared> prepared) {
+    if (!alive()) return;
+    if (refused_while_running(game_id, "Download")) return;
+    if (auto created = core::create_staging(prepared->layout); !created) {
+        show(game_id, InstallState::Failed,
+             card("Download interrompido", created.error(), "download", "TENTAR NOVAMENTE"));
+        return;
+    }
+    api::DownloadHandle handle = api::new_downloader(m_links.clients.downloader);
+    auto ticket = m_activity->begin_download(game_id, {handle.cancel, handle.pause});
+    if (!ticket) {
+        library_controller_log().info({{"game_id", game_id}}, "Download not started: {}", ticket.error());
+        show(game_id, card_of(game_id).state, card(ticket.error(), "", "download", "INSTALAR"));
+        return;
+    }
+    // Another game's download was paused by the engine record; its own task reports it.
+    if (m_download && m_download->game_id != game_id && !m_download->paused) {
+        m_download->paused = true;
+        show(m_download->game_id, InstallState::Paused, paused_card());
+    }
+    // Resuming the same files, the download goes on from what its progress showed: it never steps back.
+    const bool resumed =
+        m_download && m_download->game_id == game_id && same_download_files(*m_download->prepared, *prepared);
+    const std::uint64_t shown = resumed ? m_download->shown_bytes : 0;
+
+    const std::uint64_t serial = m_next_serial++;
+    const QString name = QString::fromStdString(
+        !prepared->title.empty() ? prepared->title : prepared->accepted.manifest.name.value_or(game_id));
+    m_download = ActiveDownload{serial, game_id, name, handle, std::move(*ticket), prepared};
+    m_download->shown_bytes = shown;
+
+    m_downloads->set_download_pending(true);
+    m_downloads->set_download_active(true);
+    m_downloads->set_download_paused(false);
+    m_downloads->set_download_progress(core::download_fraction(shown, prepared->pending_bytes));
+    m_downloads->set_download_game_name(name);
+    m_downloads->set_download_status_text({});
+    m_downloads->set_download_rate_text(kZeroRate);
+    m_downloads->set_download_network_rate(kZeroRate);
+    m_downloads->set_download_disk_rate(kZeroRate);
+    m_downloads->set_download_peak_rate(kZeroRate);
+    m_downloads->set_download_phase_text({});
+    m_downloads->set_download_eta_text({});
+    write_download_sizes(*m_downloads, shown, prepared->pending_bytes);
+    if (selected_id() == game_id) m_downloads->set_show_download_progress(true);
+    show(game_id, InstallState::Downloading,
+         card("Iniciando download...", "Preparando arquivos no staging...", "cancel", "PAUSAR"));
+    library_controller_log().info({{"game_id", game_id}}, "Starting game download");
+
+    // The marker names the branch of the manifest fetched, which offline is the public one whatever is chosen.
+    core::InstallJob job{prepared->layout, prepared->accepted, prepared->pending, prepared->source.branch};
+    core::InstallContext context;
+    context.runtime = m_links.runtime;
+    context.handle = handle;
+    context.patcher_client = m_links.clients.patcher;
+    context.locator = core::make_object_locator(prepared->source,
+                                                core::object_paths_of(prepared->accepted.manifest, prepared->pending));
+    // The progress hand-over: each event is copied onto the UI loop, or dropped once the loop is gone.
+    context.on_progress = [owner = weak_from_this(), serial](const core::DownloadProgress& event) {
+        post(owner, [serial, event](LibraryController& self) { self.apply_download_progress(serial, event); });
+    };
+    context.shown_bytes = shown;
+    m_links.runtime->spawn(install_task(weak_from_this(), serial, std::move(job), std::move(context)));
+}
+
+asio::awaitable<void> LibraryController::install_task(std::weak_ptr<LibraryController> owner, std::uint64_t serial,
+                                                      core::InstallJob job, core::InstallContext context) {
+    const core::InstallOutcome outcome = co_await core::run_install(std::move(job), std::move(context));
+    post(owner, [serial, outcome](LibraryController& self) { self.apply_outcome(serial, outcome); });
+}
+
+bool same_download_files(const Prepared& a, const Prepared& b) {
+    return a.layout.game_dir() == b.layout.game_dir() && a.pending == b.pending && a.accepted.bytes == b.accepted.bytes;
+}
+
+void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, std::uint64_t total_bytes) {
+    const QString done = qtext(core::format_download_size(done_bytes));
+    const QString total = qtext(core::format_download_size(total_bytes));
+    downloads.set_download_done_size(done);
+    downloads.set_download_total_size(total);
+    downloads.set_download_amount_text(done + QStringLiteral(" / ") + total);
+}
+
+StatusLines write_download_progress(DownloadsState& downloads, const core::DownloadProgress& e,
+                                    std::uint64_t peak_bps) {
+    // The bar and the byte counts show the same event in every phase.
+    downloads.set_download_progress(e.fraction);
+    write_download_sizes(downloads, e.done_bytes, e.total_bytes);
+    downloads.set_download_peak_rate(qtext(core::format_download_rate(peak_bps)));
+    if (e.phase != core::DownloadPhase::Downloading) {
+        const QString disk = qtext(core::format_download_rate(std::max(e.network_bps, e.disk_bps)));
+        downloads.set_download_network_rate(kZeroRate);
+        downloads.set_download_rate_text(kZeroRate);
+        downloads.set_download_disk_rate(disk);
+        downloads.set_download_eta_text({});
+        if (e.phase == core::DownloadPhase::Verifying) {
+            downloads.set_download_phase_text(QStringLiteral("Validando..."));
+            return {qtext(fmt::format("Verificando SHA-256 [{}/{}]...", e.file_index, e.file_count)),
+                    qtext(fmt::format("Validando integridade: {}", e.current_file))};
+        }
+        downloads.set_download_phase_text(QStringLiteral("Descomprimindo..."));
+        return {qtext(fmt::format("Descomprimindo [{}/{}]...", e.file_index, e.file_count)),
+                qtext(fmt::format("Extraindo arquivo Zstd: {}", e.current_file))};
+    }
+    const std::string network = core::format_download_rate(e.network_bps);
+    const std::string done = core::format_download_size(e.done_bytes);
+    const std::string total = core::format_download_size(e.total_bytes);
+    const std::string eta = e.remaining_secs ? core::format_eta(*e.remaining_secs) : std::string();
+    downloads.set_download_network_rate(qtext(network));
+    downloads.set_download_rate_text(qtext(network));
+    downloads.set_download_disk_rate(qtext(core::format_download_rate(e.disk_bps)));
+    downloads.set_download_eta_text(qtext(eta));
+    downloads.set_download_phase_text({});
+    const double percent = static_cast<double>(std::clamp(e.fraction, 0.0f, 1.0f)) * 100.0;
+    return {qtext(fmt::format("Baixando [{}/{}]: {:.0f}%{}", e.file_index, e.file_count, percent,
+                              eta.empty() ? std::string() : " • " + eta)),
+            qtext(fmt::format("{} ({}/{} - {})", e.current_file, done, total, network))};
+}
+
+void LibraryController::apply_download_progress(std::uint64_t serial, const core::DownloadProgress& event) {
+    if (!alive() || !m_download || m_download->serial != serial || m_download->paused) return;
+    m_download->peak = std::max(m_download->peak, event.network_bps);
+    m_download->shown_bytes = event.done_bytes;
+    m_downloads->set_download_active(true);
+    const StatusLines lines = write_download_progress(*m_downloads, event, m_download->peak);
+    if (selected_id() == m_download->game_id) m_downloads->set_show_download_progress(true);
+    show(m_download->game_id, InstallState::Downloading, {lines.status, lines.detail, "cancel", "PAUSAR", true});
+}
+
+void LibraryController::write_stopped_rates() {
+    m_downloads->set_download_rate_text(kZeroRate);
+    m_downloads->set_download_network_rate(kZeroRate);
+    m_downloads->set_download_disk_rate(kZeroRate);
+    m_downloads->set_download_eta_text({});
+}
+
+void LibraryController::pause_running() {
+    if (!alive() || !m_download || m_download->paused) return;
+    library_controller_log().info("Pausing active download");
+    m_download->handle.pause->store(true);
+    m_download->paused = true;
+    m_downloads->set_download_paused(true);
+    m_downloads->set_download_active(false);
+    write_stopped_rates();
+    m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
+    show(m_download->game_id, InstallState::Paused, paused_card());
+}
+
+void LibraryController::toggle_pause() {
+    if (!m_download) return;
+    if (!m_download->paused) {
+        pause_running();
+        return;
+    }
+    library_controller_log().info("Resuming paused download");
+    const std::string game_id = m_download->game_id;
+    if (m_download->task_running) {
+        m_download->resume_when_stopped = true;
+        return;
+    }
+    const auto& fresh = card_of(game_id).prepared;
+    begin_download(game_id, fresh ? fresh : m_download->prepared);
+}
+
+void LibraryController::write_cancelled_download() {
+    m_downloads->set_download_active(false);
+    m_downloads->set_download_paused(false);
+    m_downloads->set_download_pending(false);
+    m_downloads->set_show_download_progress(false);
+    m_downloads->set_download_progress(0.0);
+    write_stopped_rates();
+    m_downloads->set_download_peak_rate(kZeroRate);
+    m_downloads->set_download_done_size(QStringLiteral("0 B"));
+    m_downloads->set_download_amount_text(QStringLiteral("0 B"));
+    m_downloads->set_download_phase_text({});
+}
+
+void LibraryController::show_cancelled(const std::string& game_id, std::string_view detail) {
+    show(game_id, InstallState::ReadyToInstall, card("Download cancelado", detail, "download", "INSTALAR"));
+}
+
+void LibraryController::cancel_download() {
+    if (!alive() || !m_download) return;
+    library_controller_log().info("Cancelling download and purging staging area");
+    ActiveDownload download = std::move(*m_download);
+    m_download.reset();
+    download.handle.cancel->store(true);
+    m_cancelled.emplace(download.serial, download.game_id);
+    if (!download.task_running) {
+        // No task is left to discard what it staged; this clean-up reports back as the task would.
+        m_links.runtime->spawn_blocking(
+            [owner = weak_from_this(), serial = download.serial, layout = download.prepared->layout] {
+                core::discard_staging(layout);
+                post(owner, [serial](LibraryController& self) {
+                    self.apply_outcome(serial, {core::InstallOutcome::Kind::Cancelled, {}, 0});
+                });
+            });
+    }
+    // The cancelled game needs every file of its last preparation again.
+    card_of(download.game_id).prepared = download.prepared;
+    write_cancelled_download();
+    show_cancelled(download.game_id, "Arquivos temporários excluídos do disco.");
+}
+
+void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallOutcome& outcome) {
+    if (!alive()) return;
+    using Kind = core::InstallOutcome::Kind;
+    if (!m_download || m_download->serial != serial) {
+        // A cancelled run reports back: its reset is applied once more, the download properties only
+        // when no other download has taken over since.
+        if (const auto found = m_cancelled.find(serial); found != m_cancelled.end()) {
+            const std::string game_id = std::move(found->second);
+            m_cancelled.erase(found);
+            if (!m_download) write_cancelled_download();
+            if (card_of(game_id).state == InstallState::ReadyToInstall)
+                show_cancelled(game_id, "Arquivos temporários excluídos.");
+            // A start asked for meanwhile runs now that nothing of the old run can touch its staging.
+            const bool waited = m_start_after_cleanup == game_id;
+            const bool cleaned =
+                std::ranges::none_of(m_cancelled, [&](const auto& run) { return run.second == game_id; });
+            if (waited && cleaned) {
+                m_start_after_cleanup.reset();
+                if (const auto prepared = card_of(game_id).prepared) begin_download(game_id, prepared);
+            }
+        }
+        return;
+    }
+
+    ActiveDownload& download = *m_download;
+    download.task_running = false;
+    download.ticket.release();
+    const std::string game_id = download.game_id;
+    const bool current_game = selected_id() == game_id;
+    switch (outcome.kind) {
+        case Kind::Finished: {
+            library_controller_log().info({{"game_id", game_id}}, "Game download finished");
+            auto prepared = download.prepared;
+            m_download.reset();
+            m_downloads->set_download_active(false);
+            m_downloads->set_download_paused(false);
+            m_downloads->set_download_pending(false);
+            m_downloads->set_show_download_progress(false);
+            m_downloads->set_download_progress(1.0);
+            write_stopped_rates();
+            m_downloads->set_download_phase_text(QStringLiteral("Concluído"));
+            // The files are in place; the prepared install now only names the executable.
+            auto done = std::make_shared<Prepared>(*prepared);
+            done->pending.clear();
+            done->pending_bytes = 0;
+            card_of(game_id).prepared = std::move(done);
+            card_of(game_id).state = InstallState::ReadyToPlay;
+            card_of(game_id).view = card("Jogo atualizado com sucesso!", "Tudo pronto para jogar", "play", "JOGAR");
+            rebuild_model();
+            if (current_game) {
+                m_library->set_selected_game_installed(true);
+                m_library->set_selected_game_version(QString::fromStdString(prepared->accepted.manifest.version));
+            }
+            show(game_id, InstallState::ReadyToPlay, *card_of(game_id).view);
+            // The desktop's caches take their programs a while to rebuild; the window does not wait.
+            m_links.runtime->spawn_blocking([host = m_links.host, game_id, name = download.name.toStdString(),
+                                             directory = prepared->layout.game_dir().string()] {
+                host->write_game_desktop_entry(game_id, name, directory);
+            });
+            // The folder rows count the games installed in each folder.
+            m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+            break;
+        }
+        case Kind::Paused:
+        case Kind::Interrupted: {
+            const bool interrupted = outcome.kind == Kind::Interrupted;
+            if (interrupted)
+                library_controller_log().warn({{"game_id", game_id}}, "Game download interrupted: {}", outcome.message);
+            download.paused = true;
+            m_downloads->set_download_active(false);
+            m_downloads->set_download_paused(true);
+            write_stopped_rates();
+            m_downloads->set_download_phase_text(QStringLiteral("Pausado"));
+            show(game_id, InstallState::Paused,
+                 interrupted ? card("Download interrompido", outcome.message, "download", "RETOMAR") : paused_card());
+            if (std::exchange(download.resume_when_stopped, false)) {
+                const auto& fresh = card_of(game_id).prepared;
+                begin_download(game_id, fresh ? fresh : download.prepared);
+            }
+            break;
+        }
+        case Kind::Cancelled:
+            m_download.reset();
+            write_cancelled_download();
+            show_cancelled(game_id, "Arquivos temporários excluídos.");
+            break;
+    }
+}
+
+}  // namespace halvenport::library
