@@ -5,6 +5,7 @@
 // bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
 // from the disk with its pages dropped from the cache and checked byte for byte.
 #include "content_fixture.hpp"
+#include "core/writeback.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,12 @@ void BM_InstallFromLoopback(benchmark::State& state) {
         for (int run = 0; run < kRuns; ++run) {
             fs::remove_all(library);
             fs::create_directories(library);
+            // As for the reference: nothing of an earlier run (or of its removal) is left to flush in the timed
+            // install.
+            if (!core::flush_file_system(library)) {
+                state.SkipWithError("could not flush the file system before the install");
+                return;
+            }
             auto idle = memory_use();
             reset_peak_memory();
             auto start = std::chrono::steady_clock::now();

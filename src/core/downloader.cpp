@@ -1824,7 +1824,7 @@ asio::awaitable<InstallOutcome> InstallRun::run() {
         m_meter.add_done(staged);
     }
     m_meter.hold_at_least(m_context.shown_bytes);
-    m_small_flush = std::make_unique<BatchedFlush>(*m_context.runtime, layout.complete_dir());
+    m_small_flush = std::make_unique<BatchedFlush>(layout.complete_dir());
 
     take_packed_files();
     m_job.pending = install_fetch_order(m_job.accepted.manifest, std::move(m_job.pending));
