@@ -3,6 +3,7 @@
 #include "base/unique_fd.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,23 +45,38 @@ void WritebackWindow::finish() {
 }
 
 BatchedFlush::BatchedFlush(std::filesystem::path dir, std::uint64_t batch_bytes)
-    : m_dir(std::move(dir)), m_batch_bytes(batch_bytes) {}
+    : m_dir(std::move(dir)),
+      m_batch_bytes(batch_bytes),
+      m_flusher([this](std::stop_token stop) { flush_batches(std::move(stop)); }) {}
+
+BatchedFlush::~BatchedFlush() {
+    m_flusher.request_stop();
+    m_flusher.join();
+}
 
 void BatchedFlush::wrote(std::uint64_t bytes) {
     std::unique_lock lock(m_mutex);
     m_unflushed += bytes;
     if (m_unflushed < m_batch_bytes) return;
-    m_idle.wait(lock, [this] { return !m_flushing; });
-    // Another writer may have taken this batch with its own flush meanwhile.
+    m_changed.wait(lock, [this] { return !m_requested; });
+    // Another writer may have handed over this batch meanwhile.
     if (m_unflushed < m_batch_bytes) return;
     m_unflushed = 0;
-    m_flushing = true;
-    lock.unlock();
-    // Only a head start: the commit's own flush reports what fails.
-    (void)flush_file_system(m_dir);
-    lock.lock();
-    m_flushing = false;
-    m_idle.notify_all();
+    m_requested = true;
+    m_changed.notify_all();
+}
+
+void BatchedFlush::flush_batches(std::stop_token stop) {
+    ::pthread_setname_np(::pthread_self(), "install-flush");
+    std::unique_lock lock(m_mutex);
+    while (m_changed.wait(lock, stop, [this] { return m_requested; })) {
+        m_requested = false;
+        m_changed.notify_all();
+        lock.unlock();
+        // Only a head start: the commit's own flush reports what fails.
+        (void)flush_file_system(m_dir);
+        lock.lock();
+    }
 }
 
 std::expected<void, std::error_code> flush_file_system(const std::filesystem::path& path) {

@@ -5,7 +5,9 @@
 #include <expected>
 #include <filesystem>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
+#include <thread>
 
 namespace halvenport::core {
 
@@ -41,25 +43,32 @@ private:
 };
 
 // Small files go to the disk in batches: starting the writeback of each alone costs more than writing
-// it. Once this many of their bytes were written since the last batch began, the writer that crossed
-// the mark flushes the file system. Blocking: while one batch is flushed the next fills, and a writer
-// that would start a third waits for the flush before it, so at most two batches are ever unflushed.
+// it. Once this many of their bytes were written since the last batch began, a thread of its own
+// flushes the file system while the install goes on. Blocking: a writer that fills a batch while the
+// one before it still waits for its flush to start waits too, so at most three batches are unflushed.
 // Safe to call from any thread.
 class BatchedFlush {
 public:
     explicit BatchedFlush(std::filesystem::path dir, std::uint64_t batch_bytes = kBatchBytes);
+    // Waits for a flush under way.
+    ~BatchedFlush();
+    BatchedFlush(const BatchedFlush&) = delete;
+    BatchedFlush& operator=(const BatchedFlush&) = delete;
     // A small file of `bytes` was written below the directory.
     void wrote(std::uint64_t bytes);
 
     static constexpr std::uint64_t kBatchBytes = 16u << 20;
 
 private:
+    void flush_batches(std::stop_token stop);
+
     std::filesystem::path m_dir;
     std::uint64_t m_batch_bytes;
     std::mutex m_mutex;
-    std::condition_variable m_idle;
+    std::condition_variable_any m_changed;
     std::uint64_t m_unflushed = 0;
-    bool m_flushing = false;
+    bool m_requested = false;  // a batch is full and its flush has not started
+    std::jthread m_flusher;    // last: it starts once the rest is there
 };
 
 // Blocking: returns once everything written to the file system that holds `path` (files' bytes, their
