@@ -67,10 +67,10 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             double write = write_copies_seconds(files, root / "copies");
             double sha256sum = sha256sum_seconds(files);
             std::printf(
-                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s), zstd -d to files + sync -f %.2f s "
+                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s = %.1f%%), zstd -d to files + sync -f %.2f s "
                 "(%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; read back from the disk: %s\n",
-                run + 1, seconds, bytes / seconds / 1e6, flush, fair, seconds / fair, zstd, write,
-                seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
+                run + 1, seconds, bytes / seconds / 1e6, flush, flush / seconds * 100, fair, seconds / fair, zstd,
+                write, seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
             install_mbps.push_back(bytes / seconds / 1e6);
             vs_fair.push_back(seconds / fair);
             vs_sum.push_back(seconds / (zstd + write));
