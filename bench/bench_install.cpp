@@ -5,6 +5,7 @@
 // bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
 // from the disk with its pages dropped from the cache and checked byte for byte.
 #include "content_fixture.hpp"
+#include "core/writeback.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,12 @@ void BM_InstallFromLoopback(benchmark::State& state) {
         for (int run = 0; run < kRuns; ++run) {
             fs::remove_all(library);
             fs::create_directories(library);
+            // As for the reference: nothing of an earlier run (or of its removal) is left to flush in the timed
+            // install.
+            if (!core::flush_file_system(library)) {
+                state.SkipWithError("could not flush the file system before the install");
+                return;
+            }
             auto idle = memory_use();
             reset_peak_memory();
             auto start = std::chrono::steady_clock::now();
@@ -60,10 +67,10 @@ void BM_InstallFromLoopback(benchmark::State& state) {
             double write = write_copies_seconds(files, root / "copies");
             double sha256sum = sha256sum_seconds(files);
             std::printf(
-                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s), zstd -d to files + sync -f %.2f s "
+                "run %d: install %.2f s (%.0f MB/s, commit flush %.3f s = %.1f%%), zstd -d to files + sync -f %.2f s "
                 "(%.2fx), zstd -d %.2f s + write %.2f s (%.2fx), sha256sum %.2f s; read back from the disk: %s\n",
-                run + 1, seconds, bytes / seconds / 1e6, flush, fair, seconds / fair, zstd, write,
-                seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
+                run + 1, seconds, bytes / seconds / 1e6, flush, flush / seconds * 100, fair, seconds / fair, zstd,
+                write, seconds / (zstd + write), sha256sum, from_disk ? "byte-exact" : "MISMATCH");
             install_mbps.push_back(bytes / seconds / 1e6);
             vs_fair.push_back(seconds / fair);
             vs_sum.push_back(seconds / (zstd + write));

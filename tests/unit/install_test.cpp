@@ -6,6 +6,7 @@
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
 #include "core/safe_paths.hpp"
+#include "core/writeback.hpp"
 #include "core/zstd_stream.hpp"
 #include "fake_backend.hpp"
 #include "poll.hpp"
@@ -1252,6 +1253,54 @@ TEST_F(InstallPipeline, EveryFileIsOnTheDiskBeforeTheMarkerNamesItsVersion) {
             });
             EXPECT_NE(started, calls.begin() + flushed) << f->path;
         }
+    }
+}
+
+// A large file is written no faster than the disk takes it a few windows back: its older windows are
+// waited for while it is written, so the commit's flush finds only its last few windows unwritten.
+TEST_F(InstallPipeline, ALargeFileLeavesOnlyItsLastWindowsForTheCommitsFlush) {
+    constexpr std::uint64_t kSize = 32u << 20;
+    constexpr std::uint64_t kLeftAtMost = (WritebackWindow::kWindowsInFlight + 1) * WritebackWindow::kWindowBytes;
+    struct Case {
+        const char* name;
+        const char* version;
+        std::uint64_t zstd_from;
+        std::uint64_t frame_size;
+    };
+    for (const auto& c :
+         {Case{"the file as its own object", "1.0.0", 1ull << 40, 0}, Case{"one zstd stream", "1.1.0", 4096, 0},
+          Case{"independent zstd frames", "1.2.0", 4096, 1u << 20}}) {
+        SCOPED_TRACE(c.name);
+        const std::string version = c.version;
+        fs::remove_all(m_root / "library");
+        fs::create_directories(m_root / "library");
+        m_options.zstd_from = c.zstd_from;
+        m_options.frame_size = c.frame_size;
+        m_options.chunks_from = ~0ull;  // whole-file installs only
+        test::write_synthetic_file(source(version) / "data/huge.pak", kSize, 5, true);
+        auto publication = publish(version);
+        const std::string game = (fs::canonical(m_root / "library") / m_options.game_id).string();
+
+        test::start_recording_syncs();
+        auto run = install(publication, handle());
+        const auto calls = test::stop_recording_syncs();
+        ASSERT_EQ(run.outcome.kind, InstallOutcome::Kind::Finished) << run.outcome.message;
+        expect_installed(version);
+
+        const auto flushed = std::ranges::find_if(calls, [&](const auto& call) {
+            return call.kind == test::SyncCall::Kind::FileSystemFlush && call.path == game;
+        });
+        ASSERT_NE(flushed, calls.end());
+        // The waits on the file cover it from its start, in order, and end before the commit's flush.
+        long long waited = 0;
+        for (auto call = calls.begin(); call != calls.end(); ++call) {
+            if (call->kind != test::SyncCall::Kind::Waited || !call->path.contains("huge.pak")) continue;
+            EXPECT_LT(call, flushed);
+            EXPECT_EQ(call->offset, waited);
+            EXPECT_GT(call->length, 0);
+            waited = call->offset + call->length;
+        }
+        EXPECT_GE(static_cast<std::uint64_t>(waited), kSize - kLeftAtMost);
     }
 }
 

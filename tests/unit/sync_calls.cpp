@@ -39,13 +39,13 @@ F* real_call(const char* name) {
 }
 
 template <class Path>
-void record_sync(SyncCall::Kind kind, const Path& path) {
+void record_sync(SyncCall::Kind kind, const Path& path, long long offset = 0, long long length = 0) {
     std::function<void(const SyncCall&)> after_flush;
     SyncCall call;
     {
         std::lock_guard lock(sync_record().mutex);
         if (!sync_record().recording) return;
-        call = SyncCall{kind, path()};
+        call = SyncCall{kind, path(), offset, length};
         sync_record().calls.push_back(call);
         if (kind == SyncCall::Kind::FileSystemFlush) after_flush = sync_record().after_flush;
     }
@@ -87,8 +87,12 @@ using halvenport::test::SyncCall;
 extern "C" int sync_file_range(int fd, off64_t offset, off64_t length, unsigned int flags) {
     static auto* real = halvenport::test::real_call<int(int, off64_t, off64_t, unsigned int)>("sync_file_range");
     const int result = real(fd, offset, length, flags);
-    if (result == 0 && (flags & SYNC_FILE_RANGE_WRITE))
-        halvenport::test::record_sync(SyncCall::Kind::Writeback, [&] { return halvenport::test::descriptor_path(fd); });
+    if (result != 0) return result;
+    auto path = [&] { return halvenport::test::descriptor_path(fd); };
+    if (flags & SYNC_FILE_RANGE_WAIT_AFTER)
+        halvenport::test::record_sync(SyncCall::Kind::Waited, path, offset, length);
+    else if (flags & SYNC_FILE_RANGE_WRITE)
+        halvenport::test::record_sync(SyncCall::Kind::Writeback, path, offset, length);
     return result;
 }
 

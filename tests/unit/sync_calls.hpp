@@ -13,6 +13,7 @@ namespace halvenport::test {
 struct SyncCall {
     enum class Kind {
         Writeback,        // sync_file_range started writing a file's bytes
+        Waited,           // sync_file_range returned once a range of a file was on the disk
         FileSystemFlush,  // syncfs
         FileFlush,        // fsync or fdatasync
         Rename,
@@ -20,6 +21,9 @@ struct SyncCall {
     Kind kind = Kind::Writeback;
     // The file or folder the call was given (as its descriptor names it); for a rename, the new name.
     std::string path;
+    // For sync_file_range: the range it was given (length 0: to the end of the file).
+    long long offset = 0;
+    long long length = 0;
 };
 
 // From now on every such call is recorded, after it returned; `after_flush` (optional) is then called
