@@ -18,8 +18,8 @@ namespace {
 // Signing in and out as the rest of the main window sees it.
 class MainWindowSessionViews final : public account::SessionViews {
 public:
-    MainWindowSessionViews(ui::MainWindowState& win, const handlers::HandlerContext& context, AuthServices services)
-        : m_win(&win), m_context(context), m_services(std::move(services)) {}
+    MainWindowSessionViews(ui::MainWindowState& win, core::SharedAppState app_state, AuthServices services)
+        : m_win(&win), m_app_state(std::move(app_state)), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
         m_services.account->apply_user_to_main_window(config, online, false);
@@ -30,7 +30,7 @@ public:
     }
     void rebuild_library() override {
         if (m_win.isNull()) return;
-        m_context.app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });
+        m_app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });
     }
     void refresh_friends() override {
         if (!m_win.isNull()) m_services.social->spawn_friends_refresh();
@@ -38,7 +38,7 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    handlers::HandlerContext m_context;
+    core::SharedAppState m_app_state;
     AuthServices m_services;
 };
 
@@ -64,30 +64,30 @@ std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& 
 }
 
 std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
-                                                                                const handlers::HandlerContext& context,
+                                                                                const MainWindowAuthLinks& links,
                                                                                 AuthServices services,
                                                                                 account::WindowHost host) {
-    auto views = std::make_shared<MainWindowSessionViews>(win, context, services);
-    account::AccountLinks links{
-        .runtime = context.runtime,
-        .sessions = context.sessions,
-        .account_record =
-            core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
-        .app_state = context.app_state,
-        .client = context.api_account.client,
+    const SessionTaskLinks& tasks = links.session_tasks;
+    auto views = std::make_shared<MainWindowSessionViews>(win, tasks.app_state, services);
+    account::AccountLinks account_links{
+        .runtime = tasks.runtime,
+        .sessions = tasks.sessions,
+        .account_record = core::state::AccountRecordWriter(links.config),
+        .app_state = tasks.app_state,
+        .client = links.session_open.clients.account,
         .open_session =
-            [account = services.account, context](const SessionAccount& session_account,
-                                                  const std::string& persona_status) {
-                return account->open_session(context, session_account, persona_status);
+            [account = services.account, open = links.session_open](const SessionAccount& session_account,
+                                                                    const std::string& persona_status) {
+                return account->open_session(open, session_account, persona_status);
             },
-        .load_catalog = [context, reports = services.session_reports] { spawn_catalog_task(context, reports); },
+        .load_catalog = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); },
         .load_inventory =
-            [context, reports = services.session_reports](std::shared_ptr<const Session> session) {
-                spawn_inventory_task(context, reports, std::move(session));
+            [tasks, reports = services.session_reports](std::shared_ptr<const Session> session) {
+                spawn_inventory_task(tasks, reports, std::move(session));
             },
         .inbox = services.inbox,
         .views = std::move(views)};
-    auto controller = account::AccountController::create(win.account(), std::move(links), std::move(host));
+    auto controller = account::AccountController::create(win.account(), std::move(account_links), std::move(host));
     ui::keep_with(win.account(), controller);
     return controller;
 }
@@ -104,10 +104,10 @@ std::shared_ptr<account::AccountMade> install_account_services(const std::shared
         profile::OwnProfilePage own_profile(weak->profile());
         account::show_signed_in_user(weak->account(), own_profile, config, online, in_game, *inbox, *avatar);
     };
-    account->open_session = [links](const handlers::HandlerContext& context, const SessionAccount& session_account,
+    account->open_session = [links](const account::SessionOpenLinks& open, const SessionAccount& session_account,
                                     const std::string& persona_status) {
         return realtime::open_session(
-            context, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
+            open, links.session_subscribers ? *links.session_subscribers : realtime::SessionSubscribers{},
             session_account, persona_status);
     };
     return made;

@@ -7,7 +7,6 @@
 #include "account/account_controller.hpp"
 #include "account/account_wiring.hpp"
 #include "account/interface/account_services.hpp"
-#include "app/context.hpp"
 #include "app/session_tasks.hpp"
 #include "library/interface/library_services.hpp"
 #include "profile/interface/avatar_services.hpp"
@@ -40,6 +39,14 @@ struct AccountLinks {
     std::shared_ptr<const realtime::SessionSubscribers> session_subscribers;
 };
 
+// What the main window's account controller runs with: the session it opens on sign-in, the session
+// tasks it starts, and the configuration file whose account record it writes.
+struct MainWindowAuthLinks {
+    account::SessionOpenLinks session_open;
+    SessionTaskLinks session_tasks;
+    std::shared_ptr<const core::state::ConfigFile> config;
+};
+
 // The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
 // nothing once the window is gone.
 std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);
@@ -47,7 +54,7 @@ std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& 
 // Makes the account controller for the main window's account area, kept with it; the login window
 // is the controller's, created on first use.
 std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(ui::MainWindowState& win,
-                                                                                const handlers::HandlerContext& context,
+                                                                                const MainWindowAuthLinks& links,
                                                                                 AuthServices services,
                                                                                 account::WindowHost host);
 

@@ -96,46 +96,42 @@ private:
 
 // The stored sign-in as the current session (its realtime connection queued to disconnect in offline
 // mode); the caller shows its user and starts its restore.
-std::shared_ptr<const Session> open_stored_session(const handlers::HandlerContext& context,
+std::shared_ptr<const Session> open_stored_session(const account::SessionOpenLinks& links, SessionSource& sessions,
                                                    const core::config::LauncherConfig& config,
                                                    const account::AccountServices& account) {
     // The stored sign-in: its session is current at once, and the restore task checks it.
     std::shared_ptr<const Session> session = account.open_session(
-        context,
+        links,
         SessionAccount{config.api_url, *config.auth_token, config.auth_user ? config.auth_user->id : std::string()},
         config.persona_status);
     if (const auto connection = session->realtime(); connection && config.offline_mode)
         (void)connection->queue_disconnect();
-    context.sessions->replace(session);
+    sessions.replace(session);
     return session;
 }
 
 }  // namespace
 
-social::SocialLinks social_links(const handlers::HandlerContext& context,
-                                 std::shared_ptr<const core::state::ConfigFile> config) {
-    return {.runtime = context.runtime, .sessions = context.sessions, .config = std::move(config)};
-}
-
-social::GameLinks social_game_links(const handlers::HandlerContext& context,
+social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
                                     std::shared_ptr<const handlers::GameServices> game) {
-    return {.running_game = [activity = context.game_activity] { return activity->running_game(); },
+    return {.running_game = [activity = links.game_activity] { return activity->running_game(); },
             .join_friend_game =
-                [context, game = std::move(game)](std::function<void(const std::string&)> select_game,
-                                                  const std::string& game_id, const std::string& address,
-                                                  const std::string& host_username) {
-                    game_session::join_friend_game(context, game, std::move(select_game), game_id, address,
+                [links, game = std::move(game)](std::function<void(const std::string&)> select_game,
+                                                const std::string& game_id, const std::string& address,
+                                                const std::string& host_username) {
+                    game_session::join_friend_game(links, game, std::move(select_game), game_id, address,
                                                    host_username);
                 }};
 }
 
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    std::shared_ptr<const game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services) {
     auto presence = std::make_shared<social::PresenceController>(
-        social::PresenceLinks{.sessions = context.sessions,
+        social::PresenceLinks{.sessions = std::move(sessions),
                               .settings = core::state::PresenceSettingsWriter(config),
-                              .running_game = social_game_links(context, services.game).running_game,
+                              .running_game = [games = std::move(games)] { return games->running_game(); },
                               .bridge = services.bridge,
                               .social = services.social},
         auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
@@ -146,13 +142,13 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
 }
 
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    ui::MainWindowState& win, const social::SocialLinks& links, const handlers::HandlerContext& context,
+    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account) {
     auto controller = social::FriendsController::create(
         links, win.friends(), std::move(toasts), std::make_shared<WindowLinks>(win),
-        {services.social, services.game, services.bridge, social_game_links(context, services.game)}, std::move(host),
+        {services.social, services.game, services.bridge, social_game_links(games, services.game)}, std::move(host),
         std::move(windows), std::move(conversations), std::move(account));
     social::serve_friends(*services.social, controller);
     return controller;
@@ -184,7 +180,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     areas.account = auth::install_account_services(
         services.account,
         {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
-    const auto sync_presence = [social = handlers::weakly(services.social)](const handlers::HandlerContext&) {
+    const auto sync_presence = [social = handlers::weakly(services.social)] {
         if (const auto held = social.lock()) held->sync_presence();
     };
     // The social messages show in the main window of the session's context.
@@ -192,8 +188,9 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
         [events = social::install_social_services(services.social, areas.social_links, win.friends(),
                                                   areas.social_windows, areas.conversations, areas.social_account),
          shown = QPointer<ui::MainWindowState>(&win), user = areas.signed_in_user,
-         toasts](const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
-            if (!shown.isNull() && context.on_ui_thread()) events->attach(shown->friends(), user, toasts);
+         toasts](const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& opened) {
+            if (!shown.isNull() && QThread::currentThread() == opened.ui_thread)
+                events->attach(shown->friends(), user, toasts);
             events->subscribe(session);
         });
     session_subscribers->push_back(
@@ -207,17 +204,18 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     // The selected game's card follows its session and shows a hosted world.
     const auto card = std::make_shared<library::SessionCard>(win.library());
     // A game's start and exit change the presence; its exit may have unlocked achievements.
-    game_session::install_game_session_services(
-        *services.game, {.toasts = toasts,
-                         .game_started = sync_presence,
-                         .game_exited =
-                             [sync_presence, library = areas.library](const handlers::HandlerContext& context) {
-                                 sync_presence(context);
-                                 if (auto controller = library->controller()) controller->refresh_achievements();
-                             },
-                         .bridge = services.bridge,
-                         .view = card,
-                         .play_time = core::state::PlayTimeWriter(links.config)});
+    game_session::install_game_session_services(*services.game,
+                                                {.toasts = toasts,
+                                                 .game_started = sync_presence,
+                                                 .game_exited =
+                                                     [sync_presence, library = areas.library] {
+                                                         sync_presence();
+                                                         if (auto controller = library->controller())
+                                                             controller->refresh_achievements();
+                                                     },
+                                                 .bridge = services.bridge,
+                                                 .view = card,
+                                                 .play_time = core::state::PlayTimeWriter(links.config)});
     sdk_server::install_sdk_services(
         services.game, toasts, services.bridge,
         [shown = QPointer<ui::MainWindowState>(&win)](const std::string& user_id) {
@@ -252,7 +250,7 @@ void RunningLauncher::stop() {
     memory_trim.reset();
     tray.reset();
     services = {};
-    context.reset();
+    file_chooser.reset();
     bridge = {};
     main_window.reset();
 }
@@ -297,42 +295,58 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
-    const std::shared_ptr<handlers::HandlerContext> context =
-        make_handler_context(runtime, app_state, config, session_handles);
-    context->game_activity = game_activity;
-    context->window_lifetime = &win;
-    *areas.social_links = social_links(*context, config_file);
+    QThread* const ui_thread = QThread::currentThread();
+    const QPointer<QObject> window_lifetime = &win;
+    const api::Clients clients = make_launcher_clients(config);
+    const std::shared_ptr<SessionSource>& sessions = session_handles.sessions;
+    const auto pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
+    const game_session::GameSessionLinks game_links{.runtime = &runtime,
+                                                    .app_state = app_state,
+                                                    .sessions = sessions,
+                                                    .clients = clients,
+                                                    .content_activity = svc.library->content_activity,
+                                                    .game_activity = game_activity};
+    *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
     areas.invite_join->links = *areas.social_links;
-    areas.invite_join->game_session = social_game_links(*context, svc.game);
-    make_presence_controller(win, *context, config_file, svc);
-    // The game session still finds the library's record of the content work in the context.
-    context->content_activity = svc.library->content_activity;
-    win.use_image_loader(
-        std::make_shared<ui::ImageLoader>(runtime, remote_image_source(context->clients.images, runtime)));
+    areas.invite_join->game_session = social_game_links(game_links, svc.game);
+    make_presence_controller(win, sessions, game_activity, config_file, svc);
+    win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
-    context->file_chooser =
-        ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
-            toasts->show(ui::Toast{"error",
-                                   "!",
-                                   "Seletor de Arquivos",
-                                   "Não foi possível abrir a janela de seleção.",
-                                   error.toStdString(),
-                                   {},
-                                   {}});
-        });
-    const auto session_reports = make_session_reports(win, svc, areas.store, context->app_state);
+    running.file_chooser = ui::make_desktop_file_chooser([toasts](const ui::FileChooserRequest&, const QString& error) {
+        toasts->show(ui::Toast{"error",
+                               "!",
+                               "Seletor de Arquivos",
+                               "Não foi possível abrir a janela de seleção.",
+                               error.toStdString(),
+                               {},
+                               {}});
+    });
+    const std::shared_ptr<ui::FileChooser>& file_chooser = running.file_chooser;
+    const auto session_reports = make_session_reports(win, svc, areas.store, app_state);
     const account::inbox::InboxLinks inbox_links{
-        .runtime = &runtime, .sessions = context->sessions, .config = config_file, .client = context->clients.stats};
+        .runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats};
+    const SessionTaskLinks session_tasks{.runtime = &runtime,
+                                         .app_state = app_state,
+                                         .sessions = sessions,
+                                         .api_main = api::api_client_for(config.api_url, clients.main),
+                                         .window_lifetime = window_lifetime};
+    const account::SessionOpenLinks session_open{
+        .ui_thread = ui_thread,
+        .runtime = &runtime,
+        .config = config_file,
+        .sessions = sessions,
+        .clients = SessionClients{clients.main, clients.account, clients.social, clients.short_limit}};
     account::inbox::install_inbox_load(*svc.inbox, inbox_links, areas.inbox, win.top_bar());
 
     // 22. Bring the stored session up to date, or load the store for a signed-out start.
     if (!config.auth_token) {
-        spawn_catalog_task(*context, session_reports);
+        spawn_catalog_task(session_tasks, session_reports);
     } else {
-        const std::shared_ptr<const Session> session = open_stored_session(*context, config, *svc.account);
+        const std::shared_ptr<const Session> session =
+            open_stored_session(session_open, *sessions, config, *svc.account);
         svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
-        spawn_inventory_task(*context, session_reports, session);
-        spawn_session_restore_task(*context, session_reports, session);
+        spawn_inventory_task(session_tasks, session_reports, session);
+        spawn_session_restore_task(session_tasks, session_reports, session);
     }
 
     // 23-24. The tray, and whether to start hidden in it.
@@ -340,14 +354,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const bool start_hidden = tray.start_hidden;
 
     // 25. The lifecycle.
-    init_lifecycle({.ui_thread = context->ui_thread,
+    init_lifecycle({.ui_thread = ui_thread,
                     .main_qwindow = &main_window.window(),
                     .app_state = app_state,
-                    .realtime = context->realtime,
-                    .sessions = context->sessions,
-                    .pending_update = context->pending_update,
+                    .realtime = session_handles.realtime,
+                    .sessions = sessions,
+                    .pending_update = pending_update,
                     .content_activity = svc.library->content_activity,
-                    .games = context->game_activity,
+                    .games = game_activity,
                     .has_tray = tray.tray != nullptr,
                     .runtime = &runtime,
                     .toasts = toasts,
@@ -376,39 +390,43 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                     .started_after_update = args.updated});
 
     // 26-27. The areas' registrations, in order.
+    const window::WindowCallbackLinks window_links{ui_thread, session_tasks};
     window::register_main_window_callbacks(
-        win, *context,
+        win, window_links,
         {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account, areas.social_links});
     areas.account->controller = auth::register_main_window_auth_callbacks(
-        win, *context, {svc.account, svc.library, svc.inbox, session_reports, svc.social},
-        account::desktop_window_host(&main_window));
-    window::register_toast_callbacks(win, *context, svc.game, areas.social_account);
+        win, {session_open, session_tasks, config_file},
+        {svc.account, svc.library, svc.inbox, session_reports, svc.social}, account::desktop_window_host(&main_window));
+    window::register_toast_callbacks(win, ui_thread, svc.game, areas.social_account);
     auto library_focus = library::make_library_page_focus(win.library());
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
     register_store_callbacks(
-        win, *context, *areas.store, svc.account, svc.library, toasts,
-        [links = web_pages::WebPageLinks{&runtime, context->sessions}, toasts](std::string_view path) {
+        win, {&runtime, app_state, sessions, clients.main}, *areas.store, svc.account, svc.library, toasts,
+        [links = web_pages::WebPageLinks{&runtime, sessions}, toasts](std::string_view path) {
             web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
         },
         config_file);
     profile::register_profile_callbacks(win.profile(), areas.signed_in_user,
                                         {.runtime = &runtime,
-                                         .sessions = context->sessions,
+                                         .sessions = sessions,
                                          .account_record = core::state::AccountRecordWriter(config_file),
-                                         .file_chooser = context->file_chooser},
+                                         .file_chooser = file_chooser},
                                         toasts, svc.avatar, *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), inbox_links, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
-    window::register_shell_callbacks(win, *context);
+    window::register_shell_callbacks(win, window_links);
+    const SetupWizardOpenLinks wizard_links{.runtime = &runtime,
+                                            .app_state = app_state,
+                                            .config = config_file,
+                                            .file_chooser = file_chooser,
+                                            .sessions = sessions};
     win.on_open_setup_wizard().set_handler(
-        [update = svc.update, weak = std::weak_ptr<const handlers::HandlerContext>(context)] {
-            if (auto held = weak.lock()) update->open_setup_wizard(*held);
-        });
-    register_settings_callbacks(win, *context, svc, toasts);
-    register_system_info_callbacks(win, *context);
-    register_about_window_callbacks(win, *context, svc, *areas.update_commands, toasts);
-    ui::keep_with(win, make_friends_controller(win, *areas.social_links, *context, svc, toasts,
+        [update = svc.update, wizard_links] { update->open_setup_wizard(wizard_links); });
+    register_settings_callbacks(win, wizard_links, svc, toasts);
+    register_system_info_callbacks(win, runtime, config_file);
+    register_about_window_callbacks(win, {&runtime, pending_update}, svc, *areas.update_commands, toasts);
+    ui::keep_with(win, make_friends_controller(win, *areas.social_links, game_links, svc, toasts,
                                                social::desktop_friends_window_host(&main_window), areas.social_windows,
                                                areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
@@ -418,11 +436,17 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     ui::keep_with(win, std::move(chat));
 
     // 28. Background threads.
-    start_background_work(*context, svc);
+    start_background_work(
+        {.runtime = &runtime, .app_state = app_state, .sessions = sessions, .games = game_activity, .clients = clients},
+        {.runtime = &runtime,
+         .sessions = sessions,
+         .realtime = session_handles.realtime,
+         .client = clients.short_limit},
+        svc);
 
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, *context, *areas.library, svc.game, svc.update, toasts, config_file,
-                               first_selection);
+    register_library_callbacks(win, {game_links, pending_update}, *areas.library, svc.game, svc.update, toasts,
+                               config_file, first_selection);
     app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
     svc.library->refresh_catalog();
 
@@ -431,7 +455,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     switch (choose_first_window(config.setup_completed, start_hidden)) {
         case FirstWindow::setup_wizard:
             win.account().set_signed_in(false);
-            svc.update->open_setup_wizard(*context);
+            svc.update->open_setup_wizard(wizard_links);
             break;
         case FirstWindow::nothing:
         case FirstWindow::primary: {
@@ -439,7 +463,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                 win.account().set_signed_in(false);
                 break;  // hidden with setup pending: no window and no update check
             }
-            win.account().set_signed_in(context->sessions->current() != nullptr && config.auth_user.has_value());
+            win.account().set_signed_in(sessions->current() != nullptr && config.auth_user.has_value());
             if (!start_hidden) {
                 life.show_primary_window(args.launch_id);
                 if (args.updated) launcher_log().info("Started right after a self-update");
@@ -452,7 +476,6 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 34. The hourly check, in every case.
     life.spawn_periodic_update_check();
 
-    running.context = context;
     running.services = std::move(services);
     running.tray = std::move(tray.tray);
     running.memory_trim = std::make_shared<MemoryTrim>();

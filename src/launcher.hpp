@@ -5,6 +5,7 @@
 
 #include "account/inbox_feed.hpp"
 #include "app/args.hpp"
+#include "app/game_session.hpp"
 #include "app/net_bridge/bridge.hpp"
 #include "app/session.hpp"
 #include "app/startup.hpp"
@@ -20,6 +21,10 @@
 #include <string>
 
 class QQmlEngine;
+
+namespace halvenport::ui {
+class FileChooser;
+}  // namespace halvenport::ui
 
 namespace halvenport {
 class MemoryTrim;
@@ -110,23 +115,21 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                          net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
                                          const LauncherLinks& links);
 
-// The social controllers' links over `context`, reading the configuration through `config`.
-social::SocialLinks social_links(const handlers::HandlerContext& context,
-                                 std::shared_ptr<const core::state::ConfigFile> config);
-// The game session's calls the friends list and an accepted invitation make, over `context`.
-social::GameLinks social_game_links(const handlers::HandlerContext& context,
+// The game session's calls the friends list and an accepted invitation make, over `links`.
+social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
                                     std::shared_ptr<const handlers::GameServices> game);
 
 // The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
 // presence members and the account area's status choice.
 std::shared_ptr<social::PresenceController> make_presence_controller(
-    ui::MainWindowState& win, const handlers::HandlerContext& context,
+    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    std::shared_ptr<const game_session::GameActivity> games,
     const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
 
 // The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
 // the conversations it shares; it serves `services`' friends members and tells through `toasts`.
 std::shared_ptr<social::FriendsController> make_friends_controller(
-    ui::MainWindowState& win, const social::SocialLinks& links, const handlers::HandlerContext& context,
+    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
     const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
     std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
     std::shared_ptr<social::SocialAccount> account);
@@ -135,8 +138,8 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 struct RunningLauncher {
     std::unique_ptr<ui::MainWindow> main_window;
     net_bridge::NetBridgePtr bridge;
-    // What start-up built that lives until the event loop ends.
-    std::shared_ptr<handlers::HandlerContext> context;
+    // What start-up built that lives until the event loop ends: the desktop's file chooser.
+    std::shared_ptr<ui::FileChooser> file_chooser;
     LauncherServices services;
     std::shared_ptr<Tray> tray;
     std::shared_ptr<MemoryTrim> memory_trim;

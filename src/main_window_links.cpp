@@ -2,7 +2,6 @@
 
 #include "account/account_record.hpp"
 #include "account/account_state.hpp"
-#include "app/context.hpp"
 #include "app/lifecycle.hpp"
 #include "launcher_services.hpp"
 #include "library/library_controller.hpp"
@@ -21,6 +20,7 @@
 #include "system/system_info_controller.hpp"
 #include "system/system_windows.hpp"
 #include "ui/bind.hpp"
+#include "ui/file_chooser.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window.hpp"
 #include "ui/main_window_state.hpp"
@@ -36,8 +36,6 @@
 
 namespace halvenport {
 
-using handlers::HandlerContext;
-
 namespace {
 
 constexpr int kStorePage = 0;
@@ -45,14 +43,14 @@ constexpr int kStorePage = 0;
 // The rest of the launcher as the library page reaches it: the main window's pages and today's slices.
 class WindowLibraryHost final : public library::LibraryHost {
 public:
-    WindowLibraryHost(ui::MainWindowState& win, HandlerContext context,
+    WindowLibraryHost(ui::MainWindowState& win, game_session::GameSessionLinks links,
                       std::weak_ptr<const handlers::GameServices> game,
                       std::weak_ptr<const handlers::UpdateServices> update)
-        : m_win(&win), m_context(std::move(context)), m_game(std::move(game)), m_update(std::move(update)) {}
+        : m_win(&win), m_links(std::move(links)), m_game(std::move(game)), m_update(std::move(update)) {}
 
     void launch_game(const handlers::GameSessionRequest& request) override {
         auto game = m_game.lock();
-        if (game) game->request_game_launch(m_context, request);
+        if (game) game->request_game_launch(m_links, request);
     }
     void update_launcher_now() override {
         auto update = m_update.lock();
@@ -78,7 +76,7 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    HandlerContext m_context;
+    game_session::GameSessionLinks m_links;
     std::weak_ptr<const handlers::GameServices> m_game;
     std::weak_ptr<const handlers::UpdateServices> m_update;
 };
@@ -196,27 +194,28 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
     };
 }
 
-void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& context, library::LibraryMade& made,
+void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLinks& root, library::LibraryMade& made,
                                 const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
                                 core::secrets::Vault& vault) {
     library::LibraryLinks links;
-    links.runtime = context.runtime;
-    links.app_state = context.app_state;
-    links.games = context.game_activity;
+    const game_session::GameSessionLinks& games = root.game_session;
+    links.runtime = games.runtime;
+    links.app_state = games.app_state;
+    links.games = games.game_activity;
     links.settings = core::state::LibrarySettingsWriter(config);
     links.config = std::move(config);
     links.selected_game = std::move(selected_game);
-    links.sessions = context.sessions;
-    links.clients = context.clients;
-    links.pending_update = context.pending_update;
+    links.sessions = games.sessions;
+    links.clients = games.clients;
+    links.pending_update = root.pending_update;
     links.content_activity = made.content_activity;
     links.store_games = &win.store().store_games();
     links.images = win.image_loader();
     links.toasts = std::move(toasts);
-    links.host = std::make_shared<WindowLibraryHost>(win, context, game, update);
+    links.host = std::make_shared<WindowLibraryHost>(win, games, game, update);
     links.properties = game_settings_host(win);
     links.vault = &vault;
     auto controller = library::make_library_controller(win.library(), win.downloads(), std::move(links), made);
@@ -227,21 +226,21 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
     ui::keep_with(win, std::move(controller));
 }
 
-void register_store_callbacks(ui::MainWindowState& win, const HandlerContext& context, store::StoreMade& made,
+void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& root, store::StoreMade& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
                               std::function<void(std::string_view path)> open_web_app_page,
                               std::shared_ptr<const core::state::ConfigFile> config) {
     store::StoreLinks links;
-    links.runtime = context.runtime;
-    links.app_state = context.app_state;
+    links.runtime = root.runtime;
+    links.app_state = root.app_state;
     links.config = config;
-    links.client = context.clients.main;
-    links.sessions = context.sessions;
+    links.client = root.client;
+    links.sessions = root.sessions;
     links.toasts = std::move(toasts);
     links.account = std::make_shared<WindowAccount>(win, account, core::state::AccountRecordWriter(std::move(config)),
-                                                    context.sessions);
+                                                    root.sessions);
     links.library = std::make_shared<WindowLibrary>(win, library);
     links.open_web_app_page = std::move(open_web_app_page);
     links.store_page_shown = [window = QPointer<ui::MainWindowState>(&win)] {
@@ -265,36 +264,34 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
     };
 }
 
-void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpenLinks& links,
                                  const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts) {
-    auto open_folder = [runtime = context.runtime, toasts](const std::string& folder) {
+    auto open_folder = [runtime = links.runtime, toasts](const std::string& folder) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
     };
     auto controller = std::make_shared<system::SettingsController>(
-        window_engine(win),
-        core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
-        window_toasts(win, std::move(toasts)),
-        main_window_library(win, context.app_state, handlers::weakly(services.library)),
-        system::SettingsLinks{.file_chooser = context.file_chooser,
+        window_engine(win), core::state::LauncherSwitchesWriter(links.config), window_toasts(win, std::move(toasts)),
+        main_window_library(win, links.app_state, handlers::weakly(services.library)),
+        system::SettingsLinks{.file_chooser = links.file_chooser,
                               .open_setup_wizard =
-                                  [update = handlers::weakly(services.update), context] {
+                                  [update = handlers::weakly(services.update), links] {
                                       const auto held = update.lock();
-                                      if (held && held->open_setup_wizard) held->open_setup_wizard(context);
+                                      if (held && held->open_setup_wizard) held->open_setup_wizard(links);
                                   },
                               .open_folder = std::move(open_folder)});
     win.on_open_settings().set_handler(ui::bind(controller, &system::SettingsController::open));
     ui::keep_with(win, std::move(controller));
 }
 
-void register_system_info_callbacks(ui::MainWindowState& win, const HandlerContext& context) {
+void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
+                                    std::shared_ptr<const core::state::ConfigFile> config) {
     // The saved report's folder answers the user's click: the toast alone tells a failure.
-    auto open_folder = [runtime = context.runtime,
+    auto open_folder = [runtime = &runtime,
                         toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& folder) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
     };
-    auto controller = std::make_shared<system::SystemInfoController>(
-        window_engine(win), *context.runtime, std::make_shared<const core::state::ConfigFile>(context.app_state),
-        std::move(open_folder));
+    auto controller = std::make_shared<system::SystemInfoController>(window_engine(win), runtime, std::move(config),
+                                                                     std::move(open_folder));
     win.on_open_system_info().set_handler(ui::bind(controller, &system::SystemInfoController::open));
     ui::keep_with(win, std::move(controller));
 }
@@ -303,56 +300,55 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
                                                                     const LauncherServices& services) {
     // The one wizard of the process, made at its first opening and kept by the main window.
     auto wizard = std::make_shared<std::weak_ptr<system::SetupWizardController>>();
-    services.update->open_setup_wizard = [wizard, window = QPointer<ui::MainWindowState>(&main_window),
-                                          account = handlers::weakly(services.account),
-                                          library = handlers::weakly(services.library)](const HandlerContext& context) {
-        auto controller = wizard->lock();
-        if (!controller) {
-            ui::MainWindowState* win = window.data();
-            if (win == nullptr) return;
-            auto show = [window] {
-                if (auto* life = lifecycle()) {
-                    life->show_primary_window(std::nullopt);
-                } else if (!window.isNull() && window->window() != nullptr) {
-                    ui::bring_to_front(*window->window());
-                }
-            };
-            controller = std::make_shared<system::SetupWizardController>(
-                window_engine(*win),
-                core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
-                *context.runtime, main_window_library(*win, context.app_state, library),
-                system::SetupWizardLinks{
-                    .file_chooser = context.file_chooser,
-                    .sessions = context.sessions,
-                    .show_main_window = signed_in_hand_over(*win, account, std::move(show)),
-                    .show_login_window =
-                        [account] {
-                            const auto held = account.lock();
-                            if (held && held->show_login_window) held->show_login_window();
-                        },
-                    .request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); }});
-            ui::keep_with(*win, controller);
-            *wizard = controller;
-        }
-        controller->open();
-    };
+    services.update->open_setup_wizard =
+        [wizard, window = QPointer<ui::MainWindowState>(&main_window), account = handlers::weakly(services.account),
+         library = handlers::weakly(services.library)](const SetupWizardOpenLinks& links) {
+            auto controller = wizard->lock();
+            if (!controller) {
+                ui::MainWindowState* win = window.data();
+                if (win == nullptr) return;
+                auto show = [window] {
+                    if (auto* life = lifecycle()) {
+                        life->show_primary_window(std::nullopt);
+                    } else if (!window.isNull() && window->window() != nullptr) {
+                        ui::bring_to_front(*window->window());
+                    }
+                };
+                controller = std::make_shared<system::SetupWizardController>(
+                    window_engine(*win), core::state::LauncherSwitchesWriter(links.config), *links.runtime,
+                    main_window_library(*win, links.app_state, library),
+                    system::SetupWizardLinks{
+                        .file_chooser = links.file_chooser,
+                        .sessions = links.sessions,
+                        .show_main_window = signed_in_hand_over(*win, account, std::move(show)),
+                        .show_login_window =
+                            [account] {
+                                const auto held = account.lock();
+                                if (held && held->show_login_window) held->show_login_window();
+                            },
+                        .request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); }});
+                ui::keep_with(*win, controller);
+                *wizard = controller;
+            }
+            controller->open();
+        };
     return system::install_update_command_services(*services.update);
 }
 
-void register_about_window_callbacks(ui::MainWindowState& win, const HandlerContext& context,
+void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindowLinks& links,
                                      const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts) {
     auto made = std::make_shared<system::LauncherUpdateCommands>(
-        win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), context.pending_update, context.runtime,
+        win.top_bar(), win.window(), window_toasts(win, std::move(toasts)), links.pending_update, links.runtime,
         system::update_links(services.update));
     commands.commands = made;
     // The About window's links answer the user's click: the toast alone tells a failure.
-    auto open_page = [runtime = context.runtime,
+    auto open_page = [runtime = links.runtime,
                       toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     auto about =
-        std::make_shared<system::AboutController>(window_engine(win), context.pending_update,
+        std::make_shared<system::AboutController>(window_engine(win), links.pending_update,
                                                   system::AboutLinks{.commands = made,
                                                                      .open_system_info =
                                                                          [weak = QPointer<ui::MainWindowState>(&win)] {

@@ -4,6 +4,7 @@
 // to them: the areas' controllers take their page states and these adapters, and the main window keeps
 // them. The window's top bar, its menus and its page switches are written here, not in an area.
 
+#include "app/game_session.hpp"
 #include "core/config.hpp"
 #include "core/secrets.hpp"
 #include "core/state/config_file.hpp"
@@ -17,8 +18,9 @@
 #include <string_view>
 
 namespace halvenport::ui {
+class FileChooser;
 class MainWindowState;
-}
+}  // namespace halvenport::ui
 
 namespace halvenport::library {
 class LibraryMade;
@@ -34,6 +36,37 @@ struct UpdateCommandsMade;
 
 namespace halvenport {
 
+// What the library page runs with: the game session its games start through, and the launcher
+// update it offers.
+struct LibraryWindowLinks {
+    game_session::GameSessionLinks game_session;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+};
+
+// What the store page runs with: its requests go through `client` for the signed-in session.
+struct StoreWindowLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    std::shared_ptr<const SessionSource> sessions;
+    api::HttpClient client;
+};
+
+// What the settings window and the setup wizard open over: the launcher's switches in `config`, the
+// library folders of the shared record, the desktop's file chooser and the signed-in session.
+struct SetupWizardOpenLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    std::shared_ptr<const core::state::ConfigFile> config;
+    std::shared_ptr<ui::FileChooser> file_chooser;
+    std::shared_ptr<const SessionSource> sessions;
+};
+
+// What the About window and the update commands run with.
+struct AboutWindowLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+};
+
 // What the game properties windows reach of `win`: its engine, its library page and its raising; the
 // library controller adds its branch switches.
 library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
@@ -43,8 +76,8 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
 // `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
 // `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
 // update buttons reach the controller.
-void register_library_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
-                                library::LibraryMade& made, const std::shared_ptr<const handlers::GameServices>& game,
+void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLinks& links, library::LibraryMade& made,
+                                const std::shared_ptr<const handlers::GameServices>& game,
                                 const std::shared_ptr<const handlers::UpdateServices>& update,
                                 std::shared_ptr<ui::Toasts> toasts,
                                 std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
@@ -53,7 +86,7 @@ void register_library_callbacks(ui::MainWindowState& win, const handlers::Handle
 // Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
 // them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
 // `toasts`, and the web app's pages open through `open_web_app_page`.
-void register_store_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context, store::StoreMade& made,
+void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& links, store::StoreMade& made,
                               const std::shared_ptr<const account::AccountServices>& account,
                               const std::shared_ptr<const library::LibraryServices>& library,
                               std::shared_ptr<ui::Toasts> toasts,
@@ -67,12 +100,13 @@ std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
 
 // Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
 // tells its answers through `toasts`.
-void register_settings_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpenLinks& links,
                                  const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts);
 
 // Serves the main window's `open_system_info`: the system information window's controller, kept with
 // the window.
-void register_system_info_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
+                                    std::shared_ptr<const core::state::ConfigFile> config);
 
 // Fills the update slice's members that open the setup wizard on `main_window` and run the update
 // commands; they reach the other slices through `services`, and the commands through the returned record.
@@ -82,7 +116,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
 // Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
 // and the About window's controller, kept with the window; the commands tell their answers through
 // `toasts`.
-void register_about_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindowLinks& links,
                                      const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts);
 

@@ -2,8 +2,10 @@
 
 #include "account/interface/account_services.hpp"
 #include "app/session_posts.hpp"
+#include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "core/presence.hpp"
+#include "core/state/config_file.hpp"
 #include "social/social_events.hpp"
 #include "store/interface/store_services.hpp"
 #include "store/store_state.hpp"
@@ -129,15 +131,16 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
     });
 }
 
-std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, const SessionSubscribers& subscribers,
+std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status) {
-    auto session = context.new_session(account);
-    for (const SessionSubscriber& subscribe : subscribers) subscribe(session, context);
+    auto session = std::make_shared<Session>(account, links.clients);
+    for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
     core::PresenceOptions options;
-    options.start_disconnected = context.app_state->with([](core::AppState& s) { return s.config.offline_mode; });
+    options.start_disconnected =
+        links.config->read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
     session->connect_realtime(
         [&](std::string_view api_url, const std::string& token, core::RealtimeEventHandler handler) {
-            return core::start_presence_connection(context.runtime->executor(), api_url, token, persona_status,
+            return core::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
                                                    std::move(handler), options);
         });
     return session;

@@ -5,7 +5,6 @@
 // The social area subscribes to its own messages.
 
 #include "account/interface/account_services.hpp"
-#include "app/context.hpp"
 #include "app/services.hpp"
 #include "core/realtime_messages.hpp"
 #include "social/interface/social_account.hpp"
@@ -28,7 +27,7 @@ namespace halvenport::realtime {
 
 // What each area subscribes to in a new session's realtime messages, before its connection opens.
 using SessionSubscriber =
-    std::function<void(const std::shared_ptr<const Session>& session, const handlers::HandlerContext&)>;
+    std::function<void(const std::shared_ptr<const Session>& session, const account::SessionOpenLinks&)>;
 // The areas' subscribers in the order they subscribe; the composition root fills it at start-up.
 using SessionSubscribers = std::vector<SessionSubscriber>;
 
@@ -38,18 +37,18 @@ template <class Subscribe, class... Slice>
 SessionSubscriber while_alive(Subscribe subscribe, std::shared_ptr<ui::Toasts> toasts,
                               const std::shared_ptr<Slice>&... slices) {
     return [subscribe, toasts = std::move(toasts), ... held = handlers::weakly(slices)](
-               const std::shared_ptr<const Session>& session, const handlers::HandlerContext& context) {
+               const std::shared_ptr<const Session>& session, const account::SessionOpenLinks& links) {
         std::tuple locked{held.lock()...};
         const bool alive = std::apply([](const auto&... slice) { return (static_cast<bool>(slice) && ...); }, locked);
         if (alive)
-            std::apply([&](auto&... slice) { subscribe(session, context.sessions, toasts, std::move(slice)...); },
+            std::apply([&](auto&... slice) { subscribe(session, links.sessions, toasts, std::move(slice)...); },
                        locked);
     };
 }
 
 // A session of `account` subscribed by each of `subscribers`, with its realtime connection started
 // (away in offline mode).
-std::shared_ptr<Session> open_session(const handlers::HandlerContext& context, const SessionSubscribers& subscribers,
+std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, const SessionSubscribers& subscribers,
                                       const SessionAccount& account, const std::string& persona_status);
 
 // The games and P2P sessions get every accepted message; a game invitation is kept as the account's

@@ -56,10 +56,10 @@ public:
         m_app_state->with([&](core::AppState& state) { m_library->build_library_model(state); });
     }
 
-    void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) override {
+    void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) override {
         m_inbox->load_inbox();
         // Friends are refreshed from the UI thread, where the panel lives.
-        post_while_current(context.window_lifetime, std::move(session),
+        post_while_current(links.window_lifetime, std::move(session),
                            [social = m_social] { social->spawn_friends_refresh(); });
     }
 

@@ -3,7 +3,7 @@
 // What the session tasks report, as the composition root shows it: the account area and the own
 // profile, the library list, the store's catalogue, the profile page, the inbox and the friends.
 
-#include "app/context.hpp"
+#include "app/services.hpp"
 #include "app/session_tasks.hpp"
 #include "core/app_state.hpp"
 #include "launcher_services.hpp"

@@ -98,11 +98,11 @@ void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) 
 // The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
 // directly (the user just asked for it, so the desktop is not notified). An address still opens when
 // the window is gone; only the toast needs it.
-void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
+void register_help_and_notice_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
     const QPointer<ui::MainWindowState> weak = &win;
-    auto show = [weak, context](const std::string& icon, const std::string& title, const std::string& message,
-                                const std::string& detail) {
-        if (!context.on_ui_thread() || weak.isNull()) return;
+    auto show = [weak, ui_thread = links.ui_thread](const std::string& icon, const std::string& title,
+                                                    const std::string& message, const std::string& detail) {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         toast::show_direct_toast(
             *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
     };
@@ -118,17 +118,18 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers
     // is told the way every opening tells it.
     const auto toasts = std::make_shared<toast::DirectToasts>(win);
     win.on_open_support().set_handler(
-        [show, links = web_pages::WebPageLinks{context.runtime, context.sessions}, toasts] {
+        [show, links = web_pages::WebPageLinks{links.session_tasks.runtime, links.session_tasks.sessions}, toasts] {
             web_pages::open_web_app_with_sso(links, "/support", toasts, "SUPORTE ORVEK", [show] {
                 show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
                      "Abra um ticket e acompanhe as respostas por lá.");
             });
         });
     // The three legal entries open the same page of the web store and differ in their toasts.
-    auto legal_page = [show, context, toasts](std::string icon, std::string title, std::string message) {
-        return [show, context, toasts, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
+    auto legal_page = [show, runtime = links.session_tasks.runtime, toasts](std::string icon, std::string title,
+                                                                            std::string message) {
+        return [show, runtime, toasts, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
             const std::string address = std::string(ui::kWebStoreBase) + "/sobre";
-            ui::open_on_desktop(context.runtime, toasts, {ui::DesktopItem::web_page, address, title},
+            ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address, title},
                                 [show, icon, title, message, address] { show(icon, title, message, address); });
         };
     };
@@ -138,12 +139,11 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const handlers
         legal_page("L", "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais."));
     win.on_open_subscriber_agreement().set_handler(
         legal_page("A", "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador."));
-    win.on_open_system_report().set_handler([show, context, toasts] {
-        ui::open_on_desktop(context.runtime, toasts, {ui::DesktopItem::folder, logs_folder(), "RELATÓRIO DO SISTEMA"},
-                            [show] {
-                                show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
-                                     "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
-                            });
+    win.on_open_system_report().set_handler([show, runtime = links.session_tasks.runtime, toasts] {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder(), "RELATÓRIO DO SISTEMA"}, [show] {
+            show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+                 "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+        });
     });
 }
 
@@ -248,51 +248,52 @@ void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
     });
 }
 
-void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links,
                                     MainWindowServices services) {
     WindowDeps deps;
-    deps.ui_thread = context.ui_thread;
+    deps.ui_thread = links.ui_thread;
     deps.on_main_window_closed = [] {
         if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
     };
     deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
-    deps.reload_store_page = [context, reports = services.session_reports] { spawn_catalog_task(context, reports); };
-    deps.rebuild_library_list = [context, library = services.library] {
-        if (context.window_lifetime.isNull()) return;
-        context.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
+    const SessionTaskLinks& tasks = links.session_tasks;
+    deps.reload_store_page = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); };
+    deps.rebuild_library_list = [tasks, library = services.library] {
+        if (tasks.window_lifetime.isNull()) return;
+        tasks.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
     };
-    deps.reload_profile_page = [context, reports = services.session_reports] {
-        spawn_profile_reload_task(context, reports);
+    deps.reload_profile_page = [tasks, reports = services.session_reports] {
+        spawn_profile_reload_task(tasks, reports);
     };
     deps.clear_pending_game_invite = [account = services.social_account] {
         if (account)
             account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
     };
-    deps.open_url = [runtime = context.runtime,
+    deps.open_url = [runtime = tasks.runtime,
                      toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     // The profile page shown while an account signs in shows that account's profile.
     ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
-                           context.sessions, QPointer<ui::MainWindowState>(&win),
+                           tasks.sessions, QPointer<ui::MainWindowState>(&win),
                            [reload = deps.reload_profile_page](ui::MainWindowState& w, const auto& current) {
                                if (current && w.current_page() == 3) reload();
                            })));
     register_window_callbacks(win, std::move(deps));
-    register_help_and_notice_callbacks(win, context);
+    register_help_and_notice_callbacks(win, links);
 
     win.profile().on_send_report().set_handler(
-        [context, toasts = services.toasts, links = services.social_links](
+        [ui_thread = links.ui_thread, toasts = services.toasts, links = services.social_links](
             const QString& target_type, const QString& target_id, const QString& reason) {
-            if (!context.on_ui_thread()) return;
+            if (QThread::currentThread() != ui_thread) return;
             social::reports::submit_report(*links, toasts, target_type.toStdString(), target_id.toStdString(),
                                            reason.toStdString());
         });
 }
 
-void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context) {
+void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
     QPointer<ui::MainWindowState> weak = &win;
-    QThread* ui_thread = context.ui_thread;
+    QThread* ui_thread = links.ui_thread;
     // Runs `change` on the window, only on the UI thread and only while the window exists.
     auto on_window = [weak, ui_thread](auto change) {
         return [weak, ui_thread, change]() {
@@ -309,7 +310,7 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
     win.library().on_close_move_install().set_handler(
         on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
     win.on_open_logs_directory().set_handler(
-        [runtime = context.runtime, toasts = std::make_shared<toast::DirectToasts>(win)] {
+        [runtime = links.session_tasks.runtime, toasts = std::make_shared<toast::DirectToasts>(win)] {
             launcher_log().info("Opening logs directory from Help menu");
             ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder()});
         });
@@ -319,18 +320,18 @@ void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerC
     });
 }
 
-void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread,
                               std::shared_ptr<const handlers::GameServices> game,
                               std::shared_ptr<social::SocialAccount> account) {
     QPointer<ui::MainWindowState> weak = &win;
-    win.on_dismiss_toast().set_handler([weak, context, account] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
+    win.on_dismiss_toast().set_handler([weak, ui_thread, account] {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         if (weak->toast_kind() == QStringLiteral("invite"))
             account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& slot) { slot.reset(); });
         weak->set_toast_visible(false);
     });
-    win.on_join_game_session().set_handler([weak, context, game, account] {
-        if (!context.on_ui_thread() || weak.isNull()) return;
+    win.on_join_game_session().set_handler([weak, ui_thread, game, account] {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
         ui::MainWindowState& w = *weak;
         w.set_toast_visible(false);
         const QString kind = w.toast_kind();

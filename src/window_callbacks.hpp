@@ -4,7 +4,7 @@
 // from the product menu, the toast countdown and buttons, page switching with its reloads, and the
 // link routines. Everything here runs on the UI thread.
 
-#include "app/context.hpp"
+#include "app/services.hpp"
 #include "app/session_tasks.hpp"
 #include "core/launcher_update.hpp"
 #include "library/interface/library_services.hpp"
@@ -85,6 +85,13 @@ struct WindowDeps {
 // runs only while a toast is shown). Window-system members of `deps` left empty act on `win`'s attached window.
 void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps);
 
+// What the main window's own callbacks run with: the UI thread they act on, and the session tasks the
+// page reloads start (whose runtime opens addresses and whose sessions sign the web pages in).
+struct WindowCallbackLinks {
+    QThread* ui_thread = nullptr;
+    SessionTaskLinks session_tasks;
+};
+
 // What the window-wide callbacks call: the presence toasts, the library list, the hosting flag and the
 // page reloads.
 struct MainWindowServices {
@@ -101,17 +108,17 @@ struct MainWindowServices {
 
 // The launcher's registration: `register_window_callbacks` wired to the lifecycle, the page reloads
 // and the pending invitation of the social account, then the presence choice and the help and notice entries.
-void register_main_window_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links,
                                     MainWindowServices services);
 
 // The main window's own callbacks that start-up connects directly: the friends panel's close and list,
 // the move dialog's close, the logs folder and the restore request.
-void register_shell_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context);
+void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links);
 
 // The toast buttons: the first joins the offered game (invitation), opens the conversation (chat) or
 // the library (purchase); the second drops an offered invitation. Both hide the toast. The invitation
 // and the chat's sender are the ones `account` keeps.
-void register_toast_callbacks(ui::MainWindowState& win, const handlers::HandlerContext& context,
+void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread,
                               std::shared_ptr<const handlers::GameServices> game,
                               std::shared_ptr<social::SocialAccount> account);
 

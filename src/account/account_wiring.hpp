@@ -5,7 +5,7 @@
 
 #include "account/account_controller.hpp"
 #include "account/interface/account_services.hpp"
-#include "app/context.hpp"
+#include "app/services.hpp"
 
 #include <memory>
 

@@ -30,7 +30,6 @@ namespace halvenport::game_session {
 namespace asio = boost::asio;
 namespace cloud = core::cloud_sync;
 using handlers::GameSessionRequest;
-using handlers::HandlerContext;
 using namespace std::chrono_literals;
 
 namespace {
@@ -39,9 +38,9 @@ constexpr auto game_session_log = base::module_logger<"halvenport::game_session"
 
 // The card follows the session only while its game is the selected one; another selected game keeps
 // its own card.
-void post_launch_status(const HandlerContext& context, const SessionServices& services, std::string game_id,
+void post_launch_status(const GameSessionLinks& links, const SessionServices& services, std::string game_id,
                         LaunchStatus status) {
-    base::post_to_ui([view = services.view, games = context.game_activity, game_id = std::move(game_id),
+    base::post_to_ui([view = services.view, games = links.game_activity, game_id = std::move(game_id),
                       status = std::move(status)] { view->show_launch_status(game_id, status, *games); });
 }
 
@@ -72,9 +71,9 @@ struct LaunchInputs {
     }
 };
 
-LaunchInputs read_launch_inputs(const HandlerContext& context, const std::string& game_id) {
-    auto session = context.sessions->current();
-    return context.app_state->with([&](core::AppState& s) {
+LaunchInputs read_launch_inputs(const GameSessionLinks& links, const std::string& game_id) {
+    auto session = links.sessions->current();
+    return links.app_state->with([&](core::AppState& s) {
         LaunchInputs inputs{.api_url = s.config.api_url,
                             .session = std::move(session),
                             .user = s.config.auth_user,
@@ -90,11 +89,11 @@ std::string join(const std::vector<std::string>& words) {
     return fmt::format("{}", fmt::join(words, " "));
 }
 
-asio::awaitable<void> download_saves_before(HandlerContext context, SessionServices services,
+asio::awaitable<void> download_saves_before(GameSessionLinks links, SessionServices services,
                                             GameSessionRequest request, std::shared_ptr<const Session> account) {
-    post_launch_status(context, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
+    post_launch_status(links, services, request.game_id, {"Sincronizando saves na nuvem...", "", std::nullopt});
     auto result = co_await cloud::download_cloud_saves(
-        *context.runtime, account->client(context.clients.cloud),
+        *links.runtime, account->client(links.clients.cloud),
         cloud::cloud_sync_target(account->user_id(), request.game_id, request.install_dir));
     if (!result) {
         game_session_log().warn({{"game_id", request.game_id}}, "Cloud save download failed: {}",
@@ -116,10 +115,10 @@ asio::awaitable<void> download_saves_before(HandlerContext context, SessionServi
                          "A outra cópia foi guardada em " + outcome.first_backup_folder().string());
 }
 
-asio::awaitable<void> upload_saves_after(HandlerContext context, SessionServices services, std::string game_id,
+asio::awaitable<void> upload_saves_after(GameSessionLinks links, SessionServices services, std::string game_id,
                                          std::string install_dir, std::shared_ptr<const Session> account,
                                          cloud::CloudSyncClaim claim) {
-    auto result = co_await cloud::upload_cloud_saves(*context.runtime, account->client(context.clients.cloud),
+    auto result = co_await cloud::upload_cloud_saves(*links.runtime, account->client(links.clients.cloud),
                                                      cloud::cloud_sync_target(account->user_id(), game_id, install_dir),
                                                      std::move(claim));
     if (!result) {
@@ -140,32 +139,32 @@ std::uint64_t whole_seconds(std::chrono::steady_clock::duration span) {
 }
 
 // After the game has exited, still on the watch thread.
-void on_game_process_exited(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+void on_game_process_exited(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
                             const std::string& install_dir, const std::shared_ptr<const Session>& account,
                             const SessionClock& clock, std::chrono::steady_clock::time_point started,
                             std::chrono::steady_clock::time_point flushed) {
     const auto now = clock.now();
     const std::string playtime =
         add_session_playtime(services.play_time, game_id, std::max<std::uint64_t>(1, whole_seconds(now - flushed)));
-    report_session_playtime(context, account, game_id, whole_seconds(now - started));
+    report_session_playtime(links, account, game_id, whole_seconds(now - started));
     game_session_log().info({{"game_id", game_id}}, "Game process exited");
 
     // The upload's place is taken before the session is marked over, so the next launch's download
     // waits for it.
     cloud::CloudSyncClaim claim;
     if (account) claim = cloud::claim_cloud_sync(account->user_id(), game_id);
-    context.game_activity->end();
+    links.game_activity->end();
     services.bridge->end_game_networking();
     if (account)
-        context.runtime->spawn(upload_saves_after(context, services, game_id, install_dir, account, std::move(claim)));
-    services.game_exited(context);
+        links.runtime->spawn(upload_saves_after(links, services, game_id, install_dir, account, std::move(claim)));
+    services.game_exited();
 
     base::post_to_ui([view = services.view, game_id, playtime] { view->show_last_played(game_id, playtime); });
-    post_launch_status(context, services, game_id, {"Pronto para jogar", "", kPlay});
+    post_launch_status(links, services, game_id, {"Pronto para jogar", "", kPlay});
 }
 
 // Follows the game until it exits, flushing its play time every minute; runs on a blocking thread.
-void wait_game_process(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+void wait_game_process(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
                        const std::string& install_dir, const std::shared_ptr<const Session>& account,
                        core::runner::GameProcess process, const SessionClock& clock) {
     const auto started = clock.now();
@@ -180,19 +179,19 @@ void wait_game_process(const HandlerContext& context, const SessionServices& ser
         }
         clock.sleep(1s);
     }
-    on_game_process_exited(context, services, game_id, install_dir, account, clock, started, flushed);
+    on_game_process_exited(links, services, game_id, install_dir, account, clock, started, flushed);
 }
 
-void fail_start(const HandlerContext& context, const SessionServices& services, const std::string& game_id,
+void fail_start(const GameSessionLinks& links, const SessionServices& services, const std::string& game_id,
                 const std::string& error) {
     game_session_log().error({{"game_id", game_id}}, "Failed to launch game: {}", error);
-    context.game_activity->end();
-    post_launch_status(context, services, game_id, {"Erro ao abrir jogo", error, kPlay});
+    links.game_activity->end();
+    post_launch_status(links, services, game_id, {"Erro ao abrir jogo", error, kPlay});
 }
 
-asio::awaitable<void> launch_game_session(HandlerContext context, SessionServices services, GameSessionRequest request,
+asio::awaitable<void> launch_game_session(GameSessionLinks links, SessionServices services, GameSessionRequest request,
                                           SessionClock clock) {
-    const LaunchInputs inputs = read_launch_inputs(context, request.game_id);
+    const LaunchInputs inputs = read_launch_inputs(links, request.game_id);
 
     auto options = core::launch_options::parse_launch_options(inputs.settings.launch_options);
     if (!options) {
@@ -201,11 +200,11 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
     }
 
     const std::shared_ptr<const Session> account = inputs.account();
-    if (account) co_await download_saves_before(context, services, request, account);
+    if (account) co_await download_saves_before(links, services, request, account);
 
     auto token = generate_ipc_token();
     if (!token) {
-        fail_start(context, services, request.game_id,
+        fail_start(links, services, request.game_id,
                    "Não foi possível gerar o token da sessão: " + token.error().message());
         co_return;
     }
@@ -232,26 +231,26 @@ asio::awaitable<void> launch_game_session(HandlerContext context, SessionService
                             "Launching game process");
 
     // The session is on record before the game starts, so a game that connects at once is known.
-    context.game_activity->set_running(RunningGame{.game_id = request.game_id,
-                                                   .ipc_token = *token,
-                                                   .started_at = std::chrono::steady_clock::now(),
-                                                   .game_name = request.game_name,
-                                                   .rich_presence = request.rich_presence,
-                                                   .app_id = request.app_id});
+    links.game_activity->set_running(RunningGame{.game_id = request.game_id,
+                                                 .ipc_token = *token,
+                                                 .started_at = std::chrono::steady_clock::now(),
+                                                 .game_name = request.game_name,
+                                                 .rich_presence = request.rich_presence,
+                                                 .app_id = request.app_id});
     auto process = core::runner::spawn_game_process(launch);
     if (!process) {
-        fail_start(context, services, request.game_id, process.error().text);
+        fail_start(links, services, request.game_id, process.error().text);
         co_return;
     }
     game_session_log().info({{"game_id", request.game_id}, {"log", process->log_path.string()}},
                             "Game console output is written to the game log");
-    services.game_started(context);
-    post_launch_status(context, services, request.game_id,
+    services.game_started();
+    post_launch_status(links, services, request.game_id,
                        {request.status_title, request.status_detail, LaunchStatus::Action{"JOGANDO...", false}});
 
-    context.runtime->spawn_blocking([context, services, game_id = request.game_id, install_dir = request.install_dir,
-                                     account, process = std::move(*process), clock = std::move(clock)]() mutable {
-        wait_game_process(context, services, game_id, install_dir, account, std::move(process), clock);
+    links.runtime->spawn_blocking([links, services, game_id = request.game_id, install_dir = request.install_dir,
+                                   account, process = std::move(*process), clock = std::move(clock)]() mutable {
+        wait_game_process(links, services, game_id, install_dir, account, std::move(process), clock);
     });
 }
 
@@ -309,10 +308,10 @@ std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, c
     return text;
 }
 
-void report_session_playtime(const HandlerContext& context, const std::shared_ptr<const Session>& account,
+void report_session_playtime(const GameSessionLinks& links, const std::shared_ptr<const Session>& account,
                              const std::string& game_id, std::uint64_t seconds) {
     if (!account || seconds < kShortestReportedSession) return;
-    context.runtime->spawn(game_session::report_playtime(account->client(context.api_main.client), game_id, seconds));
+    links.runtime->spawn(game_session::report_playtime(account->client(links.clients.main), game_id, seconds));
 }
 
 asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string game_id, std::uint64_t seconds) {
@@ -320,26 +319,26 @@ asio::awaitable<void> report_playtime(api::SessionApiClient session, std::string
     if (!sent) game_session_log().warn({{"game_id", game_id}}, "Playtime not reported: {}", sent.error().message());
 }
 
-void request_game_launch(const HandlerContext& context, const SessionServices& services,
+void request_game_launch(const GameSessionLinks& links, const SessionServices& services,
                          const GameSessionRequest& request, SessionClock clock) {
-    if (context.content_activity && context.content_activity->moving_game() == request.game_id) {
+    if (links.content_activity && links.content_activity->moving_game() == request.game_id) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: the game is being moved");
         return;
     }
-    if (!context.game_activity->begin_launch(request.game_id)) {
+    if (!links.game_activity->begin_launch(request.game_id)) {
         game_session_log().warn({{"game_id", request.game_id}}, "Launch ignored: a game is already running");
         return;
     }
     post_launch_status(
-        context, services, request.game_id,
+        links, services, request.game_id,
         {"Iniciando jogo...", "Preparando o jogo, só um instante.", LaunchStatus::Action{"INICIANDO...", false}});
-    context.runtime->spawn(launch_game_session(context, services, request, std::move(clock)));
+    links.runtime->spawn(launch_game_session(links, services, request, std::move(clock)));
 }
 
-void join_friend_game(const HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handlers::GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username) {
-    std::optional<GameSessionRequest> request = context.app_state->with([&](core::AppState& state) {
+    std::optional<GameSessionRequest> request = links.app_state->with([&](core::AppState& state) {
         const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
         const auto marker = core::read_installed_marker(dir);
         if (!marker) return std::optional<GameSessionRequest>{};
@@ -366,17 +365,17 @@ void join_friend_game(const HandlerContext& context, std::shared_ptr<const handl
     }
     game_session_log().info({{"game_id", game_id}, {"server", address}}, "Launching game connecting to friend server");
     base::post_to_ui(
-        [context, games = std::move(games), select_game = std::move(select_game), request = std::move(*request)] {
+        [links, games = std::move(games), select_game = std::move(select_game), request = std::move(*request)] {
             // The card that follows the session is the joined game's.
             select_game(request.game_id);
-            games->request_game_launch(context, request);
+            games->request_game_launch(links, request);
         });
 }
 
 void install_game_session_services(handlers::GameServices& game, SessionServices services) {
-    game.request_game_launch = [services = std::move(services)](const HandlerContext& context,
+    game.request_game_launch = [services = std::move(services)](const GameSessionLinks& links,
                                                                 const GameSessionRequest& request) {
-        request_game_launch(context, services, request);
+        request_game_launch(links, services, request);
     };
 }
 

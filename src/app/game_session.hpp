@@ -3,11 +3,14 @@
 // One game at a time: the launch guard, the session task that prepares and starts the process, the
 // watch that follows it with the play-time bookkeeping, and the steps after it exits.
 
+#include "api/api_client.hpp"
 #include "api/records/account.hpp"
 #include "api/session_api_client.hpp"
-#include "app/context.hpp"
 #include "app/game_activity.hpp"
 #include "app/services.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/activity.hpp"
 #include "core/app_state.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
@@ -63,6 +66,20 @@ struct SessionClock {
     };
 };
 
+// What a game session runs with.
+struct GameSessionLinks {
+    base::Runtime* runtime = nullptr;
+    // The launch settings, and the install of a game a friend's world is joined with.
+    core::SharedAppState app_state;
+    // The signed-in session the game's cloud saves and play time go to.
+    std::shared_ptr<const SessionSource> sessions;
+    // Cloud saves go through the cloud client, the play time report through the main one.
+    api::Clients clients;
+    // What the content engine is doing: a game being moved is not launched.
+    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<GameActivity> game_activity;
+};
+
 // What a game session reaches: toasts and the network bridge that ends with the game, and whom it
 // tells that the game's process started or exited (the presence, the game's achievements).
 struct SessionServices {
@@ -70,8 +87,8 @@ struct SessionServices {
     std::shared_ptr<ui::Toasts> toasts;
     // The game's process runs (on the session's task) or has exited and its session is over (on the
     // watch thread).
-    std::function<void(const handlers::HandlerContext&)> game_started;
-    std::function<void(const handlers::HandlerContext&)> game_exited;
+    std::function<void()> game_started;
+    std::function<void()> game_exited;
     std::shared_ptr<const handlers::BridgeServices> bridge;
     // The library page the session's card is on.
     std::shared_ptr<SessionView> view;
@@ -104,7 +121,7 @@ std::string add_session_playtime(const core::state::PlayTimeWriter& play_time, c
 
 // Reports a game session of a minute or more for `account`, the signed-in session it was launched
 // with online; without one it stays local.
-void report_session_playtime(const handlers::HandlerContext& context, const std::shared_ptr<const Session>& account,
+void report_session_playtime(const GameSessionLinks& links, const std::shared_ptr<const Session>& account,
                              const std::string& game_id, std::uint64_t seconds);
 
 // POST /api/users/me/playtime; a failure is only logged.
@@ -112,13 +129,13 @@ boost::asio::awaitable<void> report_playtime(api::SessionApiClient session, std:
 
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
-void request_game_launch(const handlers::HandlerContext& context, const SessionServices& services,
+void request_game_launch(const GameSessionLinks& links, const SessionServices& services,
                          const handlers::GameSessionRequest& request, SessionClock clock = {});
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game
 // through `select_game`, then launches it with "+connect" and the address through `games`. Without an
 // install it only logs. Callable from any thread: both happen on the UI thread.
-void join_friend_game(const handlers::HandlerContext& context, std::shared_ptr<const handlers::GameServices> games,
+void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handlers::GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username);
 

@@ -22,10 +22,32 @@
 #include <utility>
 #include <vector>
 
+namespace halvenport {
+struct SetupWizardOpenLinks;
+}  // namespace halvenport
+
+namespace halvenport::game_session {
+struct GameSessionLinks;
+}  // namespace halvenport::game_session
+
+namespace halvenport::sdk_server {
+struct SdkServerLinks;
+}  // namespace halvenport::sdk_server
+
+namespace halvenport::net_bridge {
+struct NetBridgeLinks;
+}  // namespace halvenport::net_bridge
+
 namespace halvenport::handlers {
 
-struct HandlerContext;
-struct PendingGameInvite;
+// The one game invitation offered in the toast, until it is accepted, declined or expires.
+struct PendingGameInvite {
+    std::string from_user_id;
+    std::string from_username;
+    std::string game_id;
+    std::string game_name;
+    std::string connect_string;  // an address, "p2p:" and the host's user id, or exactly "p2p"
+};
 
 // What the game session needs to start a game the library has installed.
 struct GameSessionRequest {
@@ -60,10 +82,10 @@ struct OverlayHostAddress {
 // The game session and the games talking to the launcher over the SDK.
 struct GameServices {
     // Starts an installed game (the game session).
-    std::function<void(const HandlerContext&, const GameSessionRequest&)> request_game_launch;
+    std::function<void(const game_session::GameSessionLinks&, const GameSessionRequest&)> request_game_launch;
     // Joins the game session an accepted invitation names ("Jogo não instalado" when it is missing).
     std::function<void(const PendingGameInvite&)> join_game_session;
-    std::function<void(const HandlerContext&)> spawn_sdk_server_thread;
+    std::function<void(const sdk_server::SdkServerLinks&)> spawn_sdk_server_thread;
     // Whether a game is connected to the local SDK server (toasts then skip the desktop notification).
     std::function<bool()> sdk_game_connected;
     // Hands an accepted realtime message to the connected games; they ignore the types they do not
@@ -100,7 +122,7 @@ struct HostedGameSnapshot {
 
 // The network bridge: worlds the user hosts and friends' worlds the user joins.
 struct BridgeServices {
-    std::function<void(const HandlerContext&)> init_net_bridge;
+    std::function<void(const net_bridge::NetBridgeLinks&)> init_net_bridge;
     std::function<void(const std::string& game_id, const std::string& address)> register_hosted_game;
     std::function<bool()> is_hosting_game;
     std::function<std::optional<HostedGameSnapshot>()> hosted_game_snapshot;
@@ -135,7 +157,7 @@ struct UpdateServices {
     // Writes the desktop entry of a freshly installed game.
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
-    std::function<void(const HandlerContext&)> open_setup_wizard;
+    std::function<void(const SetupWizardOpenLinks&)> open_setup_wizard;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

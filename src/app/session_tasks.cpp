@@ -27,10 +27,10 @@ std::vector<std::string> owned_game_ids(core::AppState& state) {
 }
 
 // The owned ids are read once the catalogue is in, so a purchase made meanwhile is marked.
-asio::awaitable<void> catalog_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports) {
-    auto games = co_await api::fetch_store_catalog(context.api_main);
+asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports) {
+    auto games = co_await api::fetch_store_catalog(links.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(reports, std::move(*games), context.app_state->with(owned_game_ids));
+    post_catalog(reports, std::move(*games), links.app_state->with(owned_game_ids));
 }
 
 asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {
@@ -43,11 +43,10 @@ asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, st
 }
 
 // Writes the fetched user into the configuration while `session` is still the current one.
-std::optional<core::config::LauncherConfig> store_user_if_current(const handlers::HandlerContext& context,
-                                                                  const Session& session,
+std::optional<core::config::LauncherConfig> store_user_if_current(const SessionTaskLinks& links, const Session& session,
                                                                   const api::AuthUserInfo& user) {
-    return context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-        if (!context.sessions->is_current(&session)) return std::nullopt;
+    return links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+        if (!links.sessions->is_current(&session)) return std::nullopt;
         state.config.auth_user = user;
         (void)core::config::save_config(state.config);
         return state.config;
@@ -56,11 +55,11 @@ std::optional<core::config::LauncherConfig> store_user_if_current(const handlers
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
 // the reload quietly; the page keeps what it showed.
-asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
+asio::awaitable<void> profile_reload_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports,
                                           std::shared_ptr<const Session> session) {
     auto user = co_await api::validate_session(session->account_client());
     if (!user) co_return;
-    auto config = store_user_if_current(context, *session, *user);
+    auto config = store_user_if_current(links, *session, *user);
     if (!config) co_return;
     post_while_current(reports, session, [config = *config](SessionReports& shown) { shown.user_refreshed(config); });
     if (auto profile = co_await api::fetch_profile(session->account_client(), user->id)) {
@@ -70,13 +69,13 @@ asio::awaitable<void> profile_reload_task(handlers::HandlerContext context, std:
     co_await inventory_task(std::move(reports), std::move(session));
 }
 
-asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std::shared_ptr<SessionReports> reports,
+asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports,
                                            std::shared_ptr<const Session> session) {
     auto user = co_await api::refresh_owned_games(session->account_client());
     if (!user) {
         // Only the session that was refused signs out; one made since stays.
-        if (!context.sessions->clear_if_current(session.get())) co_return;
-        auto config = context.app_state->with([](core::AppState& state) {
+        if (!links.sessions->clear_if_current(session.get())) co_return;
+        auto config = links.app_state->with([](core::AppState& state) {
             state.config.auth_token.reset();
             state.config.auth_user.reset();
             (void)core::config::save_config(state.config);
@@ -87,25 +86,25 @@ asio::awaitable<void> session_restore_task(handlers::HandlerContext context, std
     }
 
     const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
-    auto config = context.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-        if (!context.sessions->is_current(session.get())) return std::nullopt;
+    auto config = links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
+        if (!links.sessions->is_current(session.get())) return std::nullopt;
         state.config.auth_user = *user;
         (void)core::config::save_config(state.config);
         return state.config;
     });
     if (!config) co_return;
-    post_while_current(context.window_lifetime, session,
+    post_while_current(links.window_lifetime, session,
                        [reports, config = *config] { reports->session_restored(config); });
 
     // The store again, with the owned games marked.
-    context.runtime->spawn(catalog_task(
+    links.runtime->spawn(catalog_task(
         [&] {
-            handlers::HandlerContext fresh = context;
+            SessionTaskLinks fresh = links;
             fresh.api_main = session->main();
             return fresh;
         }(),
         reports));
-    reports->restore_finished(context, std::move(session));
+    reports->restore_finished(links, std::move(session));
 }
 
 }  // namespace
@@ -115,27 +114,26 @@ bool has_founder_badge(const std::vector<api::InventoryItem>& items) {
                                [](const api::InventoryItem& item) { return item.item_def_id == "founder-badge"; });
 }
 
-void spawn_catalog_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports) {
-    context.runtime->spawn(catalog_task(context, reports));
+void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports) {
+    links.runtime->spawn(catalog_task(links, reports));
 }
 
-void spawn_profile_reload_task(const handlers::HandlerContext& context,
-                               const std::shared_ptr<SessionReports>& reports) {
-    auto session = context.sessions->current();
+void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports) {
+    auto session = links.sessions->current();
     if (!session) return;
-    context.runtime->spawn(profile_reload_task(context, reports, std::move(session)));
+    links.runtime->spawn(profile_reload_task(links, reports, std::move(session)));
 }
 
-void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
+void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(inventory_task(reports, std::move(session)));
+    links.runtime->spawn(inventory_task(reports, std::move(session)));
 }
 
-void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
+void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
                                 std::shared_ptr<const Session> session) {
     if (!session) return;
-    context.runtime->spawn(session_restore_task(context, reports, std::move(session)));
+    links.runtime->spawn(session_restore_task(links, reports, std::move(session)));
 }
 
 }  // namespace halvenport

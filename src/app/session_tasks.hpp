@@ -1,12 +1,31 @@
 #pragma once
 
-#include "app/context.hpp"
+#include "api/api_client.hpp"
+#include "api/records/account.hpp"
+#include "api/records/store.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/app_state.hpp"
+
+#include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace halvenport {
+
+// What the session tasks run with.
+struct SessionTaskLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    std::shared_ptr<SessionSource> sessions;
+    // The store catalogue of a signed-out start comes through it.
+    api::ApiClient api_main;
+    // Null once the main window is gone: a restored session's reports look here first.
+    QPointer<QObject> window_lifetime;
+};
 
 // What the session tasks report once it happened, each on the UI thread unless told otherwise;
 // the composition root shows it in the areas. Nothing is reported for a session no longer current.
@@ -26,26 +45,26 @@ public:
     virtual void session_restored(const core::config::LauncherConfig& config) = 0;
     // Then, on the task's thread, once the store is fetched again: the restored session's inbox and
     // friends are due.
-    virtual void restore_finished(const handlers::HandlerContext& context, std::shared_ptr<const Session> session) = 0;
+    virtual void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) = 0;
     // The stored session was refused and signed out: `config` has no token and no user.
     virtual void session_rejected(const core::config::LauncherConfig& config) = 0;
 };
 
 // The store catalogue for a signed-out start: fetched, then reported.
-void spawn_catalog_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports);
+void spawn_catalog_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports);
 
 // The profile page's reload while signed in: the account, its profile and its inventory.
-void spawn_profile_reload_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports);
+void spawn_profile_reload_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports);
 
 // The session's inventory: fetched, then cached and reported while the session is still the current
 // one.
-void spawn_inventory_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
+void spawn_inventory_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
                           std::shared_ptr<const Session> session);
 
 // Validates the stored session: on success stores the user and the selection and fetches the store
 // again; on any failure signs out and drops the realtime connection. Nothing of it applies once
 // another session is current.
-void spawn_session_restore_task(const handlers::HandlerContext& context, const std::shared_ptr<SessionReports>& reports,
+void spawn_session_restore_task(const SessionTaskLinks& links, const std::shared_ptr<SessionReports>& reports,
                                 std::shared_ptr<const Session> session);
 
 // True when an item of the inventory is the founder badge (the id is compared exactly).

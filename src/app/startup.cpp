@@ -96,24 +96,10 @@ SessionHandles make_session_handles() {
     return {std::move(realtime), std::move(sessions)};
 }
 
-std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config,
-                                                               const SessionHandles& sessions) {
-    // 21. The remaining shared handles.
-    auto context = std::make_shared<handlers::HandlerContext>();
-    context->ui_thread = QThread::currentThread();
-    context->app_state = std::move(app_state);
-    context->realtime = sessions.realtime;
-    context->sessions = sessions.sessions;
-    context->clients = api::make_clients();
-    context->api_main = api::api_client_for(config.api_url, context->clients.main);
-    context->api_account = api::api_client_for(config.api_url, context->clients.account);
+api::Clients make_launcher_clients(const core::config::LauncherConfig& config) {
+    api::Clients clients = api::make_clients();
     core::remote_image::set_image_base_url(config.api_url);
-    context->api_social = api::api_client_for(config.api_url, context->clients.social);
-    context->api_short = api::api_client_for(config.api_url, context->clients.short_limit);
-    context->pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
-    context->runtime = &runtime;
-    return context;
+    return clients;
 }
 
 StartedTray start_tray(const LaunchArguments& args) {
@@ -136,11 +122,12 @@ StartedTray start_tray(const LaunchArguments& args) {
     return started;
 }
 
-void start_background_work(const handlers::HandlerContext& context, const handlers::AppServices& services) {
+void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_bridge::NetBridgeLinks& bridge,
+                           const handlers::AppServices& services) {
     // 28. Background threads: games' SDK connections, the network bridge, a second start's
     // commands and the legacy hosting notices.
-    services.game->spawn_sdk_server_thread(context);
-    services.bridge->init_net_bridge(context);
+    services.game->spawn_sdk_server_thread(sdk);
+    services.bridge->init_net_bridge(bridge);
     if (auto listener = core::instance::take_instance_listener()) {
         // Shutting the socket down (through a descriptor of its own) makes the accept loop return.
         const int watch = ::fcntl(listener->fd(), F_DUPFD_CLOEXEC, 0);
@@ -156,7 +143,7 @@ void start_background_work(const handlers::HandlerContext& context, const handle
     }
     auto hosting = std::make_shared<core::hosting::HostingListener>(
         core::hosting::kHostingPort,
-        [games = context.game_activity] {
+        [games = sdk.games] {
             core::hosting::RunningSession session;
             if (const auto running = games->running_game()) {
                 session.game_id = running->game_id;

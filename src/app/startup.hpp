@@ -1,7 +1,9 @@
 #pragma once
 
+#include "api/api_client.hpp"
 #include "app/args.hpp"
-#include "app/context.hpp"
+#include "app/net_bridge/launcher_bridge.hpp"
+#include "app/sdk_server/server.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "core/config.hpp"
@@ -44,11 +46,8 @@ struct SessionHandles {
 };
 SessionHandles make_session_handles();
 
-// The shared handles of `app_state` and `sessions`: clients, the slots; the window's members are left
-// for the caller.
-std::shared_ptr<handlers::HandlerContext> make_handler_context(base::Runtime& runtime, core::SharedAppState app_state,
-                                                               const core::config::LauncherConfig& config,
-                                                               const SessionHandles& sessions);
+// Every HTTP client of the launcher, made once at start-up; remote images come from `config`'s API.
+api::Clients make_launcher_clients(const core::config::LauncherConfig& config);
 
 class Tray;
 
@@ -62,6 +61,7 @@ StartedTray start_tray(const LaunchArguments& args);
 
 // Background threads: games' SDK connections, the network bridge, a second start's commands and the
 // legacy hosting notices.
-void start_background_work(const handlers::HandlerContext& context, const handlers::AppServices& services);
+void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_bridge::NetBridgeLinks& bridge,
+                           const handlers::AppServices& services);
 
 }  // namespace halvenport

@@ -3,7 +3,6 @@
 // Accepting a friend's game invitation: the game must be installed; then it joins the friend's world
 // at a network address, or through a peer-to-peer session the network bridge maps to a local address.
 
-#include "app/context.hpp"
 #include "app/services.hpp"
 #include "library/interface/library_page_focus.hpp"
 #include "social/social_links.hpp"

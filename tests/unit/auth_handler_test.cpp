@@ -103,7 +103,7 @@ protected:
         host.hide_main = [this] { shown.push_back("hide main"); };
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
         controller = auth::register_main_window_auth_callbacks(
-            win, context,
+            win, context.main_window_auth(),
             {services.account, services.library, services.inbox,
              make_session_reports(win, services, nullptr, context.app_state), services.social},
             std::move(host));
@@ -111,7 +111,7 @@ protected:
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
-        window::register_toast_callbacks(win, context, services.game, areas.social_account);
+        window::register_toast_callbacks(win, context.ui_thread, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;
         friends_host.create = [](std::string& error) -> social::FriendsWindowState* {
@@ -122,9 +122,10 @@ protected:
         friends_host.hide = [](social::FriendsWindowState&) {};
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        ui::keep_with(win, halvenport::make_friends_controller(win, *areas.social_links, context, services, recorded,
-                                                               std::move(friends_host), areas.social_windows,
-                                                               areas.conversations, areas.social_account));
+        ui::keep_with(win,
+                      halvenport::make_friends_controller(win, *areas.social_links, context.game_session(), services,
+                                                          recorded, std::move(friends_host), areas.social_windows,
+                                                          areas.conversations, areas.social_account));
     }
 
     ~AuthHandler() override {
@@ -165,7 +166,7 @@ protected:
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
     InstalledAreas areas;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;

@@ -98,7 +98,7 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::shared_ptr<test::RecordingFileChooser> chooser = std::make_shared<test::RecordingFileChooser>();
     std::shared_ptr<profile::AvatarServices> avatar_services = std::make_shared<profile::AvatarServices>();
     std::vector<halvenport::ui::Toast> toasts;

@@ -111,7 +111,7 @@ protected:
 
     void connect_realtime() {
         const auto session = services.account->open_session(
-            context, {backend.base_url(), demo.token, context.sessions->current()->user_id()}, "online");
+            context.session_open(), {backend.base_url(), demo.token, context.sessions->current()->user_id()}, "online");
         context.sessions->replace(session);
         connection = session->realtime();
         ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
@@ -153,7 +153,7 @@ protected:
     LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<social::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
@@ -498,7 +498,7 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    window::register_main_window_callbacks(win, context,
+    window::register_main_window_callbacks(win, context.window_callbacks(),
                                            {recorded, services.library, services.bridge,
                                             halvenport::make_session_reports(win, services, nullptr, context.app_state),
                                             services.social, areas.social_account, areas.social_links});
@@ -555,13 +555,13 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
-    HandlerContext desktop = context;
+    halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = make_friends_controller(main_state, *areas.social_links, desktop, services, recorded,
-                                                         social::desktop_friends_window_host(created->get()), windows,
-                                                         conversations, areas.social_account);
+    const auto desktop_friends = make_friends_controller(
+        main_state, *areas.social_links, desktop.game_session(), services, recorded,
+        social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
         *areas.social_links, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
         conversations, areas.social_account);

@@ -107,7 +107,7 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> store_controller;
     std::shared_ptr<store::CheckoutController> checkout;

@@ -96,9 +96,9 @@ protected:
         host.hide = [this](social::FriendsWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
-        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
-                                             std::make_shared<social::SocialWindows>(), areas.conversations,
-                                             areas.social_account);
+        controller = make_friends_controller(win, *areas.social_links, context.game_session(), services, recorded,
+                                             std::move(host), std::make_shared<social::SocialWindows>(),
+                                             areas.conversations, areas.social_account);
     }
 
     ~FriendsController() override {
@@ -133,7 +133,7 @@ protected:
     LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
@@ -421,7 +421,8 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     context.app_state->with([](core::AppState& s) { s.config.persona_status = "away"; });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
-    const auto presence = make_presence_controller(win, context, areas.social_links->config, services);
+    const auto presence =
+        make_presence_controller(win, context.sessions, context.game_activity, areas.social_links->config, services);
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     presence->sync();
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
@@ -474,10 +475,10 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
-    HandlerContext desktop = context;
+    halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
     const auto desktop_friends = make_friends_controller(
-        main_state, *areas.social_links, desktop, services, recorded,
+        main_state, *areas.social_links, desktop.game_session(), services, recorded,
         social::desktop_friends_window_host(created->get()), std::make_shared<social::SocialWindows>(),
         std::make_shared<social::Conversations>(), areas.social_account);
 

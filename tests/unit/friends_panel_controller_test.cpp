@@ -73,10 +73,10 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller = make_friends_controller(win, *areas.social_links, context, services, recorded, std::move(host),
-                                             std::make_shared<social::SocialWindows>(), areas.conversations,
-                                             areas.social_account);
-        window::register_shell_callbacks(win, context);
+        controller = make_friends_controller(win, *areas.social_links, context.game_session(), services, recorded,
+                                             std::move(host), std::make_shared<social::SocialWindows>(),
+                                             areas.conversations, areas.social_account);
+        window::register_shell_callbacks(win, context.window_callbacks());
     }
 
     ~FriendsPanelController() override {
@@ -114,7 +114,7 @@ protected:
     LauncherServices services;
     // The conversations the controllers share with the realtime messages.
     InstalledAreas areas;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;

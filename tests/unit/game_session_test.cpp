@@ -102,14 +102,12 @@ protected:
         m_services.bridge->is_hosting_game = [] { return false; };
         m_library = halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
-        m_context.ui_thread = QThread::currentThread();
-        m_context.window_lifetime = &m_window;
-        m_context.app_state = m_state;
-        m_context.realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>(m_connection);
-        m_context.runtime = &m_runtime;
-        m_context.clients = halvenport::api::make_clients();
-        m_context.api_main = halvenport::api::api_client_for(m_backend.base_url(), m_context.clients.main);
-        m_context.content_activity = std::make_shared<hc::ContentActivity>();
+        m_links.runtime = &m_runtime;
+        m_links.app_state = m_state;
+        m_links.sessions = m_sessions;
+        m_links.clients = halvenport::api::make_clients();
+        m_links.content_activity = std::make_shared<hc::ContentActivity>();
+        m_links.game_activity = std::make_shared<gs::GameActivity>();
         m_window.library().set_selected_game_id(QStringLiteral("nebula"));
         m_state->with([this](hc::AppState& s) {
             s.config.persona_status = "online";
@@ -118,13 +116,13 @@ protected:
         });
         m_presence = std::make_shared<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{
-                .sessions = m_context.sessions,
+                .sessions = m_sessions,
                 .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(m_state)),
-                .running_game = [activity = m_context.game_activity] { return activity->running_game(); },
+                .running_game = [activity = m_links.game_activity] { return activity->running_game(); },
                 .bridge = m_services.bridge,
                 .social = nullptr},
             halvenport::auth::main_window_presence(m_window), m_recording_toasts);
-        m_sync_presence = [presence = m_presence](const hh::HandlerContext&) { presence->sync(); };
+        m_sync_presence = [presence = m_presence] { presence->sync(); };
     }
 
     ~GameSessionTest() override {
@@ -154,7 +152,7 @@ protected:
         session->connect_realtime([this](std::string_view, const std::string&, hc::RealtimeEventHandler) {
             return hc::RealtimeConnectionPtr(m_connection);
         });
-        m_context.sessions->replace(std::move(session));
+        m_sessions->replace(std::move(session));
     }
 
     hh::GameSessionRequest request() const {
@@ -171,14 +169,14 @@ protected:
     }
 
     void launch(gs::SessionClock clock = session_of(5s)) {
-        gs::request_game_launch(m_context, session_services(), request(), std::move(clock));
+        gs::request_game_launch(m_links, session_services(), request(), std::move(clock));
     }
     gs::SessionServices session_services() const {
         return {.toasts = m_recording_toasts,
                 .game_started = m_sync_presence,
                 .game_exited =
-                    [sync_presence = m_sync_presence, library = m_library](const hh::HandlerContext& context) {
-                        sync_presence(context);
+                    [sync_presence = m_sync_presence, library = m_library] {
+                        sync_presence();
                         if (auto controller = library->controller()) controller->refresh_achievements();
                     },
                 .bridge = m_services.bridge,
@@ -186,7 +184,7 @@ protected:
                 .play_time = halvenport::core::state::PlayTimeWriter(
                     std::make_shared<const halvenport::core::state::ConfigFile>(m_state))};
     }
-    bool busy() { return m_context.game_activity->busy(); }
+    bool busy() { return m_links.game_activity->busy(); }
     bool game_started() { return fs::exists(m_dir / "env"); }
     void end_game() {
         std::ofstream(m_dir / "quit") << "";
@@ -211,9 +209,10 @@ protected:
     halvenport::LauncherServices m_services = halvenport::LauncherServices{};
     // The presence, published again as a game starts and ends.
     std::shared_ptr<halvenport::social::PresenceController> m_presence;
-    std::function<void(const hh::HandlerContext&)> m_sync_presence;
+    std::function<void()> m_sync_presence;
     std::shared_ptr<halvenport::library::LibraryMade> m_library;
-    hh::HandlerContext m_context;
+    std::shared_ptr<halvenport::SessionSource> m_sessions = std::make_shared<halvenport::SessionSource>();
+    gs::GameSessionLinks m_links;
     std::shared_ptr<halvenport::testing::RecordingToasts> m_recording_toasts =
         std::make_shared<halvenport::testing::RecordingToasts>();
     std::shared_ptr<halvenport::testing::RecordingConnection> m_connection =
@@ -259,7 +258,7 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
 
     const auto env = read_variables(m_dir / "env");
-    const auto token = m_context.game_activity->running_game()->ipc_token;
+    const auto token = m_links.game_activity->running_game()->ipc_token;
     EXPECT_EQ(env.at("ORVEK_GAME_ID"), "nebula");
     EXPECT_EQ(env.at("ORVEK_API_URL"), m_backend.base_url());
     EXPECT_EQ(env.at("ORVEK_LAUNCHER_IPC_TOKEN"), token);
@@ -276,14 +275,14 @@ TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsR
     EXPECT_TRUE(wait_until([this] { return m_window.account().presence_status() == "in_game"; }));
     EXPECT_EQ(m_window.account().chosen_presence_status(), "online");
     EXPECT_FALSE(m_window.library().selected_game_action_enabled());
-    const auto running = m_context.game_activity->running_game();
+    const auto running = m_links.game_activity->running_game();
     ASSERT_TRUE(running.has_value());
     EXPECT_EQ(running->game_name, "Nebula Drift");
     EXPECT_EQ(running->app_id, 42u);
 
     // A second launch while the game runs changes nothing.
-    gs::request_game_launch(m_context, session_services(), request(), session_of(5s));
-    EXPECT_EQ(m_context.game_activity->running_game()->ipc_token, token);
+    gs::request_game_launch(m_links, session_services(), request(), session_of(5s));
+    EXPECT_EQ(m_links.game_activity->running_game()->ipc_token, token);
 
     end_game();
     EXPECT_EQ(m_window.library().selected_game_action_label(), "JOGAR");
@@ -339,7 +338,7 @@ TEST_F(GameSessionTest, OfflineSessionKeepsTheUserButSyncsAndReportsNothing) {
 TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
     auto broken = request();
     broken.exec = "missing.x86_64";
-    gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
+    gs::request_game_launch(m_links, session_services(), broken, session_of(1s));
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));
     EXPECT_EQ(m_window.library().status_detail_text().toStdString(),
               "Executável não encontrado em: " + (m_dir / "game" / "missing.x86_64").string());
@@ -354,17 +353,17 @@ TEST_F(GameSessionTest, MissingExecutableFailsTheStartAndAllowsTheNextLaunch) {
 
 TEST_F(GameSessionTest, LaunchIsRefusedWhileTheGameIsBeingMovedOrAnotherIsLaunching) {
     {
-        auto move = m_context.content_activity->begin_move("nebula");
+        auto move = m_links.content_activity->begin_move("nebula");
         ASSERT_TRUE(move.has_value());
         launch();
         EXPECT_FALSE(busy());
     }
-    ASSERT_TRUE(m_context.game_activity->begin_launch("other"));
-    gs::request_game_launch(m_context, session_services(), request(), session_of(1s));
+    ASSERT_TRUE(m_links.game_activity->begin_launch("other"));
+    gs::request_game_launch(m_links, session_services(), request(), session_of(1s));
     // The guard decides before it returns: a launch it took would be on record now.
-    EXPECT_FALSE(m_context.game_activity->launched_or_running("nebula"));
+    EXPECT_FALSE(m_links.game_activity->launched_or_running("nebula"));
     EXPECT_FALSE(game_started());
-    m_context.game_activity->end();
+    m_links.game_activity->end();
 }
 
 // A failed sync before or after the game tells the user what became of the saves.
@@ -395,7 +394,7 @@ TEST_F(GameSessionTest, CloudSaveFailuresSayWhereTheSavesAre) {
 // From the request on (the cloud saves come first) the game counts as running for everything that would
 // touch its files, and the window's selected game shows it, until the session ends or fails to start.
 TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsOrFails) {
-    auto launched = [this] { return m_context.game_activity->launched_or_running("nebula"); };
+    auto launched = [this] { return m_links.game_activity->launched_or_running("nebula"); };
     sign_in();
     launch();
     EXPECT_TRUE(launched());
@@ -413,7 +412,7 @@ TEST_F(GameSessionTest, TheGameCountsAsRunningFromTheRequestUntilTheSessionEndsO
     m_backend.route("GET", "/api/cloud/nebula", no_saves);
     auto broken = request();
     broken.exec = "missing.x86_64";
-    gs::request_game_launch(m_context, session_services(), broken, session_of(1s));
+    gs::request_game_launch(m_links, session_services(), broken, session_of(1s));
     EXPECT_TRUE(launched());
     cloud.release();
     ASSERT_TRUE(wait_until([this] { return m_window.library().status_text() == "Erro ao abrir jogo"; }));

@@ -172,30 +172,34 @@ TEST_F(GameSettingsController, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysW
 TEST_F(GameSettingsController, TheNoticeTellsWhatBlocksVerifyingAndMovingWhateverGameItConcerns) {
     struct Case {
         const char* name;
-        std::function<std::optional<hc::ContentActivity::Ticket>(hh::HandlerContext&)> busy;
+        std::function<std::optional<hc::ContentActivity::Ticket>(halvenport::testing::LoopbackHandles&)> busy;
         QString notice;
     };
     const QString running = "Feche o jogo para verificar ou mover os arquivos.";
     const QString working = "Aguarde o download ou a verificação em andamento terminar.";
     const Case cases[] = {
-        {"idle", [](hh::HandlerContext&) { return std::nullopt; }, ""},
+        {"idle", [](halvenport::testing::LoopbackHandles&) { return std::nullopt; }, ""},
         {"running",
-         [](hh::HandlerContext& t) {
+         [](halvenport::testing::LoopbackHandles& t) {
              t.game_activity->set_running({.game_id = "other"});
              return std::nullopt;
          },
          running},
         {"launching",
-         [](hh::HandlerContext& t) {
+         [](halvenport::testing::LoopbackHandles& t) {
              (void)t.game_activity->begin_launch("other");
              return std::nullopt;
          },
          running},
-        {"downloading", [](hh::HandlerContext& t) { return held(t.content_activity->begin_download("other", {})); },
+        {"downloading",
+         [](halvenport::testing::LoopbackHandles& t) { return held(t.content_activity->begin_download("other", {})); },
          working},
-        {"verifying", [](hh::HandlerContext& t) { return held(t.content_activity->begin_verification("other")); },
+        {"verifying",
+         [](halvenport::testing::LoopbackHandles& t) { return held(t.content_activity->begin_verification("other")); },
          working},
-        {"moving", [](hh::HandlerContext& t) { return held(t.content_activity->begin_move("other")); }, working},
+        {"moving",
+         [](halvenport::testing::LoopbackHandles& t) { return held(t.content_activity->begin_move("other")); },
+         working},
     };
     QStringList refreshes;
     win().on_refresh_all().set_handler([&](int page) { refreshes << QString::number(page); });

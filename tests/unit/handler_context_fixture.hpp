@@ -5,8 +5,8 @@
 
 #include "account/inbox.hpp"
 #include "api/client_factory.hpp"
-#include "app/context.hpp"
 #include "base/runtime.hpp"
+#include "loopback_handles.hpp"
 #include "profile/profile_links.hpp"
 #include "ui/main_window_state.hpp"
 
@@ -19,9 +19,9 @@
 
 namespace halvenport::testing {
 
-inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& win, base::Runtime& runtime,
-                                                         const std::string& api_url) {
-    handlers::HandlerContext context;
+inline halvenport::testing::LoopbackHandles loopback_handler_context(ui::MainWindowState& win, base::Runtime& runtime,
+                                                                     const std::string& api_url) {
+    halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &win;
     context.app_state = std::make_shared<core::Locked<core::AppState>>();
@@ -36,7 +36,7 @@ inline handlers::HandlerContext loopback_handler_context(ui::MainWindowState& wi
 }
 
 // The inbox's links over the context's session, record and clients, as start-up makes them.
-inline account::inbox::InboxLinks inbox_links(const handlers::HandlerContext& context) {
+inline account::inbox::InboxLinks inbox_links(const halvenport::testing::LoopbackHandles& context) {
     return {.runtime = context.runtime,
             .sessions = context.sessions,
             .config = std::make_shared<const core::state::ConfigFile>(context.app_state),
@@ -44,7 +44,7 @@ inline account::inbox::InboxLinks inbox_links(const handlers::HandlerContext& co
 }
 
 // The profile page's links over the context's session, record and file chooser.
-inline profile::ProfileLinks profile_links(const handlers::HandlerContext& context) {
+inline profile::ProfileLinks profile_links(const halvenport::testing::LoopbackHandles& context) {
     return {.runtime = context.runtime,
             .sessions = context.sessions,
             .account_record =
@@ -54,7 +54,7 @@ inline profile::ProfileLinks profile_links(const handlers::HandlerContext& conte
 
 // Makes the session the configuration names current, as a sign-in would: its token, API base and user;
 // none when the configuration has no token. Returns the session.
-inline std::shared_ptr<const Session> follow_config_session(const handlers::HandlerContext& context) {
+inline std::shared_ptr<const Session> follow_config_session(const halvenport::testing::LoopbackHandles& context) {
     struct Stored {
         std::string api_url;
         std::optional<std::string> token;

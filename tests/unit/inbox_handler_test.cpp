@@ -78,7 +78,7 @@ protected:
     halvenport::base::Runtime runtime;
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     MainWindowState win{halvenport::make_main_window_pages()};
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     halvenport::account::InboxFeed feed;
 };
 
@@ -261,13 +261,14 @@ TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBot
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
     const halvenport::realtime::SessionSubscribers subscribers{
-        [&](const std::shared_ptr<const halvenport::Session>& made, const hh::HandlerContext& handles) {
+        [&](const std::shared_ptr<const halvenport::Session>& made,
+            const halvenport::account::SessionOpenLinks& handles) {
             halvenport::realtime::subscribe_notice_events(&win.store(), made, handles.sessions,
                                                           std::make_shared<halvenport::testing::RecordingToasts>(),
                                                           services.store, services.inbox);
         }};
-    const auto session =
-        halvenport::realtime::open_session(context, subscribers, {backend.base_url(), demo.token, ""}, "online");
+    const auto session = halvenport::realtime::open_session(context.session_open(), subscribers,
+                                                            {backend.base_url(), demo.token, ""}, "online");
     context.sessions->replace(session);
     auto connection = session->realtime();
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));

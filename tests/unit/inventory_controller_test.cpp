@@ -65,7 +65,7 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);
@@ -196,7 +196,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     profile::serve_inventory(*services.inventory, controller);
     const auto reports = make_session_reports(win, services, nullptr, context.app_state);
     sign_in(demo.token);
-    spawn_inventory_task(context, reports, context.sessions->current());
+    spawn_inventory_task(context.session_tasks(), reports, context.sessions->current());
     ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
     EXPECT_FALSE(win.profile().founder_reward_claimed());
 
@@ -207,14 +207,16 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     // The later start has a window and services of its own.
     ui::MainWindowState restarted{halvenport::make_main_window_pages()};
     LauncherServices restarted_services = halvenport::LauncherServices{};
-    HandlerContext later = testing::loopback_handler_context(restarted, runtime, backend.base_url());
+    halvenport::testing::LoopbackHandles later =
+        testing::loopback_handler_context(restarted, runtime, backend.base_url());
     install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
                               make_main_window_toasts(restarted, restarted_services), testing::launcher_links(later));
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
     later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later, make_session_reports(restarted, restarted_services, nullptr, later.app_state),
+    spawn_inventory_task(later.session_tasks(),
+                         make_session_reports(restarted, restarted_services, nullptr, later.app_state),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());

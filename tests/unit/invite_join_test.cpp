@@ -52,7 +52,8 @@ using halvenport::testing::RecordingToasts;
 class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
-        services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
+                                                    const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.bridge->connect_friend_game =
@@ -86,7 +87,7 @@ protected:
     void accept(const std::string& connect) {
         ij::join_game_session(library_page, halvenport::testing::social_links(context),
                               {std::make_shared<RecordingToasts>(toasts), services.bridge,
-                               halvenport::social_game_links(context, services.game)},
+                               halvenport::social_game_links(context.game_session(), services.game)},
                               hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 
@@ -97,7 +98,7 @@ protected:
         halvenport::library::make_library_page_focus(window.library());
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<std::string> connects;
     std::vector<halvenport::ui::Toast> toasts;

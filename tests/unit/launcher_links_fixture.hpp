@@ -3,15 +3,15 @@
 // What a test's launcher services are built over: the session source and the configuration file of the
 // test's handler context, so the services and the test see the same session and the same record.
 
-#include "app/context.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher.hpp"
+#include "loopback_handles.hpp"
 
 #include <memory>
 
 namespace halvenport::testing {
 
-inline LauncherLinks launcher_links(const handlers::HandlerContext& context) {
+inline LauncherLinks launcher_links(const halvenport::testing::LoopbackHandles& context) {
     return {context.sessions, std::make_shared<const core::state::ConfigFile>(context.app_state)};
 }
 

@@ -11,7 +11,6 @@
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
-#include "app/context.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -21,6 +20,7 @@
 #include "fake_backend.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
+#include "loopback_handles.hpp"
 #include "main_window_pages.hpp"
 #include "publisher.hpp"
 #include "qt_wait.hpp"
@@ -77,7 +77,8 @@ protected:
 
         services = halvenport::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
-        services.game->request_game_launch = [this](const hh::HandlerContext&, const hh::GameSessionRequest& request) {
+        services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
+                                                    const hh::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
@@ -202,9 +203,9 @@ protected:
         return desktop_entries;
     }
     // The library controller on the main window with `with`, made as start-up makes it.
-    void register_library(const hh::HandlerContext& with) {
+    void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::register_library_callbacks(
-            win(), with, *library_made, services.game, services.update, recorded,
+            win(), with.library_window(), *library_made, services.game, services.update, recorded,
             std::make_shared<const hc::state::ConfigFile>(with.app_state), kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
@@ -219,7 +220,7 @@ protected:
     std::vector<std::string> owned_at_start{"the-gloam", kGame};
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::secrets::Vault* properties_vault = nullptr;
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::vector<hh::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =

@@ -76,11 +76,11 @@ protected:
         account::WindowHost host = account::desktop_window_host(main_window.get());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
         controller = auth::register_main_window_auth_callbacks(
-            main_window->state(), context,
+            main_window->state(), context.main_window_auth(),
             {services.account, services.library, services.inbox,
              make_session_reports(main_window->state(), services, nullptr, context.app_state), services.social},
             std::move(host));
-        window::register_toast_callbacks(main_window->state(), context, services.game, areas.social_account);
+        window::register_toast_callbacks(main_window->state(), context.ui_thread, services.game, areas.social_account);
     }
 
     void TearDown() override {
@@ -143,7 +143,7 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<ui::MainWindow> main_window;
     LauncherServices services;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::vector<std::string> shutdowns;
     std::shared_ptr<account::AccountController> controller;
 };

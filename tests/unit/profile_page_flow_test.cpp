@@ -63,7 +63,7 @@ protected:
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
-            win, context,
+            win, context.main_window_auth(),
             {services.account, services.library, services.inbox,
              make_session_reports(win, services, nullptr, context.app_state), services.social},
             std::move(host));
@@ -72,7 +72,7 @@ protected:
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
         window::register_main_window_callbacks(
-            win, context,
+            win, context.window_callbacks(),
             {recorded, services.library, services.bridge,
              make_session_reports(win, services, nullptr, context.app_state), services.social});
     }
@@ -122,7 +122,7 @@ protected:
     testing::FakeBackend backend;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
     std::vector<halvenport::ui::Toast> toasts;

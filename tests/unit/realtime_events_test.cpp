@@ -234,7 +234,7 @@ protected:
     ui::MainWindowState window{halvenport::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     // The signed-in session whose connection the messages arrive on.
     std::shared_ptr<halvenport::Session> session =
         std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "me"}, halvenport::SessionClients{});

@@ -79,7 +79,7 @@ public:
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
-            win, context,
+            win, context.main_window_auth(),
             {services.account, services.library, services.inbox,
              make_session_reports(win, services, areas.store, context.app_state), services.social},
             std::move(host));
@@ -96,12 +96,12 @@ public:
         friends_host.hide = [this](social::FriendsWindowState&) { ++social_windows_closed; };
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        friends = halvenport::make_friends_controller(win, *areas.social_links, context, services, recorded,
-                                                      std::move(friends_host), areas.social_windows,
+        friends = halvenport::make_friends_controller(win, *areas.social_links, context.game_session(), services,
+                                                      recorded, std::move(friends_host), areas.social_windows,
                                                       areas.conversations, areas.social_account);
         social_account = areas.social_account;
         halvenport::register_store_callbacks(
-            win, context, *areas.store, services.account, services.library, recorded,
+            win, context.store_window(), *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) {
                 web_pages::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
             },
@@ -158,7 +158,7 @@ public:
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services;
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::shared_ptr<const Session> first;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
@@ -192,8 +192,8 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     const std::vector<Case> cases = {
         {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
          [](SessionSwitch& t) {
-             spawn_inventory_task(t.context, make_session_reports(t.win, t.services, nullptr, t.context.app_state),
-                                  t.first);
+             spawn_inventory_task(t.context.session_tasks(),
+                                  make_session_reports(t.win, t.services, nullptr, t.context.app_state), t.first);
          },
          1,
          [](SessionSwitch& t) {

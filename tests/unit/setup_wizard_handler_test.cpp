@@ -204,7 +204,7 @@ protected:
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::shared_ptr<halvenport::test::RecordingFileChooser> chooser =
         std::make_shared<halvenport::test::RecordingFileChooser>();
     std::shared_ptr<halvenport::account::AccountServices> account =

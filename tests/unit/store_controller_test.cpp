@@ -201,7 +201,7 @@ TEST(StoreFeatured, TickAdvancesOnlyOnTheShownStoreFront) {
 TEST(StoreCallbacks, TheConnectedControllerServesThePage) {
     store::StoreState s;
     base::Runtime runtime;
-    handlers::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     context.runtime = &runtime;
     context.app_state = std::make_shared<core::Locked<core::AppState>>();
     const auto controller = std::make_shared<store::StoreController>(s, testing::store_links(context, {}));
@@ -242,7 +242,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    handlers::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     store::StoreState store;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> controller;

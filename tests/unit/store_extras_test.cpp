@@ -101,7 +101,7 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    handlers::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;
     std::shared_ptr<store::StoreController> controller;

@@ -89,7 +89,7 @@ protected:
     testing::DemoSession demo;
     base::Runtime runtime;
     ui::MainWindowState win{halvenport::make_main_window_pages()};
-    handlers::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::shared_ptr<store::StoreController> controller;
 };
 

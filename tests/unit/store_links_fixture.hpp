@@ -5,9 +5,9 @@
 
 #include "account/account_record.hpp"
 #include "account/interface/account_view.hpp"
-#include "app/context.hpp"
 #include "core/state/config_file.hpp"
 #include "library/interface/library_refresh.hpp"
+#include "loopback_handles.hpp"
 #include "recording_toasts.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_controller.hpp"
@@ -50,7 +50,8 @@ struct StoreStandIns {
     std::shared_ptr<RecordingLibrary> library = std::make_shared<RecordingLibrary>();
 };
 
-inline store::StoreLinks store_links(const handlers::HandlerContext& context, const StoreStandIns& stand_ins) {
+inline store::StoreLinks store_links(const halvenport::testing::LoopbackHandles& context,
+                                     const StoreStandIns& stand_ins) {
     store::StoreLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;

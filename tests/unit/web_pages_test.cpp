@@ -75,7 +75,7 @@ protected:
         session = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
-        window::register_main_window_callbacks(win, context,
+        window::register_main_window_callbacks(win, context.window_callbacks(),
                                                {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                 services.library,
                                                 services.bridge,
@@ -92,7 +92,7 @@ protected:
             auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
         win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
         // The help menu's logs folder.
-        window::register_shell_callbacks(win, context);
+        window::register_shell_callbacks(win, context.window_callbacks());
     }
 
     ~MenuPages() override {
@@ -156,7 +156,7 @@ protected:
     testing::DemoSession session;
     MainWindowState win{halvenport::make_main_window_pages()};
     LauncherServices services = halvenport::LauncherServices{};
-    HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     std::shared_ptr<social::PresenceController> presence;
     std::vector<std::string> writes;
     bool watching = false;

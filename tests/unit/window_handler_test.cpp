@@ -1,4 +1,5 @@
 #include "launcher_services.hpp"
+#include "loopback_handles.hpp"
 #include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
 #include "session_reports.hpp"
@@ -225,14 +226,14 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     int rebuilt = 0;
     services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };
-    hh::HandlerContext context;
+    halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &state;
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
     account->pending_invite.with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
     window::register_main_window_callbacks(
-        state, context,
+        state, context.window_callbacks(),
         {std::make_shared<halvenport::testing::RecordingToasts>(),
          services.library,
          services.bridge,

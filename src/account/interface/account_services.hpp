@@ -4,22 +4,35 @@
 // the main window, the login window, the session's opening, and the inbox feed.
 
 #include "api/records/social.hpp"
+#include "app/session.hpp"
 #include "core/app_state.hpp"
 
 #include <functional>
 #include <memory>
 #include <string>
 
-namespace halvenport {
-class Session;
-struct SessionAccount;
-}  // namespace halvenport
+class QThread;
 
-namespace halvenport::handlers {
-struct HandlerContext;
-}  // namespace halvenport::handlers
+namespace halvenport::base {
+class Runtime;
+}  // namespace halvenport::base
+
+namespace halvenport::core::state {
+class ConfigFile;
+}  // namespace halvenport::core::state
 
 namespace halvenport::account {
+
+// What a session is opened with: the clients of its requests, the runtime its realtime connection runs
+// on and the configuration that says whether it starts away; its subscribers follow `sessions` and show
+// their messages on the UI thread.
+struct SessionOpenLinks {
+    QThread* ui_thread = nullptr;
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const core::state::ConfigFile> config;
+    std::shared_ptr<const SessionSource> sessions;
+    SessionClients clients;
+};
 
 // The signed-in account, the login window and the session's realtime connection.
 struct AccountServices {
@@ -28,7 +41,7 @@ struct AccountServices {
     std::function<void()> show_login_window;
     // Makes the session of a signed-in account with its realtime connection, whose messages reach the
     // realtime handling; it becomes the current one when the caller hands it to the session source.
-    std::function<std::shared_ptr<Session>(const handlers::HandlerContext&, const SessionAccount& account,
+    std::function<std::shared_ptr<Session>(const SessionOpenLinks&, const SessionAccount& account,
                                            const std::string& persona_status)>
         open_session;
 };

@@ -15,10 +15,18 @@ asio::awaitable<std::expected<asio::ip::udp::endpoint, std::string>> connect_fri
     co_return *address;
 }
 
+// The connection the slot holds now, or none.
+core::RealtimeConnectionPtr connection_in(const core::SharedSlot<core::RealtimeConnectionPtr>& slot) {
+    if (!slot) return nullptr;
+    return slot->with([](const std::optional<core::RealtimeConnectionPtr>& held) {
+        return held ? *held : core::RealtimeConnectionPtr{};
+    });
+}
+
 }  // namespace
 
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
-    auto current = [slot] { return handlers::connection_in(slot); };
+    auto current = [slot] { return connection_in(slot); };
     return {.send =
                 [current](RealtimeMessage message) {
                     auto connection = current();
@@ -43,24 +51,22 @@ RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot) {
                 }};
 }
 
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context, HostingStarted hosting_started,
+void init_launcher_bridge(NetBridge& bridge, const NetBridgeLinks& links, HostingStarted hosting_started,
                           HostingReported hosting_reported) {
     bridge.set_on_hosting_reported([hosting_started = std::move(hosting_started),
                                     hosting_reported = std::move(hosting_reported)](const std::string& game_id) {
         if (hosting_started) base::post_to_ui([hosting_started, game_id] { hosting_started(game_id); });
         if (hosting_reported) hosting_reported();
     });
-    bridge.init(context.runtime->executor(), context.sessions, realtime_link(context.realtime),
-                context.clients.short_limit);
+    bridge.init(links.runtime->executor(), links.sessions, realtime_link(links.realtime), links.client);
 }
 
 void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
                              const std::shared_ptr<const handlers::GameServices>& game, HostingStarted hosting_started,
                              HostingReported hosting_reported) {
     services.init_net_bridge = [bridge, hosting_started = std::move(hosting_started),
-                                hosting_reported =
-                                    std::move(hosting_reported)](const handlers::HandlerContext& context) {
-        init_launcher_bridge(*bridge, context, hosting_started, hosting_reported);
+                                hosting_reported = std::move(hosting_reported)](const NetBridgeLinks& links) {
+        init_launcher_bridge(*bridge, links, hosting_started, hosting_reported);
     };
     // The overlay host is a separate process: it hears of the hosted world from the SDK server.
     services.register_hosted_game = [bridge, game = handlers::weakly(game)](const std::string& game_id,

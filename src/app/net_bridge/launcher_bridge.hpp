@@ -2,8 +2,11 @@
 
 // The launcher's one network bridge, set up on the start-up's shared handles.
 
-#include "app/context.hpp"
 #include "app/net_bridge/bridge.hpp"
+#include "app/services.hpp"
+#include "app/session.hpp"
+#include "base/runtime.hpp"
+#include "core/shared.hpp"
 
 #include <functional>
 #include <memory>
@@ -16,10 +19,19 @@ using HostingStarted = std::function<void(const std::string& game_id)>;
 // Told at once, on the bridge's thread, that a game of this launcher reported a hosted world.
 using HostingReported = std::function<void()>;
 
-// The bridge's context from the start-up: the runtime, the shared state and the realtime slot; and the
+// What the bridge starts over, from the start-up: the runtime, the signed-in session, the realtime slot
+// and the client with the short limit.
+struct NetBridgeLinks {
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<const SessionSource> sessions;
+    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    api::HttpClient client;
+};
+
+// The bridge's links from the start-up, and the
 // hosting marks for the worlds games report: `hosting_started` (the main window's) and
 // `hosting_reported` (the friends window's).
-void init_launcher_bridge(NetBridge& bridge, const handlers::HandlerContext& context, HostingStarted hosting_started,
+void init_launcher_bridge(NetBridge& bridge, const NetBridgeLinks& links, HostingStarted hosting_started,
                           HostingReported hosting_reported);
 
 // Fills the bridge's entries of `services` with `bridge`: its start-up, hosted worlds, incoming

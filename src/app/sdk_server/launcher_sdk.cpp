@@ -1,6 +1,5 @@
 #include "app/sdk_server/launcher_sdk.hpp"
 
-#include "app/context.hpp"
 #include "app/sdk_server/registry.hpp"
 #include "app/sdk_server/server.hpp"
 #include "app/session.hpp"
@@ -40,9 +39,8 @@ void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
     };
     auto& services = *game;
     services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game), bridge = handlers::weakly(bridge),
-                                        profile_requested =
-                                            std::move(profile_requested)](const handlers::HandlerContext& context) {
-        spawn_sdk_server_thread(context, {toasts, self.lock(), bridge.lock(), profile_requested});
+                                        profile_requested = std::move(profile_requested)](const SdkServerLinks& links) {
+        spawn_sdk_server_thread(links, {toasts, self.lock(), bridge.lock(), profile_requested});
     };
     services.sdk_game_connected = &sdk_games_connected;
     services.drop_sdk_connections = &drop_sdk_connections;

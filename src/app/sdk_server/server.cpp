@@ -1,6 +1,5 @@
 #include "app/sdk_server/server.hpp"
 
-#include "app/context.hpp"
 #include "app/sdk_server/requests.hpp"
 #include "base/background_threads.hpp"
 #include "base/module_logger.hpp"
@@ -264,13 +263,13 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
     }
 }
 
-void spawn_sdk_server_thread(const handlers::HandlerContext& handler_context, SdkServices services) {
-    SdkServerContext context{.runtime = handler_context.runtime->executor(),
-                             .app_state = handler_context.app_state,
-                             .sessions = handler_context.sessions,
-                             .games = handler_context.game_activity,
+void spawn_sdk_server_thread(const SdkServerLinks& links, SdkServices services) {
+    SdkServerContext context{.runtime = links.runtime->executor(),
+                             .app_state = links.app_state,
+                             .sessions = links.sessions,
+                             .games = links.games,
                              .services = std::move(services),
-                             .clients = handler_context.clients};
+                             .clients = links.clients};
     const std::string path = core::instance::sdk_socket_path();
     auto bound = SdkListener::bind(path);
     if (!bound) {

@@ -9,6 +9,7 @@
 #include "app/sdk_server/registry.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
+#include "base/runtime.hpp"
 #include "core/app_state.hpp"
 #include "core/shared.hpp"
 #include "ui/toasts.hpp"
@@ -25,11 +26,18 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::handlers {
-struct HandlerContext;
-}
-
 namespace halvenport::sdk_server {
+
+// What the SDK server serves games over, from the start-up.
+struct SdkServerLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    // The signed-in session; a game connects only while there is one.
+    std::shared_ptr<const SessionSource> sessions;
+    std::shared_ptr<game_session::GameActivity> games;
+    // The launcher's clients, made at start-up.
+    api::Clients clients;
+};
 
 // What games' requests call in the rest of the launcher: toasts, the realtime messages and the overlay
 // host, and the network bridge.
@@ -102,7 +110,7 @@ private:
 
 // The start-up's call: binds sdk.sock and serves it on the "sdk-server" background thread, which the end
 // of the process stops and joins; a failure to bind is logged and leaves the launcher without it.
-void spawn_sdk_server_thread(const handlers::HandlerContext& context, SdkServices services);
+void spawn_sdk_server_thread(const SdkServerLinks& links, SdkServices services);
 
 // The reader side of one accepted connection, given the bytes already read from it; returns when the
 // connection ends, with the socket shut down and its writer ended.

@@ -5,7 +5,7 @@
 // Shared by the social controllers, the realtime handling and the toasts that answer them; the friends
 // controller clears it when the account signs out. Safe from any thread.
 
-#include "app/context.hpp"
+#include "app/services.hpp"
 #include "core/shared.hpp"
 #include "core/social.hpp"
 

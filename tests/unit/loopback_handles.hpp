@@ -1,0 +1,101 @@
+#pragma once
+
+// What a handler test builds the launcher's links from: the handles start-up makes (the clients, the
+// session source, the shared record, the activities, the file chooser), each test filling the ones it
+// uses. The links the code under test takes are cut from them the way start-up cuts them.
+
+#include "account/interface/account_services.hpp"
+#include "account_views.hpp"
+#include "api/api_client.hpp"
+#include "app/game_activity.hpp"
+#include "app/game_session.hpp"
+#include "app/session.hpp"
+#include "app/session_tasks.hpp"
+#include "base/runtime.hpp"
+#include "core/activity.hpp"
+#include "core/app_state.hpp"
+#include "core/launcher_update.hpp"
+#include "core/realtime_handle.hpp"
+#include "core/shared.hpp"
+#include "core/state/config_file.hpp"
+#include "main_window_links.hpp"
+#include "window_callbacks.hpp"
+
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace halvenport::ui {
+class FileChooser;
+}  // namespace halvenport::ui
+
+namespace halvenport::testing {
+
+struct LoopbackHandles {
+    QThread* ui_thread = nullptr;
+    // Null once the test's main window is gone.
+    QPointer<QObject> window_lifetime;
+    core::SharedAppState app_state;
+    core::SharedSlot<core::RealtimeConnectionPtr> realtime;
+    std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
+    // The four backend clients a session's requests go through.
+    api::ApiClient api_main;
+    api::ApiClient api_account;
+    api::ApiClient api_social;
+    api::ApiClient api_short;
+    api::Clients clients;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+    std::shared_ptr<core::ContentActivity> content_activity;
+    std::shared_ptr<game_session::GameActivity> game_activity = std::make_shared<game_session::GameActivity>();
+    base::Runtime* runtime = nullptr;
+    std::shared_ptr<ui::FileChooser> file_chooser;
+
+    bool on_ui_thread() const { return QThread::currentThread() == ui_thread; }
+
+    SessionClients session_clients() const {
+        return {api_main.client, api_account.client, api_social.client, api_short.client};
+    }
+
+    // A session of `account` over the four clients; not current until sessions->replace.
+    std::shared_ptr<Session> new_session(SessionAccount account) const {
+        return std::make_shared<Session>(std::move(account), session_clients());
+    }
+
+    SessionTaskLinks session_tasks() const {
+        return {.runtime = runtime,
+                .app_state = app_state,
+                .sessions = sessions,
+                .api_main = api_main,
+                .window_lifetime = window_lifetime};
+    }
+
+    account::SessionOpenLinks session_open() const {
+        return {.ui_thread = ui_thread,
+                .runtime = runtime,
+                .config = std::make_shared<const core::state::ConfigFile>(app_state),
+                .sessions = sessions,
+                .clients = session_clients()};
+    }
+
+    game_session::GameSessionLinks game_session() const {
+        return {.runtime = runtime,
+                .app_state = app_state,
+                .sessions = sessions,
+                .clients = clients,
+                .content_activity = content_activity,
+                .game_activity = game_activity};
+    }
+
+    window::WindowCallbackLinks window_callbacks() const { return {ui_thread, session_tasks()}; }
+
+    auth::MainWindowAuthLinks main_window_auth() const {
+        return {session_open(), session_tasks(), std::make_shared<const core::state::ConfigFile>(app_state)};
+    }
+
+    LibraryWindowLinks library_window() const { return {game_session(), pending_update}; }
+
+    StoreWindowLinks store_window() const { return {runtime, app_state, sessions, clients.main}; }
+};
+
+}  // namespace halvenport::testing
