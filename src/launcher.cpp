@@ -183,7 +183,7 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
     const auto sync_presence = [social = handlers::weakly(services.social)] {
         if (const auto held = social.lock()) held->sync_presence();
     };
-    // The social messages show in the main window of the session's context.
+    // The social messages show in the main window when the session is opened on the UI thread.
     session_subscribers->push_back(
         [events = social::install_social_services(services.social, areas.social_links, win.friends(),
                                                   areas.social_windows, areas.conversations, areas.social_account),

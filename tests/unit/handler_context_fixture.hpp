@@ -1,6 +1,6 @@
 #pragma once
 
-// The handler context the account and social handler tests share: the three API clients talk to one
+// The loopback handles the account and social handler tests share: the three API clients talk to one
 // loopback backend, every piece of shared state is fresh, and the UI thread is the test's own.
 
 #include "account/inbox.hpp"
