@@ -6,6 +6,7 @@
 #include "account/inbox.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
+#include "api/records/catalog.hpp"
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/memory_trim.hpp"
@@ -17,6 +18,7 @@
 #include "app/updater.hpp"
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
+#include "core/catalogue.hpp"
 #include "core/desktop_entries.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
@@ -276,13 +278,15 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The shared record is filled at 16-19; its file has one owner from the start.
     const auto app_state = std::make_shared<core::Locked<core::AppState>>();
     const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
+    // 14. The games the launcher knows before it fetches the catalogue.
+    const auto catalogue = std::make_shared<core::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
-    // 14-19. The catalogue, desktop integration and the shared state.
-    start_shared_state(runtime, config, svc, *app_state);
+    // 15-19. Desktop integration and the shared state.
+    start_shared_state(runtime, config, svc, *catalogue, *app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
@@ -291,14 +295,16 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const auto game_activity = std::make_shared<game_session::GameActivity>();
     // The launch request's game, else the saved one; the library controller keeps the selection from then on.
     const std::string first_selection = app_state->with([&](core::AppState& state) {
-        const std::string wanted = initial_selected_game_id(args.launch_id, config, state.catalog);
-        return library::build_library_list(win.library(), win.downloads(), state, *game_activity, wanted);
+        const std::vector<api::GameEntry> games = catalogue->games();
+        const std::string wanted = initial_selected_game_id(args.launch_id, config, games);
+        return library::build_library_list(win.library(), win.downloads(), state, games, *game_activity, wanted);
     });
     svc.account->apply_user_to_main_window(config, false, false);
 
     // 21. The remaining shared handles, the window's among them.
     const std::shared_ptr<handlers::HandlerContext> context =
         make_handler_context(runtime, app_state, config, session_handles);
+    context->catalogue = catalogue;
     context->game_activity = game_activity;
     context->window_lifetime = &win;
     *areas.social_links = social_links(*context, config_file);

@@ -145,11 +145,17 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
     MainWindowLibrary(ui::MainWindowState& win, core::SharedAppState app_state,
+                      std::shared_ptr<const core::Catalogue> catalogue,
                       std::weak_ptr<const library::LibraryServices> library)
-        : m_win(win), m_app_state(std::move(app_state)), m_library(std::move(library)) {}
+        : m_win(win),
+          m_app_state(std::move(app_state)),
+          m_catalogue(std::move(catalogue)),
+          m_library(std::move(library)) {}
 
     QList<library::LibraryFolderItem> folder_rows() override {
-        return m_app_state->with([](core::AppState& state) { return library::build_library_folder_items(state); });
+        const std::vector<api::GameEntry> games = m_catalogue->games();
+        return m_app_state->with(
+            [&](core::AppState& state) { return library::build_library_folder_items(state, games); });
     }
     void refresh_folder_rows() override {
         const auto library = m_library.lock();
@@ -165,12 +171,15 @@ public:
 private:
     ui::MainWindowState& m_win;
     core::SharedAppState m_app_state;
+    std::shared_ptr<const core::Catalogue> m_catalogue;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
 system::LibraryFolders& main_window_library(ui::MainWindowState& win, core::SharedAppState app_state,
+                                            std::shared_ptr<const core::Catalogue> catalogue,
                                             std::weak_ptr<const library::LibraryServices> library) {
-    auto made = std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(library));
+    auto made =
+        std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(catalogue), std::move(library));
     ui::keep_with(win, made);
     return *made;
 }
@@ -205,6 +214,7 @@ void register_library_callbacks(ui::MainWindowState& win, const HandlerContext& 
     library::LibraryLinks links;
     links.runtime = context.runtime;
     links.app_state = context.app_state;
+    links.catalogue = context.catalogue;
     links.games = context.game_activity;
     links.settings = core::state::LibrarySettingsWriter(config);
     links.config = std::move(config);
@@ -274,7 +284,7 @@ void register_settings_callbacks(ui::MainWindowState& win, const HandlerContext&
         window_engine(win),
         core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
         window_toasts(win, std::move(toasts)),
-        main_window_library(win, context.app_state, handlers::weakly(services.library)),
+        main_window_library(win, context.app_state, context.catalogue, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = context.file_chooser,
                               .open_setup_wizard =
                                   [update = handlers::weakly(services.update), context] {
@@ -320,7 +330,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
             controller = std::make_shared<system::SetupWizardController>(
                 window_engine(*win),
                 core::state::LauncherSwitchesWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
-                *context.runtime, main_window_library(*win, context.app_state, library),
+                *context.runtime, main_window_library(*win, context.app_state, context.catalogue, library),
                 system::SetupWizardLinks{
                     .file_chooser = context.file_chooser,
                     .sessions = context.sessions,

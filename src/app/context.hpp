@@ -9,6 +9,7 @@
 #include "base/ui_post.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
 #include "core/shared.hpp"
@@ -46,6 +47,8 @@ struct HandlerContext {
     // window may go before the jobs it posted).
     QPointer<QObject> window_lifetime;
     core::SharedAppState app_state;
+    // The games the launcher knows; the library's catalogue refresh replaces them.
+    std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     core::SharedSlot<core::RealtimeConnectionPtr> realtime;
     // The signed-in session: replaced on an account switch, cleared on sign-out.
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();

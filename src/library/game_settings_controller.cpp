@@ -249,10 +249,10 @@ void GameWindow::open() {
         fs::path install_dir;
         QString notice;
     };
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(m_game_id);
     const Facts facts = m_links.app_state->with([&](core::AppState& state) {
         Facts f;
-        const api::GameEntry* game = state.find_game(m_game_id);
-        f.name = utf8(game != nullptr ? game->name : m_game_id);
+        f.name = utf8(game ? game->name : m_game_id);
         if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
             f.settings = found->second;
         f.install_dir = core::game_install_dir(state.config, m_game_id);

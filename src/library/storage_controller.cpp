@@ -56,10 +56,11 @@ std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, c
 
 }  // namespace
 
-QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state,
+                                                             const std::vector<api::GameEntry>& games) {
     std::vector<std::string> ids;
-    ids.reserve(state.catalog.size());
-    for (const auto& game : state.catalog) ids.push_back(game.id);
+    ids.reserve(games.size());
+    for (const auto& game : games) ids.push_back(game.id);
 
     QList<library::LibraryFolderItem> rows;
     for (const auto& folder : core::list_library_folders(state.config)) {
@@ -75,8 +76,8 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::AppStat
         }
         std::vector<std::string> names;
         for (const auto& id : core::installed_games_in_folder(folder.path, ids)) {
-            const api::GameEntry* game = state.find_game(id);
-            names.push_back(game ? game->name : id);
+            const auto game = std::ranges::find(games, id, &api::GameEntry::id);
+            names.push_back(game != games.end() ? game->name : id);
         }
         row.installed_count = static_cast<int>(names.size());
         row.games_summary = names.empty() ? QStringLiteral("Nenhum jogo instalado")
@@ -100,8 +101,9 @@ void write_folder_label(LibraryState& library, const core::AppState& state) {
 
 }  // namespace
 
-void write_library_folders(LibraryState& library, const core::AppState& state) {
-    library.library_folder_rows().set_rows(build_library_folder_items(state));
+void write_library_folders(LibraryState& library, const core::AppState& state,
+                           const std::vector<api::GameEntry>& games) {
+    library.library_folder_rows().set_rows(build_library_folder_items(state, games));
     write_folder_label(library, state);
 }
 
@@ -118,7 +120,7 @@ void StorageController::connect() {
 void StorageController::refresh_folder_rows(core::AppState& state) {
     if (m_library.isNull()) return;
     if (m_links.runtime == nullptr) {
-        write_library_folders(*m_library, state);
+        write_library_folders(*m_library, state, m_links.catalogue->games());
         return;
     }
     // Free space and the folder walk can hang on a network folder: they run on the blocking pool, over a
@@ -126,16 +128,15 @@ void StorageController::refresh_folder_rows(core::AppState& state) {
     core::AppState snapshot;
     snapshot.config.install_dir = state.config.install_dir;
     snapshot.config.library_folders = state.config.library_folders;
-    snapshot.catalog = state.catalog;
     const std::uint64_t serial = ++*m_latest_rows;
-    m_links.runtime->spawn_blocking(
-        [library = m_library, latest = m_latest_rows, serial, snapshot = std::move(snapshot)] {
-            auto rows = build_library_folder_items(snapshot);
-            base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
-                if (library.isNull() || latest->load() != serial) return;
-                library->library_folder_rows().set_rows(std::move(rows));
-            });
+    m_links.runtime->spawn_blocking([library = m_library, latest = m_latest_rows, serial,
+                                     snapshot = std::move(snapshot), games = m_links.catalogue->games()] {
+        auto rows = build_library_folder_items(snapshot, games);
+        base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
+            if (library.isNull() || latest->load() != serial) return;
+            library->library_folder_rows().set_rows(std::move(rows));
         });
+    });
     write_folder_label(*m_library, state);
 }
 
@@ -148,11 +149,9 @@ void StorageController::open_move_install(const QString& id_text) {
     const std::string game_id = id_text.toStdString();
     std::string name;
     fs::path dir;
-    m_links.app_state->with([&](core::AppState& state) {
-        const api::GameEntry* game = state.find_game(game_id);
-        name = game ? game->name : game_id;
-        dir = core::game_install_dir(state.config, game_id);
-    });
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
+    name = game ? game->name : game_id;
+    m_links.app_state->with([&](core::AppState& state) { dir = core::game_install_dir(state.config, game_id); });
     m_library->set_move_game_id(id_text);
     m_library->set_move_game_name(qtext(name));
     m_library->set_move_game_folder(qtext(dir.string()));

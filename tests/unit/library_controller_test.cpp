@@ -145,10 +145,12 @@ protected:
 
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
-        WizardLibrary(hc::SharedAppState state, const halvenport::library::LibraryServices& services)
-            : state(std::move(state)), services(services) {}
+        WizardLibrary(hc::SharedAppState state, std::shared_ptr<const hc::Catalogue> catalogue,
+                      const halvenport::library::LibraryServices& services)
+            : state(std::move(state)), catalogue(std::move(catalogue)), services(services) {}
         QList<halvenport::library::LibraryFolderItem> folder_rows() override {
-            return state->with([](hc::AppState& s) { return lib::build_library_folder_items(s); });
+            const auto games = catalogue->games();
+            return state->with([&](hc::AppState& s) { return lib::build_library_folder_items(s, games); });
         }
         void refresh_folder_rows() override {
             state->with([&](hc::AppState& s) { services.refresh_library_folder_models(s); });
@@ -156,6 +158,7 @@ protected:
         void set_status_text(const QString&) override {}
         void refresh_catalog() override { services.refresh_catalog(); }
         hc::SharedAppState state;
+        std::shared_ptr<const hc::Catalogue> catalogue;
         const halvenport::library::LibraryServices& services;
     };
 
@@ -173,7 +176,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
         state.config.library_folders = {{library(), "Principal", true}};
         state.config.setup_completed = false;
     });
-    WizardLibrary folders(context.app_state, *services.library);
+    WizardLibrary folders(context.app_state, context.catalogue, *services.library);
     std::vector<std::string> handed_over;
     auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
         &engine, hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
