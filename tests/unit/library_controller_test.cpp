@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -58,6 +59,23 @@ TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedC
     EXPECT_EQ(win().library().selected_game_action(), "download");
     EXPECT_EQ(label(), "INSTALAR");
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
+}
+
+// Whoever replaces the catalogue, from whichever thread, the library list follows it on the UI thread.
+TEST_F(LibraryController, ACatalogueReplacementRebuildsTheListWithoutBeingAsked) {
+    std::vector<halvenport::api::GameEntry> games = context.catalogue->games();
+    std::erase_if(games, [](const halvenport::api::GameEntry& game) { return game.id == kGame; });
+    const auto gloam = std::ranges::find(games, "the-gloam", &halvenport::api::GameEntry::id);
+    ASSERT_NE(gloam, games.end());
+    gloam->name = "The Gloam Renamed";
+    std::thread replacing([&] { context.catalogue->replace(games); });
+    replacing.join();
+
+    ASSERT_TRUE(wait_for([&] { return win().library().library_games().rows().size() == 1; }));
+    const auto& rows = win().library().library_games().rows();
+    EXPECT_EQ(rows[0].id, "the-gloam");
+    EXPECT_EQ(rows[0].title, "The Gloam Renamed");
+    EXPECT_TRUE(rows[0].selected) << "the selected game left the catalogue, so the first one is selected";
 }
 
 // The setup wizard's end refreshes the library's folder rows and fetches the catalogue again; the
