@@ -57,8 +57,10 @@ struct GameSettingsLinks {
     core::SharedAppState app_state;
     // The games' names.
     std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
-    // The per-game settings and the install folders are read here; saves take the vault of the access codes.
+    // The per-game settings and the install folders are read here.
     std::shared_ptr<const core::state::ConfigFile> config;
+    // Saves the per-game settings, with the vault of the access codes.
+    core::state::LibrarySettingsWriter settings{nullptr};
     // Who is signed in; the betas are asked for in their name.
     std::shared_ptr<const SessionSource> sessions;
     // The content routes' client made at start-up.

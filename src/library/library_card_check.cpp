@@ -38,11 +38,10 @@ void LibraryController::update_game_card(bool deep) {
     inputs.deep = deep;
     inputs.game_id = m_selected;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(inputs.game_id);
-    const bool found = m_links.app_state->with([&](core::AppState& state) {
+    const bool found = m_links.settings.read([&](const core::config::LauncherConfig& config) {
         if (!game || !core::is_plain_game_id(inputs.game_id)) return false;
         inputs.title = game->name;
         inputs.app_id = game->app_id;
-        const auto& config = state.config;
         core::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;

@@ -312,8 +312,8 @@ void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
     GameSessionRequest request;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
-    const bool ready = m_links.app_state->with([&](core::AppState& state) {
-        const fs::path dir = core::game_install_dir(state.config, game_id);
+    const bool ready = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        const fs::path dir = core::game_install_dir(config, game_id);
         request.game_id = game_id;
         request.game_name = game ? game->name : game_id;
         request.app_id = game ? game->app_id : std::nullopt;
@@ -472,6 +472,7 @@ GameSettingsController& LibraryController::properties() {
                                 .app_state = m_links.app_state,
                                 .catalogue = m_links.catalogue,
                                 .config = m_links.config,
+                                .settings = m_links.settings,
                                 .sessions = m_links.sessions,
                                 .content_client = m_links.clients.content,
                                 .content_activity = m_activity};

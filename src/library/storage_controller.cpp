@@ -44,14 +44,15 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 
 // What stands in the way of moving the game, read under the shared-state lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
-std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const game_session::GameActivity& games,
+std::expected<core::MovePlan, std::string> resolve_move(const core::config::LauncherConfig& config,
+                                                        const game_session::GameActivity& games,
                                                         const std::string& game_id, const fs::path& destination) {
     if (games.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
-    const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
+    const auto layout = core::InstallLayout::make(core::game_library_folder(config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))
         return std::unexpected(std::string(core::kBusyWithDownloadText));
-    return core::plan_move(state.config, game_id, destination);
+    return core::plan_move(config, game_id, destination);
 }
 
 }  // namespace
@@ -151,7 +152,8 @@ void StorageController::open_move_install(const QString& id_text) {
     fs::path dir;
     const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
     name = game ? game->name : game_id;
-    m_links.app_state->with([&](core::AppState& state) { dir = core::game_install_dir(state.config, game_id); });
+    dir = m_links.settings.read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, game_id); });
     m_library->set_move_game_id(id_text);
     m_library->set_move_game_name(qtext(name));
     m_library->set_move_game_folder(qtext(dir.string()));
@@ -173,8 +175,9 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, std::unexpected(ticket.error()));
         return;
     }
-    auto plan = m_links.app_state->with(
-        [&](core::AppState& state) { return resolve_move(state, *m_links.games, game_id, fs::path(destination)); });
+    auto plan = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        return resolve_move(config, *m_links.games, game_id, fs::path(destination));
+    });
     if (!plan) {
         finish_move(game_id, destination, std::unexpected(plan.error()));
         return;
