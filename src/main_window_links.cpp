@@ -155,7 +155,7 @@ public:
     QList<library::LibraryFolderItem> folder_rows() override {
         const std::vector<api::GameEntry> games = m_catalogue->games();
         return m_app_state->with(
-            [&](core::AppState& state) { return library::build_library_folder_items(state, games); });
+            [&](core::AppState& state) { return library::build_library_folder_items(state.config, games); });
     }
     void refresh_folder_rows() override {
         const auto library = m_library.lock();

@@ -501,7 +501,7 @@ void LibraryController::start_queued_download(const QString& game_id) {
 }
 
 void LibraryController::refresh_folder_rows(core::AppState& state) {
-    if (m_storage) m_storage->refresh_folder_rows(state);
+    if (m_storage) m_storage->refresh_folder_rows(state.config);
 }
 
 void LibraryController::connect() {

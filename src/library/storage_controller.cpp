@@ -57,14 +57,14 @@ std::expected<core::MovePlan, std::string> resolve_move(const core::config::Laun
 
 }  // namespace
 
-QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state,
+QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
                                                              const std::vector<api::GameEntry>& games) {
     std::vector<std::string> ids;
     ids.reserve(games.size());
     for (const auto& game : games) ids.push_back(game.id);
 
     QList<library::LibraryFolderItem> rows;
-    for (const auto& folder : core::list_library_folders(state.config)) {
+    for (const auto& folder : core::list_library_folders(config)) {
         library::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
             row.free_space = qtext(base::format_bytes(space->available));
@@ -93,19 +93,19 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::AppStat
 
 namespace {
 
-void write_folder_label(LibraryState& library, const core::AppState& state) {
+void write_folder_label(LibraryState& library, const core::config::LauncherConfig& config) {
     // Without a selected game the detail page shows no folder.
     const std::string selected = library.selected_game_id().toStdString();
     library.set_library_folder_label(selected.empty() ? QString()
-                                                      : qtext(core::library_folder_label(state.config, selected)));
+                                                      : qtext(core::library_folder_label(config, selected)));
 }
 
 }  // namespace
 
-void write_library_folders(LibraryState& library, const core::AppState& state,
+void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
                            const std::vector<api::GameEntry>& games) {
-    library.library_folder_rows().set_rows(build_library_folder_items(state, games));
-    write_folder_label(library, state);
+    library.library_folder_rows().set_rows(build_library_folder_items(config, games));
+    write_folder_label(library, config);
 }
 
 StorageController::StorageController(LibraryState& library, StorageLinks links, std::weak_ptr<LibraryController> owner)
@@ -118,17 +118,17 @@ void StorageController::connect() {
     discard_interrupted_moves();
 }
 
-void StorageController::refresh_folder_rows(core::AppState& state) {
+void StorageController::refresh_folder_rows(const core::config::LauncherConfig& config) {
     if (m_library.isNull()) return;
     if (m_links.runtime == nullptr) {
-        write_library_folders(*m_library, state, m_links.catalogue->games());
+        write_library_folders(*m_library, config, m_links.catalogue->games());
         return;
     }
     // Free space and the folder walk can hang on a network folder: they run on the blocking pool, over a
     // copy of what they read, and the rows come back to the UI loop.
-    core::AppState snapshot;
-    snapshot.config.install_dir = state.config.install_dir;
-    snapshot.config.library_folders = state.config.library_folders;
+    core::config::LauncherConfig snapshot;
+    snapshot.install_dir = config.install_dir;
+    snapshot.library_folders = config.library_folders;
     const std::uint64_t serial = ++*m_latest_rows;
     m_links.runtime->spawn_blocking([library = m_library, latest = m_latest_rows, serial,
                                      snapshot = std::move(snapshot), games = m_links.catalogue->games()] {
@@ -138,7 +138,7 @@ void StorageController::refresh_folder_rows(core::AppState& state) {
             library->library_folder_rows().set_rows(std::move(rows));
         });
     });
-    write_folder_label(*m_library, state);
+    write_folder_label(*m_library, config);
 }
 
 void StorageController::files_moved(const std::string& game_id) {
@@ -195,7 +195,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     if (m_library.isNull()) return;
     m_library->set_move_in_progress(false);
     m_library->set_move_install_open(false);
-    m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+    m_links.settings.read([&](const core::config::LauncherConfig& config) { refresh_folder_rows(config); });
     const std::string icon = ui::brand_initial().toStdString();
     if (result) {
         if (m_links.toasts)
@@ -274,7 +274,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
 // may have been taken for the game's install, so the library looks at that game again.
 void StorageController::discard_interrupted_moves() {
     const auto config = m_links.settings.file().copy();
-    auto job = [config, state = m_links.app_state, games = m_links.games, activity = m_links.content_activity,
+    auto job = [config, settings = m_links.settings, games = m_links.games, activity = m_links.content_activity,
                 owner = weak_from_this()] {
         std::optional<core::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {
@@ -298,10 +298,10 @@ void StorageController::discard_interrupted_moves() {
         const auto discarded = core::discard_interrupted_moves(config, claim);
         held.reset();
         if (discarded.empty()) return;
-        base::post_to_ui([state, owner, discarded] {
+        base::post_to_ui([settings, owner, discarded] {
             auto self = owner.lock();
             if (!self) return;
-            state->with([&](core::AppState& locked) { self->refresh_folder_rows(locked); });
+            settings.read([&](const core::config::LauncherConfig& read) { self->refresh_folder_rows(read); });
             for (const auto& game_id : discarded) self->files_moved(game_id);
         });
     };

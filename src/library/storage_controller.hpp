@@ -34,12 +34,12 @@ class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
 // games of `games` installed in it. The caller holds the shared-state lock.
-QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state,
+QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
                                                              const std::vector<api::GameEntry>& games);
 
 // Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
 // holds the shared-state lock.
-void write_library_folders(LibraryState& library, const core::AppState& state,
+void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
                            const std::vector<api::GameEntry>& games);
 
 // What moving games between library folders reaches outside the library page.
@@ -70,7 +70,7 @@ public:
     // Writes the label of the selected game's folder and replaces the folder rows. The rows are built on
     // the blocking pool from a copy (free space and the folder walk can hang on a network folder) and
     // arrive later on the UI loop; the latest refresh wins. The caller holds the shared-state lock.
-    void refresh_folder_rows(core::AppState& state);
+    void refresh_folder_rows(const core::config::LauncherConfig& config);
 
 private:
     // How a move ended: the files moved (true), nothing had to move (false), or why it failed.

@@ -168,7 +168,7 @@ protected:
             : state(std::move(state)), catalogue(std::move(catalogue)), services(services) {}
         QList<halvenport::library::LibraryFolderItem> folder_rows() override {
             const auto games = catalogue->games();
-            return state->with([&](hc::AppState& s) { return lib::build_library_folder_items(s, games); });
+            return state->with([&](hc::AppState& s) { return lib::build_library_folder_items(s.config, games); });
         }
         void refresh_folder_rows() override {
             state->with([&](hc::AppState& s) { services.refresh_library_folder_models(s); });

@@ -30,7 +30,8 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
         : win(win), state(std::move(state)), catalogue(std::move(catalogue)), library(library) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override {
         const auto games = catalogue->games();
-        return state->with([&](hc::AppState& s) { return halvenport::library::build_library_folder_items(s, games); });
+        return state->with(
+            [&](hc::AppState& s) { return halvenport::library::build_library_folder_items(s.config, games); });
     }
     void refresh_folder_rows() override {
         state->with([&](hc::AppState& s) { library.refresh_library_folder_models(s); });
