@@ -6,6 +6,7 @@
 #include "account/inbox.hpp"
 #include "account/main_window_user.hpp"
 #include "account_views.hpp"
+#include "api/records/catalog.hpp"
 #include "app/game_session.hpp"
 #include "app/lifecycle.hpp"
 #include "app/memory_trim.hpp"
@@ -17,6 +18,7 @@
 #include "app/updater.hpp"
 #include "base/module_logger.hpp"
 #include "base/version.hpp"
+#include "core/catalogue.hpp"
 #include "core/desktop_entries.hpp"
 #include "core/state/config_file.hpp"
 #include "launcher_services.hpp"
@@ -274,13 +276,15 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The shared record is filled at 16-19; its file has one owner from the start.
     const auto app_state = std::make_shared<core::Locked<core::AppState>>();
     const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
+    // 14. The games the launcher knows before it fetches the catalogue.
+    const auto catalogue = std::make_shared<core::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
-    // 14-19. The catalogue, desktop integration and the shared state.
-    start_shared_state(runtime, config, svc, *app_state);
+    // 15-19. Desktop integration and the shared state.
+    start_shared_state(runtime, config, svc, *catalogue, *app_state);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
@@ -289,8 +293,9 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const auto game_activity = std::make_shared<game_session::GameActivity>();
     // The launch request's game, else the saved one; the library controller keeps the selection from then on.
     const std::string first_selection = app_state->with([&](core::AppState& state) {
-        const std::string wanted = initial_selected_game_id(args.launch_id, config, state.catalog);
-        return library::build_library_list(win.library(), win.downloads(), state, *game_activity, wanted);
+        const std::vector<api::GameEntry> games = catalogue->games();
+        const std::string wanted = initial_selected_game_id(args.launch_id, config, games);
+        return library::build_library_list(win.library(), win.downloads(), state, games, *game_activity, wanted);
     });
     svc.account->apply_user_to_main_window(config, false, false);
 
@@ -304,6 +309,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                                     .app_state = app_state,
                                                     .sessions = sessions,
                                                     .clients = clients,
+                                                    .catalogue = catalogue,
                                                     .content_activity = svc.library->content_activity,
                                                     .game_activity = game_activity};
     *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
@@ -418,6 +424,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     window::register_shell_callbacks(win, window_links);
     const SetupWizardOpenLinks wizard_links{.runtime = &runtime,
                                             .app_state = app_state,
+                                            .catalogue = catalogue,
                                             .config = config_file,
                                             .file_chooser = file_chooser,
                                             .sessions = sessions};

@@ -143,11 +143,17 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
     MainWindowLibrary(ui::MainWindowState& win, core::SharedAppState app_state,
+                      std::shared_ptr<const core::Catalogue> catalogue,
                       std::weak_ptr<const library::LibraryServices> library)
-        : m_win(win), m_app_state(std::move(app_state)), m_library(std::move(library)) {}
+        : m_win(win),
+          m_app_state(std::move(app_state)),
+          m_catalogue(std::move(catalogue)),
+          m_library(std::move(library)) {}
 
     QList<library::LibraryFolderItem> folder_rows() override {
-        return m_app_state->with([](core::AppState& state) { return library::build_library_folder_items(state); });
+        const std::vector<api::GameEntry> games = m_catalogue->games();
+        return m_app_state->with(
+            [&](core::AppState& state) { return library::build_library_folder_items(state.config, games); });
     }
     void refresh_folder_rows() override {
         const auto library = m_library.lock();
@@ -163,12 +169,15 @@ public:
 private:
     ui::MainWindowState& m_win;
     core::SharedAppState m_app_state;
+    std::shared_ptr<const core::Catalogue> m_catalogue;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
 system::LibraryFolders& main_window_library(ui::MainWindowState& win, core::SharedAppState app_state,
+                                            std::shared_ptr<const core::Catalogue> catalogue,
                                             std::weak_ptr<const library::LibraryServices> library) {
-    auto made = std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(library));
+    auto made =
+        std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(catalogue), std::move(library));
     ui::keep_with(win, made);
     return *made;
 }
@@ -205,6 +214,7 @@ void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLin
     links.runtime = games.runtime;
     links.app_state = games.app_state;
     links.games = games.game_activity;
+    links.catalogue = games.catalogue;
     links.settings = core::state::LibrarySettingsWriter(config);
     links.config = std::move(config);
     links.selected_game = std::move(selected_game);
@@ -271,7 +281,7 @@ void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpen
     };
     auto controller = std::make_shared<system::SettingsController>(
         window_engine(win), core::state::LauncherSwitchesWriter(links.config), window_toasts(win, std::move(toasts)),
-        main_window_library(win, links.app_state, handlers::weakly(services.library)),
+        main_window_library(win, links.app_state, links.catalogue, handlers::weakly(services.library)),
         system::SettingsLinks{.file_chooser = links.file_chooser,
                               .open_setup_wizard =
                                   [update = handlers::weakly(services.update), links] {
@@ -316,7 +326,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
                 };
                 controller = std::make_shared<system::SetupWizardController>(
                     window_engine(*win), core::state::LauncherSwitchesWriter(links.config), *links.runtime,
-                    main_window_library(*win, links.app_state, library),
+                    main_window_library(*win, links.app_state, links.catalogue, library),
                     system::SetupWizardLinks{
                         .file_chooser = links.file_chooser,
                         .sessions = links.sessions,

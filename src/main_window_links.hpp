@@ -5,6 +5,7 @@
 // them. The window's top bar, its menus and its page switches are written here, not in an area.
 
 #include "app/game_session.hpp"
+#include "core/catalogue.hpp"
 #include "core/config.hpp"
 #include "core/secrets.hpp"
 #include "core/state/config_file.hpp"
@@ -56,6 +57,7 @@ struct StoreWindowLinks {
 struct SetupWizardOpenLinks {
     base::Runtime* runtime = nullptr;
     core::SharedAppState app_state;
+    std::shared_ptr<const core::Catalogue> catalogue;
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<const SessionSource> sessions;

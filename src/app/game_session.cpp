@@ -338,11 +338,11 @@ void request_game_launch(const GameSessionLinks& links, const SessionServices& s
 void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handlers::GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username) {
+    const std::optional<api::GameEntry> game = links.catalogue->find(game_id);
     std::optional<GameSessionRequest> request = links.app_state->with([&](core::AppState& state) {
         const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
         const auto marker = core::read_installed_marker(dir);
         if (!marker) return std::optional<GameSessionRequest>{};
-        const api::GameEntry* game = state.find_game(game_id);
         GameSessionRequest made{.game_id = game_id,
                                 .game_name = game ? game->name : game_id,
                                 .install_dir = dir.string(),

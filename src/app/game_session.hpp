@@ -12,6 +12,7 @@
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
@@ -75,6 +76,9 @@ struct GameSessionLinks {
     std::shared_ptr<const SessionSource> sessions;
     // Cloud saves go through the cloud client, the play time report through the main one.
     api::Clients clients;
+    // The games the launcher knows; a launch takes the game's entry from here (the library, handed the
+    // same links at start-up, is the one that replaces them).
+    std::shared_ptr<core::Catalogue> catalogue;
     // What the content engine is doing: a game being moved is not launched.
     std::shared_ptr<core::ContentActivity> content_activity;
     std::shared_ptr<GameActivity> game_activity;

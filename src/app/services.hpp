@@ -3,6 +3,7 @@
 // The services below the windows that the areas and the composition root call: the game session, the
 // network bridge and the self-update.
 
+#include "api/records/catalog.hpp"
 #include "api/records/store.hpp"
 #include "api/request_error.hpp"
 #include "core/app_state.hpp"

@@ -65,9 +65,9 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
 }
 
 void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                        const handlers::AppServices& services, core::Locked<core::AppState>& app_state) {
-    // 14. The games the launcher knows before it fetches the catalogue.
-    std::vector<api::GameEntry> catalog = api::builtin_catalog().games;
+                        const handlers::AppServices& services, const core::Catalogue& catalogue,
+                        core::Locked<core::AppState>& app_state) {
+    std::vector<api::GameEntry> catalog = catalogue.games();
 
     // 15. Desktop integration, except for a side-by-side profile.
     if (const auto& profile = base::active_profile()) {
@@ -84,10 +84,7 @@ void start_shared_state(base::Runtime& runtime, const core::config::LauncherConf
     }
 
     // 16-19. The shared state.
-    app_state.with([&](core::AppState& state) {
-        state.config = config;
-        state.catalog = catalog;
-    });
+    app_state.with([&](core::AppState& state) { state.config = config; });
 }
 
 SessionHandles make_session_handles() {

@@ -6,6 +6,7 @@
 #include "app/sdk_server/server.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
+#include "core/catalogue.hpp"
 #include "core/config.hpp"
 
 #include <memory>
@@ -34,10 +35,11 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 // The start-up steps without a window, in the order the composition root calls them between its
 // window steps.
 
-// The built-in catalogue, the desktop integration (except for a side-by-side profile) and the shared
-// state; the first selection is the library's (initial_selected_game_id).
+// The desktop integration (except for a side-by-side profile), with the entries of the games `catalogue`
+// holds, and the shared state; the first selection is the library's (initial_selected_game_id).
 void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                        const handlers::AppServices& services, core::Locked<core::AppState>& app_state);
+                        const handlers::AppServices& services, const core::Catalogue& catalogue,
+                        core::Locked<core::AppState>& app_state);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.
 struct SessionHandles {

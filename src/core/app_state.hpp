@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/records/catalog.hpp"
 #include "core/config.hpp"
 #include "core/shared.hpp"
 
@@ -16,9 +15,6 @@ namespace halvenport::core {
 // saves it while still holding the lock; the lock is what keeps two saves from overlapping.
 struct AppState {
     config::LauncherConfig config;
-    std::vector<api::GameEntry> catalog;
-
-    const api::GameEntry* find_game(std::string_view id) const;
 };
 
 using SharedAppState = std::shared_ptr<Locked<AppState>>;

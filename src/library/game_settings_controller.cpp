@@ -249,13 +249,13 @@ void GameWindow::open() {
         fs::path install_dir;
         QString notice;
     };
-    const Facts facts = m_links.app_state->with([&](core::AppState& state) {
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(m_game_id);
+    const Facts facts = m_links.config->read([&](const core::config::LauncherConfig& config) {
         Facts f;
-        const api::GameEntry* game = state.find_game(m_game_id);
-        f.name = utf8(game != nullptr ? game->name : m_game_id);
-        if (const auto found = state.config.game_settings.find(m_game_id); found != state.config.game_settings.end())
+        f.name = utf8(game ? game->name : m_game_id);
+        if (const auto found = config.game_settings.find(m_game_id); found != config.game_settings.end())
             f.settings = found->second;
-        f.install_dir = core::game_install_dir(state.config, m_game_id);
+        f.install_dir = core::game_install_dir(config, m_game_id);
         f.notice = maintenance_notice(*m_links.games, m_links.content_activity.get());
         return f;
     });
@@ -328,8 +328,8 @@ void GameWindow::save(const QString& text, bool show_console) {
         w.set_save_status({});
         return;
     }
-    const auto saved = m_links.app_state->with([&](core::AppState& state) {
-        auto& all = state.config.game_settings;
+    const auto saved = m_links.settings.change(*m_vault, [&](core::config::LauncherConfig& config) {
+        auto& all = config.game_settings;
         const auto found = all.find(m_game_id);
         const bool keeps_code = found != all.end() && !found->second.branch_code_fallback.empty();
         const bool has_branch = found != all.end() && !found->second.branch.empty();
@@ -340,7 +340,6 @@ void GameWindow::save(const QString& text, bool show_console) {
             entry.launch_options = trimmed;
             entry.show_console = show_console;
         }
-        return core::config::save_config(state.config, *m_vault);
     });
     if (!saved) {
         w.set_save_error(utf8(fmt::format("Não foi possível salvar: {}", saved.error().message)));
@@ -502,7 +501,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
     // The secret store may wait on the desktop (an unlock prompt): it is asked off the UI thread and
     // without the shared-state lock; the entry is then changed and saved under the lock.
     m_links.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
-                                     access_code = std::move(code), game_id = m_game_id, state = m_links.app_state,
+                                     access_code = std::move(code), game_id = m_game_id, settings = m_links.settings,
                                      vault = m_vault] {
         std::lock_guard running(switches->running);
         // A switch asked for after this one decides the branch.
@@ -513,8 +512,8 @@ void GameWindow::change_beta_branch(const QString& name_text) {
             vault->delete_vault_secret(key);
         else if (access_code)
             stored = vault->store_vault_secret(key, *access_code);
-        state->with([&](core::AppState& locked) {
-            auto& all = locked.config.game_settings;
+        (void)settings.change(*vault, [&](core::config::LauncherConfig& config) {
+            auto& all = config.game_settings;
             auto& entry = all[game_id];
             if (name == "default") {
                 entry.branch.clear();
@@ -524,7 +523,6 @@ void GameWindow::change_beta_branch(const QString& name_text) {
                 if (stored) entry.branch_code_fallback = *stored ? std::string() : *access_code;
             }
             if (entry == core::config::GameLaunchSettings{}) all.erase(game_id);
-            (void)core::config::save_config(locked.config, *vault);
         });
         base::post_to_ui([weak, name] {
             if (auto self = weak.lock()) self->apply_branch_change(name);

@@ -12,6 +12,7 @@
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/secrets.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
@@ -52,10 +53,14 @@ struct GameSettingsLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running.
     std::shared_ptr<const game_session::GameActivity> games;
-    // The catalogue and the game being launched or running.
+    // The game being launched or running.
     core::SharedAppState app_state;
-    // The per-game settings and the install folders are read here; saves take the vault of the access codes.
+    // The games' names.
+    std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
+    // The per-game settings and the install folders are read here.
     std::shared_ptr<const core::state::ConfigFile> config;
+    // Saves the per-game settings, with the vault of the access codes.
+    core::state::LibrarySettingsWriter settings{nullptr};
     // Who is signed in; the betas are asked for in their name.
     std::shared_ptr<const SessionSource> sessions;
     // The content routes' client made at start-up.

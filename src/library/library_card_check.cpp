@@ -36,13 +36,12 @@ void LibraryController::update_game_card(bool deep) {
     if (!alive()) return;
     PrepareInputs inputs;
     inputs.deep = deep;
-    const bool found = m_links.app_state->with([&](core::AppState& state) {
-        inputs.game_id = m_selected;
-        const api::GameEntry* game = state.find_game(inputs.game_id);
-        if (game == nullptr || !core::is_plain_game_id(inputs.game_id)) return false;
+    inputs.game_id = m_selected;
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(inputs.game_id);
+    const bool found = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        if (!game || !core::is_plain_game_id(inputs.game_id)) return false;
         inputs.title = game->name;
         inputs.app_id = game->app_id;
-        const auto& config = state.config;
         core::ContentSourceInputs source_inputs;
         source_inputs.server_url = config.server_url;
         source_inputs.offline_mode = config.offline_mode;

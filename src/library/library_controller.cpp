@@ -126,10 +126,11 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
 // The list and the selected game
 
 std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
+                               const std::vector<api::GameEntry>& catalogue,
                                const game_session::GameActivity& game_activity, std::string_view wanted) {
     const auto owned = owned_game_ids(state);
     std::vector<const api::GameEntry*> games;
-    for (const auto& game : state.catalog) {
+    for (const auto& game : catalogue) {
         if (std::ranges::find(owned, game.id) != owned.end()) games.push_back(&game);
     }
 
@@ -201,7 +202,8 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
 
 void LibraryController::build_model(core::AppState& state) {
     if (!alive()) return;
-    m_selected = build_library_list(*m_library, *m_downloads, state, *m_links.games, m_selected);
+    m_selected =
+        build_library_list(*m_library, *m_downloads, state, m_links.catalogue->games(), *m_links.games, m_selected);
     reapply_selected_card(m_selected);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
@@ -309,9 +311,9 @@ void LibraryController::run_game_action() {
 void LibraryController::play(const std::string& game_id) {
     if (!alive()) return;
     GameSessionRequest request;
-    const bool ready = m_links.app_state->with([&](core::AppState& state) {
-        const api::GameEntry* game = state.find_game(game_id);
-        const fs::path dir = core::game_install_dir(state.config, game_id);
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
+    const bool ready = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        const fs::path dir = core::game_install_dir(config, game_id);
         request.game_id = game_id;
         request.game_name = game ? game->name : game_id;
         request.app_id = game ? game->app_id : std::nullopt;
@@ -468,7 +470,9 @@ GameSettingsController& LibraryController::properties() {
         GameSettingsLinks links{.runtime = m_links.runtime,
                                 .games = m_links.games,
                                 .app_state = m_links.app_state,
+                                .catalogue = m_links.catalogue,
                                 .config = m_links.config,
+                                .settings = m_links.settings,
                                 .sessions = m_links.sessions,
                                 .content_client = m_links.clients.content,
                                 .content_activity = m_activity};
@@ -497,11 +501,14 @@ void LibraryController::start_queued_download(const QString& game_id) {
 }
 
 void LibraryController::refresh_folder_rows(core::AppState& state) {
-    if (m_storage) m_storage->refresh_folder_rows(state);
+    if (m_storage) m_storage->refresh_folder_rows(state.config);
 }
 
 void LibraryController::connect() {
     const auto self = shared_from_this();
+    // A refresh replaces the list on a worker thread; the views follow on the UI thread.
+    m_catalogue_changes = m_links.catalogue->on_change(
+        [owner = weak_from_this()] { post(owner, [](LibraryController& held) { held.refresh_views(); }); });
     m_library->on_run_game_action().set_handler(ui::bind(self, &LibraryController::run_game_action));
     m_library->on_select_game().set_handler(ui::bind(self, &LibraryController::select_game));
     m_library->on_check_game_files().set_handler(ui::bind(self, &LibraryController::check_game_files));
@@ -516,6 +523,7 @@ void LibraryController::connect() {
                                                     StorageLinks{.runtime = m_links.runtime,
                                                                  .games = m_links.games,
                                                                  .app_state = m_links.app_state,
+                                                                 .catalogue = m_links.catalogue,
                                                                  .settings = m_links.settings,
                                                                  .content_activity = m_activity,
                                                                  .toasts = m_links.toasts},
@@ -529,15 +537,19 @@ void LibraryController::connect() {
 void LibraryController::refresh_catalog() {
     const std::string server_url =
         m_links.settings.read([](const core::config::LauncherConfig& config) { return config.server_url; });
-    auto task = [](std::weak_ptr<LibraryController> owner, SharedAppState shared, api::HttpClient client,
-                   std::string url) -> asio::awaitable<void> {
+    auto task = [](std::weak_ptr<LibraryController> owner, std::shared_ptr<core::Catalogue> catalogue,
+                   api::HttpClient client, std::string url) -> asio::awaitable<void> {
         auto catalog = co_await api::fetch_game_catalog(std::move(client), std::move(url));
+        // The change reaches the views through the catalogue's listeners.
+        if (catalog) {
+            catalogue->replace(std::move(catalog->games));
+            co_return;
+        }
         // A failure keeps the catalogue as it was, without a word.
-        if (catalog) shared->with([&](core::AppState& state) { state.catalog = std::move(catalog->games); });
         post(owner, [](LibraryController& self) { self.refresh_views(); });
     };
     m_links.runtime->spawn(
-        task(weak_from_this(), m_links.app_state, m_links.clients.catalog, api::catalog_url(server_url)));
+        task(weak_from_this(), m_links.catalogue, m_links.clients.catalog, api::catalog_url(server_url)));
 }
 
 namespace {

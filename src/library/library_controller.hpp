@@ -13,6 +13,7 @@
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/content_source.hpp"
 #include "core/downloader.hpp"
 #include "core/installer.hpp"
@@ -86,8 +87,11 @@ struct LibraryLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running; a fresh record when none is given.
     std::shared_ptr<const game_session::GameActivity> games;
-    // The catalogue, the selected game and the game being launched or running.
+    // The selected game and the game being launched or running.
     core::SharedAppState app_state;
+    // The games the launcher knows; the controller's catalogue refresh replaces them, and the library
+    // views follow each change.
+    std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     // The library's part of the configuration file: folders, game locations, the selected game, per-game
     // settings. Always given by whoever makes the controller.
     core::state::LibrarySettingsWriter settings{nullptr};
@@ -181,11 +185,12 @@ void write_download_sizes(DownloadsState& downloads, std::uint64_t done_bytes, s
 // Whether two preparations fetch the same files of the same manifest into the same place (a resume).
 bool same_download_files(const Prepared& a, const Prepared& b);
 
-// Rebuilds the library list (the catalogue's games the signed-in user owns, in catalogue order) and the
+// Rebuilds the library list (the games of `games` the signed-in user owns, in catalogue order) and the
 // selected game's properties, without a controller's cards or art, and returns the selected game:
 // `wanted` (the configuration's game when empty), or the list's first when the list does not hold it.
 // `game_activity` says whether the selected game launches or runs. The caller holds the shared-state lock.
 std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
+                               const std::vector<api::GameEntry>& games,
                                const game_session::GameActivity& game_activity, std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
@@ -195,15 +200,15 @@ public:
     LibraryController(const LibraryController&) = delete;
     LibraryController& operator=(const LibraryController&) = delete;
 
-    // Connects the library and downloads pages' callbacks, makes the storage controller (which removes
-    // the copies that interrupted moves left) and keeps it.
+    // Connects the library and downloads pages' callbacks and the catalogue's changes, makes the storage
+    // controller (which removes the copies that interrupted moves left) and keeps it.
     void connect();
 
     // The library list, the selected game's properties, its stored card and the art. The caller holds
     // the shared-state lock.
     void build_model(core::AppState& state);
-    // Fetches "catalog.json" under the object-storage base and, when it reads, makes it the shared
-    // catalogue; in every case the library views and the achievements are refreshed afterwards.
+    // Fetches "catalog.json" under the object-storage base and, when it reads, replaces the catalogue with
+    // it; in every case the library views and the achievements are refreshed afterwards.
     void refresh_catalog();
     // Loads the selected game's achievements into the page (or empties them without a session or a
     // selected game). Returns at once; callable from any thread.
@@ -310,6 +315,7 @@ private:
     std::unique_ptr<GameSettingsController> m_properties;
     std::shared_ptr<StorageController> m_storage;
     std::shared_ptr<core::ContentActivity> m_activity;
+    core::Catalogue::Subscription m_catalogue_changes;
     std::map<std::string, GameCard, std::less<>> m_cards;
     std::optional<ActiveDownload> m_download;
     std::uint64_t m_next_serial = 1;

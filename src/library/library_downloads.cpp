@@ -8,6 +8,7 @@
 #include "library/downloads_state.hpp"
 #include "library/library_controller_parts.hpp"
 #include "library/library_state.hpp"
+#include "library/storage_controller.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"
 
@@ -289,7 +290,9 @@ void LibraryController::apply_outcome(std::uint64_t serial, const core::InstallO
                 host->write_game_desktop_entry(game_id, name, directory);
             });
             // The folder rows count the games installed in each folder.
-            m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+            m_links.settings.read([&](const core::config::LauncherConfig& config) {
+                if (m_storage) m_storage->refresh_folder_rows(config);
+            });
             break;
         }
         case Kind::Paused:

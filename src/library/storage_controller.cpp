@@ -44,25 +44,27 @@ constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Ag
 
 // What stands in the way of moving the game, read under the shared-state lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
-std::expected<core::MovePlan, std::string> resolve_move(core::AppState& state, const game_session::GameActivity& games,
+std::expected<core::MovePlan, std::string> resolve_move(const core::config::LauncherConfig& config,
+                                                        const game_session::GameActivity& games,
                                                         const std::string& game_id, const fs::path& destination) {
     if (games.launched_or_running(game_id)) return std::unexpected(std::string(core::kCloseGameToContinueText));
-    const auto layout = core::InstallLayout::make(core::game_library_folder(state.config, game_id), game_id);
+    const auto layout = core::InstallLayout::make(core::game_library_folder(config, game_id), game_id);
     std::error_code error;
     if (layout && fs::exists(layout->staging_dir(), error))
         return std::unexpected(std::string(core::kBusyWithDownloadText));
-    return core::plan_move(state.config, game_id, destination);
+    return core::plan_move(config, game_id, destination);
 }
 
 }  // namespace
 
-QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state) {
+QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
+                                                             const std::vector<api::GameEntry>& games) {
     std::vector<std::string> ids;
-    ids.reserve(state.catalog.size());
-    for (const auto& game : state.catalog) ids.push_back(game.id);
+    ids.reserve(games.size());
+    for (const auto& game : games) ids.push_back(game.id);
 
     QList<library::LibraryFolderItem> rows;
-    for (const auto& folder : core::list_library_folders(state.config)) {
+    for (const auto& folder : core::list_library_folders(config)) {
         library::LibraryFolderItem row;
         if (const auto space = base::disk_space_at(folder.path)) {
             row.free_space = qtext(base::format_bytes(space->available));
@@ -75,8 +77,8 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::AppStat
         }
         std::vector<std::string> names;
         for (const auto& id : core::installed_games_in_folder(folder.path, ids)) {
-            const api::GameEntry* game = state.find_game(id);
-            names.push_back(game ? game->name : id);
+            const auto game = std::ranges::find(games, id, &api::GameEntry::id);
+            names.push_back(game != games.end() ? game->name : id);
         }
         row.installed_count = static_cast<int>(names.size());
         row.games_summary = names.empty() ? QStringLiteral("Nenhum jogo instalado")
@@ -91,18 +93,19 @@ QList<library::LibraryFolderItem> build_library_folder_items(const core::AppStat
 
 namespace {
 
-void write_folder_label(LibraryState& library, const core::AppState& state) {
+void write_folder_label(LibraryState& library, const core::config::LauncherConfig& config) {
     // Without a selected game the detail page shows no folder.
     const std::string selected = library.selected_game_id().toStdString();
     library.set_library_folder_label(selected.empty() ? QString()
-                                                      : qtext(core::library_folder_label(state.config, selected)));
+                                                      : qtext(core::library_folder_label(config, selected)));
 }
 
 }  // namespace
 
-void write_library_folders(LibraryState& library, const core::AppState& state) {
-    library.library_folder_rows().set_rows(build_library_folder_items(state));
-    write_folder_label(library, state);
+void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
+                           const std::vector<api::GameEntry>& games) {
+    library.library_folder_rows().set_rows(build_library_folder_items(config, games));
+    write_folder_label(library, config);
 }
 
 StorageController::StorageController(LibraryState& library, StorageLinks links, std::weak_ptr<LibraryController> owner)
@@ -115,28 +118,27 @@ void StorageController::connect() {
     discard_interrupted_moves();
 }
 
-void StorageController::refresh_folder_rows(core::AppState& state) {
+void StorageController::refresh_folder_rows(const core::config::LauncherConfig& config) {
     if (m_library.isNull()) return;
     if (m_links.runtime == nullptr) {
-        write_library_folders(*m_library, state);
+        write_library_folders(*m_library, config, m_links.catalogue->games());
         return;
     }
     // Free space and the folder walk can hang on a network folder: they run on the blocking pool, over a
     // copy of what they read, and the rows come back to the UI loop.
-    core::AppState snapshot;
-    snapshot.config.install_dir = state.config.install_dir;
-    snapshot.config.library_folders = state.config.library_folders;
-    snapshot.catalog = state.catalog;
+    core::config::LauncherConfig snapshot;
+    snapshot.install_dir = config.install_dir;
+    snapshot.library_folders = config.library_folders;
     const std::uint64_t serial = ++*m_latest_rows;
-    m_links.runtime->spawn_blocking(
-        [library = m_library, latest = m_latest_rows, serial, snapshot = std::move(snapshot)] {
-            auto rows = build_library_folder_items(snapshot);
-            base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
-                if (library.isNull() || latest->load() != serial) return;
-                library->library_folder_rows().set_rows(std::move(rows));
-            });
+    m_links.runtime->spawn_blocking([library = m_library, latest = m_latest_rows, serial,
+                                     snapshot = std::move(snapshot), games = m_links.catalogue->games()] {
+        auto rows = build_library_folder_items(snapshot, games);
+        base::post_to_ui([library, latest, serial, rows = std::move(rows)]() mutable {
+            if (library.isNull() || latest->load() != serial) return;
+            library->library_folder_rows().set_rows(std::move(rows));
         });
-    write_folder_label(*m_library, state);
+    });
+    write_folder_label(*m_library, config);
 }
 
 void StorageController::files_moved(const std::string& game_id) {
@@ -148,11 +150,10 @@ void StorageController::open_move_install(const QString& id_text) {
     const std::string game_id = id_text.toStdString();
     std::string name;
     fs::path dir;
-    m_links.app_state->with([&](core::AppState& state) {
-        const api::GameEntry* game = state.find_game(game_id);
-        name = game ? game->name : game_id;
-        dir = core::game_install_dir(state.config, game_id);
-    });
+    const std::optional<api::GameEntry> game = m_links.catalogue->find(game_id);
+    name = game ? game->name : game_id;
+    dir = m_links.settings.read(
+        [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, game_id); });
     m_library->set_move_game_id(id_text);
     m_library->set_move_game_name(qtext(name));
     m_library->set_move_game_folder(qtext(dir.string()));
@@ -174,8 +175,9 @@ void StorageController::confirm_move_install(const QString& id_text, const QStri
         finish_move(game_id, destination, std::unexpected(ticket.error()));
         return;
     }
-    auto plan = m_links.app_state->with(
-        [&](core::AppState& state) { return resolve_move(state, *m_links.games, game_id, fs::path(destination)); });
+    auto plan = m_links.settings.read([&](const core::config::LauncherConfig& config) {
+        return resolve_move(config, *m_links.games, game_id, fs::path(destination));
+    });
     if (!plan) {
         finish_move(game_id, destination, std::unexpected(plan.error()));
         return;
@@ -193,7 +195,7 @@ void StorageController::finish_move(const std::string& game_id, const std::strin
     if (m_library.isNull()) return;
     m_library->set_move_in_progress(false);
     m_library->set_move_install_open(false);
-    m_links.app_state->with([&](core::AppState& state) { refresh_folder_rows(state); });
+    m_links.settings.read([&](const core::config::LauncherConfig& config) { refresh_folder_rows(config); });
     const std::string icon = ui::brand_initial().toStdString();
     if (result) {
         if (m_links.toasts)
@@ -272,7 +274,7 @@ asio::awaitable<void> StorageController::move_task(std::weak_ptr<StorageControll
 // may have been taken for the game's install, so the library looks at that game again.
 void StorageController::discard_interrupted_moves() {
     const auto config = m_links.settings.file().copy();
-    auto job = [config, state = m_links.app_state, games = m_links.games, activity = m_links.content_activity,
+    auto job = [config, settings = m_links.settings, games = m_links.games, activity = m_links.content_activity,
                 owner = weak_from_this()] {
         std::optional<core::ContentActivity::Ticket> held;
         auto claim = [&](const std::string& game_id) {
@@ -296,10 +298,10 @@ void StorageController::discard_interrupted_moves() {
         const auto discarded = core::discard_interrupted_moves(config, claim);
         held.reset();
         if (discarded.empty()) return;
-        base::post_to_ui([state, owner, discarded] {
+        base::post_to_ui([settings, owner, discarded] {
             auto self = owner.lock();
             if (!self) return;
-            state->with([&](core::AppState& locked) { self->refresh_folder_rows(locked); });
+            settings.read([&](const core::config::LauncherConfig& read) { self->refresh_folder_rows(read); });
             for (const auto& game_id : discarded) self->files_moved(game_id);
         });
     };

@@ -8,6 +8,7 @@
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/library.hpp"
 #include "core/state/config_file.hpp"
 #include "library/interface/library_folder_item.hpp"
@@ -32,12 +33,14 @@ class LibraryState;
 class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
-// catalogue games installed in it. The caller holds the shared-state lock.
-QList<library::LibraryFolderItem> build_library_folder_items(const core::AppState& state);
+// games of `games` installed in it. The caller holds the shared-state lock.
+QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
+                                                             const std::vector<api::GameEntry>& games);
 
 // Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
 // holds the shared-state lock.
-void write_library_folders(LibraryState& library, const core::AppState& state);
+void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
+                           const std::vector<api::GameEntry>& games);
 
 // What moving games between library folders reaches outside the library page.
 struct StorageLinks {
@@ -46,6 +49,8 @@ struct StorageLinks {
     std::shared_ptr<const game_session::GameActivity> games;
     // The library folders, the game locations and the game being launched or running.
     core::SharedAppState app_state;
+    // The games' names, and the games looked for in each folder.
+    std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     // Records where a moved game now lives.
     core::state::LibrarySettingsWriter settings{nullptr};
     std::shared_ptr<core::ContentActivity> content_activity;
@@ -65,7 +70,7 @@ public:
     // Writes the label of the selected game's folder and replaces the folder rows. The rows are built on
     // the blocking pool from a copy (free space and the folder walk can hang on a network folder) and
     // arrive later on the UI loop; the latest refresh wins. The caller holds the shared-state lock.
-    void refresh_folder_rows(core::AppState& state);
+    void refresh_folder_rows(const core::config::LauncherConfig& config);
 
 private:
     // How a move ended: the files moved (true), nothing had to move (false), or why it failed.

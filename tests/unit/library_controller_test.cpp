@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -58,6 +59,23 @@ TEST_F(LibraryController, CatalogueRefreshListsOwnedGamesAndPreparesTheSelectedC
     EXPECT_EQ(win().library().selected_game_action(), "download");
     EXPECT_EQ(label(), "INSTALAR");
     EXPECT_TRUE(win().library().status_detail_text().startsWith("Tamanho total do download: "));
+}
+
+// Whoever replaces the catalogue, from whichever thread, the library list follows it on the UI thread.
+TEST_F(LibraryController, ACatalogueReplacementRebuildsTheListWithoutBeingAsked) {
+    std::vector<halvenport::api::GameEntry> games = context.catalogue->games();
+    std::erase_if(games, [](const halvenport::api::GameEntry& game) { return game.id == kGame; });
+    const auto gloam = std::ranges::find(games, "the-gloam", &halvenport::api::GameEntry::id);
+    ASSERT_NE(gloam, games.end());
+    gloam->name = "The Gloam Renamed";
+    std::thread replacing([&] { context.catalogue->replace(games); });
+    replacing.join();
+
+    ASSERT_TRUE(wait_for([&] { return win().library().library_games().rows().size() == 1; }));
+    const auto& rows = win().library().library_games().rows();
+    EXPECT_EQ(rows[0].id, "the-gloam");
+    EXPECT_EQ(rows[0].title, "The Gloam Renamed");
+    EXPECT_TRUE(rows[0].selected) << "the selected game left the catalogue, so the first one is selected";
 }
 
 // The setup wizard's end refreshes the library's folder rows and fetches the catalogue again; the
@@ -145,10 +163,12 @@ protected:
 
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
-        WizardLibrary(hc::SharedAppState state, const halvenport::library::LibraryServices& services)
-            : state(std::move(state)), services(services) {}
+        WizardLibrary(hc::SharedAppState state, std::shared_ptr<const hc::Catalogue> catalogue,
+                      const halvenport::library::LibraryServices& services)
+            : state(std::move(state)), catalogue(std::move(catalogue)), services(services) {}
         QList<halvenport::library::LibraryFolderItem> folder_rows() override {
-            return state->with([](hc::AppState& s) { return lib::build_library_folder_items(s); });
+            const auto games = catalogue->games();
+            return state->with([&](hc::AppState& s) { return lib::build_library_folder_items(s.config, games); });
         }
         void refresh_folder_rows() override {
             state->with([&](hc::AppState& s) { services.refresh_library_folder_models(s); });
@@ -156,6 +176,7 @@ protected:
         void set_status_text(const QString&) override {}
         void refresh_catalog() override { services.refresh_catalog(); }
         hc::SharedAppState state;
+        std::shared_ptr<const hc::Catalogue> catalogue;
         const halvenport::library::LibraryServices& services;
     };
 
@@ -173,7 +194,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
         state.config.library_folders = {{library(), "Principal", true}};
         state.config.setup_completed = false;
     });
-    WizardLibrary folders(context.app_state, *services.library);
+    WizardLibrary folders(context.app_state, context.catalogue, *services.library);
     std::vector<std::string> handed_over;
     auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
         &engine, hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),

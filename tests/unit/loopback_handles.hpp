@@ -14,6 +14,7 @@
 #include "base/runtime.hpp"
 #include "core/activity.hpp"
 #include "core/app_state.hpp"
+#include "core/catalogue.hpp"
 #include "core/launcher_update.hpp"
 #include "core/realtime_handle.hpp"
 #include "core/shared.hpp"
@@ -46,6 +47,8 @@ struct LoopbackHandles {
     api::ApiClient api_short;
     api::Clients clients;
     core::SharedSlot<core::LauncherUpdate> pending_update;
+    // The games the launcher knows, replaced by the library's catalogue refresh.
+    std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     std::shared_ptr<core::ContentActivity> content_activity;
     std::shared_ptr<game_session::GameActivity> game_activity = std::make_shared<game_session::GameActivity>();
     base::Runtime* runtime = nullptr;
@@ -83,6 +86,7 @@ struct LoopbackHandles {
                 .app_state = app_state,
                 .sessions = sessions,
                 .clients = clients,
+                .catalogue = catalogue,
                 .content_activity = content_activity,
                 .game_activity = game_activity};
     }

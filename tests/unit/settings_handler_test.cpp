@@ -25,11 +25,13 @@ using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
-    MainWindowFolders(MainWindowState& win, hc::SharedAppState state,
+    MainWindowFolders(MainWindowState& win, hc::SharedAppState state, std::shared_ptr<const hc::Catalogue> catalogue,
                       const halvenport::library::LibraryServices& library)
-        : win(win), state(std::move(state)), library(library) {}
+        : win(win), state(std::move(state)), catalogue(std::move(catalogue)), library(library) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override {
-        return state->with([](hc::AppState& s) { return halvenport::library::build_library_folder_items(s); });
+        const auto games = catalogue->games();
+        return state->with(
+            [&](hc::AppState& s) { return halvenport::library::build_library_folder_items(s.config, games); });
     }
     void refresh_folder_rows() override {
         state->with([&](hc::AppState& s) { library.refresh_library_folder_models(s); });
@@ -38,6 +40,7 @@ struct MainWindowFolders final : halvenport::system::LibraryFolders {
     void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
     hc::SharedAppState state;
+    std::shared_ptr<const hc::Catalogue> catalogue;
     const halvenport::library::LibraryServices& library;
 };
 
@@ -51,7 +54,7 @@ protected:
             s.config.path_override = config_file();
             s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
-        folders = std::make_unique<MainWindowFolders>(win(), context.app_state, *services.library);
+        folders = std::make_unique<MainWindowFolders>(win(), context.app_state, context.catalogue, *services.library);
         controller = std::make_shared<halvenport::system::SettingsController>(
             &engine,
             hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),

@@ -8,11 +8,11 @@ config::LauncherConfig ConfigFile::copy() const {
     return read([](const config::LauncherConfig& config) { return config; });
 }
 
-std::expected<void, config::SaveError> ConfigFile::change(
-    const std::function<bool(config::LauncherConfig&)>& edit) const {
+std::expected<void, config::SaveError> ConfigFile::change(const std::function<bool(config::LauncherConfig&)>& edit,
+                                                          secrets::Vault& vault) const {
     return m_state->with([&](AppState& state) -> std::expected<void, config::SaveError> {
         if (!edit(state.config)) return {};
-        return config::save_config(state.config);
+        return config::save_config(state.config, vault);
     });
 }
 

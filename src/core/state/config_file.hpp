@@ -52,8 +52,10 @@ private:
     template <ConfigSection>
     friend class ConfigWriter;
 
-    // `edit` returns false when it changed nothing, and then nothing is written.
-    std::expected<void, config::SaveError> change(const std::function<bool(config::LauncherConfig&)>& edit) const;
+    // `edit` returns false when it changed nothing, and then nothing is written. Tokens and codes `vault`
+    // accepts are written blank.
+    std::expected<void, config::SaveError> change(const std::function<bool(config::LauncherConfig&)>& edit,
+                                                  secrets::Vault& vault) const;
 
     SharedAppState m_state;
 };
@@ -75,13 +77,20 @@ public:
     // Applies `edit` and saves. An `edit` returning bool saves only when it returns true.
     template <class F>
     std::expected<void, config::SaveError> change(F&& edit) const {
+        return change(secrets::process_vault(), std::forward<F>(edit));
+    }
+    // The same, saving with `vault` (the one that keeps the secrets this change stores).
+    template <class F>
+    std::expected<void, config::SaveError> change(secrets::Vault& vault, F&& edit) const {
         if constexpr (std::is_same_v<std::invoke_result_t<F, config::LauncherConfig&>, bool>)
-            return m_file->change(std::forward<F>(edit));
+            return m_file->change(std::forward<F>(edit), vault);
         else
-            return m_file->change([&](config::LauncherConfig& config) {
-                std::forward<F>(edit)(config);
-                return true;
-            });
+            return m_file->change(
+                [&](config::LauncherConfig& config) {
+                    std::forward<F>(edit)(config);
+                    return true;
+                },
+                vault);
     }
 
 private:
