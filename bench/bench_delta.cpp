@@ -2,7 +2,7 @@
 // beside the whole object a full download takes.
 #include "content_fixture.hpp"
 
-#include "core/installer.hpp"
+#include "core/content/installer.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "api/client_factory.hpp"
 #include "app/remote_images.hpp"
 #include "base/runtime.hpp"
-#include "core/remote_image.hpp"
+#include "core/desktop/remote_image.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"
 #include "ui/image_cache.hpp"

@@ -5,7 +5,7 @@
 // bytes to new files unflushed, and `sha256sum` over the installed files. Each install is then read back
 // from the disk with its pages dropped from the cache and checked byte for byte.
 #include "content_fixture.hpp"
-#include "core/writeback.hpp"
+#include "core/content/writeback.hpp"
 
 #include <benchmark/benchmark.h>
 

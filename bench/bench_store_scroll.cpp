@@ -1,7 +1,7 @@
 // Scrolling the store front (carousel, both shelves, the genre chips and 300 catalogue rows) and the
 // wishlist with 300 rows, off-screen with the software renderer at 1280 x 860: the time of one frame
 // after each scroll step, with its median and 95th percentile.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store/store_state.hpp"
 #include "ui/image_cache.hpp"

@@ -1,7 +1,7 @@
 // Deep verification of a 1 GiB install (every file hashed, in parallel) beside sha256sum.
 #include "content_fixture.hpp"
 
-#include "core/installer.hpp"
+#include "core/content/installer.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "content_fixture.hpp"
 
 #include "api/client_factory.hpp"
-#include "core/installer.hpp"
+#include "core/content/installer.hpp"
 #include "dev_signing_key.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"

@@ -5,7 +5,7 @@
 // and the measurements they report.
 
 #include "base/runtime.hpp"
-#include "core/downloader.hpp"
+#include "core/content/install/downloader.hpp"
 #include "publisher.hpp"
 
 #include <sys/types.h>

@@ -8,7 +8,7 @@
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
-#include "core/saved_accounts.hpp"
+#include "core/state/saved_accounts.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/row_builders.hpp"

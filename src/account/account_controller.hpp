@@ -9,8 +9,8 @@
 #include "api/records/account.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
-#include "core/config.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 
 #include "api/records/account.hpp"
 #include "app/session.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 
 #include <optional>

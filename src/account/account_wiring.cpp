@@ -11,6 +11,7 @@ namespace halvenport::account {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto account_wiring_log = base::module_logger<"halvenport::handlers::auth">;
 
 }  // namespace

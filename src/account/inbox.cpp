@@ -2,7 +2,7 @@
 
 #include "account/interface/account_services.hpp"
 #include "base/module_logger.hpp"
-#include "core/inbox.hpp"
+#include "core/realtime/inbox.hpp"
 #include "ui/top_bar_state.hpp"
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -23,6 +23,7 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using InboxSession = api::SessionApiClient;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto inbox_log = base::module_logger<"halvenport::handlers::inbox">;
 
 using WindowHandle = InboxFeed::WindowHandle;

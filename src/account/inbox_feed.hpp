@@ -13,9 +13,9 @@
 //     InboxFeed feed([](base::UiClosure c) { queue.push_back(std::move(c)); });
 //     feed.push_notification_item(InboxFeed::handle_of(win.top_bar()), item);  // prepends, queues the badge
 
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "base/ui_post.hpp"
-#include "core/shared.hpp"
+#include "core/state/shared.hpp"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 // the configuration's user on each sign-in, or reset to their signed-out defaults.
 
 #include "account/interface/account_services.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/interface/own_profile.hpp"
 

@@ -6,5 +6,5 @@
 #include "api/records/achievements.hpp"
 #include "api/records/catalog.hpp"
 #include "api/records/content.hpp"
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "api/records/store.hpp"

@@ -6,7 +6,7 @@
 #include "api/api_client.hpp"
 #include "api/records/account.hpp"
 #include "api/records/achievements.hpp"
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "api/records/store.hpp"
 #include "api/request.hpp"
 #include "api/session_api_client.hpp"

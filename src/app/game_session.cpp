@@ -7,14 +7,14 @@
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
-#include "core/cloud_sync.hpp"
-#include "core/instance.hpp"
-#include "core/launch_options.hpp"
-#include "core/library.hpp"
-#include "core/manifest.hpp"
-#include "core/runner.hpp"
-#include "core/safe_paths.hpp"
-#include "core/sha256.hpp"
+#include "core/content/cloud_sync.hpp"
+#include "core/content/launch_options.hpp"
+#include "core/content/library.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/runner.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/content/sha256.hpp"
+#include "core/desktop/instance.hpp"
 
 #include <fmt/ranges.h>
 
@@ -29,7 +29,6 @@ namespace halvenport::game_session {
 
 namespace asio = boost::asio;
 namespace cloud = core::cloud_sync;
-using handlers::GameSessionRequest;
 using namespace std::chrono_literals;
 
 namespace {
@@ -335,7 +334,7 @@ void request_game_launch(const GameSessionLinks& links, const SessionServices& s
     links.runtime->spawn(launch_game_session(links, services, request, std::move(clock)));
 }
 
-void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handlers::GameServices> games,
+void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username) {
     const std::optional<api::GameEntry> game = links.catalogue->find(game_id);
@@ -372,7 +371,7 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handl
         });
 }
 
-void install_game_session_services(handlers::GameServices& game, SessionServices services) {
+void install_game_session_services(GameServices& game, SessionServices services) {
     game.request_game_launch = [services = std::move(services)](const GameSessionLinks& links,
                                                                 const GameSessionRequest& request) {
         request_game_launch(links, services, request);

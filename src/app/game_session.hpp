@@ -10,9 +10,9 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/catalogue.hpp"
+#include "core/content/activity.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
@@ -93,7 +93,7 @@ struct SessionServices {
     // watch thread).
     std::function<void()> game_started;
     std::function<void()> game_exited;
-    std::shared_ptr<const handlers::BridgeServices> bridge;
+    std::shared_ptr<const BridgeServices> bridge;
     // The library page the session's card is on.
     std::shared_ptr<SessionView> view;
     // The play time of each game, which only the game session writes.
@@ -134,16 +134,16 @@ boost::asio::awaitable<void> report_playtime(api::SessionApiClient session, std:
 // The launch guard, on the UI thread: refuses while a game runs or is being launched; otherwise
 // marks the launch and starts the session task.
 void request_game_launch(const GameSessionLinks& links, const SessionServices& services,
-                         const handlers::GameSessionRequest& request, SessionClock clock = {});
+                         const GameSessionRequest& request, SessionClock clock = {});
 
 // Starts the installed game so that it connects to a friend's world at `address`: selects the game
 // through `select_game`, then launches it with "+connect" and the address through `games`. Without an
 // install it only logs. Callable from any thread: both happen on the UI thread.
-void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const handlers::GameServices> games,
+void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameServices> games,
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username);
 
 // Fills the game session's entries of `game`.
-void install_game_session_services(handlers::GameServices& game, SessionServices services);
+void install_game_session_services(GameServices& game, SessionServices services);
 
 }  // namespace halvenport::game_session

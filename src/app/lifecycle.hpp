@@ -4,10 +4,10 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/launcher_update.hpp"
-#include "core/realtime_handle.hpp"
+#include "core/content/activity.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/realtime/realtime_handle.hpp"
+#include "core/state/app_state.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>
@@ -48,7 +48,7 @@ public:
         base::Runtime* runtime = nullptr;
         // The main window's toast.
         std::shared_ptr<ui::Toasts> toasts;
-        std::shared_ptr<const handlers::UpdateServices> update;
+        std::shared_ptr<const UpdateServices> update;
         // A restore found no one signed in: the login window is wanted instead of the main window.
         std::function<void()> sign_in_wanted = [] {};
         // The quit began, on the UI thread: the windows besides the main one go.

@@ -1,6 +1,6 @@
 #include "app/remote_images.hpp"
 
-#include "core/remote_image.hpp"
+#include "core/desktop/remote_image.hpp"
 
 #include <utility>
 

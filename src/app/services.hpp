@@ -6,10 +6,10 @@
 #include "api/records/catalog.hpp"
 #include "api/records/store.hpp"
 #include "api/request_error.hpp"
-#include "core/app_state.hpp"
-#include "core/launcher_update.hpp"
-#include "core/realtime_handle.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/realtime/realtime_handle.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "core/state/app_state.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -39,7 +39,7 @@ namespace halvenport::net_bridge {
 struct NetBridgeLinks;
 }  // namespace halvenport::net_bridge
 
-namespace halvenport::handlers {
+namespace halvenport {
 
 // The one game invitation offered in the toast, until it is accepted, declined or expires.
 struct PendingGameInvite {
@@ -175,4 +175,4 @@ struct AppServices {
     std::shared_ptr<UpdateServices> update = std::make_shared<UpdateServices>();
 };
 
-}  // namespace halvenport::handlers
+}  // namespace halvenport

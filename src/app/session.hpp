@@ -16,10 +16,10 @@
 #include "api/api_client.hpp"
 #include "api/session_api_client.hpp"
 #include "api/session_token.hpp"
-#include "core/presence.hpp"
-#include "core/realtime_handle.hpp"
-#include "core/realtime_messages.hpp"
-#include "core/shared.hpp"
+#include "core/realtime/presence.hpp"
+#include "core/realtime/realtime_handle.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "core/state/shared.hpp"
 
 #include <cstdint>
 #include <functional>

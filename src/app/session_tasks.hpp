@@ -5,7 +5,7 @@
 #include "api/records/store.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
+#include "core/state/app_state.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
 #include "base/unique_fd.hpp"
-#include "core/desktop_entries.hpp"
+#include "core/desktop/desktop_entries.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

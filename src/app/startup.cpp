@@ -8,9 +8,9 @@
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "base/unique_fd.hpp"
-#include "core/hosting.hpp"
-#include "core/instance.hpp"
-#include "core/remote_image.hpp"
+#include "core/desktop/instance.hpp"
+#include "core/desktop/remote_image.hpp"
+#include "core/realtime/hosting.hpp"
 
 #include <QThread>
 
@@ -64,9 +64,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                        const handlers::AppServices& services, const core::Catalogue& catalogue,
-                        core::Locked<core::AppState>& app_state) {
+void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config, const AppServices& services,
+                        const core::Catalogue& catalogue, core::Locked<core::AppState>& app_state) {
     std::vector<api::GameEntry> catalog = catalogue.games();
 
     // 15. Desktop integration, except for a side-by-side profile.
@@ -120,7 +119,7 @@ StartedTray start_tray(const LaunchArguments& args) {
 }
 
 void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_bridge::NetBridgeLinks& bridge,
-                           const handlers::AppServices& services) {
+                           const AppServices& services) {
     // 28. Background threads: games' SDK connections, the network bridge, a second start's
     // commands and the legacy hosting notices.
     services.game->spawn_sdk_server_thread(sdk);

@@ -6,8 +6,8 @@
 #include "app/sdk_server/server.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
-#include "core/catalogue.hpp"
-#include "core/config.hpp"
+#include "core/state/catalogue.hpp"
+#include "core/state/config.hpp"
 
 #include <memory>
 #include <optional>
@@ -37,9 +37,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 
 // The desktop integration (except for a side-by-side profile), with the entries of the games `catalogue`
 // holds, and the shared state; the first selection is the library's (initial_selected_game_id).
-void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config,
-                        const handlers::AppServices& services, const core::Catalogue& catalogue,
-                        core::Locked<core::AppState>& app_state);
+void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config, const AppServices& services,
+                        const core::Catalogue& catalogue, core::Locked<core::AppState>& app_state);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.
 struct SessionHandles {
@@ -64,6 +63,6 @@ StartedTray start_tray(const LaunchArguments& args);
 // Background threads: games' SDK connections, the network bridge, a second start's commands and the
 // legacy hosting notices.
 void start_background_work(const sdk_server::SdkServerLinks& sdk, const net_bridge::NetBridgeLinks& bridge,
-                           const handlers::AppServices& services);
+                           const AppServices& services);
 
 }  // namespace halvenport

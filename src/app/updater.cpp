@@ -6,7 +6,7 @@
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
-#include "core/signature.hpp"
+#include "core/content/signature.hpp"
 #include "ui/window_raise.hpp"
 
 #include <fmt/format.h>
@@ -244,10 +244,10 @@ struct LazyUpdater {
 
 }  // namespace
 
-void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update, UpdaterWindowMaker make_window) {
+void install_updater_services(const std::shared_ptr<UpdateServices>& update, UpdaterWindowMaker make_window) {
     auto lazy = std::make_shared<LazyUpdater>();
     lazy->make_window = std::move(make_window);
-    update->check_launcher_version = [lazy]() -> asio::awaitable<handlers::VersionCheckResult> {
+    update->check_launcher_version = [lazy]() -> asio::awaitable<VersionCheckResult> {
         co_return co_await core::updater::check_launcher_version(lazy->version_client(),
                                                                  std::string(core::updater::builtin_version_url()),
                                                                  base::active_profile().has_value());

@@ -7,8 +7,8 @@
 #include "api/request_error.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
-#include "core/launcher_update.hpp"
-#include "core/updater.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/desktop/updater.hpp"
 
 #include <QPointer>
 
@@ -120,6 +120,6 @@ using UpdaterWindowMaker = std::function<std::expected<std::unique_ptr<UpdaterVi
 // Fills the self-update members of `update`: the check against the built-in address, the background
 // install and the updater window, made by `make_window`. They reach the lifecycle's main window,
 // runtime and quit path, and make their HTTP clients, on first use.
-void install_updater_services(const std::shared_ptr<handlers::UpdateServices>& update, UpdaterWindowMaker make_window);
+void install_updater_services(const std::shared_ptr<UpdateServices>& update, UpdaterWindowMaker make_window);
 
 }  // namespace halvenport::updater

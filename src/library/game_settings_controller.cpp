@@ -5,13 +5,13 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "core/beta_branches.hpp"
-#include "core/config.hpp"
-#include "core/content_api.hpp"
-#include "core/launch_options.hpp"
-#include "core/library.hpp"
-#include "core/manifest.hpp"
-#include "core/safe_paths.hpp"
+#include "core/content/beta_branches.hpp"
+#include "core/content/content_api.hpp"
+#include "core/content/launch_options.hpp"
+#include "core/content/library.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/state/config.hpp"
 #include "library/game_settings_window_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
@@ -46,6 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto game_settings_controller_log = base::module_logger<"halvenport::handlers::game_settings">;
 
 using ui::path_text;

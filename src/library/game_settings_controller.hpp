@@ -10,11 +10,11 @@
 #include "app/game_activity.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/catalogue.hpp"
-#include "core/secrets.hpp"
+#include "core/content/activity.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
+#include "core/state/secrets.hpp"
 #include "ui/toasts.hpp"
 
 #include <QString>

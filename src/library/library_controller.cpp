@@ -7,16 +7,16 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
-#include "core/activity.hpp"
-#include "core/config.hpp"
-#include "core/content_source.hpp"
-#include "core/downloader.hpp"
-#include "core/installer.hpp"
-#include "core/library.hpp"
-#include "core/manifest.hpp"
-#include "core/safe_paths.hpp"
-#include "core/secrets.hpp"
-#include "core/signature.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/content_source.hpp"
+#include "core/content/install/downloader.hpp"
+#include "core/content/installer.hpp"
+#include "core/content/library.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/content/signature.hpp"
+#include "core/state/config.hpp"
+#include "core/state/secrets.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"
@@ -46,7 +46,6 @@ namespace fs = std::filesystem;
 using core::SharedAppState;
 using halvenport::Session;
 using halvenport::SessionSource;
-using handlers::GameSessionRequest;
 using namespace detail;
 
 LibraryController::LibraryController(LibraryState& library, DownloadsState& downloads, LibraryLinks links)

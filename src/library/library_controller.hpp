@@ -11,18 +11,18 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/catalogue.hpp"
-#include "core/content_source.hpp"
-#include "core/downloader.hpp"
-#include "core/installer.hpp"
-#include "core/launcher_update.hpp"
-#include "core/manifest.hpp"
-#include "core/progress.hpp"
-#include "core/secrets.hpp"
-#include "core/shared.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/content_source.hpp"
+#include "core/content/install/downloader.hpp"
+#include "core/content/installer.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/progress.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
+#include "core/state/secrets.hpp"
+#include "core/state/shared.hpp"
 #include "library/game_settings_controller.hpp"
 #include "library/library_art.hpp"
 #include "store/interface/store_game_item.hpp"
@@ -69,7 +69,7 @@ public:
     virtual ~LibraryHost() = default;
 
     // Starts an installed game (the game session).
-    virtual void launch_game(const handlers::GameSessionRequest& request) = 0;
+    virtual void launch_game(const GameSessionRequest& request) = 0;
     // Installs the pending launcher update now, or checks for one.
     virtual void update_launcher_now() = 0;
     virtual void check_for_launcher_update() = 0;

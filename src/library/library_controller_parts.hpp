@@ -5,9 +5,9 @@
 
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "core/app_state.hpp"
-#include "core/config.hpp"
-#include "core/library.hpp"
+#include "core/content/library.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "ui/qt_text.hpp"
@@ -28,10 +28,13 @@ namespace detail {
 namespace fs = std::filesystem;
 using ui::qtext;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 inline constexpr auto library_controller_log = base::module_logger<"halvenport::handlers::library">;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 inline constexpr auto achievements_log = base::module_logger<"halvenport::handlers::achievements">;
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 inline constexpr auto log_downloads = base::module_logger<"halvenport::handlers::downloads">;
 
 inline constexpr int kLibraryPage = 1;

@@ -3,11 +3,11 @@
 #include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "core/activity.hpp"
-#include "core/config.hpp"
-#include "core/installer.hpp"
-#include "core/library.hpp"
-#include "core/safe_paths.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/installer.hpp"
+#include "core/content/library.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/state/config.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
@@ -36,6 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto storage_controller_log = base::module_logger<"halvenport::handlers::storage">;
 
 using ui::qtext;

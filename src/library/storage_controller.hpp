@@ -6,10 +6,10 @@
 // the game now lives.
 
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/catalogue.hpp"
-#include "core/library.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/library.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "ui/row_types.hpp"

@@ -1,7 +1,7 @@
 #include "profile/avatar_pictures.hpp"
 
 #include "account/interface/signed_in_user.hpp"
-#include "core/remote_image.hpp"
+#include "core/desktop/remote_image.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "profile/profile_state.hpp"
 #include "ui/images.hpp"

@@ -5,12 +5,12 @@
 // on the realtime connection, one the user has just typed) and the toast of a message that did not go
 // out.
 
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "app/session.hpp"
-#include "core/realtime_messages.hpp"
-#include "core/shared.hpp"
-#include "core/social.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "core/realtime/social.hpp"
 #include "core/state/config_file.hpp"
+#include "core/state/shared.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "ui/row_types.hpp"
 #include "ui/toasts.hpp"

@@ -16,6 +16,7 @@ namespace halvenport::social {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto chat_window_log = base::module_logger<"halvenport::handlers::chat_window">;
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 #include "social/conversation.hpp"
 
 #include "app/session_posts.hpp"
-#include "core/chat.hpp"
+#include "core/realtime/chat.hpp"
 #include "social/chat_messages.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/friend_item.hpp"

@@ -7,7 +7,7 @@
 #include "base/process.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
-#include "core/friends.hpp"
+#include "core/realtime/friends.hpp"
 #include "social/blocked_users.hpp"
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
@@ -28,6 +28,7 @@ namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto friends_log = base::module_logger<"halvenport::handlers::friends">;
 
 using ui::qtext;
@@ -337,7 +338,7 @@ void FriendsController::leave_account() {
         social.friends.clear();
         social.loaded = false;
     });
-    m_account->pending_invite.with([](std::optional<handlers::PendingGameInvite>& invite) { invite.reset(); });
+    m_account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
     if (m_panel.isNull()) return;
     FriendsState& friends = *m_panel;

@@ -9,8 +9,8 @@
 #include "social/interface/friend_item.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"
-#include "social/main_window_links.hpp"
 #include "social/social_links.hpp"
+#include "social/social_window_links.hpp"
 #include "social/social_windows.hpp"
 #include "ui/toasts.hpp"
 
@@ -69,8 +69,8 @@ FriendsWindowHost desktop_friends_window_host(ui::MainWindow* main_window);
 // What the friends controller calls in the other areas.
 struct FriendsServices {
     std::shared_ptr<const social::SocialServices> social;
-    std::shared_ptr<const handlers::GameServices> game;
-    std::shared_ptr<const handlers::BridgeServices> bridge;
+    std::shared_ptr<const GameServices> game;
+    std::shared_ptr<const BridgeServices> bridge;
     // The running game an invitation names, and joining a friend's world.
     GameLinks game_session;
 };

@@ -10,6 +10,7 @@ namespace halvenport::social {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto friends_panel_log = base::module_logger<"halvenport::handlers::friends">;
 
 // The panel's conversation in the log, as it was named before the views shared it.

@@ -3,13 +3,14 @@
 #include "app/net_bridge/bridge.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "core/library.hpp"
-#include "core/manifest.hpp"
+#include "core/content/library.hpp"
+#include "core/content/manifest.hpp"
 
 namespace halvenport::social::invite_join {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto invite_join_log = base::module_logger<"halvenport::handlers::window">;
 
 constexpr std::string_view kP2pPrefix = "p2p:";
@@ -49,7 +50,7 @@ std::optional<std::string> p2p_peer(std::string_view connect_string, std::string
 }
 
 void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library, const SocialLinks& links,
-                       const JoinServices& services, const handlers::PendingGameInvite& invite) {
+                       const JoinServices& services, const PendingGameInvite& invite) {
     const auto dir = links.config->read(
         [&](const core::config::LauncherConfig& config) { return core::game_install_dir(config, invite.game_id); });
     if (!core::read_installed_marker(dir)) {
@@ -74,12 +75,10 @@ void join_game_session(const std::shared_ptr<library::LibraryPageFocus>& library
         run_invite_join_task(services, selecting_on(library), std::move(*peer), invite.game_id, invite.from_username));
 }
 
-std::shared_ptr<JoinTarget> install_invite_join_services(
-    handlers::GameServices& game, const std::shared_ptr<ui::Toasts>& toasts,
-    const std::shared_ptr<const handlers::BridgeServices>& bridge) {
+std::shared_ptr<JoinTarget> install_invite_join_services(GameServices& game, const std::shared_ptr<ui::Toasts>& toasts,
+                                                         const std::shared_ptr<const BridgeServices>& bridge) {
     auto target = std::make_shared<JoinTarget>();
-    game.join_game_session = [toasts, target,
-                              bridge = handlers::weakly(bridge)](const handlers::PendingGameInvite& invite) {
+    game.join_game_session = [toasts, target, bridge = weakly(bridge)](const PendingGameInvite& invite) {
         if (auto library = target->library.lock())
             join_game_session(library, target->links, {toasts, bridge.lock(), target->game_session}, invite);
     };

@@ -2,7 +2,7 @@
 
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
-#include "core/presence.hpp"
+#include "core/realtime/presence.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/qt_text.hpp"
 
@@ -10,6 +10,7 @@ namespace halvenport::social {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto presence_log = base::module_logger<"halvenport::handlers::window">;
 
 using ui::qtext;

@@ -6,10 +6,10 @@
 #include "app/game_activity.hpp"
 #include "app/services.hpp"
 #include "app/session.hpp"
-#include "core/app_state.hpp"
-#include "core/realtime_messages.hpp"
-#include "core/shared.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "core/state/app_state.hpp"
 #include "core/state/config_file.hpp"
+#include "core/state/shared.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/toasts.hpp"
 
@@ -41,7 +41,7 @@ struct PresenceLinks {
     // The game the launcher runs now, if any; callable from any thread.
     std::function<std::optional<game_session::RunningGame>()> running_game;
     // Tells whether the user hosts a world.
-    std::shared_ptr<const handlers::BridgeServices> bridge;
+    std::shared_ptr<const BridgeServices> bridge;
     // The friends window while it is shown; none leaves it alone.
     std::shared_ptr<const SocialServices> social;
 };

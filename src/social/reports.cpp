@@ -10,6 +10,7 @@ namespace halvenport::social::reports {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto reports_log = base::module_logger<"halvenport::handlers::reports">;
 
 namespace asio = boost::asio;

@@ -5,8 +5,8 @@
 #include "base/module_logger.hpp"
 #include "base/text.hpp"
 #include "base/ui_post.hpp"
-#include "core/presence.hpp"
-#include "core/social.hpp"
+#include "core/realtime/presence.hpp"
+#include "core/realtime/social.hpp"
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_controller.hpp"
@@ -24,12 +24,14 @@ namespace halvenport::social {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto social_events_log = base::module_logger<"halvenport::handlers::auth">;
 
 using ui::qtext;
 
 // A conversation fetched again to mark a message read, in the log as the friends panel names its own.
 ConversationLog reread_log() {
+    // The log target keeps the name earlier versions wrote, which log filters and reports name.
     return {base::module_logger<"halvenport::handlers::friends">(), "Erro ao buscar histórico de mensagens",
             "Falha ao enviar mensagem de chat"};
 }

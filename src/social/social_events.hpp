@@ -6,7 +6,7 @@
 // windows, a friend's conversation and the toasts change in closures on the UI thread.
 
 #include "app/session.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/realtime/realtime_messages.hpp"
 #include "social/conversation.hpp"
 #include "social/interface/social_account.hpp"
 #include "social/interface/social_services.hpp"

@@ -3,7 +3,7 @@
 #include "api/requests.hpp"
 #include "app/session_posts.hpp"
 #include "base/ui_post.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "store/store_rows.hpp"
 #include "store/store_state.hpp"
 #include "ui/bind.hpp"

@@ -13,6 +13,7 @@ namespace halvenport::system {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto about_controller_log = base::module_logger<"halvenport::handlers::info_windows">;
 
 #if defined(__x86_64__)

@@ -3,8 +3,8 @@
 // The About window: made on first use and kept, filled with the version and the pending update at
 // every opening; its update button hands over to the update commands.
 
-#include "core/launcher_update.hpp"
-#include "core/shared.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/state/shared.hpp"
 #include "system/about_window_state.hpp"
 #include "system/launcher_update.hpp"
 

@@ -6,8 +6,8 @@
 
 #include "app/services.hpp"
 #include "base/runtime.hpp"
-#include "core/launcher_update.hpp"
-#include "core/shared.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/state/shared.hpp"
 #include "ui/toasts.hpp"
 #include "ui/top_bar_state.hpp"
 
@@ -25,7 +25,7 @@ void show_update_found(ui::TopBarState& top_bar, const core::LauncherUpdate& upd
 
 struct LauncherUpdateLinks {
     // The version check and the updater window.
-    std::shared_ptr<const handlers::UpdateServices> update;
+    std::shared_ptr<const UpdateServices> update;
     // A game runs, or a game download is being prepared or transferred (a paused one does not count).
     std::function<bool()> game_or_download_active;
     std::function<void()> record_update_check_time;

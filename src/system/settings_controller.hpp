@@ -4,7 +4,7 @@
 // every opening, and its save and library-folder actions. Everything runs on the UI thread; folder
 // pickers answer later through the file chooser.
 
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 #include "system/library_folders.hpp"
 #include "system/settings_window_state.hpp"

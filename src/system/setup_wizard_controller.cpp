@@ -3,8 +3,8 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
-#include "core/desktop_entries.hpp"
-#include "core/library.hpp"
+#include "core/content/library.hpp"
+#include "core/desktop/desktop_entries.hpp"
 #include "system/windows.hpp"
 #include "ui/bind.hpp"
 #include "ui/qt_text.hpp"
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto setup_wizard_controller_log = base::module_logger<"halvenport::handlers::setup_wizard">;
 
 using ui::path_text;

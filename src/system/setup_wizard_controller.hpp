@@ -8,7 +8,7 @@
 #include "app/session.hpp"
 #include "app/setup_install.hpp"
 #include "base/runtime.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 #include "system/library_folders.hpp"
 #include "system/setup_wizard_window_state.hpp"

@@ -4,8 +4,8 @@
 #include "base/paths.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
-#include "core/library.hpp"
-#include "core/system_info.hpp"
+#include "core/content/library.hpp"
+#include "core/desktop/system_info.hpp"
 #include "system/system_info_row.hpp"
 #include "system/windows.hpp"
 #include "ui/bind.hpp"
@@ -20,6 +20,7 @@ namespace halvenport::system {
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto system_info_controller_log = base::module_logger<"halvenport::handlers::info_windows">;
 
 using ui::qtext;

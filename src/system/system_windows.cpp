@@ -4,7 +4,7 @@
 
 namespace halvenport::system {
 
-LauncherUpdateLinks update_links(const std::shared_ptr<const handlers::UpdateServices>& update) {
+LauncherUpdateLinks update_links(const std::shared_ptr<const UpdateServices>& update) {
     return {.update = update,
             .game_or_download_active =
                 [] {
@@ -17,7 +17,7 @@ LauncherUpdateLinks update_links(const std::shared_ptr<const handlers::UpdateSer
                 }};
 }
 
-std::shared_ptr<UpdateCommandsMade> install_update_command_services(handlers::UpdateServices& update) {
+std::shared_ptr<UpdateCommandsMade> install_update_command_services(UpdateServices& update) {
     // The update commands of the main window, made with its About entry; the library's buttons reach
     // them through the update slice.
     auto commands = std::make_shared<UpdateCommandsMade>();

@@ -16,6 +16,7 @@ namespace asio = boost::asio;
 
 namespace {
 
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto images_log = base::module_logger<"halvenport::handlers::images">;
 
 // The URL as logs show it: without its query, which may carry a signature.

@@ -2,7 +2,7 @@
 
 // The rows of the top bar's inbox panels, built from the inbox records. Pure functions.
 
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "ui/row_types.hpp"
 
 #include <QString>

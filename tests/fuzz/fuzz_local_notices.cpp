@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/logging.hpp"
-#include "core/hosting.hpp"
-#include "core/instance.hpp"
+#include "core/desktop/instance.hpp"
+#include "core/realtime/hosting.hpp"
 #include "fuzz_driver.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "core/manifest.hpp"
-#include "core/signature.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/signature.hpp"
 #include "fuzz_driver.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/p2p/ice_agent.hpp"
 #include "core/p2p/session_cipher.hpp"
 #include "core/p2p/signal.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/realtime/realtime_messages.hpp"
 #include "fuzz_driver.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "dev_signing_key.hpp"
 
-#include "core/manifest.hpp"
+#include "core/content/manifest.hpp"
 
 #include <openssl/evp.h>
 

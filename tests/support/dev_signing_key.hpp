@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/sha256.hpp"
-#include "core/signature.hpp"
+#include "core/content/sha256.hpp"
+#include "core/content/signature.hpp"
 
 #include <cstdint>
 #include <span>

@@ -6,8 +6,8 @@
 // of the game, then installs what is missing from OBJECTS_URL. Exits 0 once the install is committed, 1
 // when the run ends otherwise, 2 on bad arguments.
 #include "api/client_factory.hpp"
-#include "core/downloader.hpp"
-#include "core/installer.hpp"
+#include "core/content/install/downloader.hpp"
+#include "core/content/installer.hpp"
 #include "dev_signing_key.hpp"
 #include "publisher.hpp"
 #include "run_task.hpp"

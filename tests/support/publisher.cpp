@@ -2,8 +2,8 @@
 
 #include "demo_branches.hpp"
 
-#include "core/fastcdc.hpp"
-#include "core/zstd_stream.hpp"
+#include "core/content/fastcdc.hpp"
+#include "core/content/zstd_stream.hpp"
 
 #include <nlohmann/json.hpp>
 

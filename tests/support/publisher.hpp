@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/launcher_update.hpp"
-#include "core/manifest.hpp"
+#include "core/content/manifest.hpp"
+#include "core/desktop/launcher_update_record.hpp"
 #include "dev_signing_key.hpp"
 #include "fake_backend.hpp"
 

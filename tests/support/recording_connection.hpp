@@ -3,8 +3,8 @@
 // A realtime connection that records what the launcher queues on it, for tests of the code that
 // publishes presence, invitations and signals.
 
-#include "core/realtime_handle.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/realtime/realtime_handle.hpp"
+#include "core/realtime/realtime_messages.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/secret_service.hpp"
+#include "core/state/secret_service.hpp"
 
 #include <sys/types.h>
 

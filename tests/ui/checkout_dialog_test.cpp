@@ -1,7 +1,7 @@
 // The checkout dialog off-screen in the main window, and its purchase panel alone: what closes it, where
 // the card sits, the order summary's badge and tagline, the panel's states and what its buttons raise, and
 // the success state's way to the library.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

@@ -1,7 +1,7 @@
 // The community page off-screen in the main window, and its friend and game rows alone: which blocks
 // exist for whom, the player search, the friends card, the rows' presence and badges, and which window
 // callbacks the clicks raise, in which order.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

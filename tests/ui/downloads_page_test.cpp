@@ -1,5 +1,5 @@
 // The downloads page and the move-install dialog in the main window, driven by the window state alone.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"

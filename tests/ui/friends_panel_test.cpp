@@ -2,7 +2,7 @@
 // own code, add-friend row, status line, offline notice, rows with their strips, blocked users) and
 // the conversation page. The panel is loaded over a 1280 x 800 content area with a real panel state;
 // the callbacks record what reaches the state, the signals what reaches the window.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "social/blocked_users.hpp"

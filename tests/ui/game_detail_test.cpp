@@ -1,6 +1,6 @@
 // The library page's game detail view, manage bar, options menu and achievements: what they show for
 // the window's state and which callbacks their clicks raise.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "library/downloads_state.hpp"

@@ -1,7 +1,7 @@
 // The menu bar's five drop-downs in the main window: what each entry raises and writes, how the
 // presence entries and the update entry follow the window's state, and where everything lies.
 
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

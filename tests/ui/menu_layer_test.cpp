@@ -1,7 +1,7 @@
 // The main window's menu layer with the platform notices panel, the notifications panel and the user
 // menu, driven through the window state as the handlers drive it.
 
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

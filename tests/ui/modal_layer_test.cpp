@@ -1,7 +1,7 @@
 // Dialogs, panels and menus as modal layers: while one is open the keyboard stays inside it and the
 // main window's bottom bar does nothing; Escape closes the topmost one as its own close would, and in
 // a secondary window with nothing open inside it closes the window.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

@@ -1,7 +1,7 @@
 // Names, bios, messages, descriptions and requirements come from other people and from servers. Every window is
 // filled with markup in every text it shows; none may render it as markup or fetch the image it points at.
 
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_rows.hpp"

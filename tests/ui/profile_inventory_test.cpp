@@ -1,6 +1,6 @@
 // The profile page's inventory, founder pack button, edit dialog and report menu off-screen in the
 // main window: sizes the code computes, what each state shows and which callbacks a click raises.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

@@ -1,7 +1,7 @@
 // The profile page off-screen in the main window: which blocks exist for whom, what the header, the
 // comments and the side cards show, and which callbacks a user's clicks raise.
 #include "binding_loop_watch.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

@@ -1,6 +1,6 @@
 // Renders the windows with test data to PNG files for review: hp_screenshots <output dir>.
 
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_rows.hpp"

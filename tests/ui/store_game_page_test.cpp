@@ -1,6 +1,6 @@
 // A game's store page off-screen in the main window: which blocks exist for which row, the column
 // widths, the texts and colours the row chooses, and what the tiles, tabs, toggle and buy box raise.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "library/library_state.hpp"

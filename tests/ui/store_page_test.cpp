@@ -2,7 +2,7 @@
 // window: what exists, where it sits, and which callbacks a user's actions raise.
 #include "binding_loop_watch.hpp"
 #include "build_paths.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "store/interface/store_game_item.hpp"

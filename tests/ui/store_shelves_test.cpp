@@ -1,6 +1,6 @@
 // The store front's shelves, genre chips, empty state and catalogue rows, and the wishlist page,
 // off-screen in the main window: what shows, where it sits, and which callbacks a click raises.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "store/interface/store_game_item.hpp"

@@ -1,6 +1,6 @@
 // The main window's toast banner: its icon, drawn from our SVG set for a pictograph and as text for a
 // letter, and its place in the window, where it never covers the page's action row or a dialog's buttons.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qml_harness.hpp"
 
 #include "account/account_state.hpp"

@@ -1,21 +1,21 @@
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
-#include "account_views.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/realtime.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
+#include "launcher/window_toasts.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
-#include "realtime.hpp"
-#include "session_reports.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_panel.hpp"
 #include "social/friends_state.hpp"
 #include "social/social_wiring.hpp"
 #include "ui/kept_by.hpp"
-#include "window_callbacks.hpp"
-#include "window_toasts.hpp"
 
-#include "launcher.hpp"
+#include "launcher/launcher.hpp"
 #include "social/social_events.hpp"
 
 #include "account/login_window_state.hpp"
@@ -44,7 +44,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -589,4 +589,4 @@ TEST(RealtimeText, SenderLettersAndMessageTimes) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

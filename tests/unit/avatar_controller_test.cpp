@@ -1,7 +1,7 @@
 // The avatar controller against the demo world, with a recording file chooser: the size limit, files
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
 #include "profile/avatar_controller.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -245,4 +245,4 @@ TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

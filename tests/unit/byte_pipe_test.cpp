@@ -1,4 +1,4 @@
-#include "core/byte_pipe.hpp"
+#include "core/content/byte_pipe.hpp"
 
 #include <gtest/gtest.h>
 

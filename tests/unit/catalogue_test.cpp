@@ -1,4 +1,4 @@
-#include "core/catalogue.hpp"
+#include "core/state/catalogue.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The chat window's handling against the fake backend's demo world: opening, the history, sending and
 // typing notices, the realtime events the open window receives, reports and hiding.
 
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/realtime.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "profile/profile_state.hpp"
-#include "realtime.hpp"
-#include "session_reports.hpp"
 #include "social/friends_state.hpp"
-#include "window_callbacks.hpp"
 
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
@@ -46,7 +46,7 @@
 #include <atomic>
 #include <memory>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -597,4 +597,4 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

@@ -2,7 +2,7 @@
 // acquiring a game (signed out, refused, unreadable, accepted, and for a session that ended meanwhile),
 // and paying in the browser through a recording xdg-open first on PATH.
 #include "store/checkout_controller.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "store/store_state.hpp"
 #include "ui/web_links.hpp"
 
@@ -11,12 +11,12 @@
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
 #include "json/json.hpp"
+#include "launcher/web_pages.hpp"
 #include "qt_wait.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "store_links_fixture.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
-#include "web_pages.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -336,4 +336,4 @@ TEST(CheckoutPaymentPath, KeepsOnlyAsciiLettersDigitsUnderscoreAndDash) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

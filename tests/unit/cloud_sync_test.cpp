@@ -1,7 +1,7 @@
-#include "core/cloud_sync.hpp"
+#include "core/content/cloud_sync.hpp"
 #include "api/client_factory.hpp"
 
-#include "core/sha256.hpp"
+#include "core/content/sha256.hpp"
 #include "fake_backend.hpp"
 #include "fake_cloud.hpp"
 #include "run_task.hpp"

@@ -1,6 +1,6 @@
 #include "core/state/config_file.hpp"
 #include "config_fixtures.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "config_fixtures.hpp"
 #include "test_env.hpp"
 

@@ -1,6 +1,6 @@
 #include "config_fixtures.hpp"
-#include "core/config.hpp"
-#include "core/saved_accounts.hpp"
+#include "core/state/config.hpp"
+#include "core/state/saved_accounts.hpp"
 #include "secret_service_bus.hpp"
 #include "test_env.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/content_api.hpp"
+#include "core/content/content_api.hpp"
 #include "api/client_factory.hpp"
 #include "api/routes.hpp"
 #include "fake_backend.hpp"

@@ -1,7 +1,7 @@
-#include "core/manifest.hpp"
-#include "core/progress.hpp"
-#include "core/safe_paths.hpp"
-#include "core/zstd_stream.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/progress.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/content/zstd_stream.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/manifest.hpp"
-#include "core/sha256.hpp"
-#include "core/signature.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/sha256.hpp"
+#include "core/content/signature.hpp"
 #include "dev_signing_key.hpp"
 #include "test_env.hpp"
 

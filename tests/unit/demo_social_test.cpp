@@ -1,6 +1,6 @@
 // The demo world's social side as two launchers see it: each account's realtime connection gets its
 // own events only, so two signed-in accounts befriend, see and invite each other through it.
-#include "core/presence.hpp"
+#include "core/realtime/presence.hpp"
 #include "poll.hpp"
 
 #include "api/client_factory.hpp"

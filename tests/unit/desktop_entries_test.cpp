@@ -1,4 +1,4 @@
-#include "core/desktop_entries.hpp"
+#include "core/desktop/desktop_entries.hpp"
 
 #include "base/process.hpp"
 #include "desktop_fixture.hpp"

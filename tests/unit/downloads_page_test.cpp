@@ -2,8 +2,8 @@
 // library and storage controllers over the real content engine and the fake backend.
 #include "library_fixture.hpp"
 
-#include "core/activity.hpp"
-#include "core/library.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/library.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_rows.hpp"
 #include "library/library_state.hpp"

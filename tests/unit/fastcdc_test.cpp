@@ -1,4 +1,4 @@
-#include "core/fastcdc.hpp"
+#include "core/content/fastcdc.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
 #include "account/main_window_user.hpp"
-#include "account_views.hpp"
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 
 #include "account/account_state.hpp"
@@ -49,7 +49,7 @@
 #include <thread>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -504,4 +504,4 @@ TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

@@ -1,12 +1,12 @@
 // The friends panel's conversation handlers against the fake backend's demo world, and the panel in
 // an off-screen main window with the real handlers behind it.
 #include "account/account_state.hpp"
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
-#include "window_callbacks.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -38,7 +38,7 @@
 #include <atomic>
 #include <memory>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -385,4 +385,4 @@ TEST_F(FriendsPanelInWindow, UnblockingTheLastUserTakesTheHeaderAndLeavesTheOpen
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

@@ -1,6 +1,6 @@
 // The friends routes' request functions: the reply rule of the mutating ones, the friend list's
 // failures, the lists that never fail, and ids that stay one path segment.
-#include "core/friends.hpp"
+#include "core/realtime/friends.hpp"
 
 #include "api/client_factory.hpp"
 #include "fake_backend.hpp"

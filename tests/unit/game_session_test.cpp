@@ -1,17 +1,17 @@
 #include "app/game_session.hpp"
 
 #include "account/account_state.hpp"
-#include "account_views.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
-#include "core/cloud_sync.hpp"
+#include "core/content/cloud_sync.hpp"
 #include "fake_backend.hpp"
-#include "launcher_services.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
-#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
@@ -35,7 +35,6 @@
 #include <thread>
 
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace gs = halvenport::game_session;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -155,7 +154,7 @@ protected:
         m_sessions->replace(std::move(session));
     }
 
-    hh::GameSessionRequest request() const {
+    halvenport::GameSessionRequest request() const {
         return {.game_id = "nebula",
                 .game_name = "Nebula Drift",
                 .install_dir = (m_dir / "game").string(),

@@ -1,4 +1,4 @@
-#include "core/hosting.hpp"
+#include "core/realtime/hosting.hpp"
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"

@@ -1,7 +1,7 @@
 // Remote pictures into the window against the fake backend's TLS listener: shared loads, bounds,
 // failures, stale targets, library art and achievement icons.
 #include "account/account_state.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "profile/interface/avatar_services.hpp"
 #include "social/interface/social_services.hpp"
 #include "ui/images.hpp"
@@ -9,7 +9,7 @@
 #include "account/main_window_user.hpp"
 #include "api/client_factory.hpp"
 #include "app/remote_images.hpp"
-#include "core/remote_image.hpp"
+#include "core/desktop/remote_image.hpp"
 #include "fake_backend.hpp"
 #include "library/library_art.hpp"
 #include "library/library_rows.hpp"

@@ -3,7 +3,7 @@
 
 #include "account/inbox_feed.hpp"
 
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <gtest/gtest.h>

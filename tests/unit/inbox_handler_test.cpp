@@ -2,16 +2,16 @@
 // load, a realtime push and the sign-out, with what they log.
 
 #include "account/inbox.hpp"
-#include "account_views.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher_services.hpp"
-#include "realtime.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/realtime.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
-#include "core/inbox.hpp"
+#include "core/realtime/inbox.hpp"
 #include "fake_backend.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "store/store_state.hpp"
@@ -30,7 +30,6 @@
 namespace {
 
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 using halvenport::test::wait_until;
 using halvenport::testing::json_reply;
 using halvenport::ui::MainWindowState;

@@ -1,7 +1,7 @@
-#include "core/installer.hpp"
-#include "core/activity.hpp"
-#include "core/patcher.hpp"
-#include "core/safe_paths.hpp"
+#include "core/content/installer.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/patcher.hpp"
+#include "core/content/safe_paths.hpp"
 #include "test_env.hpp"
 
 #include <fcntl.h>

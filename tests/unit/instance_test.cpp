@@ -1,4 +1,4 @@
-#include "core/instance.hpp"
+#include "core/desktop/instance.hpp"
 #include "poll.hpp"
 
 #include "syscall_faults.hpp"

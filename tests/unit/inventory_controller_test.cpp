@@ -1,22 +1,22 @@
 // The inventory controller against the demo world: choosing an item, the founder claim and its
 // outcomes, and replies that arrive for a session that is no longer the stored one.
 #include "profile/inventory_controller.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/session_reports.hpp"
 #include "launcher_links_fixture.hpp"
 #include "profile/profile_rows.hpp"
 #include "profile/profile_state.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
-#include "session_reports.hpp"
 #include "test_env.hpp"
 #include "ui/kept_by.hpp"
 #include "ui/main_window_state.hpp"
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -228,4 +228,4 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

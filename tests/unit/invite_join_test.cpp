@@ -1,12 +1,12 @@
 // Accepting a friend's game invitation: installed or not, a network address or a friend's world.
 #include "social/invite_join.hpp"
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
 
 #include "base/runtime.hpp"
-#include "core/manifest.hpp"
-#include "core/safe_paths.hpp"
+#include "core/content/manifest.hpp"
+#include "core/content/safe_paths.hpp"
 #include "library/library_state.hpp"
 #include "library/library_wiring.hpp"
 #include "qt_wait.hpp"
@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace ij = halvenport::social::invite_join;
 using udp = boost::asio::ip::udp;
 
@@ -53,7 +52,7 @@ class InviteJoinFixture : public ::testing::Test {
 protected:
     InviteJoinFixture() {
         services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
-                                                    const hh::GameSessionRequest& request) {
+                                                    const halvenport::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.bridge->connect_friend_game =
@@ -88,7 +87,7 @@ protected:
         ij::join_game_session(library_page, halvenport::testing::social_links(context),
                               {std::make_shared<RecordingToasts>(toasts), services.bridge,
                                halvenport::social_game_links(context.game_session(), services.game)},
-                              hh::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
+                              halvenport::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 
     halvenport::test::TempDir dir;
@@ -99,7 +98,7 @@ protected:
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
-    std::vector<hh::GameSessionRequest> launches;
+    std::vector<halvenport::GameSessionRequest> launches;
     std::vector<std::string> connects;
     std::vector<halvenport::ui::Toast> toasts;
     std::vector<std::string> selected;

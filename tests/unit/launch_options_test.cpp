@@ -1,4 +1,4 @@
-#include "core/launch_options.hpp"
+#include "core/content/launch_options.hpp"
 
 #include "test_env.hpp"
 

@@ -4,7 +4,7 @@
 // test's handler context, so the services and the test see the same session and the same record.
 
 #include "core/state/config_file.hpp"
-#include "launcher.hpp"
+#include "launcher/launcher.hpp"
 #include "loopback_handles.hpp"
 
 #include <memory>

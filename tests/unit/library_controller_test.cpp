@@ -2,7 +2,7 @@
 // window off-screen.
 #include "library_fixture.hpp"
 
-#include "core/library.hpp"
+#include "core/content/library.hpp"
 #include "desktop_fixture.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"

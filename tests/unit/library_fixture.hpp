@@ -3,25 +3,25 @@
 // A signed-in user with the demo catalogue, the real main window off-screen and the library controller
 // over the real content engine, against the fake backend that serves the published game.
 
-#include "launcher_services.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_links.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
-#include "main_window_links.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
 #include "app/services.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
-#include "core/activity.hpp"
-#include "core/installer.hpp"
-#include "core/manifest.hpp"
+#include "core/content/activity.hpp"
+#include "core/content/installer.hpp"
+#include "core/content/manifest.hpp"
 #include "fake_backend.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
 #include "loopback_handles.hpp"
-#include "main_window_pages.hpp"
 #include "publisher.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -45,7 +45,6 @@ namespace halvenport::test {
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace lib = halvenport::library;
 using halvenport::ui::MainWindowState;
 
@@ -78,7 +77,7 @@ protected:
         services = halvenport::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
         services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
-                                                    const hh::GameSessionRequest& request) {
+                                                    const halvenport::GameSessionRequest& request) {
             launches.push_back(request);
         };
         services.update->write_game_desktop_entry = [this](const std::string& id, const std::string&,
@@ -221,7 +220,7 @@ protected:
     // Where the properties windows keep beta access codes; the process's store when null.
     hc::secrets::Vault* properties_vault = nullptr;
     halvenport::testing::LoopbackHandles context;
-    std::vector<hh::GameSessionRequest> launches;
+    std::vector<halvenport::GameSessionRequest> launches;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
         std::make_shared<halvenport::testing::RecordingToasts>(toasts);

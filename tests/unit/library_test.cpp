@@ -1,5 +1,5 @@
-#include "core/library.hpp"
-#include "core/activity.hpp"
+#include "core/content/library.hpp"
+#include "core/content/activity.hpp"
 #include "sync_calls.hpp"
 #include "syscall_faults.hpp"
 #include "test_env.hpp"

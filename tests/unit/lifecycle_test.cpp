@@ -2,16 +2,16 @@
 
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
-#include "core/realtime_messages.hpp"
-#include "launcher_services.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "library/library_state.hpp"
-#include "main_window_pages.hpp"
 #include "qt_wait.hpp"
 #include "recording_connection.hpp"
 #include "recording_toasts.hpp"
 #include "run_task.hpp"
 #include "ui/main_window_state.hpp"
-#include "window_callbacks.hpp"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -23,7 +23,6 @@
 #include <atomic>
 
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 using halvenport::Lifecycle;
 using namespace std::chrono_literals;
 
@@ -36,7 +35,7 @@ using halvenport::testing::RecordingToasts;
 class LifecycleTest : public ::testing::Test {
 protected:
     LifecycleTest() : services(halvenport::LauncherServices{}) {
-        services.update->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
+        services.update->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
         };

@@ -1,13 +1,13 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "account/account_state.hpp"
-#include "account_views.hpp"
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
-#include "realtime.hpp"
-#include "session_reports.hpp"
-#include "window_callbacks.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/realtime.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"
 #include "api/client_factory.hpp"
@@ -33,7 +33,7 @@
 
 #include <memory>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -318,4 +318,4 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

@@ -5,22 +5,22 @@
 // uses. The links the code under test takes are cut from them the way start-up cuts them.
 
 #include "account/interface/account_services.hpp"
-#include "account_views.hpp"
 #include "api/api_client.hpp"
 #include "app/game_activity.hpp"
 #include "app/game_session.hpp"
 #include "app/session.hpp"
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
-#include "core/catalogue.hpp"
-#include "core/launcher_update.hpp"
-#include "core/realtime_handle.hpp"
-#include "core/shared.hpp"
+#include "core/content/activity.hpp"
+#include "core/desktop/launcher_update_record.hpp"
+#include "core/realtime/realtime_handle.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
-#include "main_window_links.hpp"
-#include "window_callbacks.hpp"
+#include "core/state/shared.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/main_window_links.hpp"
+#include "launcher/window_callbacks.hpp"
 
 #include <QPointer>
 #include <QThread>

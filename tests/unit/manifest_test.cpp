@@ -1,4 +1,4 @@
-#include "core/manifest.hpp"
+#include "core/content/manifest.hpp"
 #include "dev_signing_key.hpp"
 #include "test_env.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/presence.hpp"
+#include "core/realtime/presence.hpp"
 #include "poll.hpp"
 
 #include "base/runtime.hpp"

@@ -1,14 +1,14 @@
 // The chosen and effective presence: what is saved, published on the realtime connection and shown.
 #include "social/presence_controller.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
 
 #include "account/account_state.hpp"
-#include "account_views.hpp"
 #include "core/state/config_file.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/window_toasts.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
-#include "window_toasts.hpp"
 
 #include "recording_connection.hpp"
 #include "test_env.hpp"
@@ -28,7 +28,6 @@
 namespace {
 
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 using halvenport::testing::RecordingConnection;
 
 class PresenceController : public ::testing::Test {

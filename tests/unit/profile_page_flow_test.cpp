@@ -3,14 +3,14 @@
 // reloaded profile.
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
-#include "account_views.hpp"
-#include "launcher.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
-#include "session_reports.hpp"
-#include "window_callbacks.hpp"
 
 #include "account/login_window_state.hpp"
 #include "base/runtime.hpp"
@@ -31,7 +31,7 @@
 
 #include <memory>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -201,4 +201,4 @@ TEST_F(ProfilePageFlow, SigningBackInWhileTheOwnProfileShowsReloadsIt) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

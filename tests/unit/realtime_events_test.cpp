@@ -1,10 +1,10 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
-#include "account_views.hpp"
 #include "base/runtime.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
-#include "realtime.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/realtime.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/interface/social_services.hpp"
@@ -37,7 +37,6 @@
 namespace {
 
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace ui = halvenport::ui;
 namespace social = halvenport::social;
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
-#include "core/realtime_messages.hpp"
-#include "core/presence.hpp"
-#include "core/social.hpp"
+#include "core/realtime/realtime_messages.hpp"
+#include "core/realtime/presence.hpp"
+#include "core/realtime/social.hpp"
 
 #include <gtest/gtest.h>
 

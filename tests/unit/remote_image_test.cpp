@@ -1,8 +1,8 @@
 // The remote picture cache: which addresses may be fetched, freshness by file age, the stale copy
 // when a download fails, the body cap, the start-up trim, and two writers of one URL.
-#include "core/remote_image.hpp"
+#include "core/desktop/remote_image.hpp"
 #include "api/client_factory.hpp"
-#include "core/sha256.hpp"
+#include "core/content/sha256.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 #include "test_env.hpp"

@@ -3,7 +3,7 @@
 #include "api/client_factory.hpp"
 #include "api/game_catalog.hpp"
 #include "build_paths.hpp"
-#include "core/content_api.hpp"
+#include "core/content/content_api.hpp"
 #include "fake_backend.hpp"
 #include "run_task.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/runner.hpp"
+#include "core/content/runner.hpp"
 
 #include "test_env.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/saved_accounts.hpp"
+#include "core/state/saved_accounts.hpp"
 #include "config_fixtures.hpp"
 #include "test_env.hpp"
 

@@ -11,10 +11,10 @@
 #include "base/process.hpp"
 #include "base/runtime.hpp"
 #include "build_paths.hpp"
-#include "core/presence.hpp"
-#include "core/runner.hpp"
+#include "core/content/runner.hpp"
+#include "core/realtime/presence.hpp"
 #include "fake_backend.hpp"
-#include "launcher_services.hpp"
+#include "launcher/launcher_services.hpp"
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
@@ -146,7 +146,7 @@ protected:
         };
         // An overlay host that cannot start, as when the launcher's executable is gone.
         recording.game->start_overlay_ui_host =
-            [](const std::string&, const std::string&) -> std::expected<handlers::OverlayHostAddress, std::string> {
+            [](const std::string&, const std::string&) -> std::expected<halvenport::OverlayHostAddress, std::string> {
             return std::unexpected(std::string("No such file or directory"));
         };
         services = {std::make_shared<RecordingToasts>(toasts), recording.game, recording.bridge};
@@ -270,8 +270,8 @@ protected:
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkServices services;
     // The game slice the services hold, for tests that change a member before a game connects.
-    std::shared_ptr<handlers::GameServices> game_services;
-    std::shared_ptr<handlers::BridgeServices> bridge_services;
+    std::shared_ptr<halvenport::GameServices> game_services;
+    std::shared_ptr<halvenport::BridgeServices> bridge_services;
     api::Clients clients = api::make_clients();
     using Calls = std::vector<std::vector<std::string>>;
     void record(Calls& calls, std::vector<std::string> call) {

@@ -1,5 +1,5 @@
-#include "core/secrets.hpp"
-#include "core/secret_transfer.hpp"
+#include "core/state/secrets.hpp"
+#include "core/state/secret_transfer.hpp"
 #include "secret_service_bus.hpp"
 #include "test_env.hpp"
 

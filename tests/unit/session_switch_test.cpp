@@ -3,25 +3,25 @@
 
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
-#include "account_views.hpp"
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_links.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/web_pages.hpp"
 #include "launcher_links_fixture.hpp"
-#include "launcher_services.hpp"
-#include "main_window_links.hpp"
-#include "main_window_pages.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
 #include "recording_toasts.hpp"
-#include "session_reports.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
 #include "social/interface/friends_window_state.hpp"
 #include "social/social_wiring.hpp"
 #include "social_links_fixture.hpp"
 #include "store/store_state.hpp"
-#include "web_pages.hpp"
 
 #include "account/login_window_state.hpp"
 #include "api/records/account.hpp"
@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -312,4 +312,4 @@ TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

@@ -5,7 +5,7 @@
 #include "system/settings_controller.hpp"
 
 #include "base/process.hpp"
-#include "core/desktop_entries.hpp"
+#include "core/desktop/desktop_entries.hpp"
 #include "desktop_fixture.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "library/library_state.hpp"

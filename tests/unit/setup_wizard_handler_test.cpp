@@ -3,14 +3,14 @@
 
 #include "account/interface/account_services.hpp"
 #include "handler_context_fixture.hpp"
-#include "main_window_links.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_links.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "system/setup_wizard_controller.hpp"
 
 #include "account/account_state.hpp"
 #include "app/setup_install.hpp"
 #include "base/process.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 #include "desktop_fixture.hpp"
 #include "library/interface/library_folder_item.hpp"
 #include "qt_wait.hpp"
@@ -41,7 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace sy = halvenport::system;
 using halvenport::system::SetupWizardWindowState;
 using halvenport::test::ScopedEnv;

@@ -1,6 +1,6 @@
 // The wishlist and the review summaries against the fake backend: the toggle with its requests and
 // toasts, the summaries' text forms, the load's reload rule and the record's owner across accounts.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"

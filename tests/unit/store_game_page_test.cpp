@@ -1,7 +1,7 @@
 // A game's store page against the demo world's backend: the catalogue row at once, the fetched record
 // after it (with the store extras), what a failed or late reply leaves, and the page's links opened
 // through a recording xdg-open first on PATH.
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
@@ -9,6 +9,7 @@
 #include "build_paths.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "qml_harness.hpp"
 #include "qt_wait.hpp"
 #include "run_task.hpp"
@@ -19,7 +20,6 @@
 #include "ui/images.hpp"
 #include "ui/main_window_state.hpp"
 #include "ui/web_links.hpp"
-#include "window_callbacks.hpp"
 
 #include <QCoreApplication>
 #include <QQuickItem>

@@ -1,4 +1,4 @@
-#include "core/system_info.hpp"
+#include "core/desktop/system_info.hpp"
 
 #include "base/format.hpp"
 #include "base/process.hpp"

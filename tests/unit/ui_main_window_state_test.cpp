@@ -1,7 +1,7 @@
 #include "account/account_state.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "library/downloads_state.hpp"
 #include "library/library_state.hpp"
-#include "main_window_pages.hpp"
 #include "profile/profile_state.hpp"
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"

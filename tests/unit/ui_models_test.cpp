@@ -1,5 +1,5 @@
+#include "launcher/main_window_pages.hpp"
 #include "library/library_rows.hpp"
-#include "main_window_pages.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/gadget_list_model.hpp"

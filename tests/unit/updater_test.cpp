@@ -1,11 +1,11 @@
 // The launcher's self-update against the fake backend's TLS listener: the version check, and the
 // install over a temporary AppImage whose new "executable" is a script that records how it was started.
 
-#include "core/updater.hpp"
+#include "core/desktop/updater.hpp"
 #include "api/client_factory.hpp"
 #include "base/process.hpp"
 #include "base/runtime.hpp"
-#include "core/progress.hpp"
+#include "core/content/progress.hpp"
 #include "fake_backend.hpp"
 #include "poll.hpp"
 #include "publisher.hpp"

@@ -5,7 +5,7 @@
 #include "app/updater.hpp"
 #include "base/runtime.hpp"
 #include "base/version.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/main_window_pages.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
 #include "recording_toasts.hpp"
@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace hc = halvenport::core;
-namespace hh = halvenport::handlers;
 namespace sy = halvenport::system;
 namespace up = halvenport::updater;
 using halvenport::api::RequestError;
@@ -259,7 +258,7 @@ protected:
     void SetUp() override {
         UpdaterWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        update_services->check_launcher_version = [this]() -> boost::asio::awaitable<hh::VersionCheckResult> {
+        update_services->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
             ++checks;
             co_return check_answer;
         };
@@ -280,7 +279,7 @@ protected:
     std::string label() { return win().top_bar().launcher_update_label().toStdString(); }
 
     hc::SharedSlot<hc::LauncherUpdate> pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
-    std::shared_ptr<hh::UpdateServices> update_services = std::make_shared<hh::UpdateServices>();
+    std::shared_ptr<halvenport::UpdateServices> update_services = std::make_shared<halvenport::UpdateServices>();
     sy::LauncherUpdateLinks links;
     RecordingToasts recorder;
     std::vector<halvenport::ui::Toast>& toasts = recorder.shown;
@@ -288,7 +287,7 @@ protected:
     std::vector<std::string> opened;
     std::atomic<int> checks{0};
     std::atomic<int> recorded{0};
-    hh::VersionCheckResult check_answer = std::optional<hc::LauncherUpdate>{};
+    halvenport::VersionCheckResult check_answer = std::optional<hc::LauncherUpdate>{};
     bool busy = false;
 };
 
@@ -298,7 +297,7 @@ TEST_F(UpdateCommandsTest, UpdateNowMovesTheButtonThroughItsStates) {
         const char* name;
         bool busy;
         std::optional<hc::LauncherUpdate> pending;
-        hh::VersionCheckResult answer;
+        halvenport::VersionCheckResult answer;
         std::vector<std::string> toast_messages;
         int checks;
         std::vector<std::string> opened;
@@ -387,7 +386,7 @@ TEST_F(UpdateCommandsTest, TheManualCheckAnswersWithToasts) {
     const hc::LauncherUpdate found{.version = "0.4.0", .url = "https://x/y", .platform = "linux_x86_64"};
     struct Case {
         const char* name;
-        hh::VersionCheckResult answer;
+        halvenport::VersionCheckResult answer;
         halvenport::ui::Toast second;
         bool opens;
     };

@@ -2,27 +2,27 @@
 // pages opened signed in through a one-time code: a recording xdg-open and notify-send first on PATH,
 // the demo world's backend on 127.0.0.1.
 
-#include "web_pages.hpp"
+#include "launcher/web_pages.hpp"
 #include "account/account_state.hpp"
-#include "account_views.hpp"
-#include "launcher_services.hpp"
-#include "main_window_pages.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "recording_toasts.hpp"
-#include "session_reports.hpp"
 #include "ui/bind.hpp"
 #include "ui/web_links.hpp"
-#include "window_callbacks.hpp"
 
 #include "app/desktop_notifier.hpp"
 #include "base/runtime.hpp"
 #include "core/state/config_file.hpp"
 #include "fake_backend.hpp"
 #include "handler_context_fixture.hpp"
+#include "launcher/window_toasts.hpp"
 #include "qt_wait.hpp"
 #include "social/presence_controller.hpp"
 #include "test_env.hpp"
 #include "ui/main_window_state.hpp"
-#include "window_toasts.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-namespace halvenport::handlers {
+namespace halvenport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -430,4 +430,4 @@ TEST(WebAppAddress, TheCodeIsPercentEncodedAfterTheRightJoiner) {
 }
 
 }  // namespace
-}  // namespace halvenport::handlers
+}  // namespace halvenport

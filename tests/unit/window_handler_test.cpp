@@ -1,14 +1,14 @@
-#include "launcher_services.hpp"
+#include "launcher/launcher_services.hpp"
+#include "launcher/main_window_pages.hpp"
+#include "launcher/session_reports.hpp"
+#include "launcher/window_callbacks.hpp"
 #include "loopback_handles.hpp"
-#include "main_window_pages.hpp"
 #include "recording_toasts.hpp"
-#include "session_reports.hpp"
 #include "ui/web_links.hpp"
-#include "window_callbacks.hpp"
 
 #include "ui/main_window_state.hpp"
 
-#include "core/app_state.hpp"
+#include "core/state/app_state.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -220,7 +220,6 @@ TEST_F(WindowHandler, CallbacksOffTheUiThreadOrAfterTheWindowIsGoneDoNothing) {
 // The launcher's registration: the countdown drops the pending invitation, and the library page
 // is rebuilt from the shared state through the library's service.
 TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuilds) {
-    namespace hh = halvenport::handlers;
     namespace hc = halvenport::core;
     MainWindowState state{halvenport::make_main_window_pages()};
     halvenport::LauncherServices services = halvenport::LauncherServices{};
@@ -231,7 +230,7 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.window_lifetime = &state;
     context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
-    account->pending_invite.with([](auto& invite) { invite = hh::PendingGameInvite{.from_user_id = "u2"}; });
+    account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
     window::register_main_window_callbacks(
         state, context.window_callbacks(),
         {std::make_shared<halvenport::testing::RecordingToasts>(),

@@ -1,4 +1,4 @@
-#include "core/writeback.hpp"
+#include "core/content/writeback.hpp"
 #include "sync_calls.hpp"
 #include "test_env.hpp"
 

@@ -3,9 +3,9 @@
 // What the other areas and the composition root call of the account area: the signed-in account on
 // the main window, the login window, the session's opening, and the inbox feed.
 
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "app/session.hpp"
-#include "core/app_state.hpp"
+#include "core/state/app_state.hpp"
 
 #include <functional>
 #include <memory>

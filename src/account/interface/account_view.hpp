@@ -4,7 +4,7 @@
 // account dialog for a signed-out user.
 
 #include "api/records/account.hpp"
-#include "core/config.hpp"
+#include "core/state/config.hpp"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "app/net_bridge/launcher_bridge.hpp"
 
 #include "base/ui_post.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/realtime/realtime_messages.hpp"
 
 namespace halvenport::net_bridge {
 
@@ -61,27 +61,27 @@ void init_launcher_bridge(NetBridge& bridge, const NetBridgeLinks& links, Hostin
     bridge.init(links.runtime->executor(), links.sessions, realtime_link(links.realtime), links.client);
 }
 
-void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
-                             const std::shared_ptr<const handlers::GameServices>& game, HostingStarted hosting_started,
+void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const GameServices>& game, HostingStarted hosting_started,
                              HostingReported hosting_reported) {
     services.init_net_bridge = [bridge, hosting_started = std::move(hosting_started),
                                 hosting_reported = std::move(hosting_reported)](const NetBridgeLinks& links) {
         init_launcher_bridge(*bridge, links, hosting_started, hosting_reported);
     };
     // The overlay host is a separate process: it hears of the hosted world from the SDK server.
-    services.register_hosted_game = [bridge, game = handlers::weakly(game)](const std::string& game_id,
-                                                                            const std::string& address) {
+    services.register_hosted_game = [bridge, game = weakly(game)](const std::string& game_id,
+                                                                  const std::string& address) {
         bridge->register_hosted_game(game_id, address);
         if (const auto games = game.lock(); games && games->broadcast_hosting_state)
             games->broadcast_hosting_state(bridge->is_hosting_game());
     };
     services.is_hosting_game = [bridge] { return bridge->is_hosting_game(); };
-    services.hosted_game_snapshot = [bridge]() -> std::optional<handlers::HostedGameSnapshot> {
+    services.hosted_game_snapshot = [bridge]() -> std::optional<HostedGameSnapshot> {
         auto hosted = bridge->hosted_game();
         if (!hosted) return std::nullopt;
-        return handlers::HostedGameSnapshot{hosted->game_id, endpoint_text(hosted->address)};
+        return HostedGameSnapshot{hosted->game_id, endpoint_text(hosted->address)};
     };
-    services.end_game_networking = [bridge, game = handlers::weakly(game)] {
+    services.end_game_networking = [bridge, game = weakly(game)] {
         const auto games = game.lock();
         if (games && games->drop_sdk_connections) games->drop_sdk_connections();
         bridge->end_game_networking();

@@ -6,7 +6,7 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/shared.hpp"
+#include "core/state/shared.hpp"
 
 #include <functional>
 #include <memory>
@@ -39,9 +39,9 @@ void init_launcher_bridge(NetBridge& bridge, const NetBridgeLinks& links, Hostin
 // connections and overlay host through `game` (the bridge itself knows nothing of either); a hosted
 // world is told to the connected games through `game` too, and to `hosting_started` and
 // `hosting_reported` (none: not shown).
-void install_bridge_services(handlers::BridgeServices& services, NetBridgePtr bridge,
-                             const std::shared_ptr<const handlers::GameServices>& game,
-                             HostingStarted hosting_started = {}, HostingReported hosting_reported = {});
+void install_bridge_services(BridgeServices& services, NetBridgePtr bridge,
+                             const std::shared_ptr<const GameServices>& game, HostingStarted hosting_started = {},
+                             HostingReported hosting_reported = {});
 
 // The realtime slot as the bridge uses it.
 RealtimeLink realtime_link(core::SharedSlot<core::RealtimeConnectionPtr> slot);

@@ -2,7 +2,7 @@
 
 #include "base/module_logger.hpp"
 #include "base/process.hpp"
-#include "core/instance.hpp"
+#include "core/desktop/instance.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -164,12 +164,12 @@ OverlayHostSlot::OverlayHostSlot(OverlayHostLaunchOptions options) : m_options(s
 
 OverlayHostSlot::~OverlayHostSlot() = default;
 
-std::expected<handlers::OverlayHostAddress, std::string> OverlayHostSlot::start(const std::string& ipc_token,
-                                                                                const std::string& game_id) {
+std::expected<OverlayHostAddress, std::string> OverlayHostSlot::start(const std::string& ipc_token,
+                                                                      const std::string& game_id) {
     // Held while the process starts: two games asking at once get one host.
     const std::lock_guard lock(m_mutex);
     if (m_record) {
-        if (!host_ended(*m_record)) return handlers::OverlayHostAddress{m_record->endpoint, m_record->token};
+        if (!host_ended(*m_record)) return OverlayHostAddress{m_record->endpoint, m_record->token};
         // Reaped: its pid may be reused from now on, so the record leaves whatever happens next.
         m_record.reset();
     }
@@ -183,7 +183,7 @@ std::expected<handlers::OverlayHostAddress, std::string> OverlayHostSlot::start(
     if (!started) return std::unexpected(started.error());
     launch_log().info({{"pid", std::to_string(started->pid)}}, "Overlay UI host started");
     m_record.emplace(endpoint, token, started->pid, started->pidfd);
-    return handlers::OverlayHostAddress{std::move(endpoint), std::move(token)};
+    return OverlayHostAddress{std::move(endpoint), std::move(token)};
 }
 
 std::optional<OverlayHostRecord> OverlayHostSlot::take() {
@@ -203,7 +203,7 @@ OverlayHostLaunchOptions launcher_overlay_host_options() {
     };
 }
 
-void install_overlay_host_services(handlers::GameServices& game, OverlayHostLaunchOptions options) {
+void install_overlay_host_services(GameServices& game, OverlayHostLaunchOptions options) {
     auto slot = std::make_shared<OverlayHostSlot>(std::move(options));
     game.start_overlay_ui_host = [slot](const std::string& ipc_token, const std::string& game_id) {
         return slot->start(ipc_token, game_id);

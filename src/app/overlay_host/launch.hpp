@@ -54,8 +54,7 @@ public:
     ~OverlayHostSlot();
 
     // The running host's endpoint and token, or those of a host started now for this game.
-    std::expected<handlers::OverlayHostAddress, std::string> start(const std::string& ipc_token,
-                                                                   const std::string& game_id);
+    std::expected<OverlayHostAddress, std::string> start(const std::string& ipc_token, const std::string& game_id);
     // Removes the record and returns it.
     std::optional<OverlayHostRecord> take();
     // Takes the record, kills the host and waits for it; nothing when no host is recorded.
@@ -75,6 +74,6 @@ OverlayHostLaunchOptions launcher_overlay_host_options();
 
 // One slot for the launcher's process: fills the game slice's `start_overlay_ui_host` and
 // `end_overlay_ui_host` with hosts started as `options` say.
-void install_overlay_host_services(handlers::GameServices& game, OverlayHostLaunchOptions options);
+void install_overlay_host_services(GameServices& game, OverlayHostLaunchOptions options);
 
 }  // namespace halvenport::overlay_host

@@ -25,9 +25,8 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
     return std::nullopt;
 }
 
-void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
-                          const std::shared_ptr<ui::Toasts>& toasts,
-                          const std::shared_ptr<const handlers::BridgeServices>& bridge,
+void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
+                          const std::shared_ptr<const BridgeServices>& bridge,
                           std::function<void(const std::string& user_id)> profile_requested,
                           std::shared_ptr<const SessionSource> sessions) {
     // The current session's connection, or none while signed out or without one. The source is held
@@ -38,7 +37,7 @@ void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
         return session ? session->realtime() : nullptr;
     };
     auto& services = *game;
-    services.spawn_sdk_server_thread = [toasts, self = handlers::weakly(game), bridge = handlers::weakly(bridge),
+    services.spawn_sdk_server_thread = [toasts, self = weakly(game), bridge = weakly(bridge),
                                         profile_requested = std::move(profile_requested)](const SdkServerLinks& links) {
         spawn_sdk_server_thread(links, {toasts, self.lock(), bridge.lock(), profile_requested});
     };

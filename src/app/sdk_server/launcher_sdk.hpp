@@ -5,7 +5,7 @@
 
 #include "app/services.hpp"
 #include "app/session.hpp"
-#include "core/realtime_messages.hpp"
+#include "core/realtime/realtime_messages.hpp"
 #include "orvek/protocol.hpp"
 #include "ui/toasts.hpp"
 
@@ -25,9 +25,8 @@ std::optional<orvek::ServerMessage> game_event_for(const core::WsServerNotificat
 // whether a game is connected, and the typing, presence and invitation messages games send, which go
 // on the realtime connection of `sessions`' current session. Games' requests reach `toasts` and
 // `bridge`; a request to show a profile is handed to `profile_requested`.
-void install_sdk_services(const std::shared_ptr<handlers::GameServices>& game,
-                          const std::shared_ptr<ui::Toasts>& toasts,
-                          const std::shared_ptr<const handlers::BridgeServices>& bridge,
+void install_sdk_services(const std::shared_ptr<GameServices>& game, const std::shared_ptr<ui::Toasts>& toasts,
+                          const std::shared_ptr<const BridgeServices>& bridge,
                           std::function<void(const std::string& user_id)> profile_requested,
                           std::shared_ptr<const SessionSource> sessions);
 

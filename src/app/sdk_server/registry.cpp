@@ -1,6 +1,6 @@
 #include "app/sdk_server/registry.hpp"
 
-#include "core/shared.hpp"
+#include "core/state/shared.hpp"
 
 #include <algorithm>
 #include <iterator>

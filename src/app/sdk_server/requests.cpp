@@ -9,8 +9,8 @@
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/ui_post.hpp"
-#include "core/chat.hpp"
-#include "core/friends.hpp"
+#include "core/realtime/chat.hpp"
+#include "core/realtime/friends.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 
@@ -216,7 +216,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::SetTyping& request) const {
-        const auto* send = service(c.server.services.game, &handlers::GameServices::send_typing_notice);
+        const auto* send = service(c.server.services.game, &GameServices::send_typing_notice);
         if (!send) return answer(not_available(std::nullopt, "typing notice"));
         (*send)(request.user_id, request.is_typing);
         return true;
@@ -226,7 +226,7 @@ struct Dispatcher {
         std::optional<std::string> text;
         if (request.text) text = std::string(orvek::first_chars(*request.text, kMaxRichPresenceChars));
         c.server.games->set_rich_presence(text);
-        const auto* send = service(c.server.services.game, &handlers::GameServices::send_presence_update);
+        const auto* send = service(c.server.services.game, &GameServices::send_presence_update);
         if (!send) return answer(not_available(std::nullopt, "presence update"));
         std::optional<std::int32_t> app_id;
         if (c.app_id) app_id = static_cast<std::int32_t>(*c.app_id);
@@ -236,7 +236,7 @@ struct Dispatcher {
 
     bool operator()(orvek::Hosting& request) const {
         if (request.address.size() > kMaxHostingAddressBytes) return true;
-        const auto* reg = service(c.server.services.bridge, &handlers::BridgeServices::register_hosted_game);
+        const auto* reg = service(c.server.services.bridge, &BridgeServices::register_hosted_game);
         if (!reg) return answer(not_available(std::nullopt, "hosted game"));
         (*reg)(c.game_id, request.address);
         return true;
@@ -250,7 +250,7 @@ struct Dispatcher {
     bool operator()(orvek::OpenOverlayUi& request) const {
         // A launcher assembled without an overlay host answers like one that cannot start it: calling the
         // empty function would end the whole process from this thread.
-        const auto* start = service(c.server.services.game, &handlers::GameServices::start_overlay_ui_host);
+        const auto* start = service(c.server.services.game, &GameServices::start_overlay_ui_host);
         if (!start) return answer(not_available(request.request_id, "overlay UI host"));
         auto host = (*start)(c.ipc_token, c.game_id);
         if (!host) return answer({orvek::Error{request.request_id, "overlay UI host: " + host.error()}});
@@ -263,7 +263,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::JoinFriend& request) const {
-        if (!service(c.server.services.bridge, &handlers::BridgeServices::connect_friend_game))
+        if (!service(c.server.services.bridge, &BridgeServices::connect_friend_game))
             return answer(not_available(request.request_id, "friend's game"));
         spawn_task(c.server.runtime, join_friend_task(request.request_id, std::move(request.user_id), c.game_id,
                                                       c.sender, c.server.services));
@@ -271,7 +271,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::InviteFriend& request) const {
-        if (!service(c.server.services.game, &handlers::GameServices::send_game_invite))
+        if (!service(c.server.services.game, &GameServices::send_game_invite))
             return answer(not_available(std::nullopt, "game invite"));
         spawn_task(c.server.runtime,
                    invite_friend_task(c.server, c.api_main, c.session_token, std::move(request.user_id), c.game_id));

@@ -3,7 +3,7 @@
 // What the SDK server does with each message of a connection that passed the handshake.
 
 #include "api/records/account.hpp"
-#include "api/records/social.hpp"
+#include "api/records/social_records.hpp"
 #include "app/sdk_server/server.hpp"
 #include "orvek/protocol.hpp"
 

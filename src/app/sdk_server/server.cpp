@@ -5,7 +5,7 @@
 #include "base/module_logger.hpp"
 #include "base/runtime.hpp"
 #include "base/unique_fd.hpp"
-#include "core/instance.hpp"
+#include "core/desktop/instance.hpp"
 #include "orvek/line_io.hpp"
 
 #include <boost/asio/as_tuple.hpp>

@@ -10,8 +10,8 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/app_state.hpp"
-#include "core/shared.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/shared.hpp"
 #include "ui/toasts.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -44,8 +44,8 @@ struct SdkServerLinks {
 struct SdkServices {
     // The main window's toast.
     std::shared_ptr<ui::Toasts> toasts;
-    std::shared_ptr<const handlers::GameServices> game;
-    std::shared_ptr<const handlers::BridgeServices> bridge;
+    std::shared_ptr<const GameServices> game;
+    std::shared_ptr<const BridgeServices> bridge;
     // A game asked to show a user's profile; called on the UI thread once the launcher is back from
     // the tray.
     std::function<void(const std::string& user_id)> profile_requested = [](const std::string&) {};

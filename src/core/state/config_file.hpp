@@ -8,8 +8,8 @@
 //
 // The writer is the only way to save, so a section's changes can be found by its writer's type.
 
-#include "core/app_state.hpp"
-#include "core/config.hpp"
+#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
 
 #include <concepts>
 #include <expected>

@@ -3,7 +3,7 @@
 // What the store asks of the library: the owned games listed again after a purchase, and the pictures
 // of store rows (the image loader lives with the library's art).
 
-#include "core/app_state.hpp"
+#include "core/state/app_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/row_types.hpp"
 

@@ -2,8 +2,8 @@
 
 // What the other areas and the composition root call of the library area.
 
-#include "core/activity.hpp"
-#include "core/app_state.hpp"
+#include "core/content/activity.hpp"
+#include "core/state/app_state.hpp"
 
 #include <functional>
 #include <memory>

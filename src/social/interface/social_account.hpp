@@ -6,8 +6,8 @@
 // controller clears it when the account signs out. Safe from any thread.
 
 #include "app/services.hpp"
-#include "core/shared.hpp"
-#include "core/social.hpp"
+#include "core/realtime/social.hpp"
+#include "core/state/shared.hpp"
 
 #include <string>
 
@@ -15,7 +15,7 @@ namespace halvenport::social {
 
 struct SocialAccount {
     core::Locked<core::SocialState> friends;
-    core::Slot<handlers::PendingGameInvite> pending_invite;
+    core::Slot<PendingGameInvite> pending_invite;
     // The sender of the last direct message shown as a toast.
     core::Locked<std::string> last_chat_sender;
 };

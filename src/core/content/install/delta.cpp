@@ -2,9 +2,9 @@
 // blocks fetched anew; a rebuild cut short resumes from its last whole block that checks out.
 #include "core/content/install/install_run.hpp"
 
-#include "core/io_buffer.hpp"
-#include "core/patcher.hpp"
-#include "core/zstd_stream.hpp"
+#include "core/content/io_buffer.hpp"
+#include "core/content/patcher.hpp"
+#include "core/content/zstd_stream.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

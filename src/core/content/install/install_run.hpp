@@ -3,11 +3,11 @@
 #pragma once
 
 #include "base/logging.hpp"
-#include "core/byte_pipe.hpp"
-#include "core/downloader.hpp"
-#include "core/safe_paths.hpp"
-#include "core/sha256.hpp"
-#include "core/writeback.hpp"
+#include "core/content/byte_pipe.hpp"
+#include "core/content/install/downloader.hpp"
+#include "core/content/safe_paths.hpp"
+#include "core/content/sha256.hpp"
+#include "core/content/writeback.hpp"
 
 #include <unistd.h>
 #include <boost/asio/awaitable.hpp>

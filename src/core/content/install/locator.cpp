@@ -1,5 +1,5 @@
 // Addresses: where an object of the game is fetched from, and in which order the files are fetched.
-#include "core/downloader.hpp"
+#include "core/content/install/downloader.hpp"
 
 #include "api/url.hpp"
 

@@ -3,7 +3,7 @@
 // the last frame end on disk.
 #include "core/content/install/install_run.hpp"
 
-#include "core/zstd_stream.hpp"
+#include "core/content/zstd_stream.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>

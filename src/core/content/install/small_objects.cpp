@@ -2,8 +2,8 @@
 // ones staged or decoded while they arrive. Every decoded file is checked against its size and SHA-256.
 #include "core/content/install/install_run.hpp"
 
-#include "core/io_buffer.hpp"
-#include "core/zstd_stream.hpp"
+#include "core/content/io_buffer.hpp"
+#include "core/content/zstd_stream.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 #include "core/content/install/install_run.hpp"
 
 #include "api/url.hpp"
-#include "core/io_buffer.hpp"
+#include "core/content/io_buffer.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>

@@ -1,0 +1,73 @@
+// Save files on the disk: a remote path's place below its rule directory, reached one component at a
+// time without following links, and the small reads and writes of the sync steps. Also what the
+// transfer steps take from the rules and the claims.
+#pragma once
+
+#include "base/logging.hpp"
+#include "base/unique_fd.hpp"
+#include "core/content/cloud_sync.hpp"
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace halvenport::core::cloud_sync {
+
+constexpr std::size_t kHashBlock = 64 * 1024;
+
+const base::Logger& logger();
+
+std::error_code last_error();
+
+// "Permission denied (os error 13)": what a failed file operation reports.
+CloudError system_error(std::error_code code);
+
+// The components of a relative path as the rules allow it: empty components and "." components other
+// than a leading one are skipped; a leading "/" or ".", or any "..", refuses the path.
+std::optional<std::vector<std::string>> checked_components(std::string_view path);
+
+// A file below a rule directory. The rule directory itself may be reached through links; nothing below it is.
+struct SaveLocation {
+    fs::path rule_dir;
+    std::vector<std::string> parents;
+    std::string leaf;
+};
+
+std::optional<SaveLocation> location_of(fs::path rule_dir, std::string_view relative);
+// The snapshot's own record of where a file was: its names as found, not as decoded.
+SaveLocation location_of(const LocalSaveFile& file);
+
+enum class Reach { open, missing, crosses_link };
+
+struct ParentDir {
+    Reach reach = Reach::open;
+    base::UniqueFd fd;
+};
+
+// Opens the directory holding the location's file, walking each component with O_NOFOLLOW; with
+// `create`, missing directories are made (mode 0777 before the umask). A link in the way, the file's
+// own name included, is reported as such, never followed.
+std::expected<ParentDir, std::error_code> open_parent(const SaveLocation& location, bool create);
+
+// Opens an existing regular file at the location, for reading.
+std::expected<base::UniqueFd, std::error_code> open_regular(int parent, const std::string& leaf);
+
+std::expected<std::string, std::error_code> read_all(int fd);
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes);
+
+// Where a remote path of the rules is on this machine; none when the path or its rule is refused.
+std::optional<SaveLocation> resolve_location(const std::vector<api::CloudRule>& rules, std::string_view remote_path,
+                                             const std::optional<SaveRoots>& roots);
+
+// The claims' slot of one (user, game), and whether its last download failed.
+std::string slot_key(std::string_view user_id, std::string_view game_id);
+bool last_download_failed(const std::string& key);
+void note_download_result(const std::string& key, bool failed);
+
+}  // namespace halvenport::core::cloud_sync

@@ -1,0 +1,225 @@
+#include "core/content/runner.hpp"
+
+#include "base/logging.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "base/text.hpp"
+#include "core/content/safe_paths.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+
+extern char** environ;
+
+namespace halvenport::core::runner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const base::Logger& runner_log() {
+    static const base::Logger logger("halvenport::core::runner");
+    return logger;
+}
+
+const base::Logger& terminal_log() {
+    static const base::Logger logger("halvenport::core::runner::terminal");
+    return logger;
+}
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+RunnerError system_error(std::error_code code) {
+    return {code.message(), code};
+}
+
+// The launcher's environment with `overrides` set on top, later entries winning.
+std::vector<std::string> game_environment(const GameLaunchRequest& request) {
+    std::map<std::string, std::string, std::less<>> values;
+    std::vector<std::string> order;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        std::string name(text.substr(0, equals));
+        if (values.emplace(name, text.substr(equals + 1)).second) order.push_back(std::move(name));
+    }
+    auto set = [&](const std::pair<std::string, std::string>& variable) {
+        if (values.insert_or_assign(variable.first, variable.second).second) order.push_back(variable.first);
+    };
+    for (const auto& variable : request.launch_options.env) set(variable);
+    for (const auto& variable : request.env) set(variable);
+
+    std::vector<std::string> environment;
+    environment.reserve(order.size());
+    for (const auto& name : order) environment.push_back(name + "=" + values.find(name)->second);
+    return environment;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+const std::vector<KnownTerminal>& known_terminals() {
+    static const std::vector<KnownTerminal> terminals = {
+        {"ptyxis", {"--new-window", "--"}},
+        {"kgx", {"--"}},
+        {"gnome-terminal", {"--wait", "--"}},
+        {"konsole", {"-e"}},
+        {"xfce4-terminal", {"-x"}},
+        {"mate-terminal", {"-x"}},
+        {"tilix", {"-e"}},
+        {"alacritty", {"-e"}},
+        {"kitty", {"--"}},
+        {"wezterm", {"start", "--"}},
+        {"foot", {}},
+        {"xterm", {"-e"}},
+        {"x-terminal-emulator", {"-e"}},
+    };
+    return terminals;
+}
+
+fs::path previous_log_path(const fs::path& log_path) {
+    fs::path previous = log_path;
+    previous.replace_extension("previous.log");
+    return previous;
+}
+
+std::vector<std::string> game_command_line(const GameLaunchRequest& request, const fs::path& executable) {
+    std::vector<std::string> argv(request.launch_options.wrapper.begin(), request.launch_options.wrapper.end());
+    argv.push_back(executable.string());
+    argv.insert(argv.end(), request.args.begin(), request.args.end());
+    argv.insert(argv.end(), request.launch_options.args.begin(), request.launch_options.args.end());
+    return argv;
+}
+
+std::expected<GameProcess, RunnerError> spawn_game_process(const GameLaunchRequest& request) {
+    const fs::path executable = request.install_dir / request.exec;
+    auto not_found = [&] { return RunnerError{"Executável não encontrado em: " + executable.string(), {}}; };
+    // The executable comes from a manifest or marker: it must stay inside the install directory.
+    if (!is_safe_relative_path(request.exec)) return std::unexpected(not_found());
+
+    struct stat info {};
+    if (::stat(executable.c_str(), &info) != 0) return std::unexpected(not_found());
+    if (::stat(executable.c_str(), &info) == 0 && (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        (void)::chmod(executable.c_str(), 0755);
+
+    std::vector<std::string> argv = game_command_line(request, executable);
+    std::vector<std::string> environment = game_environment(request);
+
+    const fs::path log_path = base::game_log_path(request.game_id);
+    if (log_path.has_filename() && log_path.has_parent_path()) {
+        std::error_code error;
+        fs::create_directories(log_path.parent_path(), error);
+        if (error) return std::unexpected(system_error(error));
+    }
+    std::error_code ignored;
+    if (fs::exists(log_path, ignored)) fs::rename(log_path, previous_log_path(log_path), ignored);
+
+    const Fd log_fd(::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (log_fd.get() < 0)
+        return std::unexpected(RunnerError{"não foi possível criar o log do jogo " + log_path.string(), last_error()});
+    const Fd out_fd(::fcntl(log_fd.get(), F_DUPFD_CLOEXEC, 3));
+    if (out_fd.get() < 0) return std::unexpected(system_error(last_error()));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out_fd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, log_fd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addchdir_np(&actions, request.install_dir.c_str());
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    auto args = c_strings(argv);
+    auto env = c_strings(environment);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return std::unexpected(RunnerError{"Falha ao iniciar o jogo: " + argv.front(), {rc, std::generic_category()}});
+
+    if (request.show_console) {
+        if (auto console = open_game_console(log_path, static_cast<std::uint32_t>(pid), request.game_id); !console)
+            runner_log().warn("Could not open a terminal for the game console: {}", console.error().text);
+    }
+    return GameProcess{.pid = pid, .log_path = log_path};
+}
+
+std::optional<fs::path> find_terminal_program(std::string_view name) {
+    auto regular = [](const fs::path& path) {
+        std::error_code error;
+        return fs::is_regular_file(path, error);
+    };
+    if (name.find('/') != std::string_view::npos) {
+        if (regular(fs::path(name))) return fs::path(name);
+        return std::nullopt;
+    }
+    const char* path_variable = std::getenv("PATH");
+    if (path_variable == nullptr) return std::nullopt;
+    std::string_view entries(path_variable);
+    for (;;) {
+        const auto colon = entries.find(':');
+        const std::string_view entry = entries.substr(0, colon);
+        const fs::path candidate = (entry.empty() ? fs::path(".") : fs::path(entry)) / name;
+        if (regular(candidate)) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        entries.remove_prefix(colon + 1);
+    }
+}
+
+std::expected<void, RunnerError> open_game_console(const fs::path& log_path, std::uint32_t pid,
+                                                   const std::string& title) {
+    const std::string pid_text = std::to_string(pid);
+    const std::string log_text = base::decode_lossy_utf8(log_path.native());
+
+    std::vector<KnownTerminal> candidates;
+    const std::optional<std::string> chosen = base::env_text("TERMINAL");
+    if (chosen && !base::trim(*chosen).empty()) candidates.push_back({*chosen, {"-e"}});
+    candidates.insert(candidates.end(), known_terminals().begin(), known_terminals().end());
+
+    for (const auto& candidate : candidates) {
+        const auto program = find_terminal_program(candidate.program);
+        if (!program) continue;
+        std::vector<std::string> argv{program->string()};
+        argv.insert(argv.end(), candidate.args.begin(), candidate.args.end());
+        argv.insert(argv.end(), {"sh", "-c", std::string(kConsoleScript), "sh", pid_text, log_text, title});
+        if (auto started = base::spawn_detached(argv, base::ChildStreams::null_device); !started) {
+            terminal_log().debug({{"terminal", std::string(candidate.program)}}, "terminal failed to start: {}",
+                                 started.error().message());
+            continue;
+        }
+        terminal_log().info({{"terminal", std::string(candidate.program)}}, "Game console opened in a terminal");
+        return {};
+    }
+    return std::unexpected(RunnerError{"nenhum emulador de terminal encontrado (defina a variável TERMINAL)", {}});
+}
+
+}  // namespace halvenport::core::runner

@@ -1,0 +1,80 @@
+#include "core/realtime/chat.hpp"
+
+#include "api/charset.hpp"
+#include "api/routes.hpp"
+#include "api/status.hpp"
+#include "core/content/block_on.hpp"
+
+namespace halvenport::core::chat {
+
+namespace {
+
+namespace asio = boost::asio;
+
+struct ChatTexts {
+    std::string_view transport;
+    std::string_view refused;  // followed by the reply's body
+};
+
+constexpr ChatTexts kHistory{"Falha ao conectar com o serviço de chat", "Erro ao carregar mensagens: "};
+constexpr ChatTexts kSend{"Falha ao enviar mensagem", "Erro ao enviar mensagem: "};
+
+// Sends the request and reads a success body as `Reply`. A refused reply is quoted whole, as the server
+// sent it; no error member is picked out of it.
+template <class Reply>
+asio::awaitable<api::RequestResult<Reply>> chat_request(api::HttpClient client, api::BuiltRequest built,
+                                                        ChatTexts texts) {
+    const api::FailureTexts failure{.transport = texts.transport};
+    if (!built) co_return std::unexpected(api::build_error(built.error(), failure));
+    api::HttpResult result = co_await client.send(std::move(*built));
+    if (!result) {
+        const api::HttpError& error = result.error();
+        if (!error.status) co_return std::unexpected(api::RequestError(std::string(texts.transport), error.to_error()));
+        // The head arrived but the body did not: a refused reply with an unreadable body quotes nothing.
+        if (!api::is_success_status(*error.status))
+            co_return std::unexpected(api::RequestError(std::string(texts.refused)));
+        co_return std::unexpected(error.to_error());
+    }
+    if (!api::is_success_status(result->status())) {
+        const auto content_type = result->header("content-type");
+        const std::string body =
+            api::decode_text(result->body, api::content_type_charset(content_type.value_or("")).value_or(""));
+        co_return std::unexpected(api::RequestError(std::string(texts.refused) + body));
+    }
+    auto reply = json::read_json_record<Reply>(result->body);
+    if (!reply) {
+        co_return std::unexpected(
+            api::RequestError("error decoding response body", api::RequestError(reply.error().to_string())));
+    }
+    co_return std::move(*reply);
+}
+
+}  // namespace
+
+asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(api::SessionApiClient client,
+                                                                                         std::string friend_id) {
+    co_return co_await chat_request<std::vector<api::ChatMessageDto>>(
+        client.api.client, api::routes::chat_history(client.api.base_url, client.token, friend_id), kHistory);
+}
+
+asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::SessionApiClient client,
+                                                                           std::string friend_id, std::string content) {
+    co_return co_await chat_request<api::ChatMessageDto>(
+        client.api.client, api::routes::chat_send(client.api.base_url, client.token, friend_id, content), kSend);
+}
+
+api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(asio::any_io_executor runtime,
+                                                                                 api::ApiClient api,
+                                                                                 api::SessionToken token,
+                                                                                 std::string friend_id) {
+    return block_on(runtime, fetch_chat_history({std::move(api), std::move(token)}, std::move(friend_id)));
+}
+
+api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(asio::any_io_executor runtime, api::ApiClient api,
+                                                                   api::SessionToken token, std::string friend_id,
+                                                                   std::string content) {
+    return block_on(runtime,
+                    post_chat_message({std::move(api), std::move(token)}, std::move(friend_id), std::move(content)));
+}
+
+}  // namespace halvenport::core::chat

@@ -1,0 +1,39 @@
+#pragma once
+
+// One-to-one chat over the backend's REST routes: the history of a conversation and sending a message.
+// Every caller passes a client with the 10 s limit. The blocking twins are for threads that do not drive
+// the runtime (the SDK server's connection threads); never call them from a runtime worker.
+
+#include "api/api_client.hpp"
+#include "api/records/social_records.hpp"
+#include "api/request.hpp"
+#include "api/session_api_client.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+#include <vector>
+
+namespace halvenport::core::chat {
+
+// The conversation with a friend, in the backend's order. Failures: "Falha ao conectar com o serviço de
+// chat" (with its cause), "Erro ao carregar mensagens: {body}", or the decoding failure.
+boost::asio::awaitable<api::RequestResult<std::vector<api::ChatMessageDto>>> fetch_chat_history(
+    api::SessionApiClient client, std::string friend_id);
+
+// Sends `content` unchanged (callers trim it and never send an empty text). Failures: "Falha ao enviar
+// mensagem" (with its cause), "Erro ao enviar mensagem: {body}", or the decoding failure.
+boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::SessionApiClient client,
+                                                                                  std::string friend_id,
+                                                                                  std::string content);
+
+api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(boost::asio::any_io_executor runtime,
+                                                                                 api::ApiClient api,
+                                                                                 api::SessionToken token,
+                                                                                 std::string friend_id);
+api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(boost::asio::any_io_executor runtime,
+                                                                   api::ApiClient api, api::SessionToken token,
+                                                                   std::string friend_id, std::string content);
+
+}  // namespace halvenport::core::chat

@@ -1,0 +1,56 @@
+#include "core/state/saved_accounts.hpp"
+
+#include <algorithm>
+
+namespace halvenport::core::config {
+
+namespace {
+
+std::uint64_t now() {
+    return unix_seconds(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+void upsert_saved_account(LauncherConfig& config, std::string_view token, const api::AuthUserInfo& user,
+                          secrets::Vault& vault) {
+    const std::uint64_t stamp = now();
+    auto found = std::ranges::find_if(config.saved_accounts, [&](const SavedAccount& account) {
+        return account.user.id == user.id || account.user.username == user.username;
+    });
+    if (found != config.saved_accounts.end()) {
+        found->token = token;
+        found->user = user;
+        found->last_used = stamp;
+    } else {
+        config.saved_accounts.push_back({std::string(token), user, stamp});
+    }
+    config.auth_token = std::string(token);
+    config.auth_user = user;
+    (void)save_config(config, vault);
+}
+
+std::optional<SavedAccount> switch_saved_account(LauncherConfig& config, std::string_view user_id,
+                                                 secrets::Vault& vault) {
+    const std::uint64_t stamp = now();
+    auto found = std::ranges::find_if(config.saved_accounts,
+                                      [&](const SavedAccount& account) { return account.user.id == user_id; });
+    if (found == config.saved_accounts.end()) return std::nullopt;
+    found->last_used = stamp;
+    config.auth_token = found->token;
+    config.auth_user = found->user;
+    SavedAccount chosen = *found;
+    (void)save_config(config, vault);
+    return chosen;
+}
+
+void remove_saved_account(LauncherConfig& config, std::string_view user_id, secrets::Vault& vault) {
+    std::erase_if(config.saved_accounts, [&](const SavedAccount& account) { return account.user.id == user_id; });
+    if (config.auth_user && config.auth_user->id == user_id) {
+        config.auth_token.reset();
+        config.auth_user.reset();
+    }
+    (void)save_config(config, vault);
+}
+
+}  // namespace halvenport::core::config

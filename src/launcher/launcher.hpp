@@ -1,0 +1,157 @@
+#pragma once
+
+// The composition root: the one place that names every area. It fills the service slices with this
+// build's modules, makes the main window and connects each area to it, in start-up order.
+
+#include "account/inbox_feed.hpp"
+#include "app/args.hpp"
+#include "app/game_session.hpp"
+#include "app/net_bridge/bridge.hpp"
+#include "app/session.hpp"
+#include "app/startup.hpp"
+#include "base/runtime.hpp"
+#include "core/state/config.hpp"
+#include "core/state/config_file.hpp"
+#include "launcher/launcher_services.hpp"
+#include "ui/main_window.hpp"
+#include "ui/toasts.hpp"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+class QQmlEngine;
+
+namespace halvenport::ui {
+class FileChooser;
+}  // namespace halvenport::ui
+
+namespace halvenport {
+class MemoryTrim;
+class Tray;
+}  // namespace halvenport
+
+namespace halvenport::social {
+class Conversations;
+class FriendsController;
+struct FriendsWindowHost;
+struct GameLinks;
+class PresenceController;
+struct SocialAccount;
+struct SocialLinks;
+struct SocialWindows;
+}  // namespace halvenport::social
+
+namespace halvenport::core::state {
+class ConfigFile;
+}  // namespace halvenport::core::state
+
+namespace halvenport::account {
+struct AccountMade;
+class SignedInUser;
+}  // namespace halvenport::account
+
+namespace halvenport::social::invite_join {
+struct JoinTarget;
+}
+
+namespace halvenport::library {
+class LibraryMade;
+}
+
+namespace halvenport::store {
+struct StoreMade;
+}
+
+namespace halvenport::system {
+struct UpdateCommandsMade;
+}
+
+namespace halvenport {
+
+// What the slices' members share with the controllers the root makes on the main window: where they
+// find those controllers and their windows.
+struct InstalledAreas {
+    // The friends and chat windows of the social controllers, which the quit path hides.
+    std::shared_ptr<social::SocialWindows> social_windows;
+    // The conversations of the current session, shared by the chat window, the friends panel and the
+    // realtime messages.
+    std::shared_ptr<social::Conversations> conversations;
+    // What the social area keeps of the signed-in account: friends, the pending invitation, the last
+    // chat sender.
+    std::shared_ptr<social::SocialAccount> social_account;
+    // What the social slice's members and the realtime messages read; filled once the session source
+    // exists (social_links).
+    std::shared_ptr<social::SocialLinks> social_links;
+    std::shared_ptr<account::AccountMade> account;
+    // The signed-in user as the main window shows it, which the profile and social areas change.
+    std::shared_ptr<account::SignedInUser> signed_in_user;
+    std::shared_ptr<library::LibraryMade> library;
+    std::shared_ptr<store::StoreMade> store;
+    // The library page where joining a friend's game tells that the game is missing.
+    std::shared_ptr<social::invite_join::JoinTarget> invite_join;
+    std::shared_ptr<system::UpdateCommandsMade> update_commands;
+    // The signed-in user's notifications and platform notices, which the top bar shows.
+    account::InboxFeed inbox;
+};
+
+// What the launcher's services are built over.
+struct LauncherLinks {
+    // The signed-in session: what games send on the realtime connection goes on its connection.
+    std::shared_ptr<const SessionSource> sessions;
+    // The configuration file, whose sections' writers go to their owners.
+    std::shared_ptr<const core::state::ConfigFile> config;
+};
+
+// The main window's one toast, made once by the root and handed to every area that tells the user
+// something; the desktop hears of each toast too while no game of `services` is connected.
+std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services);
+
+// Fills `services` with this build's modules, `bridge` and the main window's `toasts`; what the members
+// show goes into `win`, over the session source and the configuration file of `links`. The members read
+// the other slices when they are called, so a member replaced afterwards (a test's fake) is the one the
+// others reach.
+InstalledAreas install_launcher_services(ui::MainWindowState& win, const LauncherServices& services,
+                                         net_bridge::NetBridgePtr bridge, const std::shared_ptr<ui::Toasts>& toasts,
+                                         const LauncherLinks& links);
+
+// The game session's calls the friends list and an accepted invitation make, over `links`.
+social::GameLinks social_game_links(const game_session::GameSessionLinks& links,
+                                    std::shared_ptr<const GameServices> game);
+
+// The presence controller over `config`'s presence section, shown on `win`; it serves `services`'
+// presence members and the account area's status choice.
+std::shared_ptr<social::PresenceController> make_presence_controller(
+    ui::MainWindowState& win, std::shared_ptr<const SessionSource> sessions,
+    std::shared_ptr<const game_session::GameActivity> games,
+    const std::shared_ptr<const core::state::ConfigFile>& config, const LauncherServices& services);
+
+// The friends controller on `win`'s panel, with the friends window of `host` kept in `windows` and
+// the conversations it shares; it serves `services`' friends members and tells through `toasts`.
+std::shared_ptr<social::FriendsController> make_friends_controller(
+    ui::MainWindowState& win, const social::SocialLinks& links, const game_session::GameSessionLinks& games,
+    const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts, social::FriendsWindowHost host,
+    std::shared_ptr<social::SocialWindows> windows, std::shared_ptr<social::Conversations> conversations,
+    std::shared_ptr<social::SocialAccount> account);
+
+// The running launcher: its main window, its one network bridge and what start-up built.
+struct RunningLauncher {
+    std::unique_ptr<ui::MainWindow> main_window;
+    net_bridge::NetBridgePtr bridge;
+    // What start-up built that lives until the event loop ends: the desktop's file chooser.
+    std::shared_ptr<ui::FileChooser> file_chooser;
+    LauncherServices services;
+    std::shared_ptr<Tray> tray;
+    std::shared_ptr<MemoryTrim> memory_trim;
+
+    // Once the event loop has ended: start-up's parts first, then the bridge, then the window.
+    void stop();
+};
+
+// The launcher's start-up between the engine's creation and the event loop, in order: the main window,
+// the services, shared state, session restore, the areas' registrations, background threads and the
+// first window. The error says why the main window could not be made.
+std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
+                                                           QQmlEngine& engine, core::config::LauncherConfig config);
+
+}  // namespace halvenport

@@ -1,0 +1,124 @@
+#pragma once
+
+// What the library, store and system areas reach of the main window, as the composition root gives it
+// to them: the areas' controllers take their page states and these adapters, and the main window keeps
+// them. The window's top bar, its menus and its page switches are written here, not in an area.
+
+#include "app/game_session.hpp"
+#include "core/state/catalogue.hpp"
+#include "core/state/config.hpp"
+#include "core/state/config_file.hpp"
+#include "core/state/secrets.hpp"
+#include "launcher/launcher_services.hpp"
+#include "library/game_settings_controller.hpp"
+#include "ui/toasts.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace halvenport::ui {
+class FileChooser;
+class MainWindowState;
+}  // namespace halvenport::ui
+
+namespace halvenport::library {
+class LibraryMade;
+}
+
+namespace halvenport::store {
+struct StoreMade;
+}
+
+namespace halvenport::system {
+struct UpdateCommandsMade;
+}
+
+namespace halvenport {
+
+// What the library page runs with: the game session its games start through, and the launcher
+// update it offers.
+struct LibraryWindowLinks {
+    game_session::GameSessionLinks game_session;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+};
+
+// What the store page runs with: its requests go through `client` for the signed-in session.
+struct StoreWindowLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    std::shared_ptr<const SessionSource> sessions;
+    api::HttpClient client;
+};
+
+// What the settings window and the setup wizard open over: the launcher's switches in `config`, the
+// library folders of the shared record, the desktop's file chooser and the signed-in session.
+struct SetupWizardOpenLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedAppState app_state;
+    std::shared_ptr<const core::Catalogue> catalogue;
+    std::shared_ptr<const core::state::ConfigFile> config;
+    std::shared_ptr<ui::FileChooser> file_chooser;
+    std::shared_ptr<const SessionSource> sessions;
+};
+
+// What the About window and the update commands run with.
+struct AboutWindowLinks {
+    base::Runtime* runtime = nullptr;
+    core::SharedSlot<core::LauncherUpdate> pending_update;
+};
+
+// What the game properties windows reach of `win`: its engine, its library page and its raising; the
+// library controller adds its branch switches.
+library::GameSettingsHost game_settings_host(ui::MainWindowState& win);
+
+// Makes the library controller on `win`'s library and downloads pages, kept with the window, and
+// records it in `made`; the library page starts games through `game`, updates the launcher through
+// `update`, and shows its toasts through `toasts`, and its properties windows keep beta access codes in
+// `vault`; the library's part of `config` is its to change, and `selected_game` its first selection. The top bar's
+// update buttons reach the controller.
+void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLinks& links, library::LibraryMade& made,
+                                const std::shared_ptr<const GameServices>& game,
+                                const std::shared_ptr<const UpdateServices>& update, std::shared_ptr<ui::Toasts> toasts,
+                                std::shared_ptr<const core::state::ConfigFile> config, std::string selected_game,
+                                core::secrets::Vault& vault = core::secrets::process_vault());
+
+// Makes the store and checkout controllers on `win`'s store page, kept with the window, and records
+// them in `made`; a purchase reaches `account` and `library`, the wishlist's and the checkout's toasts
+// `toasts`, and the web app's pages open through `open_web_app_page`.
+void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& links, store::StoreMade& made,
+                              const std::shared_ptr<const account::AccountServices>& account,
+                              const std::shared_ptr<const library::LibraryServices>& library,
+                              std::shared_ptr<ui::Toasts> toasts,
+                              std::function<void(std::string_view path)> open_web_app_page,
+                              std::shared_ptr<const core::state::ConfigFile> config);
+
+// What the setup wizard's finish does for a signed-in user: the main window shows the stored user,
+// signed in, and `show` brings it up.
+std::function<void(const core::config::LauncherConfig&)> signed_in_hand_over(
+    ui::MainWindowState& win, std::weak_ptr<const account::AccountServices> account, std::function<void()> show);
+
+// Serves the main window's `open_settings`: the settings window's controller, kept with the window; it
+// tells its answers through `toasts`.
+void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpenLinks& links,
+                                 const LauncherServices& services, std::shared_ptr<ui::Toasts> toasts);
+
+// Serves the main window's `open_system_info`: the system information window's controller, kept with
+// the window.
+void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
+                                    std::shared_ptr<const core::state::ConfigFile> config);
+
+// Fills the update slice's members that open the setup wizard on `main_window` and run the update
+// commands; they reach the other slices through `services`, and the commands through the returned record.
+std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWindowState& main_window,
+                                                                    const LauncherServices& services);
+
+// Serves the main window's About entry: the update commands on its top bar (recorded in `commands`)
+// and the About window's controller, kept with the window; the commands tell their answers through
+// `toasts`.
+void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindowLinks& links,
+                                     const LauncherServices& services, system::UpdateCommandsMade& commands,
+                                     std::shared_ptr<ui::Toasts> toasts);
+
+}  // namespace halvenport

@@ -1,0 +1,146 @@
+#include "launcher/realtime.hpp"
+
+#include "account/interface/account_services.hpp"
+#include "app/session_posts.hpp"
+#include "base/runtime.hpp"
+#include "base/ui_post.hpp"
+#include "core/realtime/presence.hpp"
+#include "core/state/config_file.hpp"
+#include "social/social_events.hpp"
+#include "store/interface/store_services.hpp"
+#include "store/store_state.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QPointer>
+#include <QThread>
+
+namespace halvenport::realtime {
+
+using account::InboxServices;
+using store::StoreServices;
+
+namespace {
+
+using halvenport::social::sender_letter;
+using ui::qtext;
+
+// The session whose messages these are; its handlers post only while it is the current one.
+struct RealtimeContext {
+    std::weak_ptr<const Session> session;
+};
+
+// Runs `job` on the UI thread with the main window's store page, unless the window is gone or the
+// session ended by then.
+template <class F>
+void post_to_store_page(const RealtimeContext& context, QPointer<const store::StoreState> page, F job) {
+    post_while_current(std::move(page), context.session, std::move(job));
+}
+
+void post_toast(const RealtimeContext& context, const std::shared_ptr<ui::Toasts>& toasts, ui::Toast toast) {
+    post_while_current(toasts, context.session, [toast = std::move(toast)](ui::Toasts& shown) { shown.show(toast); });
+}
+
+ui::Toast plain_toast(std::string kind, std::string icon, std::string title, std::string message, std::string detail) {
+    return ui::Toast{std::move(kind), std::move(icon), std::move(title), std::move(message), std::move(detail), {}, {}};
+}
+
+// The subscriptions hold the session source weakly: the source holds the current session, whose
+// subscriptions these are. A handler runs with the source held again, and not at all once it is gone.
+template <class Message, class F>
+auto holding_source_weakly(const std::shared_ptr<const SessionSource>& sessions,
+                           const std::shared_ptr<const Session>& session, F handler) {
+    return [stored = RealtimeContext{session}, source = std::weak_ptr<const SessionSource>(sessions),
+            handler](const Message& message) {
+        const auto held = source.lock();
+        if (!held) return;
+        handler(stored, message);
+    };
+}
+
+template <class Event, class F>
+void on(const std::shared_ptr<const Session>& session, const std::shared_ptr<const SessionSource>& sessions,
+        F handler) {
+    session->events().on<Event>(
+        std::function<void(const Event&)>(holding_source_weakly<Event>(sessions, session, std::move(handler))));
+}
+
+}  // namespace
+
+void subscribe_game_events(std::shared_ptr<social::SocialAccount> account,
+                           const std::shared_ptr<const Session>& session,
+                           const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                           std::shared_ptr<const GameServices> game, std::shared_ptr<const BridgeServices> bridge) {
+    session->events().on_every(holding_source_weakly<core::WsServerNotification>(
+        sessions, session, [game, bridge](const RealtimeContext&, const core::WsServerNotification& message) {
+            game->forward_realtime_event_to_games(message);
+            bridge->handle_p2p_signal(message);
+        }));
+    on<core::ws::GameInvite>(
+        session, sessions, [account, toasts](const RealtimeContext& context, const core::ws::GameInvite& invite) {
+            account->pending_invite.with([&](std::optional<PendingGameInvite>& slot) {
+                slot = PendingGameInvite{invite.from_user_id, invite.from_username, invite.game_id, invite.game_name,
+                                         invite.connect_string};
+            });
+            ui::Toast toast = plain_toast("invite", sender_letter(invite.from_username), "CONVITE DE JOGO",
+                                          invite.from_username + " convidou você para jogar " + invite.game_name + "!",
+                                          "Clique em Aceitar para entrar na partida.");
+            toast.accept_label = "ACEITAR";
+            toast.decline_label = "RECUSAR";
+            post_toast(context, toasts, std::move(toast));
+        });
+}
+
+void subscribe_notice_events(QPointer<const store::StoreState> store_page,
+                             const std::shared_ptr<const Session>& session,
+                             const std::shared_ptr<const SessionSource>& sessions, std::shared_ptr<ui::Toasts> toasts,
+                             std::shared_ptr<const StoreServices> store, std::shared_ptr<const InboxServices> inbox) {
+    namespace ws = core::ws;
+    on<ws::Notification>(
+        session, sessions,
+        [store_page, toasts, store, inbox](const RealtimeContext& context, const ws::Notification& notification) {
+            const api::NotificationItem& item = notification.notification;
+            if (item.kind == "purchase") {
+                post_to_store_page(context, store_page, [toasts, store, item](const store::StoreState& page) {
+                    if (!page.checkout().checkout_open()) {
+                        ui::Toast toast =
+                            plain_toast("system", "$", qtext(item.title).toUpper().toStdString(), item.body, "");
+                        toast.accept_label = "IR PARA BIBLIOTECA";
+                        toast.decline_label = "FECHAR";
+                        toasts->show(toast);
+                    }
+                    store->schedule_owned_games_refresh();
+                });
+            } else if (item.kind == "profile_comment") {
+                post_toast(context, toasts,
+                           plain_toast("friend", sender_letter(item.actor_username.value_or("")), "NOVO COMENTÁRIO",
+                                       item.title, item.body));
+            }
+            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_notification_item(item); });
+        });
+    on<ws::Announcement>(
+        session, sessions, [toasts, inbox](const RealtimeContext& context, const ws::Announcement& announcement) {
+            const api::AnnouncementItem& item = announcement.announcement;
+            post_toast(context, toasts, plain_toast("system", "!", "AVISO DA ORVEK", item.title, item.body));
+            post_while_current(no_owner, context.session, [inbox, item] { inbox->push_announcement_item(item); });
+        });
+    on<ws::Error>(session, sessions, [toasts](const RealtimeContext& context, const ws::Error& error) {
+        post_toast(context, toasts, plain_toast("system", "!", "AVISO DA PLATAFORMA", error.message, ""));
+    });
+}
+
+std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, const SessionSubscribers& subscribers,
+                                      const SessionAccount& account, const std::string& persona_status) {
+    auto session = std::make_shared<Session>(account, links.clients);
+    for (const SessionSubscriber& subscribe : subscribers) subscribe(session, links);
+    core::PresenceOptions options;
+    options.start_disconnected =
+        links.config->read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
+    session->connect_realtime(
+        [&](std::string_view api_url, const std::string& token, core::RealtimeEventHandler handler) {
+            return core::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
+                                                   std::move(handler), options);
+        });
+    return session;
+}
+
+}  // namespace halvenport::realtime

@@ -1,0 +1,90 @@
+#include "launcher/session_reports.hpp"
+
+#include "app/session_posts.hpp"
+#include "launcher/launcher_services.hpp"
+#include "profile/profile_controller.hpp"
+#include "profile/profile_links.hpp"
+#include "profile/profile_state.hpp"
+#include "store/store_wiring.hpp"
+#include "ui/main_window_state.hpp"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace halvenport {
+
+namespace {
+
+class MainWindowSessionReports final : public SessionReports {
+public:
+    MainWindowSessionReports(ui::MainWindowState& win, const LauncherServices& services,
+                             std::shared_ptr<const store::StoreMade> store, core::SharedAppState app_state)
+        : m_profile(&win.profile()),
+          m_account(services.account),
+          m_library(services.library),
+          m_inbox(services.inbox),
+          m_social(services.social),
+          m_avatar(services.avatar),
+          m_inventory(services.inventory),
+          m_store(std::move(store)),
+          m_app_state(std::move(app_state)) {}
+
+    void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) override {
+        if (!m_store) return;
+        if (auto controller = m_store->controller.lock()) controller->install_fetched_catalog(games, owned_ids);
+    }
+
+    void user_refreshed(const core::config::LauncherConfig& config) override {
+        m_account->apply_user_to_main_window(config, true, false);
+    }
+
+    void profile_loaded(const api::FullProfileData& profile) override {
+        if (m_profile.isNull()) return;
+        profile::MainWindowAvatarImages images(m_avatar);
+        profile::show_profile(*m_profile, profile, images);
+    }
+
+    void inventory_loaded(const std::vector<api::InventoryItem>& items) override {
+        if (m_inventory->show_inventory) m_inventory->show_inventory(items);
+    }
+
+    void session_restored(const core::config::LauncherConfig& config) override {
+        if (config.auth_user && config.auth_user->owned_game_ids && m_library->keep_owned_game_selected)
+            m_library->keep_owned_game_selected(*config.auth_user->owned_game_ids);
+        m_account->apply_user_to_main_window(config, true, false);
+        m_app_state->with([&](core::AppState& state) { m_library->build_library_model(state); });
+    }
+
+    void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) override {
+        m_inbox->load_inbox();
+        // Friends are refreshed from the UI thread, where the panel lives.
+        post_while_current(links.window_lifetime, std::move(session),
+                           [social = m_social] { social->spawn_friends_refresh(); });
+    }
+
+    void session_rejected(const core::config::LauncherConfig& config) override {
+        m_account->apply_user_to_main_window(config, false, false);
+    }
+
+private:
+    QPointer<profile::ProfileState> m_profile;
+    std::shared_ptr<const account::AccountServices> m_account;
+    std::shared_ptr<const library::LibraryServices> m_library;
+    std::shared_ptr<const account::InboxServices> m_inbox;
+    std::shared_ptr<const social::SocialServices> m_social;
+    std::weak_ptr<const profile::AvatarServices> m_avatar;
+    std::shared_ptr<const profile::InventoryServices> m_inventory;
+    std::shared_ptr<const store::StoreMade> m_store;
+    core::SharedAppState m_app_state;
+};
+
+}  // namespace
+
+std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
+                                                     std::shared_ptr<const store::StoreMade> store,
+                                                     core::SharedAppState app_state) {
+    return std::make_shared<MainWindowSessionReports>(win, services, std::move(store), std::move(app_state));
+}
+
+}  // namespace halvenport

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the session tasks report, as the composition root shows it: the account area and the own
+// profile, the library list, the store's catalogue, the profile page, the inbox and the friends.
+
+#include "app/services.hpp"
+#include "app/session_tasks.hpp"
+#include "core/state/app_state.hpp"
+#include "launcher/launcher_services.hpp"
+
+#include <memory>
+
+namespace halvenport::ui {
+class MainWindowState;
+}
+
+namespace halvenport::store {
+struct StoreMade;
+}
+
+namespace halvenport {
+
+// The reports shown on `win` through the slices of `services`; the catalogue goes to the store
+// controller of `store` (none: it is dropped), the library list is built from `app_state`.
+std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
+                                                     std::shared_ptr<const store::StoreMade> store,
+                                                     core::SharedAppState app_state);
+
+}  // namespace halvenport

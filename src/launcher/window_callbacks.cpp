@@ -1,0 +1,373 @@
+#include "launcher/window_callbacks.hpp"
+
+#include "account/account_state.hpp"
+#include "app/lifecycle.hpp"
+#include "app/session_posts.hpp"
+#include "app/session_tasks.hpp"
+#include "base/module_logger.hpp"
+#include "base/paths.hpp"
+#include "base/process.hpp"
+#include "launcher/account_views.hpp"
+#include "launcher/web_pages.hpp"
+#include "launcher/window_toasts.hpp"
+#include "library/library_state.hpp"
+#include "profile/profile_state.hpp"
+#include "social/friends_state.hpp"
+#include "social/reports.hpp"
+#include "system/launcher_update.hpp"
+#include "ui/bind.hpp"
+#include "ui/kept_by.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+
+#include <QEvent>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+
+#include <utility>
+
+namespace halvenport::window {
+
+namespace {
+
+// The log target keeps the name earlier versions wrote, which log filters and reports name.
+constexpr auto window_callbacks_log = base::module_logger<"halvenport::handlers::window">;
+// The launcher's own lines, under its own target.
+constexpr auto launcher_log = base::module_logger<"halvenport">;
+
+// Wraps `change` so it runs only on the UI thread and only while the window exists.
+template <class F>
+auto on_window(QPointer<ui::MainWindowState> weak, QThread* ui_thread, F change) {
+    return [weak, ui_thread, change = std::move(change)](auto&&... args) mutable {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        change(*weak, std::forward<decltype(args)>(args)...);
+    };
+}
+
+// Sees the window manager's close requests; the window itself still answers them by hiding.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* parent, std::function<void()> on_close) : QObject(parent), m_on_close(std::move(on_close)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) m_on_close();
+        return false;
+    }
+
+private:
+    std::function<void()> m_on_close;
+};
+
+// The launcher's logs folder, made when missing (a failure shows when it is opened).
+std::string logs_folder() {
+    const std::filesystem::path dir = base::logs_dir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir.string();
+}
+
+// The window-system members left empty act on the window the state is attached to.
+void fill_window_defaults(WindowDeps& deps, QPointer<ui::MainWindowState> weak) {
+    auto qwindow = [weak]() -> QQuickWindow* { return weak.isNull() ? nullptr : weak->window(); };
+    if (!deps.hide_window)
+        deps.hide_window = [qwindow] {
+            if (auto* w = qwindow()) w->hide();
+        };
+    if (!deps.minimize)
+        deps.minimize = [qwindow] {
+            if (auto* w = qwindow()) w->showMinimized();
+        };
+    if (!deps.is_maximized)
+        deps.is_maximized = [qwindow] {
+            auto* w = qwindow();
+            return w != nullptr && w->visibility() == QWindow::Maximized;
+        };
+    if (!deps.set_maximized)
+        deps.set_maximized = [qwindow](bool maximized) {
+            auto* w = qwindow();
+            if (w == nullptr) return;
+            if (maximized)
+                w->showMaximized();
+            else
+                w->showNormal();
+        };
+}
+
+// The help menu's pages and the view menu's notices: each answers with a toast of its own, shown
+// directly (the user just asked for it, so the desktop is not notified). An address still opens when
+// the window is gone; only the toast needs it.
+void register_help_and_notice_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
+    const QPointer<ui::MainWindowState> weak = &win;
+    auto show = [weak, ui_thread = links.ui_thread](const std::string& icon, const std::string& title,
+                                                    const std::string& message, const std::string& detail) {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        toast::show_direct_toast(
+            *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
+    };
+
+    win.on_open_recent_players().set_handler([show] {
+        show("J", "JOGADORES", "Nenhum jogador recente encontrado na sessão.",
+             "Entre em uma partida multiplayer para ver jogadores recentes.");
+    });
+    win.on_open_server_browser().set_handler([show] {
+        show("S", "SERVIDORES", "Navegador de Servidores Orvek", "Buscando servidores dedicados oficiais na rede...");
+    });
+    // Each entry's toast says the page or folder opened, so it waits for xdg-open's answer; a failure
+    // is told the way every opening tells it.
+    const auto toasts = std::make_shared<toast::DirectToasts>(win);
+    win.on_open_support().set_handler(
+        [show, links = web_pages::WebPageLinks{links.session_tasks.runtime, links.session_tasks.sessions}, toasts] {
+            web_pages::open_web_app_with_sso(links, "/support", toasts, "SUPORTE ORVEK", [show] {
+                show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
+                     "Abra um ticket e acompanhe as respostas por lá.");
+            });
+        });
+    // The three legal entries open the same page of the web store and differ in their toasts.
+    auto legal_page = [show, runtime = links.session_tasks.runtime, toasts](std::string icon, std::string title,
+                                                                            std::string message) {
+        return [show, runtime, toasts, icon = std::move(icon), title = std::move(title), message = std::move(message)] {
+            const std::string address = std::string(ui::kWebStoreBase) + "/sobre";
+            ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address, title},
+                                [show, icon, title, message, address] { show(icon, title, message, address); });
+        };
+    };
+    win.on_open_privacy_policy().set_handler(
+        legal_page("P", "POLÍTICA DE PRIVACIDADE", "Abrindo termos de privacidade no navegador."));
+    win.on_open_legal_info().set_handler(
+        legal_page("L", "INFORMAÇÕES LEGAIS", "Abrindo informações legais e direitos autorais."));
+    win.on_open_subscriber_agreement().set_handler(
+        legal_page("A", "ACORDO DE ASSINATURA", "Abrindo contrato de assinatura no navegador."));
+    win.on_open_system_report().set_handler([show, runtime = links.session_tasks.runtime, toasts] {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder(), "RELATÓRIO DO SISTEMA"}, [show] {
+            show("R", "RELATÓRIO DO SISTEMA", "Pasta de logs e diagnósticos aberta com sucesso.",
+                 "Os arquivos de log contêm o relatório técnico detalhado da sua sessão.");
+        });
+    });
+}
+
+}  // namespace
+
+bool TitleBarPresses::press() {
+    const auto now = m_now();
+    if (m_last) {
+        // A clock reading before the remembered one counts as no time at all.
+        const auto elapsed = now < *m_last ? std::chrono::nanoseconds::zero() : now - *m_last;
+        if (elapsed <= kDoublePressWindow) {
+            m_last.reset();
+            return true;
+        }
+    }
+    m_last = now;
+    return false;
+}
+
+bool tick_toast_countdown(ui::MainWindowState& win) {
+    if (!win.toast_visible()) return false;
+    // Single precision, so sixty ticks leave a sliver and the toast goes on the 61st (12.0 to 12.2 s).
+    const float remaining = static_cast<float>(win.toast_opacity()) - 1.0f / 60.0f;
+    if (remaining > 0) {
+        win.set_toast_opacity(static_cast<double>(remaining));
+        return false;
+    }
+    win.set_toast_visible(false);
+    win.set_toast_opacity(1.0);
+    return true;
+}
+
+void register_window_callbacks(ui::MainWindowState& win, WindowDeps deps) {
+    const QPointer<ui::MainWindowState> weak = &win;
+    QThread* const ui_thread = deps.ui_thread;
+    fill_window_defaults(deps, weak);
+    auto shared = std::make_shared<const WindowDeps>(std::move(deps));
+
+    win.on_close_main_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState&) {
+        shared->hide_window();
+        shared->on_main_window_closed();
+    }));
+    // The window manager's close button: the launcher stays in the background, the window hides
+    // as the default answer to the request.
+    if (QQuickWindow* qwindow = win.window())
+        qwindow->installEventFilter(new CloseWatcher(&win, [shared] { shared->on_main_window_closed(); }));
+
+    win.on_quit_launcher().set_handler([shared] { shared->request_shutdown("exit chosen from Halvenport menu"); });
+
+    win.on_minimize_window().set_handler(
+        on_window(weak, ui_thread, [shared](ui::MainWindowState&) { shared->minimize(); }));
+
+    win.on_toggle_maximize_window().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+        const bool maximized = !shared->is_maximized();
+        shared->set_maximized(maximized);
+        w.set_window_maximized(maximized);
+    }));
+
+    // The drag area starts the system move itself on the press; a second press within 450 ms
+    // toggles maximise instead.
+    win.on_title_bar_pressed().set_handler(
+        on_window(weak, ui_thread, [presses = TitleBarPresses(shared->now)](ui::MainWindowState& w) mutable {
+            if (presses.press()) w.toggle_maximize_window();
+        }));
+
+    // The countdown runs only while a toast is shown: at rest the UI thread sleeps.
+    auto* countdown = new QTimer(&win);
+    countdown->setInterval(kToastTick);
+    auto tick = on_window(weak, ui_thread, [shared](ui::MainWindowState& w) {
+        if (tick_toast_countdown(w)) shared->clear_pending_game_invite();
+    });
+    QObject::connect(countdown, &QTimer::timeout, &win, [tick]() mutable { tick(); });
+    // The timer is the window's child, so the window outlives every call.
+    auto follow_toast = [countdown, shown = &win] {
+        if (!shown->toast_visible())
+            countdown->stop();
+        else if (!countdown->isActive())
+            countdown->start();
+    };
+    QObject::connect(&win, &ui::MainWindowState::toast_visible_changed, countdown, follow_toast);
+    follow_toast();
+
+    win.on_refresh_all().set_handler(on_window(weak, ui_thread, [shared](ui::MainWindowState& w, int page) {
+        w.set_current_page(page);
+        switch (page) {
+            case 0:
+                shared->reload_store_page();
+                break;
+            case 1:
+                shared->rebuild_library_list();
+                break;
+            case 3:
+                shared->reload_profile_page();
+                break;
+            default:
+                break;
+        }
+    }));
+
+    win.on_open_link().set_handler([shared](const QString& address) {
+        if (ui::is_openable_store_link(address) && shared->open_url) shared->open_url(address.toStdString());
+    });
+}
+
+void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links,
+                                    MainWindowServices services) {
+    WindowDeps deps;
+    deps.ui_thread = links.ui_thread;
+    deps.on_main_window_closed = [] {
+        if (Lifecycle* life = lifecycle()) life->on_main_window_closed();
+    };
+    deps.request_shutdown = [](std::string_view reason) { halvenport::request_shutdown(reason); };
+    const SessionTaskLinks& tasks = links.session_tasks;
+    deps.reload_store_page = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); };
+    deps.rebuild_library_list = [tasks, library = services.library] {
+        if (tasks.window_lifetime.isNull()) return;
+        tasks.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
+    };
+    deps.reload_profile_page = [tasks, reports = services.session_reports] {
+        spawn_profile_reload_task(tasks, reports);
+    };
+    deps.clear_pending_game_invite = [account = services.social_account] {
+        if (account) account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
+    };
+    deps.open_url = [runtime = tasks.runtime,
+                     toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
+        ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
+    };
+    // The profile page shown while an account signs in shows that account's profile.
+    ui::keep_with(win, std::make_shared<SessionSource::Subscription>(on_session_change(
+                           tasks.sessions, QPointer<ui::MainWindowState>(&win),
+                           [reload = deps.reload_profile_page](ui::MainWindowState& w, const auto& current) {
+                               if (current && w.current_page() == 3) reload();
+                           })));
+    register_window_callbacks(win, std::move(deps));
+    register_help_and_notice_callbacks(win, links);
+
+    win.profile().on_send_report().set_handler(
+        [ui_thread = links.ui_thread, toasts = services.toasts, links = services.social_links](
+            const QString& target_type, const QString& target_id, const QString& reason) {
+            if (QThread::currentThread() != ui_thread) return;
+            social::reports::submit_report(*links, toasts, target_type.toStdString(), target_id.toStdString(),
+                                           reason.toStdString());
+        });
+}
+
+void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLinks& links) {
+    QPointer<ui::MainWindowState> weak = &win;
+    QThread* ui_thread = links.ui_thread;
+    // Runs `change` on the window, only on the UI thread and only while the window exists.
+    auto on_window = [weak, ui_thread](auto change) {
+        return [weak, ui_thread, change]() {
+            if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+            change(*weak);
+        };
+    };
+    win.friends().on_close_friends_panel().set_handler(on_window([](ui::MainWindowState& w) {
+        w.friends().set_friends_panel_open(false);
+        w.friends().set_friend_request_status(QString());
+    }));
+    win.friends().on_show_friend_list().set_handler(
+        on_window([](ui::MainWindowState& w) { w.friends().set_friends_panel_view(0); }));
+    win.library().on_close_move_install().set_handler(
+        on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
+    win.on_open_logs_directory().set_handler(
+        [runtime = links.session_tasks.runtime, toasts = std::make_shared<toast::DirectToasts>(win)] {
+            launcher_log().info("Opening logs directory from Help menu");
+            ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder()});
+        });
+    win.on_request_restore().set_handler([] {
+        launcher_log().info("Handling request_instance_restore callback");
+        restore_from_tray(std::nullopt);
+    });
+}
+
+void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std::shared_ptr<const GameServices> game,
+                              std::shared_ptr<social::SocialAccount> account) {
+    QPointer<ui::MainWindowState> weak = &win;
+    win.on_dismiss_toast().set_handler([weak, ui_thread, account] {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        if (weak->toast_kind() == QStringLiteral("invite"))
+            account->pending_invite.with([](std::optional<PendingGameInvite>& slot) { slot.reset(); });
+        weak->set_toast_visible(false);
+    });
+    win.on_join_game_session().set_handler([weak, ui_thread, game, account] {
+        if (QThread::currentThread() != ui_thread || weak.isNull()) return;
+        ui::MainWindowState& w = *weak;
+        w.set_toast_visible(false);
+        const QString kind = w.toast_kind();
+        if (kind == QStringLiteral("invite")) {
+            auto invite = account->pending_invite.with([](std::optional<PendingGameInvite>& slot) {
+                auto taken = std::move(slot);
+                slot.reset();
+                return taken;
+            });
+            if (invite) game->join_game_session(*invite);
+        } else if (kind == QStringLiteral("chat")) {
+            const std::string sender = account->last_chat_sender.copy();
+            if (sender.empty()) return;
+            w.friends().open_panel_chat(ui::qtext(sender));
+            // "RESPONDER" is for answering: the message field takes the keyboard at once.
+            w.friends().focus_chat_field();
+        } else if (w.toast_accept_label() == QStringLiteral("IR PARA BIBLIOTECA")) {
+            w.invoke_refresh_all(1);
+        }
+    });
+}
+
+std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const std::string& game_id) {
+        if (weak.isNull()) return false;
+        weak->invoke_refresh_all(weak->current_page());
+        weak->library().invoke_select_game(QString::fromStdString(game_id));
+        return true;
+    };
+}
+
+std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win) {
+    return [weak = QPointer<ui::MainWindowState>(&win)](const core::LauncherUpdate& update) {
+        if (weak.isNull()) return false;
+        system::show_update_found(weak->top_bar(), update);
+        return true;
+    };
+}
+
+}  // namespace halvenport::window

@@ -1,0 +1,57 @@
+#include "launcher/window_toasts.hpp"
+
+#include "base/text.hpp"
+#include "ui/main_window_state.hpp"
+#include "ui/qt_text.hpp"
+
+namespace halvenport::toast {
+
+namespace {
+
+using ui::qtext;
+
+// Titles, messages and details often carry a server's or a peer's text: each is cut to what a toast
+// and a desktop notification can show.
+constexpr std::size_t kMaxToastTextChars = 300;
+
+ui::Toast shown_texts(const ui::Toast& toast) {
+    ui::Toast cut = toast;
+    cut.title = base::elide_text(toast.title, kMaxToastTextChars);
+    cut.message = base::elide_text(toast.message, kMaxToastTextChars);
+    cut.detail = base::elide_text(toast.detail, kMaxToastTextChars);
+    return cut;
+}
+
+// Shows the toast in the window's frame; its answer buttons only where `with_actions`.
+void put_on_window(ui::MainWindowState& win, const ui::Toast& toast, bool with_actions) {
+    win.set_toast_kind(qtext(toast.kind));
+    win.set_toast_title(qtext(toast.title));
+    win.set_toast_message(qtext(toast.message));
+    win.set_toast_detail(qtext(toast.detail));
+    win.set_toast_icon(qtext(toast.icon));
+    win.set_toast_actions_visible(with_actions);
+    win.set_toast_accept_label(qtext(with_actions ? toast.accept_label.value_or("") : ""));
+    win.set_toast_decline_label(qtext(with_actions ? toast.decline_label.value_or("") : ""));
+    win.set_toast_opacity(1.0);
+    win.set_toast_visible(true);
+}
+
+}  // namespace
+
+bool is_transient_kind(std::string_view kind) {
+    return kind != "chat" && kind != "invite" && kind != "friend";
+}
+
+void WindowToasts::show(const ui::Toast& given) {
+    if (m_win.isNull()) return;
+    const ui::Toast toast = shown_texts(given);
+    put_on_window(*m_win, toast, toast.accept_label.has_value());
+    if (m_game_connected && m_game_connected()) return;
+    m_notifier.submit({toast.title, notification_body(toast.message, toast.detail), is_transient_kind(toast.kind)});
+}
+
+void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
+    put_on_window(win, shown_texts(given), false);
+}
+
+}  // namespace halvenport::toast
