@@ -45,12 +45,14 @@ asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, st
 // Writes the fetched user into the configuration while `session` is still the current one.
 std::optional<core::config::LauncherConfig> store_user_if_current(const SessionTaskLinks& links, const Session& session,
                                                                   const api::AuthUserInfo& user) {
-    return links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-        if (!links.sessions->is_current(&session)) return std::nullopt;
-        state.config.auth_user = user;
-        (void)core::config::save_config(state.config);
-        return state.config;
+    std::optional<core::config::LauncherConfig> stored;
+    (void)links.account_record.change([&](core::config::LauncherConfig& config) {
+        if (!links.sessions->is_current(&session)) return false;
+        config.auth_user = user;
+        stored = config;
+        return true;
     });
+    return stored;
 }
 
 // The profile page's reload: the account, then its profile, then its inventory. A failed step ends
@@ -75,23 +77,18 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
     if (!user) {
         // Only the session that was refused signs out; one made since stays.
         if (!links.sessions->clear_if_current(session.get())) co_return;
-        auto config = links.app_state->with([](core::AppState& state) {
-            state.config.auth_token.reset();
-            state.config.auth_user.reset();
-            (void)core::config::save_config(state.config);
-            return state.config;
+        core::config::LauncherConfig config;
+        (void)links.account_record.change([&](core::config::LauncherConfig& record) {
+            record.auth_token.reset();
+            record.auth_user.reset();
+            config = record;
         });
         base::post_to_ui([reports, config] { reports->session_rejected(config); });
         co_return;
     }
 
     const std::vector<std::string> owned = user->owned_game_ids.value_or(std::vector<std::string>{});
-    auto config = links.app_state->with([&](core::AppState& state) -> std::optional<core::config::LauncherConfig> {
-        if (!links.sessions->is_current(session.get())) return std::nullopt;
-        state.config.auth_user = *user;
-        (void)core::config::save_config(state.config);
-        return state.config;
-    });
+    auto config = store_user_if_current(links, *session, *user);
     if (!config) co_return;
     post_while_current(links.window_lifetime, session,
                        [reports, config = *config] { reports->session_restored(config); });

@@ -6,6 +6,7 @@
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/state/app_state.hpp"
+#include "core/state/config_file.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,8 @@ namespace halvenport {
 struct SessionTaskLinks {
     base::Runtime* runtime = nullptr;
     core::SharedAppState app_state;
+    // The signed-in user the session's checks fetch is written into the account's record.
+    core::state::AccountRecordWriter account_record{nullptr};
     std::shared_ptr<SessionSource> sessions;
     // The store catalogue of a signed-out start comes through it.
     api::ApiClient api_main;

@@ -333,6 +333,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         .runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats};
     const SessionTaskLinks session_tasks{.runtime = &runtime,
                                          .app_state = app_state,
+                                         .account_record = core::state::AccountRecordWriter(config_file),
                                          .sessions = sessions,
                                          .api_main = api::api_client_for(config.api_url, clients.main),
                                          .window_lifetime = window_lifetime};

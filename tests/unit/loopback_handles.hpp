@@ -68,6 +68,8 @@ struct LoopbackHandles {
     SessionTaskLinks session_tasks() const {
         return {.runtime = runtime,
                 .app_state = app_state,
+                .account_record =
+                    core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(app_state)),
                 .sessions = sessions,
                 .api_main = api_main,
                 .window_lifetime = window_lifetime};
