@@ -145,51 +145,12 @@ bool SessionSource::clear_if_current(const Session* session) {
     return swap_current(nullptr, session);
 }
 
-SessionSource::Subscription::Subscription(std::weak_ptr<const SessionSource> source, std::uint64_t id)
-    : m_source(std::move(source)), m_id(id) {}
-
-SessionSource::Subscription::Subscription(Subscription&& other) noexcept
-    : m_source(std::move(other.m_source)), m_id(std::exchange(other.m_id, 0)) {}
-
-SessionSource::Subscription& SessionSource::Subscription::operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-        reset();
-        m_source = std::move(other.m_source);
-        m_id = std::exchange(other.m_id, 0);
-    }
-    return *this;
-}
-
-SessionSource::Subscription::~Subscription() {
-    reset();
-}
-
-void SessionSource::Subscription::reset() {
-    if (m_id == 0) return;
-    if (const auto source = m_source.lock()) source->remove_listener(m_id);
-    m_id = 0;
-}
-
 SessionSource::Subscription SessionSource::on_change(Listener listener) const {
-    std::lock_guard lock(m_listeners_mutex);
-    const std::uint64_t id = m_next_listener++;
-    m_listeners.push_back({id, std::make_shared<const Listener>(std::move(listener))});
-    return Subscription(weak_from_this(), id);
-}
-
-void SessionSource::remove_listener(std::uint64_t id) const {
-    std::lock_guard lock(m_listeners_mutex);
-    std::erase_if(m_listeners, [id](const Listening& entry) { return entry.id == id; });
+    return m_listeners->add(std::move(listener));
 }
 
 void SessionSource::announce(const std::shared_ptr<const Session>& current) const {
-    std::vector<std::shared_ptr<const Listener>> listeners;
-    {
-        std::lock_guard lock(m_listeners_mutex);
-        for (const Listening& entry : m_listeners) listeners.push_back(entry.listener);
-    }
-    // Without the lock: a listener may subscribe or unsubscribe.
-    for (const auto& listener : listeners) (*listener)(current);
+    m_listeners->notify(current);
 }
 
 }  // namespace halvenport

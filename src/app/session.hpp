@@ -19,6 +19,7 @@
 #include "core/realtime/presence.hpp"
 #include "core/realtime/realtime_handle.hpp"
 #include "core/realtime/realtime_messages.hpp"
+#include "core/state/listeners.hpp"
 #include "core/state/shared.hpp"
 
 #include <cstdint>
@@ -156,22 +157,7 @@ public:
     // that made the change, in the order the listeners came. A listener must return at once.
     using Listener = std::function<void(const std::shared_ptr<const Session>& current)>;
 
-    // Keeps a listener subscribed while it lives; a moved-from or default one holds none.
-    class Subscription {
-    public:
-        Subscription() = default;
-        Subscription(Subscription&& other) noexcept;
-        Subscription& operator=(Subscription&& other) noexcept;
-        ~Subscription();
-
-    private:
-        friend class SessionSource;
-        Subscription(std::weak_ptr<const SessionSource> source, std::uint64_t id);
-        void reset();
-
-        std::weak_ptr<const SessionSource> m_source;
-        std::uint64_t m_id = 0;
-    };
+    using Subscription = core::Subscription;
 
     SessionSource() = default;
     // Also keeps `realtime` holding the current session's connection, for the code that reads it there.
@@ -200,19 +186,13 @@ private:
     // Makes `next` current (when `only_if` is given, only while it is the current one); false when not.
     bool swap_current(std::shared_ptr<const Session> next, const Session* only_if);
 
-    void remove_listener(std::uint64_t id) const;
     void announce(const std::shared_ptr<const Session>& current) const;
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const Session> m_current;
     core::SharedSlot<core::RealtimeConnectionPtr> m_realtime;
-    struct Listening {
-        std::uint64_t id;
-        std::shared_ptr<const Listener> listener;
-    };
-    mutable std::mutex m_listeners_mutex;
-    mutable std::vector<Listening> m_listeners;
-    mutable std::uint64_t m_next_listener = 1;
+    std::shared_ptr<core::Listeners<const std::shared_ptr<const Session>&>> m_listeners =
+        core::Listeners<const std::shared_ptr<const Session>&>::make();
 };
 
 }  // namespace halvenport
