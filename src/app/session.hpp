@@ -94,14 +94,11 @@ public:
     bool has_token() const { return !m_token.empty(); }
     const std::string& user_id() const { return m_user_id; }
 
-    // Requests at the session's API base through one of the start-up clients.
-    api::ApiClient main() const { return api(m_clients.main); }
-    api::ApiClient account() const { return api(m_clients.account); }
-    api::ApiClient social() const { return api(m_clients.social); }
-    api::ApiClient short_limit() const { return api(m_clients.short_limit); }
+    // Requests at the session's API base through one of the start-up clients, for the routes that send
+    // no token.
     api::ApiClient api(api::HttpClient client) const;
 
-    // The same clients bound to the session's token: what the request functions of the session routes
+    // The start-up clients bound to the session's token: what the request functions of the session routes
     // take, so the token goes from here to the request and nowhere else.
     api::SessionApiClient main_client() const { return client(m_clients.main); }
     api::SessionApiClient account_client() const { return client(m_clients.account); }

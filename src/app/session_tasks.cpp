@@ -97,7 +97,7 @@ asio::awaitable<void> session_restore_task(SessionTaskLinks links, std::shared_p
     links.runtime->spawn(catalog_task(
         [&] {
             SessionTaskLinks fresh = links;
-            fresh.api_main = session->main();
+            fresh.api_main = session->main_client().api;
             return fresh;
         }(),
         reports));

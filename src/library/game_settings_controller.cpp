@@ -257,7 +257,7 @@ void GameWindow::open() {
         if (const auto found = config.game_settings.find(m_game_id); found != config.game_settings.end())
             f.settings = found->second;
         f.install_dir = core::game_install_dir(config, m_game_id);
-        f.notice = maintenance_notice(*m_links.games, m_links.content_activity.get());
+        f.notice = notice();
         return f;
     });
     const auto marker = core::read_installed_marker(facts.install_dir);
