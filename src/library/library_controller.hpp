@@ -92,7 +92,7 @@ struct LibraryLinks {
     // The library's part of the configuration file: folders, game locations, the selected game, per-game
     // settings. Always given by whoever makes the controller.
     core::state::LibrarySettingsWriter settings{nullptr};
-    // The configuration file, to read what the library's part does not hold.
+    // The configuration file, which the list and the folder rows are built from. Always given.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The game selected when the controller is made (a launch request's, or the saved one); none for
     // the saved one.
