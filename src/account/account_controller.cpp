@@ -269,12 +269,16 @@ void AccountController::activate_user_session(const core::config::LauncherConfig
 }
 
 void AccountController::complete_sign_in(const std::string& token, const api::AuthUserInfo& user) {
-    const auto [api_url, snapshot_value] = m_links.app_state->with([&](core::AppState& state) {
-        core::config::upsert_saved_account(state.config, token, user);
-        return std::pair{state.config.api_url, state.config};
+    std::string api_url;
+    core::config::LauncherConfig snapshot;
+    // upsert_saved_account saves the record itself, with the secret vault.
+    (void)m_links.account_record.change([&](core::config::LauncherConfig& config) {
+        core::config::upsert_saved_account(config, token, user);
+        api_url = config.api_url;
+        snapshot = config;
+        return false;
     });
     if (user.owned_game_ids) m_links.views->select_owned_game(*user.owned_game_ids);
-    const core::config::LauncherConfig snapshot = snapshot_value;
     const auto session = start_session(m_links, api_url, token, user, snapshot.persona_status);
     post_to_controller(weak_from_this(), [snapshot](AccountController& held) { held.activate_user_session(snapshot); });
     if (!snapshot.offline_mode) m_links.inbox->load_inbox();

@@ -9,7 +9,6 @@
 #include "api/records/account.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 
@@ -49,7 +48,7 @@ public:
     virtual void show_user(const core::config::LauncherConfig& config, bool online) = 0;
     // The library keeps its selected game when the user owns it, else selects the first game they own.
     virtual void select_owned_game(const std::vector<std::string>& owned) = 0;
-    // The library from the application state, after the selected game may have changed.
+    // The library from the configuration, after the selected game may have changed.
     virtual void rebuild_library() = 0;
     // The session's friends, which the realtime filter judges by.
     virtual void refresh_friends() = 0;
@@ -62,8 +61,6 @@ struct AccountLinks {
     std::shared_ptr<SessionSource> sessions;
     // The signed-in user, the token and the saved accounts.
     core::state::AccountRecordWriter account_record;
-    // A sign-in moves the library's selection to an owned game.
-    core::SharedAppState app_state;
     // The sign-in and session requests' client (35 s).
     api::HttpClient client;
     // Makes the session of a signed-in account with its realtime connection; not current yet.

@@ -16,4 +16,30 @@ std::optional<core::config::LauncherConfig> keep_user_of_session(const core::sta
     return saved;
 }
 
+namespace {
+
+class RecordUser final : public StoredUser {
+public:
+    explicit RecordUser(core::state::AccountRecordWriter record) : m_record(std::move(record)) {}
+
+    void change_user_of_session(const Session& asked,
+                                const std::function<void(api::AuthUserInfo&)>& edit) const override {
+        // Checked under the record's lock, like a purchased user.
+        (void)m_record.change([&](core::config::LauncherConfig& config) {
+            if (!config.auth_user || !asked.is_current()) return false;
+            edit(*config.auth_user);
+            return true;
+        });
+    }
+
+private:
+    core::state::AccountRecordWriter m_record;
+};
+
+}  // namespace
+
+std::shared_ptr<const StoredUser> make_stored_user(core::state::AccountRecordWriter record) {
+    return std::make_shared<RecordUser>(std::move(record));
+}
+
 }  // namespace halvenport::account

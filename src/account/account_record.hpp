@@ -1,13 +1,16 @@
 #pragma once
 
 // The signed-in user's record as other areas' replies change it: a purchase hands back the user with
-// their games and wallet after it, and the account keeps it for the session that asked.
+// their games and wallet after it, a saved profile its texts and picture, and the account keeps them for
+// the session that asked.
 
+#include "account/interface/stored_user.hpp"
 #include "api/records/account.hpp"
 #include "app/session.hpp"
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
 
+#include <memory>
 #include <optional>
 
 namespace halvenport::account {
@@ -18,5 +21,8 @@ namespace halvenport::account {
 std::optional<core::config::LauncherConfig> keep_user_of_session(const core::state::AccountRecordWriter& record,
                                                                  const SessionSource& sessions, const Session& asked,
                                                                  const api::AuthUserInfo& user);
+
+// The stored user as the profile changes it, written through the account's `record`.
+std::shared_ptr<const StoredUser> make_stored_user(core::state::AccountRecordWriter record);
 
 }  // namespace halvenport::account

@@ -72,13 +72,13 @@ struct LaunchInputs {
 
 LaunchInputs read_launch_inputs(const GameSessionLinks& links, const std::string& game_id) {
     auto session = links.sessions->current();
-    return links.app_state->with([&](core::AppState& s) {
-        LaunchInputs inputs{.api_url = s.config.api_url,
+    return links.config->read([&](const core::config::LauncherConfig& config) {
+        LaunchInputs inputs{.api_url = config.api_url,
                             .session = std::move(session),
-                            .user = s.config.auth_user,
-                            .offline = s.config.offline_mode,
-                            .extra_args = s.config.extra_args};
-        if (auto found = s.config.game_settings.find(game_id); found != s.config.game_settings.end())
+                            .user = config.auth_user,
+                            .offline = config.offline_mode,
+                            .extra_args = config.extra_args};
+        if (auto found = config.game_settings.find(game_id); found != config.game_settings.end())
             inputs.settings = found->second;
         return inputs;
     });
@@ -338,8 +338,8 @@ void join_friend_game(const GameSessionLinks& links, std::shared_ptr<const GameS
                       std::function<void(const std::string& game_id)> select_game, const std::string& game_id,
                       const std::string& address, const std::string& host_username) {
     const std::optional<api::GameEntry> game = links.catalogue->find(game_id);
-    std::optional<GameSessionRequest> request = links.app_state->with([&](core::AppState& state) {
-        const std::filesystem::path dir = core::game_install_dir(state.config, game_id);
+    std::optional<GameSessionRequest> request = links.config->read([&](const core::config::LauncherConfig& config) {
+        const std::filesystem::path dir = core::game_install_dir(config, game_id);
         const auto marker = core::read_installed_marker(dir);
         if (!marker) return std::optional<GameSessionRequest>{};
         GameSessionRequest made{.game_id = game_id,

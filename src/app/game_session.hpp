@@ -11,7 +11,6 @@
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
@@ -71,7 +70,7 @@ struct SessionClock {
 struct GameSessionLinks {
     base::Runtime* runtime = nullptr;
     // The launch settings, and the install of a game a friend's world is joined with.
-    core::SharedAppState app_state;
+    std::shared_ptr<const core::state::ConfigFile> config;
     // The signed-in session the game's cloud saves and play time go to.
     std::shared_ptr<const SessionSource> sessions;
     // Cloud saves go through the cloud client, the play time report through the main one.

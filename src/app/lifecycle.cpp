@@ -111,7 +111,7 @@ void Lifecycle::on_main_window_closed() {
 void Lifecycle::show_primary_window(const std::optional<std::string>& game_id) {
     const bool signed_in =
         m_context.sessions && m_context.sessions->current() &&
-        m_context.app_state->with([](core::AppState& state) { return state.config.auth_user.has_value(); });
+        m_context.config->read([](const core::config::LauncherConfig& config) { return config.auth_user.has_value(); });
     if (!signed_in) {
         m_context.sign_in_wanted();
         return;
@@ -172,7 +172,8 @@ bool Lifecycle::install_update_in_background(const core::LauncherUpdate& update)
 }
 
 bool Lifecycle::can_auto_install_update() {
-    const bool auto_update = m_context.app_state->with([](core::AppState& state) { return state.config.auto_update; });
+    const bool auto_update =
+        m_context.config->read([](const core::config::LauncherConfig& config) { return config.auto_update; });
     if (!auto_update || is_launcher_update_pending() || m_quitting) return false;
     if (base::active_profile() || m_context.started_after_update) return false;
     return true;

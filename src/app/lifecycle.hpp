@@ -7,7 +7,7 @@
 #include "core/content/activity.hpp"
 #include "core/desktop/launcher_update_record.hpp"
 #include "core/realtime/realtime_handle.hpp"
-#include "core/state/app_state.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <QPointer>
@@ -35,7 +35,8 @@ public:
     struct Context {
         QThread* ui_thread = nullptr;
         QPointer<QQuickWindow> main_qwindow;
-        core::SharedAppState app_state;
+        // Whether someone is signed in and whether updates install themselves.
+        std::shared_ptr<const core::state::ConfigFile> config;
         core::SharedSlot<core::RealtimeConnectionPtr> realtime;
         // Who is signed in: the window shown on a restore depends on it.
         std::shared_ptr<const SessionSource> sessions;

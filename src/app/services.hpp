@@ -9,7 +9,8 @@
 #include "core/desktop/launcher_update_record.hpp"
 #include "core/realtime/realtime_handle.hpp"
 #include "core/realtime/realtime_messages.hpp"
-#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
+#include "core/state/shared.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>

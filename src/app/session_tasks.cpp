@@ -20,9 +20,8 @@ void post_catalog(const std::shared_ptr<SessionReports>& reports, std::vector<ap
     });
 }
 
-std::vector<std::string> owned_game_ids(core::AppState& state) {
-    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
-        return *state.config.auth_user->owned_game_ids;
+std::vector<std::string> owned_game_ids(const core::config::LauncherConfig& config) {
+    if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
     return {};
 }
 
@@ -30,7 +29,7 @@ std::vector<std::string> owned_game_ids(core::AppState& state) {
 asio::awaitable<void> catalog_task(SessionTaskLinks links, std::shared_ptr<SessionReports> reports) {
     auto games = co_await api::fetch_store_catalog(links.api_main);
     if (!games) co_return;  // the store simply stays as it is
-    post_catalog(reports, std::move(*games), links.app_state->with(owned_game_ids));
+    post_catalog(reports, std::move(*games), links.account_record.read(owned_game_ids));
 }
 
 asio::awaitable<void> inventory_task(std::shared_ptr<SessionReports> reports, std::shared_ptr<const Session> session) {

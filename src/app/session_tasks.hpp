@@ -5,7 +5,6 @@
 #include "api/records/store.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/config_file.hpp"
 
 #include <QObject>
@@ -20,8 +19,8 @@ namespace halvenport {
 // What the session tasks run with.
 struct SessionTaskLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedAppState app_state;
-    // The signed-in user the session's checks fetch is written into the account's record.
+    // The signed-in user the session's checks fetch is written into the account's record, where the
+    // catalogue task reads the games they own.
     core::state::AccountRecordWriter account_record{nullptr};
     std::shared_ptr<SessionSource> sessions;
     // The store catalogue of a signed-out start comes through it.

@@ -64,8 +64,8 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden) {
     return setup_completed ? FirstWindow::primary : FirstWindow::setup_wizard;
 }
 
-void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config, const AppServices& services,
-                        const core::Catalogue& catalogue, core::Locked<core::AppState>& app_state) {
+void start_desktop_integration(base::Runtime& runtime, const core::config::LauncherConfig& config,
+                               const AppServices& services, const core::Catalogue& catalogue) {
     std::vector<api::GameEntry> catalog = catalogue.games();
 
     // 15. Desktop integration, except for a side-by-side profile.
@@ -81,9 +81,6 @@ void start_shared_state(base::Runtime& runtime, const core::config::LauncherConf
             if (update->refresh_game_desktop_entries) update->refresh_game_desktop_entries(config, catalog);
         });
     }
-
-    // 16-19. The shared state.
-    app_state.with([&](core::AppState& state) { state.config = config; });
 }
 
 SessionHandles make_session_handles() {

@@ -36,9 +36,9 @@ FirstWindow choose_first_window(bool setup_completed, bool start_hidden);
 // window steps.
 
 // The desktop integration (except for a side-by-side profile), with the entries of the games `catalogue`
-// holds, and the shared state; the first selection is the library's (initial_selected_game_id).
-void start_shared_state(base::Runtime& runtime, const core::config::LauncherConfig& config, const AppServices& services,
-                        const core::Catalogue& catalogue, core::Locked<core::AppState>& app_state);
+// holds.
+void start_desktop_integration(base::Runtime& runtime, const core::config::LauncherConfig& config,
+                               const AppServices& services, const core::Catalogue& catalogue);
 
 // The session source, and the slot it keeps holding the current session's realtime connection.
 struct SessionHandles {

@@ -18,8 +18,8 @@ namespace {
 // Signing in and out as the rest of the main window sees it.
 class MainWindowSessionViews final : public account::SessionViews {
 public:
-    MainWindowSessionViews(ui::MainWindowState& win, core::SharedAppState app_state, AuthServices services)
-        : m_win(&win), m_app_state(std::move(app_state)), m_services(std::move(services)) {}
+    MainWindowSessionViews(ui::MainWindowState& win, AuthServices services)
+        : m_win(&win), m_services(std::move(services)) {}
 
     void show_user(const core::config::LauncherConfig& config, bool online) override {
         m_services.account->apply_user_to_main_window(config, online, false);
@@ -30,7 +30,7 @@ public:
     }
     void rebuild_library() override {
         if (m_win.isNull()) return;
-        m_app_state->with([&](core::AppState& state) { m_services.library->build_library_model(state); });
+        m_services.library->build_library_model();
     }
     void refresh_friends() override {
         if (!m_win.isNull()) m_services.social->spawn_friends_refresh();
@@ -38,7 +38,6 @@ public:
 
 private:
     QPointer<ui::MainWindowState> m_win;
-    core::SharedAppState m_app_state;
     AuthServices m_services;
 };
 
@@ -68,12 +67,11 @@ std::shared_ptr<account::AccountController> register_main_window_auth_callbacks(
                                                                                 AuthServices services,
                                                                                 account::WindowHost host) {
     const SessionTaskLinks& tasks = links.session_tasks;
-    auto views = std::make_shared<MainWindowSessionViews>(win, tasks.app_state, services);
+    auto views = std::make_shared<MainWindowSessionViews>(win, services);
     account::AccountLinks account_links{
         .runtime = tasks.runtime,
         .sessions = tasks.sessions,
         .account_record = core::state::AccountRecordWriter(links.config),
-        .app_state = tasks.app_state,
         .client = links.session_open.clients.account,
         .open_session =
             [account = services.account, open = links.session_open](const SessionAccount& session_account,

@@ -1,6 +1,7 @@
 #include "launcher/launcher.hpp"
 
 #include "account/account_controller.hpp"
+#include "account/account_record.hpp"
 #include "account/account_state.hpp"
 #include "account/account_wiring.hpp"
 #include "account/inbox.hpp"
@@ -273,9 +274,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
     const SessionHandles session_handles = make_session_handles();
-    // The shared record is filled at 16-19; its file has one owner from the start.
-    const auto app_state = std::make_shared<core::Locked<core::AppState>>();
-    const auto config_file = std::make_shared<const core::state::ConfigFile>(app_state);
+    // The record as read; its file has one owner from the start.
+    const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
     // 14. The games the launcher knows before it fetches the catalogue.
     const auto catalogue = std::make_shared<core::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
@@ -283,8 +283,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
-    // 15-19. Desktop integration and the shared state.
-    start_shared_state(runtime, config, svc, *catalogue, *app_state);
+    // 15. Desktop integration.
+    start_desktop_integration(runtime, config, svc, *catalogue);
 
     // 20. The window's first contents.
     win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
@@ -292,10 +292,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // The library controller is made at 29; until then the library page shows the list as it stands.
     const auto game_activity = std::make_shared<game_session::GameActivity>();
     // The launch request's game, else the saved one; the library controller keeps the selection from then on.
-    const std::string first_selection = app_state->with([&](core::AppState& state) {
+    const std::string first_selection = config_file->read([&](const core::config::LauncherConfig& record) {
         const std::vector<api::GameEntry> games = catalogue->games();
         const std::string wanted = initial_selected_game_id(args.launch_id, config, games);
-        return library::build_library_list(win.library(), win.downloads(), state, games, *game_activity, wanted);
+        return library::build_library_list(win.library(), win.downloads(), record, games, *game_activity, wanted);
     });
     svc.account->apply_user_to_main_window(config, false, false);
 
@@ -306,7 +306,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     const std::shared_ptr<SessionSource>& sessions = session_handles.sessions;
     const auto pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     const game_session::GameSessionLinks game_links{.runtime = &runtime,
-                                                    .app_state = app_state,
+                                                    .config = config_file,
                                                     .sessions = sessions,
                                                     .clients = clients,
                                                     .catalogue = catalogue,
@@ -328,11 +328,10 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                {}});
     });
     const std::shared_ptr<ui::FileChooser>& file_chooser = running.file_chooser;
-    const auto session_reports = make_session_reports(win, svc, areas.store, app_state);
+    const auto session_reports = make_session_reports(win, svc, areas.store);
     const account::inbox::InboxLinks inbox_links{
         .runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats};
     const SessionTaskLinks session_tasks{.runtime = &runtime,
-                                         .app_state = app_state,
                                          .account_record = core::state::AccountRecordWriter(config_file),
                                          .sessions = sessions,
                                          .api_main = api::api_client_for(config.api_url, clients.main),
@@ -363,7 +362,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 25. The lifecycle.
     init_lifecycle({.ui_thread = ui_thread,
                     .main_qwindow = &main_window.window(),
-                    .app_state = app_state,
+                    .config = config_file,
                     .realtime = session_handles.realtime,
                     .sessions = sessions,
                     .pending_update = pending_update,
@@ -409,22 +408,23 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     areas.invite_join->library = library_focus;
     ui::keep_with(win, std::move(library_focus));
     register_store_callbacks(
-        win, {&runtime, app_state, sessions, clients.main}, *areas.store, svc.account, svc.library, toasts,
+        win, {&runtime, sessions, clients.main}, *areas.store, svc.account, svc.library, toasts,
         [links = web_pages::WebPageLinks{&runtime, sessions}, toasts](std::string_view path) {
             web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
         },
         config_file);
-    profile::register_profile_callbacks(win.profile(), areas.signed_in_user,
-                                        {.runtime = &runtime,
-                                         .sessions = sessions,
-                                         .account_record = core::state::AccountRecordWriter(config_file),
-                                         .file_chooser = file_chooser},
-                                        toasts, svc.avatar, *svc.inventory);
+    profile::register_profile_callbacks(
+        win.profile(), areas.signed_in_user,
+        {.runtime = &runtime,
+         .sessions = sessions,
+         .config = config_file,
+         .stored_user = account::make_stored_user(core::state::AccountRecordWriter(config_file)),
+         .file_chooser = file_chooser},
+        toasts, svc.avatar, *svc.inventory);
     account::inbox::register_inbox_callbacks(win.top_bar(), inbox_links, areas.inbox);
     runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
     window::register_shell_callbacks(win, window_links);
     const SetupWizardOpenLinks wizard_links{.runtime = &runtime,
-                                            .app_state = app_state,
                                             .catalogue = catalogue,
                                             .config = config_file,
                                             .file_chooser = file_chooser,
@@ -445,7 +445,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     // 28. Background threads.
     start_background_work(
-        {.runtime = &runtime, .app_state = app_state, .sessions = sessions, .games = game_activity, .clients = clients},
+        {.runtime = &runtime, .config = config_file, .sessions = sessions, .games = game_activity, .clients = clients},
         {.runtime = &runtime,
          .sessions = sessions,
          .realtime = session_handles.realtime,
@@ -455,7 +455,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     // 29-32. Library folders, storage, library and downloads, and the catalogue.
     register_library_callbacks(win, {game_links, pending_update}, *areas.library, svc.game, svc.update, toasts,
                                config_file, first_selection);
-    app_state->with([&](core::AppState& state) { svc.library->refresh_library_folder_models(state); });
+    svc.library->refresh_library_folder_models();
     svc.library->refresh_catalog();
 
     // 33. The first window.

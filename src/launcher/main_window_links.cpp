@@ -113,9 +113,9 @@ public:
     WindowLibrary(ui::MainWindowState& win, std::weak_ptr<const library::LibraryServices> library)
         : m_win(&win), m_library(std::move(library)) {}
 
-    void rebuild_library(core::AppState& state) override {
+    void rebuild_library() override {
         auto library = m_library.lock();
-        if (library) library->build_library_model(state);
+        if (library) library->build_library_model();
     }
     void load_store_pictures(const QList<store::StoreGameItem>& rows) override {
         if (!m_win.isNull()) store::apply_store_images(m_win->store(), m_win->image_loader(), rows);
@@ -141,23 +141,26 @@ ui::Toasts& window_toasts(ui::MainWindowState& win, std::shared_ptr<ui::Toasts> 
 // The library area's folder rows and the main window's library views, over the library slice.
 class MainWindowLibrary final : public system::LibraryFolders {
 public:
-    MainWindowLibrary(ui::MainWindowState& win, core::SharedAppState app_state,
+    MainWindowLibrary(ui::MainWindowState& win, std::shared_ptr<const core::state::ConfigFile> config,
                       std::shared_ptr<const core::Catalogue> catalogue,
                       std::weak_ptr<const library::LibraryServices> library)
-        : m_win(win),
-          m_app_state(std::move(app_state)),
-          m_catalogue(std::move(catalogue)),
-          m_library(std::move(library)) {}
+        : m_win(win), m_config(std::move(config)), m_catalogue(std::move(catalogue)), m_library(std::move(library)) {}
 
     QList<library::LibraryFolderItem> folder_rows() override {
         const std::vector<api::GameEntry> games = m_catalogue->games();
-        return m_app_state->with(
-            [&](core::AppState& state) { return library::build_library_folder_items(state.config, games); });
+        return m_config->read([&](const core::config::LauncherConfig& config) {
+            return library::build_library_folder_items(config, games);
+        });
+    }
+    std::expected<void, core::config::SaveError> change_folders(
+        const std::function<bool(core::config::LauncherConfig&)>& edit) override {
+        const auto library = m_library.lock();
+        if (!library || !library->change_library_folders) return {};
+        return library->change_library_folders(edit);
     }
     void refresh_folder_rows() override {
         const auto library = m_library.lock();
-        if (library && library->refresh_library_folder_models)
-            m_app_state->with([&](core::AppState& state) { library->refresh_library_folder_models(state); });
+        if (library && library->refresh_library_folder_models) library->refresh_library_folder_models();
     }
     void set_status_text(const QString& text) override { m_win.library().set_status_text(text); }
     void refresh_catalog() override {
@@ -167,16 +170,16 @@ public:
 
 private:
     ui::MainWindowState& m_win;
-    core::SharedAppState m_app_state;
+    std::shared_ptr<const core::state::ConfigFile> m_config;
     std::shared_ptr<const core::Catalogue> m_catalogue;
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
-system::LibraryFolders& main_window_library(ui::MainWindowState& win, core::SharedAppState app_state,
+system::LibraryFolders& main_window_library(ui::MainWindowState& win,
+                                            std::shared_ptr<const core::state::ConfigFile> config,
                                             std::shared_ptr<const core::Catalogue> catalogue,
                                             std::weak_ptr<const library::LibraryServices> library) {
-    auto made =
-        std::make_shared<MainWindowLibrary>(win, std::move(app_state), std::move(catalogue), std::move(library));
+    auto made = std::make_shared<MainWindowLibrary>(win, std::move(config), std::move(catalogue), std::move(library));
     ui::keep_with(win, made);
     return *made;
 }
@@ -210,7 +213,6 @@ void register_library_callbacks(ui::MainWindowState& win, const LibraryWindowLin
     library::LibraryLinks links;
     const game_session::GameSessionLinks& games = root.game_session;
     links.runtime = games.runtime;
-    links.app_state = games.app_state;
     links.games = games.game_activity;
     links.catalogue = games.catalogue;
     links.settings = core::state::LibrarySettingsWriter(config);
@@ -242,7 +244,6 @@ void register_store_callbacks(ui::MainWindowState& win, const StoreWindowLinks& 
                               std::shared_ptr<const core::state::ConfigFile> config) {
     store::StoreLinks links;
     links.runtime = root.runtime;
-    links.app_state = root.app_state;
     links.config = config;
     links.client = root.client;
     links.sessions = root.sessions;
@@ -279,7 +280,7 @@ void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpen
     };
     auto controller = std::make_shared<system::SettingsController>(
         window_engine(win), core::state::LauncherSwitchesWriter(links.config), window_toasts(win, std::move(toasts)),
-        main_window_library(win, links.app_state, links.catalogue, weakly(services.library)),
+        main_window_library(win, links.config, links.catalogue, weakly(services.library)),
         system::SettingsLinks{.file_chooser = links.file_chooser,
                               .open_setup_wizard =
                                   [update = weakly(services.update), links] {
@@ -324,7 +325,7 @@ std::shared_ptr<system::UpdateCommandsMade> install_system_services(ui::MainWind
             };
             controller = std::make_shared<system::SetupWizardController>(
                 window_engine(*win), core::state::LauncherSwitchesWriter(links.config), *links.runtime,
-                main_window_library(*win, links.app_state, links.catalogue, library),
+                main_window_library(*win, links.config, links.catalogue, library),
                 system::SetupWizardLinks{
                     .file_chooser = links.file_chooser,
                     .sessions = links.sessions,

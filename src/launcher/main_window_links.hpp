@@ -47,16 +47,14 @@ struct LibraryWindowLinks {
 // What the store page runs with: its requests go through `client` for the signed-in session.
 struct StoreWindowLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedAppState app_state;
     std::shared_ptr<const SessionSource> sessions;
     api::HttpClient client;
 };
 
-// What the settings window and the setup wizard open over: the launcher's switches in `config`, the
-// library folders of the shared record, the desktop's file chooser and the signed-in session.
+// What the settings window and the setup wizard open over: the launcher's switches and the library
+// folders in `config`, the desktop's file chooser and the signed-in session.
 struct SetupWizardOpenLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedAppState app_state;
     std::shared_ptr<const core::Catalogue> catalogue;
     std::shared_ptr<const core::state::ConfigFile> config;
     std::shared_ptr<ui::FileChooser> file_chooser;

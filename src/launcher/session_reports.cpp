@@ -19,7 +19,7 @@ namespace {
 class MainWindowSessionReports final : public SessionReports {
 public:
     MainWindowSessionReports(ui::MainWindowState& win, const LauncherServices& services,
-                             std::shared_ptr<const store::StoreMade> store, core::SharedAppState app_state)
+                             std::shared_ptr<const store::StoreMade> store)
         : m_profile(&win.profile()),
           m_account(services.account),
           m_library(services.library),
@@ -27,8 +27,7 @@ public:
           m_social(services.social),
           m_avatar(services.avatar),
           m_inventory(services.inventory),
-          m_store(std::move(store)),
-          m_app_state(std::move(app_state)) {}
+          m_store(std::move(store)) {}
 
     void catalog_loaded(std::vector<api::StoreGame> games, std::vector<std::string> owned_ids) override {
         if (!m_store) return;
@@ -53,7 +52,7 @@ public:
         if (config.auth_user && config.auth_user->owned_game_ids && m_library->keep_owned_game_selected)
             m_library->keep_owned_game_selected(*config.auth_user->owned_game_ids);
         m_account->apply_user_to_main_window(config, true, false);
-        m_app_state->with([&](core::AppState& state) { m_library->build_library_model(state); });
+        m_library->build_library_model();
     }
 
     void restore_finished(const SessionTaskLinks& links, std::shared_ptr<const Session> session) override {
@@ -76,15 +75,13 @@ private:
     std::weak_ptr<const profile::AvatarServices> m_avatar;
     std::shared_ptr<const profile::InventoryServices> m_inventory;
     std::shared_ptr<const store::StoreMade> m_store;
-    core::SharedAppState m_app_state;
 };
 
 }  // namespace
 
 std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
-                                                     std::shared_ptr<const store::StoreMade> store,
-                                                     core::SharedAppState app_state) {
-    return std::make_shared<MainWindowSessionReports>(win, services, std::move(store), std::move(app_state));
+                                                     std::shared_ptr<const store::StoreMade> store) {
+    return std::make_shared<MainWindowSessionReports>(win, services, std::move(store));
 }
 
 }  // namespace halvenport

@@ -5,7 +5,6 @@
 
 #include "app/services.hpp"
 #include "app/session_tasks.hpp"
-#include "core/state/app_state.hpp"
 #include "launcher/launcher_services.hpp"
 
 #include <memory>
@@ -21,9 +20,8 @@ struct StoreMade;
 namespace halvenport {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
-// controller of `store` (none: it is dropped), the library list is built from `app_state`.
+// controller of `store` (none: it is dropped), and the library builds its list again.
 std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
-                                                     std::shared_ptr<const store::StoreMade> store,
-                                                     core::SharedAppState app_state);
+                                                     std::shared_ptr<const store::StoreMade> store);
 
 }  // namespace halvenport

@@ -261,7 +261,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallba
     deps.reload_store_page = [tasks, reports = services.session_reports] { spawn_catalog_task(tasks, reports); };
     deps.rebuild_library_list = [tasks, library = services.library] {
         if (tasks.window_lifetime.isNull()) return;
-        tasks.app_state->with([&](core::AppState& state) { library->build_library_model(state); });
+        library->build_library_model();
     };
     deps.reload_profile_page = [tasks, reports = services.session_reports] {
         spawn_profile_reload_task(tasks, reports);

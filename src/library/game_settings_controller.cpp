@@ -500,7 +500,7 @@ void GameWindow::change_beta_branch(const QString& name_text) {
     }
     const std::uint64_t serial = ++m_switches->latest;
     // The secret store may wait on the desktop (an unlock prompt): it is asked off the UI thread and
-    // without the shared-state lock; the entry is then changed and saved under the lock.
+    // without the configuration's lock; the entry is then changed and saved under the lock.
     m_links.runtime->spawn_blocking([weak = weak_from_this(), switches = m_switches, serial, name,
                                      access_code = std::move(code), game_id = m_game_id, settings = m_links.settings,
                                      vault = m_vault] {

@@ -11,7 +11,6 @@
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "core/state/secrets.hpp"
@@ -53,8 +52,6 @@ struct GameSettingsLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running.
     std::shared_ptr<const game_session::GameActivity> games;
-    // The game being launched or running.
-    core::SharedAppState app_state;
     // The games' names.
     std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     // The per-game settings and the install folders are read here.

@@ -4,6 +4,7 @@
 
 #include "api/game_catalog.hpp"
 #include "api/requests.hpp"
+#include "base/format.hpp"
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "base/version.hpp"
@@ -43,7 +44,6 @@ namespace halvenport::library {
 
 namespace asio = boost::asio;
 namespace fs = std::filesystem;
-using core::SharedAppState;
 using halvenport::Session;
 using halvenport::SessionSource;
 using namespace detail;
@@ -109,7 +109,7 @@ bool LibraryController::is_download_game(const std::string& id) const {
 }
 
 std::string LibraryController::rebuild_model() {
-    m_links.app_state->with([&](core::AppState& state) { build_model(state); });
+    build_model();
     return m_selected;
 }
 
@@ -124,16 +124,16 @@ void LibraryController::show(const std::string& game_id, InstallState state, con
 // ---------------------------------------------------------------------------------------------------
 // The list and the selected game
 
-std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
-                               const std::vector<api::GameEntry>& catalogue,
+std::string build_library_list(LibraryState& library, DownloadsState& downloads,
+                               const core::config::LauncherConfig& config, const std::vector<api::GameEntry>& catalogue,
                                const game_session::GameActivity& game_activity, std::string_view wanted) {
-    const auto owned = owned_game_ids(state);
+    const auto owned = owned_game_ids(config);
     std::vector<const api::GameEntry*> games;
     for (const auto& game : catalogue) {
         if (std::ranges::find(owned, game.id) != owned.end()) games.push_back(&game);
     }
 
-    std::string selected = wanted.empty() ? state.config.selected_game_id : std::string(wanted);
+    std::string selected = wanted.empty() ? config.selected_game_id : std::string(wanted);
     if (std::ranges::none_of(games, [&](const api::GameEntry* g) { return g->id == selected; }))
         selected = games.empty() ? std::string() : games.front()->id;
 
@@ -146,7 +146,7 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
         row.title = QString::fromStdString(game->name);
         row.available = has_linux(*game);
         const bool installed =
-            core::is_plain_game_id(game->id) && directory_has_entries(core::game_install_dir(state.config, game->id));
+            core::is_plain_game_id(game->id) && directory_has_entries(core::game_install_dir(config, game->id));
         row.status = !row.available ? QStringLiteral("Indisponível no OS")
                      : installed    ? QStringLiteral("Instalado")
                                     : QStringLiteral("Não instalado");
@@ -179,15 +179,16 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
 
     library.set_selected_game_title(QString::fromStdString(current->name));
     library.set_selected_game_description(QString::fromStdString(current->description));
-    library.set_selected_game_last_played(QString::fromStdString(core::format_playtime(state, current->id)));
+    library.set_selected_game_last_played(
+        QString::fromStdString(base::format_playtime(config.playtime_seconds, current->id)));
     library.set_selected_game_supports_linux(has_linux(*current));
     library.set_selected_game_supports_macos(current->platforms.contains("macos"));
     library.set_selected_game_supports_windows(current->platforms.contains("windows"));
     library.set_selected_game_version_available(has_linux(*current));
     library.set_selected_game_installed(current_installed);
-    library.set_library_folder_label(QString::fromStdString(core::library_folder_label(state.config, current->id)));
+    library.set_library_folder_label(QString::fromStdString(core::library_folder_label(config, current->id)));
     std::optional<core::InstalledMarker> marker;
-    if (current_installed) marker = core::read_installed_marker(core::game_install_dir(state.config, current->id));
+    if (current_installed) marker = core::read_installed_marker(core::game_install_dir(config, current->id));
     library.set_selected_game_version(marker ? QString::fromStdString(marker->version) : QString());
 
     if (!has_linux(*current))
@@ -199,15 +200,15 @@ std::string build_library_list(LibraryState& library, DownloadsState& downloads,
     return selected;
 }
 
-void LibraryController::build_model(core::AppState& state) {
+void LibraryController::build_model() {
     if (!alive()) return;
-    m_selected =
-        build_library_list(*m_library, *m_downloads, state, m_links.catalogue->games(), *m_links.games, m_selected);
+    m_selected = build_library_list(*m_library, *m_downloads, m_links.config->copy(), m_links.catalogue->games(),
+                                    *m_links.games, m_selected);
     reapply_selected_card(m_selected);
     // Last, so the art follows the rows and the selection just written.
     if (m_art) m_art->apply();
     // A selected game never looked at (the first list after a sign-in) shows neither its version nor
-    // its download size from the list alone: it is checked once the state is no longer held.
+    // its download size from the list alone: it is checked once the list is written.
     const std::string selected = m_selected;
     if (selected.empty() || card_of(selected).state != InstallState::Idle || is_download_game(selected)) return;
     post(weak_from_this(), [selected](LibraryController& self) {
@@ -468,7 +469,6 @@ GameSettingsController& LibraryController::properties() {
         };
         GameSettingsLinks links{.runtime = m_links.runtime,
                                 .games = m_links.games,
-                                .app_state = m_links.app_state,
                                 .catalogue = m_links.catalogue,
                                 .config = m_links.config,
                                 .settings = m_links.settings,
@@ -499,8 +499,13 @@ void LibraryController::start_queued_download(const QString& game_id) {
     start_game_download();
 }
 
-void LibraryController::refresh_folder_rows(core::AppState& state) {
-    if (m_storage) m_storage->refresh_folder_rows(state.config);
+void LibraryController::refresh_folder_rows() {
+    if (m_storage) m_storage->refresh_folder_rows(m_links.config->copy());
+}
+
+std::expected<void, core::config::SaveError> LibraryController::change_folders(
+    const std::function<bool(core::config::LauncherConfig&)>& edit) {
+    return m_links.settings.change(edit);
 }
 
 void LibraryController::connect() {
@@ -521,7 +526,6 @@ void LibraryController::connect() {
     m_storage = std::make_shared<StorageController>(*m_library,
                                                     StorageLinks{.runtime = m_links.runtime,
                                                                  .games = m_links.games,
-                                                                 .app_state = m_links.app_state,
                                                                  .catalogue = m_links.catalogue,
                                                                  .settings = m_links.settings,
                                                                  .content_activity = m_activity,

@@ -18,7 +18,6 @@
 #include "core/content/manifest.hpp"
 #include "core/content/progress.hpp"
 #include "core/desktop/launcher_update_record.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "core/state/secrets.hpp"
@@ -87,15 +86,13 @@ struct LibraryLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running; a fresh record when none is given.
     std::shared_ptr<const game_session::GameActivity> games;
-    // The selected game and the game being launched or running.
-    core::SharedAppState app_state;
     // The games the launcher knows; the controller's catalogue refresh replaces them, and the library
     // views follow each change.
     std::shared_ptr<core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     // The library's part of the configuration file: folders, game locations, the selected game, per-game
     // settings. Always given by whoever makes the controller.
     core::state::LibrarySettingsWriter settings{nullptr};
-    // The configuration file, to read what the library's part does not hold.
+    // The configuration file, which the list and the folder rows are built from. Always given.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The game selected when the controller is made (a launch request's, or the saved one); none for
     // the saved one.
@@ -152,7 +149,7 @@ struct GameCard {
     bool run_when_ready = false;
 };
 
-// What a preparation needs, copied under the shared-state lock.
+// What a preparation needs, copied under the configuration's lock.
 struct PrepareInputs {
     std::string game_id;
     std::string title;
@@ -188,9 +185,9 @@ bool same_download_files(const Prepared& a, const Prepared& b);
 // Rebuilds the library list (the games of `games` the signed-in user owns, in catalogue order) and the
 // selected game's properties, without a controller's cards or art, and returns the selected game:
 // `wanted` (the configuration's game when empty), or the list's first when the list does not hold it.
-// `game_activity` says whether the selected game launches or runs. The caller holds the shared-state lock.
-std::string build_library_list(LibraryState& library, DownloadsState& downloads, const core::AppState& state,
-                               const std::vector<api::GameEntry>& games,
+// `game_activity` says whether the selected game launches or runs.
+std::string build_library_list(LibraryState& library, DownloadsState& downloads,
+                               const core::config::LauncherConfig& config, const std::vector<api::GameEntry>& games,
                                const game_session::GameActivity& game_activity, std::string_view wanted);
 
 class LibraryController : public std::enable_shared_from_this<LibraryController> {
@@ -204,9 +201,9 @@ public:
     // controller (which removes the copies that interrupted moves left) and keeps it.
     void connect();
 
-    // The library list, the selected game's properties, its stored card and the art. The caller holds
-    // the shared-state lock.
-    void build_model(core::AppState& state);
+    // The library list, the selected game's properties, its stored card and the art, from the
+    // configuration as it is now.
+    void build_model();
     // Fetches "catalog.json" under the object-storage base and, when it reads, replaces the catalogue with
     // it; in every case the library views and the achievements are refreshed afterwards.
     void refresh_catalog();
@@ -214,7 +211,10 @@ public:
     // selected game). Returns at once; callable from any thread.
     void refresh_achievements();
     // The folder rows and the selected game's folder label (the storage controller's).
-    void refresh_folder_rows(core::AppState& state);
+    void refresh_folder_rows();
+    // The settings window's change of the library folders, saved through the library's writer.
+    std::expected<void, core::config::SaveError> change_folders(
+        const std::function<bool(core::config::LauncherConfig&)>& edit);
     // A download that is not paused, or the selected game's card being checked.
     bool content_busy() const;
 

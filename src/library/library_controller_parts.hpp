@@ -6,8 +6,8 @@
 #include "base/module_logger.hpp"
 #include "base/ui_post.hpp"
 #include "core/content/library.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/config.hpp"
+#include "core/state/config_file.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
 #include "ui/qt_text.hpp"
@@ -73,9 +73,8 @@ inline fs::path install_folder(const core::config::LauncherConfig& config, const
                                                                           : core::default_library_path(config);
 }
 
-inline std::vector<std::string> owned_game_ids(const core::AppState& state) {
-    if (state.config.auth_user && state.config.auth_user->owned_game_ids)
-        return *state.config.auth_user->owned_game_ids;
+inline std::vector<std::string> owned_game_ids(const core::config::LauncherConfig& config) {
+    if (config.auth_user && config.auth_user->owned_game_ids) return *config.auth_user->owned_game_ids;
     return {};
 }
 

@@ -54,11 +54,16 @@ std::shared_ptr<LibraryMade> install_library_services(library::LibraryServices& 
     auto made = std::make_shared<LibraryMade>();
     if (!library.content_activity) library.content_activity = std::make_shared<core::ContentActivity>();
     made->content_activity = library.content_activity;
-    library.build_library_model = [made](core::AppState& state) {
-        if (auto controller = made->controller()) controller->build_model(state);
+    library.build_library_model = [made] {
+        if (auto controller = made->controller()) controller->build_model();
     };
-    library.refresh_library_folder_models = [made](core::AppState& state) {
-        if (auto controller = made->controller()) controller->refresh_folder_rows(state);
+    library.refresh_library_folder_models = [made] {
+        if (auto controller = made->controller()) controller->refresh_folder_rows();
+    };
+    library.change_library_folders = [made](const std::function<bool(core::config::LauncherConfig&)>& edit)
+        -> std::expected<void, core::config::SaveError> {
+        if (auto controller = made->controller()) return controller->change_folders(edit);
+        return {};
     };
     library.keep_owned_game_selected = [made](const std::vector<std::string>& owned) {
         if (auto controller = made->controller()) controller->keep_owned_game_selected(owned);

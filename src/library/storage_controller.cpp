@@ -43,7 +43,7 @@ using ui::qtext;
 
 constexpr std::string_view kMovingText = "Movendo arquivos da instalação... Aguarde.";
 
-// What stands in the way of moving the game, read under the shared-state lock: the game launched or
+// What stands in the way of moving the game, read under the configuration's lock: the game launched or
 // running, or a paused download whose staged files belong to the game's current folder.
 std::expected<core::MovePlan, std::string> resolve_move(const core::config::LauncherConfig& config,
                                                         const game_session::GameActivity& games,

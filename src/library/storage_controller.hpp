@@ -2,13 +2,12 @@
 
 // Library folders on the library page: the folder rows, the selected game's folder label, and moving a
 // game's installation to another library folder through the move-install dialog. The copy runs on the
-// blocking pool without the shared-state lock; the lock is taken to resolve the move and to record where
+// blocking pool without the configuration's lock; the lock is taken to resolve the move and to record where
 // the game now lives.
 
 #include "base/runtime.hpp"
 #include "core/content/activity.hpp"
 #include "core/content/library.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
 #include "library/interface/library_folder_item.hpp"
@@ -33,12 +32,11 @@ class LibraryState;
 class LibraryController;
 
 // One row per library folder, in configuration order, with the folder's free and total space and the
-// games of `games` installed in it. The caller holds the shared-state lock.
+// games of `games` installed in it.
 QList<library::LibraryFolderItem> build_library_folder_items(const core::config::LauncherConfig& config,
                                                              const std::vector<api::GameEntry>& games);
 
-// Writes the label of the selected game's folder and replaces the page's folder rows at once. The caller
-// holds the shared-state lock.
+// Writes the label of the selected game's folder and replaces the page's folder rows at once.
 void write_library_folders(LibraryState& library, const core::config::LauncherConfig& config,
                            const std::vector<api::GameEntry>& games);
 
@@ -47,8 +45,6 @@ struct StorageLinks {
     base::Runtime* runtime = nullptr;
     // The game being launched or running, whose files stay where they are.
     std::shared_ptr<const game_session::GameActivity> games;
-    // The library folders, the game locations and the game being launched or running.
-    core::SharedAppState app_state;
     // The games' names, and the games looked for in each folder.
     std::shared_ptr<const core::Catalogue> catalogue = std::make_shared<core::Catalogue>();
     // Records where a moved game now lives.
@@ -69,7 +65,7 @@ public:
 
     // Writes the label of the selected game's folder and replaces the folder rows. The rows are built on
     // the blocking pool from a copy (free space and the folder walk can hang on a network folder) and
-    // arrive later on the UI loop; the latest refresh wins. The caller holds the shared-state lock.
+    // arrive later on the UI loop; the latest refresh wins.
     void refresh_folder_rows(const core::config::LauncherConfig& config);
 
 private:

@@ -37,7 +37,7 @@ using AvatarResult = std::expected<std::optional<std::string>, std::string>;
 
 struct AvatarTask {
     std::weak_ptr<AvatarController> controller;
-    core::state::AccountRecordWriter account_record;
+    std::shared_ptr<const account::StoredUser> stored_user;
     std::shared_ptr<const Session> session;
 };
 
@@ -90,11 +90,8 @@ void finish_avatar_change(const AvatarTask& task, AvatarResult result) {
     // A reply to another session (signed out or switched meanwhile) stores and shows nothing: the
     // picture, its failure or the end of the busy mark would land on the other account.
     if (result) {
-        (void)task.account_record.change([&](core::config::LauncherConfig& config) {
-            if (!task.session->is_current() || !config.auth_user) return false;
-            config.auth_user->avatar_url = *result;
-            return true;
-        });
+        task.stored_user->change_user_of_session(*task.session,
+                                                 [&](api::AuthUserInfo& user) { user.avatar_url = *result; });
     }
     if (!result) avatar_controller_log().warn("Avatar change failed: {}", result.error());
     std::expected<std::string, std::string> shown =
@@ -182,12 +179,12 @@ void AvatarController::connect() {
 }
 
 void AvatarController::change_avatar() {
-    auto session = avatar_session(m_links.account_record.file(), *m_links.sessions);
+    auto session = avatar_session(*m_links.config, *m_links.sessions);
     if (!session || !m_links.file_chooser) return;
     const ui::FileChooserRequest request{.title = QStringLiteral("Escolher foto do perfil"),
                                          .filters = {QStringLiteral("Imagens (*.png *.jpg *.jpeg *.webp)")}};
     m_links.file_chooser->choose(request,
-                                 [task = AvatarTask{weak_from_this(), m_links.account_record, std::move(session)},
+                                 [task = AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)},
                                   runtime = m_links.runtime](std::optional<std::filesystem::path> path) mutable {
                                      if (!path) return;  // cancelled: nothing to say
                                      runtime->spawn(upload_avatar(std::move(task), std::move(*path)));
@@ -195,9 +192,9 @@ void AvatarController::change_avatar() {
 }
 
 void AvatarController::remove_avatar() {
-    auto session = avatar_session(m_links.account_record.file(), *m_links.sessions);
+    auto session = avatar_session(*m_links.config, *m_links.sessions);
     if (!session) return;
-    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.account_record, std::move(session)}));
+    m_links.runtime->spawn(delete_avatar(AvatarTask{weak_from_this(), m_links.stored_user, std::move(session)}));
 }
 
 void AvatarController::set_uploading(bool busy) {

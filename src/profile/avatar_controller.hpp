@@ -2,6 +2,7 @@
 
 // The signed-in user's profile picture: choosing a new one and uploading it, or removing it.
 
+#include "account/interface/stored_user.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/state/config_file.hpp"
@@ -37,8 +38,10 @@ std::expected<std::string, std::string> read_avatar_file(const std::filesystem::
 struct AvatarLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
+    // The configuration, where offline mode is read.
+    std::shared_ptr<const core::state::ConfigFile> config;
     // The stored user, whose picture a change replaces.
-    core::state::AccountRecordWriter account_record;
+    std::shared_ptr<const account::StoredUser> stored_user;
     // The desktop's file chooser; tests put a recording one in.
     std::shared_ptr<ui::FileChooser> file_chooser;
     std::shared_ptr<ui::Toasts> toasts;

@@ -37,7 +37,7 @@ std::string utf8(const QString& value) {
 // What a profile task carries: the controller to answer, held weakly, and the session that asked.
 struct ProfileTask {
     std::weak_ptr<ProfileController> controller;
-    core::state::AccountRecordWriter account_record;
+    std::shared_ptr<const account::StoredUser> stored_user;
     std::shared_ptr<const Session> session;
 
     template <class F>
@@ -96,14 +96,11 @@ asio::awaitable<void> save_profile_task(ProfileTask task, std::string display_na
         post_task_error(task, "Não foi possível salvar o perfil", saved.error().message());
         co_return;
     }
-    (void)task.account_record.change([&](core::config::LauncherConfig& config) {
-        if (!config.auth_user || !task.session->is_current()) return false;
-        api::AuthUserInfo& user = *config.auth_user;
+    task.stored_user->change_user_of_session(*task.session, [&](api::AuthUserInfo& user) {
         user.display_name = saved->display_name;
         user.avatar_url = saved->avatar_url;
         user.bio = saved->bio;
         user.country = saved->country;
-        return true;
     });
     task.post([profile = std::move(*saved)](ProfileController& controller) { controller.saved(profile); });
 }
@@ -186,7 +183,7 @@ void ProfileController::open_profile(const QString& user_id) {
     auto session = m_links.sessions->current();
     if (!session) return;
     m_links.runtime->spawn(
-        profile_task({weak_from_this(), m_links.account_record, std::move(session)}, utf8(user_id), false));
+        profile_task({weak_from_this(), m_links.stored_user, std::move(session)}, utf8(user_id), false));
 }
 
 void ProfileController::refresh_profile() {
@@ -194,7 +191,7 @@ void ProfileController::refresh_profile() {
     if (!session || session->user_id().empty()) return;
     std::string user_id = session->user_id();
     m_links.runtime->spawn(
-        profile_task({weak_from_this(), m_links.account_record, std::move(session)}, std::move(user_id), true));
+        profile_task({weak_from_this(), m_links.stored_user, std::move(session)}, std::move(user_id), true));
 }
 
 // The fourth text is not sent: the avatar has its own upload.
@@ -202,21 +199,21 @@ void ProfileController::save_profile(const QString& display_name, const QString&
                                      const QString&) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.account_record, std::move(session)},
+    m_links.runtime->spawn(save_profile_task({weak_from_this(), m_links.stored_user, std::move(session)},
                                              utf8(display_name), utf8(bio), utf8(country)));
 }
 
 void ProfileController::submit_comment(const QString& content) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.account_record, std::move(session)},
+    m_links.runtime->spawn(comment_task({weak_from_this(), m_links.stored_user, std::move(session)},
                                         utf8(m_page.profile_user_id()), utf8(content)));
 }
 
 void ProfileController::delete_comment(const QString& comment_id) {
     auto session = m_links.sessions->current();
     if (!session) return;
-    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.account_record, std::move(session)},
+    m_links.runtime->spawn(delete_comment_task({weak_from_this(), m_links.stored_user, std::move(session)},
                                                utf8(m_page.profile_user_id()), utf8(comment_id)));
 }
 

@@ -2,6 +2,7 @@
 
 // The profile page: showing a user's profile, reloading the own one, editing it, and the comments.
 
+#include "account/interface/stored_user.hpp"
 #include "api/records/account.hpp"
 #include "api/records/store.hpp"
 #include "app/session.hpp"
@@ -34,7 +35,7 @@ struct ProfileControllerLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
     // The stored user, whose texts a saved profile changes.
-    core::state::AccountRecordWriter account_record;
+    std::shared_ptr<const account::StoredUser> stored_user;
     std::shared_ptr<ui::Toasts> toasts;
     std::shared_ptr<AvatarImages> images;
     // The saved display name goes to the account area too.

@@ -20,12 +20,12 @@ void register_profile_callbacks(ProfileState& page, std::shared_ptr<account::Sig
                                 const ProfileLinks& links, std::shared_ptr<ui::Toasts> toasts,
                                 const std::weak_ptr<const profile::AvatarServices>& avatar,
                                 profile::InventoryServices& inventory) {
-    ui::keep_with(page, ProfileController::create(page, {links.runtime, links.sessions, links.account_record, toasts,
+    ui::keep_with(page, ProfileController::create(page, {links.runtime, links.sessions, links.stored_user, toasts,
                                                          std::make_shared<MainWindowAvatarImages>(avatar), user}));
     const auto items = InventoryController::create(page, {links.runtime, links.sessions, toasts});
     serve_inventory(inventory, items);
     ui::keep_with(page, items);
-    ui::keep_with(page, AvatarController::create(page, {links.runtime, links.sessions, links.account_record,
+    ui::keep_with(page, AvatarController::create(page, {links.runtime, links.sessions, links.config, links.stored_user,
                                                         links.file_chooser, toasts, std::move(user)}));
 }
 

@@ -4,6 +4,7 @@
 // reach of the account area and the image cache through the service slices.
 
 #include "account/interface/signed_in_user.hpp"
+#include "account/interface/stored_user.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
 #include "core/state/config_file.hpp"
@@ -29,8 +30,10 @@ class ProfileState;
 struct ProfileLinks {
     base::Runtime* runtime = nullptr;
     std::shared_ptr<const SessionSource> sessions;
-    // The stored user, whose texts and picture the page changes.
-    core::state::AccountRecordWriter account_record;
+    // The configuration, where offline mode is read.
+    std::shared_ptr<const core::state::ConfigFile> config;
+    // The stored user, whose texts and picture the page changes through the account area.
+    std::shared_ptr<const account::StoredUser> stored_user;
     // The desktop's file chooser, for a new picture.
     std::shared_ptr<ui::FileChooser> file_chooser;
 };

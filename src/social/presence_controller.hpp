@@ -7,7 +7,6 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "core/realtime/realtime_messages.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/config_file.hpp"
 #include "core/state/shared.hpp"
 #include "social/interface/social_services.hpp"

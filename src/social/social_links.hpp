@@ -6,7 +6,6 @@
 #include "app/game_activity.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/config_file.hpp"
 
 #include <functional>

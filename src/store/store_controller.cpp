@@ -188,8 +188,7 @@ void StoreController::advance_featured_tick(bool store_page_shown) {
 
 void StoreController::show_owned_games(const core::config::LauncherConfig& config) {
     if (m_links.account) m_links.account->show_user(config);
-    if (m_links.library && m_links.app_state)
-        m_links.app_state->with([&](core::AppState& state) { m_links.library->rebuild_library(state); });
+    if (m_links.library) m_links.library->rebuild_library();
 }
 
 void StoreController::schedule_owned_games_refresh() {

@@ -56,7 +56,6 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 // What the store reaches outside its page.
 struct StoreLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedAppState app_state;
     // The configuration file: the API base and the signed-in user's games are read there.
     std::shared_ptr<const core::state::ConfigFile> config;
     // The store's requests (the 35 s client).

@@ -3,10 +3,14 @@
 // What the settings window and the setup wizard need of the library area: the folder rows its storage
 // code builds, and the main window's library views that follow a change of folders or settings.
 
+#include "core/state/config.hpp"
 #include "library/interface/library_folder_item.hpp"
 
 #include <QList>
 #include <QString>
+
+#include <expected>
+#include <functional>
 
 namespace halvenport::system {
 
@@ -16,6 +20,10 @@ public:
 
     // One row per library folder configured now, as the storage page shows them.
     virtual QList<library::LibraryFolderItem> folder_rows() = 0;
+    // Applies `edit` to the library folders and saves them at once, through the library; `edit` returns
+    // false when it changed nothing, and then nothing is written.
+    virtual std::expected<void, core::config::SaveError> change_folders(
+        const std::function<bool(core::config::LauncherConfig&)>& edit) = 0;
     // Rebuilds the main window's folder rows from the folders configured now.
     virtual void refresh_folder_rows() = 0;
     // The library page's status line.

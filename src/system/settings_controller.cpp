@@ -105,7 +105,7 @@ void SettingsController::change_folders(
     const std::string& failed_title) {
     std::expected<void, std::string> result;
     // A change the file does not hold would be gone at the next start, so it is written at once.
-    const auto saved = m_switches.change([&](core::config::LauncherConfig& config) {
+    const auto saved = m_library.change_folders([&](core::config::LauncherConfig& config) {
         result = edit(config);
         return result.has_value();
     });

@@ -35,7 +35,8 @@ struct SettingsLinks {
 class SettingsController : public std::enable_shared_from_this<SettingsController> {
 public:
     // The window is made on `engine`; `toasts` and `library` belong to the main window and outlive
-    // the controller. The window's choices are saved through `switches`.
+    // the controller. The window's choices are saved through `switches`; its folder buttons change the
+    // library folders through `library`.
     SettingsController(QQmlEngine* engine, core::state::LauncherSwitchesWriter switches, ui::Toasts& toasts,
                        LibraryFolders& library, SettingsLinks links);
 
@@ -51,8 +52,8 @@ private:
                const std::string& detail = {});
     // The toast of a configuration that could not be written.
     void saved_failed_toast(const core::config::SaveError& error);
-    // A folder change through `edit`, saved when it succeeds; then the window's fields and rows, the
-    // main window's rows and the toast.
+    // A folder change through `edit`, saved by the library when it succeeds; then the window's fields
+    // and rows, the main window's rows and the toast.
     void change_folders(const std::function<std::expected<void, std::string>(core::config::LauncherConfig&)>& edit,
                         const std::string& ok_kind, const std::string& ok_title, const std::string& ok_message,
                         const std::string& failed_title);

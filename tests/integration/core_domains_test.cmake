@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(cases
   "sound|PASS|CMakeLists.txt,icons/bake.cpp,state/config.hpp,content/library.hpp=core/state/config.hpp,content/install/run.cpp=core/content/library.hpp,realtime/chat.cpp=core/content/library.hpp,realtime/hosting.cpp=core/p2p/signal.hpp,desktop/updater.cpp=core/state/config.hpp,p2p/signal.hpp"
-  "state reaches up|state/ includes no other domain|state/app_state.hpp=core/content/library.hpp,content/library.hpp"
+  "state reaches up|state/ includes no other domain|state/config_file.hpp=core/content/library.hpp,content/library.hpp"
   "content reaches realtime|content/ may include only state/|content/library.cpp=core/realtime/chat.hpp,realtime/chat.hpp"
   "nested content file reaches desktop|install/run.cpp: #include \"core/desktop/updater.hpp\"|content/install/run.cpp=core/desktop/updater.hpp,desktop/updater.hpp"
   "desktop reaches realtime|desktop/ may include only content/, state/|desktop/updater.cpp=core/realtime/chat.hpp,realtime/chat.hpp"

@@ -79,7 +79,7 @@ protected:
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
                                           testing::launcher_links(context));
         // The library's part is not under test here.
-        services.library->build_library_model = [](core::AppState&) {};
+        services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
 
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
@@ -102,11 +102,11 @@ protected:
         };
         host.hide_main = [this] { shown.push_back("hide main"); };
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
-        controller = auth::register_main_window_auth_callbacks(
-            win, context.main_window_auth(),
-            {services.account, services.library, services.inbox,
-             make_session_reports(win, services, nullptr, context.app_state), services.social},
-            std::move(host));
+        controller =
+            auth::register_main_window_auth_callbacks(win, context.main_window_auth(),
+                                                      {services.account, services.library, services.inbox,
+                                                       make_session_reports(win, services, nullptr), services.social},
+                                                      std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
@@ -138,7 +138,7 @@ protected:
     }
 
     core::config::LauncherConfig config() {
-        return context.app_state->with([](core::AppState& s) { return s.config; });
+        return context.config->read([](const core::config::LauncherConfig& s) { return s; });
     }
 
     account::LoginWindowState& open_login() {

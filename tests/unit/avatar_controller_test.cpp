@@ -2,7 +2,9 @@
 // that are not regular, the backend's answers, removal, offline mode and replies for another session.
 #include "profile/avatar_controller.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 
+#include "account/account_record.hpp"
 #include "account/account_state.hpp"
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
@@ -57,18 +59,17 @@ protected:
             win.profile(),
             profile::AvatarController::create(
                 win.profile(),
-                {&runtime, context.sessions,
-                 core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
-                 chooser, recorded,
+                {&runtime, context.sessions, context.config,
+                 account::make_stored_user(core::state::AccountRecordWriter(context.config)), chooser, recorded,
                  std::make_shared<account::MainWindowSignedInUser>(win.account(), avatar_services,
                                                                    std::weak_ptr<const social::SocialServices>())}));
         QObject::connect(&win.profile(), &profile::ProfileState::profile_upload_busy_changed,
                          [this] { busy_changes.push_back(win.profile().profile_upload_busy()); });
-        context.app_state->with([&](core::AppState& state) {
-            state.config.auth_token = demo.token;
-            state.config.auth_user = api::AuthUserInfo{};
-            state.config.auth_user->id = "u-1";
-            state.config.auth_user->avatar_url = "https://old.example/avatar.png";
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.auth_token = demo.token;
+            state.auth_user = api::AuthUserInfo{};
+            state.auth_user->id = "u-1";
+            state.auth_user->avatar_url = "https://old.example/avatar.png";
         });
         halvenport::testing::follow_config_session(context);
     }
@@ -80,7 +81,8 @@ protected:
         return path;
     }
     std::optional<std::string> stored_avatar() {
-        return context.app_state->with([](core::AppState& state) { return state.config.auth_user->avatar_url; });
+        return context.config->read(
+            [](const core::config::LauncherConfig& state) { return state.auth_user->avatar_url; });
     }
     std::vector<testing::RecordedRequest> sent(const char* method) {
         std::vector<testing::RecordedRequest> out;
@@ -89,7 +91,8 @@ protected:
         return out;
     }
     void set_offline(bool offline) {
-        context.app_state->with([&](core::AppState& state) { state.config.offline_mode = offline; });
+        halvenport::testing::change_record(context.config,
+                                           [&](core::config::LauncherConfig& state) { state.offline_mode = offline; });
     }
 
     test::ScopedEnv test_env{"HALVENPORT_TEST_ENV", "1"};
@@ -228,9 +231,9 @@ TEST_F(AvatarController, OfflineModeAndACancelledChooserDoNothing) {
 
 TEST_F(AvatarController, AnUploadAnsweredAfterAnAccountSwitchStoresNothing) {
     backend.route("PUT", kRoute, [this](const testing::RecordedRequest&) {
-        context.app_state->with([](core::AppState& state) {
-            state.config.auth_token = "other-session";
-            state.config.auth_user->id = "u-2";
+        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+            state.auth_token = "other-session";
+            state.auth_user->id = "u-2";
         });
         halvenport::testing::follow_config_session(context);
         return testing::json_reply(200, R"({"avatar_url":"https://x.example/api/avatars/u-1-9"})");

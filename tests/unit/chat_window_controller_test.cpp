@@ -8,6 +8,7 @@
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "profile/profile_state.hpp"
+#include "record_edit.hpp"
 #include "social/friends_state.hpp"
 
 #include "base/runtime.hpp"
@@ -63,9 +64,9 @@ protected:
         areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
                                           testing::launcher_links(context));
         *areas.social_links = testing::social_links(context);
-        context.app_state->with([&](core::AppState& s) {
-            s.config.auth_token = demo.token;
-            s.config.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.auth_token = demo.token;
+            s.auth_user = halvenport::json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
         social::ChatWindowHost host;
@@ -118,9 +119,9 @@ protected:
     }
 
     void sign_out() {
-        context.app_state->with([](core::AppState& s) {
-            s.config.auth_token.reset();
-            s.config.auth_user.reset();
+        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+            s.auth_token.reset();
+            s.auth_user.reset();
         });
         context.sessions->clear();
     }
@@ -498,10 +499,10 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    window::register_main_window_callbacks(win, context.window_callbacks(),
-                                           {recorded, services.library, services.bridge,
-                                            halvenport::make_session_reports(win, services, nullptr, context.app_state),
-                                            services.social, areas.social_account, areas.social_links});
+    window::register_main_window_callbacks(
+        win, context.window_callbacks(),
+        {recorded, services.library, services.bridge, halvenport::make_session_reports(win, services, nullptr),
+         services.social, areas.social_account, areas.social_links});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
@@ -531,7 +532,8 @@ TEST_F(ChatWindowController, AFailedReportSaysWhy) {
 
     // Nobody listening at the address.
     toasts.clear();
-    context.app_state->with([](core::AppState& s) { s.config.api_url = "http://127.0.0.1:1"; });
+    halvenport::testing::change_record(context.config,
+                                       [](core::config::LauncherConfig& s) { s.api_url = "http://127.0.0.1:1"; });
     // A session's API base is the one it signed in with.
     testing::follow_config_session(context);
     w.report_message("m-7", "scam");

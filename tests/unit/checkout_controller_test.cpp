@@ -3,6 +3,7 @@
 // and paying in the browser through a recording xdg-open first on PATH.
 #include "store/checkout_controller.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 #include "store/store_state.hpp"
 #include "ui/web_links.hpp"
 
@@ -61,8 +62,10 @@ protected:
         stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
             applied_wallets.push_back(config.auth_user->wallet_balance_cents.value_or(-1));
         };
-        stand_ins.library->on_rebuild = [this](core::AppState& state) {
-            library_owned = state.config.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
+        stand_ins.library->on_rebuild = [this] {
+            library_owned = context.config->read([](const core::config::LauncherConfig& config) {
+                return config.auth_user->owned_game_ids.value_or(std::vector<std::string>{});
+            });
             ++library_builds;
         };
         store::StoreLinks links = testing::store_links(context, stand_ins);
@@ -81,15 +84,15 @@ protected:
     void sign_in() {
         auto user = json::read_json_record<api::AuthUserInfo>(demo.user_json);
         ASSERT_TRUE(user.has_value());
-        context.app_state->with([&](core::AppState& state) {
-            state.config.auth_token = demo.token;
-            state.config.auth_user = *user;
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.auth_token = demo.token;
+            state.auth_user = *user;
         });
         halvenport::testing::follow_config_session(context);
     }
 
     std::optional<api::AuthUserInfo> stored_user() {
-        return context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
+        return context.config->read([](const core::config::LauncherConfig& state) { return state.auth_user; });
     }
 
     std::size_t purchases_sent() { return backend.requests_to("/api/users/me/games").size(); }
@@ -218,7 +221,8 @@ TEST_F(Checkout, RefusedAndUnreadableRepliesShowTheirTextAndKeepTheStoredUser) {
 
 TEST_F(Checkout, AnUnreachableBackendSaysSo) {
     // A session's API base is the one it signed in with.
-    context.app_state->with([](core::AppState& state) { state.config.api_url = "http://127.0.0.1:1"; });
+    halvenport::testing::change_record(
+        context.config, [](core::config::LauncherConfig& state) { state.api_url = "http://127.0.0.1:1"; });
     sign_in();
     purchase("emberfold");
     EXPECT_EQ(win.store().checkout().checkout_error(), "Não foi possível conectar ao servidor para adquirir o jogo");
@@ -281,9 +285,9 @@ TEST_F(Checkout, AnAccountSwitchDuringTheRequestLeavesTheNewAccountsUserAlone) {
     amiga.username = "amiga";
     // The user switches accounts while the backend is still answering the purchase.
     backend.route("POST", "/api/users/me/games", [&](const testing::RecordedRequest&) {
-        context.app_state->with([&](core::AppState& state) {
-            state.config.auth_token = "another-session";
-            state.config.auth_user = amiga;
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.auth_token = "another-session";
+            state.auth_user = amiga;
         });
         halvenport::testing::follow_config_session(context);
         auto user = nlohmann::json::parse(demo.user_json);

@@ -305,9 +305,7 @@ TEST(ConfigSave, ReadOnlyDirectoryFailsWithTheSystemError) {
 
 TEST_F(ConfigFileTest, AWritersChangeIsSavedWholeAndAnEditThatChangesNothingWritesNothing) {
     namespace state = halvenport::core::state;
-    auto app_state = std::make_shared<halvenport::core::Locked<halvenport::core::AppState>>();
-    app_state->with([&](halvenport::core::AppState& held) { held.config = load(); });
-    const auto file = std::make_shared<const state::ConfigFile>(app_state);
+    const auto file = std::make_shared<const state::ConfigFile>(load());
     const state::LibrarySettingsWriter library(file);
     const state::PresenceSettingsWriter presence(file);
 

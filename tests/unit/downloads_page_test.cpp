@@ -1,6 +1,7 @@
 // The downloads page and the move-install dialog in the real main window, off-screen, driven by the
 // library and storage controllers over the real content engine and the fake backend.
 #include "library_fixture.hpp"
+#include "record_edit.hpp"
 
 #include "core/content/activity.hpp"
 #include "core/content/library.hpp"
@@ -292,11 +293,11 @@ protected:
         PagesFixture::SetUp();
         if (HasFatalFailure()) return;
         fs::create_directories(second());
-        context.app_state->with([&](hc::AppState& state) {
-            state.config.path_override = root / "config.json";
-            state.config.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
-            services.library->refresh_library_folder_models(state);
+        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+            state.path_override = root / "config.json";
+            state.library_folders = {{library(), "Principal", true}, {second(), "Disco Rápido", false}};
         });
+        services.library->refresh_library_folder_models();
     }
 
     fs::path second() const { return root / "fast"; }
@@ -306,7 +307,7 @@ protected:
 TEST_F(MoveInstall, MovesAnInstalledGameToTheSecondFolderAndItStillVerifies) {
     install();
     const std::string world = halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak");
-    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
+    services.library->refresh_library_folder_models();
     // The rows are measured on the runtime and arrive on the UI loop.
     ASSERT_TRUE(wait_for([&] {
         const auto& built = win().library().library_folder_rows().rows();
@@ -401,7 +402,7 @@ TEST_F(MoveInstall, AFailedCopyLosesNothingAndLeavesNoPartialCopy) {
     EXPECT_FALSE(fs::exists(second() / kGame));
     EXPECT_EQ(halvenport::test::read_file_bytes(game_dir() / "data" / "world.pak"), world);
     EXPECT_TRUE(hc::read_installed_marker(game_dir()).has_value());
-    context.app_state->with([&](hc::AppState& state) { EXPECT_TRUE(state.config.game_locations.empty()); });
+    context.config->read([&](const hc::config::LauncherConfig& state) { EXPECT_TRUE(state.game_locations.empty()); });
     EXPECT_EQ(win().library().library_folder_label(), "Principal");
 }
 

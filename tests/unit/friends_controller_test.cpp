@@ -6,6 +6,7 @@
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "profile/profile_links.hpp"
+#include "record_edit.hpp"
 
 #include "account/account_state.hpp"
 #include "api/client_factory.hpp"
@@ -80,9 +81,9 @@ protected:
         win.on_refresh_all().set_handler([this](int page) { pages.push_back(page); });
 
         *areas.social_links = testing::social_links(context);
-        context.app_state->with([&](core::AppState& s) {
-            s.config.auth_token = demo.token;
-            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.auth_token = demo.token;
+            s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         halvenport::testing::follow_config_session(context);
 
@@ -116,9 +117,9 @@ protected:
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
 
     void sign_out() {
-        context.app_state->with([](core::AppState& s) {
-            s.config.auth_token.reset();
-            s.config.auth_user.reset();
+        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+            s.auth_token.reset();
+            s.auth_user.reset();
         });
         halvenport::testing::follow_config_session(context);
     }
@@ -418,7 +419,8 @@ TEST_F(FriendsController, AHostingMarkFromAnotherThreadReachesTheShownWindow) {
 
 TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
     social::FriendsWindowState& w = open_window();
-    context.app_state->with([](core::AppState& s) { s.config.persona_status = "away"; });
+    halvenport::testing::change_record(context.config,
+                                       [](core::config::LauncherConfig& s) { s.persona_status = "away"; });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
     const auto presence =

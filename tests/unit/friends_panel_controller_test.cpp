@@ -6,6 +6,7 @@
 #include "launcher/main_window_pages.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "profile/profile_state.hpp"
+#include "record_edit.hpp"
 #include "social/friends_state.hpp"
 
 #include "app/session_tasks.hpp"
@@ -59,9 +60,9 @@ protected:
             co_return std::unexpected(std::string("sem rota"));
         };
         *areas.social_links = testing::social_links(context);
-        context.app_state->with([&](core::AppState& s) {
-            s.config.auth_token = demo.token;
-            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.auth_token = demo.token;
+            s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         testing::follow_config_session(context);
         social::FriendsWindowHost host;
@@ -200,7 +201,7 @@ TEST_F(FriendsPanelController, ASendIsTrimmedShownAtOnceAndGoesToTheIdGiven) {
     EXPECT_EQ(nlohmann::json::parse(post.body).at("content"), "oi amiga");
 
     // Signed out: no row and no request.
-    context.app_state->with([](core::AppState& s) { s.config.auth_token.reset(); });
+    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) { s.auth_token.reset(); });
     testing::follow_config_session(context);
     const int shown = f.chat_messages().count();
     f.send_chat_message(QStringLiteral("u-2"), QStringLiteral("alô"));

@@ -1,4 +1,5 @@
 #include "app/game_session.hpp"
+#include "record_edit.hpp"
 
 #include "account/account_state.hpp"
 #include "api/client_factory.hpp"
@@ -102,21 +103,21 @@ protected:
         m_library = halvenport::library::install_library_services(*m_services.library);
         halvenport::game_session::install_game_session_services(*m_services.game, session_services());
         m_links.runtime = &m_runtime;
-        m_links.app_state = m_state;
+        m_links.config = m_state;
         m_links.sessions = m_sessions;
         m_links.clients = halvenport::api::make_clients();
         m_links.content_activity = std::make_shared<hc::ContentActivity>();
         m_links.game_activity = std::make_shared<gs::GameActivity>();
         m_window.library().set_selected_game_id(QStringLiteral("nebula"));
-        m_state->with([this](hc::AppState& s) {
-            s.config.persona_status = "online";
-            s.config.api_url = m_backend.base_url();
-            s.config.path_override = m_dir / "config.json";
+        halvenport::testing::change_record(m_state, [this](hc::config::LauncherConfig& s) {
+            s.persona_status = "online";
+            s.api_url = m_backend.base_url();
+            s.path_override = m_dir / "config.json";
         });
         m_presence = std::make_shared<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{
                 .sessions = m_sessions,
-                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(m_state)),
+                .settings = hc::state::PresenceSettingsWriter(m_state),
                 .running_game = [activity = m_links.game_activity] { return activity->running_game(); },
                 .bridge = m_services.bridge,
                 .social = nullptr},
@@ -141,9 +142,9 @@ protected:
     }
 
     void sign_in(bool offline = false) {
-        m_state->with([offline](hc::AppState& s) {
-            s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
-            s.config.offline_mode = offline;
+        halvenport::testing::change_record(m_state, [offline](hc::config::LauncherConfig& s) {
+            s.auth_user = halvenport::api::AuthUserInfo{.id = "u-1", .username = "ana"};
+            s.offline_mode = offline;
         });
         auto session = std::make_shared<halvenport::Session>(
             halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{});
@@ -180,8 +181,7 @@ protected:
                     },
                 .bridge = m_services.bridge,
                 .view = m_watched_card,
-                .play_time = halvenport::core::state::PlayTimeWriter(
-                    std::make_shared<const halvenport::core::state::ConfigFile>(m_state))};
+                .play_time = halvenport::core::state::PlayTimeWriter(m_state)};
     }
     bool busy() { return m_links.game_activity->busy(); }
     bool game_started() { return fs::exists(m_dir / "env"); }
@@ -201,7 +201,7 @@ protected:
     halvenport::test::ScopedEnv m_runtime_dir{"XDG_RUNTIME_DIR", m_dir.path().c_str()};
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
-    hc::SharedAppState m_state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> m_state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
@@ -252,7 +252,7 @@ TEST(GameActivity, OneLaunchOrGameAtATimeUntilItEnds) {
 
 TEST_F(GameSessionTest, SignedInGameGetsItsVariablesAndArgumentsAndTheSessionIsRecordedWhileItRuns) {
     sign_in();
-    m_state->with([](hc::AppState& s) { s.config.extra_args = {"-windowed"}; });
+    halvenport::testing::change_record(m_state, [](hc::config::LauncherConfig& s) { s.extra_args = {"-windowed"}; });
     launch();
     ASSERT_TRUE(wait_until([this] { return game_started(); }));
 
@@ -307,14 +307,18 @@ TEST_F(GameSessionTest, PlayTimeIsReportedFromAMinuteAndCappedAtADay) {
         m_backend.clear_requests();
         fs::remove(m_dir / "quit");
         fs::remove(m_dir / "env");
-        const auto before = m_state->with([](hc::AppState& s) { return s.config.playtime_seconds["nebula"]; });
+        const auto before = m_state->read([](const hc::config::LauncherConfig& s) {
+            return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
+        });
         launch(session_of(c.length));
         ASSERT_TRUE(wait_until([this] { return game_started(); }));
         end_game();
         ASSERT_TRUE(wait_until([&] { return reported_seconds().size() == c.reported.size(); })) << c.length.count();
         QThread::msleep(50);
         EXPECT_EQ(reported_seconds(), c.reported) << c.length.count();
-        const auto after = m_state->with([](hc::AppState& s) { return s.config.playtime_seconds["nebula"]; });
+        const auto after = m_state->read([](const hc::config::LauncherConfig& s) {
+            return s.playtime_seconds.contains("nebula") ? s.playtime_seconds.at("nebula") : 0;
+        });
         // A minute's flush while running, then at least one second at exit.
         EXPECT_GE(after - before, static_cast<std::uint64_t>(c.length.count())) << c.length.count();
         EXPECT_LE(after - before, static_cast<std::uint64_t>(c.length.count()) + 1) << c.length.count();

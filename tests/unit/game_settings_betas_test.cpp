@@ -3,6 +3,7 @@
 
 #include "game_settings_fixture.hpp"
 #include "handler_context_fixture.hpp"
+#include "record_edit.hpp"
 
 #include "config_fixtures.hpp"
 
@@ -71,7 +72,7 @@ ScriptedReply dropped() {
 }  // namespace
 
 TEST_F(GameSettingsBetas, WithoutASessionTheTabAsksToSignInAndSendsNothing) {
-    context.app_state->with([](hc::AppState& s) { s.config.auth_token.reset(); });
+    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) { s.auth_token.reset(); });
     halvenport::testing::follow_config_session(context);
     backend.clear_requests();
     w->refresh_betas();
@@ -98,7 +99,7 @@ TEST_F(GameSettingsBetas, ListedBranchesBecomeRowsAndAStoredPrivateBranchStaysVi
     const auto sent = backend.requests_to("/api/content/emberfold/branches");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].header("authorization").value_or(""),
-              "Bearer " + *context.app_state->with([](hc::AppState& s) { return s.config.auth_token; }));
+              "Bearer " + *context.config->read([](const hc::config::LauncherConfig& s) { return s.auth_token; }));
 }
 
 TEST_F(GameSettingsBetas, AFailedListKeepsTheRowsAndSaysWhy) {

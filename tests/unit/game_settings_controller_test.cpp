@@ -2,6 +2,7 @@
 // tab's folders, and handing verification and moves to the main window.
 
 #include "game_settings_fixture.hpp"
+#include "record_edit.hpp"
 
 #include "base/format.hpp"
 #include "base/paths.hpp"
@@ -135,9 +136,9 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        context.app_state->with([&](hc::AppState& s) {
-            s.config.game_settings.erase(kGame);
-            if (c.before) s.config.game_settings[kGame] = *c.before;
+        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+            s.game_settings.erase(kGame);
+            if (c.before) s.game_settings[kGame] = *c.before;
         });
         GameSettingsWindowState* w = open(kGame);
         ASSERT_NE(w, nullptr);
@@ -159,7 +160,8 @@ TEST_F(GameSettingsController, SavingAppliesTheTrimmedTextAndTheRemovalRule) {
 
 TEST_F(GameSettingsController, ASaveTheFileRefusesKeepsTheChangeInMemoryAndSaysWhy) {
     write_file_bytes(root / "not-a-dir", "x");
-    context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "not-a-dir" / "config.json"; });
+    halvenport::testing::change_record(
+        context.config, [&](hc::config::LauncherConfig& s) { s.path_override = root / "not-a-dir" / "config.json"; });
     GameSettingsWindowState* w = open(kGame);
     ASSERT_NE(w, nullptr);
     w->set_save_status("antes");

@@ -9,6 +9,7 @@
 #include "library/game_settings_window_state.hpp"
 #include "library/library_state.hpp"
 #include "library_fixture.hpp"
+#include "record_edit.hpp"
 
 #include <QQuickWindow>
 
@@ -32,7 +33,8 @@ protected:
         write_file_bytes(root / "bin" / "xdg-open",
                          "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + opened_file().string() + "\"\n");
         fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-        context.app_state->with([&](hc::AppState& s) { s.config.path_override = config_file(); });
+        halvenport::testing::change_record(context.config,
+                                           [&](hc::config::LauncherConfig& s) { s.path_override = config_file(); });
     }
 
     // Beta access codes go to `vault` from now on: the library is wired again with it.
@@ -67,21 +69,24 @@ protected:
     }
 
     std::optional<hc::config::GameLaunchSettings> stored(const std::string& id) {
-        return context.app_state->with([&](hc::AppState& s) -> std::optional<hc::config::GameLaunchSettings> {
-            const auto found = s.config.game_settings.find(id);
-            if (found == s.config.game_settings.end()) return std::nullopt;
-            return found->second;
-        });
+        return context.config->read(
+            [&](const hc::config::LauncherConfig& s) -> std::optional<hc::config::GameLaunchSettings> {
+                const auto found = s.game_settings.find(id);
+                if (found == s.game_settings.end()) return std::nullopt;
+                return found->second;
+            });
     }
 
     void store(const std::string& id, hc::config::GameLaunchSettings settings) {
-        context.app_state->with([&](hc::AppState& s) { s.config.game_settings[id] = std::move(settings); });
+        halvenport::testing::change_record(
+            context.config, [&](hc::config::LauncherConfig& s) { s.game_settings[id] = std::move(settings); });
     }
 
     // Signs the fixture's user in with a session the demo world knows.
     void sign_in() {
         const auto session = halvenport::testing::install_demo_world(backend);
-        context.app_state->with([&](hc::AppState& s) { s.config.auth_token = session.token; });
+        halvenport::testing::change_record(context.config,
+                                           [&](hc::config::LauncherConfig& s) { s.auth_token = session.token; });
         halvenport::testing::follow_config_session(context);
     }
 

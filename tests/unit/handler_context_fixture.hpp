@@ -3,11 +3,13 @@
 // The loopback handles the account and social handler tests share: the three API clients talk to one
 // loopback backend, every piece of shared state is fresh, and the UI thread is the test's own.
 
+#include "account/account_record.hpp"
 #include "account/inbox.hpp"
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
 #include "loopback_handles.hpp"
 #include "profile/profile_links.hpp"
+#include "record_edit.hpp"
 #include "ui/main_window_state.hpp"
 
 #include <QThread>
@@ -24,8 +26,8 @@ inline halvenport::testing::LoopbackHandles loopback_handler_context(ui::MainWin
     halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &win;
-    context.app_state = std::make_shared<core::Locked<core::AppState>>();
-    context.app_state->with([&](core::AppState& s) { s.config.api_url = api_url; });
+    context.config = std::make_shared<const core::state::ConfigFile>();
+    halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) { s.api_url = api_url; });
     context.realtime = std::make_shared<core::Slot<core::RealtimeConnectionPtr>>();
     context.sessions = std::make_shared<SessionSource>(context.realtime);
     context.api_main = api::new_api_client(api_url);
@@ -39,7 +41,7 @@ inline halvenport::testing::LoopbackHandles loopback_handler_context(ui::MainWin
 inline account::inbox::InboxLinks inbox_links(const halvenport::testing::LoopbackHandles& context) {
     return {.runtime = context.runtime,
             .sessions = context.sessions,
-            .config = std::make_shared<const core::state::ConfigFile>(context.app_state),
+            .config = context.config,
             .client = context.clients.stats};
 }
 
@@ -47,8 +49,8 @@ inline account::inbox::InboxLinks inbox_links(const halvenport::testing::Loopbac
 inline profile::ProfileLinks profile_links(const halvenport::testing::LoopbackHandles& context) {
     return {.runtime = context.runtime,
             .sessions = context.sessions,
-            .account_record =
-                core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(context.app_state)),
+            .config = context.config,
+            .stored_user = account::make_stored_user(core::state::AccountRecordWriter(context.config)),
             .file_chooser = context.file_chooser};
 }
 
@@ -60,8 +62,8 @@ inline std::shared_ptr<const Session> follow_config_session(const halvenport::te
         std::optional<std::string> token;
         std::string user_id;
     };
-    const Stored stored = context.app_state->with([](core::AppState& s) {
-        return Stored{s.config.api_url, s.config.auth_token, s.config.auth_user ? s.config.auth_user->id : ""};
+    const Stored stored = context.config->read([](const core::config::LauncherConfig& s) {
+        return Stored{s.api_url, s.auth_token, s.auth_user ? s.auth_user->id : ""};
     });
     if (!stored.token) {
         context.sessions->clear();

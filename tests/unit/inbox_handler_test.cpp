@@ -6,6 +6,7 @@
 #include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/realtime.hpp"
+#include "record_edit.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -40,12 +41,12 @@ protected:
         demo = halvenport::testing::install_demo_world(backend);
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &win;
-        context.app_state = state;
+        context.config = state;
         context.runtime = &runtime;
         context.clients = halvenport::api::make_clients();
-        state->with([&](hc::AppState& s) {
-            s.config.api_url = backend.base_url();
-            s.config.auth_token = demo.token;
+        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+            s.api_url = backend.base_url();
+            s.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
         halvenport::account::inbox::register_inbox_callbacks(win.top_bar(), halvenport::testing::inbox_links(context),
@@ -75,7 +76,7 @@ protected:
     halvenport::testing::FakeBackend backend;
     halvenport::testing::DemoSession demo;
     halvenport::base::Runtime runtime;
-    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     MainWindowState win{halvenport::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     halvenport::account::InboxFeed feed;
@@ -162,9 +163,9 @@ TEST_F(InboxHandlers, ANegativeUnreadCountStoresZeroAndMarksNothing) {
 TEST_F(InboxHandlers, OfflineOrWithoutATokenNothingIsSentAndLoadingIsLeftAlone) {
     feed.replace_notification_items({});
     for (const bool offline : {true, false}) {
-        state->with([&](hc::AppState& s) {
-            s.config.offline_mode = offline;
-            if (!offline) s.config.auth_token.reset();
+        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+            s.offline_mode = offline;
+            if (!offline) s.auth_token.reset();
         });
         halvenport::testing::follow_config_session(context);
         top_bar().set_inbox_loading(false);

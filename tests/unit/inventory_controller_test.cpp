@@ -3,6 +3,7 @@
 #include "profile/inventory_controller.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 
 #include "app/session_tasks.hpp"
 #include "base/runtime.hpp"
@@ -49,7 +50,8 @@ protected:
     ~InventoryController() override { runtime.shutdown(2s); }
 
     void sign_in(const std::string& token) {
-        context.app_state->with([&](core::AppState& state) { state.config.auth_token = token; });
+        halvenport::testing::change_record(context.config,
+                                           [&](core::config::LauncherConfig& state) { state.auth_token = token; });
         testing::follow_config_session(context);
     }
     // Lets every closure posted so far run.
@@ -166,7 +168,8 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
     const std::vector<api::InventoryItem> theirs = {item("theirs", "epic")};
     // The switch happens while the backend is answering the first account's claim.
     backend.route("POST", "/api/inventory/claim-starter", [this, theirs](const testing::RecordedRequest&) {
-        context.app_state->with([](core::AppState& state) { state.config.auth_token = "other-session"; });
+        halvenport::testing::change_record(
+            context.config, [](core::config::LauncherConfig& state) { state.auth_token = "other-session"; });
         testing::follow_config_session(context);
         // The next account's items, shown before the first one's reply is handled.
         base::post_to_ui([this, theirs] { controller->show_items(theirs); });
@@ -194,7 +197,7 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services),
                               testing::launcher_links(context));
     profile::serve_inventory(*services.inventory, controller);
-    const auto reports = make_session_reports(win, services, nullptr, context.app_state);
+    const auto reports = make_session_reports(win, services, nullptr);
     sign_in(demo.token);
     spawn_inventory_task(context.session_tasks(), reports, context.sessions->current());
     ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
@@ -214,9 +217,9 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
-    later.app_state->with([&](core::AppState& state) { state.config.auth_token = demo.token; });
-    spawn_inventory_task(later.session_tasks(),
-                         make_session_reports(restarted, restarted_services, nullptr, later.app_state),
+    halvenport::testing::change_record(later.config,
+                                       [&](core::config::LauncherConfig& state) { state.auth_token = demo.token; });
+    spawn_inventory_task(later.session_tasks(), make_session_reports(restarted, restarted_services, nullptr),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());

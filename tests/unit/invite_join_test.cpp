@@ -3,6 +3,7 @@
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 
 #include "base/runtime.hpp"
 #include "core/content/manifest.hpp"
@@ -66,9 +67,10 @@ protected:
             [this](const QString& id) { selected.push_back(id.toStdString()); });
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &window;
-        context.app_state = state;
+        context.config = state;
         context.runtime = &runtime;
-        state->with([this](hc::AppState& s) { s.config.install_dir = dir.path().string(); });
+        halvenport::testing::change_record(
+            state, [this](hc::config::LauncherConfig& s) { s.install_dir = dir.path().string(); });
     }
     ~InviteJoinFixture() override {
         runtime.shutdown();
@@ -95,7 +97,7 @@ protected:
     halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
     std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
         halvenport::library::make_library_page_focus(window.library());
-    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::GameSessionRequest> launches;

@@ -1,6 +1,7 @@
 // The library controller with the real content engine against the fake backend, driving the real main
 // window off-screen.
 #include "library_fixture.hpp"
+#include "record_edit.hpp"
 
 #include "core/content/library.hpp"
 #include "desktop_fixture.hpp"
@@ -85,7 +86,7 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
     ASSERT_TRUE(size.startsWith("Tamanho total do download: ")) << size.toStdString();
     bool rebuilt = false;
     QObject::connect(&win().library().library_games(), &QAbstractItemModel::modelReset, [&] { rebuilt = true; });
-    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
+    services.library->refresh_library_folder_models();
     services.library->refresh_catalog();
     ASSERT_TRUE(wait_for([&] { return rebuilt && status() == "3 arquivos pendentes para download"; })) << status();
     EXPECT_EQ(win().library().selected_game_version(), "1.0.0");
@@ -98,9 +99,9 @@ TEST_F(LibraryController, AfterTheSetupWizardTheSelectedGameKeepsItsVersionAndDo
 TEST_F(LibraryController, AnInstallGoesToTheLibraryFolderChosenAfterTheCardWasChecked) {
     ASSERT_EQ(label(), "INSTALAR");
     const fs::path chosen = root / "chosen";
-    context.app_state->with([&](hc::AppState& state) {
-        ASSERT_TRUE(hc::add_library_folder(state.config, chosen, std::nullopt).has_value());
-        ASSERT_TRUE(hc::set_default_library_folder(state.config, chosen).has_value());
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+        ASSERT_TRUE(hc::add_library_folder(state, chosen, std::nullopt).has_value());
+        ASSERT_TRUE(hc::set_default_library_folder(state, chosen).has_value());
     });
     install();
     EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
@@ -119,12 +120,13 @@ TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
     ASSERT_EQ(win().library().library_count(), 0);
     const std::vector<std::string> owned{kGame, "the-gloam"};
     auto signed_in = [&](const std::vector<std::string>& games) {
-        context.app_state->with([&](hc::AppState& state) { state.config.auth_user->owned_game_ids = games; });
+        halvenport::testing::change_record(
+            context.config, [&](hc::config::LauncherConfig& state) { state.auth_user->owned_game_ids = games; });
         services.library->keep_owned_game_selected(games);
-        context.app_state->with([&](hc::AppState& state) { services.library->build_library_model(state); });
+        services.library->build_library_model();
     };
     auto saved = [&] {
-        return context.app_state->with([](hc::AppState& state) { return state.config.selected_game_id; });
+        return context.config->read([](const hc::config::LauncherConfig& state) { return state.selected_game_id; });
     };
 
     signed_in(owned);
@@ -142,12 +144,12 @@ TEST_F(LibraryAfterSetup, SignInKeepsAnOwnedGameSelectedAndTheLibrarySavesIt) {
 // version and download size without being selected again.
 TEST_F(LibraryAfterSetup, TheFirstSignInFillsTheSelectedGamesVersionAndDownloadSize) {
     ASSERT_EQ(win().library().library_count(), 0);
-    context.app_state->with([&](hc::AppState& state) {
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
         // As the sign-in keeps the configuration's game when the user owns it.
-        state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.config.selected_game_id = kGame;
-        services.library->build_library_model(state);
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+        state.selected_game_id = kGame;
     });
+    services.library->build_library_model();
     EXPECT_EQ(win().library().library_count(), 2);
     EXPECT_EQ(win().library().selected_game_id(), kGame);
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
@@ -163,19 +165,23 @@ protected:
 
     // The library area as the wizard reaches it in the launcher.
     struct WizardLibrary final : halvenport::system::LibraryFolders {
-        WizardLibrary(hc::SharedAppState state, std::shared_ptr<const hc::Catalogue> catalogue,
+        WizardLibrary(std::shared_ptr<const hc::state::ConfigFile> state,
+                      std::shared_ptr<const hc::Catalogue> catalogue,
                       const halvenport::library::LibraryServices& services)
             : state(std::move(state)), catalogue(std::move(catalogue)), services(services) {}
         QList<halvenport::library::LibraryFolderItem> folder_rows() override {
             const auto games = catalogue->games();
-            return state->with([&](hc::AppState& s) { return lib::build_library_folder_items(s.config, games); });
+            return state->read(
+                [&](const hc::config::LauncherConfig& s) { return lib::build_library_folder_items(s, games); });
         }
-        void refresh_folder_rows() override {
-            state->with([&](hc::AppState& s) { services.refresh_library_folder_models(s); });
+        std::expected<void, hc::config::SaveError> change_folders(
+            const std::function<bool(hc::config::LauncherConfig&)>& edit) override {
+            return services.change_library_folders(edit);
         }
+        void refresh_folder_rows() override { services.refresh_library_folder_models(); }
         void set_status_text(const QString&) override {}
         void refresh_catalog() override { services.refresh_catalog(); }
-        hc::SharedAppState state;
+        std::shared_ptr<const hc::state::ConfigFile> state;
         std::shared_ptr<const hc::Catalogue> catalogue;
         const halvenport::library::LibraryServices& services;
     };
@@ -189,16 +195,15 @@ protected:
 // The folder typed in the wizard becomes a library folder and the default one, as a folder typed in
 // the settings does: the first install after the first sign-in goes there.
 TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
-    context.app_state->with([&](hc::AppState& state) {
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
         // As the first start's load leaves the configuration: one default folder at the old place.
-        state.config.library_folders = {{library(), "Principal", true}};
-        state.config.setup_completed = false;
+        state.library_folders = {{library(), "Principal", true}};
+        state.setup_completed = false;
     });
-    WizardLibrary folders(context.app_state, context.catalogue, *services.library);
+    WizardLibrary folders(context.config, context.catalogue, *services.library);
     std::vector<std::string> handed_over;
     auto wizard = std::make_shared<halvenport::system::SetupWizardController>(
-        &engine, hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
-        runtime, folders,
+        &engine, hc::state::LauncherSwitchesWriter(context.config), runtime, folders,
         halvenport::system::SetupWizardLinks{
             .show_login_window = [&] { handed_over.emplace_back("login window"); },
             .request_shutdown = [&](std::string_view reason) { handed_over.emplace_back(reason); },
@@ -213,7 +218,7 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     EXPECT_EQ(handed_over, std::vector<std::string>{"login window"});
 
     const fs::path chosen = desktop.home() / "jogos";
-    const auto config = context.app_state->with([](hc::AppState& state) { return state.config; });
+    const auto config = context.config->read([](const hc::config::LauncherConfig& state) { return state; });
     EXPECT_EQ(config.install_dir, chosen);
     EXPECT_EQ(config.library_folders,
               (std::vector<hc::config::LibraryFolder>{{library(), "Principal", false}, {chosen, "jogos", true}}));
@@ -224,12 +229,12 @@ TEST_F(FirstRunWizard, TheWizardsFolderIsTheDefaultOneAndTakesTheFirstInstall) {
     EXPECT_TRUE(rows[1].is_default);
     EXPECT_FALSE(rows[0].is_default);
 
-    context.app_state->with([&](hc::AppState& state) {
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
         // As the first sign-in lists the user's games.
-        state.config.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
-        state.config.selected_game_id = kGame;
-        services.library->build_library_model(state);
+        state.auth_user->owned_game_ids = std::vector<std::string>{"the-gloam", kGame};
+        state.selected_game_id = kGame;
     });
+    services.library->build_library_model();
     ASSERT_TRUE(wait_for([&] { return status() == "3 arquivos pendentes para download"; })) << status();
     install();
     EXPECT_TRUE(fs::exists(chosen / kGame / "data" / "world.pak"));
@@ -378,9 +383,9 @@ TEST_F(LibraryController, DeepVerificationWithoutTheServerUsesTheSignedLocalCopy
         std::fstream file(game_dir() / "data" / "world.pak", std::ios::in | std::ios::out | std::ios::binary);
         file.write("corrupted", 9);
     }
-    context.app_state->with([](hc::AppState& s) {
-        s.config.server_url = "http://127.0.0.1:1/cdn/";
-        s.config.api_url = "http://127.0.0.1:1";
+    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+        s.server_url = "http://127.0.0.1:1/cdn/";
+        s.api_url = "http://127.0.0.1:1";
     });
     win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();
@@ -429,7 +434,7 @@ TEST_F(LibraryController, UninstallAndTheFolderRowsRunOnTheRuntimeNotTheUiLoop) 
     register_library(held_context);
 
     win().library().uninstall_game();
-    context.app_state->with([&](hc::AppState& state) { services.library->refresh_library_folder_models(state); });
+    services.library->refresh_library_folder_models();
     ASSERT_TRUE(run_posted_jobs());
     EXPECT_TRUE(fs::exists(game_dir() / "data" / "world.pak"));
     EXPECT_TRUE(win().library().library_folder_rows().rows().isEmpty());
@@ -451,8 +456,8 @@ TEST_F(LibraryController, ALaunchingGameIsNeitherUninstalledCheckedNorMoved) {
     install();
     const fs::path second = root / "second";
     fs::create_directories(second);
-    context.app_state->with([&](hc::AppState& state) {
-        state.config.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
+        state.library_folders = {{library(), "Principal", true}, {second, "Outra", false}};
     });
     // As the game session records a launch while it syncs the cloud saves.
     ASSERT_TRUE(context.game_activity->begin_launch(kGame));
@@ -585,9 +590,9 @@ TEST_F(LibraryController, AtStartACopyLeftByAKilledMoveIsRemovedUnlessTheGameIsB
     install();
     const fs::path second = root / "second";
     const fs::path copy = second / kGame;
-    context.app_state->with([&](hc::AppState& state) {
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& state) {
         // Listed first, the copy's folder is where the library looks for the game first.
-        state.config.library_folders = {{second, "Outra", false}, {library(), "Principal", true}};
+        state.library_folders = {{second, "Outra", false}, {library(), "Principal", true}};
     });
     write_file_bytes(copy / "README.txt", "Emb");
     write_file_bytes(hc::move_journal_path(second, kGame), game_dir().string() + "\n");
@@ -643,7 +648,8 @@ TEST_F(LibraryController, AnOlderSignedManifestThanTheInstalledOneIsRefused) {
 // number stays its floor, and the install is marked as public, so its stored copy still verifies it offline.
 TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFloorAndMarker) {
     install_published("2.0.0", 5);
-    context.app_state->with([](hc::AppState& s) { s.config.game_settings[kGame].branch = "beta"; });
+    halvenport::testing::change_record(context.config,
+                                       [](hc::config::LauncherConfig& s) { s.game_settings[kGame].branch = "beta"; });
 
     publish_and_look_again("1.0.0", 4, "Emberfold, an older build\n", "Falha na conexão com o servidor");
     EXPECT_EQ(win().library().status_detail_text(), "Manifesto inválido.");
@@ -659,9 +665,9 @@ TEST_F(LibraryController, APublicManifestFetchedWithABetaChosenKeepsThePublicFlo
 
     // Without the server, the deep check verifies against the stored copy the marker vouches for.
     write_file_bytes(game_dir() / "README.txt", "tampered\n");
-    context.app_state->with([](hc::AppState& s) {
-        s.config.server_url = "http://127.0.0.1:1/cdn/";
-        s.config.api_url = "http://127.0.0.1:1";
+    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+        s.server_url = "http://127.0.0.1:1/cdn/";
+        s.api_url = "http://127.0.0.1:1";
     });
     win().library().check_game_files();
     ASSERT_TRUE(wait_for([&] { return status() == "1 arquivos pendentes para download"; })) << status();

@@ -8,6 +8,7 @@
 #include "library/library_controller.hpp"
 #include "library/library_wiring.hpp"
 #include "library/storage_controller.hpp"
+#include "record_edit.hpp"
 
 #include "api/client_factory.hpp"
 #include "api/records/account.hpp"
@@ -62,16 +63,16 @@ protected:
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
-        auto state = std::make_shared<hc::Locked<hc::AppState>>();
-        state->with([&](hc::AppState& s) {
-            s.config.server_url = backend.base_url() + "/cdn/";
-            s.config.api_url = backend.base_url();
-            s.config.install_dir = library();
+        auto state = std::make_shared<const hc::state::ConfigFile>();
+        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+            s.server_url = backend.base_url() + "/cdn/";
+            s.api_url = backend.base_url();
+            s.install_dir = library();
             halvenport::api::AuthUserInfo user;
             user.id = "u-1";
             user.username = "demo";
             user.owned_game_ids = owned_at_start;
-            s.config.auth_user = user;
+            s.auth_user = user;
         });
 
         services = halvenport::LauncherServices{};
@@ -88,7 +89,7 @@ protected:
 
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &win();
-        context.app_state = state;
+        context.config = state;
         context.pending_update = std::make_shared<hc::Slot<hc::LauncherUpdate>>();
         context.content_activity = services.library->content_activity;
         context.runtime = &runtime;
@@ -204,8 +205,7 @@ protected:
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const halvenport::testing::LoopbackHandles& with) {
         halvenport::register_library_callbacks(
-            win(), with.library_window(), *library_made, services.game, services.update, recorded,
-            std::make_shared<const hc::state::ConfigFile>(with.app_state), kGame,
+            win(), with.library_window(), *library_made, services.game, services.update, recorded, with.config, kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;

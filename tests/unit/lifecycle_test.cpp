@@ -1,4 +1,5 @@
 #include "app/lifecycle.hpp"
+#include "record_edit.hpp"
 
 #include "api/api_client.hpp"
 #include "api/client_factory.hpp"
@@ -45,7 +46,8 @@ protected:
             [](hc::LauncherUpdate, bool) -> boost::asio::awaitable<std::expected<void, halvenport::api::RequestError>> {
             co_return std::unexpected(halvenport::api::RequestError("not in this test"));
         };
-        app_state->with([](hc::AppState& state) { state.config.auto_update = true; });
+        halvenport::testing::change_record(config_file,
+                                           [](hc::config::LauncherConfig& state) { state.auto_update = true; });
     }
 
     // Tasks and posted jobs of the lifecycle must end while everything they touch still exists.
@@ -62,7 +64,7 @@ protected:
     Lifecycle::Context context(bool has_tray) {
         return {.ui_thread = QThread::currentThread(),
                 .main_qwindow = &window,
-                .app_state = app_state,
+                .config = config_file,
                 .realtime = realtime,
                 .sessions = sessions,
                 .pending_update = pending,
@@ -92,7 +94,7 @@ protected:
     halvenport::LauncherServices services;
     halvenport::ui::MainWindowState state{halvenport::make_main_window_pages()};
     QQuickWindow window;
-    hc::SharedAppState app_state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> config_file = std::make_shared<const hc::state::ConfigFile>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();
     std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>(realtime);
 
@@ -187,9 +189,9 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
     ASSERT_TRUE(games->begin_launch("g"));
     EXPECT_FALSE(life.can_auto_install_update());
     games->end();
-    app_state->with([](hc::AppState& s) { s.config.auto_update = false; });
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = false; });
     EXPECT_FALSE(life.can_auto_install_update());
-    app_state->with([](hc::AppState& s) { s.config.auto_update = true; });
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = true; });
 
     auto after_update = context(true);
     after_update.started_after_update = true;
@@ -197,9 +199,9 @@ TEST_F(LifecycleTest, AutoInstallIsRefusedWhileBusyOrOff) {
 }
 
 TEST_F(LifecycleTest, RestoreChecksForUpdatesOnlyWhenTheLastCheckIsTenMinutesOld) {
-    app_state->with([](hc::AppState& s) {
-        s.config.auth_token = "t";
-        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+        s.auth_token = "t";
+        s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
     sign_in();
     Lifecycle& life = make(context(false));
@@ -235,9 +237,9 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
         EXPECT_FALSE(from_main_window);
     };
     pending->with([](auto& slot) { slot = hc::LauncherUpdate{.version = "0.4.0"}; });
-    app_state->with([](hc::AppState& s) {
-        s.config.auth_token = "t";
-        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+        s.auth_token = "t";
+        s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
     sign_in();
     Lifecycle& life = make(context(false));
@@ -245,7 +247,7 @@ TEST_F(LifecycleTest, RestoreWithAPendingUpdateOpensTheUpdaterWhenAutoUpdateIsOn
     EXPECT_EQ(opened, std::vector<std::string>{"0.4.0"});
     EXPECT_FALSE(window.isVisible());
 
-    app_state->with([](hc::AppState& s) { s.config.auto_update = false; });
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) { s.auto_update = false; });
     life.restore_from_tray(std::nullopt);
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(window.isVisible());
@@ -259,9 +261,9 @@ TEST_F(LifecycleTest, ShowingThePrimaryWindowSignedOutOpensTheLoginWindow) {
 }
 
 TEST_F(LifecycleTest, ALaunchIdSelectsTheGameAndRunsItsActionShortlyAfter) {
-    app_state->with([](hc::AppState& s) {
-        s.config.auth_token = "t";
-        s.config.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
+    halvenport::testing::change_record(config_file, [](hc::config::LauncherConfig& s) {
+        s.auth_token = "t";
+        s.auth_user = halvenport::api::AuthUserInfo{.id = "u"};
     });
     sign_in();
     Lifecycle& life = make(context(false));

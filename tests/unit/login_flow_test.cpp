@@ -8,6 +8,7 @@
 #include "launcher/realtime.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
+#include "record_edit.hpp"
 
 #include "account/login_window_state.hpp"
 #include "api/client_factory.hpp"
@@ -65,7 +66,7 @@ protected:
         const InstalledAreas areas = install_launcher_services(
             main_window->state(), services, net_bridge::NetBridge::create({}),
             make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
-        services.library->build_library_model = [](core::AppState&) {};
+        services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
 
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox,
@@ -78,7 +79,7 @@ protected:
         controller = auth::register_main_window_auth_callbacks(
             main_window->state(), context.main_window_auth(),
             {services.account, services.library, services.inbox,
-             make_session_reports(main_window->state(), services, nullptr, context.app_state), services.social},
+             make_session_reports(main_window->state(), services, nullptr), services.social},
             std::move(host));
         window::register_toast_callbacks(main_window->state(), context.ui_thread, services.game, areas.social_account);
     }
@@ -134,7 +135,8 @@ protected:
         return main().isVisible() && !login_window().isVisible() && win().account().signed_in() && !login().is_busy();
     }
     void remember(std::vector<core::config::SavedAccount> accounts) {
-        context.app_state->with([&](core::AppState& s) { s.config.saved_accounts = std::move(accounts); });
+        halvenport::testing::change_record(
+            context.config, [&](core::config::LauncherConfig& s) { s.saved_accounts = std::move(accounts); });
     }
 
     base::Runtime runtime;
@@ -172,7 +174,7 @@ TEST_F(LoginFlow, SignInThroughTheLoginWindowLandsInTheMainWindow) {
     ASSERT_TRUE(wait_until([&] { return landed_in_main_window(); }));
     EXPECT_EQ(win().account().user_name(), "demo");
     EXPECT_EQ(win().account().display_name(), "Demo");
-    const auto config = context.app_state->with([](core::AppState& s) { return s.config; });
+    const auto config = context.config->read([](const core::config::LauncherConfig& s) { return s; });
     ASSERT_EQ(config.saved_accounts.size(), 1u);
     EXPECT_EQ(config.saved_accounts.front().user.username, "demo");
     EXPECT_EQ(login().error_message(), "");
@@ -291,7 +293,7 @@ TEST_F(LoginFlow, TheAccountPopupSignsInCreatesAccountsAndSwitches) {
     click(in_main("submitButton"));
     ASSERT_TRUE(wait_until([&] { return win().account().signed_in() && !win().account().account_dialog_open(); }));
     EXPECT_EQ(win().account().user_name(), "popup");
-    EXPECT_TRUE(context.app_state->with([](core::AppState& s) { return s.config.saved_accounts.empty(); }))
+    EXPECT_TRUE(context.config->read([](const core::config::LauncherConfig& s) { return s.saved_accounts.empty(); }))
         << "the popup remembers no account";
 
     // Signed in, the popup shows the account; switching returns to the login window.

@@ -14,9 +14,8 @@
 #include "core/content/activity.hpp"
 #include "core/desktop/launcher_update_record.hpp"
 #include "core/realtime/realtime_handle.hpp"
-#include "core/state/app_state.hpp"
 #include "core/state/catalogue.hpp"
-#include "core/state/config_file.hpp"
+#include "core/state/config.hpp"
 #include "core/state/shared.hpp"
 #include "launcher/account_views.hpp"
 #include "launcher/main_window_links.hpp"
@@ -37,7 +36,8 @@ struct LoopbackHandles {
     QThread* ui_thread = nullptr;
     // Null once the test's main window is gone.
     QPointer<QObject> window_lifetime;
-    core::SharedAppState app_state;
+    // The configuration file, whose record every part reads and the writers change.
+    std::shared_ptr<const core::state::ConfigFile> config = std::make_shared<const core::state::ConfigFile>();
     core::SharedSlot<core::RealtimeConnectionPtr> realtime;
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     // The four backend clients a session's requests go through.
@@ -67,9 +67,7 @@ struct LoopbackHandles {
 
     SessionTaskLinks session_tasks() const {
         return {.runtime = runtime,
-                .app_state = app_state,
-                .account_record =
-                    core::state::AccountRecordWriter(std::make_shared<const core::state::ConfigFile>(app_state)),
+                .account_record = core::state::AccountRecordWriter(config),
                 .sessions = sessions,
                 .api_main = api_main,
                 .window_lifetime = window_lifetime};
@@ -78,14 +76,14 @@ struct LoopbackHandles {
     account::SessionOpenLinks session_open() const {
         return {.ui_thread = ui_thread,
                 .runtime = runtime,
-                .config = std::make_shared<const core::state::ConfigFile>(app_state),
+                .config = config,
                 .sessions = sessions,
                 .clients = session_clients()};
     }
 
     game_session::GameSessionLinks game_session() const {
         return {.runtime = runtime,
-                .app_state = app_state,
+                .config = config,
                 .sessions = sessions,
                 .clients = clients,
                 .catalogue = catalogue,
@@ -95,13 +93,11 @@ struct LoopbackHandles {
 
     window::WindowCallbackLinks window_callbacks() const { return {ui_thread, session_tasks()}; }
 
-    auth::MainWindowAuthLinks main_window_auth() const {
-        return {session_open(), session_tasks(), std::make_shared<const core::state::ConfigFile>(app_state)};
-    }
+    auth::MainWindowAuthLinks main_window_auth() const { return {session_open(), session_tasks(), config}; }
 
     LibraryWindowLinks library_window() const { return {game_session(), pending_update}; }
 
-    StoreWindowLinks store_window() const { return {runtime, app_state, sessions, clients.main}; }
+    StoreWindowLinks store_window() const { return {runtime, sessions, clients.main}; }
 };
 
 }  // namespace halvenport::testing

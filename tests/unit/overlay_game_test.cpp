@@ -16,6 +16,7 @@
 #include "orvek/protocol.hpp"
 #include "poll.hpp"
 #include "qt_wait.hpp"
+#include "record_edit.hpp"
 #include "test_env.hpp"
 
 #include <gtest/gtest.h>
@@ -114,9 +115,9 @@ protected:
                                                        .endpoint_path = [dir = dir.path()](std::string_view id) {
                                                            return (dir / ("ui-" + std::string(id) + ".sock")).string();
                                                        }});
-        app_state->with([&](core::AppState& state) {
-            state.config.api_url = backend.base_url() + "/";
-            state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
+        halvenport::testing::change_record(config_file, [&](core::config::LauncherConfig& state) {
+            state.api_url = backend.base_url() + "/";
+            state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
         sessions->replace(std::make_shared<Session>(SessionAccount{backend.base_url() + "/", "session-token", "u1"},
                                                     SessionClients{}));
@@ -126,7 +127,7 @@ protected:
         m_listener = std::move(*listener);
         m_serving = std::thread([this] {
             m_listener->serve({.runtime = test_runtime().executor(),
-                               .app_state = app_state,
+                               .config = config_file,
                                .sessions = sessions,
                                .games = games,
                                .services = {toasts, services.game, services.bridge},
@@ -244,7 +245,7 @@ protected:
     test::ScopedEnv logs_dir{"HALVENPORT_LOGS_DIR", (dir / "logs").c_str()};
     test::LogCapture logs;
     testing::FakeBackend backend;
-    core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<const core::state::ConfigFile> config_file = std::make_shared<const core::state::ConfigFile>();
     std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();

@@ -2,6 +2,7 @@
 #include "social/presence_controller.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 
 #include "account/account_state.hpp"
 #include "core/state/config_file.hpp"
@@ -34,9 +35,9 @@ class PresenceController : public ::testing::Test {
 protected:
     PresenceController() {
         services.bridge->is_hosting_game = [this] { return hosting; };
-        state->with([this](hc::AppState& s) {
-            s.config.path_override = dir.path() / "config.json";
-            s.config.persona_status = "online";
+        halvenport::testing::change_record(state, [this](hc::config::LauncherConfig& s) {
+            s.path_override = dir.path() / "config.json";
+            s.persona_status = "online";
         });
         // The signed-in session publishes on the recording connection.
         const auto session = std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "u-1"},
@@ -46,12 +47,11 @@ protected:
         });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
-            halvenport::social::PresenceLinks{
-                .sessions = sessions,
-                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(state)),
-                .running_game = [this] { return games->running_game(); },
-                .bridge = services.bridge,
-                .social = nullptr},
+            halvenport::social::PresenceLinks{.sessions = sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(state),
+                                              .running_game = [this] { return games->running_game(); },
+                                              .bridge = services.bridge,
+                                              .social = nullptr},
             halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
         window.account().on_set_presence_status().set_handler(
             halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
@@ -68,7 +68,7 @@ protected:
 
     halvenport::test::TempDir dir;
     halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
-    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();
     std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>();
@@ -106,7 +106,7 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         games->end();
-        state->with([](hc::AppState& s) { s.config.persona_status = "online"; });
+        halvenport::testing::change_record(state, [](hc::config::LauncherConfig& s) { s.persona_status = "online"; });
         if (c.game) run_game(*c.game);
         const auto before = connection->presences().size();
         choose(c.key);
@@ -115,9 +115,9 @@ TEST_F(PresenceController, EachChoiceIsSavedPublishedAndShown) {
         ASSERT_EQ(presences.size(), before + 1);
         EXPECT_EQ(presences.back(), c.published);
         EXPECT_EQ(connection->calls().at(connection->calls().size() - 2), "reconnect");
-        state->with([&](hc::AppState& s) {
-            EXPECT_EQ(s.config.persona_status, c.saved_persona);
-            EXPECT_FALSE(s.config.offline_mode);
+        state->read([&](const hc::config::LauncherConfig& s) {
+            EXPECT_EQ(s.persona_status, c.saved_persona);
+            EXPECT_FALSE(s.offline_mode);
         });
         EXPECT_EQ(controller->chosen(), c.key);
         EXPECT_EQ(window.account().presence_status().toStdString(), c.shown);
@@ -132,9 +132,9 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     choose("away");
     choose("offline");
     EXPECT_EQ(connection->calls().back(), "disconnect");
-    state->with([](hc::AppState& s) {
-        EXPECT_TRUE(s.config.offline_mode);
-        EXPECT_EQ(s.config.persona_status, "away");
+    state->read([](const hc::config::LauncherConfig& s) {
+        EXPECT_TRUE(s.offline_mode);
+        EXPECT_EQ(s.persona_status, "away");
     });
     const auto saved = nlohmann::json::parse(halvenport::test::read_text(dir.path() / "config.json"));
     EXPECT_EQ(saved.at("offline_mode"), true);
@@ -147,7 +147,7 @@ TEST_F(PresenceController, OfflineDisconnectsKeepsThePersonaAndSaysSo) {
     // Back online: the connection resumes with the saved choice's effective presence.
     choose("online");
     EXPECT_EQ(connection->calls().back(), "presence online");
-    state->with([](hc::AppState& s) { EXPECT_FALSE(s.config.offline_mode); });
+    state->read([](const hc::config::LauncherConfig& s) { EXPECT_FALSE(s.offline_mode); });
 }
 
 TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
@@ -158,17 +158,16 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
     } cases[] = {{"away", false, "away"}, {"invisible", false, "invisible"}, {"away", true, "offline"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.persona);
-        state->with([&](hc::AppState& s) {
-            s.config.persona_status = c.persona;
-            s.config.offline_mode = c.offline;
+        halvenport::testing::change_record(state, [&](hc::config::LauncherConfig& s) {
+            s.persona_status = c.persona;
+            s.offline_mode = c.offline;
         });
         const halvenport::social::PresenceController started(
-            halvenport::social::PresenceLinks{
-                .sessions = sessions,
-                .settings = hc::state::PresenceSettingsWriter(std::make_shared<const hc::state::ConfigFile>(state)),
-                .running_game = {},
-                .bridge = services.bridge,
-                .social = nullptr},
+            halvenport::social::PresenceLinks{.sessions = sessions,
+                                              .settings = hc::state::PresenceSettingsWriter(state),
+                                              .running_game = {},
+                                              .bridge = services.bridge,
+                                              .social = nullptr},
             halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
         EXPECT_EQ(started.chosen(), c.chosen);
     }

@@ -46,7 +46,7 @@ protected:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
                                                                recorded, testing::launcher_links(context));
-        services.library->build_library_model = [](core::AppState&) {};
+        services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
         *areas.social_links = testing::social_links(context);
@@ -62,19 +62,18 @@ protected:
         host.show_main = [] { return true; };
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
-        controller = auth::register_main_window_auth_callbacks(
-            win, context.main_window_auth(),
-            {services.account, services.library, services.inbox,
-             make_session_reports(win, services, nullptr, context.app_state), services.social},
-            std::move(host));
+        controller =
+            auth::register_main_window_auth_callbacks(win, context.main_window_auth(),
+                                                      {services.account, services.library, services.inbox,
+                                                       make_session_reports(win, services, nullptr), services.social},
+                                                      std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
-        window::register_main_window_callbacks(
-            win, context.window_callbacks(),
-            {recorded, services.library, services.bridge,
-             make_session_reports(win, services, nullptr, context.app_state), services.social});
+        window::register_main_window_callbacks(win, context.window_callbacks(),
+                                               {recorded, services.library, services.bridge,
+                                                make_session_reports(win, services, nullptr), services.social});
     }
 
     ~ProfilePageFlow() override {

@@ -5,6 +5,7 @@
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/realtime.hpp"
+#include "record_edit.hpp"
 #include "social/conversation.hpp"
 #include "social/friends_panel.hpp"
 #include "social/interface/social_services.hpp"
@@ -147,10 +148,10 @@ protected:
         context.ui_thread = QThread::currentThread();
         context.runtime = &runtime;
         context.window_lifetime = &window;
-        context.app_state = state;
-        state->with([this](hc::AppState& s) {
-            s.config.path_override = dir.path() / "config.json";
-            s.config.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
+        context.config = state;
+        halvenport::testing::change_record(state, [this](hc::config::LauncherConfig& s) {
+            s.path_override = dir.path() / "config.json";
+            s.auth_user = halvenport::api::AuthUserInfo{.id = "me", .username = "eu", .email = "eu@x"};
         });
         *links = halvenport::testing::social_links(context);
         // The presence keeps offline mode as the own presence's echo says.
@@ -231,7 +232,7 @@ protected:
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
     ui::MainWindowState window{halvenport::make_main_window_pages()};
-    hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
+    std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     // The signed-in session whose connection the messages arrive on.
@@ -301,10 +302,10 @@ TEST_F(RealtimeEvents, TheOwnPresenceSetsTheFriendsWindowsStatusAndOfflineMode) 
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "invisible"}});
     EXPECT_EQ(friends.status_key, "invisible");
     EXPECT_EQ(window.account().presence_status(), "invisible");
-    EXPECT_TRUE(state->with([](hc::AppState& s) { return s.config.offline_mode; }));
+    EXPECT_TRUE(state->read([](const hc::config::LauncherConfig& s) { return s.offline_mode; }));
     receive({{"type", "presence_update"}, {"user_id", "me"}, {"username", "eu"}, {"status", "away"}});
     EXPECT_EQ(friends.status_key, "away");
-    EXPECT_FALSE(state->with([](hc::AppState& s) { return s.config.offline_mode; }));
+    EXPECT_FALSE(state->read([](const hc::config::LauncherConfig& s) { return s.offline_mode; }));
 }
 
 TEST_F(RealtimeEvents, AMessageFromTheOpenConversationShowsInBothViewsWithoutAToast) {

@@ -18,6 +18,7 @@
 #include "orvek/client.hpp"
 #include "orvek/line_io.hpp"
 #include "qt_wait.hpp"
+#include "record_edit.hpp"
 #include "recording_connection.hpp"
 #include "test_env.hpp"
 
@@ -152,9 +153,9 @@ protected:
         services = {std::make_shared<RecordingToasts>(toasts), recording.game, recording.bridge};
         game_services = recording.game;
         bridge_services = recording.bridge;
-        app_state->with([&](core::AppState& state) {
-            state.config.api_url = backend.base_url() + "/";
-            state.config.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
+        halvenport::testing::change_record(config_file, [&](core::config::LauncherConfig& state) {
+            state.api_url = backend.base_url() + "/";
+            state.auth_user = api::AuthUserInfo{.id = "u1", .username = "demo", .display_name = "Demo"};
         });
         games->set_running({.game_id = "emberfold", .ipc_token = kToken, .game_name = "Emberfold", .app_id = 1002});
         sign_in();
@@ -190,7 +191,7 @@ protected:
 
     SdkServerContext context() {
         return {.runtime = test_runtime().executor(),
-                .app_state = app_state,
+                .config = config_file,
                 .sessions = sessions,
                 .games = games,
                 .services = services,
@@ -265,7 +266,7 @@ protected:
 
     test::TempDir m_dir;
     FakeBackend backend;
-    core::SharedAppState app_state = std::make_shared<core::Locked<core::AppState>>();
+    std::shared_ptr<const core::state::ConfigFile> config_file = std::make_shared<const core::state::ConfigFile>();
     std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     SdkServices services;
@@ -395,11 +396,13 @@ TEST_F(SdkServerTest, WelcomeGivesTheUserAndRegistersTheGame) {
     EXPECT_EQ(sdk_session_user_id(), "u1");
 
     // Without a display name the user name stands in; an empty one is kept.
-    app_state->with([](core::AppState& state) { state.config.auth_user->display_name.reset(); });
+    halvenport::testing::change_record(
+        config_file, [](core::config::LauncherConfig& state) { state.auth_user->display_name.reset(); });
     got = events(client(), 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", "demo"}}}));
-    app_state->with([](core::AppState& state) { state.config.auth_user->display_name = ""; });
+    halvenport::testing::change_record(config_file,
+                                       [](core::config::LauncherConfig& state) { state.auth_user->display_name = ""; });
     got = events(client(), 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (orvek::SdkEvent{orvek::SdkEvent::Connected{{"u1", "demo", ""}}}));
@@ -774,11 +777,11 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
         install_sdk_services(
             services.game, toasts, services.bridge, [](const std::string&) {}, nullptr);
         c.remove(services);
-        auto app_state = std::make_shared<core::Locked<core::AppState>>();
+        auto config_file = std::make_shared<const core::state::ConfigFile>();
         auto [sender, receiver] = OutgoingChannel::make();
         {
             SdkConnection connection{.server = {.runtime = test_runtime().executor(),
-                                                .app_state = app_state,
+                                                .config = config_file,
                                                 .games = std::make_shared<game_session::GameActivity>(),
                                                 .services = {toasts, services.game, services.bridge},
                                                 .clients = clients},

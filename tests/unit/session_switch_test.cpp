@@ -15,6 +15,7 @@
 #include "launcher_links_fixture.hpp"
 #include "profile/profile_links.hpp"
 #include "profile/profile_state.hpp"
+#include "record_edit.hpp"
 #include "recording_toasts.hpp"
 #include "social/friends_controller.hpp"
 #include "social/friends_state.hpp"
@@ -63,7 +64,7 @@ public:
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
                                                                recorded, testing::launcher_links(context));
-        services.library->build_library_model = [](core::AppState&) {};
+        services.library->build_library_model = [] {};
         *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
@@ -80,8 +81,8 @@ public:
         host.request_shutdown = [](std::string_view) {};
         controller = auth::register_main_window_auth_callbacks(
             win, context.main_window_auth(),
-            {services.account, services.library, services.inbox,
-             make_session_reports(win, services, areas.store, context.app_state), services.social},
+            {services.account, services.library, services.inbox, make_session_reports(win, services, areas.store),
+             services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
@@ -105,7 +106,7 @@ public:
             [this](std::string_view path) {
                 web_pages::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
             },
-            std::make_shared<const core::state::ConfigFile>(context.app_state));
+            context.config);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
         base::set_ui_poster([ran = ran](base::UiClosure closure) {
             auto shared = std::make_shared<base::UiClosure>(std::move(closure));
@@ -117,9 +118,9 @@ public:
                 },
                 Qt::QueuedConnection);
         });
-        context.app_state->with([&](core::AppState& s) {
-            s.config.auth_token = demo.token;
-            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.auth_token = demo.token;
+            s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         first = testing::follow_config_session(context);
     }
@@ -137,9 +138,9 @@ public:
             return;
         }
         win.account().switch_account();
-        context.app_state->with([](core::AppState& s) {
-            s.config.auth_token = "token-of-amiga";
-            s.config.auth_user = api::AuthUserInfo{.id = "u-amiga", .username = "amiga", .email = "amiga@x"};
+        halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
+            s.auth_token = "token-of-amiga";
+            s.auth_user = api::AuthUserInfo{.id = "u-amiga", .username = "amiga", .email = "amiga@x"};
         });
         testing::follow_config_session(context);
     }
@@ -192,8 +193,7 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     const std::vector<Case> cases = {
         {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
          [](SessionSwitch& t) {
-             spawn_inventory_task(t.context.session_tasks(),
-                                  make_session_reports(t.win, t.services, nullptr, t.context.app_state), t.first);
+             spawn_inventory_task(t.context.session_tasks(), make_session_reports(t.win, t.services, nullptr), t.first);
          },
          1,
          [](SessionSwitch& t) {
@@ -234,9 +234,9 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (how == Leave::sign_out ? ", signed out" : ", switched"));
-            context.app_state->with([&](core::AppState& s) {
-                s.config.auth_token = demo.token;
-                s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+            halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+                s.auth_token = demo.token;
+                s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
             });
             first = testing::follow_config_session(context);
             settle();
@@ -261,9 +261,9 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
 TEST_F(SessionSwitch, LeavingAnAccountClearsWhatTheWindowShowedOfIt) {
     for (const Leave how : {Leave::switch_account, Leave::sign_out}) {
         SCOPED_TRACE(how == Leave::sign_out ? "signed out" : "switched");
-        context.app_state->with([&](core::AppState& s) {
-            s.config.auth_token = demo.token;
-            s.config.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.auth_token = demo.token;
+            s.auth_user = json::read_json_record<api::AuthUserInfo>(demo.user_json).value();
         });
         first = testing::follow_config_session(context);
         this->friends->show_friends_window();

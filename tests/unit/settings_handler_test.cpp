@@ -2,6 +2,7 @@
 // stores what was typed and hides it, and the folder actions go through a recording file chooser.
 
 #include "library/interface/library_services.hpp"
+#include "record_edit.hpp"
 #include "system/settings_controller.hpp"
 
 #include "base/process.hpp"
@@ -25,21 +26,25 @@ using halvenport::testing::RecordingToasts;
 
 // The library area as the composition root passes it: the storage rows and the main window's views.
 struct MainWindowFolders final : halvenport::system::LibraryFolders {
-    MainWindowFolders(MainWindowState& win, hc::SharedAppState state, std::shared_ptr<const hc::Catalogue> catalogue,
+    MainWindowFolders(MainWindowState& win, std::shared_ptr<const hc::state::ConfigFile> state,
+                      std::shared_ptr<const hc::Catalogue> catalogue,
                       const halvenport::library::LibraryServices& library)
         : win(win), state(std::move(state)), catalogue(std::move(catalogue)), library(library) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override {
         const auto games = catalogue->games();
-        return state->with(
-            [&](hc::AppState& s) { return halvenport::library::build_library_folder_items(s.config, games); });
+        return state->read([&](const hc::config::LauncherConfig& s) {
+            return halvenport::library::build_library_folder_items(s, games);
+        });
     }
-    void refresh_folder_rows() override {
-        state->with([&](hc::AppState& s) { library.refresh_library_folder_models(s); });
+    std::expected<void, hc::config::SaveError> change_folders(
+        const std::function<bool(hc::config::LauncherConfig&)>& edit) override {
+        return library.change_library_folders(edit);
     }
+    void refresh_folder_rows() override { library.refresh_library_folder_models(); }
     void set_status_text(const QString& text) override { win.library().set_status_text(text); }
     void refresh_catalog() override { library.refresh_catalog(); }
     MainWindowState& win;
-    hc::SharedAppState state;
+    std::shared_ptr<const hc::state::ConfigFile> state;
     std::shared_ptr<const hc::Catalogue> catalogue;
     const halvenport::library::LibraryServices& library;
 };
@@ -50,17 +55,15 @@ protected:
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
         context.file_chooser = chooser;
-        context.app_state->with([&](hc::AppState& s) {
-            s.config.path_override = config_file();
-            s.config.library_folders = {{library(), "Biblioteca Padrão", true}};
+        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+            s.path_override = config_file();
+            s.library_folders = {{library(), "Biblioteca Padrão", true}};
         });
-        folders = std::make_unique<MainWindowFolders>(win(), context.app_state, context.catalogue, *services.library);
+        folders = std::make_unique<MainWindowFolders>(win(), context.config, context.catalogue, *services.library);
         controller = std::make_shared<halvenport::system::SettingsController>(
-            &engine,
-            hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
-            recorder, *folders, halvenport::system::SettingsLinks{.file_chooser = chooser, .open_setup_wizard = [this] {
-                                                                      ++wizard_openings;
-                                                                  }});
+            &engine, hc::state::LauncherSwitchesWriter(context.config), recorder, *folders,
+            halvenport::system::SettingsLinks{.file_chooser = chooser,
+                                              .open_setup_wizard = [this] { ++wizard_openings; }});
         win().on_open_settings().set_handler(
             halvenport::ui::bind(controller, &halvenport::system::SettingsController::open));
     }
@@ -77,7 +80,7 @@ protected:
     }
     fs::path config_file() const { return root / "saved" / "config.json"; }
     hc::config::LauncherConfig config() {
-        return context.app_state->with([](hc::AppState& s) { return s.config; });
+        return context.config->read([](const hc::config::LauncherConfig& s) { return s; });
     }
     // The library folders a restart reads back from the file: path and default mark.
     std::vector<std::pair<std::string, bool>> stored_folders() {
@@ -104,11 +107,11 @@ protected:
 };
 
 TEST_F(SettingsController, OpeningFillsEveryFieldFromTheConfiguration) {
-    context.app_state->with([&](hc::AppState& s) {
-        s.config.server_url = "http://example.test/cdn/";
-        s.config.extra_args = {"-dx11", "-windowed"};
-        s.config.start_with_system = false;
-        s.config.auto_update = true;
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        s.server_url = "http://example.test/cdn/";
+        s.extra_args = {"-dx11", "-windowed"};
+        s.start_with_system = false;
+        s.auto_update = true;
     });
     SettingsWindowState& window = open();
     EXPECT_TRUE(shown());
@@ -218,7 +221,8 @@ TEST_F(SettingsController, AnAppImageNotInstalledGetsAnAutostartEntryNamingTheIm
 TEST_F(SettingsController, AFailedConfigurationWriteIsReportedAsAnError) {
     fs::create_directories(root / "blocked");
     write_file_bytes(root / "blocked" / "file", "x");
-    context.app_state->with([&](hc::AppState& s) { s.config.path_override = root / "blocked" / "file" / "c.json"; });
+    halvenport::testing::change_record(
+        context.config, [&](hc::config::LauncherConfig& s) { s.path_override = root / "blocked" / "file" / "c.json"; });
     SettingsWindowState& window = open();
     window.save_settings(window.server_url(), window.install_dir(), "-x", false, true);
     EXPECT_EQ(config().extra_args, std::vector<std::string>{"-x"}) << "the values still apply in memory";
@@ -294,6 +298,25 @@ TEST_F(SettingsController, FolderActionsThroughTheChooser) {
     EXPECT_EQ(chooser->requests.back().title, "Selecionar Diretório da Biblioteca de Jogos");
     EXPECT_EQ(window.install_dir().toStdString(), (root / "escolhida").string());
     EXPECT_NE(config().install_dir, root / "escolhida") << "stored only by a save";
+}
+
+// The folder edits are the library's: its writer saves an accepted one, and a refused one writes nothing.
+TEST_F(SettingsController, AFolderEditIsSavedByTheLibraryOnlyWhenItChangesSomething) {
+    SettingsWindowState& window = open();
+    const fs::path added = root / "outros jogos";
+    fs::create_directories(added);
+    fs::remove(config_file());
+    chooser->answers = {library()};
+    window.add_folder();  // already a library folder: refused
+    EXPECT_EQ(toasts.back().title, "Erro ao Adicionar Pasta");
+    EXPECT_FALSE(fs::exists(config_file()));
+
+    chooser->answers = {added};
+    window.add_folder();
+    EXPECT_EQ(toasts.back().title, "Pasta Adicionada");
+    EXPECT_EQ(stored_folders(),
+              (std::vector<std::pair<std::string, bool>>{{library().string(), true}, {added.string(), false}}));
+    EXPECT_TRUE(wait_for([&] { return win().library().library_folder_rows().rows().size() == 2; }));
 }
 
 TEST_F(SettingsController, TheWizardButtonHidesTheWindowAndOpensTheWizard) {

@@ -5,6 +5,7 @@
 #include "handler_context_fixture.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 #include "system/setup_wizard_controller.hpp"
 
 #include "account/account_state.hpp"
@@ -66,6 +67,11 @@ std::vector<Stage>& record_stages(SetupWizardWindowState& w, std::vector<Stage>&
 struct RecordingLibrary final : sy::LibraryFolders {
     explicit RecordingLibrary(std::vector<std::string>& calls) : calls(calls) {}
     QList<halvenport::library::LibraryFolderItem> folder_rows() override { return {}; }
+    std::expected<void, hc::config::SaveError> change_folders(
+        const std::function<bool(hc::config::LauncherConfig&)>&) override {
+        calls.emplace_back("change_library_folders");
+        return {};
+    }
     void refresh_folder_rows() override { calls.emplace_back("refresh_library_folder_models"); }
     void set_status_text(const QString&) override {}
     void refresh_catalog() override { calls.emplace_back("refresh_catalog"); }
@@ -83,10 +89,10 @@ protected:
 
         context.ui_thread = QThread::currentThread();
         context.window_lifetime = &main_window->state();
-        context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
-        context.app_state->with([&](hc::AppState& s) {
-            s.config.install_dir = root / "default-games";
-            s.config.path_override = root / "config.json";
+        context.config = std::make_shared<const hc::state::ConfigFile>();
+        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+            s.install_dir = root / "default-games";
+            s.path_override = root / "config.json";
         });
         context.runtime = &runtime;
         context.file_chooser = chooser;
@@ -118,15 +124,13 @@ protected:
     fs::path bin_home() const { return desktop.home() / ".local" / "bin"; }
     fs::path installed() const { return bin_home() / "halvenport.AppImage"; }
     hc::config::LauncherConfig config() {
-        return context.app_state->with([](hc::AppState& s) { return s.config; });
+        return context.config->read([](const hc::config::LauncherConfig& s) { return s; });
     }
 
     SetupWizardWindowState& open() {
         if (!controller)
             controller = std::make_shared<sy::SetupWizardController>(
-                &engine,
-                hc::state::LauncherSwitchesWriter(std::make_shared<const hc::state::ConfigFile>(context.app_state)),
-                runtime, library, links);
+                &engine, hc::state::LauncherSwitchesWriter(context.config), runtime, library, links);
         controller->open();
         SetupWizardWindowState* w = controller->window();
         EXPECT_NE(w, nullptr);
@@ -156,9 +160,9 @@ protected:
     // and its installation with what the options page then hands over; says on stderr what is wrong.
     bool profile_wizard_offers_no_desktop_integration() {
         ScopedEnv profile("HALVENPORT_PROFILE", "teste");
-        context.app_state->with([](hc::AppState& s) {
-            s.config.start_with_system = true;
-            s.config.menu_shortcut = true;
+        halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+            s.start_with_system = true;
+            s.menu_shortcut = true;
         });
         SetupWizardWindowState& w = open();
         const std::pair<const char*, bool> shown[] = {{"desktop integration", w.desktop_integration()},
@@ -353,10 +357,10 @@ TEST_F(SetupWizardTest, AWizardClosedDuringTheStepIgnoresTheLatePosts) {
 }
 
 TEST_F(SetupWizardTest, OpeningFillsTheWizardFromTheConfigurationAndStartsOverAtStepOne) {
-    context.app_state->with([](hc::AppState& s) {
-        s.config.start_with_system = false;
-        s.config.auto_update = true;
-        s.config.menu_shortcut = false;
+    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) {
+        s.start_with_system = false;
+        s.auto_update = true;
+        s.menu_shortcut = false;
     });
     SetupWizardWindowState& w = open();
     EXPECT_EQ(w.library_folder().toStdString(), (root / "default-games").string());
@@ -395,8 +399,8 @@ TEST_F(SetupWizardTest, ThePickerAsksForAFolderAndOnlyAPickChangesTheField) {
 }
 
 TEST_F(SetupWizardTest, ASuccessfulInstallationStoresTheTrimmedFolderAndTheChoices) {
-    context.app_state->with([&](hc::AppState& s) {
-        s.config.library_folders = {{root / "old", "Antiga", true}, {root / "games", "Jogos", false}};
+    halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+        s.library_folders = {{root / "old", "Antiga", true}, {root / "games", "Jogos", false}};
     });
     SetupWizardWindowState& w = open();
     install(w, QString::fromStdString(" \t" + (root / "games").string() + "\n"), false, false, false, false);
@@ -452,7 +456,7 @@ TEST_F(SetupWizardTest, ClosingQuitsBeforeSetupIsCompletedAndOnlyHidesAfterwards
     EXPECT_TRUE(w.window()->isVisible());
 
     calls.clear();
-    context.app_state->with([](hc::AppState& s) { s.config.setup_completed = true; });
+    halvenport::testing::change_record(context.config, [](hc::config::LauncherConfig& s) { s.setup_completed = true; });
     w.cancel_setup();
     EXPECT_TRUE(calls.empty());
     EXPECT_FALSE(w.window()->isVisible());
@@ -476,16 +480,16 @@ TEST_F(SetupWizardTest, FinishingQuitsOrHandsOverToTheMainOrTheLoginWindow) {
         SCOPED_TRACE(c.name);
         calls.clear();
         main_window->state().account().set_signed_in(false);
-        context.app_state->with([&](hc::AppState& s) {
-            s.config.setup_completed = false;
-            s.config.auth_token.reset();
-            s.config.auth_user.reset();
-            if (c.token) s.config.auth_token = "t-1";
+        halvenport::testing::change_record(context.config, [&](hc::config::LauncherConfig& s) {
+            s.setup_completed = false;
+            s.auth_token.reset();
+            s.auth_user.reset();
+            if (c.token) s.auth_token = "t-1";
             if (c.user) {
                 halvenport::api::AuthUserInfo user;
                 user.id = "u-1";
                 user.username = "demo";
-                s.config.auth_user = user;
+                s.auth_user = user;
             }
         });
         halvenport::testing::follow_config_session(context);

@@ -12,9 +12,7 @@
 namespace halvenport::testing {
 
 inline social::SocialLinks social_links(const halvenport::testing::LoopbackHandles& context) {
-    return {.runtime = context.runtime,
-            .sessions = context.sessions,
-            .config = std::make_shared<const core::state::ConfigFile>(context.app_state)};
+    return {.runtime = context.runtime, .sessions = context.sessions, .config = context.config};
 }
 
 }  // namespace halvenport::testing

@@ -60,23 +60,20 @@ TEST(SharedState, ConcurrentChangesSavedUnderTheLockAllSurvive) {
     namespace fs = std::filesystem;
     std::string templ = (fs::temp_directory_path() / "hp-state-XXXXXX").string();
     const fs::path dir = mkdtemp(templ.data());
-    auto state = std::make_shared<halvenport::core::Locked<halvenport::core::AppState>>();
-    state->with([&](halvenport::core::AppState& s) {
-        s.config = cfg::default_config();
-        s.config.path_override = dir / "config.json";
-    });
-    auto change = [&](auto edit) {
-        return std::thread([&, edit] {
+    cfg::LauncherConfig seeded = cfg::default_config();
+    seeded.path_override = dir / "config.json";
+    const auto file = std::make_shared<const halvenport::core::state::ConfigFile>(std::move(seeded));
+    auto change = [&](auto writer, auto edit) {
+        return std::thread([&, writer, edit] {
             for (int i = 0; i < 20; ++i) {
-                state->with([&](halvenport::core::AppState& s) {
-                    edit(s.config, i);
-                    ASSERT_TRUE(cfg::save_config(s.config));
-                });
+                ASSERT_TRUE(writer.change([&](cfg::LauncherConfig& c) { edit(c, i); }));
             }
         });
     };
-    auto first = change([](cfg::LauncherConfig& c, int i) { c.playtime_seconds["the-gloam"] = 100 + i; });
-    auto second = change([](cfg::LauncherConfig& c, int i) { c.selected_game_id = "star-fall-" + std::to_string(i); });
+    auto first = change(halvenport::core::state::PlayTimeWriter(file),
+                        [](cfg::LauncherConfig& c, int i) { c.playtime_seconds["the-gloam"] = 100 + i; });
+    auto second = change(halvenport::core::state::LibrarySettingsWriter(file),
+                         [](cfg::LauncherConfig& c, int i) { c.selected_game_id = "star-fall-" + std::to_string(i); });
     first.join();
     second.join();
 

@@ -1,6 +1,7 @@
 // The store controller: installing a catalogue, the all-games filter, the featured carousel's steps and
 // clock, and the owned-games refresh after a purchase.
 #include "store/store_controller.hpp"
+#include "record_edit.hpp"
 
 #include "handler_context_fixture.hpp"
 #include "store_links_fixture.hpp"
@@ -203,7 +204,7 @@ TEST(StoreCallbacks, TheConnectedControllerServesThePage) {
     base::Runtime runtime;
     halvenport::testing::LoopbackHandles context;
     context.runtime = &runtime;
-    context.app_state = std::make_shared<core::Locked<core::AppState>>();
+    context.config = std::make_shared<const core::state::ConfigFile>();
     const auto controller = std::make_shared<store::StoreController>(s, testing::store_links(context, {}));
     controller->connect();
     controller->install_catalog({row("a", {}, true), row("b", {}, true)});
@@ -225,16 +226,16 @@ protected:
         demo = testing::install_demo_world(backend);
         context.runtime = &runtime;
         context.clients = api::make_clients();
-        context.app_state = std::make_shared<core::Locked<core::AppState>>();
-        context.app_state->with([&](core::AppState& state) {
-            state.config.api_url = backend.base_url();
-            state.config.auth_token = demo.token;
+        context.config = std::make_shared<const core::state::ConfigFile>();
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.api_url = backend.base_url();
+            state.auth_token = demo.token;
         });
         halvenport::testing::follow_config_session(context);
         stand_ins.account->on_show_user = [this](const core::config::LauncherConfig& config) {
             applied.push_back(config.auth_user->username);
         };
-        stand_ins.library->on_rebuild = [this](core::AppState&) { ++library_builds; };
+        stand_ins.library->on_rebuild = [this] { ++library_builds; };
         controller = std::make_shared<store::StoreController>(store, testing::store_links(context, stand_ins));
     }
 
@@ -267,10 +268,10 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     backend.route("GET", "/api/users/me",
                   testing::ScriptedReply{.body = user_json.dump(), .delay = std::chrono::milliseconds(300)});
     controller->schedule_owned_games_refresh();
-    context.app_state->with([](core::AppState& state) {
-        state.config.auth_token = "another-session";
-        state.config.auth_user = api::AuthUserInfo{};
-        state.config.auth_user->username = "amiga";
+    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+        state.auth_token = "another-session";
+        state.auth_user = api::AuthUserInfo{};
+        state.auth_user->username = "amiga";
     });
     halvenport::testing::follow_config_session(context);
     ASSERT_TRUE(test::wait_until([&] { return !backend.requests_to("/api/store/catalog").empty(); }));
@@ -278,7 +279,8 @@ TEST_F(OwnedGamesRefresh, AnAccountSwitchMeanwhileKeepsTheNewAccountsRecord) {
     test::wait_until([&] { return !applied.empty(); }, std::chrono::milliseconds(500));
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(store.store_games().size(), 0);
-    context.app_state->with([](core::AppState& state) { EXPECT_EQ(state.config.auth_user->username, "amiga"); });
+    context.config->read(
+        [](const core::config::LauncherConfig& state) { EXPECT_EQ(state.auth_user->username, "amiga"); });
 }
 
 }  // namespace

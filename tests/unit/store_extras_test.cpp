@@ -1,6 +1,7 @@
 // The wishlist and the review summaries against the fake backend: the toggle with its requests and
 // toasts, the summaries' text forms, the load's reload rule and the record's owner across accounts.
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
@@ -60,10 +61,10 @@ protected:
     }
 
     void sign_in(const std::string& token, const std::string& user_id) {
-        context.app_state->with([&](core::AppState& state) {
-            state.config.auth_token = token;
-            state.config.auth_user = api::AuthUserInfo{};
-            state.config.auth_user->id = user_id;
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.auth_token = token;
+            state.auth_user = api::AuthUserInfo{};
+            state.auth_user->id = user_id;
         });
         halvenport::testing::follow_config_session(context);
     }
@@ -322,9 +323,9 @@ TEST_F(StoreExtras, AnAccountSwitchLoadsAtOnceAndNeverShowsThePreviousMarks) {
     settle();
 
     // Signed out: nobody's marks.
-    context.app_state->with([](core::AppState& state) {
-        state.config.auth_token.reset();
-        state.config.auth_user.reset();
+    halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& state) {
+        state.auth_token.reset();
+        state.auth_user.reset();
     });
     halvenport::testing::follow_config_session(context);
     controller->refresh_store_extras();

@@ -2,6 +2,7 @@
 // after it (with the store extras), what a failed or late reply leaves, and the page's links opened
 // through a recording xdg-open first on PATH.
 #include "launcher/main_window_pages.hpp"
+#include "record_edit.hpp"
 #include "store/store_controller.hpp"
 
 #include "api/client_factory.hpp"
@@ -70,11 +71,11 @@ protected:
     }
 
     void sign_in() {
-        context.app_state->with([&](core::AppState& state) {
-            state.config.auth_token = demo.token;
-            state.config.auth_user = api::AuthUserInfo{};
-            state.config.auth_user->id = "u-1";
-            state.config.auth_user->owned_game_ids = std::vector<std::string>{"emberfold"};
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& state) {
+            state.auth_token = demo.token;
+            state.auth_user = api::AuthUserInfo{};
+            state.auth_user->id = "u-1";
+            state.auth_user->owned_game_ids = std::vector<std::string>{"emberfold"};
         });
         halvenport::testing::follow_config_session(context);
     }

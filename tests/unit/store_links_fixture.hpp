@@ -37,11 +37,11 @@ struct RecordingAccount final : account::AccountView {
 };
 
 struct RecordingLibrary final : library::LibraryRefresh {
-    void rebuild_library(core::AppState& state) override {
-        if (on_rebuild) on_rebuild(state);
+    void rebuild_library() override {
+        if (on_rebuild) on_rebuild();
     }
     void load_store_pictures(const QList<store::StoreGameItem>&) override {}
-    std::function<void(core::AppState&)> on_rebuild;
+    std::function<void()> on_rebuild;
 };
 
 struct StoreStandIns {
@@ -54,12 +54,11 @@ inline store::StoreLinks store_links(const halvenport::testing::LoopbackHandles&
                                      const StoreStandIns& stand_ins) {
     store::StoreLinks links;
     links.runtime = context.runtime;
-    links.app_state = context.app_state;
-    links.config = std::make_shared<const core::state::ConfigFile>(context.app_state);
+    links.config = context.config;
     links.client = context.clients.main;
     links.sessions = context.sessions;
     links.toasts = stand_ins.toasts;
-    stand_ins.account->record.emplace(std::make_shared<const core::state::ConfigFile>(context.app_state));
+    stand_ins.account->record.emplace(context.config);
     stand_ins.account->sessions = context.sessions;
     links.account = stand_ins.account;
     links.library = stand_ins.library;

@@ -27,8 +27,7 @@ protected:
         LibraryFixture::SetUp();
         if (HasFatalFailure()) return;
         controller = std::make_shared<SystemInfoController>(
-            &engine, runtime, std::make_shared<const halvenport::core::state::ConfigFile>(context.app_state),
-            [this](const std::string& folder) { opened.push_back(folder); });
+            &engine, runtime, context.config, [this](const std::string& folder) { opened.push_back(folder); });
         win().on_open_system_info().set_handler(halvenport::ui::bind(controller, &SystemInfoController::open));
     }
 

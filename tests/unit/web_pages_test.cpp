@@ -9,6 +9,7 @@
 #include "launcher/main_window_pages.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
+#include "record_edit.hpp"
 #include "recording_toasts.hpp"
 #include "ui/bind.hpp"
 #include "ui/web_links.hpp"
@@ -79,13 +80,12 @@ protected:
                                                {std::make_shared<halvenport::testing::RecordingToasts>(),
                                                 services.library,
                                                 services.bridge,
-                                                make_session_reports(win, services, nullptr, context.app_state),
+                                                make_session_reports(win, services, nullptr),
                                                 {}});
         // The account menu's presence choice, as the launcher serves it.
         presence = std::make_shared<social::PresenceController>(
             social::PresenceLinks{.sessions = context.sessions,
-                                  .settings = core::state::PresenceSettingsWriter(
-                                      std::make_shared<const core::state::ConfigFile>(context.app_state)),
+                                  .settings = core::state::PresenceSettingsWriter(context.config),
                                   .running_game = {},
                                   .bridge = services.bridge,
                                   .social = nullptr},
@@ -104,7 +104,8 @@ protected:
     fs::path notified_file() const { return dir / "notified.txt"; }
 
     void sign_in() {
-        context.app_state->with([&](core::AppState& s) { s.config.auth_token = session.token; });
+        halvenport::testing::change_record(context.config,
+                                           [&](core::config::LauncherConfig& s) { s.auth_token = session.token; });
         halvenport::testing::follow_config_session(context);
     }
 
@@ -389,8 +390,9 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
         const std::size_t before = log.count(c.warning);
-        context.app_state->with(
-            [&](core::AppState& s) { s.config.api_url = c.reply ? backend.base_url() : unreachable; });
+        halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
+            s.api_url = c.reply ? backend.base_url() : unreachable;
+        });
         // A session's API base is the one it signed in with.
         halvenport::testing::follow_config_session(context);
         if (c.reply) backend.route("POST", "/api/auth/sso/code", *c.reply);

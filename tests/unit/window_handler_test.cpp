@@ -8,7 +8,7 @@
 
 #include "ui/main_window_state.hpp"
 
-#include "core/state/app_state.hpp"
+#include "core/state/config_file.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -224,21 +224,20 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     MainWindowState state{halvenport::make_main_window_pages()};
     halvenport::LauncherServices services = halvenport::LauncherServices{};
     int rebuilt = 0;
-    services.library->build_library_model = [&](hc::AppState&) { ++rebuilt; };
+    services.library->build_library_model = [&] { ++rebuilt; };
     halvenport::testing::LoopbackHandles context;
     context.ui_thread = QThread::currentThread();
     context.window_lifetime = &state;
-    context.app_state = std::make_shared<hc::Locked<hc::AppState>>();
+    context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
     account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
-    window::register_main_window_callbacks(
-        state, context.window_callbacks(),
-        {std::make_shared<halvenport::testing::RecordingToasts>(),
-         services.library,
-         services.bridge,
-         halvenport::make_session_reports(state, services, nullptr, context.app_state),
-         {},
-         account});
+    window::register_main_window_callbacks(state, context.window_callbacks(),
+                                           {std::make_shared<halvenport::testing::RecordingToasts>(),
+                                            services.library,
+                                            services.bridge,
+                                            halvenport::make_session_reports(state, services, nullptr),
+                                            {},
+                                            account});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);

@@ -5,7 +5,7 @@
 
 #include "api/records/social_records.hpp"
 #include "app/session.hpp"
-#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
 
 #include <functional>
 #include <memory>

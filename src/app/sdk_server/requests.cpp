@@ -125,8 +125,9 @@ asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient
     if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) co_return;
-    const std::string own_id = server.app_state->with(
-        [](core::AppState& state) { return state.config.auth_user ? state.config.auth_user->id : std::string(); });
+    const std::string own_id = server.config->read([](const core::config::LauncherConfig& config) {
+        return config.auth_user ? config.auth_user->id : std::string();
+    });
     const auto running = server.games->running_game();
     const std::string game_name = running ? running->game_name : std::string("Emberfold");
     const std::string connect_string = "p2p:" + own_id;
@@ -169,7 +170,8 @@ struct Dispatcher {
 
     // Profiles follow a change of the configured API base while the game is connected.
     api::ApiClient current_main_client() const {
-        const std::string base = c.server.app_state->with([](core::AppState& state) { return state.config.api_url; });
+        const std::string base =
+            c.server.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
         return api::api_client_for(base, c.server.clients.main);
     }
 

@@ -184,7 +184,7 @@ GameSessionSnapshot snapshot(const SdkServerContext& context) {
         copy.game_id = running->game_id;
         copy.app_id = running->app_id;
     }
-    copy.user = context.app_state->with([](core::AppState& state) { return state.config.auth_user; });
+    copy.user = context.config->read([](const core::config::LauncherConfig& config) { return config.auth_user; });
     return copy;
 }
 
@@ -265,7 +265,7 @@ void SdkListener::serve(const SdkServerContext& context, SdkSetupLimits limits) 
 
 void spawn_sdk_server_thread(const SdkServerLinks& links, SdkServices services) {
     SdkServerContext context{.runtime = links.runtime->executor(),
-                             .app_state = links.app_state,
+                             .config = links.config,
                              .sessions = links.sessions,
                              .games = links.games,
                              .services = std::move(services),

@@ -10,8 +10,7 @@
 #include "app/services.hpp"
 #include "app/session.hpp"
 #include "base/runtime.hpp"
-#include "core/state/app_state.hpp"
-#include "core/state/shared.hpp"
+#include "core/state/config_file.hpp"
 #include "ui/toasts.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -31,7 +30,8 @@ namespace halvenport::sdk_server {
 // What the SDK server serves games over, from the start-up.
 struct SdkServerLinks {
     base::Runtime* runtime = nullptr;
-    core::SharedAppState app_state;
+    // The signed-in user and the API base.
+    std::shared_ptr<const core::state::ConfigFile> config;
     // The signed-in session; a game connects only while there is one.
     std::shared_ptr<const SessionSource> sessions;
     std::shared_ptr<game_session::GameActivity> games;
@@ -54,7 +54,8 @@ struct SdkServices {
 // What the listener hands every connection.
 struct SdkServerContext {
     boost::asio::any_io_executor runtime;
-    core::SharedAppState app_state;
+    // The signed-in user and the API base.
+    std::shared_ptr<const core::state::ConfigFile> config;
     // The signed-in session; a game connects only while there is one.
     std::shared_ptr<const SessionSource> sessions;
     // The game that runs: a connection is served only while it is the one that connected; the game

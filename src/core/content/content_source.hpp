@@ -18,7 +18,7 @@
 
 namespace halvenport::core {
 
-// What decides where a game's content comes from (a snapshot taken under the shared-state lock).
+// What decides where a game's content comes from (a snapshot taken under the configuration's lock).
 struct ContentSourceInputs {
     std::string server_url;                       // object-storage base
     std::optional<ContentApiClient> content_api;  // present when a session token is

@@ -13,7 +13,7 @@
 namespace halvenport::core {
 
 // Library folders and game locations. These take the configuration, change it and return; the caller
-// saves it under the shared-state lock. Nothing here touches a file outside the given paths.
+// saves it under the configuration's lock. Nothing here touches a file outside the given paths.
 
 inline constexpr std::string_view kFolderAlreadyAddedText = "Esta pasta já foi adicionada à biblioteca.";
 inline constexpr std::string_view kOnlyFolderText = "Não é possível remover a única pasta de biblioteca existente.";

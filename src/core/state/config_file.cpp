@@ -2,7 +2,7 @@
 
 namespace halvenport::core::state {
 
-ConfigFile::ConfigFile(SharedAppState state) : m_state(std::move(state)) {}
+ConfigFile::ConfigFile(config::LauncherConfig record) : m_record(std::move(record)) {}
 
 config::LauncherConfig ConfigFile::copy() const {
     return read([](const config::LauncherConfig& config) { return config; });
@@ -10,9 +10,9 @@ config::LauncherConfig ConfigFile::copy() const {
 
 std::expected<void, config::SaveError> ConfigFile::change(const std::function<bool(config::LauncherConfig&)>& edit,
                                                           secrets::Vault& vault) const {
-    return m_state->with([&](AppState& state) -> std::expected<void, config::SaveError> {
-        if (!edit(state.config)) return {};
-        return config::save_config(state.config, vault);
+    return m_record.with([&](config::LauncherConfig& record) -> std::expected<void, config::SaveError> {
+        if (!edit(record)) return {};
+        return config::save_config(record, vault);
     });
 }
 

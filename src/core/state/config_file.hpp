@@ -8,8 +8,8 @@
 //
 // The writer is the only way to save, so a section's changes can be found by its writer's type.
 
-#include "core/state/app_state.hpp"
 #include "core/state/config.hpp"
+#include "core/state/shared.hpp"
 
 #include <concepts>
 #include <expected>
@@ -35,7 +35,7 @@ class ConfigWriter;
 // so two saves never overlap and the file always holds a whole record.
 class ConfigFile {
 public:
-    explicit ConfigFile(SharedAppState state);
+    explicit ConfigFile(config::LauncherConfig record = {});
 
     // Runs `fn` with the record locked and returns what it returns, by value: `fn` copies what it needs
     // and returns at once.
@@ -44,7 +44,8 @@ public:
     auto read(F&& fn) const {
         using Result = std::invoke_result_t<F, const config::LauncherConfig&>;
         static_assert(!std::is_reference_v<Result>, "a reference would outlive the lock");
-        return m_state->with([&](const AppState& state) -> Result { return std::forward<F>(fn)(state.config); });
+        return m_record.with(
+            [&](const config::LauncherConfig& record) -> Result { return std::forward<F>(fn)(record); });
     }
     config::LauncherConfig copy() const;
 
@@ -57,7 +58,8 @@ private:
     std::expected<void, config::SaveError> change(const std::function<bool(config::LauncherConfig&)>& edit,
                                                   secrets::Vault& vault) const;
 
-    SharedAppState m_state;
+    // Locked for reading too, so the record can be read through a const file.
+    mutable Locked<config::LauncherConfig> m_record;
 };
 
 // The one writer of a section of the file. The record stays changed in memory when the write fails: the

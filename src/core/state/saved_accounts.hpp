@@ -8,7 +8,7 @@
 namespace halvenport::core::config {
 
 // The remembered accounts of the configuration. Each operation changes `config` in place and saves
-// it (a failed save is dropped); the caller holds the shared-state lock for the whole call.
+// it (a failed save is dropped); the caller holds the configuration's lock for the whole call.
 
 // After a sign-in or registration: refreshes the account with this user's id or username in place,
 // or appends it, and makes it the active session.

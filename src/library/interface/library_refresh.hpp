@@ -3,7 +3,6 @@
 // What the store asks of the library: the owned games listed again after a purchase, and the pictures
 // of store rows (the image loader lives with the library's art).
 
-#include "core/state/app_state.hpp"
 #include "store/interface/store_game_item.hpp"
 #include "ui/row_types.hpp"
 
@@ -15,8 +14,8 @@ class LibraryRefresh {
 public:
     virtual ~LibraryRefresh() = default;
 
-    // The account's games changed: the library lists them again from `state`. UI thread.
-    virtual void rebuild_library(core::AppState& state) = 0;
+    // The account's games changed: the library lists them again from the configuration. UI thread.
+    virtual void rebuild_library() = 0;
     // Loads every picture of `rows` into the store's rows, the featured and the open game. UI thread.
     virtual void load_store_pictures(const QList<store::StoreGameItem>& rows) = 0;
 };

@@ -3,8 +3,9 @@
 // What the other areas and the composition root call of the library area.
 
 #include "core/content/activity.hpp"
-#include "core/state/app_state.hpp"
+#include "core/state/config.hpp"
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,12 +18,19 @@ struct LibraryServices {
     // What the content engine is doing (the download, a verification, a move): the library's record,
     // which the others only read or wait on.
     std::shared_ptr<core::ContentActivity> content_activity;
-    std::function<void(core::AppState&)> build_library_model;
+    // The library list and the selected game's card, from the configuration as it is now. UI thread.
+    std::function<void()> build_library_model;
     // Keeps the selected game when it is one of `owned`, else selects the first of them (a sign-in, the
     // stored session's refresh); the library saves the choice. UI thread.
     std::function<void(const std::vector<std::string>& owned)> keep_owned_game_selected;
     std::function<void()> refresh_catalog;
-    std::function<void(core::AppState&)> refresh_library_folder_models;
+    std::function<void()> refresh_library_folder_models;
+    // Applies `edit` to the library folders (the settings window's add, remove and default) and saves
+    // at once through the library's part of the file; `edit` returns false when it changed nothing, and
+    // then nothing is written. Served once the library controller is made. UI thread.
+    std::function<std::expected<void, core::config::SaveError>(
+        const std::function<bool(core::config::LauncherConfig&)>& edit)>
+        change_library_folders;
 };
 
 }  // namespace halvenport::library
