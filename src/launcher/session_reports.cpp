@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, c
     return std::make_shared<MainWindowSessionReports>(win, services, std::move(store), std::move(app_state));
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -18,7 +18,7 @@ namespace halvenport::store {
 struct StoreMade;
 }
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), the library list is built from `app_state`.
@@ -26,4 +26,4 @@ std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, c
                                                      std::shared_ptr<const store::StoreMade> store,
                                                      core::SharedAppState app_state);
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -58,7 +58,7 @@ protected:
         publish();
 
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -74,7 +74,7 @@ protected:
             s.config.auth_user = user;
         });
 
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
         services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
                                                     const halvenport::GameSessionRequest& request) {
@@ -203,7 +203,7 @@ protected:
     }
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const halvenport::testing::LoopbackHandles& with) {
-        halvenport::register_library_callbacks(
+        halvenport::launcher::register_library_callbacks(
             win(), with.library_window(), *library_made, services.game, services.update, recorded,
             std::make_shared<const hc::state::ConfigFile>(with.app_state), kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
@@ -213,7 +213,7 @@ protected:
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
-    halvenport::LauncherServices services;
+    halvenport::launcher::LauncherServices services;
     std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};

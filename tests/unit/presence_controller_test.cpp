@@ -5,7 +5,7 @@
 
 #include "account/account_state.hpp"
 #include "core/state/config_file.hpp"
-#include "launcher/account_views.hpp"
+#include "launcher/main_window_links.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
@@ -52,7 +52,8 @@ protected:
                 .running_game = [this] { return games->running_game(); },
                 .bridge = services.bridge,
                 .social = nullptr},
-            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+            halvenport::launcher::main_window_presence(window),
+            std::make_shared<halvenport::launcher::DirectToasts>(window));
         window.account().on_set_presence_status().set_handler(
             halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
     }
@@ -67,13 +68,13 @@ protected:
     }
 
     halvenport::test::TempDir dir;
-    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     hc::SharedAppState state = std::make_shared<hc::Locked<hc::AppState>>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();
     std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
-    halvenport::LauncherServices services = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     bool hosting = false;
     // Serves the window's presence choice, made once the session is current.
     std::unique_ptr<halvenport::social::PresenceController> controller;
@@ -169,7 +170,8 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
                 .running_game = {},
                 .bridge = services.bridge,
                 .social = nullptr},
-            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+            halvenport::launcher::main_window_presence(window),
+            std::make_shared<halvenport::launcher::DirectToasts>(window));
         EXPECT_EQ(started.chosen(), c.chosen);
     }
 }
