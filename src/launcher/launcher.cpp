@@ -430,6 +430,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
     areas.invite_join->links = *areas.social_links;
     areas.invite_join->game_session = social_game_links(game_links, svc.game);
+    // The presence is served from before the stored session opens.
     make_presence_controller(win, sessions, game_activity, config_file, svc);
     win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -480,11 +481,14 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
 
     restore_stored_session(start, config);
 
+    // The tray, and whether to start hidden in it.
     StartedTray tray = start_tray(args);
     start_lifecycle(start, session_handles, game_activity, tray.tray != nullptr, args);
 
+    // The areas connect to the main window, in order.
     for (const AreaEntry entry : kAreaEntries) entry(start);
 
+    // Background threads.
     start_background_work(
         {.runtime = &runtime, .app_state = app_state, .sessions = sessions, .games = game_activity, .clients = clients},
         {.runtime = &runtime,
