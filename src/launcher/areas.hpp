@@ -28,18 +28,10 @@ class QThread;
 
 namespace halvenport::social {
 class Conversations;
-class FriendsController;
-struct FriendsWindowHost;
-struct GameLinks;
-class PresenceController;
 struct SocialAccount;
 struct SocialLinks;
 struct SocialWindows;
 }  // namespace halvenport::social
-
-namespace halvenport::core::state {
-class ConfigFile;
-}  // namespace halvenport::core::state
 
 namespace halvenport::account {
 struct AccountMade;
@@ -131,7 +123,7 @@ void start_social(const AreaStart& start);
 // The library controller on the library and downloads pages, its folders and its catalogue.
 void start_library(const AreaStart& start);
 
-// The areas in the order they connect: a controller that hears session changes hears them in this order.
+// The areas in the order they connect, which is the order their controllers hear each session change in.
 inline constexpr std::array<AreaEntry, 7> kAreaEntries{&start_frame,  &start_account, &start_store,  &start_profile,
                                                        &start_system, &start_social,  &start_library};
 
