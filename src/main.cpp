@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
     auto engine = std::make_unique<QQmlEngine>();
     halvenport::ui::prepare_ui_engine(*engine);
-    auto running = halvenport::start_launcher(args, *runtime, *engine, std::move(config));
+    auto running = halvenport::launcher::start_launcher(args, *runtime, *engine, std::move(config));
     if (!running) return fail(running.error());
 
     const int status = QApplication::exec();

@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-namespace halvenport {
+namespace halvenport::launcher {
 struct SetupWizardOpenLinks;
-}  // namespace halvenport
+}  // namespace halvenport::launcher
 
 namespace halvenport::game_session {
 struct GameSessionLinks;
@@ -159,7 +159,7 @@ struct UpdateServices {
     // Writes the desktop entry of a freshly installed game.
     std::function<void(const std::string& game_id, const std::string& display_name, const std::string& directory)>
         write_game_desktop_entry;
-    std::function<void(const SetupWizardOpenLinks&)> open_setup_wizard;
+    std::function<void(const launcher::SetupWizardOpenLinks&)> open_setup_wizard;
 };
 
 // How one slice's member holds another slice: weakly, so slices that call each other do not keep

@@ -1,10 +1,10 @@
 #include "launcher/launcher.hpp"
 
 #include "account/account_controller.hpp"
-#include "account/account_record.hpp"
 #include "account/account_state.hpp"
 #include "account/account_wiring.hpp"
 #include "account/inbox.hpp"
+#include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
 #include "api/records/catalog.hpp"
 #include "app/game_session.hpp"
@@ -21,13 +21,12 @@
 #include "core/desktop/desktop_entries.hpp"
 #include "core/state/catalogue.hpp"
 #include "core/state/config_file.hpp"
-#include "launcher/account_views.hpp"
+#include "launcher/areas.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/realtime.hpp"
 #include "launcher/session_reports.hpp"
-#include "launcher/web_pages.hpp"
 #include "launcher/window_callbacks.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_controller.hpp"
@@ -35,8 +34,7 @@
 #include "library/library_wiring.hpp"
 #include "library/session_card.hpp"
 #include "profile/avatar_pictures.hpp"
-#include "profile/profile_links.hpp"
-#include "social/chat_window_controller.hpp"
+#include "profile/own_profile_page.hpp"
 #include "social/friends_controller.hpp"
 #include "social/invite_join.hpp"
 #include "social/presence_controller.hpp"
@@ -60,7 +58,7 @@
 
 #include <functional>
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -137,7 +135,7 @@ std::shared_ptr<social::PresenceController> make_presence_controller(
                               .running_game = [games = std::move(games)] { return games->running_game(); },
                               .bridge = services.bridge,
                               .social = services.social},
-        auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
+        main_window_presence(win), std::make_shared<DirectToasts>(win));
     social::serve_presence(*services.social, presence);
     win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
     ui::keep_with(win, presence);
@@ -158,7 +156,7 @@ std::shared_ptr<social::FriendsController> make_friends_controller(
 }
 
 std::shared_ptr<ui::Toasts> make_main_window_toasts(ui::MainWindowState& win, const LauncherServices& services) {
-    return std::make_shared<toast::WindowToasts>(win, [game = weakly(services.game)] {
+    return std::make_shared<WindowToasts>(win, [game = weakly(services.game)] {
         const auto held = game.lock();
         return held && held->sdk_game_connected();
     });
@@ -179,10 +177,16 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                                                  return window.isNull() ? nullptr : window->image_loader();
                                              });
     // Each area subscribes to every session the account opens, in this order.
-    const auto session_subscribers = std::make_shared<realtime::SessionSubscribers>();
-    areas.account = auth::install_account_services(
-        services.account,
-        {.inbox = services.inbox, .avatar = services.avatar, .session_subscribers = session_subscribers}, win);
+    const auto session_subscribers = std::make_shared<SessionSubscribers>();
+    areas.account =
+        account::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar},
+                                          win.account(), std::make_shared<profile::OwnProfilePage>(win.profile()));
+    // Read when called: the subscribers are filled below, after the slices they reach.
+    services.account->open_session = [session_subscribers](const account::SessionOpenLinks& open,
+                                                           const SessionAccount& session_account,
+                                                           const std::string& persona_status) {
+        return open_session(open, *session_subscribers, session_account, persona_status);
+    };
     const auto sync_presence = [social = weakly(services.social)] {
         if (const auto held = social.lock()) held->sync_presence();
     };
@@ -196,12 +200,11 @@ InstalledAreas install_launcher_services(ui::MainWindowState& win, const Launche
                 events->attach(shown->friends(), user, toasts);
             events->subscribe(session);
         });
+    session_subscribers->push_back(while_alive(std::bind_front(&subscribe_game_events, areas.social_account), toasts,
+                                               services.game, services.bridge));
     session_subscribers->push_back(
-        realtime::while_alive(std::bind_front(&realtime::subscribe_game_events, areas.social_account), toasts,
-                              services.game, services.bridge));
-    session_subscribers->push_back(realtime::while_alive(
-        std::bind_front(&realtime::subscribe_notice_events, QPointer<const store::StoreState>(&win.store())), toasts,
-        services.store, services.inbox));
+        while_alive(std::bind_front(&subscribe_notice_events, QPointer<const store::StoreState>(&win.store())), toasts,
+                    services.store, services.inbox));
     areas.library = library::install_library_services(*services.library);
     areas.invite_join = social::invite_join::install_invite_join_services(*services.game, toasts, services.bridge);
     // The selected game's card follows its session and shows a hosted world.
@@ -258,6 +261,129 @@ void RunningLauncher::stop() {
     main_window.reset();
 }
 
+namespace {
+
+// The window's first contents, before any session: the version, the platform and the library list as it
+// stands (the library controller keeps the selection once it is made). Returns the first selection: the
+// launch request's game, else the saved one.
+std::string show_first_contents(ui::MainWindowState& win, const LaunchArguments& args,
+                                const core::config::LauncherConfig& config, const LauncherServices& services,
+                                const core::Catalogue& catalogue, const core::state::ConfigFile& config_file,
+                                const game_session::GameActivity& games) {
+    win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
+    win.set_platform_label(QStringLiteral("linux"));
+    const std::string first_selection = config_file.read([&](const core::config::LauncherConfig& record) {
+        const std::vector<api::GameEntry> listed = catalogue.games();
+        const std::string wanted = initial_selected_game_id(args.launch_id, config, listed);
+        return library::build_library_list(win.library(), win.downloads(), record, listed, games, wanted);
+    });
+    services.account->apply_user_to_main_window(config, false, false);
+    return first_selection;
+}
+
+// The stored session brought up to date, or the store's catalogue loaded for a signed-out start.
+void restore_stored_session(const AreaStart& start, const core::config::LauncherConfig& config) {
+    if (!config.auth_token) {
+        spawn_catalog_task(start.session_tasks, start.session_reports);
+        return;
+    }
+    const account::AccountServices& account = *start.services.account;
+    const std::shared_ptr<const Session> session =
+        open_stored_session(start.session_open, *start.sessions, config, account);
+    account.apply_user_to_main_window(config, !config.offline_mode, false);
+    spawn_inventory_task(start.session_tasks, start.session_reports, session);
+    spawn_session_restore_task(start.session_tasks, start.session_reports, session);
+}
+
+// The lifecycle over what start-up built: the quit path, the tray, the update offers and launch requests.
+void start_lifecycle(const AreaStart& start, const SessionHandles& handles,
+                     const std::shared_ptr<game_session::GameActivity>& games, bool has_tray,
+                     const LaunchArguments& args) {
+    ui::MainWindowState& win = start.main_window.state();
+    const LauncherServices& svc = start.services;
+    init_lifecycle({.ui_thread = start.ui_thread,
+                    .main_qwindow = &start.main_window.window(),
+                    .config = start.config,
+                    .realtime = handles.realtime,
+                    .sessions = start.sessions,
+                    .pending_update = start.pending_update,
+                    .content_activity = svc.library->content_activity,
+                    .games = games,
+                    .has_tray = has_tray,
+                    .runtime = &start.runtime,
+                    .toasts = start.toasts,
+                    .update = svc.update,
+                    .sign_in_wanted =
+                        [account = svc.account] {
+                            if (account->show_login_window) account->show_login_window();
+                        },
+                    .quit_begun =
+                        [social = svc.social, login = start.areas.account] {
+                            social->hide_social_windows();
+                            if (const auto held = login->controller.lock()) held->hide_login_window();
+                        },
+                    .content_busy =
+                        [library = start.areas.library] {
+                            const auto controller = library->controller();
+                            return controller && controller->content_busy();
+                        },
+                    .launch_requested = show_launch_request(win),
+                    .run_game_action =
+                        [library = QPointer<library::LibraryState>(&win.library())] {
+                            if (library) library->run_game_action();
+                        },
+                    .update_offered = show_update_offer(win),
+                    .stop_event_loop = [] { QCoreApplication::quit(); },
+                    .started_after_update = args.updated});
+}
+
+// The first window (the setup wizard, the main window or none when starting hidden), then the update
+// checks.
+void show_first_window(const AreaStart& start, const LaunchArguments& args, const core::config::LauncherConfig& config,
+                       bool start_hidden) {
+    ui::MainWindowState& win = start.main_window.state();
+    Lifecycle& life = *lifecycle();
+    switch (choose_first_window(config.setup_completed, start_hidden)) {
+        case FirstWindow::setup_wizard:
+            win.account().set_signed_in(false);
+            start.services.update->open_setup_wizard(start.setup_wizard);
+            break;
+        case FirstWindow::nothing:
+        case FirstWindow::primary: {
+            if (!config.setup_completed) {
+                win.account().set_signed_in(false);
+                break;  // hidden with setup pending: no window and no update check
+            }
+            win.account().set_signed_in(start.sessions->current() != nullptr && config.auth_user.has_value());
+            if (!start_hidden) {
+                life.show_primary_window(args.launch_id);
+                if (args.updated) launcher_log().info("Started right after a self-update");
+            }
+            life.spawn_update_check();
+            break;
+        }
+    }
+    // The hourly check, in every case.
+    life.spawn_periodic_update_check();
+}
+
+// The shared image cache decodes on the runtime and tells the memory trim what is drawn.
+void connect_image_cache(base::Runtime& runtime, const std::shared_ptr<MemoryTrim>& memory_trim) {
+    const auto& images = ui::ImageCache::shared();
+    images->set_worker([&runtime](std::function<void()> decode) { runtime.spawn_blocking(std::move(decode)); });
+    images->set_drawn_observer([trim = std::weak_ptr<MemoryTrim>(memory_trim)](bool drawn) {
+        const auto held = trim.lock();
+        if (!held) return;
+        if (drawn) {
+            held->picture_drawn();
+        } else {
+            held->picture_dropped();
+        }
+    });
+}
+
+}  // namespace
+
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine, core::config::LauncherConfig config) {
     auto created = ui::MainWindow::create(engine, make_main_window_pages());
@@ -270,41 +396,29 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     QGuiApplication::setDesktopFileName(QStringLiteral("halvenport"));
     launcher_log().info("Desktop application id set: Ok(\"halvenport\")");
 
-    // The launcher's one network bridge: friend sessions, hosted worlds and joins.
+    // The services: the launcher's one network bridge (friend sessions, hosted worlds and joins), the
+    // session source, the record as read (its file has one owner from the start) and the games the launcher
+    // knows before it fetches the catalogue.
     running.bridge = net_bridge::NetBridge::create({});
     LauncherServices services;
     const SessionHandles session_handles = make_session_handles();
-    // The record as read; its file has one owner from the start.
     const auto config_file = std::make_shared<const core::state::ConfigFile>(config);
-    // 14. The games the launcher knows before it fetches the catalogue.
     const auto catalogue = std::make_shared<core::Catalogue>(api::builtin_catalog().games);
     const std::shared_ptr<ui::Toasts> toasts = make_main_window_toasts(win, services);
     const InstalledAreas areas =
         install_launcher_services(win, services, running.bridge, toasts, {session_handles.sessions, config_file});
     const LauncherServices& svc = services;
 
-    // 15. Desktop integration.
+    // Desktop integration.
     start_desktop_integration(runtime, config, svc, *catalogue);
 
-    // 20. The window's first contents.
-    win.set_launcher_version_text(QStringLiteral("v") + QString::fromUtf8(kVersion.data(), kVersion.size()));
-    win.set_platform_label(QStringLiteral("linux"));
-    // The library controller is made at 29; until then the library page shows the list as it stands.
     const auto game_activity = std::make_shared<game_session::GameActivity>();
-    // The launch request's game, else the saved one; the library controller keeps the selection from then on.
-    const std::string first_selection = config_file->read([&](const core::config::LauncherConfig& record) {
-        const std::vector<api::GameEntry> games = catalogue->games();
-        const std::string wanted = initial_selected_game_id(args.launch_id, config, games);
-        return library::build_library_list(win.library(), win.downloads(), record, games, *game_activity, wanted);
-    });
-    svc.account->apply_user_to_main_window(config, false, false);
+    std::string first_selection = show_first_contents(win, args, config, svc, *catalogue, *config_file, *game_activity);
 
-    // 21. The remaining shared handles, the window's among them.
+    // The handles the areas and the session tasks share, the window's among them.
     QThread* const ui_thread = QThread::currentThread();
-    const QPointer<QObject> window_lifetime = &win;
     const api::Clients clients = make_launcher_clients(config);
     const std::shared_ptr<SessionSource>& sessions = session_handles.sessions;
-    const auto pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>();
     const game_session::GameSessionLinks game_links{.runtime = &runtime,
                                                     .config = config_file,
                                                     .sessions = sessions,
@@ -315,6 +429,7 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
     *areas.social_links = social::SocialLinks{.runtime = &runtime, .sessions = sessions, .config = config_file};
     areas.invite_join->links = *areas.social_links;
     areas.invite_join->game_session = social_game_links(game_links, svc.game);
+    // The presence is served from before the stored session opens.
     make_presence_controller(win, sessions, game_activity, config_file, svc);
     win.use_image_loader(std::make_shared<ui::ImageLoader>(runtime, remote_image_source(clients.images, runtime)));
     // A chooser that cannot be shown answers like a cancel; the user hears why from this toast.
@@ -327,123 +442,49 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                {},
                                {}});
     });
-    const std::shared_ptr<ui::FileChooser>& file_chooser = running.file_chooser;
-    const auto session_reports = make_session_reports(win, svc, areas.store);
-    const account::inbox::InboxLinks inbox_links{
-        .runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats};
-    const SessionTaskLinks session_tasks{.runtime = &runtime,
-                                         .account_record = core::state::AccountRecordWriter(config_file),
-                                         .sessions = sessions,
-                                         .api_main = api::api_client_for(config.api_url, clients.main),
-                                         .window_lifetime = window_lifetime};
-    const account::SessionOpenLinks session_open{
+    const AreaStart start{
+        .main_window = main_window,
+        .runtime = runtime,
+        .services = svc,
+        .areas = areas,
+        .toasts = toasts,
         .ui_thread = ui_thread,
-        .runtime = &runtime,
         .config = config_file,
         .sessions = sessions,
-        .clients = SessionClients{clients.main, clients.account, clients.social, clients.short_limit}};
-    account::inbox::install_inbox_load(*svc.inbox, inbox_links, areas.inbox, win.top_bar());
+        .clients = clients,
+        .session_reports = make_session_reports(win, svc, areas.store),
+        .session_tasks = {.runtime = &runtime,
+                          .account_record = core::state::AccountRecordWriter(config_file),
+                          .sessions = sessions,
+                          .api_main = api::api_client_for(config.api_url, clients.main),
+                          .window_lifetime = QPointer<QObject>(&win)},
+        .session_open = {.ui_thread = ui_thread,
+                         .runtime = &runtime,
+                         .config = config_file,
+                         .sessions = sessions,
+                         .clients = SessionClients{clients.main, clients.account, clients.social, clients.short_limit}},
+        .inbox = {.runtime = &runtime, .sessions = sessions, .config = config_file, .client = clients.stats},
+        .game_session = game_links,
+        .pending_update = std::make_shared<core::Slot<core::LauncherUpdate>>(),
+        .file_chooser = running.file_chooser,
+        .setup_wizard = {.runtime = &runtime,
+                         .catalogue = catalogue,
+                         .config = config_file,
+                         .file_chooser = running.file_chooser,
+                         .sessions = sessions},
+        .first_selection = std::move(first_selection)};
+    account::inbox::install_inbox_load(*svc.inbox, start.inbox, areas.inbox, win.top_bar());
 
-    // 22. Bring the stored session up to date, or load the store for a signed-out start.
-    if (!config.auth_token) {
-        spawn_catalog_task(session_tasks, session_reports);
-    } else {
-        const std::shared_ptr<const Session> session =
-            open_stored_session(session_open, *sessions, config, *svc.account);
-        svc.account->apply_user_to_main_window(config, !config.offline_mode, false);
-        spawn_inventory_task(session_tasks, session_reports, session);
-        spawn_session_restore_task(session_tasks, session_reports, session);
-    }
+    restore_stored_session(start, config);
 
-    // 23-24. The tray, and whether to start hidden in it.
+    // The tray, and whether to start hidden in it.
     StartedTray tray = start_tray(args);
-    const bool start_hidden = tray.start_hidden;
+    start_lifecycle(start, session_handles, game_activity, tray.tray != nullptr, args);
 
-    // 25. The lifecycle.
-    init_lifecycle({.ui_thread = ui_thread,
-                    .main_qwindow = &main_window.window(),
-                    .config = config_file,
-                    .realtime = session_handles.realtime,
-                    .sessions = sessions,
-                    .pending_update = pending_update,
-                    .content_activity = svc.library->content_activity,
-                    .games = game_activity,
-                    .has_tray = tray.tray != nullptr,
-                    .runtime = &runtime,
-                    .toasts = toasts,
-                    .update = svc.update,
-                    .sign_in_wanted =
-                        [account = svc.account] {
-                            if (account->show_login_window) account->show_login_window();
-                        },
-                    .quit_begun =
-                        [social = svc.social, login = areas.account] {
-                            social->hide_social_windows();
-                            if (const auto held = login->controller.lock()) held->hide_login_window();
-                        },
-                    .content_busy =
-                        [library = areas.library] {
-                            const auto controller = library->controller();
-                            return controller && controller->content_busy();
-                        },
-                    .launch_requested = window::show_launch_request(win),
-                    .run_game_action =
-                        [library = QPointer<library::LibraryState>(&win.library())] {
-                            if (library) library->run_game_action();
-                        },
-                    .update_offered = window::show_update_offer(win),
-                    .stop_event_loop = [] { QCoreApplication::quit(); },
-                    .started_after_update = args.updated});
+    // The areas connect to the main window, in order.
+    for (const AreaEntry entry : kAreaEntries) entry(start);
 
-    // 26-27. The areas' registrations, in order.
-    const window::WindowCallbackLinks window_links{ui_thread, session_tasks};
-    window::register_main_window_callbacks(
-        win, window_links,
-        {toasts, svc.library, svc.bridge, session_reports, svc.social, areas.social_account, areas.social_links});
-    areas.account->controller = auth::register_main_window_auth_callbacks(
-        win, {session_open, session_tasks, config_file},
-        {svc.account, svc.library, svc.inbox, session_reports, svc.social}, account::desktop_window_host(&main_window));
-    window::register_toast_callbacks(win, ui_thread, svc.game, areas.social_account);
-    auto library_focus = library::make_library_page_focus(win.library());
-    areas.invite_join->library = library_focus;
-    ui::keep_with(win, std::move(library_focus));
-    register_store_callbacks(
-        win, {&runtime, sessions, clients.main}, *areas.store, svc.account, svc.library, toasts,
-        [links = web_pages::WebPageLinks{&runtime, sessions}, toasts](std::string_view path) {
-            web_pages::open_web_app_with_sso(links, path, toasts, "PAGAMENTO NO NAVEGADOR");
-        },
-        config_file);
-    profile::register_profile_callbacks(
-        win.profile(), areas.signed_in_user,
-        {.runtime = &runtime,
-         .sessions = sessions,
-         .config = config_file,
-         .stored_user = account::make_stored_user(core::state::AccountRecordWriter(config_file)),
-         .file_chooser = file_chooser},
-        toasts, svc.avatar, *svc.inventory);
-    account::inbox::register_inbox_callbacks(win.top_bar(), inbox_links, areas.inbox);
-    runtime.spawn_blocking([avatar = svc.avatar] { avatar->prune_image_cache(); });
-    window::register_shell_callbacks(win, window_links);
-    const SetupWizardOpenLinks wizard_links{.runtime = &runtime,
-                                            .catalogue = catalogue,
-                                            .config = config_file,
-                                            .file_chooser = file_chooser,
-                                            .sessions = sessions};
-    win.on_open_setup_wizard().set_handler(
-        [update = svc.update, wizard_links] { update->open_setup_wizard(wizard_links); });
-    register_settings_callbacks(win, wizard_links, svc, toasts);
-    register_system_info_callbacks(win, runtime, config_file);
-    register_about_window_callbacks(win, {&runtime, pending_update}, svc, *areas.update_commands, toasts);
-    ui::keep_with(win, make_friends_controller(win, *areas.social_links, game_links, svc, toasts,
-                                               social::desktop_friends_window_host(&main_window), areas.social_windows,
-                                               areas.conversations, areas.social_account));
-    auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, win.friends(), toasts, social::desktop_chat_window_host(&main_window),
-        areas.social_windows, areas.conversations, areas.social_account);
-    social::serve_chat_window(*svc.social, chat);
-    ui::keep_with(win, std::move(chat));
-
-    // 28. Background threads.
+    // Background threads.
     start_background_work(
         {.runtime = &runtime, .config = config_file, .sessions = sessions, .games = game_activity, .clients = clients},
         {.runtime = &runtime,
@@ -452,53 +493,13 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
          .client = clients.short_limit},
         svc);
 
-    // 29-32. Library folders, storage, library and downloads, and the catalogue.
-    register_library_callbacks(win, {game_links, pending_update}, *areas.library, svc.game, svc.update, toasts,
-                               config_file, first_selection);
-    svc.library->refresh_library_folder_models();
-    svc.library->refresh_catalog();
-
-    // 33. The first window.
-    Lifecycle& life = *lifecycle();
-    switch (choose_first_window(config.setup_completed, start_hidden)) {
-        case FirstWindow::setup_wizard:
-            win.account().set_signed_in(false);
-            svc.update->open_setup_wizard(wizard_links);
-            break;
-        case FirstWindow::nothing:
-        case FirstWindow::primary: {
-            if (!config.setup_completed) {
-                win.account().set_signed_in(false);
-                break;  // hidden with setup pending: no window and no update check
-            }
-            win.account().set_signed_in(sessions->current() != nullptr && config.auth_user.has_value());
-            if (!start_hidden) {
-                life.show_primary_window(args.launch_id);
-                if (args.updated) launcher_log().info("Started right after a self-update");
-            }
-            life.spawn_update_check();
-            break;
-        }
-    }
-
-    // 34. The hourly check, in every case.
-    life.spawn_periodic_update_check();
+    show_first_window(start, args, config, tray.start_hidden);
 
     running.services = std::move(services);
     running.tray = std::move(tray.tray);
     running.memory_trim = std::make_shared<MemoryTrim>();
-    const auto& images = ui::ImageCache::shared();
-    images->set_worker([&runtime](std::function<void()> decode) { runtime.spawn_blocking(std::move(decode)); });
-    images->set_drawn_observer([trim = std::weak_ptr<MemoryTrim>(running.memory_trim)](bool drawn) {
-        const auto held = trim.lock();
-        if (!held) return;
-        if (drawn) {
-            held->picture_drawn();
-        } else {
-            held->picture_dropped();
-        }
-    });
+    connect_image_cache(runtime, running.memory_trim);
     return running;
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

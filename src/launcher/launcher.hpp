@@ -12,6 +12,7 @@
 #include "base/runtime.hpp"
 #include "core/state/config.hpp"
 #include "core/state/config_file.hpp"
+#include "launcher/areas.hpp"
 #include "launcher/launcher_services.hpp"
 #include "ui/main_window.hpp"
 #include "ui/toasts.hpp"
@@ -32,68 +33,14 @@ class Tray;
 }  // namespace halvenport
 
 namespace halvenport::social {
-class Conversations;
 class FriendsController;
 struct FriendsWindowHost;
 struct GameLinks;
 class PresenceController;
-struct SocialAccount;
 struct SocialLinks;
-struct SocialWindows;
 }  // namespace halvenport::social
 
-namespace halvenport::core::state {
-class ConfigFile;
-}  // namespace halvenport::core::state
-
-namespace halvenport::account {
-struct AccountMade;
-class SignedInUser;
-}  // namespace halvenport::account
-
-namespace halvenport::social::invite_join {
-struct JoinTarget;
-}
-
-namespace halvenport::library {
-class LibraryMade;
-}
-
-namespace halvenport::store {
-struct StoreMade;
-}
-
-namespace halvenport::system {
-struct UpdateCommandsMade;
-}
-
-namespace halvenport {
-
-// What the slices' members share with the controllers the root makes on the main window: where they
-// find those controllers and their windows.
-struct InstalledAreas {
-    // The friends and chat windows of the social controllers, which the quit path hides.
-    std::shared_ptr<social::SocialWindows> social_windows;
-    // The conversations of the current session, shared by the chat window, the friends panel and the
-    // realtime messages.
-    std::shared_ptr<social::Conversations> conversations;
-    // What the social area keeps of the signed-in account: friends, the pending invitation, the last
-    // chat sender.
-    std::shared_ptr<social::SocialAccount> social_account;
-    // What the social slice's members and the realtime messages read; filled once the session source
-    // exists (social_links).
-    std::shared_ptr<social::SocialLinks> social_links;
-    std::shared_ptr<account::AccountMade> account;
-    // The signed-in user as the main window shows it, which the profile and social areas change.
-    std::shared_ptr<account::SignedInUser> signed_in_user;
-    std::shared_ptr<library::LibraryMade> library;
-    std::shared_ptr<store::StoreMade> store;
-    // The library page where joining a friend's game tells that the game is missing.
-    std::shared_ptr<social::invite_join::JoinTarget> invite_join;
-    std::shared_ptr<system::UpdateCommandsMade> update_commands;
-    // The signed-in user's notifications and platform notices, which the top bar shows.
-    account::InboxFeed inbox;
-};
+namespace halvenport::launcher {
 
 // What the launcher's services are built over.
 struct LauncherLinks {
@@ -149,9 +96,10 @@ struct RunningLauncher {
 };
 
 // The launcher's start-up between the engine's creation and the event loop, in order: the main window,
-// the services, shared state, session restore, the areas' registrations, background threads and the
-// first window. The error says why the main window could not be made.
+// the services, shared state, the first contents, session restore, the tray and the lifecycle, the areas
+// (kAreaEntries), background threads and the first window. The error says why the main window could not
+// be made.
 std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments& args, base::Runtime& runtime,
                                                            QQmlEngine& engine, core::config::LauncherConfig config);
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 struct LauncherServices : AppServices {
     std::shared_ptr<account::AccountServices> account = std::make_shared<account::AccountServices>();
@@ -25,4 +25,4 @@ struct LauncherServices : AppServices {
     std::shared_ptr<profile::InventoryServices> inventory = std::make_shared<profile::InventoryServices>();
 };
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -34,7 +34,7 @@
 #include <string>
 #include <utility>
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -175,6 +175,21 @@ private:
     std::weak_ptr<const library::LibraryServices> m_library;
 };
 
+class WindowPresence final : public social::PresenceView {
+public:
+    explicit WindowPresence(ui::MainWindowState& win) : m_win(&win) {}
+
+    void show_presence(const QString& effective, const QString& chosen, bool hosting) override {
+        if (m_win.isNull()) return;
+        m_win->account().write_presence_status(effective);
+        m_win->account().set_chosen_presence_status(chosen);
+        m_win->library().set_hosting_game(hosting);
+    }
+
+private:
+    QPointer<ui::MainWindowState> m_win;
+};
+
 system::LibraryFolders& main_window_library(ui::MainWindowState& win,
                                             std::shared_ptr<const core::state::ConfigFile> config,
                                             std::shared_ptr<const core::Catalogue> catalogue,
@@ -185,6 +200,10 @@ system::LibraryFolders& main_window_library(ui::MainWindowState& win,
 }
 
 }  // namespace
+
+std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win) {
+    return std::make_shared<WindowPresence>(win);
+}
 
 library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
     const QPointer<ui::MainWindowState> window(&win);
@@ -201,7 +220,7 @@ library::GameSettingsHost game_settings_host(ui::MainWindowState& win) {
             },
         .branch_changed = {},
         // The properties window's folder buttons answer the user's click: the toast alone.
-        .toasts = std::make_shared<toast::DirectToasts>(win),
+        .toasts = std::make_shared<DirectToasts>(win),
     };
 }
 
@@ -295,8 +314,7 @@ void register_settings_callbacks(ui::MainWindowState& win, const SetupWizardOpen
 void register_system_info_callbacks(ui::MainWindowState& win, base::Runtime& runtime,
                                     std::shared_ptr<const core::state::ConfigFile> config) {
     // The saved report's folder answers the user's click: the toast alone tells a failure.
-    auto open_folder = [runtime = &runtime,
-                        toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& folder) {
+    auto open_folder = [runtime = &runtime, toasts = std::make_shared<DirectToasts>(win)](const std::string& folder) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, folder});
     };
     auto controller = std::make_shared<system::SystemInfoController>(window_engine(win), runtime, std::move(config),
@@ -353,7 +371,7 @@ void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindow
     commands.commands = made;
     // The About window's links answer the user's click: the toast alone tells a failure.
     auto open_page = [runtime = links.runtime,
-                      toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
+                      toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     auto about =
@@ -370,4 +388,4 @@ void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindow
     ui::keep_with(win, std::move(about));
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

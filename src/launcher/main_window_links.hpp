@@ -11,6 +11,7 @@
 #include "core/state/secrets.hpp"
 #include "launcher/launcher_services.hpp"
 #include "library/game_settings_controller.hpp"
+#include "social/presence_controller.hpp"
 #include "ui/toasts.hpp"
 
 #include <functional>
@@ -35,7 +36,7 @@ namespace halvenport::system {
 struct UpdateCommandsMade;
 }
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 // What the library page runs with: the game session its games start through, and the launcher
 // update it offers.
@@ -66,6 +67,10 @@ struct AboutWindowLinks {
     base::Runtime* runtime = nullptr;
     core::SharedSlot<core::LauncherUpdate> pending_update;
 };
+
+// The user's presence as `win` shows it: the account area's status keys and the library's hosting mark;
+// nothing once the window is gone.
+std::shared_ptr<social::PresenceView> main_window_presence(ui::MainWindowState& win);
 
 // What the game properties windows reach of `win`: its engine, its library page and its raising; the
 // library controller adds its branch switches.
@@ -119,4 +124,4 @@ void register_about_window_callbacks(ui::MainWindowState& win, const AboutWindow
                                      const LauncherServices& services, system::UpdateCommandsMade& commands,
                                      std::shared_ptr<ui::Toasts> toasts);
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -7,7 +7,7 @@
 #include "social/friends_state.hpp"
 #include "store/store_state.hpp"
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 ui::MainWindowPages make_main_window_pages() {
     ui::MainWindowPages pages{.account = new account::AccountState,
@@ -29,4 +29,4 @@ ui::MainWindowPages make_main_window_pages() {
     return pages;
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QThread>
 
-namespace halvenport::realtime {
+namespace halvenport::launcher {
 
 using account::InboxServices;
 using store::StoreServices;
@@ -143,4 +143,4 @@ std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, co
     return session;
 }
 
-}  // namespace halvenport::realtime
+}  // namespace halvenport::launcher

@@ -23,7 +23,7 @@ namespace halvenport::store {
 class StoreState;
 }
 
-namespace halvenport::realtime {
+namespace halvenport::launcher {
 
 // What each area subscribes to in a new session's realtime messages, before its connection opens.
 using SessionSubscriber =
@@ -66,4 +66,4 @@ void subscribe_notice_events(QPointer<const store::StoreState> store_page,
                              std::shared_ptr<const store::StoreServices> store,
                              std::shared_ptr<const account::InboxServices> inbox);
 
-}  // namespace halvenport::realtime
+}  // namespace halvenport::launcher

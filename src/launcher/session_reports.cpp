@@ -12,7 +12,7 @@
 
 #include <utility>
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, c
     return std::make_shared<MainWindowSessionReports>(win, services, std::move(store));
 }
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

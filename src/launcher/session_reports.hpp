@@ -17,11 +17,11 @@ namespace halvenport::store {
 struct StoreMade;
 }
 
-namespace halvenport {
+namespace halvenport::launcher {
 
 // The reports shown on `win` through the slices of `services`; the catalogue goes to the store
 // controller of `store` (none: it is dropped), and the library builds its list again.
 std::shared_ptr<SessionReports> make_session_reports(ui::MainWindowState& win, const LauncherServices& services,
                                                      std::shared_ptr<const store::StoreMade> store);
 
-}  // namespace halvenport
+}  // namespace halvenport::launcher

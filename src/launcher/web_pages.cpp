@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-namespace halvenport::web_pages {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -65,4 +65,4 @@ boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, st
     });
 }
 
-}  // namespace halvenport::web_pages
+}  // namespace halvenport::launcher

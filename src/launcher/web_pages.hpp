@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvenport::web_pages {
+namespace halvenport::launcher {
 
 // The page address with the single sign-on code appended as the query's last parameter. The code is
 // percent-encoded: a code holding "&" or "#" must not change which page opens.
@@ -40,4 +40,4 @@ boost::asio::awaitable<void> run_sso_open_task(api::SessionApiClient session, st
                                                base::Runtime* runtime, std::shared_ptr<ui::Toasts> toasts,
                                                std::string title, std::function<void()> opened);
 
-}  // namespace halvenport::web_pages
+}  // namespace halvenport::launcher

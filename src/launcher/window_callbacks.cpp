@@ -7,7 +7,6 @@
 #include "base/module_logger.hpp"
 #include "base/paths.hpp"
 #include "base/process.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/web_pages.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_state.hpp"
@@ -28,14 +27,14 @@
 
 #include <utility>
 
-namespace halvenport::window {
+namespace halvenport::launcher {
 
 namespace {
 
 // The log target keeps the name earlier versions wrote, which log filters and reports name.
 constexpr auto window_callbacks_log = base::module_logger<"halvenport::handlers::window">;
 // The launcher's own lines, under its own target.
-constexpr auto launcher_log = base::module_logger<"halvenport">;
+constexpr auto shell_log = base::module_logger<"halvenport">;
 
 // Wraps `change` so it runs only on the UI thread and only while the window exists.
 template <class F>
@@ -104,7 +103,7 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const WindowCa
     auto show = [weak, ui_thread = links.ui_thread](const std::string& icon, const std::string& title,
                                                     const std::string& message, const std::string& detail) {
         if (QThread::currentThread() != ui_thread || weak.isNull()) return;
-        toast::show_direct_toast(
+        show_direct_toast(
             *weak, ui::Toast{.kind = "system", .icon = icon, .title = title, .message = message, .detail = detail});
     };
 
@@ -117,10 +116,10 @@ void register_help_and_notice_callbacks(ui::MainWindowState& win, const WindowCa
     });
     // Each entry's toast says the page or folder opened, so it waits for xdg-open's answer; a failure
     // is told the way every opening tells it.
-    const auto toasts = std::make_shared<toast::DirectToasts>(win);
+    const auto toasts = std::make_shared<DirectToasts>(win);
     win.on_open_support().set_handler(
-        [show, links = web_pages::WebPageLinks{links.session_tasks.runtime, links.session_tasks.sessions}, toasts] {
-            web_pages::open_web_app_with_sso(links, "/support", toasts, "SUPORTE ORVEK", [show] {
+        [show, links = WebPageLinks{links.session_tasks.runtime, links.session_tasks.sessions}, toasts] {
+            open_web_app_with_sso(links, "/support", toasts, "SUPORTE ORVEK", [show] {
                 show("?", "SUPORTE ORVEK", "Abrindo a central de suporte no navegador, já com a sua conta.",
                      "Abra um ticket e acompanhe as respostas por lá.");
             });
@@ -270,7 +269,7 @@ void register_main_window_callbacks(ui::MainWindowState& win, const WindowCallba
         if (account) account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     };
     deps.open_url = [runtime = tasks.runtime,
-                     toasts = std::make_shared<toast::DirectToasts>(win)](const std::string& address) {
+                     toasts = std::make_shared<DirectToasts>(win)](const std::string& address) {
         ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::web_page, address});
     };
     // The profile page shown while an account signs in shows that account's profile.
@@ -310,12 +309,12 @@ void register_shell_callbacks(ui::MainWindowState& win, const WindowCallbackLink
     win.library().on_close_move_install().set_handler(
         on_window([](ui::MainWindowState& w) { w.library().set_move_install_open(false); }));
     win.on_open_logs_directory().set_handler(
-        [runtime = links.session_tasks.runtime, toasts = std::make_shared<toast::DirectToasts>(win)] {
-            launcher_log().info("Opening logs directory from Help menu");
+        [runtime = links.session_tasks.runtime, toasts = std::make_shared<DirectToasts>(win)] {
+            shell_log().info("Opening logs directory from Help menu");
             ui::open_on_desktop(runtime, toasts, {ui::DesktopItem::folder, logs_folder()});
         });
     win.on_request_restore().set_handler([] {
-        launcher_log().info("Handling request_instance_restore callback");
+        shell_log().info("Handling request_instance_restore callback");
         restore_from_tray(std::nullopt);
     });
 }
@@ -370,4 +369,4 @@ std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindo
     };
 }
 
-}  // namespace halvenport::window
+}  // namespace halvenport::launcher

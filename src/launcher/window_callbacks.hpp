@@ -28,7 +28,7 @@ namespace halvenport::ui {
 class MainWindowState;
 }
 
-namespace halvenport::window {
+namespace halvenport::launcher {
 
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -126,4 +126,4 @@ void register_toast_callbacks(ui::MainWindowState& win, QThread* ui_thread, std:
 std::function<bool(const std::string& game_id)> show_launch_request(ui::MainWindowState& win);
 std::function<bool(const core::LauncherUpdate&)> show_update_offer(ui::MainWindowState& win);
 
-}  // namespace halvenport::window
+}  // namespace halvenport::launcher

@@ -4,7 +4,7 @@
 #include "ui/main_window_state.hpp"
 #include "ui/qt_text.hpp"
 
-namespace halvenport::toast {
+namespace halvenport::launcher {
 
 namespace {
 
@@ -54,4 +54,4 @@ void show_direct_toast(ui::MainWindowState& win, const ui::Toast& given) {
     put_on_window(win, shown_texts(given), false);
 }
 
-}  // namespace halvenport::toast
+}  // namespace halvenport::launcher

@@ -15,7 +15,7 @@ namespace halvenport::ui {
 class MainWindowState;
 }
 
-namespace halvenport::toast {
+namespace halvenport::launcher {
 
 // Friend, chat and invite notices stay until the user sees them; every other kind expires.
 bool is_transient_kind(std::string_view kind);
@@ -56,4 +56,4 @@ private:
     QPointer<ui::MainWindowState> m_win;
 };
 
-}  // namespace halvenport::toast
+}  // namespace halvenport::launcher

@@ -48,7 +48,7 @@ protected:
     QString text_of(const char* name) { return item(name)->property("text").toString(); }
     void type(const char* name, const QString& text) { harness.type(item_in(name, "field"), text); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -35,7 +35,7 @@ protected:
         return found ? found->property("text").toString().toStdString() : std::string("<absent>");
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -114,7 +114,7 @@ protected:
         harness.click_item(target);
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickItem* panel = nullptr;
     std::vector<QString> calls;

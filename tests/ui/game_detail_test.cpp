@@ -82,7 +82,7 @@ protected:
     }
     QQuickItem* menu() { return find(page(), QStringLiteral("gameOptionsMenu")); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList calls;
@@ -373,7 +373,7 @@ TEST(GameDetailFit, EveryButtonAndChipLiesInsideTheWindowAndNothingScrollsSidewa
                                        : c.install == Install::kDefaultFolder ? "installed"
                                                                               : "in the second folder");
         SCOPED_TRACE(label.toStdString());
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, c.size);
         ASSERT_NE(window, nullptr);
@@ -480,7 +480,7 @@ TEST(GameDetailFit, EveryButtonAndChipLiesInsideTheWindowAndNothingScrollsSidewa
 // The action card takes its 38 % share while the information column's rows fit beside it, and never
 // less than 260 px: a folder name too long for the column is shortened inside the chip.
 TEST(GameDetailFit, TheInformationColumnWidensForTheManageBarWhileTheCardKeepsItsMinimum) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 800});
     ASSERT_NE(window, nullptr);

@@ -59,7 +59,7 @@ protected:
         return {};
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList selected;

@@ -37,7 +37,7 @@ protected:
     QQuickItem* item(const char* name) { return find(root, QString::fromLatin1(name)); }
     bool exists(const char* name) { return item(name) != nullptr; }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

@@ -90,7 +90,7 @@ protected:
     // Somewhere on the page, away from every drop-down.
     void unhover() { harness.hover({1000, 600}); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

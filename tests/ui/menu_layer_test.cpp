@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->opacity() == 1.0; }, 3000));
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;

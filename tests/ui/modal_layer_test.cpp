@@ -96,7 +96,7 @@ protected:
         ASSERT_EQ(target->property("text").toString(), "ab") << "the field takes keys while nothing is open";
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

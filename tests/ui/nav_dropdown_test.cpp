@@ -44,7 +44,7 @@ protected:
         return tops;
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* menus = nullptr;

@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(OutsideText, TheMainWindowShowsEveryPageAsPlainText) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     fill(&state);
     state.account().set_signed_in(true);
     state.library().library_games().set_rows({row<LibraryGameItem>()});

@@ -104,7 +104,7 @@ protected:
     }
     QStringList take_raised() { return std::exchange(raised, {}); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;

@@ -141,7 +141,7 @@ protected:
         return watcher;
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -263,7 +263,7 @@ TEST_F(ProfilePage, TheContentKeepsItsMarginsAndStaysCentredInWideWindows) {
         double content;
     };
     for (const Case& c : {Case{1000, 24, 952}, Case{1600, 184, 1232}, Case{1920, 344, 1232}}) {
-        MainWindowState sized{halvenport::make_main_window_pages()};
+        MainWindowState sized{halvenport::launcher::make_main_window_pages()};
         sized.account().set_signed_in(true);
         sized.profile().set_profile_is_own(false);
         sized.set_current_page(3);

@@ -941,7 +941,7 @@ struct MainScene {
 };
 
 bool shoot(const QDir& out, const MainScene& scene) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     scene.fill(state);
     QmlHarness harness;
     QQuickWindow* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, scene.size);
@@ -1063,7 +1063,7 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     {
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
         if (window == nullptr) return 1;
@@ -1188,7 +1188,7 @@ int main(int argc, char** argv) {
              {"account_popup_signed_in.png", {1040, 640}, popup(2, "", true)}});
     }
     {
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1212,7 +1212,7 @@ int main(int argc, char** argv) {
         ok &= save(window, out.filePath(QStringLiteral("downloads_paused_with_lists.png")));
     }
     {
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1396,7 +1396,7 @@ int main(int argc, char** argv) {
     }
     {
         // The top bar's menus, notices, notifications and user menu open over the library.
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state);
         if (window == nullptr) return 1;
@@ -1425,7 +1425,7 @@ int main(int argc, char** argv) {
         }
     }
     {
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         state.set_current_page(0);
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
@@ -1447,7 +1447,7 @@ int main(int argc, char** argv) {
     }
     {
         // The whole store front: carousel, both shelves, the chips and the rows; then the wishlist.
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         state.set_current_page(0);
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
@@ -1502,7 +1502,7 @@ int main(int argc, char** argv) {
     }
     {
         // The library borrowing the store's art: icons in the list, hero, logo and cover on the detail.
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         QmlHarness harness;
         auto* window = harness.load_window(QStringLiteral("MainWindow.qml"), &state, {1280, 860});
         if (window == nullptr) return 1;
@@ -1584,7 +1584,7 @@ int main(int argc, char** argv) {
     }
     {
         // The checkout dialog over the store: affordable, insufficient balance, and after the purchase.
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         state.set_current_page(0);
         state.account().set_signed_in(true);
         state.account().set_wallet_cents(15000);
@@ -1663,7 +1663,7 @@ int main(int argc, char** argv) {
     {
         // The community page signed in (friends in a game, online, away and offline; the catalogue with
         // an owned game) and signed out.
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         state.set_current_page(2);
         state.account().set_signed_in(true);
         const auto person = [](const char* id, const char* name, const char* status, const char* presence) {

@@ -102,7 +102,7 @@ protected:
         return n;
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -203,7 +203,7 @@ TEST_F(StoreGamePage, ColumnWidthsFollowTheContentWidth) {
     };
     for (const Case& c :
          {Case{1048, 24, 624.26, 355.74, 351.15, 203.86}, Case{1920, 344, 772.04, 439.96, 434.27, 252.12}}) {
-        MainWindowState local{halvenport::make_main_window_pages()};
+        MainWindowState local{halvenport::launcher::make_main_window_pages()};
         local.set_current_page(0);
         local.store().set_store_game_detail(full_game());
         local.store().set_store_view(1);

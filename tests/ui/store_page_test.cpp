@@ -71,7 +71,7 @@ protected:
     QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
     QQuickItem* page() { return item("storePage"); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -133,7 +133,7 @@ TEST_F(StorePage, WidthsFollowTheWindow) {
         double content;
     };
     for (const Case& c : {Case{1000, 24, 952}, Case{1280, 24, 1232}, Case{1600, 184, 1232}}) {
-        MainWindowState local{halvenport::make_main_window_pages()};
+        MainWindowState local{halvenport::launcher::make_main_window_pages()};
         local.set_current_page(0);
         QmlHarness h;
         auto* w = h.load_window(QStringLiteral("MainWindow.qml"), &local, {c.width, 800});

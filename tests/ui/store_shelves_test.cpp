@@ -76,7 +76,7 @@ protected:
     QQuickItem* item(const char* name) { return item(QString::fromLatin1(name)); }
     QString text_of(const char* name) { return item(name)->property("text").toString(); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
     QStringList raised;
@@ -223,7 +223,7 @@ TEST_F(StoreShelves, ReleasesGridTable) {
         double card_width;
     };
     for (const Case& c : {Case{1280, 400}, Case{1600, 400}, Case{1000, (952.0 - 32) / 3}}) {
-        MainWindowState local{halvenport::make_main_window_pages()};
+        MainWindowState local{halvenport::launcher::make_main_window_pages()};
         local.set_current_page(0);
         QmlHarness h;
         QQuickWindow* w = h.load_window(QStringLiteral("MainWindow.qml"), &local, {c.window, 800});

@@ -204,7 +204,7 @@ TEST(ToastPlacement, ActionButtonsTakeAClickWhileAToastShows) {
          "checkoutLibraryArea", "close checkout"},
     };
     for (const auto& c : cases) {
-        MainWindowState state{halvenport::make_main_window_pages()};
+        MainWindowState state{halvenport::launcher::make_main_window_pages()};
         std::vector<std::string> calls;
         c.fill(state, calls);
         QmlHarness harness;

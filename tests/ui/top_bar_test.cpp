@@ -289,7 +289,7 @@ protected:
     }
     QQuickItem* item(const char* name) { return find(window->contentItem(), QString::fromLatin1(name)); }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QmlHarness harness;
     QQuickWindow* window = nullptr;
 };

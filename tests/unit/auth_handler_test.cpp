@@ -1,6 +1,6 @@
 #include "account/account_state.hpp"
+#include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/realtime.hpp"
@@ -72,12 +72,12 @@ class AuthHandler : public ::testing::Test {
 protected:
     AuthHandler() {
         testing::install_demo_world(backend);
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         // Games and friend sessions as the launcher wires them: with no game connected and no bridge
         // started, realtime events pass them by.
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
-                                          testing::launcher_links(context));
+        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                                    testing::launcher_links(context));
         // The library's part is not under test here.
         services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
@@ -102,16 +102,16 @@ protected:
         };
         host.hide_main = [this] { shown.push_back("hide main"); };
         host.request_shutdown = [this](std::string_view reason) { shown.push_back(std::string(reason)); };
-        controller =
-            auth::register_main_window_auth_callbacks(win, context.main_window_auth(),
-                                                      {services.account, services.library, services.inbox,
-                                                       make_session_reports(win, services, nullptr), services.social},
-                                                      std::move(host));
+        controller = account::register_account_callbacks(
+            win.account(), context.main_window_account(),
+            {services.account, services.library, services.inbox,
+             launcher::make_session_reports(win, services, nullptr), services.social},
+            std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
-        window::register_toast_callbacks(win, context.ui_thread, services.game, areas.social_account);
+        launcher::register_toast_callbacks(win, context.ui_thread, services.game, areas.social_account);
         // The friends panel, whose controller clears it on a sign-out.
         social::FriendsWindowHost friends_host;
         friends_host.create = [](std::string& error) -> social::FriendsWindowState* {
@@ -122,10 +122,10 @@ protected:
         friends_host.hide = [](social::FriendsWindowState&) {};
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        ui::keep_with(win,
-                      halvenport::make_friends_controller(win, *areas.social_links, context.game_session(), services,
-                                                          recorded, std::move(friends_host), areas.social_windows,
-                                                          areas.conversations, areas.social_account));
+        ui::keep_with(win, halvenport::launcher::make_friends_controller(win, *areas.social_links,
+                                                                         context.game_session(), services, recorded,
+                                                                         std::move(friends_host), areas.social_windows,
+                                                                         areas.conversations, areas.social_account));
     }
 
     ~AuthHandler() override {
@@ -163,9 +163,9 @@ protected:
 
     base::Runtime runtime;
     FakeBackend backend;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
-    LauncherServices services;
-    InstalledAreas areas;
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::LauncherServices services;
+    launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;
@@ -473,7 +473,7 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
     RecordingNotifySend notify_send;
     test::ScopedEnv env("PATH", notify_send.path_value().c_str());
     DesktopNotifier notifier;
-    recorded->window = std::make_shared<toast::WindowToasts>(
+    recorded->window = std::make_shared<launcher::WindowToasts>(
         win, [] { return false; }, notifier);
     sign_in_as("demo", "demo1234");
     ASSERT_TRUE(wait_until([&] { return realtime_connected(); }));
@@ -502,31 +502,31 @@ TEST_F(AuthHandler, AHostileRealtimeServerCanNeitherFloodTheToastNorTheDesktop) 
 }
 
 TEST(Toast, TitleMessageAndDetailAreCutAtThreeHundredCharacters) {
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
-    toast::WindowToasts shown(
+    launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
     const std::string exact = repeated("ã", 300);
     shown.show(halvenport::ui::Toast{"system", "!", repeated("T", 301), exact, repeated("d", 1000), {}, {}});
     EXPECT_EQ(win.toast_title(), QString::fromStdString(repeated("T", 299) + "…"));
     EXPECT_EQ(win.toast_message(), QString::fromStdString(exact));
     EXPECT_EQ(win.toast_detail(), QString::fromStdString(repeated("d", 299) + "…"));
-    toast::show_direct_toast(win, halvenport::ui::Toast{"info", "i", "Ajuda", repeated("m", 500), "", {}, {}});
+    launcher::show_direct_toast(win, halvenport::ui::Toast{"info", "i", "Ajuda", repeated("m", 500), "", {}, {}});
     EXPECT_EQ(win.toast_title(), "Ajuda");
     EXPECT_EQ(win.toast_message(), QString::fromStdString(repeated("m", 299) + "…"));
 }
 
 TEST(Toast, GoesAwayOnTheSixtyFirstTickOfItsCountdown) {
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
-    toast::WindowToasts shown(
+    launcher::WindowToasts shown(
         win, [] { return true; }, notifier);
     shown.show(halvenport::ui::Toast{"invite", "A", "CONVITE DE JOGO", "m", "", "ACEITAR", "RECUSAR"});
     EXPECT_TRUE(win.toast_visible());
     EXPECT_TRUE(win.toast_actions_visible());
-    for (int tick = 1; tick <= 60; ++tick) ASSERT_FALSE(window::tick_toast_countdown(win)) << tick;
+    for (int tick = 1; tick <= 60; ++tick) ASSERT_FALSE(launcher::tick_toast_countdown(win)) << tick;
     EXPECT_TRUE(win.toast_visible());
-    EXPECT_TRUE(window::tick_toast_countdown(win));
+    EXPECT_TRUE(launcher::tick_toast_countdown(win));
     EXPECT_FALSE(win.toast_visible());
     EXPECT_EQ(win.toast_opacity(), 1.0);
 
@@ -539,8 +539,8 @@ TEST(DesktopNotification, BuildsTheBodyAndTheCommandLine) {
     EXPECT_EQ(notification_body("a & <b>", ""), "a &amp; &lt;b&gt;");
     EXPECT_EQ(notification_body("", "d"), "\nd");
     EXPECT_EQ(notification_body("&amp;", "x"), "&amp;amp;\nx");
-    for (const char* kind : {"chat", "invite", "friend"}) EXPECT_FALSE(toast::is_transient_kind(kind));
-    for (const char* kind : {"Chat", "invites", "", "error", "system"}) EXPECT_TRUE(toast::is_transient_kind(kind));
+    for (const char* kind : {"chat", "invite", "friend"}) EXPECT_FALSE(launcher::is_transient_kind(kind));
+    for (const char* kind : {"Chat", "invites", "", "error", "system"}) EXPECT_TRUE(launcher::is_transient_kind(kind));
     EXPECT_EQ(notify_send_arguments({"T <x>", "b", false}).size(), 7u);
     const auto transient = notify_send_arguments({"T", "b", true});
     ASSERT_EQ(transient.size(), 9u);
@@ -561,10 +561,10 @@ TEST(DesktopNotification, RunsNotifySendFromThePathUnlessAGameIsConnected) {
     const std::string path = dir.path().string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     test::ScopedEnv env("PATH", path.c_str());
 
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     DesktopNotifier notifier;
     bool game_connected = true;
-    toast::WindowToasts shown(
+    launcher::WindowToasts shown(
         win, [&] { return game_connected; }, notifier);
     shown.show(halvenport::ui::Toast{"system", "!", "AVISO", "a<b", "d", {}, {}});
     game_connected = false;

@@ -59,10 +59,10 @@ class ChatWindowController : public ::testing::Test {
 protected:
     ChatWindowController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
-                                          testing::launcher_links(context));
+        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                                    testing::launcher_links(context));
         *areas.social_links = testing::social_links(context);
         halvenport::testing::change_record(context.config, [&](core::config::LauncherConfig& s) {
             s.auth_token = demo.token;
@@ -151,11 +151,11 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    LauncherServices services;
+    launcher::LauncherServices services;
     // The conversations the controllers share with the realtime messages.
-    InstalledAreas areas;
+    launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::ChatWindowState> window_state;
     std::shared_ptr<social::ChatWindowController> controller;
     core::RealtimeConnectionPtr connection;
@@ -499,10 +499,11 @@ TEST_F(ChatWindowController, AReportedMessageGoesToTheModeratorsWithAToast) {
     EXPECT_EQ(toasts[0].detail, "");
 
     // The main window's callback posts the same body.
-    window::register_main_window_callbacks(
+    launcher::register_main_window_callbacks(
         win, context.window_callbacks(),
-        {recorded, services.library, services.bridge, halvenport::make_session_reports(win, services, nullptr),
-         services.social, areas.social_account, areas.social_links});
+        {recorded, services.library, services.bridge,
+         halvenport::launcher::make_session_reports(win, services, nullptr), services.social,
+         areas.social_account, areas.social_links});
     win.profile().send_report("chat_message", "m-7", "spam");
     ASSERT_TRUE(wait_until([&] { return toasts.size() == 2; }));
     EXPECT_EQ(backend.requests_to("/api/reports")[1].body, sent[0].body);
@@ -554,14 +555,14 @@ TEST_F(ChatWindowController, SignedOutOrWithoutAMainWindowAReportIsDropped) {
 TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+    auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
     const auto windows = std::make_shared<social::SocialWindows>();
     const auto conversations = std::make_shared<social::Conversations>();
-    const auto desktop_friends = make_friends_controller(
+    const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
         social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(

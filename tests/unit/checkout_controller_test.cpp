@@ -70,7 +70,7 @@ protected:
         };
         store::StoreLinks links = testing::store_links(context, stand_ins);
         links.open_web_app_page = [this](std::string_view page) {
-            web_pages::open_web_app_with_sso({context.runtime, context.sessions}, page, nullptr);
+            launcher::open_web_app_with_sso({context.runtime, context.sessions}, page, nullptr);
         };
         store_controller = std::make_shared<store::StoreController>(win.store(), std::move(links));
         checkout = std::make_shared<store::CheckoutController>(win.store(), store_controller);
@@ -109,7 +109,7 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     testing::DemoSession demo;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::shared_ptr<store::StoreController> store_controller;

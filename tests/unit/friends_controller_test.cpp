@@ -1,7 +1,7 @@
 // The friends area against the fake backend's demo world: the sync into both windows, the friend
 // actions of both windows, invitations and joining, the clipboard and the friends window's handle.
+#include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -62,10 +62,10 @@ class FriendsController : public ::testing::Test {
 protected:
     FriendsController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
-                                          testing::launcher_links(context));
+        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                                    testing::launcher_links(context));
         services.game->send_game_invite = [this](const std::string& target, const std::string& game_id,
                                                  const std::string& game_name, const std::string& connect) {
             invites.push_back({target, game_id, game_name, connect});
@@ -97,9 +97,9 @@ protected:
         host.hide = [this](social::FriendsWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::FriendsWindowState&) { shown.push_back("minimize"); };
         host.restore_launcher = [this] { shown.push_back("restore"); };
-        controller = make_friends_controller(win, *areas.social_links, context.game_session(), services, recorded,
-                                             std::move(host), std::make_shared<social::SocialWindows>(),
-                                             areas.conversations, areas.social_account);
+        controller = launcher::make_friends_controller(
+            win, *areas.social_links, context.game_session(), services, recorded, std::move(host),
+            std::make_shared<social::SocialWindows>(), areas.conversations, areas.social_account);
     }
 
     ~FriendsController() override {
@@ -131,11 +131,11 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    LauncherServices services;
+    launcher::LauncherServices services;
     // The conversations the controllers share with the realtime messages.
-    InstalledAreas areas;
+    launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     int windows_made = 0;
@@ -423,8 +423,8 @@ TEST_F(FriendsController, ThePresenceSyncWritesTheShownWindowsKeysAndHosting) {
                                        [](core::config::LauncherConfig& s) { s.persona_status = "away"; });
     context.game_activity->set_running({.game_id = "emberfold", .game_name = "Emberfold"});
     // The presence as the launcher keeps it: "away" chosen, as saved.
-    const auto presence =
-        make_presence_controller(win, context.sessions, context.game_activity, areas.social_links->config, services);
+    const auto presence = launcher::make_presence_controller(win, context.sessions, context.game_activity,
+                                                             areas.social_links->config, services);
     hosted = HostedGameSnapshot{"emberfold", "127.0.0.1:4000"};
     presence->sync();
     ASSERT_TRUE(wait_until([&] { return w.presence_status() == "in_game"; }));
@@ -474,12 +474,12 @@ TEST_F(FriendsController, TheWindowsOwnCallbacksReachTheMainWindowAndTheLauncher
 TEST_F(FriendsController, TheDesktopWindowIsMadeOnceAndItsCloseButtonHidesIt) {
     QQmlEngine engine;
     ui::prepare_ui_engine(engine);
-    auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+    auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
     ASSERT_TRUE(created.has_value()) << created.error();
     ui::MainWindowState& main_state = (*created)->state();
     halvenport::testing::LoopbackHandles desktop = context;
     desktop.window_lifetime = &main_state;
-    const auto desktop_friends = make_friends_controller(
+    const auto desktop_friends = launcher::make_friends_controller(
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
         social::desktop_friends_window_host(created->get()), std::make_shared<social::SocialWindows>(),
         std::make_shared<social::Conversations>(), areas.social_account);

@@ -51,10 +51,10 @@ class FriendsPanelController : public ::testing::Test {
 protected:
     FriendsPanelController() {
         demo = testing::install_demo_world(backend, {.social_circle = true});
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
-                                          testing::launcher_links(context));
+        areas = launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}), recorded,
+                                                    testing::launcher_links(context));
         services.bridge->connect_friend_game = [](const std::string&, const std::string&)
             -> boost::asio::awaitable<std::expected<boost::asio::ip::udp::endpoint, std::string>> {
             co_return std::unexpected(std::string("sem rota"));
@@ -74,10 +74,10 @@ protected:
         host.hide = [](social::FriendsWindowState&) {};
         host.minimize = [](social::FriendsWindowState&) {};
         host.restore_launcher = [] {};
-        controller = make_friends_controller(win, *areas.social_links, context.game_session(), services, recorded,
-                                             std::move(host), std::make_shared<social::SocialWindows>(),
-                                             areas.conversations, areas.social_account);
-        window::register_shell_callbacks(win, context.window_callbacks());
+        controller = launcher::make_friends_controller(
+            win, *areas.social_links, context.game_session(), services, recorded, std::move(host),
+            std::make_shared<social::SocialWindows>(), areas.conversations, areas.social_account);
+        launcher::register_shell_callbacks(win, context.window_callbacks());
     }
 
     ~FriendsPanelController() override {
@@ -112,11 +112,11 @@ protected:
     FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 2}};
-    LauncherServices services;
+    launcher::LauncherServices services;
     // The conversations the controllers share with the realtime messages.
-    InstalledAreas areas;
+    launcher::InstalledAreas areas;
     halvenport::testing::LoopbackHandles context;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
     std::vector<halvenport::ui::Toast> toasts;

@@ -6,8 +6,8 @@
 #include "base/runtime.hpp"
 #include "core/content/cloud_sync.hpp"
 #include "fake_backend.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
+#include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "library/library_controller.hpp"
 #include "library/library_state.hpp"
@@ -121,7 +121,7 @@ protected:
                 .running_game = [activity = m_links.game_activity] { return activity->running_game(); },
                 .bridge = m_services.bridge,
                 .social = nullptr},
-            halvenport::auth::main_window_presence(m_window), m_recording_toasts);
+            halvenport::launcher::main_window_presence(m_window), m_recording_toasts);
         m_sync_presence = [presence = m_presence] { presence->sync(); };
     }
 
@@ -202,10 +202,10 @@ protected:
     halvenport::testing::FakeBackend m_backend;
     halvenport::base::Runtime m_runtime{halvenport::base::Runtime::Options{.worker_threads = 2}};
     std::shared_ptr<const hc::state::ConfigFile> m_state = std::make_shared<const hc::state::ConfigFile>();
-    halvenport::ui::MainWindowState m_window{halvenport::make_main_window_pages()};
+    halvenport::ui::MainWindowState m_window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<halvenport::library::SessionCard> m_card =
         std::make_shared<halvenport::library::SessionCard>(m_window.library());
-    halvenport::LauncherServices m_services = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices m_services = halvenport::launcher::LauncherServices{};
     // The presence, published again as a game starts and ends.
     std::shared_ptr<halvenport::social::PresenceController> m_presence;
     std::function<void()> m_sync_presence;

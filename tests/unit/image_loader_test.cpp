@@ -74,7 +74,7 @@ protected:
         runtime,
         remote_image_source(api::make_http_client({.timeout = std::chrono::seconds(30), .ca_file = backend.ca_file()}),
                             runtime));
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
 };
 
 TEST_F(ImageLoader, TwoRequestsOfOneKeyShareOneFetchAndAnswerInOrder) {

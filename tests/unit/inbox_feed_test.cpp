@@ -61,7 +61,7 @@ protected:
 
     std::deque<halvenport::base::UiClosure> posted;
     InboxFeed feed{[this](halvenport::base::UiClosure closure) { posted.push_back(std::move(closure)); }};
-    MainWindowState win{halvenport::make_main_window_pages()};
+    MainWindowState win{halvenport::launcher::make_main_window_pages()};
     InboxFeed::WindowHandle handle = InboxFeed::handle_of(win.top_bar());
 };
 
@@ -147,7 +147,7 @@ TEST_F(InboxFeedRules, APushClosureOffTheUiThreadOrAfterTheWindowSetsNothing) {
     EXPECT_EQ(win.top_bar().unread_notice_count(), 0);
     EXPECT_EQ(win.top_bar().notification_rows().size(), 0);
 
-    auto gone = std::make_unique<MainWindowState>(halvenport::make_main_window_pages());
+    auto gone = std::make_unique<MainWindowState>(halvenport::launcher::make_main_window_pages());
     feed.push_notification_item(InboxFeed::handle_of(gone->top_bar()), notification("n2"));
     feed.push_announcement_item(InboxFeed::handle_of(gone->top_bar()), announcement("a2"));
     gone.reset();

@@ -2,11 +2,12 @@
 // load, a realtime push and the sign-out, with what they log.
 
 #include "account/inbox.hpp"
+#include "account/main_window_account.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/realtime.hpp"
 #include "record_edit.hpp"
+#include "profile/own_profile_page.hpp"
 
 #include "api/client_factory.hpp"
 #include "base/runtime.hpp"
@@ -77,7 +78,7 @@ protected:
     halvenport::testing::DemoSession demo;
     halvenport::base::Runtime runtime;
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
-    MainWindowState win{halvenport::make_main_window_pages()};
+    MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     halvenport::account::InboxFeed feed;
 };
@@ -254,20 +255,21 @@ TEST_F(InboxHandlers, LoadsAnsweredAfterAnAccountSwitchLeaveTheNextAccountsInbox
 }
 
 TEST_F(InboxHandlers, ARealtimePushReachesTheRowsAndTheBadgeAndSignOutEmptiesBoth) {
-    auto services = halvenport::LauncherServices{};
+    auto services = halvenport::launcher::LauncherServices{};
     halvenport::account::inbox::install_inbox_services(*services.inbox, feed, win.top_bar());
-    halvenport::auth::install_account_services(services.account, {.inbox = services.inbox, .avatar = services.avatar},
-                                               win);
+    halvenport::account::install_account_services(services.account,
+                                                  {.inbox = services.inbox, .avatar = services.avatar}, win.account(),
+                                                  std::make_shared<halvenport::profile::OwnProfilePage>(win.profile()));
     services.game->forward_realtime_event_to_games = [](const hc::WsServerNotification&) {};
     services.bridge->handle_p2p_signal = [](const hc::WsServerNotification&) {};
-    const halvenport::realtime::SessionSubscribers subscribers{
+    const halvenport::launcher::SessionSubscribers subscribers{
         [&](const std::shared_ptr<const halvenport::Session>& made,
             const halvenport::account::SessionOpenLinks& handles) {
-            halvenport::realtime::subscribe_notice_events(&win.store(), made, handles.sessions,
+            halvenport::launcher::subscribe_notice_events(&win.store(), made, handles.sessions,
                                                           std::make_shared<halvenport::testing::RecordingToasts>(),
                                                           services.store, services.inbox);
         }};
-    const auto session = halvenport::realtime::open_session(context.session_open(), subscribers,
+    const auto session = halvenport::launcher::open_session(context.session_open(), subscribers,
                                                             {backend.base_url(), demo.token, ""}, "online");
     context.sessions->replace(session);
     auto connection = session->realtime();

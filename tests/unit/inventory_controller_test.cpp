@@ -66,7 +66,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::ui::Toast> toasts;
     std::shared_ptr<halvenport::testing::RecordingToasts> recorded =
@@ -193,11 +193,12 @@ TEST_F(InventoryController, ClaimAnsweredAfterAnAccountSwitchChangesNothingOfThe
 // The whole path through the demo world: the pack is claimed, and the inventory load of a later
 // start shows it claimed; signing out clears the flag.
 TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
-    LauncherServices services = halvenport::LauncherServices{};
-    install_launcher_services(win, services, net_bridge::NetBridge::create({}), make_main_window_toasts(win, services),
-                              testing::launcher_links(context));
+    launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
+    launcher::install_launcher_services(win, services, net_bridge::NetBridge::create({}),
+                                        launcher::make_main_window_toasts(win, services),
+                                        testing::launcher_links(context));
     profile::serve_inventory(*services.inventory, controller);
-    const auto reports = make_session_reports(win, services, nullptr);
+    const auto reports = launcher::make_session_reports(win, services, nullptr);
     sign_in(demo.token);
     spawn_inventory_task(context.session_tasks(), reports, context.sessions->current());
     ASSERT_TRUE(wait_until([&] { return win.profile().inventory_count() == 4; }));
@@ -208,18 +209,20 @@ TEST_F(InventoryController, ARestartAfterAClaimShowsThePackClaimed) {
     EXPECT_EQ(win.profile().inventory_count(), 6);
 
     // The later start has a window and services of its own.
-    ui::MainWindowState restarted{halvenport::make_main_window_pages()};
-    LauncherServices restarted_services = halvenport::LauncherServices{};
+    ui::MainWindowState restarted{halvenport::launcher::make_main_window_pages()};
+    launcher::LauncherServices restarted_services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles later =
         testing::loopback_handler_context(restarted, runtime, backend.base_url());
-    install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
-                              make_main_window_toasts(restarted, restarted_services), testing::launcher_links(later));
+    launcher::install_launcher_services(restarted, restarted_services, net_bridge::NetBridge::create({}),
+                                        launcher::make_main_window_toasts(restarted, restarted_services),
+                                        testing::launcher_links(later));
     const auto restarted_inventory =
         profile::InventoryController::create(restarted.profile(), {&runtime, later.sessions, recorded});
     profile::serve_inventory(*restarted_services.inventory, restarted_inventory);
     halvenport::testing::change_record(later.config,
                                        [&](core::config::LauncherConfig& state) { state.auth_token = demo.token; });
-    spawn_inventory_task(later.session_tasks(), make_session_reports(restarted, restarted_services, nullptr),
+    spawn_inventory_task(later.session_tasks(),
+                         launcher::make_session_reports(restarted, restarted_services, nullptr),
                          testing::follow_config_session(later));
     ASSERT_TRUE(wait_until([&] { return restarted.profile().inventory_count() == 6; }));
     EXPECT_TRUE(restarted.profile().founder_reward_claimed());

@@ -88,17 +88,17 @@ protected:
     void accept(const std::string& connect) {
         ij::join_game_session(library_page, halvenport::testing::social_links(context),
                               {std::make_shared<RecordingToasts>(toasts), services.bridge,
-                               halvenport::social_game_links(context.game_session(), services.game)},
+                               halvenport::launcher::social_game_links(context.game_session(), services.game)},
                               halvenport::PendingGameInvite{"u-host", "hostess", "emberfold", "Emberfold", connect});
     }
 
     halvenport::test::TempDir dir;
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<halvenport::library::LibraryPageFocus> library_page =
         halvenport::library::make_library_page_focus(window.library());
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
-    halvenport::LauncherServices services = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     std::vector<halvenport::GameSessionRequest> launches;
     std::vector<std::string> connects;

@@ -11,7 +11,7 @@
 
 namespace halvenport::testing {
 
-inline LauncherLinks launcher_links(const halvenport::testing::LoopbackHandles& context) {
+inline launcher::LauncherLinks launcher_links(const halvenport::testing::LoopbackHandles& context) {
     return {context.sessions, context.config};
 }
 

@@ -59,7 +59,7 @@ protected:
         publish();
 
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -75,7 +75,7 @@ protected:
             s.auth_user = user;
         });
 
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         library_made = lib::install_library_services(*services.library);
         services.game->request_game_launch = [this](const halvenport::game_session::GameSessionLinks&,
                                                     const halvenport::GameSessionRequest& request) {
@@ -204,8 +204,9 @@ protected:
     }
     // The library controller on the main window with `with`, made as start-up makes it.
     void register_library(const halvenport::testing::LoopbackHandles& with) {
-        halvenport::register_library_callbacks(
-            win(), with.library_window(), *library_made, services.game, services.update, recorded, with.config, kGame,
+        halvenport::launcher::register_library_callbacks(
+            win(), with.library_window(), *library_made, services.game, services.update, recorded,
+            with.config, kGame,
             properties_vault != nullptr ? *properties_vault : hc::secrets::process_vault());
     }
     std::mutex desktop_entries_mutex;
@@ -213,7 +214,7 @@ protected:
     halvenport::base::Runtime runtime;
     QQmlEngine engine;
     std::unique_ptr<halvenport::ui::MainWindow> main_window;
-    halvenport::LauncherServices services;
+    halvenport::launcher::LauncherServices services;
     std::shared_ptr<lib::LibraryMade> library_made;
     // The games the signed-in user owns when the test starts.
     std::vector<std::string> owned_at_start{"the-gloam", kGame};

@@ -35,7 +35,7 @@ using halvenport::testing::RecordingToasts;
 
 class LifecycleTest : public ::testing::Test {
 protected:
-    LifecycleTest() : services(halvenport::LauncherServices{}) {
+    LifecycleTest() : services(halvenport::launcher::LauncherServices{}) {
         services.update->check_launcher_version = [this]() -> boost::asio::awaitable<halvenport::VersionCheckResult> {
             ++checks;
             co_return std::optional<hc::LauncherUpdate>{};
@@ -83,7 +83,7 @@ protected:
                         return true;
                     },
                 .run_game_action = [this] { ++actions; },
-                .update_offered = halvenport::window::show_update_offer(state),
+                .update_offered = halvenport::launcher::show_update_offer(state),
                 .stop_event_loop = [this] { ++stops; },
                 .now = [this] { return now; },
                 .realtime_grace = 10ms,
@@ -91,8 +91,8 @@ protected:
     }
 
     halvenport::base::Runtime runtime{halvenport::base::Runtime::Options{.worker_threads = 1}};
-    halvenport::LauncherServices services;
-    halvenport::ui::MainWindowState state{halvenport::make_main_window_pages()};
+    halvenport::launcher::LauncherServices services;
+    halvenport::ui::MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QQuickWindow window;
     std::shared_ptr<const hc::state::ConfigFile> config_file = std::make_shared<const hc::state::ConfigFile>();
     hc::SharedSlot<hc::RealtimeConnectionPtr> realtime = std::make_shared<hc::Slot<hc::RealtimeConnectionPtr>>();

@@ -1,7 +1,7 @@
 // Signing in and creating accounts through the real login window and the main window's account
 // popup, off-screen, with the real account handlers against the fake backend.
 #include "account/account_state.hpp"
-#include "launcher/account_views.hpp"
+#include "account/main_window_account.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -57,15 +57,15 @@ protected:
     void SetUp() override {
         demo = testing::install_demo_world(backend);
         ui::prepare_ui_engine(engine);
-        auto created = ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(main_window->state(), runtime, backend.base_url());
-        const InstalledAreas areas = install_launcher_services(
+        const launcher::InstalledAreas areas = launcher::install_launcher_services(
             main_window->state(), services, net_bridge::NetBridge::create({}),
-            make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
+            launcher::make_main_window_toasts(main_window->state(), services), testing::launcher_links(context));
         services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
 
@@ -76,12 +76,14 @@ protected:
         // The real windows; only quitting the application is recorded instead.
         account::WindowHost host = account::desktop_window_host(main_window.get());
         host.request_shutdown = [this](std::string_view reason) { shutdowns.emplace_back(reason); };
-        controller = auth::register_main_window_auth_callbacks(
-            main_window->state(), context.main_window_auth(),
+        controller = account::register_account_callbacks(
+            main_window->state().account(), context.main_window_account(),
             {services.account, services.library, services.inbox,
-             make_session_reports(main_window->state(), services, nullptr), services.social},
+             launcher::make_session_reports(main_window->state(), services, nullptr),
+             services.social},
             std::move(host));
-        window::register_toast_callbacks(main_window->state(), context.ui_thread, services.game, areas.social_account);
+        launcher::register_toast_callbacks(main_window->state(), context.ui_thread, services.game,
+                                           areas.social_account);
     }
 
     void TearDown() override {
@@ -144,7 +146,7 @@ protected:
     testing::DemoSession demo;
     QQmlEngine engine;
     std::unique_ptr<ui::MainWindow> main_window;
-    LauncherServices services;
+    launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::vector<std::string> shutdowns;
     std::shared_ptr<account::AccountController> controller;

@@ -5,6 +5,7 @@
 // uses. The links the code under test takes are cut from them the way start-up cuts them.
 
 #include "account/interface/account_services.hpp"
+#include "account/main_window_account.hpp"
 #include "api/api_client.hpp"
 #include "app/game_activity.hpp"
 #include "app/game_session.hpp"
@@ -17,7 +18,6 @@
 #include "core/state/catalogue.hpp"
 #include "core/state/config.hpp"
 #include "core/state/shared.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/main_window_links.hpp"
 #include "launcher/window_callbacks.hpp"
 
@@ -91,13 +91,13 @@ struct LoopbackHandles {
                 .game_activity = game_activity};
     }
 
-    window::WindowCallbackLinks window_callbacks() const { return {ui_thread, session_tasks()}; }
+    launcher::WindowCallbackLinks window_callbacks() const { return {ui_thread, session_tasks()}; }
 
-    auth::MainWindowAuthLinks main_window_auth() const { return {session_open(), session_tasks(), config}; }
+    account::MainWindowAccountLinks main_window_account() const { return {session_open(), session_tasks(), config}; }
 
-    LibraryWindowLinks library_window() const { return {game_session(), pending_update}; }
+    launcher::LibraryWindowLinks library_window() const { return {game_session(), pending_update}; }
 
-    StoreWindowLinks store_window() const { return {runtime, sessions, clients.main}; }
+    launcher::StoreWindowLinks store_window() const { return {runtime, sessions, clients.main}; }
 };
 
 }  // namespace halvenport::testing

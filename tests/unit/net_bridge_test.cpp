@@ -431,7 +431,7 @@ namespace halvenport::net_bridge {
 namespace {
 
 TEST(LauncherBridge, HostingMarksTheWindowAndItsStatusOnlyForTheSelectedGame) {
-    ui::MainWindowState window{halvenport::make_main_window_pages()};
+    ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     library::SessionCard card(window.library());
     window.library().set_selected_game_id(QStringLiteral("the-gloam"));
     card.show_hosting("emberfold");

@@ -249,7 +249,7 @@ protected:
     std::shared_ptr<game_session::GameActivity> games = std::make_shared<game_session::GameActivity>();
     std::shared_ptr<SessionSource> sessions = std::make_shared<SessionSource>();
     api::Clients clients = api::make_clients();
-    halvenport::LauncherServices services;
+    halvenport::launcher::LauncherServices services;
     std::shared_ptr<ui::Toasts> toasts = std::make_shared<NoToasts>();
 
 private:

@@ -6,7 +6,7 @@
 
 #include "account/account_state.hpp"
 #include "core/state/config_file.hpp"
-#include "launcher/account_views.hpp"
+#include "launcher/main_window_links.hpp"
 #include "launcher/window_toasts.hpp"
 #include "library/library_state.hpp"
 #include "ui/bind.hpp"
@@ -47,12 +47,14 @@ protected:
         });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
-            halvenport::social::PresenceLinks{.sessions = sessions,
-                                              .settings = hc::state::PresenceSettingsWriter(state),
-                                              .running_game = [this] { return games->running_game(); },
-                                              .bridge = services.bridge,
-                                              .social = nullptr},
-            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+            halvenport::social::PresenceLinks{
+                .sessions = sessions,
+                .settings = hc::state::PresenceSettingsWriter(state),
+                .running_game = [this] { return games->running_game(); },
+                .bridge = services.bridge,
+                .social = nullptr},
+            halvenport::launcher::main_window_presence(window),
+            std::make_shared<halvenport::launcher::DirectToasts>(window));
         window.account().on_set_presence_status().set_handler(
             halvenport::ui::bind(controller.get(), &halvenport::social::PresenceController::choose));
     }
@@ -67,13 +69,13 @@ protected:
     }
 
     halvenport::test::TempDir dir;
-    halvenport::ui::MainWindowState window{halvenport::make_main_window_pages()};
+    halvenport::ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
     std::shared_ptr<halvenport::game_session::GameActivity> games =
         std::make_shared<halvenport::game_session::GameActivity>();
     std::shared_ptr<halvenport::SessionSource> sessions = std::make_shared<halvenport::SessionSource>();
     std::shared_ptr<RecordingConnection> connection = std::make_shared<RecordingConnection>();
-    halvenport::LauncherServices services = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     bool hosting = false;
     // Serves the window's presence choice, made once the session is current.
     std::unique_ptr<halvenport::social::PresenceController> controller;
@@ -163,12 +165,14 @@ TEST_F(PresenceController, TheChosenStatusStartsFromTheSavedSettings) {
             s.offline_mode = c.offline;
         });
         const halvenport::social::PresenceController started(
-            halvenport::social::PresenceLinks{.sessions = sessions,
-                                              .settings = hc::state::PresenceSettingsWriter(state),
-                                              .running_game = {},
-                                              .bridge = services.bridge,
-                                              .social = nullptr},
-            halvenport::auth::main_window_presence(window), std::make_shared<halvenport::toast::DirectToasts>(window));
+            halvenport::social::PresenceLinks{
+                .sessions = sessions,
+                .settings = hc::state::PresenceSettingsWriter(state),
+                .running_game = {},
+                .bridge = services.bridge,
+                .social = nullptr},
+            halvenport::launcher::main_window_presence(window),
+            std::make_shared<halvenport::launcher::DirectToasts>(window));
         EXPECT_EQ(started.chosen(), c.chosen);
     }
 }

@@ -2,8 +2,8 @@
 // friend tile opens the friend's, and comments posted and deleted from the page come back with the
 // reloaded profile.
 #include "account/account_state.hpp"
+#include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_pages.hpp"
@@ -42,10 +42,10 @@ class ProfilePageFlow : public ::testing::Test {
 protected:
     ProfilePageFlow() {
         testing::install_demo_world(backend);
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
-                                                               recorded, testing::launcher_links(context));
+        const launcher::InstalledAreas areas = launcher::install_launcher_services(
+            win, services, net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};
         services.library->refresh_catalog = [] {};
         account::inbox::install_inbox_load(*services.inbox, testing::inbox_links(context), areas.inbox, win.top_bar());
@@ -62,18 +62,19 @@ protected:
         host.show_main = [] { return true; };
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
-        controller =
-            auth::register_main_window_auth_callbacks(win, context.main_window_auth(),
-                                                      {services.account, services.library, services.inbox,
-                                                       make_session_reports(win, services, nullptr), services.social},
-                                                      std::move(host));
+        controller = account::register_account_callbacks(
+            win.account(), context.main_window_account(),
+            {services.account, services.library, services.inbox,
+             launcher::make_session_reports(win, services, nullptr), services.social},
+            std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
             std::make_shared<account::MainWindowSignedInUser>(win.account(), services.avatar, services.social),
             testing::profile_links(context), recorded, services.avatar, *services.inventory);
-        window::register_main_window_callbacks(win, context.window_callbacks(),
-                                               {recorded, services.library, services.bridge,
-                                                make_session_reports(win, services, nullptr), services.social});
+        launcher::register_main_window_callbacks(
+            win, context.window_callbacks(),
+            {recorded, services.library, services.bridge,
+             launcher::make_session_reports(win, services, nullptr), services.social});
     }
 
     ~ProfilePageFlow() override {
@@ -119,8 +120,8 @@ protected:
 
     base::Runtime runtime;
     testing::FakeBackend backend;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
-    LauncherServices services;
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::unique_ptr<account::LoginWindowState> login_state;
     std::shared_ptr<account::AccountController> controller;

@@ -1,8 +1,8 @@
 // What realtime events do on the UI thread to the friends panel, the chat and friends windows and the toasts.
 #include "account/main_window_user.hpp"
 #include "base/runtime.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
+#include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/realtime.hpp"
 #include "record_edit.hpp"
@@ -161,7 +161,7 @@ protected:
                                               .running_game = {},
                                               .bridge = services.bridge,
                                               .social = services.social},
-            halvenport::auth::main_window_presence(window), std::make_shared<RecordingToasts>(toasts));
+            halvenport::launcher::main_window_presence(window), std::make_shared<RecordingToasts>(toasts));
         halvenport::social::serve_presence(*services.social, presence);
         account->friends.with([](hc::SocialState& social) {
             social.friends = {friend_entry("u2", "marina", "online"), friend_entry("u3", "tiago", "offline")};
@@ -176,9 +176,9 @@ protected:
                               recorded);
         halvenport::social::register_conversation_callbacks(window.friends(), *links, recorded, conversations, account);
         social_events->subscribe(session);
-        halvenport::realtime::subscribe_game_events(account, session, context.sessions, recorded, services.game,
+        halvenport::launcher::subscribe_game_events(account, session, context.sessions, recorded, services.game,
                                                     services.bridge);
-        halvenport::realtime::subscribe_notice_events(&window.store(), session, context.sessions, recorded,
+        halvenport::launcher::subscribe_notice_events(&window.store(), session, context.sessions, recorded,
                                                       services.store, services.inbox);
         context.sessions->replace(session);
     }
@@ -231,9 +231,9 @@ protected:
     halvenport::test::TempDir dir;
     // A conversation on screen is fetched again when a message arrives in it (here from nowhere).
     halvenport::base::Runtime runtime;
-    ui::MainWindowState window{halvenport::make_main_window_pages()};
+    ui::MainWindowState window{halvenport::launcher::make_main_window_pages()};
     std::shared_ptr<const hc::state::ConfigFile> state = std::make_shared<const hc::state::ConfigFile>();
-    halvenport::LauncherServices services = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     // The signed-in session whose connection the messages arrive on.
     std::shared_ptr<halvenport::Session> session =

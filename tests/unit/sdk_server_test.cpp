@@ -124,7 +124,7 @@ class SdkServerTest : public ::testing::Test {
 protected:
     SdkServerTest() {
         drop_sdk_connections();
-        auto recording = halvenport::LauncherServices{};
+        auto recording = halvenport::launcher::LauncherServices{};
         // The join's answer comes from a bridge that was never started.
         net_bridge::install_bridge_services(*recording.bridge, net_bridge::NetBridge::create({}), recording.game);
         recording.bridge->register_hosted_game = [this](const std::string& game_id, const std::string& address) {
@@ -742,7 +742,7 @@ TEST_F(SdkServerTest, OverlayAndJoinAnswerWithTheirServicesErrors) {
 TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     struct Case {
         const char* service;
-        std::function<void(halvenport::LauncherServices&)> remove;
+        std::function<void(halvenport::launcher::LauncherServices&)> remove;
         orvek::ClientMessage request;
         orvek::ServerMessage answer;
     };
@@ -771,7 +771,7 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
     const api::Clients clients = api::make_clients();
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
-        auto services = halvenport::LauncherServices{};
+        auto services = halvenport::launcher::LauncherServices{};
         net_bridge::install_bridge_services(*services.bridge, net_bridge::NetBridge::create({}), services.game);
         const auto toasts = std::make_shared<RecordingToasts>(shown);
         install_sdk_services(
@@ -819,7 +819,7 @@ TEST_F(SdkServerTest, GamesHearOfAHostedWorldAfterTheWelcomeAndWhenOneIsReported
 
     // A world reported to the launcher's bridge, by a game or by the older hosting notice, reaches
     // every connected game.
-    halvenport::LauncherServices launcher = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices launcher = halvenport::launcher::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     net_bridge::install_bridge_services(*launcher.bridge, net_bridge::NetBridge::create({}), launcher.game);
@@ -864,7 +864,7 @@ TEST_F(SdkServerTest, RealtimeEventsReachEveryConnectedGame) {
 
 TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     auto game = connected();
-    halvenport::LauncherServices launcher = halvenport::LauncherServices{};
+    halvenport::launcher::LauncherServices launcher = halvenport::launcher::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
     auto connection =
@@ -884,7 +884,7 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
 }
 
 TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut) {
-    auto services = halvenport::LauncherServices{};
+    auto services = halvenport::launcher::LauncherServices{};
     const auto sessions = std::make_shared<SessionSource>();
     std::vector<ui::Toast> shown;
     install_sdk_services(

@@ -2,10 +2,10 @@
 // reaches the next one, and nothing of it stays on screen.
 
 #include "account/account_state.hpp"
+#include "account/main_window_account.hpp"
 #include "account/main_window_user.hpp"
 #include "app/session_tasks.hpp"
 #include "handler_context_fixture.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher.hpp"
 #include "launcher/launcher_services.hpp"
 #include "launcher/main_window_links.hpp"
@@ -60,10 +60,10 @@ class SessionSwitch : public ::testing::Test {
 public:
     SessionSwitch() {
         demo = testing::install_demo_world(backend);
-        services = halvenport::LauncherServices{};
+        services = halvenport::launcher::LauncherServices{};
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
-        const InstalledAreas areas = install_launcher_services(win, services, net_bridge::NetBridge::create({}),
-                                                               recorded, testing::launcher_links(context));
+        const launcher::InstalledAreas areas = launcher::install_launcher_services(
+            win, services, net_bridge::NetBridge::create({}), recorded, testing::launcher_links(context));
         services.library->build_library_model = [] {};
         *areas.social_links = testing::social_links(context);
         context.clients.main = context.api_main.client;
@@ -79,10 +79,10 @@ public:
         host.show_main = [] { return true; };
         host.hide_main = [] {};
         host.request_shutdown = [](std::string_view) {};
-        controller = auth::register_main_window_auth_callbacks(
-            win, context.main_window_auth(),
-            {services.account, services.library, services.inbox, make_session_reports(win, services, areas.store),
-             services.social},
+        controller = account::register_account_callbacks(
+            win.account(), context.main_window_account(),
+            {services.account, services.library, services.inbox,
+             launcher::make_session_reports(win, services, areas.store), services.social},
             std::move(host));
         profile::register_profile_callbacks(
             win.profile(),
@@ -97,14 +97,14 @@ public:
         friends_host.hide = [this](social::FriendsWindowState&) { ++social_windows_closed; };
         friends_host.minimize = [](social::FriendsWindowState&) {};
         friends_host.restore_launcher = [] {};
-        friends = halvenport::make_friends_controller(win, *areas.social_links, context.game_session(), services,
-                                                      recorded, std::move(friends_host), areas.social_windows,
-                                                      areas.conversations, areas.social_account);
+        friends = halvenport::launcher::make_friends_controller(
+            win, *areas.social_links, context.game_session(), services, recorded, std::move(friends_host),
+            areas.social_windows, areas.conversations, areas.social_account);
         social_account = areas.social_account;
-        halvenport::register_store_callbacks(
+        halvenport::launcher::register_store_callbacks(
             win, context.store_window(), *areas.store, services.account, services.library, recorded,
             [this](std::string_view path) {
-                web_pages::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
+                launcher::open_web_app_with_sso({context.runtime, context.sessions}, path, nullptr);
             },
             context.config);
         // Each closure posted to the UI thread is counted once it ran, so a test knows a reply was handled.
@@ -157,8 +157,8 @@ public:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
-    LauncherServices services;
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::LauncherServices services;
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<const Session> first;
     std::unique_ptr<account::LoginWindowState> login_state;
@@ -193,7 +193,9 @@ TEST_F(SessionSwitch, ALateReplyOfThePreviousAccountReachesNeitherTheNextOneNorT
     const std::vector<Case> cases = {
         {"inventory", "GET", "/api/inventory/me", testing::json_reply(200, founder_inventory),
          [](SessionSwitch& t) {
-             spawn_inventory_task(t.context.session_tasks(), make_session_reports(t.win, t.services, nullptr), t.first);
+             spawn_inventory_task(t.context.session_tasks(),
+                                  launcher::make_session_reports(t.win, t.services, nullptr),
+                                  t.first);
          },
          1,
          [](SessionSwitch& t) {

@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         write_file(appimage(), "#!/bin/sh\necho halvenport\n");
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
 
@@ -106,8 +106,8 @@ protected:
         links = {
             .file_chooser = chooser,
             .sessions = context.sessions,
-            .show_main_window = halvenport::signed_in_hand_over(main_window->state(), account,
-                                                                [this] { calls.emplace_back("show_main_window"); }),
+            .show_main_window = halvenport::launcher::signed_in_hand_over(
+                main_window->state(), account, [this] { calls.emplace_back("show_main_window"); }),
             .show_login_window = [this] { account->show_login_window(); },
             .request_shutdown = [this](std::string_view reason) { calls.push_back("shutdown " + std::string(reason)); },
             .stage_pause = std::chrono::milliseconds(0)};

@@ -101,7 +101,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     testing::StoreStandIns stand_ins;
     std::vector<halvenport::ui::Toast>& toasts = stand_ins.toasts->shown;

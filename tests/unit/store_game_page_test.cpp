@@ -89,7 +89,7 @@ protected:
     testing::FakeBackend backend;
     testing::DemoSession demo;
     base::Runtime runtime;
-    ui::MainWindowState win{halvenport::make_main_window_pages()};
+    ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<store::StoreController> controller;
 };
@@ -233,12 +233,12 @@ protected:
         fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
         const char* path = std::getenv("PATH");
         path_env.emplace("PATH", ((dir / "bin").string() + ":" + (path ? path : "")).c_str());
-        window::WindowDeps deps;
+        launcher::WindowDeps deps;
         deps.ui_thread = context.ui_thread;
         deps.open_url = [](const std::string& address) {
             ui::open_on_desktop(nullptr, nullptr, {ui::DesktopItem::web_page, address});
         };
-        window::register_window_callbacks(win, std::move(deps));
+        launcher::register_window_callbacks(win, std::move(deps));
         win.set_current_page(0);
         window = harness.load_window(QStringLiteral("MainWindow.qml"), &win, {1280, 1400});
         ASSERT_NE(window, nullptr);

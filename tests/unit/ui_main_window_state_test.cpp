@@ -19,7 +19,7 @@ namespace {
 using namespace halvenport::ui;
 
 TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     EXPECT_EQ(state.current_page(), 1);
     EXPECT_EQ(state.open_menu(), 0);
     EXPECT_EQ(state.account().avatar_letter(), "O");
@@ -41,7 +41,7 @@ TEST(MainWindowStateDefaults, FreshWindowShowsTheLibraryAndSignedOutAccount) {
 }
 
 TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     const struct {
         const char* name;
         QObject* part;
@@ -70,7 +70,7 @@ TEST(MainWindowStateParts, EachPageStateIsAWindowPropertyOfItsOwnType) {
 }
 
 TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QSignalSpy spy(&state.account(), &halvenport::account::AccountState::wallet_text_changed);
     state.account().set_wallet_text(QStringLiteral("R$ 0,00"));
     EXPECT_EQ(spy.size(), 0);
@@ -82,7 +82,7 @@ TEST(MainWindowStateProperties, SettingTheSameValueNotifiesNothing) {
 }
 
 TEST(MainWindowStateCallbacks, InvokablesRaiseTheRegisteredHandler) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     state.library().select_game(QStringLiteral("nobody listens"));
     std::vector<std::string> seen;
     state.library().on_select_game().set_handler([&](QString id) { seen.push_back(id.toStdString()); });
@@ -97,7 +97,7 @@ TEST(MainWindowStateCallbacks, InvokablesRaiseTheRegisteredHandler) {
 }
 
 TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfile) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     int page_when_raised = -1;
     QString user;
     state.profile().on_open_profile().set_handler([&](QString id) {
@@ -115,13 +115,13 @@ TEST(MainWindowStateCallbacks, ShowUserProfileSwitchesPageBeforeRaisingOpenProfi
 }
 
 TEST(MainWindowStateCallbacks, StepsBeforeAMissingHandlerStillTakeEffect) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QMetaObject::invokeMethod(&state, "show_user_profile", Q_ARG(QString, QStringLiteral("u1")));
     EXPECT_EQ(state.current_page(), 3);
 }
 
 TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     int notices = 0;
     int notifications = 0;
     state.top_bar().on_load_platform_notices().set_handler([&] { ++notices; });
@@ -143,7 +143,7 @@ TEST(MainWindowStateOpenMenu, NoticesAndNotificationsReloadOncePerOpening) {
 }
 
 TEST(MainWindowStatePresence, PropertyAndCallbackKeepTheirOwnNames) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     QString applied;
     state.account().on_set_presence_status().set_handler([&](QString key) { applied = key; });
     state.account().invoke_set_presence_status(QStringLiteral("away"));

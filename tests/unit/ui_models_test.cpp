@@ -98,7 +98,7 @@ TEST(GadgetListModel, AppendAndRemove) {
 }
 
 TEST(StoreViews, ComingSoonAndReleasedSplitTheCatalogueAndFollowRowChanges) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     state.store().store_games().set_rows(
         {store_row("a", "Alpha", {}), store_row("b", "Beta", {}, true), store_row("c", "Gamma", {})});
     EXPECT_EQ(ids(state.store().store_coming_soon_games()), QStringList{"b"});
@@ -112,7 +112,7 @@ TEST(StoreViews, ComingSoonAndReleasedSplitTheCatalogueAndFollowRowChanges) {
 }
 
 TEST(StoreViews, BrowseFilterTakesItsCopiesOnlyWhenRefiltered) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     state.store().store_games().set_rows({
         store_row("1", "Dark Souls Tactics", {"RPG", "Ação"}),
         store_row("2", "Darkest Night", {"rpg"}),
@@ -136,7 +136,7 @@ TEST(StoreViews, BrowseFilterTakesItsCopiesOnlyWhenRefiltered) {
 }
 
 TEST(StoreViews, SearchLowerCasesBeyondAscii) {
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     state.store().store_games().set_rows({store_row("1", "ÉPICO", {}), store_row("2", "Outro", {})});
     state.store().set_store_search_text(QStringLiteral("épico"));
     state.store().refilter_store_browse();

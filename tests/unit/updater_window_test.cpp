@@ -52,7 +52,7 @@ class UpdaterWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         halvenport::ui::prepare_ui_engine(engine);
-        auto created = halvenport::ui::MainWindow::create(engine, halvenport::make_main_window_pages());
+        auto created = halvenport::ui::MainWindow::create(engine, halvenport::launcher::make_main_window_pages());
         ASSERT_TRUE(created.has_value()) << created.error();
         main_window = std::move(*created);
         main_window->window().show();

@@ -4,8 +4,8 @@
 
 #include "launcher/web_pages.hpp"
 #include "account/account_state.hpp"
-#include "launcher/account_views.hpp"
 #include "launcher/launcher_services.hpp"
+#include "launcher/main_window_links.hpp"
 #include "launcher/main_window_pages.hpp"
 #include "launcher/session_reports.hpp"
 #include "launcher/window_callbacks.hpp"
@@ -76,12 +76,13 @@ protected:
         session = testing::install_demo_world(backend);
         context = testing::loopback_handler_context(win, runtime, backend.base_url());
         services.bridge->is_hosting_game = [] { return false; };
-        window::register_main_window_callbacks(win, context.window_callbacks(),
-                                               {std::make_shared<halvenport::testing::RecordingToasts>(),
-                                                services.library,
-                                                services.bridge,
-                                                make_session_reports(win, services, nullptr),
-                                                {}});
+        launcher::register_main_window_callbacks(
+            win, context.window_callbacks(),
+            {std::make_shared<halvenport::testing::RecordingToasts>(),
+             services.library,
+             services.bridge,
+             launcher::make_session_reports(win, services, nullptr),
+             {}});
         // The account menu's presence choice, as the launcher serves it.
         presence = std::make_shared<social::PresenceController>(
             social::PresenceLinks{.sessions = context.sessions,
@@ -89,10 +90,10 @@ protected:
                                   .running_game = {},
                                   .bridge = services.bridge,
                                   .social = nullptr},
-            auth::main_window_presence(win), std::make_shared<toast::DirectToasts>(win));
+            launcher::main_window_presence(win), std::make_shared<launcher::DirectToasts>(win));
         win.account().on_set_presence_status().set_handler(ui::bind(presence, &social::PresenceController::choose));
         // The help menu's logs folder.
-        window::register_shell_callbacks(win, context.window_callbacks());
+        launcher::register_shell_callbacks(win, context.window_callbacks());
     }
 
     ~MenuPages() override {
@@ -155,8 +156,8 @@ protected:
     base::Runtime runtime;
     FakeBackend backend;
     testing::DemoSession session;
-    MainWindowState win{halvenport::make_main_window_pages()};
-    LauncherServices services = halvenport::LauncherServices{};
+    MainWindowState win{halvenport::launcher::make_main_window_pages()};
+    launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     halvenport::testing::LoopbackHandles context;
     std::shared_ptr<social::PresenceController> presence;
     std::vector<std::string> writes;
@@ -352,9 +353,9 @@ TEST_F(MenuPages, SupportSignedOutOpensAtOnceWithoutAskingForACode) {
 TEST_F(MenuPages, SignedInTheCodeJoinsThePageAddressAfterItsQueryOrAsOne) {
     sign_in();
     const std::string base(halvenport::ui::kWebAppBase);
-    web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
+    launcher::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
     ASSERT_EQ(opened(1).size(), 1u);
-    web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/wallet?comprar=emberfold", nullptr);
+    launcher::open_web_app_with_sso({context.runtime, context.sessions}, "/wallet?comprar=emberfold", nullptr);
     const auto addresses = opened(2);
     EXPECT_EQ(addresses[0], base + "/support?_sso_code=sso-u-1-1");
     EXPECT_EQ(addresses[1], base + "/wallet?comprar=emberfold&_sso_code=sso-u-1-2");
@@ -396,7 +397,7 @@ TEST_F(MenuPages, AFailedSignOnOpensThePageSignedOutWithOneWarningThatHoldsNoCod
         // A session's API base is the one it signed in with.
         halvenport::testing::follow_config_session(context);
         if (c.reply) backend.route("POST", "/api/auth/sso/code", *c.reply);
-        web_pages::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
+        launcher::open_web_app_with_sso({context.runtime, context.sessions}, "/support", nullptr);
         EXPECT_EQ(opened(++count).back(), page);
         EXPECT_EQ(log.count("SSO para o site falhou ("), count);
         EXPECT_EQ(log.count("; abrindo sem login"), count);
@@ -428,7 +429,7 @@ TEST(WebAppAddress, TheCodeIsPercentEncodedAfterTheRightJoiner) {
         {"https://a.example/support", "a&b#c d", "https://a.example/support?_sso_code=a%26b%23c%20d"},
         {"https://a.example/support", "", "https://a.example/support?_sso_code="},
     };
-    for (const auto& c : cases) EXPECT_EQ(web_pages::signed_in_address(c.page, c.code), c.address) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(launcher::signed_in_address(c.page, c.code), c.address) << c.code;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using halvenport::ui::MainWindowState;
-namespace window = halvenport::window;
+namespace launcher = halvenport::launcher;
 
 // Timers need an application object; the handler's tests share one.
 void ensure_core_application() {
@@ -37,7 +37,7 @@ class WindowHandler : public ::testing::Test {
 protected:
     void SetUp() override {
         ensure_core_application();
-        window::WindowDeps deps;
+        launcher::WindowDeps deps;
         deps.ui_thread = QThread::currentThread();
         deps.now = [this] { return clock; };
         deps.on_main_window_closed = [this] { calls.push_back("background"); };
@@ -54,7 +54,7 @@ protected:
         deps.reload_profile_page = [this] { calls.push_back("reload profile"); };
         deps.clear_pending_game_invite = [this] { calls.push_back("drop invite"); };
         deps.open_url = [this](const std::string& url) { calls.push_back("open " + url); };
-        window::register_window_callbacks(state, std::move(deps));
+        launcher::register_window_callbacks(state, std::move(deps));
     }
 
     void press_title_bar_at(std::chrono::milliseconds at) {
@@ -67,7 +67,7 @@ protected:
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
     }
 
-    MainWindowState state{halvenport::make_main_window_pages()};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
     std::chrono::steady_clock::time_point clock{};
     bool maximized = false;
     std::vector<std::string> calls;
@@ -221,8 +221,8 @@ TEST_F(WindowHandler, CallbacksOffTheUiThreadOrAfterTheWindowIsGoneDoNothing) {
 // is rebuilt from the shared state through the library's service.
 TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuilds) {
     namespace hc = halvenport::core;
-    MainWindowState state{halvenport::make_main_window_pages()};
-    halvenport::LauncherServices services = halvenport::LauncherServices{};
+    MainWindowState state{halvenport::launcher::make_main_window_pages()};
+    halvenport::launcher::LauncherServices services = halvenport::launcher::LauncherServices{};
     int rebuilt = 0;
     services.library->build_library_model = [&] { ++rebuilt; };
     halvenport::testing::LoopbackHandles context;
@@ -231,13 +231,14 @@ TEST(MainWindowCallbacks, ExpiringToastDropsTheInvitationAndTheLibraryPageRebuil
     context.config = std::make_shared<const hc::state::ConfigFile>();
     const auto account = std::make_shared<halvenport::social::SocialAccount>();
     account->pending_invite.with([](auto& invite) { invite = halvenport::PendingGameInvite{.from_user_id = "u2"}; });
-    window::register_main_window_callbacks(state, context.window_callbacks(),
-                                           {std::make_shared<halvenport::testing::RecordingToasts>(),
-                                            services.library,
-                                            services.bridge,
-                                            halvenport::make_session_reports(state, services, nullptr),
-                                            {},
-                                            account});
+    launcher::register_main_window_callbacks(
+        state, context.window_callbacks(),
+        {std::make_shared<halvenport::testing::RecordingToasts>(),
+         services.library,
+         services.bridge,
+         halvenport::launcher::make_session_reports(state, services, nullptr),
+         {},
+         account});
 
     state.refresh_all(1);
     EXPECT_EQ(rebuilt, 1);
