@@ -766,6 +766,8 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
          {orvek::Error{4, "friend's game: not available"}}},
     };
     const api::Clients clients = api::make_clients();
+    const Session session(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"},
+                          SessionClients{clients.main, clients.account, clients.social, clients.short_limit});
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = halvenport::LauncherServices{};
@@ -784,12 +786,11 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
                                                 .clients = clients},
                                      .game_id = "emberfold",
                                      .ipc_token = kToken,
-                                     .session_token = api::SessionToken("session-token"),
                                      .user = {.id = "u1", .username = "demo", .display_name = "Demo"},
                                      .app_id = 1002,
-                                     .api_url = "http://127.0.0.1:9/",
-                                     .api_main = api::api_client_for("http://127.0.0.1:9/", clients.main),
-                                     .api_social = api::api_client_for("http://127.0.0.1:9/", clients.short_limit),
+                                     .api_main = session.main_client(),
+                                     .api_social = session.short_client(),
+                                     .api_stats = session.client(clients.stats),
                                      .sender = std::move(sender)};
             EXPECT_TRUE(dispatch_sdk_message(connection, c.request)) << c.service;
             EXPECT_TRUE(dispatch_sdk_message(connection, {orvek::Ping{}})) << c.service;
