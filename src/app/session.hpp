@@ -110,7 +110,7 @@ public:
     RealtimeEvents& events() const { return *m_events; }
 
     // How a realtime connection is opened: the API base, the token and the handler of its messages.
-    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const std::string& token,
+    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const api::SessionToken& token,
                                                               core::RealtimeEventHandler handler)>;
     // Opens the session's realtime connection, whose messages go to events(); once, before the session
     // is shared.
@@ -133,8 +133,6 @@ private:
 
     std::string m_api_url;
     api::SessionToken m_token;
-    // Only for opening the realtime connection, which takes the token as text.
-    std::string m_token_text;
     std::string m_user_id;
     SessionClients m_clients;
     std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();

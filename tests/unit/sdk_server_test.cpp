@@ -865,10 +865,11 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     halvenport::LauncherServices launcher = halvenport::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
-    auto connection =
-        core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
-                                        [forward = launcher.game->forward_realtime_event_to_games](
-                                            const core::WsServerNotification& notification) { forward(notification); });
+    auto connection = core::start_presence_connection(
+        test_runtime().executor(), backend.base_url(), api::SessionToken("session-token"), "online",
+        [forward = launcher.game->forward_realtime_event_to_games](const core::WsServerNotification& notification) {
+            forward(notification);
+        });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"
                           R"("game_name":"Emberfold","connect_string":"p2p:u2","sent_at":"2026-12-17T10:00:00Z"})");
@@ -895,7 +896,7 @@ TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut)
         std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
     const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
     session->connect_realtime(
-        [&](std::string_view, const std::string&, core::RealtimeEventHandler) { return connection; });
+        [&](std::string_view, const api::SessionToken&, core::RealtimeEventHandler) { return connection; });
     sessions->replace(session);
     services.game->send_typing_notice("u2", true);
     services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");
