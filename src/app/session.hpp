@@ -88,7 +88,6 @@ public:
 
     // The API base without any trailing "/".
     const std::string& api_url() const { return m_api_url; }
-    const api::SessionToken& token() const { return m_token; }
     // A saved account can come back without its token (the vault lost it): signed in, but no request
     // of a session route can be made.
     bool has_token() const { return !m_token.empty(); }

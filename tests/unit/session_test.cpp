@@ -57,7 +57,7 @@ TEST(SessionObject, HoldsItsAccountAndBindsClientsToItsBase) {
     const auto session = session_of("u1");
     EXPECT_EQ(session->api_url(), "http://127.0.0.1:9/api");
     EXPECT_EQ(session->user_id(), "u1");
-    EXPECT_EQ(halvenport::api::bearer_value(session->token()), "Bearer token-of-u1");
+    EXPECT_EQ(halvenport::api::bearer_value(session->account_client().token), "Bearer token-of-u1");
     EXPECT_EQ(session->account_client().api.base_url, "http://127.0.0.1:9/api");
     EXPECT_EQ(session->main_client().api.base_url, "http://127.0.0.1:9/api");
 }
