@@ -21,8 +21,9 @@ RequestTask<AuthResponse> register_request(ApiClient api, std::string username, 
 
 namespace {
 
-RequestTask<AuthUserInfo> check_session(ApiClient api, SessionToken token, const FailureTexts& texts) {
-    auto response = co_await send_request(api.client, routes::users_me(api.base_url, token), texts);
+RequestTask<AuthUserInfo> check_session(SessionApiClient session, const FailureTexts& texts) {
+    auto response =
+        co_await send_request(session.api.client, routes::users_me(session.api.base_url, session.token), texts);
     if (!response) co_return std::unexpected(std::move(response.error()));
 
     const auto content_type = response->header("content-type");
@@ -34,44 +35,26 @@ RequestTask<AuthUserInfo> check_session(ApiClient api, SessionToken token, const
 
 }  // namespace
 
-RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token) {
-    co_return co_await check_session(std::move(api), std::move(token),
-                                     failure_texts(RequestFunction::validate_session));
-}
-
 RequestTask<AuthUserInfo> validate_session(SessionApiClient session) {
-    co_return co_await validate_session(std::move(session.api), std::move(session.token));
-}
-
-RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token) {
-    co_return co_await check_session(std::move(api), std::move(token),
-                                     failure_texts(RequestFunction::refresh_owned_games));
+    co_return co_await check_session(std::move(session), failure_texts(RequestFunction::validate_session));
 }
 
 RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session) {
-    co_return co_await refresh_owned_games(std::move(session.api), std::move(session.token));
-}
-
-RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id) {
-    co_return co_await request_json<FullProfileData>(api.client, routes::profile(api.base_url, token, user_id),
-                                                     failure_texts(RequestFunction::fetch_profile));
+    co_return co_await check_session(std::move(session), failure_texts(RequestFunction::refresh_owned_games));
 }
 
 RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id) {
-    co_return co_await fetch_profile(std::move(session.api), std::move(session.token), std::move(user_id));
-}
-
-RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
-                                                     std::string comment) {
-    co_return co_await request_json<FullProfileComment>(api.client,
-                                                        routes::post_comment(api.base_url, token, user_id, comment),
-                                                        failure_texts(RequestFunction::post_profile_comment));
+    const ApiClient& api = session.api;
+    co_return co_await request_json<FullProfileData>(api.client, routes::profile(api.base_url, session.token, user_id),
+                                                     failure_texts(RequestFunction::fetch_profile));
 }
 
 RequestTask<FullProfileComment> post_profile_comment(SessionApiClient session, std::string user_id,
                                                      std::string comment) {
-    co_return co_await post_profile_comment(std::move(session.api), std::move(session.token), std::move(user_id),
-                                            std::move(comment));
+    const ApiClient& api = session.api;
+    co_return co_await request_json<FullProfileComment>(
+        api.client, routes::post_comment(api.base_url, session.token, user_id, comment),
+        failure_texts(RequestFunction::post_profile_comment));
 }
 
 RequestTask<FullProfileData> save_profile(SessionApiClient session, std::string display_name, std::string bio,

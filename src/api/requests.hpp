@@ -30,16 +30,11 @@ RequestTask<AuthResponse> login_request(ApiClient api, std::string login, std::s
 RequestTask<AuthResponse> register_request(ApiClient api, std::string username, std::string email, std::string password,
                                            std::optional<std::string> invite_code);
 // The token's owner; the reply may be {"user": {...}} or the user object itself.
-RequestTask<AuthUserInfo> validate_session(ApiClient api, SessionToken token);
 RequestTask<AuthUserInfo> validate_session(SessionApiClient session);
 // validate_session worded for the start-up refresh of the owned games.
-RequestTask<AuthUserInfo> refresh_owned_games(ApiClient api, SessionToken token);
 RequestTask<AuthUserInfo> refresh_owned_games(SessionApiClient session);
 // Signed out (empty token) the profile is asked for without a session header.
-RequestTask<FullProfileData> fetch_profile(ApiClient api, SessionToken token, std::string user_id);
 RequestTask<FullProfileData> fetch_profile(SessionApiClient session, std::string user_id);
-RequestTask<FullProfileComment> post_profile_comment(ApiClient api, SessionToken token, std::string user_id,
-                                                     std::string comment);
 RequestTask<FullProfileComment> post_profile_comment(SessionApiClient session, std::string user_id,
                                                      std::string comment);
 // Writes the own profile's texts; the avatar is left alone (sent as null). The reply is the saved profile.

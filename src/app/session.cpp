@@ -28,8 +28,7 @@ void RealtimeEvents::dispatch(const Message& message) const {
 
 Session::Session(SessionAccount account, SessionClients clients)
     : m_api_url(std::move(account.api_url)),
-      m_token(account.token),
-      m_token_text(std::move(account.token)),
+      m_token(std::move(account.token)),
       m_user_id(std::move(account.user_id)),
       m_clients(std::move(clients)) {
     while (m_api_url.ends_with('/')) m_api_url.pop_back();
@@ -48,7 +47,7 @@ void Session::connect_realtime(const Connect& connect) {
     // The connection's handler holds the subscriptions, not the session: a session that ended must not
     // be kept alive by its own connection.
     auto connection =
-        connect(m_api_url, m_token_text,
+        connect(m_api_url, m_token,
                 [events = std::weak_ptr<const RealtimeEvents>(m_events)](const core::WsServerNotification& message) {
                     if (const auto held = events.lock()) held->dispatch(message);
                 });

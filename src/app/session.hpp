@@ -88,7 +88,6 @@ public:
 
     // The API base without any trailing "/".
     const std::string& api_url() const { return m_api_url; }
-    const api::SessionToken& token() const { return m_token; }
     // A saved account can come back without its token (the vault lost it): signed in, but no request
     // of a session route can be made.
     bool has_token() const { return !m_token.empty(); }
@@ -110,7 +109,7 @@ public:
     RealtimeEvents& events() const { return *m_events; }
 
     // How a realtime connection is opened: the API base, the token and the handler of its messages.
-    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const std::string& token,
+    using Connect = std::function<core::RealtimeConnectionPtr(std::string_view api_url, const api::SessionToken& token,
                                                               core::RealtimeEventHandler handler)>;
     // Opens the session's realtime connection, whose messages go to events(); once, before the session
     // is shared.
@@ -133,8 +132,6 @@ private:
 
     std::string m_api_url;
     api::SessionToken m_token;
-    // Only for opening the realtime connection, which takes the token as text.
-    std::string m_token_text;
     std::string m_user_id;
     SessionClients m_clients;
     std::shared_ptr<RealtimeEvents> m_events = std::make_shared<RealtimeEvents>();

@@ -136,7 +136,7 @@ std::shared_ptr<Session> open_session(const account::SessionOpenLinks& links, co
     options.start_disconnected =
         links.config->read([](const core::config::LauncherConfig& c) { return c.offline_mode; });
     session->connect_realtime(
-        [&](std::string_view api_url, const std::string& token, core::RealtimeEventHandler handler) {
+        [&](std::string_view api_url, const api::SessionToken& token, core::RealtimeEventHandler handler) {
             return core::start_presence_connection(links.runtime->executor(), api_url, token, persona_status,
                                                    std::move(handler), options);
         });

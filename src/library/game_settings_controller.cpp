@@ -396,7 +396,7 @@ core::ContentApiClient content_api_of(const GameSettingsLinks& links) {
     if (session) return core::new_content_api_client(session->client(links.content_client));
     const std::string api_url =
         links.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
-    return core::new_content_api_client(api_url, links.content_client, api::SessionToken());
+    return core::new_content_api_client(api::api_client_for(api_url, links.content_client));
 }
 
 QList<library::BetaItem> branch_rows(const std::vector<api::BranchInfo>& branches, const std::string& stored_branch) {

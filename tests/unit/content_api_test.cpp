@@ -49,7 +49,8 @@ protected:
 
     std::shared_ptr<DownloadUrlSigner> make_signer() {
         return new_download_url_signer(
-            new_content_api_client(server.base_url() + "/", api::make_clients().content, api::SessionToken("tok")),
+            new_content_api_client(api::new_session_api_client(server.base_url() + "/", api::make_clients().content,
+                                                               api::SessionToken("tok"))),
             "1002", "linux", paths, [this] { return now.load(); });
     }
 
@@ -208,8 +209,8 @@ TEST(ContentApiSend, HandsBackEveryStatusWithTheSessionHeaderSent) {
     base::Runtime runtime{base::Runtime::Options{.worker_threads = 1}};
     FakeBackend server;
     server.route("GET", "/api/content/1002/linux/manifest", json_reply(404, R"({"error":"sem betas"})"));
-    const ContentApiClient api = new_content_api_client(server.base_url() + "///", halvenport::api::make_http_client(),
-                                                        halvenport::api::SessionToken("tok"));
+    const ContentApiClient api = new_content_api_client(halvenport::api::new_session_api_client(
+        server.base_url() + "///", halvenport::api::make_http_client(), halvenport::api::SessionToken("tok")));
     EXPECT_EQ(api.base_url, server.base_url());
 
     auto built = halvenport::api::routes::content_manifest(api.base_url, api.token, "1002", "beta", std::nullopt);
@@ -229,8 +230,8 @@ TEST(GetSignedObject, SendsNoHeaderOfItsOwnAndJudgesABrokenBodyByItsStatus) {
     FakeBackend server;
     server.put_object("/o/manifest.json", std::string(10'000, 'm'),
                       testing::ObjectFaults{.drop_after = 100, .drops = 1});
-    const ContentApiClient api = new_content_api_client(server.base_url(), halvenport::api::make_http_client(),
-                                                        halvenport::api::SessionToken("tok"));
+    const ContentApiClient api = new_content_api_client(halvenport::api::new_session_api_client(
+        server.base_url(), halvenport::api::make_http_client(), halvenport::api::SessionToken("tok")));
 
     const auto broken =
         run_task(runtime, get_signed_object(api, server.base_url() + "/o/manifest.json?sig=secret", 1u << 20));

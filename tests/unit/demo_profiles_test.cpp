@@ -23,7 +23,7 @@ protected:
     ~DemoProfiles() override { runtime.shutdown(1s); }
 
     RequestResult<FullProfileData> profile(const std::string& target, const SessionToken& token) {
-        return testing::run_task(runtime, fetch_profile(api, token, target));
+        return testing::run_task(runtime, fetch_profile({api, token}, target));
     }
 
     base::Runtime runtime;
@@ -70,7 +70,7 @@ TEST_F(DemoProfiles, TheOwnPageCarriesItsGamesFriendsAndDeletableComments) {
 }
 
 TEST_F(DemoProfiles, CommentsArePostedFirstAndDeletedByTheirAuthor) {
-    const auto posted = testing::run_task(runtime, post_profile_comment(api, demo, "u-2", "  "));
+    const auto posted = testing::run_task(runtime, post_profile_comment({api, demo}, "u-2", "  "));
     ASSERT_TRUE(posted) << "spaces are a comment";
     EXPECT_TRUE(posted->can_delete);
     auto page = profile("u-2", demo);
@@ -88,7 +88,7 @@ TEST_F(DemoProfiles, CommentsArePostedFirstAndDeletedByTheirAuthor) {
     page = profile("u-2", demo);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->comments.size(), 1u);
-    EXPECT_FALSE(testing::run_task(runtime, post_profile_comment(api, SessionToken(""), "u-2", "oi")));
+    EXPECT_FALSE(testing::run_task(runtime, post_profile_comment({api, SessionToken("")}, "u-2", "oi")));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ protected:
         options.retry_delay = 20ms;
         options.handshake_timeout = 2s;
         return start_presence_connection(
-            runtime.executor(), backend.base_url(), token, "online",
+            runtime.executor(), backend.base_url(), api::SessionToken(token), "online",
             [inbox](const WsServerNotification& message) {
                 std::lock_guard lock(inbox->mutex);
                 inbox->messages.push_back(message);

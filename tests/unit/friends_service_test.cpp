@@ -159,7 +159,7 @@ TEST_F(FriendsService, TheFriendListFailsWithItsOwnSentences) {
     };
     for (const auto& [reply, expected] : cases) {
         backend.route("GET", "/api/friends", reply);
-        const auto result = run_task(runtime, fetch_friends(api, api::SessionToken("t")));
+        const auto result = run_task(runtime, fetch_friends({api, api::SessionToken("t")}));
         EXPECT_EQ(result ? "ok " + std::to_string(result->size()) : result.error().message(), expected);
     }
 }

@@ -149,9 +149,8 @@ protected:
         auto session = std::make_shared<halvenport::Session>(
             halvenport::SessionAccount{m_backend.base_url(), "session-token", "u-1"}, halvenport::SessionClients{});
         // The session's connection is the recording one the presence is published on.
-        session->connect_realtime([this](std::string_view, const std::string&, hc::RealtimeEventHandler) {
-            return hc::RealtimeConnectionPtr(m_connection);
-        });
+        session->connect_realtime([this](std::string_view, const halvenport::api::SessionToken&,
+                                         hc::RealtimeEventHandler) { return hc::RealtimeConnectionPtr(m_connection); });
         m_sessions->replace(std::move(session));
     }
 

@@ -1422,7 +1422,8 @@ TEST(ContentSourceChoice, SignedWithASessionPlainFromTheCatalogueElseNone) {
     EXPECT_EQ(plain->mode, ContentSource::Mode::Plain);
     EXPECT_EQ(plain->manifest_url, "http://cdn.test/emberfold/manifest-linux.json");
 
-    inputs.content_api = new_content_api_client("http://api.test", api::make_http_client(), api::SessionToken("token"));
+    inputs.content_api = new_content_api_client(
+        api::new_session_api_client("http://api.test", api::make_http_client(), api::SessionToken("token")));
     inputs.branch = "beta";
     inputs.access_code = "s3cret";
     auto signed_source = choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
@@ -1470,7 +1471,8 @@ protected:
             return testing::json_reply(200, nlohmann::json{{"urls", urls}, {"expires_in", 3600}}.dump());
         });
         ContentSourceInputs inputs;
-        inputs.content_api = new_content_api_client(base, api::make_http_client(), api::SessionToken("session-token"));
+        inputs.content_api = new_content_api_client(
+            api::new_session_api_client(base, api::make_http_client(), api::SessionToken("session-token")));
         return *choose_content_source(catalogue_entry(1002, std::nullopt), inputs);
     }
 };
@@ -1595,8 +1597,8 @@ TEST_F(ManifestFetch, AnOlderPublicManifestIsRefusedInBothModesWhicheverBranchIs
         SCOPED_TRACE(std::string(c.offline ? "offline" : "signed in") + ", branch '" + c.branch + "'");
         ContentSourceInputs inputs;
         inputs.server_url = m_backend.base_url() + "/cdn/";
-        inputs.content_api =
-            new_content_api_client(m_backend.base_url(), api::make_http_client(), api::SessionToken("session-token"));
+        inputs.content_api = new_content_api_client(api::new_session_api_client(
+            m_backend.base_url(), api::make_http_client(), api::SessionToken("session-token")));
         inputs.offline_mode = c.offline;
         inputs.branch = c.branch;
         inputs.installed = installed;
@@ -1725,8 +1727,8 @@ TEST_F(ManifestFetch, DemoWorldServesItsInstallableGames) {
         // As a signed-in launcher asks for it.
         ContentSourceInputs inputs;
         inputs.server_url = demo.base_url() + "/cdn/";
-        inputs.content_api =
-            new_content_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
+        inputs.content_api = new_content_api_client(
+            api::new_session_api_client(demo.base_url(), api::make_http_client(), api::SessionToken("demo-session")));
         auto source = *choose_content_source(*entry, inputs);
         ASSERT_EQ(source.mode, ContentSource::Mode::Signed);
         auto accepted = testing::run_task(
@@ -1783,8 +1785,8 @@ TEST_F(ManifestFetch, DemoGamesKeptFromAnEarlierRunAreServedAgainUntilTheirProgr
         ContentSourceInputs inputs;
         inputs.server_url = backend.base_url() + "/cdn/";
         inputs.branch = branch;
-        inputs.content_api =
-            new_content_api_client(backend.base_url(), api::make_http_client(), api::SessionToken("demo-session"));
+        inputs.content_api = new_content_api_client(api::new_session_api_client(
+            backend.base_url(), api::make_http_client(), api::SessionToken("demo-session")));
         auto source = *choose_content_source(*entry, inputs);
         return std::pair{source, fetch(source)};
     };

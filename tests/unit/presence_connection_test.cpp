@@ -46,7 +46,7 @@ protected:
 
     RealtimeConnectionPtr start(std::string_view status, PresenceOptions options) {
         return start_presence_connection(
-            runtime.executor(), backend.base_url() + "/", "tok-1", status,
+            runtime.executor(), backend.base_url() + "/", api::SessionToken("tok-1"), status,
             [received = received](const WsServerNotification& message) {
                 std::lock_guard lock(received->mutex);
                 received->messages.push_back(message);
@@ -229,7 +229,7 @@ TEST_F(PresenceConnection, ReleasingTheHandleDuringAnOutageEndsTheRetries) {
     auto alive = std::make_shared<int>(0);
     std::weak_ptr<int> task_holds = alive;
     auto connection = start_presence_connection(
-        runtime.executor(), backend.base_url() + "/", "tok-1", "online",
+        runtime.executor(), backend.base_url() + "/", api::SessionToken("tok-1"), "online",
         [alive = std::move(alive)](const WsServerNotification&) {}, fast());
     ASSERT_TRUE(wait_until([&] { return backend.requests_to("/ws").size() >= 2; }));
     connection.reset();
@@ -248,8 +248,8 @@ TEST_F(PresenceConnection, AHangingNameLookupFailsTheAttemptAtTheHandshakeLimit)
     test::stall_lookups_of("lookup-never-answers.test");
     auto options = fast();
     options.handshake_timeout = 300ms;
-    auto connection = start_presence_connection(runtime.executor(), "http://lookup-never-answers.test:9/", "tok-1",
-                                                "online", {}, options);
+    auto connection = start_presence_connection(runtime.executor(), "http://lookup-never-answers.test:9/",
+                                                api::SessionToken("tok-1"), "online", {}, options);
     const bool failed = wait_until([&] { return logs.count("Falha ao conectar ao WebSocket Orvek") >= 1; });
     const auto stalled = test::stalled_lookups();
     test::release_lookups();
@@ -260,7 +260,7 @@ TEST_F(PresenceConnection, AHangingNameLookupFailsTheAttemptAtTheHandshakeLimit)
 
 TEST_F(PresenceConnection, UnusableUrlEndsAtOnce) {
     test::LogCapture logs;
-    auto connection = start_presence_connection(runtime.executor(), "", "tok", "online", {}, fast());
+    auto connection = start_presence_connection(runtime.executor(), "", api::SessionToken("tok"), "online", {}, fast());
     EXPECT_EQ(logs.count("URL de WebSocket inválida"), 1u);
     connection->queue_reconnect();
     EXPECT_FALSE(connection->connected());

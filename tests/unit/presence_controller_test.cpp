@@ -42,9 +42,8 @@ protected:
         // The signed-in session publishes on the recording connection.
         const auto session = std::make_shared<halvenport::Session>(halvenport::SessionAccount{"", "t", "u-1"},
                                                                    halvenport::SessionClients{});
-        session->connect_realtime([this](std::string_view, const std::string&, hc::RealtimeEventHandler) {
-            return hc::RealtimeConnectionPtr(connection);
-        });
+        session->connect_realtime([this](std::string_view, const halvenport::api::SessionToken&,
+                                         hc::RealtimeEventHandler) { return hc::RealtimeConnectionPtr(connection); });
         sessions->replace(session);
         controller = std::make_unique<halvenport::social::PresenceController>(
             halvenport::social::PresenceLinks{

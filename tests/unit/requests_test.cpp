@@ -54,18 +54,24 @@ const std::vector<Function>& functions() {
              co_return outcome_of(co_await register_request(api, "demo", "d@x", "pw", std::nullopt));
          }},
         {"validate_session",
-         [](ApiClient api) -> Outcome { co_return outcome_of(co_await validate_session(api, SessionToken("tok"))); }},
+         [](ApiClient api) -> Outcome {
+             SessionApiClient session{std::move(api), SessionToken("tok")};
+             co_return outcome_of(co_await validate_session(std::move(session)));
+         }},
         {"refresh_owned_games",
          [](ApiClient api) -> Outcome {
-             co_return outcome_of(co_await refresh_owned_games(api, SessionToken("tok")));
+             SessionApiClient session{std::move(api), SessionToken("tok")};
+             co_return outcome_of(co_await refresh_owned_games(std::move(session)));
          }},
         {"fetch_profile",
          [](ApiClient api) -> Outcome {
-             co_return outcome_of(co_await fetch_profile(api, SessionToken("tok"), "u-2"));
+             SessionApiClient session{std::move(api), SessionToken("tok")};
+             co_return outcome_of(co_await fetch_profile(std::move(session), "u-2"));
          }},
         {"post_profile_comment",
          [](ApiClient api) -> Outcome {
-             co_return outcome_of(co_await post_profile_comment(api, SessionToken("tok"), "u-2", "oi"));
+             SessionApiClient session{std::move(api), SessionToken("tok")};
+             co_return outcome_of(co_await post_profile_comment(std::move(session), "u-2", "oi"));
          }},
         {"fetch_store_catalog",
          [](ApiClient api) -> Outcome { co_return outcome_of(co_await fetch_store_catalog(api)); }},
@@ -78,17 +84,16 @@ const std::vector<Function>& functions() {
          }},
         {"sign_download_urls",
          [](ApiClient api) -> Outcome {
-             core::DownloadSource source{
-                 .signer = core::new_download_url_signer(
-                     core::new_content_api_client(api.base_url, api.client, SessionToken("tok")), "1002", "linux",
-                     {"a.pak"})};
+             core::DownloadSource source{.signer = core::new_download_url_signer(
+                                             core::new_content_api_client(SessionApiClient{api, SessionToken("tok")}),
+                                             "1002", "linux", {"a.pak"})};
              co_return outcome_of(co_await core::sign_download_urls(source, "a.pak"));
          }},
         {"get_signed_object",
          [](ApiClient api) -> Outcome {
-             auto result = co_await core::get_signed_object(
-                 core::new_content_api_client(api.base_url, api.client, SessionToken("tok")),
-                 api.base_url + "/objects/a.pak?sig=1", 1u << 20);
+             const SessionApiClient session{api, SessionToken("tok")};
+             auto result = co_await core::get_signed_object(core::new_content_api_client(session),
+                                                            api.base_url + "/objects/a.pak?sig=1", 1u << 20);
              if (!result) co_return result.error().message();
              co_return result->has_value() ? "bytes: " + **result : std::string("no object");
          }},
@@ -269,11 +274,11 @@ TEST_F(RequestFailureTexts, ABodyCutShortByTheTimeLimitIsAnInvalidReply) {
 
 TEST_F(RequestFailureTexts, TokensThatCannotBeHeadersFailBeforeSending) {
     const ApiClient api = new_api_client(server.base_url());
-    const auto validated = run_task(runtime, validate_session(api, SessionToken("tok\r\nX-Evil: 1")));
+    const auto validated = run_task(runtime, validate_session({api, SessionToken("tok\r\nX-Evil: 1")}));
     ASSERT_FALSE(validated);
     EXPECT_EQ(validated.error().message(), "Não foi possível validar sessão");
     EXPECT_EQ(validated.error().detailed().find("X-Evil"), std::string::npos);
-    const auto profile = run_task(runtime, fetch_profile(api, SessionToken("a\nb"), "u-2"));
+    const auto profile = run_task(runtime, fetch_profile({api, SessionToken("a\nb")}, "u-2"));
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().message(), "Não foi possível consultar perfil");
     const auto game = run_task(runtime, fetch_store_game(api, ".."));
@@ -300,7 +305,7 @@ TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
         reply = json_reply(200, R"({"user":)" + std::string(kUser) + "}");
     }
     const ApiClient api = new_api_client(server.base_url() + "//");
-    const auto user = run_task(runtime, validate_session(api, SessionToken("tok-9")));
+    const auto user = run_task(runtime, validate_session({api, SessionToken("tok-9")}));
     ASSERT_TRUE(user);
     EXPECT_EQ(user->username, "demo");
     const auto seen = server.requests_to("/api/users/me");
@@ -308,7 +313,7 @@ TEST_F(RequestFailureTexts, SessionRequestsSendWhatTheRoutesSay) {
     EXPECT_EQ(seen[0].header("authorization"), "Bearer tok-9");
 
     server.clear_requests();
-    run_task(runtime, fetch_profile(api, SessionToken(""), "a/b"));
+    run_task(runtime, fetch_profile({api, SessionToken("")}, "a/b"));
     run_task(runtime, fetch_store_catalog(api));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -374,7 +379,7 @@ TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
         reply = latin1;
     }
     const ApiClient api = new_api_client(server.base_url());
-    auto user = run_task(runtime, validate_session(api, SessionToken("t")));
+    auto user = run_task(runtime, validate_session({api, SessionToken("t")}));
     ASSERT_TRUE(user) << user.error().detailed();
     EXPECT_EQ(user->username, "José");
     EXPECT_EQ(user->bio, "olá");
@@ -385,7 +390,7 @@ TEST_F(RequestFailureTexts, TheSessionReplyIsDecodedByItsCharset) {
         std::lock_guard lock(mutex);
         reply = latin1;
     }
-    user = run_task(runtime, validate_session(api, SessionToken("t")));
+    user = run_task(runtime, validate_session({api, SessionToken("t")}));
     ASSERT_TRUE(user) << user.error().detailed();
     EXPECT_EQ(user->username, "Jos\xEF\xBF\xBD");
 }
@@ -495,11 +500,11 @@ TEST(StandaloneFakeBackend, ServesTheDemoWorldToTheRequestFunctions) {
     const auto session = run_task(runtime, login_request(api, "demo", "demo1234"));
     ASSERT_TRUE(session) << session.error().detailed();
     EXPECT_EQ(session->user.username, "demo");
-    const auto me = run_task(runtime, validate_session(api, SessionToken(session->token)));
+    const auto me = run_task(runtime, validate_session({api, SessionToken(session->token)}));
     ASSERT_TRUE(me) << me.error().detailed();
     EXPECT_EQ(me->id, session->user.id);
     EXPECT_EQ(run_task(runtime, login_request(api, "demo", "wrong")).error().message(), "Usuário ou senha incorretos");
-    EXPECT_EQ(run_task(runtime, validate_session(api, SessionToken("forged"))).error().message(),
+    EXPECT_EQ(run_task(runtime, validate_session({api, SessionToken("forged")})).error().message(),
               "Sessão inválida ou expirada");
 
     const auto store = run_task(runtime, fetch_store_catalog(api));

@@ -769,6 +769,8 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
          {orvek::Error{4, "friend's game: not available"}}},
     };
     const api::Clients clients = api::make_clients();
+    const Session session(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"},
+                          SessionClients{clients.main, clients.account, clients.social, clients.short_limit});
     std::vector<ui::Toast> shown;
     for (const auto& c : cases) {
         auto services = halvenport::launcher::LauncherServices{};
@@ -787,12 +789,11 @@ TEST(SdkDispatcher, AMissingServiceAnswersTheGameWithAnError) {
                                                 .clients = clients},
                                      .game_id = "emberfold",
                                      .ipc_token = kToken,
-                                     .session_token = api::SessionToken("session-token"),
                                      .user = {.id = "u1", .username = "demo", .display_name = "Demo"},
                                      .app_id = 1002,
-                                     .api_url = "http://127.0.0.1:9/",
-                                     .api_main = api::api_client_for("http://127.0.0.1:9/", clients.main),
-                                     .api_social = api::api_client_for("http://127.0.0.1:9/", clients.short_limit),
+                                     .api_main = session.main_client(),
+                                     .api_social = session.short_client(),
+                                     .api_stats = session.client(clients.stats),
                                      .sender = std::move(sender)};
             EXPECT_TRUE(dispatch_sdk_message(connection, c.request)) << c.service;
             EXPECT_TRUE(dispatch_sdk_message(connection, {orvek::Ping{}})) << c.service;
@@ -867,10 +868,11 @@ TEST_F(SdkServerTest, NotificationsPushedOnTheRealtimeConnectionReachTheGame) {
     halvenport::launcher::LauncherServices launcher = halvenport::launcher::LauncherServices{};
     install_sdk_services(
         launcher.game, std::make_shared<RecordingToasts>(toasts), launcher.bridge, [](const std::string&) {}, nullptr);
-    auto connection =
-        core::start_presence_connection(test_runtime().executor(), backend.base_url(), "session-token", "online",
-                                        [forward = launcher.game->forward_realtime_event_to_games](
-                                            const core::WsServerNotification& notification) { forward(notification); });
+    auto connection = core::start_presence_connection(
+        test_runtime().executor(), backend.base_url(), api::SessionToken("session-token"), "online",
+        [forward = launcher.game->forward_realtime_event_to_games](const core::WsServerNotification& notification) {
+            forward(notification);
+        });
     ASSERT_TRUE(wait_until([&] { return backend.realtime_connection_count() == 1; }));
     backend.push_realtime(R"({"type":"game_invite","from_user_id":"u2","from_username":"amiga","game_id":"emberfold",)"
                           R"("game_name":"Emberfold","connect_string":"p2p:u2","sent_at":"2026-12-17T10:00:00Z"})");
@@ -897,7 +899,7 @@ TEST(SdkRealtimeSends, GoOnTheCurrentSessionsConnectionAndNowhereWhileSignedOut)
         std::make_shared<Session>(SessionAccount{"http://127.0.0.1:9/", "session-token", "u1"}, SessionClients{});
     const auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
     session->connect_realtime(
-        [&](std::string_view, const std::string&, core::RealtimeEventHandler) { return connection; });
+        [&](std::string_view, const api::SessionToken&, core::RealtimeEventHandler) { return connection; });
     sessions->replace(session);
     services.game->send_typing_notice("u2", true);
     services.game->send_presence_update("in_game", "emberfold", 1002, "Na fase 3");

@@ -36,13 +36,14 @@ struct Connected {
 
 Connected connected(std::string user_id) {
     Connected out{session_of(std::move(user_id)), {}, {}, {}};
-    out.session->connect_realtime([&](std::string_view, const std::string& token, hc::RealtimeEventHandler handler) {
-        auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
-        out.connection = connection;
-        out.handler = std::move(handler);
-        out.token_seen = token;
-        return connection;
-    });
+    out.session->connect_realtime(
+        [&](std::string_view, const halvenport::api::SessionToken& token, hc::RealtimeEventHandler handler) {
+            auto connection = std::make_shared<halvenport::testing::RecordingConnection>();
+            out.connection = connection;
+            out.handler = std::move(handler);
+            out.token_seen = halvenport::api::bearer_value(token);
+            return connection;
+        });
     return out;
 }
 
@@ -56,14 +57,14 @@ TEST(SessionObject, HoldsItsAccountAndBindsClientsToItsBase) {
     const auto session = session_of("u1");
     EXPECT_EQ(session->api_url(), "http://127.0.0.1:9/api");
     EXPECT_EQ(session->user_id(), "u1");
-    EXPECT_EQ(halvenport::api::bearer_value(session->token()), "Bearer token-of-u1");
+    EXPECT_EQ(halvenport::api::bearer_value(session->account_client().token), "Bearer token-of-u1");
     EXPECT_EQ(session->account_client().api.base_url, "http://127.0.0.1:9/api");
     EXPECT_EQ(session->main_client().api.base_url, "http://127.0.0.1:9/api");
 }
 
 TEST(SessionObject, ItsConnectionHearsWithTheSessionsTokenAndDoesNotKeepItAlive) {
     Connected c = connected("u1");
-    EXPECT_EQ(c.token_seen, "token-of-u1");
+    EXPECT_EQ(c.token_seen, "Bearer token-of-u1");
     ASSERT_NE(c.session->realtime(), nullptr);
     std::weak_ptr<Session> weak = c.session;
     int heard = 0;

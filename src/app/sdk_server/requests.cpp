@@ -51,17 +51,16 @@ void spawn_task(const asio::any_io_executor& runtime, asio::awaitable<void> task
 // ---------------------------------------------------------------------------------------------------
 // Tasks: each owns copies of what it uses and answers on its own sender.
 
-asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, api::SessionToken token,
-                                       OutgoingSender sender, api::ApiClient client) {
-    auto profile = co_await api::fetch_profile(std::move(client), std::move(token), std::move(target));
+asio::awaitable<void> get_profile_task(std::uint64_t request_id, std::string target, OutgoingSender sender,
+                                       api::SessionApiClient client) {
+    auto profile = co_await api::fetch_profile(std::move(client), std::move(target));
     (void)sender.send(profile ? orvek::ServerMessage{orvek::Profile{request_id, to_sdk_profile(*profile)}}
                               : error_answer(request_id, profile.error()));
 }
 
 asio::awaitable<void> add_profile_comment_task(std::uint64_t request_id, std::string target, std::string content,
-                                               api::SessionToken token, OutgoingSender sender, api::ApiClient client) {
-    auto comment =
-        co_await api::post_profile_comment(std::move(client), std::move(token), std::move(target), std::move(content));
+                                               OutgoingSender sender, api::SessionApiClient client) {
+    auto comment = co_await api::post_profile_comment(std::move(client), std::move(target), std::move(content));
     (void)sender.send(comment ? orvek::ServerMessage{orvek::CommentAdded{request_id, to_sdk_comment(*comment)}}
                               : error_answer(request_id, comment.error()));
 }
@@ -73,10 +72,10 @@ asio::awaitable<void> join_friend_task(std::uint64_t request_id, std::string fri
                               : orvek::ServerMessage{orvek::Error{request_id, address.error()}});
 }
 
-asio::awaitable<void> request_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
-                                         OutgoingSender sender, std::uint64_t request_id) {
+asio::awaitable<void> request_stats_task(api::SessionApiClient client, std::string game_id, OutgoingSender sender,
+                                         std::uint64_t request_id) {
     auto stats = co_await api::request_json<api::PlayerStats>(
-        client.client, api::routes::stats(client.base_url, token, game_id), kStatsTexts);
+        client.api.client, api::routes::stats(client.api.base_url, client.token, game_id), kStatsTexts);
     (void)sender.send(stats ? orvek::ServerMessage{orvek::Stats{request_id, stats->stats, stats->achievements}}
                             : error_answer(request_id, stats.error()));
 }
@@ -92,12 +91,13 @@ void show_achievement_toasts(const std::vector<orvek::SdkAchievement>& unlocked,
     }
 }
 
-asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken token, std::string game_id,
+asio::awaitable<void> store_stats_task(api::SessionApiClient client, std::string game_id,
                                        std::vector<std::string> achievements, orvek::StatsMap stats,
                                        SdkServices services, OutgoingSender sender, std::uint64_t request_id) {
     // The batch limits are checked by the route before anything is sent.
     auto stored = co_await api::request_json<api::Stored>(
-        client.client, api::routes::store_stats(client.base_url, token, game_id, achievements, stats), kStatsTexts);
+        client.api.client, api::routes::store_stats(client.api.base_url, client.token, game_id, achievements, stats),
+        kStatsTexts);
     if (!stored) {
         (void)sender.send(error_answer(request_id, stored.error()));
         co_return;
@@ -119,9 +119,9 @@ asio::awaitable<void> store_stats_task(api::ApiClient client, api::SessionToken 
 }
 
 // One invitation a game asked for; every failure ends it silently.
-asio::awaitable<void> invite_friend_task(SdkServerContext server, api::ApiClient client, api::SessionToken token,
+asio::awaitable<void> invite_friend_task(SdkServerContext server, api::SessionApiClient client,
                                          std::string friend_user_id, std::string game_id) {
-    auto friends = co_await core::friends::fetch_friends(std::move(client), std::move(token));
+    auto friends = co_await core::friends::fetch_friends(std::move(client));
     if (!friends) co_return;
     const auto found = std::ranges::find(*friends, friend_user_id, &api::FriendEntry::user_id);
     if (found == friends->end()) co_return;
@@ -160,7 +160,7 @@ struct Dispatcher {
     bool operator()(orvek::Hello&) const { return true; }  // a second hello gets no answer
 
     bool operator()(orvek::GetFriends& request) const {
-        auto friends = core::friends::fetch_friends_blocking(c.server.runtime, c.api_main, c.session_token);
+        auto friends = core::friends::fetch_friends_blocking(c.server.runtime, c.api_main);
         if (!friends) return answer(error_answer(request.request_id, friends.error()));
         orvek::Friends reply{request.request_id, {}};
         reply.friends.reserve(friends->size());
@@ -168,23 +168,26 @@ struct Dispatcher {
         return answer({std::move(reply)});
     }
 
-    // Profiles follow a change of the configured API base while the game is connected.
-    api::ApiClient current_main_client() const {
+    // Profiles follow a change of the configured API base while the game is connected; the session
+    // stays the one of the handshake.
+    api::SessionApiClient current_main_client() const {
         const std::string base =
             c.server.config->read([](const core::config::LauncherConfig& config) { return config.api_url; });
-        return api::api_client_for(base, c.server.clients.main);
+        api::SessionApiClient client = c.api_main;
+        client.api = api::api_client_for(base, c.server.clients.main);
+        return client;
     }
 
     bool operator()(orvek::GetProfile& request) const {
-        spawn_task(c.server.runtime, get_profile_task(request.request_id, std::move(request.target), c.session_token,
-                                                      c.sender, current_main_client()));
+        spawn_task(c.server.runtime,
+                   get_profile_task(request.request_id, std::move(request.target), c.sender, current_main_client()));
         return true;
     }
 
     bool operator()(orvek::AddProfileComment& request) const {
         spawn_task(c.server.runtime,
                    add_profile_comment_task(request.request_id, std::move(request.target), std::move(request.content),
-                                            c.session_token, c.sender, current_main_client()));
+                                            c.sender, current_main_client()));
         return true;
     }
 
@@ -197,8 +200,7 @@ struct Dispatcher {
     }
 
     bool operator()(orvek::GetChatHistory& request) const {
-        auto history =
-            core::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, c.session_token, request.user_id);
+        auto history = core::chat::fetch_chat_history_blocking(c.server.runtime, c.api_social, request.user_id);
         if (!history) return answer(error_answer(request.request_id, history.error()));
         orvek::ChatHistory reply{request.request_id, std::move(request.user_id), {}};
         reply.messages.reserve(history->size());
@@ -211,8 +213,8 @@ struct Dispatcher {
         if (content.empty() || orvek::count_chars(content) > kMaxChatChars) {
             return answer({orvek::Error{request.request_id, "mensagem vazia ou longa demais"}});
         }
-        auto sent = core::chat::post_chat_message_blocking(c.server.runtime, c.api_social, c.session_token,
-                                                           request.user_id, std::string(content));
+        auto sent = core::chat::post_chat_message_blocking(c.server.runtime, c.api_social, request.user_id,
+                                                           std::string(content));
         if (!sent) return answer(error_answer(request.request_id, sent.error()));
         return answer({orvek::ChatSent{request.request_id, to_sdk_chat_message(*sent)}});
     }
@@ -275,22 +277,19 @@ struct Dispatcher {
     bool operator()(orvek::InviteFriend& request) const {
         if (!service(c.server.services.game, &GameServices::send_game_invite))
             return answer(not_available(std::nullopt, "game invite"));
-        spawn_task(c.server.runtime,
-                   invite_friend_task(c.server, c.api_main, c.session_token, std::move(request.user_id), c.game_id));
+        spawn_task(c.server.runtime, invite_friend_task(c.server, c.api_main, std::move(request.user_id), c.game_id));
         return true;
     }
 
     bool operator()(orvek::RequestStats& request) const {
-        spawn_task(c.server.runtime, request_stats_task(api::api_client_for(c.api_url, c.server.clients.stats),
-                                                        c.session_token, c.game_id, c.sender, request.request_id));
+        spawn_task(c.server.runtime, request_stats_task(c.api_stats, c.game_id, c.sender, request.request_id));
         return true;
     }
 
     bool operator()(orvek::StoreStats& request) const {
         spawn_task(c.server.runtime,
-                   store_stats_task(api::api_client_for(c.api_url, c.server.clients.stats), c.session_token, c.game_id,
-                                    std::move(request.achievements), std::move(request.stats), c.server.services,
-                                    c.sender, request.request_id));
+                   store_stats_task(c.api_stats, c.game_id, std::move(request.achievements), std::move(request.stats),
+                                    c.server.services, c.sender, request.request_id));
         return true;
     }
 

@@ -327,12 +327,11 @@ void handle_sdk_connection(const SdkServerContext& context, int fd, std::string_
     SdkConnection connection{.server = context,
                              .game_id = *session.game_id,
                              .ipc_token = *session.ipc_token,
-                             .session_token = signed_in->token(),
                              .user = *session.user,
                              .app_id = session.app_id,
-                             .api_url = signed_in->api_url(),
-                             .api_main = signed_in->api(context.clients.main),
-                             .api_social = signed_in->api(context.clients.short_limit),
+                             .api_main = signed_in->client(context.clients.main),
+                             .api_social = signed_in->client(context.clients.short_limit),
+                             .api_stats = signed_in->client(context.clients.stats),
                              .sender = std::move(sender)};
 
     while (reader.read_line(line)) {

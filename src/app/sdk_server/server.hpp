@@ -71,12 +71,12 @@ struct SdkConnection {
     SdkServerContext server;
     std::string game_id;
     std::string ipc_token;
-    api::SessionToken session_token;
     api::AuthUserInfo user;
     std::optional<std::uint32_t> app_id;
-    std::string api_url;
-    api::ApiClient api_main;    // 35 s
-    api::ApiClient api_social;  // 10 s
+    // The signed-in session's requests, at its API base as at the handshake.
+    api::SessionApiClient api_main;    // 35 s
+    api::SessionApiClient api_social;  // 10 s
+    api::SessionApiClient api_stats;   // 20 s
     OutgoingSender sender;
 };
 

@@ -13,8 +13,7 @@
 //   "Sincronizando saves na nuvem..." (the download may first wait for a running upload), then
 //
 //       auto result = co_await cloud_sync::download_cloud_saves(
-//           runtime, api::new_session_api_client(api_url, clients.cloud, token),
-//           cloud_sync::cloud_sync_target(user_id, game_id, install_dir));
+//           runtime, session->client(clients.cloud), cloud_sync::cloud_sync_target(user_id, game_id, install_dir));
 //
 //   - error: WARN "Cloud save download failed: {}" with result.error().message(), and the toast
 //     "Não foi possível baixar seus saves da nuvem.";
@@ -25,7 +24,7 @@
 //   At exit, still on the watch thread and before the session is marked idle, take the slot with
 //   `claim_cloud_sync(user_id, game_id)`, then spawn
 //
-//       cloud_sync::upload_cloud_saves(runtime, api::new_session_api_client(api_url, clients.cloud, token),
+//       cloud_sync::upload_cloud_saves(runtime, session->client(clients.cloud),
 //                                      cloud_sync::cloud_sync_target(user_id, game_id, install_dir),
 //                                      std::move(claim));
 //

@@ -18,16 +18,16 @@ namespace halvenport::core {
 
 using api::RequestError;
 
-ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClient http, api::SessionToken token) {
+ContentApiClient new_content_api_client(const api::SessionApiClient& session) {
     return ContentApiClient{
-        .base_url = api::trim_trailing_slashes(base_url),
-        .token = std::move(token),
-        .http = std::move(http),
+        .base_url = api::trim_trailing_slashes(session.api.base_url),
+        .token = session.token,
+        .http = session.api.client,
     };
 }
 
-ContentApiClient new_content_api_client(const api::SessionApiClient& session) {
-    return new_content_api_client(session.api.base_url, session.api.client, session.token);
+ContentApiClient new_content_api_client(const api::ApiClient& api) {
+    return new_content_api_client(api::SessionApiClient{api, api::SessionToken()});
 }
 
 asio::awaitable<std::expected<api::HttpResponse, RequestError>> content_api_send(ContentApiClient api,

@@ -36,9 +36,10 @@ struct ContentApiClient {
     api::HttpClient http;
 };
 
-ContentApiClient new_content_api_client(std::string_view base_url, api::HttpClient http, api::SessionToken token);
 // A session's content routes: its base and token, through the client it was made with.
 ContentApiClient new_content_api_client(const api::SessionApiClient& session);
+// Signed out: the content routes at this base, without a session header.
+ContentApiClient new_content_api_client(const api::ApiClient& api);
 
 // Sends a content route built with the client's base and token; the reply whatever its status. A
 // transport failure is its own text.

@@ -64,17 +64,15 @@ asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_message(api::
 }
 
 api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(asio::any_io_executor runtime,
-                                                                                 api::ApiClient api,
-                                                                                 api::SessionToken token,
+                                                                                 api::SessionApiClient client,
                                                                                  std::string friend_id) {
-    return block_on(runtime, fetch_chat_history({std::move(api), std::move(token)}, std::move(friend_id)));
+    return block_on(runtime, fetch_chat_history(std::move(client), std::move(friend_id)));
 }
 
-api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(asio::any_io_executor runtime, api::ApiClient api,
-                                                                   api::SessionToken token, std::string friend_id,
+api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(asio::any_io_executor runtime,
+                                                                   api::SessionApiClient client, std::string friend_id,
                                                                    std::string content) {
-    return block_on(runtime,
-                    post_chat_message({std::move(api), std::move(token)}, std::move(friend_id), std::move(content)));
+    return block_on(runtime, post_chat_message(std::move(client), std::move(friend_id), std::move(content)));
 }
 
 }  // namespace halvenport::core::chat

@@ -29,11 +29,10 @@ boost::asio::awaitable<api::RequestResult<api::ChatMessageDto>> post_chat_messag
                                                                                   std::string content);
 
 api::RequestResult<std::vector<api::ChatMessageDto>> fetch_chat_history_blocking(boost::asio::any_io_executor runtime,
-                                                                                 api::ApiClient api,
-                                                                                 api::SessionToken token,
+                                                                                 api::SessionApiClient client,
                                                                                  std::string friend_id);
 api::RequestResult<api::ChatMessageDto> post_chat_message_blocking(boost::asio::any_io_executor runtime,
-                                                                   api::ApiClient api, api::SessionToken token,
-                                                                   std::string friend_id, std::string content);
+                                                                   api::SessionApiClient client, std::string friend_id,
+                                                                   std::string content);
 
 }  // namespace halvenport::core::chat

@@ -69,19 +69,14 @@ asio::awaitable<std::vector<Row>> quiet_list(api::ApiClient api, api::BuiltReque
 
 }  // namespace
 
-asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::ApiClient api,
-                                                                                 api::SessionToken token) {
-    co_return co_await api::request_json<std::vector<api::FriendEntry>>(
-        api.client, api::routes::friends(api.base_url, token), kFetchFriends);
-}
-
 asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::SessionApiClient client) {
-    co_return co_await fetch_friends(std::move(client.api), std::move(client.token));
+    co_return co_await api::request_json<std::vector<api::FriendEntry>>(
+        client.api.client, api::routes::friends(client.api.base_url, client.token), kFetchFriends);
 }
 
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(asio::any_io_executor runtime,
-                                                                         api::ApiClient api, api::SessionToken token) {
-    return block_on(std::move(runtime), fetch_friends(std::move(api), std::move(token)));
+                                                                         api::SessionApiClient client) {
+    return block_on(std::move(runtime), fetch_friends(std::move(client)));
 }
 
 asio::awaitable<api::RequestResult<std::string>> post_friend_request(api::SessionApiClient client, std::string target) {

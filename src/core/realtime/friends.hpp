@@ -20,14 +20,11 @@ namespace halvenport::core::friends {
 // Friends and pending requests in the backend's order. Failures: "Não foi possível conectar ao servidor
 // de amigos" (with its cause), the reply's `error` or "Erro ao obter lista de amigos (HTTP {})", or
 // "Resposta inválida da lista de amigos" (with its cause).
-boost::asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::ApiClient api,
-                                                                                        api::SessionToken token);
-// The same through a session's client.
 boost::asio::awaitable<api::RequestResult<std::vector<api::FriendEntry>>> fetch_friends(api::SessionApiClient client);
 
 // The same, parked on the calling thread until it ends; never from a runtime worker.
 api::RequestResult<std::vector<api::FriendEntry>> fetch_friends_blocking(boost::asio::any_io_executor runtime,
-                                                                         api::ApiClient api, api::SessionToken token);
+                                                                         api::SessionApiClient client);
 
 // The mutating routes. A success answers the reply's `message`, or the operation's own success
 // sentence; a failure status the reply's `error`, or the operation's "(HTTP {})" sentence; no reply at

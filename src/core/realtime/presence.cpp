@@ -511,7 +511,7 @@ ws::SetPresence presence_line(std::string_view chosen_status, bool offline, cons
 }
 
 RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, std::string_view api_base,
-                                                std::string token, std::string_view status,
+                                                api::SessionToken token, std::string_view status,
                                                 RealtimeEventHandler handler, PresenceOptions options) {
     auto strand = asio::make_strand(executor);
     auto shared = std::make_shared<Shared>(strand, ws::SetPresence{normalise_presence_status(status), {}, {}, {}});
@@ -524,8 +524,7 @@ RealtimeConnectionPtr start_presence_connection(asio::any_io_executor executor, 
         shared->end();
         return handle;
     }
-    Task task{shared, std::move(*target), api::SessionToken(std::move(token)), std::move(handler), std::move(options),
-              nullptr};
+    Task task{shared, std::move(*target), std::move(token), std::move(handler), std::move(options), nullptr};
     if (task.target.tls) task.tls = make_tls_context(task.options.ca_file);
     asio::co_spawn(strand, run_presence_connection(std::move(task)), [](std::exception_ptr error) {
         if (error) base::log_escaped_exception(error);

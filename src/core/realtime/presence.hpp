@@ -4,6 +4,7 @@
 // announces the user's presence and carries invitations, typing notices and P2P signals out, and the
 // server's notifications in. It reconnects by itself every 5 s and stops for good on HTTP 401.
 
+#include "api/session_token.hpp"
 #include "core/realtime/realtime_handle.hpp"
 #include "core/realtime/realtime_messages.hpp"
 
@@ -49,7 +50,7 @@ struct PresenceOptions {
 
 // Starts the connection task on `executor` and returns its handle; never waits and cannot fail.
 RealtimeConnectionPtr start_presence_connection(boost::asio::any_io_executor executor, std::string_view api_base,
-                                                std::string token, std::string_view status,
+                                                api::SessionToken token, std::string_view status,
                                                 RealtimeEventHandler handler, PresenceOptions options = {});
 
 }  // namespace halvenport::core
