@@ -438,8 +438,8 @@ std::expected<RunningLauncher, std::string> start_launcher(const LaunchArguments
                                                social::desktop_friends_window_host(&main_window), areas.social_windows,
                                                areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, win.friends(), toasts, social::desktop_chat_window_host(&main_window),
-        areas.social_windows, areas.conversations, areas.social_account);
+        *areas.social_links, toasts, social::desktop_chat_window_host(&main_window), areas.social_windows,
+        areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 
