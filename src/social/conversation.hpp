@@ -66,9 +66,9 @@ private:
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
 // space trimmed, ASCII case ignored). Another session drops them all but keeps their unread counts,
-// which the friend lists still show; signing out alone keeps them, for the views that show them, but
-// no message reaches them. The friend lists follow the conversations' unread counts through it. UI
-// thread only.
+// which the friend lists still show until its own list seeds them; signing out alone keeps them, for
+// the views that show them, but no message reaches them (and the friends controller clears their
+// counts with the friend rows). The friend lists follow the unread counts through it. UI thread only.
 class Conversations : public QObject {
     Q_OBJECT
 
