@@ -86,8 +86,8 @@ void start_social(const AreaStart& start) {
                                                social::desktop_friends_window_host(&start.main_window),
                                                areas.social_windows, areas.conversations, areas.social_account));
     auto chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, win.friends(), start.toasts, social::desktop_chat_window_host(&start.main_window),
-        areas.social_windows, areas.conversations, areas.social_account);
+        *areas.social_links, start.toasts, social::desktop_chat_window_host(&start.main_window), areas.social_windows,
+        areas.conversations, areas.social_account);
     social::serve_chat_window(*svc.social, chat);
     ui::keep_with(win, std::move(chat));
 }

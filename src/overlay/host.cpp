@@ -103,10 +103,10 @@ public:
     std::vector<std::unique_ptr<OverlayHostWindow>> windows;
     std::vector<orvek::SdkFriend> friends;
     std::optional<orvek::SdkUser> user;
-    // One per friend the SDK has told of chat with: a history or a message. The chat windows bind them.
+    // One per friend the SDK has told of chat with: a history or a message. The chat windows bind them,
+    // and the friends window shows their unread counts.
     std::map<std::string, std::unique_ptr<social::Conversation>> conversations;
     std::map<std::string, orvek::SdkProfile> profiles;
-    std::map<std::string, std::uint32_t> unread;
     std::map<std::string, bool> typing;
     // The launcher says so after each welcome while a world is hosted, and when a game reports one.
     bool hosting = false;
@@ -222,8 +222,8 @@ public:
         QList<social::FriendItem> rows;
         int online = 0;
         for (const auto& entry : sorted_friends(friends)) {
-            const auto count = unread.find(entry.user_id);
-            rows.push_back(overlay_friend_item(entry, count == unread.end() ? 0 : static_cast<int>(count->second)));
+            const social::Conversation* conversation = find_conversation(entry.user_id);
+            rows.push_back(overlay_friend_item(entry, conversation ? conversation->unread_count() : 0));
             if (entry.status != "offline") ++online;
         }
         w->set_friend_count(static_cast<int>(friends.size()));
@@ -231,15 +231,6 @@ public:
         w->friends().set_rows(rows);
         w->set_hosting_game(hosting);
         w->set_friends_loading(false);
-    }
-
-    // The friend's unread count changed: its row alone changes in the friends window.
-    void show_unread(const std::string& user_id) {
-        auto* w = friends_window();
-        if (w == nullptr) return;
-        const auto count = unread.find(user_id);
-        social::set_unread_count(w->friends(), qtext(user_id),
-                                 count == unread.end() ? 0 : static_cast<int>(count->second));
     }
 
     const orvek::SdkFriend* friend_of(const std::string& user_id) const {
@@ -298,11 +289,16 @@ public:
         return found == conversations.end() ? nullptr : found->second.get();
     }
 
-    // The conversation with `user_id`, made on first use and bound then to its open chat window.
+    // The conversation with `user_id`, made on first use and bound then to its open chat window; a
+    // change of its unread count changes the friend's row alone in the friends window.
     social::Conversation& conversation_of(const std::string& user_id) {
         if (auto* held = find_conversation(user_id)) return *held;
         auto& slot = conversations[user_id];
         slot = std::make_unique<social::Conversation>(qtext(user_id));
+        QObject::connect(slot.get(), &social::Conversation::unread_changed, context,
+                         [this, peer = qtext(user_id)](int count) {
+                             if (auto* w = friends_window()) social::show_unread_count(w->friends(), peer, count);
+                         });
         for (auto& window : windows)
             if (window->kind() == OverlayWindowKind::Chat && stdtext(window->key()) == user_id)
                 bind_chat(*static_cast<social::ChatWindowState*>(window->state()), *slot);
@@ -449,10 +445,7 @@ public:
         const auto& message = m.message;
         const std::string partner = message.is_me ? message.recipient_id : message.sender_id;
         typing.erase(partner);
-        if (!message.is_me && !has_chat_window(message.sender_id)) {
-            ++unread[message.sender_id];
-            show_unread(message.sender_id);
-        }
+        if (!message.is_me && !has_chat_window(message.sender_id)) conversation_of(message.sender_id).count_unread();
         add_chat_message(partner, message);
         refresh_chat_windows(partner);
     }
@@ -514,9 +507,8 @@ public:
             show_conversation(shown, *conversation);
             bind_chat(shown, *conversation);
         }
-        unread.erase(user_id);
+        if (conversation != nullptr) conversation->mark_read();
         refresh_chat_windows(user_id);
-        show_unread(user_id);
         (void)orvek::sdk_client_send(options.sdk,
                                      {orvek::GetChatHistory{orvek::sdk_client_next_request_id(options.sdk), user_id}});
     }

@@ -3,7 +3,6 @@
 #include "base/module_logger.hpp"
 #include "social/chat_messages.hpp"
 #include "social/conversation.hpp"
-#include "social/friends_state.hpp"
 #include "social/interface/chat_message_item.hpp"
 #include "social/interface/chat_window_state.hpp"
 #include "social/interface/social_services.hpp"
@@ -87,12 +86,11 @@ ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window) {
     return host;
 }
 
-ChatWindowController::ChatWindowController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                                           ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
+ChatWindowController::ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+                                           std::shared_ptr<SocialWindows> windows,
                                            std::shared_ptr<Conversations> conversations,
                                            std::shared_ptr<SocialAccount> account, ui::UiTimer after)
     : m_links(std::move(links)),
-      m_panel(&panel),
       m_toasts(std::move(toasts)),
       m_host(std::move(host)),
       m_windows(windows ? std::move(windows) : std::make_shared<SocialWindows>()),
@@ -170,12 +168,9 @@ void ChatWindowController::open(const std::string& friend_user_id) {
     m_host.show(w);
     m_peer_username = peer.username;
     set_shown(&w);
-    // What the window shows is read: the friend's unread count goes at once, as in the friends panel.
-    if (FriendsState* panel = m_panel.data()) clear_unread_count(panel->friend_rows(), peer.user_id);
-    if (FriendsWindowState* friends = m_windows->friends_window.data())
-        clear_unread_count(friends->friends(), peer.user_id);
 
-    // Signed out nothing loads, and the window keeps saying so by showing no empty state.
+    // What the window shows is read: loading reads it. Signed out nothing loads, and the window keeps
+    // saying so by showing no empty state.
     SessionConversation& conversation = m_conversations->get(m_links, peer.user_id);
     bind(conversation);
     conversation.load(window_log());

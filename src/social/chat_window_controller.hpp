@@ -26,7 +26,6 @@ class MainWindow;
 namespace halvenport::social {
 
 class ChatWindowState;
-class FriendsState;
 
 // How the chat window is made, shown and hidden; tests stand in for the window system.
 struct ChatWindowHost {
@@ -42,15 +41,14 @@ struct ChatWindowHost {
 ChatWindowHost desktop_chat_window_host(ui::MainWindow* main_window);
 
 // Owns the chat window: made on first use, kept in `windows` (which the quit path hides), filled for
-// each friend it is opened for and showing that friend's conversation of `conversations`; what it shows
-// is read in the friends `panel` too. Reports and failed sends are told through `toasts`; `after` runs
-// the delayed scrolls. UI thread only.
+// each friend it is opened for and showing (and so reading) that friend's conversation of
+// `conversations`. Reports and failed sends are told through `toasts`; `after` runs the delayed
+// scrolls. UI thread only.
 class ChatWindowController : public std::enable_shared_from_this<ChatWindowController> {
 public:
-    ChatWindowController(SocialLinks links, FriendsState& panel, std::shared_ptr<ui::Toasts> toasts,
-                         ChatWindowHost host, std::shared_ptr<SocialWindows> windows,
-                         std::shared_ptr<Conversations> conversations, std::shared_ptr<SocialAccount> account,
-                         ui::UiTimer after = ui::qt_ui_timer());
+    ChatWindowController(SocialLinks links, std::shared_ptr<ui::Toasts> toasts, ChatWindowHost host,
+                         std::shared_ptr<SocialWindows> windows, std::shared_ptr<Conversations> conversations,
+                         std::shared_ptr<SocialAccount> account, ui::UiTimer after = ui::qt_ui_timer());
     ~ChatWindowController();
     ChatWindowController(const ChatWindowController&) = delete;
     ChatWindowController& operator=(const ChatWindowController&) = delete;
@@ -81,7 +79,6 @@ private:
     void report_message(const QString& message_id, const QString& reason);
 
     SocialLinks m_links;
-    QPointer<FriendsState> m_panel;
     std::shared_ptr<ui::Toasts> m_toasts;
     ChatWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;

@@ -8,6 +8,9 @@
 #include "ui/qt_text.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace halvenport::social {
 
@@ -83,6 +86,16 @@ bool Conversation::on_screen() const {
     return std::ranges::any_of(m_watchers, [](const auto& watcher) { return watcher.first && watcher.second(); });
 }
 
+void Conversation::set_unread_count(int count) {
+    if (m_unread_count == count) return;
+    m_unread_count = count;
+    emit unread_changed(count);
+}
+
+void Conversation::count_unread() {
+    if (m_unread_count < std::numeric_limits<int>::max()) set_unread_count(m_unread_count + 1);
+}
+
 SessionConversation::SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id)
     : Conversation(std::move(peer_id)), m_links(std::move(links)), m_session(std::move(session)) {}
 
@@ -94,6 +107,7 @@ void SessionConversation::fetch(ConversationLog log,
 }
 
 void SessionConversation::load(ConversationLog log) {
+    mark_read();
     start_history();
     fetch(std::move(log),
           [self = QPointer<SessionConversation>(this)](std::optional<QList<social::ChatMessageItem>> rows) {
@@ -110,24 +124,40 @@ bool SessionConversation::send(const QString& typed, std::shared_ptr<ui::Toasts>
     return true;
 }
 
-void SessionConversation::mark_read(ConversationLog log, std::function<void()> read) {
-    fetch(std::move(log), [read = std::move(read)](std::optional<QList<social::ChatMessageItem>> rows) {
-        if (rows && read) read();
-    });
+void SessionConversation::confirm_read(ConversationLog log) {
+    fetch(std::move(log),
+          [self = QPointer<SessionConversation>(this)](std::optional<QList<social::ChatMessageItem>> rows) {
+              if (rows && self) self->mark_read();
+          });
 }
 
-SessionConversation& Conversations::get(const SocialLinks& links, const QString& peer_id) {
+std::shared_ptr<const Session> Conversations::follow_session(const SocialLinks& links) {
     std::shared_ptr<const Session> session = links.sessions->current();
     // Signed out, the views keep the rows they show (nothing loads or sends then); the next session
-    // starts from none.
+    // starts from none, but for the unread counts: the friend lists show them until that session's
+    // own list seeds them.
     if (session && (session.get() != m_key || m_session.expired())) {
+        std::vector<std::pair<QString, int>> unread;
+        for (const auto& [key, conversation] : m_conversations)
+            if (conversation->unread_count() != 0)
+                unread.emplace_back(conversation->peer_id(), conversation->unread_count());
         m_conversations.clear();
         m_key = session.get();
         m_session = session;
+        for (const auto& [peer_id, count] : unread) get(links, peer_id).set_unread_count(count);
     }
+    return session;
+}
+
+SessionConversation& Conversations::get(const SocialLinks& links, const QString& peer_id) {
+    std::shared_ptr<const Session> session = follow_session(links);
     std::unique_ptr<SessionConversation>& slot = m_conversations[peer_key(peer_id)];
-    if (!slot) slot = std::make_unique<SessionConversation>(links, session, peer_id);
-    return *slot;
+    if (slot) return *slot;
+    slot = std::make_unique<SessionConversation>(links, session, peer_id);
+    SessionConversation* made = slot.get();
+    connect(made, &Conversation::unread_changed, this,
+            [this, made](int count) { emit unread_changed(made->peer_id(), count); });
+    return *made;
 }
 
 SessionConversation* Conversations::find(const Session* session, const QString& peer_id) const {
@@ -136,23 +166,36 @@ SessionConversation* Conversations::find(const Session* session, const QString& 
     return found == m_conversations.end() ? nullptr : found->second.get();
 }
 
-std::optional<int> unread_count(const ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id) {
-    const auto found = std::ranges::find(rows.rows(), peer_id, &social::FriendItem::user_id);
-    if (found == rows.rows().end()) return std::nullopt;
-    return found->unread_count;
+void Conversations::seed_unread_counts(const SocialLinks& links, const QList<social::FriendItem>& rows) {
+    follow_session(links);
+    std::map<QString, int> counts;
+    for (const social::FriendItem& row : rows) {
+        // A friend with unread messages has a conversation to count them in.
+        if (counts.try_emplace(peer_key(row.user_id), row.unread_count).second && row.unread_count != 0)
+            get(links, row.user_id);
+    }
+    for (const auto& [key, conversation] : m_conversations) {
+        const auto listed = counts.find(key);
+        conversation->set_unread_count(listed == counts.end() ? 0 : listed->second);
+    }
 }
 
-void set_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count) {
+void Conversations::clear_unread_counts() {
+    for (const auto& [key, conversation] : m_conversations) conversation->set_unread_count(0);
+}
+
+void Conversations::show_unread_counts_in(ui::GadgetListModel<social::FriendItem>& rows) {
+    connect(this, &Conversations::unread_changed, &rows,
+            [&rows](const QString& peer_id, int count) { show_unread_count(rows, peer_id, count); });
+}
+
+void show_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count) {
     for (int index = 0; index < rows.size(); ++index) {
         if (rows.row(index).user_id != peer_id || rows.row(index).unread_count == count) continue;
         social::FriendItem changed = rows.row(index);
         changed.unread_count = count;
         rows.set_row(index, std::move(changed));
     }
-}
-
-void clear_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id) {
-    set_unread_count(rows, peer_id, 0);
 }
 
 }  // namespace halvenport::social

@@ -41,8 +41,9 @@ class SessionConversation : public Conversation {
 public:
     SessionConversation(SocialLinks links, std::weak_ptr<const Session> session, QString peer_id);
 
-    // Starts again from no rows and loads the history in the background; `history_loaded` tells the
-    // answer while the session is still the current one. Signed out nothing loads and nothing answers.
+    // A view opens the conversation: it is read at once (before the history answers), starts again
+    // from no rows and loads the history in the background; `history_loaded` tells the answer while
+    // the session is still the current one. Signed out nothing loads and nothing answers.
     void load(ConversationLog log);
     // Posts a message the user typed and adds its row at once; a post the backend does not take is
     // told through `toasts`. False (nothing shown, nothing sent) when the text is only white space or
@@ -50,9 +51,9 @@ public:
     bool send(const QString& typed, std::shared_ptr<ui::Toasts> toasts, ConversationLog log);
     // A message that arrived while the conversation was on screen has been read, but the backend counts
     // it unread until the conversation is fetched: it is fetched again, quietly (no row changes), and
-    // `read` runs once the backend has answered, for a friend-list sync that counted the message
+    // read again once the backend has answered, for a friend-list sync that counted the message
     // meanwhile.
-    void mark_read(ConversationLog log, std::function<void()> read);
+    void confirm_read(ConversationLog log);
 
 private:
     // Fetches the history; `apply` gets its rows, or nothing when the load failed, on the UI thread
@@ -64,23 +65,41 @@ private:
 };
 
 // The conversations of the current session, one per friend, looked up by the friend's user id (white
-// space trimmed, ASCII case ignored). Another session drops them all; signing out alone keeps them,
-// for the views that show them, but no message reaches them. UI thread only.
-class Conversations {
+// space trimmed, ASCII case ignored). Another session drops them all but keeps their unread counts,
+// which the friend lists still show until its own list seeds them; signing out alone keeps them, for
+// the views that show them, but no message reaches them (and the friends controller clears their
+// counts with the friend rows). The friend lists follow the unread counts through it. UI thread only.
+class Conversations : public QObject {
+    Q_OBJECT
+
 public:
     // The conversation with `peer_id` in the current session of `links`, made on first use.
     SessionConversation& get(const SocialLinks& links, const QString& peer_id);
-    // The conversation with `peer_id` in `session`, if a view has asked for it.
+    // The conversation with `peer_id` in `session`, if a view has asked for it or it has unread messages.
     SessionConversation* find(const Session* session, const QString& peer_id) const;
 
+    // The friend list of the current session of `links` arrived with these rows: each friend's
+    // conversation counts what its row says unread, and a friend the list does not hold counts none.
+    void seed_unread_counts(const SocialLinks& links, const QList<social::FriendItem>& rows);
+    // No conversation counts any message unread (the account signed out).
+    void clear_unread_counts();
+    // `rows` show every friend's unread count from now on: a count that changes is one set_row of that
+    // friend's row, never a new list. Ends with the rows.
+    void show_unread_counts_in(ui::GadgetListModel<social::FriendItem>& rows);
+
+signals:
+    // The unread count of the conversation with `peer_id` changed.
+    void unread_changed(const QString& peer_id, int count);
+
 private:
+    // The conversations belong to the current session of `links` from now on (another session's go);
+    // that session, null while signed out.
+    std::shared_ptr<const Session> follow_session(const SocialLinks& links);
+
     // The session the conversations belong to; null while signed out.
     const Session* m_key = nullptr;
     std::weak_ptr<const Session> m_session;
     std::map<QString, std::unique_ptr<SessionConversation>> m_conversations;
 };
-
-// The conversation with `peer_id` is being read: the friend's unread count in `rows` becomes 0.
-void clear_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id);
 
 }  // namespace halvenport::social

@@ -92,8 +92,10 @@ asio::awaitable<void> sync_friends(SocialLinks links, SyncTarget target, std::sh
     QList<social::FriendItem> accepted_rows = accepted_friend_items(rows);
     const int online = online_friend_count(accepted_rows);
     post_while_current(no_owner, session,
-                       [target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted, incoming,
-                        online]() mutable {
+                       [links, target, rows = std::move(rows), accepted_rows = std::move(accepted_rows), accepted,
+                        incoming, online]() mutable {
+                           // The rows carry the counts they seed.
+                           if (target.conversations) target.conversations->seed_unread_counts(links, rows);
                            if (target.panel) {
                                FriendsState& panel = *target.panel;
                                panel.friend_rows().set_rows(std::move(rows));
@@ -217,9 +219,6 @@ public:
         m_state->friends().set_rows(std::move(rows));
         m_state->set_online_count(online_count);
     }
-    void set_unread_count(const QString& user_id, int count) override {
-        if (m_state) social::set_unread_count(m_state->friends(), user_id, count);
-    }
     void set_status_key(const QString& status) override {
         if (m_state) m_state->write_presence_status(status);
     }
@@ -327,7 +326,7 @@ void FriendsController::set_shown(FriendsWindowState* window) {
 }
 
 SyncTarget FriendsController::both() const {
-    return {m_account, m_panel, m_windows->friends_window};
+    return {m_account, m_conversations, m_panel, m_windows->friends_window};
 }
 
 void FriendsController::leave_account() {
@@ -340,6 +339,7 @@ void FriendsController::leave_account() {
     });
     m_account->pending_invite.with([](std::optional<PendingGameInvite>& invite) { invite.reset(); });
     m_account->last_chat_sender.with([](std::string& id) { id.clear(); });
+    m_conversations->clear_unread_counts();
     if (m_panel.isNull()) return;
     FriendsState& friends = *m_panel;
     friends.friend_rows().clear();
@@ -444,7 +444,8 @@ void FriendsController::window_send_friend_request(const QString& typed) {
     if (!window) return;
     std::string target(base::trim_white_space(utf8(typed)));
     if (target.empty()) return;
-    if (!start_action(m_links, {ActionKind::request, std::move(target), {}}, {m_account, m_panel, window}, true))
+    if (!start_action(m_links, {ActionKind::request, std::move(target), {}},
+                      {m_account, m_conversations, m_panel, window}, true))
         return;
     if (window) window->set_action_message(QStringLiteral("Enviando solicitação..."));
 }
@@ -510,7 +511,7 @@ void FriendsController::fill_and_refresh(FriendsWindowState& w) {
         w.set_action_message(QStringLiteral("Faça login para ver seus amigos."));
         return;
     }
-    spawn_friends_refresh(m_links, {m_account, m_panel, &w}, session);
+    spawn_friends_refresh(m_links, {m_account, m_conversations, m_panel, &w}, session);
 }
 
 void FriendsController::show_friends_window() {
@@ -523,6 +524,7 @@ void FriendsController::show_friends_window() {
             return;
         }
         register_window_callbacks(*created);
+        m_conversations->show_unread_counts_in(created->friends());
         m_windows->friends_window = created;
     }
     fill_and_refresh(*m_windows->friends_window);
@@ -537,13 +539,13 @@ void FriendsController::refresh_panel() {
     auto session = m_links.sessions->current();
     if (!session || !m_panel) return;
     m_panel->set_friends_loading(true);
-    spawn_friends_refresh(m_links, {m_account, m_panel, nullptr}, std::move(session));
+    spawn_friends_refresh(m_links, {m_account, m_conversations, m_panel, nullptr}, std::move(session));
 }
 
 void FriendsController::refresh_after_event() {
     auto session = m_links.sessions->current();
     if (!session) return;
-    spawn_friends_refresh(m_links, {m_account, m_panel, m_shown}, std::move(session));
+    spawn_friends_refresh(m_links, {m_account, m_conversations, m_panel, m_shown}, std::move(session));
 }
 
 void FriendsController::invite_friend_to_game(const std::string& username) {

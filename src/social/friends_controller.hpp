@@ -30,16 +30,18 @@ namespace halvenport::social {
 class FriendsState;
 class FriendsWindowState;
 
-// Where one sync delivers: the account's friend list, the main window's panel, and the friends window
-// when one was given.
+// Where one sync delivers: the account's friend list, the unread counts of the conversations, the main
+// window's panel, and the friends window when one was given.
 struct SyncTarget {
     std::shared_ptr<SocialAccount> account;
+    std::shared_ptr<Conversations> conversations;
     QPointer<FriendsState> panel;
     QPointer<FriendsWindowState> friends_window;
 };
 
 // The friend list, then the blocked users (shown even when the list failed), then the unread counts;
-// with a list, the rows, counts and the process-wide friend list are replaced. Returns at once.
+// with a list, the rows and the process-wide friend list are replaced and the counts seed the
+// conversations. Returns at once.
 // Only while `session` is the current one; none spawns nothing.
 void spawn_friends_refresh(const SocialLinks& links, SyncTarget target, std::shared_ptr<const Session> session);
 
@@ -166,7 +168,8 @@ private:
     FriendsServices m_services;
     FriendsWindowHost m_host;
     std::shared_ptr<SocialWindows> m_windows;
-    // The panel's conversations, shared with the chat window and the realtime messages.
+    // The panel's conversations, shared with the chat window and the realtime messages; the friends
+    // window shows their unread counts.
     std::shared_ptr<Conversations> m_conversations;
     // What the social area keeps of the signed-in account.
     std::shared_ptr<SocialAccount> m_account;

@@ -40,11 +40,10 @@ public:
         p.set_chat_peer_code(peer.account_id);
         SessionConversation& conversation = m_conversations->get(m_links, user_id);
         bind(conversation);
+        // The conversation is being read: loading reads it.
         conversation.load(panel_log());
         p.set_chat_open(true);
         p.set_friends_panel_view(1);
-        // The conversation is being read: its unread count goes at once, before the history answers.
-        clear_unread_count(p.friend_rows(), user_id);
     }
 
     void send_chat_message(const QString& user_id, const QString& text) {

@@ -244,29 +244,18 @@ void SocialEvents::deliver_direct_message(const core::ws::DirectMessage& message
     const bool read = conversation != nullptr && conversation->on_screen();
     if (conversation != nullptr) conversation->receive(chat_messages::pushed_row(message, qtext(time)));
     if (read) {
-        conversation->mark_read(reread_log(), [weak = weak_from_this(), sender] {
-            if (const auto self = weak.lock()) self->clear_unread(sender);
-        });
+        conversation->confirm_read(reread_log());
         return;
     }
     if (!m_panel) return;
-    // One more unread message: the friend's row alone changes, in the panel and in the friends window.
-    if (const std::optional<int> unread = unread_count(m_panel->friend_rows(), sender)) {
-        set_unread_count(m_panel->friend_rows(), sender, *unread + 1);
-        if (social::FriendsWindowView* friends = m_social->friends_window())
-            friends->set_unread_count(sender, *unread + 1);
-    }
+    // One more unread message, in the conversation whose count every friend list shows.
+    m_conversations->get(*m_links, sender).count_unread();
     m_account->last_chat_sender.with([&](std::string& id) { id = message.sender_id; });
     ui::Toast toast = plain_toast("chat", message.sender_avatar_letter, message.sender_display_name, message.content,
                                   "Nova mensagem direta recebida");
     toast.accept_label = "RESPONDER";
     toast.decline_label = "FECHAR";
     show_toast(toast);
-}
-
-void SocialEvents::clear_unread(const QString& user_id) {
-    if (m_panel) clear_unread_count(m_panel->friend_rows(), user_id);
-    if (social::FriendsWindowView* friends = m_social->friends_window()) friends->set_unread_count(user_id, 0);
 }
 
 void SocialEvents::direct_message(const Live& live, const core::ws::DirectMessage& message) {

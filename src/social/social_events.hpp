@@ -84,8 +84,6 @@ private:
     void apply_friend_presence(const core::ws::PresenceUpdate& update);
     void deliver_direct_message(const core::ws::DirectMessage& message, const std::string& time);
     void scroll_chat_later(std::chrono::milliseconds delay);
-    // A conversation on screen was read: the friend's unread count goes from the friend lists.
-    void clear_unread(const QString& user_id);
 
     std::shared_ptr<const social::SocialServices> m_social;
     std::shared_ptr<const SocialLinks> m_links;

@@ -18,18 +18,18 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<soci
     social->friends_window = []() -> social::FriendsWindowView* { return nullptr; };
     social->hide_social_windows = [windows] { windows->hide_all(); };
     social->mark_friends_window_hosting = [] {};
-    social->spawn_friends_refresh = [links, account, panel = QPointer<FriendsState>(&panel)] {
+    social->spawn_friends_refresh = [links, account, conversations, panel = QPointer<FriendsState>(&panel)] {
         if (!links->sessions || panel.isNull()) return;
         auto session = links->sessions->current();
         if (!session) return;
         panel->set_friends_loading(true);
-        spawn_friends_refresh(*links, {account, panel.data(), nullptr}, std::move(session));
+        spawn_friends_refresh(*links, {account, conversations, panel.data(), nullptr}, std::move(session));
     };
-    social->refresh_friends_after_event = [links, account, panel = QPointer<FriendsState>(&panel)] {
+    social->refresh_friends_after_event = [links, account, conversations, panel = QPointer<FriendsState>(&panel)] {
         if (!links->sessions || panel.isNull()) return;
         auto session = links->sessions->current();
         if (!session) return;
-        spawn_friends_refresh(*links, {account, panel.data(), nullptr}, std::move(session));
+        spawn_friends_refresh(*links, {account, conversations, panel.data(), nullptr}, std::move(session));
     };
 
     social->open_chat_window = [](const std::string&) {};
@@ -37,6 +37,7 @@ std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<soci
     social->sync_presence = [] {};
     social->save_offline_mode = [](bool) {};
 
+    conversations->show_unread_counts_in(panel.friend_rows());
     return std::make_shared<SocialEvents>(social, links, conversations, account);
 }
 

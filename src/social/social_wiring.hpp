@@ -20,7 +20,8 @@ class FriendsState;
 // friends and chat windows both controllers share, which the quit path hides. `links` are read when a member is called
 // or a message comes: the composition root fills them once the session source exists. Returns the social area's
 // events, which the composition root subscribes to each new session and attaches to the main window's views; they hand
-// a friend's message to its conversation in `conversations`. `account` is what the area keeps of the signed-in account.
+// a friend's message to its conversation in `conversations`, whose unread counts the panel's friend rows show from now
+// on. `account` is what the area keeps of the signed-in account.
 std::shared_ptr<SocialEvents> install_social_services(const std::shared_ptr<social::SocialServices>& social,
                                                       const std::shared_ptr<const SocialLinks>& links,
                                                       FriendsState& panel,

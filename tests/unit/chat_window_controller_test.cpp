@@ -79,7 +79,7 @@ protected:
         host.hide = [this](social::ChatWindowState&) { shown.push_back("hide"); };
         host.minimize = [this](social::ChatWindowState&) { shown.push_back("minimize"); };
         controller = std::make_shared<social::ChatWindowController>(
-            *areas.social_links, win.friends(), recorded, std::move(host), std::make_shared<social::SocialWindows>(),
+            *areas.social_links, recorded, std::move(host), std::make_shared<social::SocialWindows>(),
             areas.conversations, areas.social_account,
             [this](std::chrono::milliseconds delay, std::function<void()>) { delays.push_back(delay); });
         social::serve_chat_window(*services.social, controller);
@@ -566,8 +566,8 @@ TEST_F(ChatWindowController, TheDesktopWindowIsHiddenWithTheFriendsWindow) {
         main_state, *areas.social_links, desktop.game_session(), services, recorded,
         social::desktop_friends_window_host(created->get()), windows, conversations, areas.social_account);
     const auto desktop_chat = std::make_shared<social::ChatWindowController>(
-        *areas.social_links, main_state.friends(), recorded, social::desktop_chat_window_host(created->get()), windows,
-        conversations, areas.social_account);
+        *areas.social_links, recorded, social::desktop_chat_window_host(created->get()), windows, conversations,
+        areas.social_account);
     social::serve_chat_window(*services.social, desktop_chat);
 
     main_state.friends().open_friends_window();

@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -103,6 +104,8 @@ protected:
     }
 
     ~FriendsController() override {
+        if (connection) (void)connection->queue_disconnect();
+        context.realtime->with([](auto& slot) { slot.reset(); });
         runtime.shutdown(2s);
         QCoreApplication::processEvents();
     }
@@ -115,6 +118,15 @@ protected:
     }
 
     std::size_t list_requests() { return backend.requests_to("/api/friends").size(); }
+
+    // The signed-in session with its realtime connection open, as after a sign-in.
+    void connect_realtime() {
+        const auto session = services.account->open_session(
+            context.session_open(), {backend.base_url(), demo.token, context.sessions->current()->user_id()}, "online");
+        context.sessions->replace(session);
+        connection = session->realtime();
+        ASSERT_TRUE(wait_until([&] { return connection && connection->connected(); }));
+    }
 
     void sign_out() {
         halvenport::testing::change_record(context.config, [](core::config::LauncherConfig& s) {
@@ -138,6 +150,7 @@ protected:
     ui::MainWindowState win{halvenport::launcher::make_main_window_pages()};
     std::unique_ptr<social::FriendsWindowState> window_state;
     std::shared_ptr<social::FriendsController> controller;
+    core::RealtimeConnectionPtr connection;
     int windows_made = 0;
     std::vector<std::string> shown;
     std::vector<halvenport::ui::Toast> toasts;
@@ -186,6 +199,57 @@ TEST_F(FriendsController, OpeningSyncsBothWindowsWithUnreadCountsAndBlockedUsers
     win.friends().open_friends_window();
     EXPECT_EQ(windows_made, 1);
     EXPECT_EQ(w.action_message(), "");
+}
+
+// The panel and the friends window list the same friend: both rows show the count of the one
+// conversation, each changed in place once by a message and once by reading it.
+TEST_F(FriendsController, BothFriendListsFollowTheConversationsUnreadCountOneRowChangeEach) {
+    connect_realtime();
+    social::FriendsWindowState& w = open_window();
+    ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().size() == 4; }));
+    ui::GadgetListModel<social::FriendItem>& panel = win.friends().friend_rows();
+    ui::GadgetListModel<social::FriendItem>& window = w.friends();
+    const auto index_of = [](const ui::GadgetListModel<social::FriendItem>& rows) {
+        const auto found = std::ranges::find(rows.rows(), QString("u-2"), &social::FriendItem::user_id);
+        return found == rows.rows().end() ? -1 : static_cast<int>(found - rows.rows().begin());
+    };
+    const int in_panel = index_of(panel);
+    const int in_window = index_of(window);
+    ASSERT_GE(in_panel, 0);
+    ASSERT_GE(in_window, 0);
+    ASSERT_EQ(panel.row(in_panel).unread_count, 0);
+    ASSERT_EQ(window.row(in_window).unread_count, 0);
+    QSignalSpy panel_changed(&panel, &QAbstractItemModel::dataChanged);
+    QSignalSpy panel_reset(&panel, &QAbstractItemModel::modelReset);
+    QSignalSpy window_changed(&window, &QAbstractItemModel::dataChanged);
+    QSignalSpy window_reset(&window, &QAbstractItemModel::modelReset);
+
+    backend.push_realtime_to("u-1", nlohmann::json{{"type", "direct_message"},
+                                                   {"id", "m-u"},
+                                                   {"sender_id", "u-2"},
+                                                   {"sender_username", "amiga"},
+                                                   {"sender_display_name", "Amiga"},
+                                                   {"sender_avatar_letter", "A"},
+                                                   {"recipient_id", "u-1"},
+                                                   {"content", "oi!"},
+                                                   {"created_at", "2026-12-18T09:30:00Z"}}
+                                        .dump());
+    ASSERT_TRUE(wait_until([&] { return !toasts.empty(); }));
+    EXPECT_EQ(panel.row(in_panel).unread_count, 1);
+    EXPECT_EQ(window.row(in_window).unread_count, 1);
+    ASSERT_EQ(panel_changed.size(), 1);
+    EXPECT_EQ(panel_changed[0][0].toModelIndex().row(), in_panel);
+    ASSERT_EQ(window_changed.size(), 1);
+    EXPECT_EQ(window_changed[0][0].toModelIndex().row(), in_window);
+
+    // Reading the conversation in the panel reads it in both lists.
+    win.friends().open_chat("u-2");
+    EXPECT_EQ(panel.row(in_panel).unread_count, 0);
+    EXPECT_EQ(window.row(in_window).unread_count, 0);
+    EXPECT_EQ(panel_changed.size(), 2);
+    EXPECT_EQ(window_changed.size(), 2);
+    EXPECT_EQ(panel_reset.size(), 0);
+    EXPECT_EQ(window_reset.size(), 0);
 }
 
 TEST_F(FriendsController, SignedOutOpeningAsksForASignInAndSendsNothing) {

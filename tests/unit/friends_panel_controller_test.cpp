@@ -88,7 +88,8 @@ protected:
 
     // The friend list as the sync after sign-in leaves it.
     void sync_friends() {
-        social::spawn_friends_refresh(*areas.social_links, {areas.social_account, &win.friends(), nullptr},
+        social::spawn_friends_refresh(*areas.social_links,
+                                      {areas.social_account, areas.conversations, &win.friends(), nullptr},
                                       context.sessions->current());
         ASSERT_TRUE(wait_until([&] { return win.friends().friend_rows().count() == 4; }));
     }

@@ -30,12 +30,14 @@
 #include <QQuickWindow>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace halvenport::overlay {
 namespace {
@@ -275,6 +277,42 @@ TEST_F(OverlayHostTest, AWorldTheLauncherSaysIsHostedShowsInTheFriendsWindow) {
     ASSERT_TRUE(wait_until([&] { return friends_window()->online_count() == 0; }));
     EXPECT_TRUE(friends_window()->hosting_game());
     ASSERT_TRUE(wait_until([&] { return item(1, "invite_button") == nullptr; }));
+}
+
+// A friend's message with no chat window open counts in its row of the friends window, each time a
+// change of that row alone, and opening the chat reads it.
+TEST_F(OverlayHostTest, AnUnreadMessageChangesTheFriendsRowInPlaceUntilTheChatOpens) {
+    start_host();
+    auto game = connect_game();
+    game->send({orvek::OpenFriends{}});
+    ASSERT_TRUE(wait_until([&] { return friends_window() != nullptr; }));
+    sdk_server.send({orvek::Friends{1,
+                                    {{"u2", "amiga", "Amiga", "online", std::nullopt, std::nullopt, "accepted"},
+                                     {"u3", "bia", "Bia", "online", std::nullopt, std::nullopt, "accepted"}}}});
+    ASSERT_TRUE(wait_until([&] { return friends_window()->friend_count() == 2; }));
+    ui::GadgetListModel<social::FriendItem>& rows = friends_window()->friends();
+    const auto found = std::ranges::find(rows.rows(), QString("u2"), &social::FriendItem::user_id);
+    ASSERT_NE(found, rows.rows().end());
+    const int index = static_cast<int>(found - rows.rows().begin());
+    std::vector<int> changed;
+    int resets = 0;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first) { changed.push_back(first.row()); });
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    const auto message = [](std::string id) {
+        return orvek::ChatReceived{{std::move(id), "u2", "Amiga", "u1", "oi", false, "2026-03-14T20:50:00-03:00"}};
+    };
+    sdk_server.send({message("m1")});
+    ASSERT_TRUE(wait_until([&] { return rows.row(index).unread_count == 1; }));
+    sdk_server.send({message("m2")});
+    ASSERT_TRUE(wait_until([&] { return rows.row(index).unread_count == 2; }));
+    EXPECT_EQ(changed, (std::vector<int>{index, index}));
+
+    friends_window()->open_chat(QStringLiteral("u2"));
+    ASSERT_TRUE(wait_until([&] { return rows.row(index).unread_count == 0; }));
+    EXPECT_EQ(changed, (std::vector<int>{index, index, index}));
+    EXPECT_EQ(resets, 0);
 }
 
 TEST_F(OverlayHostTest, WindowsThatDoNotChangeSendNoFrames) {

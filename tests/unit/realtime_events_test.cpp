@@ -24,6 +24,7 @@
 #include "ui/main_window_state.hpp"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -64,26 +65,20 @@ public:
 
 class FakeFriendsWindow : public halvenport::social::FriendsWindowView {
 public:
-    QList<social::FriendItem> rows() const override { return list; }
+    QList<social::FriendItem> rows() const override { return list.rows(); }
     void set_rows(QList<social::FriendItem> rows, int online_count) override {
-        list = std::move(rows);
+        list.set_rows(std::move(rows));
         online = online_count;
         ++replaced;
-    }
-    void set_unread_count(const QString& user_id, int count) override {
-        for (social::FriendItem& row : list)
-            if (row.user_id == user_id) row.unread_count = count;
-        ++counted;
     }
     void set_status_key(const QString& status) override { status_key = status; }
     void set_own_presence(const QString& effective, const QString&, bool) override { status_key = effective; }
     void set_own_display_name(const QString&) override {}
 
-    QList<social::FriendItem> list;
+    // The window's rows, which show the conversations' unread counts as the friends window's do.
+    ui::GadgetListModel<social::FriendItem> list;
     int online = -1;
     int replaced = 0;
-    // How many unread counts were set one row at a time.
-    int counted = 0;
     QString status_key;
 };
 
@@ -168,7 +163,11 @@ protected:
             social.loaded = true;
         });
         window.friends().friend_rows().set_rows({row("u2", "marina", "online"), row("u3", "tiago", "offline")});
-        friends.list = window.friends().friend_rows().rows();
+        friends.list.set_rows(window.friends().friend_rows().rows());
+        // The friend lists show the conversations' unread counts, as the social area's wiring and the
+        // friends window's controller have them.
+        conversations->show_unread_counts_in(window.friends().friend_rows());
+        conversations->show_unread_counts_in(friends.list);
         const auto recorded = std::make_shared<RecordingToasts>(toasts);
         social_events->attach(window.friends(),
                               std::make_shared<halvenport::account::MainWindowSignedInUser>(
@@ -268,7 +267,7 @@ protected:
 
 TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     // The friends window knows this friend only by user name, in other letters.
-    friends.list = {row("", "MARINA", "online"), row("u3", "tiago", "offline")};
+    friends.list.set_rows({row("", "MARINA", "online"), row("u3", "tiago", "offline")});
     chat.id = "";
     chat.username = "Marina";
     receive({{"type", "presence_update"},
@@ -280,8 +279,8 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     EXPECT_EQ(chat.status, "in_game");
     EXPECT_EQ(chat.game, "emberfold");
     ASSERT_EQ(friends.replaced, 1);
-    EXPECT_EQ(friends.list[0].status, "in_game");
-    EXPECT_EQ(friends.list[0].rich_presence, "Na masmorra");
+    EXPECT_EQ(friends.list.row(0).status, "in_game");
+    EXPECT_EQ(friends.list.row(0).rich_presence, "Na masmorra");
     EXPECT_EQ(friends.online, 1);
     EXPECT_EQ(window.friends().friend_rows().rows()[0].current_game_id, "emberfold");
     ASSERT_EQ(toasts.size(), 1u);
@@ -293,7 +292,7 @@ TEST_F(RealtimeEvents, AFriendsPresenceReachesEveryOpenWindow) {
     EXPECT_EQ(friends.replaced, 2);
     EXPECT_EQ(friends.online, 2);
     EXPECT_TRUE(chat.status.isEmpty());
-    friends.list = {row("u2", "marina", "online")};
+    friends.list.set_rows({row("u2", "marina", "online")});
     receive({{"type", "presence_update"}, {"user_id", "u3"}, {"username", "tiago"}, {"status", "online"}});
     EXPECT_EQ(friends.replaced, 2);
 }
@@ -332,7 +331,7 @@ TEST_F(RealtimeEvents, AMessageFromAnotherFriendCountsAsUnreadAndToasts) {
     EXPECT_TRUE(chat.messages.empty());
     EXPECT_EQ(window.friends().friend_rows().rows()[0].unread_count, 1);
     ASSERT_EQ(friends.list.size(), 2);
-    EXPECT_EQ(friends.list[0].unread_count, 1);
+    EXPECT_EQ(friends.list.row(0).unread_count, 1);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].kind, "chat");
     EXPECT_EQ(toasts[0].title, "Marina");
@@ -349,13 +348,16 @@ TEST_F(RealtimeEvents, AnUnreadMessageChangesTheFriendsRowInTheFriendsWindowOnly
     auto rows = window.friends().friend_rows().rows();
     rows.push_back(pending);
     window.friends().friend_rows().set_rows(rows);
+    QSignalSpy changed(&friends.list, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&friends.list, &QAbstractItemModel::modelReset);
     receive(direct_message("u3", "Tiago", "tiago"));
     EXPECT_EQ(window.friends().friend_rows().size(), 3) << "the main window keeps the request";
     ASSERT_EQ(friends.list.size(), 2);
-    EXPECT_EQ(friends.list[0].user_id, "u2");
-    EXPECT_EQ(friends.list[0].unread_count, 0);
-    EXPECT_EQ(friends.list[1].unread_count, 1);
-    EXPECT_EQ(friends.counted, 1);
+    EXPECT_EQ(friends.list.row(0).user_id, "u2");
+    EXPECT_EQ(friends.list.row(0).unread_count, 0);
+    EXPECT_EQ(friends.list.row(1).unread_count, 1);
+    EXPECT_EQ(changed.size(), 1) << "the one row changed in place";
+    EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(friends.replaced, 0);
 }
 

@@ -21,8 +21,9 @@ namespace halvenport::social {
 
 // One conversation with a friend, the one model every view of it binds to (the chat window, the main
 // window's friends panel and the overlay's chat window): the rows in the order they came, the history
-// that replaces them, and the messages sent and received since. It does not reach the backend: its
-// owner feeds it (the signed-in session's HTTP on the desktop, the SDK in the overlay host). The views
+// that replaces them, the messages sent and received since, and how many of the friend's messages are
+// unread, which every friend list shows in that friend's row. It does not reach the backend: its owner
+// feeds it (the signed-in session's HTTP on the desktop, the SDK in the overlay host). The views
 // subscribe to its signals. UI thread only.
 class Conversation : public QObject {
     Q_OBJECT
@@ -52,6 +53,16 @@ public:
     // Whether any watching view has it on screen: a message arriving then is read at once.
     bool on_screen() const;
 
+    // The friend's messages not read yet: what the friend list said at first, one more for each
+    // message that arrived off screen since, none once the conversation is read.
+    int unread_count() const { return m_unread_count; }
+    // The count the friend list arrived with.
+    void set_unread_count(int count);
+    // One more message arrived unread.
+    void count_unread();
+    // The conversation is being read: none of its messages counts as unread.
+    void mark_read() { set_unread_count(0); }
+
 signals:
     // The rows went and the history is being loaded.
     void history_started();
@@ -59,17 +70,18 @@ signals:
     void history_loaded(bool loaded);
     // A row was added at the end: the user's own (`own`) or the friend's.
     void message_added(const social::ChatMessageItem& row, bool own);
+    // The unread count changed.
+    void unread_changed(int count);
 
 private:
     QString m_peer_id;
+    int m_unread_count = 0;
     ui::GadgetListModel<social::ChatMessageItem> m_rows;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> m_watchers;
 };
 
-// The unread count of the friend's row in a friend list, or nothing when the friend is not listed.
-std::optional<int> unread_count(const ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id);
-// The friend's unread count in a friend list becomes `count`: each row that changes is one set_row,
-// so the list keeps its delegates.
-void set_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count);
+// A friend list shows the friend's unread count as `count`: each row that changes is one set_row, so
+// the list keeps its delegates.
+void show_unread_count(ui::GadgetListModel<social::FriendItem>& rows, const QString& peer_id, int count);
 
 }  // namespace halvenport::social

@@ -34,8 +34,6 @@ public:
     virtual QList<social::FriendItem> rows() const = 0;
     // Replaces the whole list with its online count.
     virtual void set_rows(QList<social::FriendItem> rows, int online_count) = 0;
-    // The friend's unread count becomes `count` in its row alone.
-    virtual void set_unread_count(const QString& user_id, int count) = 0;
     // The effective own presence key (a realtime echo of the user's own presence).
     virtual void set_status_key(const QString& status) = 0;
     // The effective key, the chosen key and whether the user hosts a world (the presence sync).
